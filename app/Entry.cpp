@@ -1,0 +1,163 @@
+#include "app/App.h"
+#include "app/Elevation.h"
+#include "app/Log.h"
+#include "app/MainWindow.h"
+#include "app/StartOptions.h"
+#include "app/lang/Lang.h"
+#include "diagnostics/Test.h"
+#include "integration/HookHost.h"
+#include "integration/Power.h"
+#include "integration/Setup.h"
+
+#include <ole2.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PlvApp {
+
+namespace {
+
+struct ArgvDeleter {
+    void operator()(wchar_t** argv) const { LocalFree(argv); }
+};
+using Argv = std::unique_ptr<wchar_t*, ArgvDeleter>;
+
+int RunPower(const std::wstring& keyword)
+{
+    int action = PlvPower::ActionFromKeyword(keyword);
+    if (action == 0)
+        return 2;
+    // The power actions themselves are not part of this build yet: a scheduled timer that
+    // starts this run must see the action fail.
+    PlvLog::Print("menu", "power: the action %s is not available in this build", PlvLog::Utf8(keyword).c_str());
+    return 1;
+}
+
+int UnknownSwitch(const std::wstring& word)
+{
+    std::wstring text = PlvLang::Format(L"Unknown switch: %1\n\nUsage: Pilvandor.exe [-float]", word);
+    MessageBoxW(nullptr, text.c_str(), ProductName, MB_ICONWARNING);
+    return 2;
+}
+
+void CheckLevel(const StartOptions& options)
+{
+    if (!options.deElevated)
+        return; // the restart of a fully elevated start at the user's level comes with elevation support
+    PlvElevation::SignalDeElevated();
+    if (PlvElevation::ElevationType(0) == 2)
+        PlvLog::Print("menu", "started again at the user's level but still elevated: kept");
+}
+
+// The menu's single instance. Returns false with the exit code when this start ends here.
+bool TakeMenuMutex(const StartOptions& options, HANDLE& mutex, int& exitCode)
+{
+    mutex = CreateMutexW(nullptr, FALSE, L"Local\\TAVIK_Pilvandor_Menu");
+    if (!mutex) {
+        exitCode = 1;
+        return false;
+    }
+    bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (existed && !options.restarted) {
+        HWND running = MainWindow::FindRunning();
+        if (running) {
+            PostMessageW(running, ShowMessageId(), 0, 0);
+            PlvLog::Print("menu", "another menu runs: asked it to show itself");
+        } else {
+            PlvLog::Print("menu", "another menu runs, but has no window yet: nothing to show");
+        }
+        CloseHandle(mutex);
+        mutex = nullptr;
+        exitCode = 0;
+        return false;
+    }
+    // A restarted copy waits for the closing copy to let go.
+    DWORD wait = WaitForSingleObject(mutex, existed ? 10000 : 0);
+    if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+        PlvLog::Print("menu", "the menu mutex was not obtained in time");
+        CloseHandle(mutex);
+        mutex = nullptr;
+        exitCode = 1;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int WinMain(HINSTANCE instance)
+{
+    std::vector<std::wstring> arguments;
+    int argc = 0;
+    Argv argv(CommandLineToArgvW(GetCommandLineW(), &argc));
+    if (argv) {
+        for (int i = 0; i < argc; i++)
+            arguments.emplace_back(argv.get()[i]);
+    }
+    // Without a split command line the start goes on as a plain menu.
+    StartOptions options = ParseStart(arguments);
+
+    switch (options.branch) {
+    case Branch::Test:
+        return PlvTest::Main(argc - 2, argv.get() + 2);
+    case Branch::Setup:
+        return PlvSetup::Run(argc - 2, argv.get() + 2);
+    case Branch::Power:
+        return RunPower(arguments[2]);
+    case Branch::Hook:
+        return PlvHook::HostMain();
+    case Branch::None:
+        break;
+    }
+    argv.reset();
+
+    if (options.hasUnknown)
+        return UnknownSwitch(options.unknownSwitch);
+
+    CheckLevel(options);
+
+    HANDLE mutex = nullptr;
+    if (!options.floating) {
+        int exitCode = 0;
+        if (!TakeMenuMutex(options, mutex, exitCode))
+            return exitCode;
+    }
+
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    HRESULT ole = OleInitialize(nullptr);
+    auto release = [&] {
+        if (SUCCEEDED(ole))
+            OleUninitialize();
+        if (SUCCEEDED(com))
+            CoUninitialize();
+        if (mutex) {
+            ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        }
+    };
+
+    int exitCode = 0;
+    {
+        MainWindow window;
+        if (!window.Create(instance, options.floating)) {
+            release();
+            return options.floating ? 1 : 2;
+        }
+        MSG msg;
+        BOOL got;
+        while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0 && got != -1) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (got == 0)
+            exitCode = static_cast<int>(static_cast<UINT>(msg.wParam));
+        release();
+    }
+    return exitCode;
+}
+
+} // namespace PlvApp

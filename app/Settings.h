@@ -1,0 +1,17 @@
+#pragma once
+// The program's registry key and the plain number values kept under it.
+#include <windows.h>
+
+namespace PlvSettings {
+
+// Sub keys of HKEY_CURRENT_USER.
+inline constexpr const wchar_t* ProgramKey = L"Software\\TAVIK\\Pilvandor";
+inline constexpr const wchar_t* SettingsKey = L"Software\\TAVIK\\Pilvandor\\Settings";
+inline constexpr const wchar_t* AppearanceKey = L"Software\\TAVIK\\Pilvandor\\Appearance";
+
+// A REG_DWORD value; a value of another type or size counts as absent (false).
+[[nodiscard]] bool ReadDword(const wchar_t* subKey, const wchar_t* valueName, DWORD& value);
+// Writes a REG_DWORD value, creating the key when missing.
+[[nodiscard]] bool WriteDword(const wchar_t* subKey, const wchar_t* valueName, DWORD value);
+
+} // namespace PlvSettings

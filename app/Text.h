@@ -1,0 +1,16 @@
+#pragma once
+// The one pair of converters between the program's UTF-16 text and the UTF-8 of files and logs.
+#include <string>
+#include <string_view>
+
+namespace PlvText {
+
+// Unpaired surrogates become U+FFFD; nothing is dropped silently.
+std::string Utf8(std::wstring_view text);
+// Invalid byte sequences become U+FFFD.
+std::wstring Wide(std::string_view utf8);
+
+// Compares without regard to case, as the command line's switches and words are compared.
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+
+} // namespace PlvText

@@ -1,0 +1,61 @@
+#include "diagnostics/Commands.h"
+
+#include <iterator>
+
+namespace PlvTest {
+
+namespace {
+
+// Order matters: a word is offered to the entries from the top, so the narrower forms of a word
+// ("settings window", "names renamed") stand above the general ones. A command word without an
+// entry answers with the usage text.
+const Command Commands[] = {
+    {Ladder::MainFirst, L"version", NoArguments, CmdVersion},
+};
+
+} // namespace
+
+bool NoArguments(const Args& args)
+{
+    return args.empty();
+}
+
+bool OneArgument(const Args& args)
+{
+    return args.size() == 1;
+}
+
+bool DispatchLadder(Ladder ladder, const wchar_t* word, Args& args, int& exitCode)
+{
+    for (const Command& command : Commands) {
+        if (command.ladder != ladder || !IsWord(word, command.word))
+            continue;
+        if (command.guard && !command.guard(args))
+            continue;
+        exitCode = command.handler(args);
+        return true;
+    }
+    return false;
+}
+
+bool DispatchSettingsWindow(const wchar_t* word, Args& args, int& exitCode)
+{
+    return DispatchLadder(Ladder::SettingsWindow, word, args, exitCode);
+}
+
+bool DispatchCatalogue(const wchar_t* word, Args& args, int& exitCode)
+{
+    return DispatchLadder(Ladder::Catalogue, word, args, exitCode);
+}
+
+bool DispatchLater(const wchar_t* word, Args& args, int& exitCode)
+{
+    return DispatchLadder(Ladder::Later, word, args, exitCode);
+}
+
+bool DispatchWidgets(const wchar_t* word, Args& args, int& exitCode)
+{
+    return DispatchLadder(Ladder::Widgets, word, args, exitCode);
+}
+
+} // namespace PlvTest

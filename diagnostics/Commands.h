@@ -1,0 +1,30 @@
+#pragma once
+// The command table of -test: which word runs which handler, tried in one fixed order.
+#include "diagnostics/Test.h"
+
+namespace PlvTest {
+
+using Guard = bool (*)(const Args& args);
+using Handler = int (*)(Args& args);
+
+// The ladders, in the order a command word is offered to them.
+enum class Ladder { MainFirst, SettingsWindow, Catalogue, MainSecond, Later, Widgets };
+
+struct Command {
+    Ladder ladder;
+    const wchar_t* word;
+    Guard guard; // null: any arguments; a failed guard passes the word on down the table
+    Handler handler;
+};
+
+// Runs the first entry of the ladder whose word and guard match.
+bool DispatchLadder(Ladder ladder, const wchar_t* word, Args& args, int& exitCode);
+
+// Guards shared by several commands.
+bool NoArguments(const Args& args);
+bool OneArgument(const Args& args);
+
+// Handlers, grouped by the file that holds them.
+int CmdVersion(Args& args);
+
+} // namespace PlvTest

@@ -1,0 +1,12 @@
+#pragma once
+// Power and session actions: ids 1 to 9 and the keywords written after -power and in the footer list.
+#include <string>
+
+namespace PlvPower {
+
+// The action's lower-case name without blanks ("shutdown"); empty outside 1 to 9.
+std::wstring ActionKeyword(int action);
+// The first id 1 to 9 whose keyword equals the text without regard to case; 0 when none does.
+int ActionFromKeyword(const std::wstring& text);
+
+} // namespace PlvPower

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds Pilvandor.exe and starts it under Wine, in the shell desktop of a private prefix kept in
+# build/wine/start, on Xvfb when there is no display. Extra arguments go to Pilvandor.exe.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PLV_BUILD_DIR:-$root/build}
+"$root/tools/build.sh"
+# shellcheck source=wine/world.sh
+. "$root/tools/wine/world.sh"
+plv_world_up "$build" "$build/wine/start"
+args=("$@")
+[ ${#args[@]} -eq 0 ] && args=(-test version)
+"$root/tools/wine/wine-run" "$build/Pilvandor.exe" "${args[@]}"
