@@ -18,7 +18,7 @@ std::wstring BuiltProgram(const wchar_t* name)
     return path + name;
 }
 
-RunResult Run(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs,
+RunResult RunProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs,
               const std::wstring& environment)
 {
     RunResult result;
@@ -73,7 +73,7 @@ RunResult Run(const std::wstring& program, const std::wstring& arguments, DWORD 
 
 RunResult RunPilvandor(const std::wstring& arguments, DWORD timeoutMs)
 {
-    return Run(BuiltProgram(PLV_EXE_NAME), arguments, timeoutMs);
+    return RunProgram(BuiltProgram(PLV_EXE_NAME), arguments, timeoutMs);
 }
 
 std::vector<std::string> Lines(const std::string& output)

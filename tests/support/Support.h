@@ -21,7 +21,7 @@ std::wstring BuiltProgram(const wchar_t* name);
 // Starts the program with the arguments (a command line after the program path), standard
 // output to a pipe, and waits up to the time-out. environment: a block of "NAME=value\0"
 // entries ended by "\0", or empty for the test's own environment.
-RunResult Run(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs = 30000,
+RunResult RunProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs = 30000,
               const std::wstring& environment = {});
 // Runs Pilvandor.exe with the arguments.
 RunResult RunPilvandor(const std::wstring& arguments, DWORD timeoutMs = 30000);
