@@ -88,8 +88,16 @@ void Print(const char* category, const char* format, ...)
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
+    // Windows appends each write whole on such a handle; Wine computes the end and writes in two
+    // steps, so two processes could land on the same offset. A short lock keeps lines whole there;
+    // it lies far beyond the end of the file so that readers of the log are never refused.
+    OVERLAPPED whole = {};
+    whole.OffsetHigh = 0x7FFFFFFF;
+    bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
     DWORD written = 0;
     WriteFile(file, line, static_cast<DWORD>(used), &written, nullptr);
+    if (locked)
+        UnlockFileEx(file, 0, 1, 0, &whole);
     CloseHandle(file);
 }
 

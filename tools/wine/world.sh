@@ -81,7 +81,8 @@ plv_world_down() {
 # plv_world_up BUILD_DIR [PREFIX]: without PREFIX a fresh copy of the template serves this run
 # and is deleted at the end; with PREFIX that prefix is kept between runs.
 plv_world_up() {
-    local build=$1 prefix=${2:-}
+    local build prefix=${2:-}
+    build=$(cd "$1" && pwd) || return 1
     local here
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     PLV_WINE_RUN="$here/wine-run"

@@ -1,0 +1,201 @@
+#include "app/App.h"
+#include "app/MainWindow.h"
+#include "diagnostics/Test.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+using namespace PlvTestSupport;
+
+namespace {
+
+// Starts Pilvandor.exe on a thread while this thread pumps its own messages, so that windows of
+// the test can receive what the program posts.
+RunResult RunWhilePumping(const std::wstring& arguments, DWORD timeoutMs = 30000)
+{
+    std::future<RunResult> done = std::async(std::launch::async, [&] { return RunPilvandor(arguments, timeoutMs); });
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    return done.get();
+}
+
+class EntryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramKey();
+        logFolder_ = std::make_unique<TempFolder>();
+        DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", saved_, MAX_PATH);
+        hadValue_ = length > 0 && length < MAX_PATH;
+        SetEnvironmentVariableW(L"LOCALAPPDATA", logFolder_->Path().c_str());
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"LOCALAPPDATA", hadValue_ ? saved_ : nullptr);
+        if (window_)
+            DestroyWindow(window_);
+        if (mutex_)
+            CloseHandle(mutex_);
+    }
+    std::string Log() const
+    {
+        return ReadFileBytes(logFolder_->Path() + L"\\TAVIK\\Pilvandor\\menu_mode.log");
+    }
+
+    // Plays a running menu: holds its mutex and, when asked, shows a window of its class and title.
+    void PretendRunningMenu(bool withWindow, bool own)
+    {
+        mutex_ = CreateMutexW(nullptr, own ? TRUE : FALSE, L"Local\\TAVIK_Pilvandor_Menu");
+        ASSERT_NE(mutex_, nullptr);
+        if (!withWindow)
+            return;
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg == PlvApp::ShowMessageId())
+                showRequests++;
+            return DefWindowProcW(hwnd, msg, wp, lp);
+        };
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = MainWindow::ClassName;
+        RegisterClassW(&wc);
+        window_ = CreateWindowExW(WS_EX_TOOLWINDOW, MainWindow::ClassName, PlvApp::ProductName, WS_POPUP, 0, 0, 10,
+                                  10, nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+
+    static inline std::atomic<int> showRequests{0};
+    std::unique_ptr<TempFolder> logFolder_;
+    HANDLE mutex_ = nullptr;
+    HWND window_ = nullptr;
+
+private:
+    wchar_t saved_[MAX_PATH] = {};
+    bool hadValue_ = false;
+};
+
+TEST_F(EntryTest, UnknownSwitchShowsABoxAndExitsWithTwo)
+{
+    std::future<RunResult> done =
+        std::async(std::launch::async, [] { return RunPilvandor(L"-bogus -other", 30000); });
+
+    HWND box = nullptr;
+    for (int i = 0; i < 400 && !box; i++) {
+        Sleep(25);
+        box = FindWindowW(L"#32770", L"TAVIK Start Menu");
+    }
+    ASSERT_NE(box, nullptr) << "no message box titled TAVIK Start Menu";
+    wchar_t text[512] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 512);
+    EXPECT_STREQ(text, L"Unknown switch: -bogus\n\nUsage: Pilvandor.exe [-float]");
+
+    // Enter presses the box's default button, as a person would.
+    HWND focus = GetDlgItem(box, IDOK);
+    PostMessageW(focus ? focus : box, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(focus ? focus : box, WM_KEYUP, VK_RETURN, 0xC0000000);
+
+    RunResult run = done.get();
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 2u);
+}
+
+struct ExitCase {
+    const wchar_t* arguments;
+    DWORD exitCode;
+};
+
+// Runs that end without any window: a box would hang them until the time-out.
+TEST_F(EntryTest, BranchOffsAndStartsWithoutWindowEndWithTheirCodes)
+{
+    const ExitCase cases[] = {
+        {L"-power nosuchword", 2},
+        {L"-power \"shut down\"", 2},
+        {L"-power ShutDown", 1},  // a known action that this build cannot run
+        {L"-hook", 1},
+        {L"-setup remove", 1},
+        {L"-deelevated", 2},      // menu mode: the window could not be created
+        {L"-FLOAT -deelevated", 1},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << PlvTest::Ascii(c.arguments));
+        RunResult run = RunPilvandor(c.arguments, 10000);
+        ASSERT_TRUE(run.started);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+    }
+}
+
+TEST_F(EntryTest, ASecondMenuAsksTheRunningOneToShow)
+{
+    PretendRunningMenu(true, false);
+    showRequests = 0;
+    RunResult run = RunWhilePumping(L"-deelevated");
+    EXPECT_EQ(run.exitCode, 0u);
+    // The post may still be queued when the second copy has ended.
+    for (int i = 0; i < 40 && showRequests == 0; i++) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(25);
+    }
+    EXPECT_EQ(showRequests, 1);
+    EXPECT_NE(Log().find("another menu runs: asked it to show itself"), std::string::npos) << Log();
+}
+
+TEST_F(EntryTest, ASecondMenuWithoutAWindowYetStillExitsWithZero)
+{
+    PretendRunningMenu(false, false);
+    RunResult run = RunPilvandor(L"-deelevated");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_NE(Log().find("another menu runs, but has no window yet"), std::string::npos) << Log();
+}
+
+TEST_F(EntryTest, AFloatingStartTakesNoMutex)
+{
+    PretendRunningMenu(false, true);
+    RunResult run = RunPilvandor(L"-float -deelevated");
+    // Not told to show the other menu (0): it went on to make its own window.
+    EXPECT_EQ(run.exitCode, 1u);
+}
+
+TEST_F(EntryTest, ARestartedMenuWaitsForTheOldCopyAndGivesUp)
+{
+    PretendRunningMenu(false, true);
+    DWORD start = GetTickCount();
+    RunResult run = RunPilvandor(L"-restarted -deelevated", 30000);
+    DWORD took = GetTickCount() - start;
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_GE(took, 9500u);
+}
+
+TEST_F(EntryTest, ARestartedMenuTakesOverWhenTheOldCopyEnds)
+{
+    for (bool abandon : {false, true}) {
+        SCOPED_TRACE(abandon ? "old copy died holding it" : "old copy released it");
+        HANDLE owned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        // The old copy: owns the mutex for half a second, then lets go or dies with it.
+        std::thread old([&] {
+            HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\TAVIK_Pilvandor_Menu");
+            SetEvent(owned);
+            Sleep(500);
+            if (!abandon)
+                ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        });
+        WaitForSingleObject(owned, 5000);
+        RunResult run = RunPilvandor(L"-restarted -deelevated");
+        old.join();
+        CloseHandle(owned);
+        // It took the mutex and went on to the window, which this build cannot make.
+        EXPECT_EQ(run.exitCode, 2u);
+    }
+}
+
+} // namespace
