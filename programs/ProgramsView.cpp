@@ -1,0 +1,400 @@
+#include "programs/ProgramsView.h"
+
+#include "app/lang/Lang.h"
+#include "launch/Apps.h"
+#include "programs/Arrange.h"
+#include "programs/Custom.h"
+#include "programs/Highlight.h"
+#include "programs/ItemKeys.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ProgramsView {
+
+namespace {
+
+std::wstring Lower(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL);
+}
+
+bool IsDirectory(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id)
+{
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
+        result = path;
+    CoTaskMemFree(path);
+    return result;
+}
+
+// skipSources, when given, marks the item's sourcePaths that must not be read (reparse points).
+void ScanFolderImpl(ListItem& item, int depth, ProgramsTree& tree, bool withSubfolders,
+                    const std::vector<bool>* skipSources)
+{
+    std::unordered_set<std::wstring> files;
+    std::unordered_map<std::wstring, size_t> folderIndex;
+    std::vector<ListItem> folders;
+    std::vector<std::vector<bool>> folderSkips;
+
+    for (size_t s = 0; s < item.sourcePaths.size(); s++) {
+        if (skipSources && s < skipSources->size() && (*skipSources)[s])
+            continue;
+        const std::wstring source = item.sourcePaths[s];
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileExW((source + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                       nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+                continue;
+            std::wstring full = source + L"\\" + name;
+            std::wstring key = Lower(name);
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                if (!files.insert(key).second)
+                    continue;
+                ListItem entry;
+                entry.path = std::move(full);
+                item.children.push_back(std::move(entry));
+                tree.itemCount++;
+                continue;
+            }
+            if (!withSubfolders)
+                continue;
+            // A junction or symbolic link may lead to a drive root or back to a parent: it is
+            // shown as a folder row but never read.
+            bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            auto known = folderIndex.find(key);
+            if (known == folderIndex.end()) {
+                ListItem folder;
+                folder.isFolder = true;
+                folder.path = full;
+                folder.sourcePaths.push_back(std::move(full));
+                folderIndex.emplace(std::move(key), folders.size());
+                folders.push_back(std::move(folder));
+                folderSkips.push_back({reparse});
+            } else {
+                folders[known->second].sourcePaths.push_back(std::move(full));
+                folderSkips[known->second].push_back(reparse);
+            }
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+
+    for (size_t i = 0; i < folders.size(); i++) {
+        tree.folderCount++;
+        if (depth < MaxScanDepth)
+            ScanFolderImpl(folders[i], depth + 1, tree, true, &folderSkips[i]);
+        item.children.push_back(std::move(folders[i]));
+    }
+}
+
+void IconWorker(const std::vector<ListItem*>& items, std::atomic<size_t>& next)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    for (;;) {
+        size_t index = next.fetch_add(1);
+        if (index >= items.size())
+            break;
+        ListItem& item = *items[index];
+        FillNameAndIcon(item.path, item);
+        if (!item.isFolder)
+            item.newestTime = PlvHighlight::EntryNewestTime(item.path);
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+void SortChildren(ListItem& root)
+{
+    std::stable_sort(root.children.begin(), root.children.end(), NaturalLess);
+    for (ListItem& child : root.children)
+        SortNatural(child);
+}
+
+} // namespace
+
+void ProgramsRoots(std::wstring& userRoot, std::wstring& commonRoot)
+{
+    userRoot = KnownFolder(FOLDERID_Programs);
+    commonRoot = KnownFolder(FOLDERID_CommonPrograms);
+}
+
+void ScanFolder(ListItem& item, int depth, ProgramsTree& tree, bool withSubfolders)
+{
+    ScanFolderImpl(item, depth, tree, withSubfolders, nullptr);
+}
+
+HIMAGELIST SystemSmallImageList()
+{
+    SHFILEINFOW info = {};
+    return reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoW(L"C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+}
+
+void FillNameAndIcon(const std::wstring& path, ListItem& item)
+{
+    SHFILEINFOW info = {};
+    if (PlvCollections::IsWebAddress(path)) {
+        item.name = PlvCollections::WebAddressName(path);
+        if (SHGetFileInfoW(L".html", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                           SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON))
+            item.iconIndex = info.iIcon;
+        return;
+    }
+    if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON)) {
+        item.name = info.szDisplayName;
+        item.iconIndex = info.iIcon;
+    }
+    if (item.name.empty())
+        item.name = PathFindFileNameW(path.c_str());
+}
+
+std::wstring DisplayNameOf(const std::wstring& path)
+{
+    ListItem item;
+    FillNameAndIcon(path, item);
+    return item.name;
+}
+
+void FillNamesAndIcons(const std::vector<ListItem*>& items)
+{
+    SystemSmallImageList();
+    unsigned count = std::thread::hardware_concurrency();
+    count = std::clamp(count == 0 ? 2u : count, 2u, 8u);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < count && items.size() > workers.size() + 1; i++) {
+        try {
+            workers.emplace_back(IconWorker, std::cref(items), std::ref(next));
+        } catch (const std::system_error&) {
+            break; // the threads that did start, this one among them, share out every item
+        }
+    }
+    IconWorker(items, next);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+bool NaturalLess(const ListItem& a, const ListItem& b)
+{
+    int order = StrCmpLogicalW(a.name.c_str(), b.name.c_str());
+    if (order != 0)
+        return order < 0;
+    return a.path < b.path;
+}
+
+void SortNatural(ListItem& item)
+{
+    SortChildren(item);
+}
+
+void Flatten(ListItem& item, std::vector<ListItem*>& out)
+{
+    for (ListItem& child : item.children) {
+        out.push_back(&child);
+        Flatten(child, out);
+    }
+}
+
+bool BuildProgramsTree(ProgramsTree& tree)
+{
+    tree = ProgramsTree();
+    ProgramsRoots(tree.userRoot, tree.commonRoot);
+    bool found = false;
+    tree.root.isFolder = true;
+    tree.root.name = PlvLang::Translate(L"Programs");
+    for (const std::wstring& root : {tree.userRoot, tree.commonRoot}) {
+        if (!root.empty() && IsDirectory(root)) {
+            tree.root.sourcePaths.push_back(root);
+            found = true;
+        }
+    }
+    if (!tree.root.sourcePaths.empty())
+        tree.root.path = tree.root.sourcePaths.front();
+
+    ScanFolder(tree.root, 0, tree, true);
+    std::vector<ListItem*> flat;
+    Flatten(tree.root, flat);
+    FillNamesAndIcons(flat);
+
+    std::vector<PlvApps::AppEntry> apps;
+    PlvApps::EnumerateApps(apps);
+    PlvApps::SetAppList(apps);
+    if (PlvApps::ShowStoreAppsOn()) {
+        for (const PlvApps::AppEntry& app : apps) {
+            if (!app.packaged)
+                continue;
+            bool taken = std::any_of(tree.root.children.begin(), tree.root.children.end(), [&](const ListItem& c) {
+                return !c.isFolder && _wcsicmp(c.name.c_str(), app.displayName.c_str()) == 0;
+            });
+            if (taken)
+                continue;
+            ListItem entry;
+            entry.name = app.displayName;
+            entry.path = PlvApps::AppsFolderName(app.appId);
+            entry.iconIndex = app.iconIndex;
+            tree.root.children.push_back(std::move(entry));
+            tree.itemCount++;
+            found = true;
+        }
+    }
+
+    PlvCustom::ApplyToTree(tree);
+    SortChildren(tree.root);
+    PlvCustom::ApplyFoldersFirst(tree);
+    PlvArrange::ApplyGroups(tree);
+    PlvArrange::ApplyExtras(tree, tree.root);
+    PlvArrange::ApplyOrder(tree, tree.root);
+    PlvArrange::ApplyGroupOrder(tree);
+    PlvHighlight::PropagateNewest(tree.root);
+    return found;
+}
+
+std::vector<std::wstring> ResolveSourceFolder(const CollectionSource& source)
+{
+    if (!source.isFolder || source.path.empty())
+        return {};
+    if (source.asSubmenu) {
+        std::wstring userRoot, commonRoot;
+        ProgramsRoots(userRoot, commonRoot);
+        std::wstring key = PlvDefaults::ItemKey(source.path, userRoot, commonRoot);
+        if (!key.empty() && PlvDefaults::IsSafeRelativeKey(key)) {
+            std::vector<std::wstring> folders;
+            for (const std::wstring& root : {userRoot, commonRoot}) {
+                if (root.empty())
+                    continue;
+                std::wstring folder = root + L"\\" + key;
+                if (IsDirectory(folder))
+                    folders.push_back(folder);
+            }
+            if (!folders.empty())
+                return folders;
+        }
+    }
+    return {source.path};
+}
+
+void BuildSourceTree(const std::vector<CollectionSource>& sources, ListItem& root, int* count,
+                     const std::vector<std::wstring>& excluded, const std::vector<std::wstring>& renames,
+                     const std::vector<std::wstring>& order)
+{
+    root.isFolder = true;
+    for (const CollectionSource& source : sources) {
+        if (source.path.empty())
+            continue;
+        DWORD attributes = source.isWeb ? FILE_ATTRIBUTE_NORMAL : GetFileAttributesW(source.path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (source.isFolder != ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0))
+            continue;
+        ProgramsTree working;
+        ListItem& work = working.root;
+        if (source.isFolder && source.asSubmenu) {
+            ListItem folder;
+            folder.isFolder = true;
+            folder.path = source.path;
+            folder.sourcePaths = ResolveSourceFolder(source);
+            ScanFolder(folder, 0, working, true);
+            working.folderCount++;
+            work.children.push_back(std::move(folder));
+        } else if (source.isFolder) {
+            work.path = source.path;
+            work.sourcePaths = {source.path};
+            ScanFolder(work, 0, working, source.withSubfolders);
+        } else {
+            ListItem entry;
+            entry.path = source.path;
+            work.children.push_back(std::move(entry));
+            working.itemCount = 1;
+        }
+        std::vector<ListItem*> flat;
+        Flatten(work, flat);
+        FillNamesAndIcons(flat);
+        if (!renames.empty())
+            ApplyRenames(work, renames);
+        SortChildren(work);
+        if (!excluded.empty())
+            RemoveListedDeep(work, excluded);
+        if (count)
+            *count += working.folderCount + working.itemCount;
+        for (ListItem& child : work.children)
+            root.children.push_back(std::move(child));
+    }
+    if (!order.empty() && root.children.size() > 1)
+        std::stable_sort(root.children.begin(), root.children.end(), [&](const ListItem& a, const ListItem& b) {
+            return PositionInOrder(order, a) < PositionInOrder(order, b);
+        });
+    PlvHighlight::PropagateNewest(root);
+}
+
+void ApplyRenames(ListItem& item, const std::vector<std::wstring>& lines)
+{
+    for (ListItem& child : item.children) {
+        for (const std::wstring& line : lines) {
+            size_t tab = line.find(L'\t');
+            if (tab == std::wstring::npos || tab + 1 == line.size())
+                continue;
+            if (EqualNoCase(line.substr(0, tab), child.path))
+                child.name = line.substr(tab + 1);
+        }
+        if (child.isFolder)
+            ApplyRenames(child, lines);
+    }
+}
+
+size_t PositionInOrder(const std::vector<std::wstring>& order, const ListItem& item)
+{
+    for (size_t i = 0; i < order.size(); i++) {
+        if (EqualNoCase(order[i], item.path))
+            return i;
+    }
+    return order.size();
+}
+
+void RemoveListed(std::vector<ListItem>& children, const std::vector<std::wstring>& paths)
+{
+    std::erase_if(children, [&](const ListItem& child) {
+        return std::any_of(paths.begin(), paths.end(), [&](const std::wstring& p) { return EqualNoCase(p, child.path); });
+    });
+}
+
+void RemoveListedDeep(ListItem& item, const std::vector<std::wstring>& paths)
+{
+    RemoveListed(item.children, paths);
+    for (ListItem& child : item.children) {
+        if (child.isFolder)
+            RemoveListedDeep(child, paths);
+    }
+}
+
+} // namespace ProgramsView
