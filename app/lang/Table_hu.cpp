@@ -1,0 +1,10 @@
+// Hungarian texts of the user interface.
+#include "app/lang/Tables.h"
+
+namespace PlvLang {
+
+extern const Pair PairsHu[] = {
+    {nullptr, nullptr},
+};
+
+} // namespace PlvLang

@@ -1,0 +1,10 @@
+// Portuguese (Brazil) texts of the user interface.
+#include "app/lang/Tables.h"
+
+namespace PlvLang {
+
+extern const Pair PairsPtBr[] = {
+    {nullptr, nullptr},
+};
+
+} // namespace PlvLang
