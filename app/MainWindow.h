@@ -1,6 +1,10 @@
 #pragma once
 // The menu's one top-level window.
+#include "app/Screen.h"
+
 #include <windows.h>
+
+#include <string>
 
 class MainWindow {
 public:
@@ -13,6 +17,33 @@ public:
     [[nodiscard]] bool Create(HINSTANCE instance, bool floating);
 
     HWND Window() const { return window_; }
+
+    // Placement without a window: the saved place per screen layout, the start rectangle next
+    // to the Start button, and the user's panel sizes.
+    // The key of the mode's place under the current screen layout.
+    static std::wstring PlaceKey(bool floating);
+    // Left, Top, Width, Height all saved, both sizes at least 100, the centre on a monitor.
+    [[nodiscard]] static bool ReadSavedPlace(bool floating, RECT& rect,
+                                             const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop());
+    // The rectangle to open with; found (may be null) = the saved place was used.
+    static RECT StartRect(bool floating, bool* found,
+                          const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop());
+    // A width x height rectangle next to the Start button on that monitor.
+    static void PlaceOnMonitor(RECT& rect, HMONITOR monitor, int width, int height,
+                               const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop());
+    static bool IsAttachedToStart(bool floating, const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop());
+    // The stored 96-DPI size when present and at most 30000.
+    [[nodiscard]] static bool ReadLeftWidthUser(bool floating, unsigned& value);
+    [[nodiscard]] static bool ReadRecentWidthUser(bool floating, unsigned& value);
+    [[nodiscard]] static bool ReadWidgetsHeightUser(bool floating, unsigned& value);
+    // Deletes LeftWidthUser of both modes under every screen layout; false when a delete failed.
+    [[nodiscard]] static bool ForgetLeftWidth();
+
+    // Frame drags: the zone 1-8 under a client point (0 inside), and the window rectangle for
+    // the cursor when zone kind (0 = move) is dragged from startCursor.
+    static int FrameHit(POINT point, int width, int height, int dpi);
+    static RECT DragRect(int kind, const RECT& start, POINT startCursor, POINT cursor, int dpi,
+                         const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop());
 
 private:
     HWND window_ = nullptr;
