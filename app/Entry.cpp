@@ -44,13 +44,28 @@ int UnknownSwitch(const std::wstring& word)
     return 2;
 }
 
-void CheckLevel(const StartOptions& options)
+// Returns true when a copy at the user's level took over and this process must end.
+bool RestartedAtUserLevel(const StartOptions& options)
 {
-    if (!options.deElevated)
-        return; // the restart of a fully elevated start at the user's level comes with elevation support
-    PlvElevation::SignalDeElevated();
-    if (PlvElevation::ElevationType(0) == 2)
-        PlvLog::Print("menu", "started again at the user's level but still elevated: kept");
+    if (options.deElevated) {
+        // The copy started below: confirm at once, and never restart again.
+        PlvElevation::SignalDeElevated();
+        if (PlvElevation::ElevationType(0) == 2)
+            PlvLog::Print("menu", "started again at the user's level but still elevated: kept");
+        return false;
+    }
+    if (IsDebuggerPresent() || PlvElevation::ElevationType(0) != 2)
+        return false;
+    std::wstring arguments = options.floating ? L"-float -deelevated" : L"-deelevated";
+    if (options.restarted)
+        arguments += L" -restarted";
+    std::string way, reason;
+    if (PlvElevation::RestartAtUserLevel(arguments, way, reason)) {
+        PlvLog::Print("menu", "started as administrator: started again at the user's level (%s)", way.c_str());
+        return true;
+    }
+    PlvLog::Print("menu", "started as administrator, kept: %s", reason.c_str());
+    return false;
 }
 
 // The menu's single instance. Returns false with the exit code when this start ends here.
@@ -118,7 +133,8 @@ int WinMain(HINSTANCE instance)
     if (options.hasUnknown)
         return UnknownSwitch(options.unknownSwitch);
 
-    CheckLevel(options);
+    if (RestartedAtUserLevel(options))
+        return 0;
 
     HANDLE mutex = nullptr;
     if (!options.floating) {

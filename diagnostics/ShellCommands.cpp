@@ -1,0 +1,108 @@
+#include "diagnostics/ShellCommands.h"
+
+#include "app/Elevation.h"
+#include "app/lang/Lang.h"
+
+#include <cstdio>
+
+namespace PlvTest {
+
+std::string EscapeText(std::wstring_view text)
+{
+    std::string out;
+    for (wchar_t unit : text) {
+        if (unit >= 32 && unit <= 126) {
+            out += static_cast<char>(unit);
+        } else {
+            char escaped[8];
+            snprintf(escaped, sizeof(escaped), "\\u%04x", static_cast<unsigned>(unit));
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::string LanguageCode(int index)
+{
+    if (index == -1)
+        return "system";
+    if (index < 0)
+        return "-";
+    return Ascii(PlvLang::Info(static_cast<unsigned>(index)).code);
+}
+
+namespace {
+
+int LangListing(bool saved)
+{
+    int savedIndex = PlvLang::SavedLanguage();
+    Print("saved=%s windows=%s languages=%u entries=%u", savedIndex < 0 ? "auto" : LanguageCode(savedIndex).c_str(),
+          LanguageCode(PlvLang::SystemLanguage()).c_str(), PlvLang::Count(), PlvLang::PairCount(1));
+    for (unsigned i = 0; i < PlvLang::Count(); i++) {
+        const PlvLang::LanguageInfo& info = PlvLang::Info(i);
+        Print("language %s id=0x%04X rtl=%d entries=%u name=%s", Ascii(info.code).c_str(), info.langId,
+              info.rightToLeft ? 1 : 0, PlvLang::PairCount(i), EscapeText(info.nativeName).c_str());
+    }
+    Print("result=%s", saved ? "ok" : "refused");
+    return saved ? 0 : 1;
+}
+
+int LangCheck(const wchar_t* code)
+{
+    unsigned entries = 0, problems = 0;
+    for (unsigned i = 0; i < PlvLang::Count(); i++) {
+        const PlvLang::LanguageInfo& info = PlvLang::Info(i);
+        if (code && !IsWord(code, L"all") && !IsWord(code, info.code))
+            continue;
+        for (const auto& [english, what] : PlvLang::CheckTranslations(i)) {
+            Print("problem lang=%s what=%s en=%s", Ascii(info.code).c_str(), Ascii(what).c_str(),
+                  EscapeText(english).c_str());
+            problems++;
+        }
+        entries += PlvLang::PairCount(i);
+    }
+    Print("entries=%u problems=%u", entries, problems);
+    return problems ? 1 : 0;
+}
+
+} // namespace
+
+int Lang(Args& args)
+{
+    if (args.empty())
+        return LangListing(true);
+    if (IsWord(args[0], L"check") && args.size() <= 2)
+        return LangCheck(args.size() == 2 ? args[1] : nullptr);
+    if (IsWord(args[0], L"text") && args.size() == 3) {
+        int index = PlvLang::IndexOfCode(args[1]);
+        std::wstring text = index >= 0 ? PlvLang::TranslateInto(static_cast<unsigned>(index), args[2]) : L"";
+        Print("found=%d text=%s", text.empty() ? 0 : 1, EscapeText(text).c_str());
+        return index >= 0 ? 0 : 2;
+    }
+    if (IsWord(args[0], L"set") && args.size() == 2) {
+        int index = IsWord(args[1], L"auto") ? -1 : PlvLang::IndexOfCode(args[1]);
+        if (index == -2)
+            return Usage();
+        return LangListing(PlvLang::SaveLanguage(index));
+    }
+    return Usage();
+}
+
+int Elevation(Args& args)
+{
+    if (args.size() > 1)
+        return Usage();
+    if (args.size() == 1) {
+        int pid = 0;
+        if (!ParseInt(args[0], pid) || pid < 1)
+            return Usage();
+        Print("pid=%d kind=%s", pid, PlvElevation::ElevationName(PlvElevation::ElevationType(static_cast<unsigned long>(pid))));
+        return 0;
+    }
+    int owner = PlvElevation::DesktopOwner();
+    Print("kind=%s shell=%s candrop=%d", PlvElevation::ElevationName(PlvElevation::ElevationType(0)),
+          PlvElevation::DesktopOwnerName(owner), PlvElevation::ElevatedOverOwnShell() ? 1 : 0);
+    return 0;
+}
+
+} // namespace PlvTest
