@@ -1,4 +1,5 @@
 #include "diagnostics/Commands.h"
+#include "diagnostics/ShellCommands.h"
 
 #include <iterator>
 
@@ -11,6 +12,8 @@ namespace {
 // entry answers with the usage text.
 const Command Commands[] = {
     {Ladder::MainFirst, L"version", NoArguments, CmdVersion},
+    {Ladder::Later, L"lang", nullptr, Lang},
+    {Ladder::Later, L"elevation", nullptr, Elevation},
 };
 
 } // namespace
