@@ -1,0 +1,181 @@
+#pragma once
+// A small Start menu laid into the prefix's user and all-users Programs folders: every name
+// begins with "PlvFx" so the fixture can be found among what the prefix holds and removed.
+#include "programs/ProgramsView.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string>
+#include <vector>
+
+namespace PlvFixture {
+
+inline std::wstring UserRoot()
+{
+    std::wstring user, common;
+    ProgramsView::ProgramsRoots(user, common);
+    return user;
+}
+
+inline std::wstring CommonRoot()
+{
+    std::wstring user, common;
+    ProgramsView::ProgramsRoots(user, common);
+    return common;
+}
+
+// Removes a folder with its content without ever reading through a junction or link.
+inline void RemoveTree(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!RemoveDirectoryW(path.c_str()))
+            DeleteFileW(path.c_str());
+        return;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..")
+                RemoveTree(path + L"\\" + name);
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+// Removes every "PlvFx..." entry at the top of both roots.
+inline void Clear()
+{
+    for (const std::wstring& root : {UserRoot(), CommonRoot()}) {
+        if (root.empty())
+            continue;
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((root + L"\\PlvFx*").c_str(), &found);
+        std::vector<std::wstring> names;
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                names.push_back(found.cFileName);
+            while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        for (const std::wstring& name : names)
+            RemoveTree(root + L"\\" + name);
+    }
+}
+
+inline bool MakeFolder(const std::wstring& path)
+{
+    int result = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+    return result == ERROR_SUCCESS || result == ERROR_ALREADY_EXISTS || result == ERROR_FILE_EXISTS;
+}
+
+// A real shortcut to notepad, its folder made when missing. Needs COM.
+inline bool MakeShortcut(const std::wstring& path, const std::wstring& target = L"C:\\windows\\notepad.exe")
+{
+    MakeFolder(path.substr(0, path.find_last_of(L'\\')));
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
+        return false;
+    link->SetPath(target.c_str());
+    IPersistFile* file = nullptr;
+    bool saved = SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))) && SUCCEEDED(file->Save(path.c_str(), TRUE));
+    if (file)
+        file->Release();
+    link->Release();
+    return saved;
+}
+
+// A directory symbolic link. Made as a Linux symbolic link inside the prefix (what a junction
+// looks like to Wine); true when the scan will see it as a reparse point.
+inline bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
+{
+    auto isReparse = [&] {
+        DWORD attributes = GetFileAttributesW(link.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName) {
+        char* unixTarget = unixName(target.c_str());
+        // The link does not exist yet: name its folder and append the last part.
+        std::wstring parent = link.substr(0, link.find_last_of(L'\\'));
+        std::wstring leaf = link.substr(link.find_last_of(L'\\') + 1);
+        char* unixParent = unixName(parent.c_str());
+        if (unixTarget && unixParent) {
+            std::wstring command = L"ln -s \"";
+            for (const char* c = unixTarget; *c; c++)
+                command += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+            command += L"\" \"";
+            for (const char* c = unixParent; *c; c++)
+                command += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+            command += L"/" + leaf + L"\"";
+            STARTUPINFOW startup = {sizeof(startup)};
+            PROCESS_INFORMATION process = {};
+            for (const wchar_t* ln : {L"Z:\\usr\\bin\\ln", L"Z:\\bin\\ln"}) {
+                if (CreateProcessW(ln, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process)) {
+                    WaitForSingleObject(process.hProcess, 10000);
+                    CloseHandle(process.hThread);
+                    CloseHandle(process.hProcess);
+                    break;
+                }
+            }
+        }
+        HeapFree(GetProcessHeap(), 0, unixTarget);
+        HeapFree(GetProcessHeap(), 0, unixParent);
+        // Wine gives no handle that waits for a Linux process: look for its result instead.
+        for (int i = 0; i < 100 && !isReparse(); i++)
+            Sleep(50);
+        if (isReparse())
+            return true;
+    }
+    CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    return isReparse();
+}
+
+// Lays the fixture Start menu: a shortcut and a folder in both roots, hidden and system files,
+// names that sort naturally ("a2" before "a10") and a nested folder. Needs COM.
+inline bool LayStartMenu()
+{
+    const std::wstring user = UserRoot(), common = CommonRoot();
+    if (user.empty() || common.empty())
+        return false;
+    bool ok = MakeShortcut(user + L"\\PlvFx Both.lnk") && MakeShortcut(common + L"\\PlvFx Both.lnk") &&
+              MakeShortcut(user + L"\\PlvFx Folder\\a10.lnk") && MakeShortcut(user + L"\\PlvFx Folder\\Same.lnk") &&
+              MakeShortcut(user + L"\\PlvFx Folder\\secret.lnk") && MakeShortcut(common + L"\\PlvFx Folder\\a2.lnk") &&
+              MakeShortcut(common + L"\\PlvFx Folder\\Same.lnk") &&
+              MakeShortcut(common + L"\\PlvFx Folder\\system.lnk") &&
+              MakeShortcut(common + L"\\PlvFx Folder\\Sub\\deep.lnk") && MakeShortcut(common + L"\\PlvFx Common.lnk");
+    ok = ok && SetFileAttributesW((user + L"\\PlvFx Folder\\secret.lnk").c_str(), FILE_ATTRIBUTE_HIDDEN) &&
+         SetFileAttributesW((common + L"\\PlvFx Folder\\system.lnk").c_str(), FILE_ATTRIBUTE_SYSTEM);
+    return ok;
+}
+
+// The child of a folder item with that shown name, or null.
+inline const ListItem* Child(const ListItem& folder, const std::wstring& name)
+{
+    for (const ListItem& child : folder.children) {
+        if (child.name == name)
+            return &child;
+    }
+    return nullptr;
+}
+
+} // namespace PlvFixture
