@@ -12,6 +12,8 @@ namespace {
 // entry answers with the usage text.
 const Command Commands[] = {
     {Ladder::MainFirst, L"version", NoArguments, CmdVersion},
+    {Ladder::MainSecond, L"palette", nullptr, Palette},
+    {Ladder::MainSecond, L"kbd", nullptr, Kbd},
     {Ladder::Later, L"lang", nullptr, Lang},
     {Ladder::Later, L"elevation", nullptr, Elevation},
 };

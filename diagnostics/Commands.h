@@ -26,5 +26,8 @@ bool OneArgument(const Args& args);
 
 // Handlers, grouped by the file that holds them.
 int CmdVersion(Args& args);
+// ThemeCommands.cpp. Inside this namespace the palette record is spelled ::Palette.
+int Palette(Args& args);
+int Kbd(Args& args);
 
 } // namespace PlvTest
