@@ -1,0 +1,79 @@
+#include "app/Elevation.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+using namespace PlvTestSupport;
+
+namespace {
+
+TEST(Elevation, NamesOfTypesAndOwners)
+{
+    EXPECT_STREQ(PlvElevation::ElevationName(1), "default");
+    EXPECT_STREQ(PlvElevation::ElevationName(2), "full");
+    EXPECT_STREQ(PlvElevation::ElevationName(3), "limited");
+    EXPECT_STREQ(PlvElevation::ElevationName(0), "unknown");
+    EXPECT_STREQ(PlvElevation::DesktopOwnerName(1), "same");
+    EXPECT_STREQ(PlvElevation::DesktopOwnerName(2), "other");
+    EXPECT_STREQ(PlvElevation::DesktopOwnerName(0), "none");
+    EXPECT_EQ(PlvElevation::WithError("OpenProcessToken failed", 5), "OpenProcessToken failed (Windows error 5)");
+}
+
+TEST(Elevation, OwnSidIsReadable)
+{
+    std::string sid = PlvElevation::ProcessUserSid(0);
+    ASSERT_FALSE(sid.empty());
+    EXPECT_TRUE(IsValidSid(const_cast<char*>(sid.data())));
+    EXPECT_EQ(PlvElevation::ProcessUserSid(2147483644), "");
+}
+
+TEST(Elevation, TheCopyConfirmsThroughTheEvent)
+{
+    std::string reason;
+    HANDLE event = PlvElevation::MakeDeElevatedEvent(reason);
+    ASSERT_NE(event, nullptr) << reason;
+    // A floating copy started at the user's level signals at once (its window is not built yet).
+    RunResult run = RunPilvandor(L"-float -deelevated");
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    CloseHandle(event);
+}
+
+TEST(Elevation, AnEventMadeByAnotherProgramIsNotTrusted)
+{
+    // Whoever makes the event first chooses its permissions and could fake the copy's signal.
+    HANDLE squatter = CreateEventW(nullptr, FALSE, FALSE, L"Local\\TavikPilvandorDeElevated");
+    ASSERT_NE(squatter, nullptr);
+    std::string reason;
+    HANDLE event = PlvElevation::MakeDeElevatedEvent(reason);
+    EXPECT_EQ(event, nullptr);
+    EXPECT_NE(reason.find("existed already"), std::string::npos) << reason;
+    if (event)
+        CloseHandle(event);
+    CloseHandle(squatter);
+}
+
+TEST(Elevation, APlainStartLogsWhatBecameOfItsLevel)
+{
+    TempFolder folder;
+    wchar_t saved[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", folder.Path().c_str());
+    ResetProgramKey();
+    RunResult run = RunPilvandor(L"");
+    std::string log = ReadFileBytes(folder.Path() + L"\\TAVIK\\Pilvandor\\menu_mode.log");
+    SetEnvironmentVariableW(L"LOCALAPPDATA", length ? saved : nullptr);
+
+    if (PlvElevation::ElevationType(0) != 2) {
+        EXPECT_EQ(log.find("started as administrator"), std::string::npos) << log;
+        return;
+    }
+    bool restarted = log.find("started as administrator: started again at the user's level (") != std::string::npos;
+    bool kept = log.find("started as administrator, kept: ") != std::string::npos;
+    EXPECT_TRUE(restarted != kept) << log;
+    // Restarted: this process ends with 0 and the copy carries on; kept: the menu goes on here.
+    EXPECT_EQ(run.exitCode, restarted ? 0u : 2u) << log;
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "widgets/Registry.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace PlvTestSupport;
+
+namespace {
+
+const wchar_t SettingsKey[] = L"Software\\TAVIK\\Pilvandor\\Settings";
+
+class ShellCommandsTest : public testing::Test {
+protected:
+    void SetUp() override { ResetProgramKey(); }
+    void TearDown() override { ResetProgramKey(); }
+    static std::string Usage() { return ReadFileBytes(SourcePath("tests/data/usage.txt")); }
+};
+
+TEST_F(ShellCommandsTest, LangListsTheLanguages)
+{
+    RunResult run = RunPilvandor(L"-test lang");
+    ASSERT_EQ(run.exitCode, 0u);
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 37u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(saved=auto windows=[a-zA-Z-]+ languages=35 entries=\d+)")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "language en id=0x0409 rtl=0 entries=0 name=English");
+    EXPECT_EQ(lines[2].find("language fr id=0x040C rtl=0 entries="), 0u) << lines[2];
+    EXPECT_NE(lines[2].find("name=Fran\\u00e7ais"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3].find("language ar id=0x0401 rtl=1 "), 0u) << lines[3];
+    EXPECT_EQ(lines[15].find("language he id=0x040D rtl=1 "), 0u) << lines[15];
+    EXPECT_EQ(lines[28].find("language sr-Latn id=0x241A rtl=0 "), 0u) << lines[28];
+    EXPECT_EQ(lines[36], "result=ok");
+}
+
+TEST_F(ShellCommandsTest, LangSetWritesAndRemovesTheChoice)
+{
+    RunResult run = RunPilvandor(L"-test lang set DE");
+    EXPECT_EQ(run.exitCode, 0u);
+    std::string code;
+    std::wstring stored;
+    ASSERT_TRUE(PlvRegistry::ReadString(SettingsKey, L"Language", stored));
+    EXPECT_EQ(stored, L"de");
+    EXPECT_EQ(Lines(run.output).front().find("saved=de "), 0u);
+
+    run = RunPilvandor(L"-test lang set auto");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(PlvRegistry::ReadString(SettingsKey, L"Language", stored));
+    EXPECT_EQ(Lines(run.output).front().find("saved=auto "), 0u);
+
+    run = RunPilvandor(L"-test lang set xx");
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_EQ(run.output, Usage());
+}
+
+struct LangCase {
+    const wchar_t* arguments;
+    DWORD exitCode;
+    const char* output; // null: the usage text
+};
+
+TEST_F(ShellCommandsTest, LangTextAndWrongForms)
+{
+    const LangCase cases[] = {
+        {L"-test lang text en \"&Close\"", 0, "found=1 text=&Close\r\n"},
+        {L"-test lang text EN \"anything at all\"", 0, "found=1 text=anything at all\r\n"},
+        {L"-test lang text zz X", 2, "found=0 text=\r\n"},
+        {L"-test lang check de fr", 2, nullptr},
+        {L"-test lang bogus", 2, nullptr},
+        {L"-test lang text en", 2, nullptr},
+        {L"-test lang check nosuch", 0, "entries=0 problems=0\r\n"},
+    };
+    for (const LangCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.arguments, c.arguments + wcslen(c.arguments)));
+        RunResult run = RunPilvandor(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.output, c.output ? std::string(c.output) : Usage());
+    }
+}
+
+TEST_F(ShellCommandsTest, LangCheckAllCountsEveryTable)
+{
+    RunResult run = RunPilvandor(L"-test lang check all");
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_FALSE(lines.empty());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines.back(), match, std::regex(R"(entries=(\d+) problems=(\d+))"))) << lines.back();
+    EXPECT_EQ(match[2].str(), "0") << run.output;
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(std::stoul(match[1].str()) % 751, 0u) << "each translated table holds every English text";
+}
+
+TEST_F(ShellCommandsTest, ElevationReportsTheTokens)
+{
+    RunResult run = RunPilvandor(L"-test elevation");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(std::regex_match(run.output, std::regex("kind=(default|full|limited|unknown) shell=(same|other|none) "
+                                                        "candrop=[01]\r\n")))
+        << run.output;
+
+    std::string self = std::to_string(GetCurrentProcessId());
+    run = RunPilvandor(L"-test elevation " + std::wstring(self.begin(), self.end()));
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(std::regex_match(run.output, std::regex("pid=" + self + " kind=(default|full|limited)\r\n")))
+        << run.output;
+
+    // A process id nobody has: the token cannot be read.
+    run = RunPilvandor(L"-test elevation 2147483644");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.output, "pid=2147483644 kind=unknown\r\n");
+
+    for (const wchar_t* wrong : {L"-test elevation 1 2", L"-test elevation 0", L"-test elevation -5",
+                                 L"-test elevation x"}) {
+        run = RunPilvandor(wrong);
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_EQ(run.output, Usage());
+    }
+}
+
+} // namespace
