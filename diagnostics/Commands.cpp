@@ -12,10 +12,14 @@ namespace {
 // entry answers with the usage text.
 const Command Commands[] = {
     {Ladder::MainFirst, L"version", NoArguments, CmdVersion},
+    {Ladder::MainFirst, L"programs", nullptr, Programs},
+    {Ladder::Catalogue, L"settings", nullptr, Settings},
+    {Ladder::Catalogue, L"names", nullptr, Names},
     {Ladder::MainSecond, L"palette", nullptr, Palette},
     {Ladder::MainSecond, L"kbd", nullptr, Kbd},
     {Ladder::Later, L"lang", nullptr, Lang},
     {Ladder::Later, L"elevation", nullptr, Elevation},
+    {Ladder::Later, L"newitems", nullptr, NewItems},
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // The command table of -test: which word runs which handler, tried in one fixed order.
 #include "diagnostics/Test.h"
 
+#include <cstdint>
+
 namespace PlvTest {
 
 using Guard = bool (*)(const Args& args);
@@ -26,6 +28,14 @@ bool OneArgument(const Args& args);
 
 // Handlers, grouped by the file that holds them.
 int CmdVersion(Args& args);
+// ProgramsCommands.cpp.
+int Programs(Args& args);
+int Names(Args& args);
+int NewItems(Args& args);
+// A FILETIME count as local "YYYY-MM-DD_HH:MM"; "none" for 0 or a time Windows cannot convert.
+std::string FormatFileTime(uint64_t time);
+// SettingsCommands.cpp.
+int Settings(Args& args);
 // ThemeCommands.cpp. Inside this namespace the palette record is spelled ::Palette.
 int Palette(Args& args);
 int Kbd(Args& args);

@@ -1,0 +1,63 @@
+// The settings command of -test: the saved choices, and setting one of them.
+#include "diagnostics/Commands.h"
+
+#include "programs/Highlight.h"
+#include "programs/ListSettings.h"
+
+namespace PlvTest {
+
+namespace {
+
+void PrintSettingsListing()
+{
+    Print("columnlines=%d", PlvSettings::ColumnLines() ? 1 : 0);
+    Print("distincthighlights=%d", PlvSettings::DistinctHighlights() ? 1 : 0);
+    Print("scrollvertically=%d lockwidth=%d locked=%d", PlvSettings::ScrollVertically() ? 1 : 0,
+          PlvSettings::LockWidthValue() ? 1 : 0, PlvSettings::WidthLocked() ? 1 : 0);
+    Print("lefticonview=%d", PlvSettings::LeftIconView() ? 1 : 0);
+    Print("groupsfirst=%d", PlvSettings::GroupsFirst() ? 1 : 0);
+    Print("highlightnew=%d newdays=%d", PlvHighlight::Enabled() ? 1 : 0, PlvHighlight::NewDays());
+}
+
+struct SettingName {
+    const wchar_t* name;
+    int low, high;
+    bool (*write)(int value);
+};
+
+const SettingName SettingNames[] = {
+    {L"newdays", 1, 365, [](int v) { return PlvHighlight::SetNewDays(v); }},
+    {L"scrollvertically", 0, 1, [](int v) { return PlvSettings::SetScrollVertically(v != 0); }},
+    {L"lockwidth", 0, 1, [](int v) { return PlvSettings::SetLockWidth(v != 0); }},
+    {L"lefticonview", 0, 1, [](int v) { return PlvSettings::SetLeftIconView(v != 0); }},
+    {L"groupsfirst", 0, 1, [](int v) { return PlvSettings::SetGroupsFirst(v != 0); }},
+    {L"highlightnew", 0, 1, [](int v) { return PlvHighlight::SetEnabled(v != 0); }},
+};
+
+} // namespace
+
+int Settings(Args& args)
+{
+    if (args.empty()) {
+        PrintSettingsListing();
+        return 0;
+    }
+    int value = 0;
+    if (args.size() != 3 || !IsWord(args[0], L"set") || !ParseInt(args[2], value))
+        return Usage();
+    for (const SettingName& setting : SettingNames) {
+        if (!IsWord(args[1], setting.name))
+            continue;
+        if (value < setting.low || value > setting.high)
+            return Usage();
+        bool written = setting.write(value);
+        Print("set=%s value=%d result=%s", Ascii(args[1]).c_str(), value, written ? "ok" : "refused");
+        if (!written)
+            return 1;
+        PrintSettingsListing();
+        return 0;
+    }
+    return Usage();
+}
+
+} // namespace PlvTest
