@@ -1,8 +1,10 @@
 #include "app/App.h"
 #include "app/Elevation.h"
+#include "app/FirstRun.h"
 #include "app/Log.h"
 #include "app/MainWindow.h"
 #include "app/StartOptions.h"
+#include "app/Text.h"
 #include "app/lang/Lang.h"
 #include "diagnostics/Test.h"
 #include "integration/HookHost.h"
@@ -120,6 +122,8 @@ int WinMain(HINSTANCE instance)
     case Branch::Test:
         return PlvTest::Main(argc - 2, argv.get() + 2);
     case Branch::Setup:
+        if (!PlvText::EqualsNoCase(arguments[2], L"remove"))
+            PlvApp::WriteFirstRunDefaults(); // its outcome is logged; the setup action runs either way
         return PlvSetup::Run(argc - 2, argv.get() + 2);
     case Branch::Power:
         return RunPower(arguments[2]);
@@ -142,6 +146,8 @@ int WinMain(HINSTANCE instance)
         if (!TakeMenuMutex(options, mutex, exitCode))
             return exitCode;
     }
+
+    WriteFirstRunDefaults(); // a user's first start; partial or failed writes leave the stores' own defaults
 
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     HRESULT ole = OleInitialize(nullptr);

@@ -23,6 +23,12 @@ std::wstring ReadWindowSource();
 // Appearance\WidgetsBackground; "window" when absent or unreadable.
 std::wstring ReadWidgetsSource();
 
+// Write Appearance\Background or Appearance\WidgetsBackground; true when the registry accepted it.
+[[nodiscard]] bool SaveWindowSource(const std::wstring& source);
+[[nodiscard]] bool SaveWidgetsSource(const std::wstring& source);
+// "taskbar": the background follows the taskbar's colour.
+std::wstring TaskbarSource();
+
 // Makes the source background 0 (window) or 1 (widgets); true when it is then drawable.
 bool Apply(const std::wstring& source, int which);
 // Gives both backgrounds the window's client size and DPI (0 = 96); true when either changed.

@@ -1,6 +1,11 @@
 #include "diagnostics/ShellCommands.h"
 
 #include "app/Elevation.h"
+#include "app/FirstRun.h"
+#include "appearance/Backgrounds.h"
+#include "panels/Recent.h"
+#include "programs/ListSettings.h"
+#include "widgets/WidgetList.h"
 #include "app/lang/Lang.h"
 
 #include <cstdio>
@@ -86,6 +91,29 @@ int Lang(Args& args)
         return LangListing(PlvLang::SaveLanguage(index));
     }
     return Usage();
+}
+
+int FirstRun(Args& args)
+{
+    if (!args.empty()) {
+        if (args.size() != 1 || !IsWord(args[0], L"apply"))
+            return Usage();
+        Print("apply=%s", PlvApp::FirstRunResultName(PlvApp::WriteFirstRunDefaults()));
+    }
+    bool fresh = PlvApp::ProgramKeyAbsent();
+    Print("fresh=%d enabled=%d", fresh ? 1 : 0, 1);
+    if (fresh)
+        return 0;
+    std::vector<PlvWidgets::ListEntry> widgets = PlvWidgets::ReadList();
+    for (size_t i = 0; i < widgets.size(); i++)
+        Print("widget %zu id=%s kind=%s place=%s", i, Ascii(widgets[i].id).c_str(),
+              Ascii(PlvWidgets::KindName(widgets[i].kind)).c_str(), Ascii(PlvWidgets::SideName(widgets[i].side)).c_str());
+    Print("widgets=%zu recentshown=%d recenticons=%d recentright=%d", widgets.size(), PlvRecent::IsShown() ? 1 : 0,
+          PlvRecent::IsIconView() ? 1 : 0, PlvRecent::RightSide() ? 1 : 0);
+    Print("distincthighlights=%d", PlvSettings::DistinctHighlights() ? 1 : 0);
+    Print("background=%s widgetsbackground=%s", Ascii(PlvBackgrounds::ReadWindowSource()).c_str(),
+          Ascii(PlvBackgrounds::ReadWidgetsSource()).c_str());
+    return 0;
 }
 
 int Elevation(Args& args)

@@ -10,6 +10,7 @@ std::string EscapeText(std::wstring_view text);
 std::string LanguageCode(int index);
 
 int Lang(Args& args);
+int FirstRun(Args& args);
 int Elevation(Args& args);
 
 } // namespace PlvTest

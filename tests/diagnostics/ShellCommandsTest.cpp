@@ -121,3 +121,74 @@ TEST_F(ShellCommandsTest, ElevationReportsTheTokens)
 }
 
 } // namespace
+
+namespace {
+
+DWORD Dword(const wchar_t* subKey, const wchar_t* name)
+{
+    DWORD value = 0xDEAD, size = sizeof(value);
+    RegGetValueW(HKEY_CURRENT_USER, subKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return value;
+}
+
+std::wstring Text(const wchar_t* subKey, const wchar_t* name)
+{
+    std::wstring text;
+    return PlvRegistry::ReadString(subKey, name, text) ? text : L"<absent>";
+}
+
+TEST_F(ShellCommandsTest, FirstRunWritesTheDefaultsOnceForANewUser)
+{
+    RunResult run = RunPilvandor(L"-test firstrun");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.output, "fresh=1 enabled=1\r\n");
+
+    run = RunPilvandor(L"-test firstrun apply");
+    EXPECT_EQ(run.exitCode, 0u);
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 5u) << run.output;
+    // The widgets' and power buttons' stores are not part of this build: their steps are open.
+    EXPECT_EQ(lines[0], "apply=partial");
+    EXPECT_EQ(lines[1], "fresh=0 enabled=1");
+    EXPECT_EQ(lines[2], "widgets=0 recentshown=1 recenticons=1 recentright=1");
+    EXPECT_EQ(lines[3], "distincthighlights=1");
+    EXPECT_EQ(lines[4], "background=taskbar widgetsbackground=taskbar");
+
+    const wchar_t* appearance = L"Software\\TAVIK\\Pilvandor\\Appearance";
+    EXPECT_EQ(Dword(appearance, L"Theme"), 2u);
+    EXPECT_EQ(Dword(appearance, L"BottomNameChars"), 20u);
+    EXPECT_EQ(Text(appearance, L"Background"), L"taskbar");
+    EXPECT_EQ(Dword(L"Software\\TAVIK\\Pilvandor\\LeftPanel", L"ShowRecent"), 1u);
+    EXPECT_EQ(Dword(L"Software\\TAVIK\\Pilvandor\\Settings", L"DistinctHighlights"), 1u);
+
+    // The key exists now: a second run writes nothing, even over a value the user changed.
+    DWORD light = 0;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, appearance, L"Theme", REG_DWORD, &light, 4), ERROR_SUCCESS);
+    run = RunPilvandor(L"-test firstrun apply");
+    EXPECT_EQ(Lines(run.output).front(), "apply=notfresh");
+    EXPECT_EQ(Dword(appearance, L"Theme"), 0u);
+
+    for (const wchar_t* wrong : {L"-test firstrun now", L"-test firstrun apply apply"}) {
+        run = RunPilvandor(wrong);
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_EQ(run.output, Usage());
+    }
+}
+
+TEST_F(ShellCommandsTest, FirstRunListsWidgetsAsciiOnly)
+{
+    // A doubled id and a line without its fields are skipped; names are compared without case.
+    static const wchar_t list[] = L"w1\tcalendar\tleft\0w\u00e9\tWEATHER\tRight\0w1\tclock\tleft\0bad\0";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\Widgets", L"List", REG_MULTI_SZ, list,
+                              sizeof(list)),
+              ERROR_SUCCESS);
+    RunResult run = RunPilvandor(L"-test firstrun");
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_GE(lines.size(), 4u) << run.output;
+    EXPECT_EQ(lines[0], "fresh=0 enabled=1");
+    EXPECT_EQ(lines[1], "widget 0 id=w1 kind=calendar place=left");
+    EXPECT_EQ(lines[2], "widget 1 id=w? kind=weather place=right");
+    EXPECT_EQ(lines[3].find("widgets=2 "), 0u) << lines[3];
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#include "appearance/Backgrounds.h"
+
+#include "app/Settings.h"
+
+namespace PlvBackgrounds {
+
+namespace {
+
+bool SaveSource(const wchar_t* value, const std::wstring& source)
+{
+    return RegSetKeyValueW(HKEY_CURRENT_USER, PlvSettings::AppearanceKey, value, REG_SZ, source.c_str(),
+                           static_cast<DWORD>((source.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool SaveWindowSource(const std::wstring& source)
+{
+    return SaveSource(L"Background", source);
+}
+
+bool SaveWidgetsSource(const std::wstring& source)
+{
+    return SaveSource(L"WidgetsBackground", source);
+}
+
+std::wstring TaskbarSource()
+{
+    return L"taskbar";
+}
+
+} // namespace PlvBackgrounds
