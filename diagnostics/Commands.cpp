@@ -18,6 +18,7 @@ const Command Commands[] = {
     {Ladder::MainSecond, L"palette", nullptr, Palette},
     {Ladder::MainSecond, L"kbd", nullptr, Kbd},
     {Ladder::Later, L"lang", nullptr, Lang},
+    {Ladder::Later, L"firstrun", nullptr, FirstRun},
     {Ladder::Later, L"elevation", nullptr, Elevation},
     {Ladder::Later, L"newitems", nullptr, NewItems},
 };
