@@ -169,6 +169,19 @@ LRESULT CALLBACK DragProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
+// The cross import library lacks GetWindowSubclass, which older comctl32 exports by ordinal only.
+bool FindSubclassData(HWND window, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR& data)
+{
+    using GetSubclass = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR*);
+    HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
+    if (!comctl)
+        return false;
+    auto get = reinterpret_cast<GetSubclass>(GetProcAddress(comctl, "GetWindowSubclass"));
+    if (!get)
+        get = reinterpret_cast<GetSubclass>(GetProcAddress(comctl, MAKEINTRESOURCEA(411)));
+    return get && get(window, proc, id, &data);
+}
+
 RECT WorkAreaNear(HWND window)
 {
     MONITORINFO info = {};
@@ -299,7 +312,7 @@ POINT SwitchDialogPlace(HWND dialog, std::wstring_view name, int width, int heig
     RECT now = {};
     GetWindowRect(dialog, &now);
     DWORD_PTR data = 0;
-    if (!GetWindowSubclass(dialog, KeepPlaceProc, PlaceSubclassId, &data) || !data)
+    if (!FindSubclassData(dialog, KeepPlaceProc, PlaceSubclassId, data) || !data)
         return ClampToWorkArea(now.left, now.top, width, height);
     auto* record = reinterpret_cast<PlaceRecord*>(data);
     SaveDialogPlace(dialog, *record);

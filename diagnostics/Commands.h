@@ -39,5 +39,15 @@ int Settings(Args& args);
 // ThemeCommands.cpp. Inside this namespace the palette record is spelled ::Palette.
 int Palette(Args& args);
 int Kbd(Args& args);
+// ScreenCommands.cpp.
+int Monitors(Args& args);
+int Geometry(Args& args);
+int Zone(Args& args);
+int Drag(Args& args);
+int StartButton(Args& args);
+int LeftWidth(Args& args);
+// PlacesCommands.cpp.
+int Dialogs(Args& args);
+int Places(Args& args);
 
 } // namespace PlvTest
