@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/MainWindow.h"
+#include "app/lang/Lang.h"
 #include "diagnostics/Test.h"
 
 #include "Support.h"
@@ -81,7 +82,8 @@ private:
     bool hadValue_ = false;
 };
 
-TEST_F(EntryTest, UnknownSwitchShowsABoxAndExitsWithTwo)
+// Shows the box for an unknown switch, checks its text, presses Enter and returns the exit code.
+DWORD AnswerUnknownSwitchBox(const std::wstring& expectedText)
 {
     std::future<RunResult> done =
         std::async(std::launch::async, [] { return RunPilvandor(L"-bogus -other", 30000); });
@@ -91,19 +93,38 @@ TEST_F(EntryTest, UnknownSwitchShowsABoxAndExitsWithTwo)
         Sleep(25);
         box = FindWindowW(L"#32770", L"TAVIK Start Menu");
     }
-    ASSERT_NE(box, nullptr) << "no message box titled TAVIK Start Menu";
-    wchar_t text[512] = {};
-    GetDlgItemTextW(box, 0xFFFF, text, 512);
-    EXPECT_STREQ(text, L"Unknown switch: -bogus\n\nUsage: Pilvandor.exe [-float]");
-
-    // Enter presses the box's default button, as a person would.
-    HWND focus = GetDlgItem(box, IDOK);
-    PostMessageW(focus ? focus : box, WM_KEYDOWN, VK_RETURN, 0);
-    PostMessageW(focus ? focus : box, WM_KEYUP, VK_RETURN, 0xC0000000);
-
+    EXPECT_NE(box, nullptr) << "no message box titled TAVIK Start Menu";
+    if (box) {
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);
+        EXPECT_EQ(std::wstring(text), expectedText);
+        // Enter presses the box's default button, as a person would.
+        HWND focus = GetDlgItem(box, IDOK);
+        PostMessageW(focus ? focus : box, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageW(focus ? focus : box, WM_KEYUP, VK_RETURN, 0xC0000000);
+    }
     RunResult run = done.get();
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 2u);
+    return run.exitCode;
+}
+
+TEST_F(EntryTest, UnknownSwitchShowsABoxAndExitsWithTwo)
+{
+    ASSERT_TRUE(PlvLang::SaveLanguage(0));
+    EXPECT_EQ(AnswerUnknownSwitchBox(L"Unknown switch: -bogus\n\nUsage: Pilvandor.exe [-float]"), 2u);
+}
+
+TEST_F(EntryTest, TheUnknownSwitchBoxSpeaksTheSavedLanguage)
+{
+    ASSERT_TRUE(PlvLang::SaveLanguage(PlvLang::IndexOfCode(L"de")));
+    std::wstring german = PlvLang::TranslateInto(PlvLang::IndexOfCode(L"de"),
+                                                 L"Unknown switch: %1\n\nUsage: Pilvandor.exe [-float]");
+    ASSERT_FALSE(german.empty()) << "no German table";
+    ASSERT_NE(german.find(L"%1"), std::wstring::npos);
+    german.replace(german.find(L"%1"), 2, L"-bogus");
+    EXPECT_NE(german.find(L"Pilvandor.exe [-float]"), std::wstring::npos);
+    EXPECT_EQ(german.find(L"Unknown switch"), std::wstring::npos);
+    EXPECT_EQ(AnswerUnknownSwitchBox(german), 2u);
 }
 
 struct ExitCase {
