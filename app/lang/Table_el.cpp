@@ -43,7 +43,7 @@ extern const Pair PairsEl[] = {
     {L"Shift + click: restart to the advanced startup options (recovery, safe mode)", L"Shift + κλικ: επανεκκίνηση στις επιλογές προηγμένης εκκίνησης (αποκατάσταση, ασφαλής λειτουργία)"},
     {L"The choice could not be saved in the registry; nothing was changed.", L"Η επιλογή δεν ήταν δυνατό να αποθηκευτεί στο μητρώο· δεν άλλαξε τίποτα."},
     {L"&Lock", L"&Κλείδωμα"},
-    {L"&Disconnect", L"&Διακοπή σύνδεσης"},
+    {L"&Disconnect", L"Διακο&πή σύνδεσης"},
     {L"S&leep", L"&Αναστολή λειτουργίας"},
     {L"&Hibernate", L"Α&δρανοποίηση"},
     {L"&Restart", L"&Επανεκκίνηση"},
