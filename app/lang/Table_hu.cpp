@@ -493,7 +493,7 @@ extern const Pair PairsHu[] = {
     {L"The bottom panel could not be saved in the registry; nothing was changed.", L"Az alsó panelt nem sikerült menteni a beállításjegyzékbe; semmi sem változott."},
     {L"S&witch User", L"&Felhasználóváltás"},
     {L"Sign &Out", L"&Kijelentkezés"},
-    {L"Turn Off &Display", L"Kijelző &kikapcsolása"},
+    {L"Turn Off &Display", L"K&ijelző kikapcsolása"},
     {L"Sh&ut Down", L"Le&állítás"},
     {L"&Copy Here", L"&Másolás ide"},
     {L"Create &Shortcut Here", L"&Parancsikon létrehozása itt"},
