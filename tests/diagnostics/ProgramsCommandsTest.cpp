@@ -29,6 +29,14 @@ bool Has(const Strings& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+std::string Joined(const Strings& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 size_t IndexOf(const Strings& lines, const std::string& line)
 {
     return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
@@ -70,7 +78,7 @@ TEST_F(ProgramsCommands, ProgramsPrintsTheMergedTree)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "entry=I icon=yes n=0 name=PlvFx Both"), 1);
     EXPECT_TRUE(Has(lines, "entry=I icon=yes n=0 name=PlvFx Common"));
     size_t folder = IndexOf(lines, "entry=F icon=yes n=4 name=PlvFx Folder");
-    ASSERT_LT(folder + 6, lines.size());
+    ASSERT_LT(folder + 6, lines.size()) << Joined(lines);
     Strings expected = {"entry=  I icon=yes n=0 name=a2", "entry=  I icon=yes n=0 name=a10",
                         "entry=  I icon=yes n=0 name=Same", "entry=  F icon=yes n=1 name=Sub",
                         "entry=    I icon=yes n=0 name=deep"};
@@ -110,7 +118,7 @@ TEST_F(ProgramsCommands, NamesChangeTheRegistryAndTheNextScan)
     lines = Run(L"programs 2", 0);
     EXPECT_FALSE(Has(lines, "entry=I icon=yes n=0 name=PlvFx Common"));
     size_t folder = IndexOf(lines, "entry=F icon=yes n=4 name=PlvFx Folder");
-    ASSERT_LT(folder + 4, lines.size());
+    ASSERT_LT(folder + 4, lines.size()) << Joined(lines);
     EXPECT_EQ(lines[folder + 1], "entry=  F icon=yes n=1 name=Sub");
     EXPECT_EQ(lines[folder + 4], "entry=  I icon=yes n=0 name=Zed");
     // Folders first in the top list: no folder follows the first entry.

@@ -28,6 +28,39 @@ inline std::wstring CommonRoot()
     return common;
 }
 
+// Wine's own name of a Windows path in the Linux file system; empty when it has none.
+inline std::wstring UnixPath(const std::wstring& path)
+{
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return {};
+    char* name = unixName(path.c_str());
+    std::wstring wide;
+    for (const char* c = name; c && *c; c++)
+        wide += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    HeapFree(GetProcessHeap(), 0, name);
+    return wide;
+}
+
+// Starts a Linux tool (ln, rm) through Wine with a command line; false when it could not start.
+inline bool RunLinuxTool(const wchar_t* tool, std::wstring command)
+{
+    for (const wchar_t* folder : {L"Z:\\usr\\bin\\", L"Z:\\bin\\"}) {
+        STARTUPINFOW startup = {sizeof(startup)};
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessW((std::wstring(folder) + tool).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &process)) {
+            WaitForSingleObject(process.hProcess, 10000);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Removes a folder with its content without ever reading through a junction or link.
 inline void RemoveTree(const std::wstring& path)
 {
@@ -35,8 +68,16 @@ inline void RemoveTree(const std::wstring& path)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        if (!RemoveDirectoryW(path.c_str()))
-            DeleteFileW(path.c_str());
+        if (RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str()))
+            return;
+        // Wine removes neither a Linux symbolic link to a folder: unlink it from Linux, or it
+        // stays in the prefix for the tests that run after this one.
+        std::wstring unixPath = UnixPath(path);
+        if (!unixPath.empty() && RunLinuxTool(L"rm", L"rm -f \"" + unixPath + L"\"")) {
+            // Wine gives no handle that waits for a Linux process: look for its result instead.
+            for (int i = 0; i < 100 && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
+                Sleep(50);
+        }
         return;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -108,37 +149,12 @@ inline bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                (attributes & FILE_ATTRIBUTE_DIRECTORY);
     };
-    using UnixName = char*(CDECL*)(const wchar_t*);
-    auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName) {
-        char* unixTarget = unixName(target.c_str());
-        // The link does not exist yet: name its folder and append the last part.
-        std::wstring parent = link.substr(0, link.find_last_of(L'\\'));
-        std::wstring leaf = link.substr(link.find_last_of(L'\\') + 1);
-        char* unixParent = unixName(parent.c_str());
-        if (unixTarget && unixParent) {
-            std::wstring command = L"ln -s \"";
-            for (const char* c = unixTarget; *c; c++)
-                command += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-            command += L"\" \"";
-            for (const char* c = unixParent; *c; c++)
-                command += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-            command += L"/" + leaf + L"\"";
-            STARTUPINFOW startup = {sizeof(startup)};
-            PROCESS_INFORMATION process = {};
-            for (const wchar_t* ln : {L"Z:\\usr\\bin\\ln", L"Z:\\bin\\ln"}) {
-                if (CreateProcessW(ln, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process)) {
-                    WaitForSingleObject(process.hProcess, 10000);
-                    CloseHandle(process.hThread);
-                    CloseHandle(process.hProcess);
-                    break;
-                }
-            }
-        }
-        HeapFree(GetProcessHeap(), 0, unixTarget);
-        HeapFree(GetProcessHeap(), 0, unixParent);
+    // The link does not exist yet: name its folder and append the last part.
+    std::wstring unixTarget = UnixPath(target);
+    std::wstring unixParent = UnixPath(link.substr(0, link.find_last_of(L'\\')));
+    std::wstring leaf = link.substr(link.find_last_of(L'\\') + 1);
+    if (!unixTarget.empty() && !unixParent.empty() &&
+        RunLinuxTool(L"ln", L"ln -s \"" + unixTarget + L"\" \"" + unixParent + L"/" + leaf + L"\"")) {
         // Wine gives no handle that waits for a Linux process: look for its result instead.
         for (int i = 0; i < 100 && !isReparse(); i++)
             Sleep(50);

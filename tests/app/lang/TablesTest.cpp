@@ -53,8 +53,7 @@ TEST(LanguageTables, HoldExactlyTheEnglishListWithMatchingMarks)
         const PlvLang::LanguageInfo& info = PlvLang::Info(index);
         SCOPED_TRACE(testing::Message() << "language " << index);
         ASSERT_NE(info.pairs, nullptr);
-        if (!info.pairs->english)
-            continue; // a table not written yet shows English everywhere
+        ASSERT_NE(info.pairs->english, nullptr) << "an empty table";
         std::map<std::wstring_view, int> held;
         for (const PlvLang::Pair* pair = info.pairs; pair->english; pair++) {
             std::wstring_view en = pair->english;
