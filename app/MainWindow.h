@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+struct MainLayout;
 
 class MainWindow {
 public:
@@ -44,6 +47,40 @@ public:
     static int FrameHit(POINT point, int width, int height, int dpi);
     static RECT DragRect(int kind, const RECT& start, POINT startCursor, POINT cursor, int dpi,
                          const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop());
+
+    // What lies under a client point: the frame's resize zones first, then the controls drawn
+    // into the window (0: nothing, a press there moves the window).
+    enum HitKind {
+        HitNothing = 0,
+        HitTopLeft = 1,
+        HitTopRight = 2,
+        HitBottomLeft = 3,
+        HitBottomRight = 4,
+        HitLeft = 5,
+        HitRight = 6,
+        HitTop = 7,
+        HitBottom = 8,
+        HitLeftSplitter = 9,
+        HitSettings = 11,
+        HitHelp = 12,
+        HitFile = 13,
+        HitBottomEntry = 14,
+        HitBottomPlus = 15,
+        HitAddButton = 16,
+        HitLockButton = 17,
+        HitPowerButton = 18,
+        HitPin = 19,
+        HitUserTile = 20,
+        HitRightSplitter = 21,
+        HitFooterButton = 22,
+        HitOnTop = 23,
+        HitWidgetsSplitter = 24,
+    };
+    static int HitTest(POINT point, const MainLayout& layout, int width, int height, int dpi);
+    // The layout while splitter kind (9, 21 or 24) is dragged by dx, dy from the start layout;
+    // any other kind gives the start layout.
+    static MainLayout SplitterLayout(int kind, const MainLayout& start, int dx, int dy, int width, int height,
+                                     int dpi, const std::vector<std::wstring>* slotTexts);
 
 private:
     HWND window_ = nullptr;

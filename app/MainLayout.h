@@ -1,0 +1,148 @@
+#pragma once
+// Every rectangle of the main window for one client size, DPI and set of the user's panel sizes.
+// The frame, title band, user tile, buttons, splitters, bottom panel and footer are drawn into the
+// main window itself and found by rectangle; the child windows are moved to rectangles of the same
+// computation. A layout is computed whenever it is needed and never kept.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct MainLayout {
+    // One power button of the footer: its action (1-9) and its label as the power menu shows it,
+    // translated, without "&" and trailing full stops.
+    struct FooterButton {
+        int action = 0;
+        std::wstring label;
+    };
+
+    // What the layout takes from the panels around it. ReadInputs fills it from the stores that
+    // exist; what a panel does not report yet keeps the value that panel has by default.
+    struct Inputs {
+        std::wstring userName;
+        // The width the left panel's own rows need.
+        int leftRowsWidth = 0;
+        // The recent-programs list: shown in the right column, in its icon view.
+        bool recentOnRight = false;
+        bool recentIconView = false;
+        // The left panel's icon size in pixels at 96 DPI (its tiles are 12 px wider).
+        int leftIconSize = 48;
+        // Widgets placed on the left and on the right side.
+        bool leftWidgets = false;
+        bool rightWidgets = false;
+        // The height the right side's widgets need at a width; null: none.
+        std::function<int(int width, int dpi)> rightWidgetsHeight;
+        // The bottom panel: icon view and its icon size in pixels at 96 DPI, and the slot texts
+        // used when Compute is given none (U+001E + name: entry with an icon, U+001F: separator,
+        // empty: empty slot, any other text: an entry's name).
+        bool bottomIconView = false;
+        int bottomIconSize = 32;
+        std::vector<std::wstring> slotTexts;
+        // The footer's power buttons, in power-menu order.
+        std::vector<FooterButton> footerButtons;
+        // The width of the search box's mode box for a context with the base font selected;
+        // null: the widest first letter of the three mode names, a scroll-bar width and padding.
+        std::function<int(HDC dc, int dpi, int padding)> modeBoxWidth;
+        // Settings\ScrollVertically and the stored LockWidth.
+        bool scrollVertically = false;
+        bool lockWidth = true;
+    };
+    static Inputs ReadInputs();
+
+    RECT Inner{};
+    RECT FooterLine{};
+    RECT Footer{};
+    RECT Search{};
+    int SearchExtra = 0;
+    RECT LeftList{};
+    RECT LeftColumn{};
+    RECT Programs{};
+    RECT Bottom{};
+    RECT LeftSplitter{};
+    RECT LeftSplitterHit{};
+    RECT LeftSplitterMarks[3]{};
+    RECT BottomLine{};
+    RECT File{};
+    RECT Settings{};
+    RECT Help{};
+    RECT UserPicture{};
+    RECT UserName{};
+    RECT AddButton{};
+    RECT LockButton{};
+    RECT PowerButton{};
+    RECT Pin{};
+    RECT PinBox{};
+    RECT OnTop{};
+    RECT OnTopBox{};
+    RECT ProgramsList{};
+    RECT BottomArea{};
+    std::vector<RECT> EntryRects;
+    RECT Plus{};
+    std::vector<RECT> SlotRects;
+    std::vector<int> SlotEntry;
+    std::vector<bool> SlotIsSeparator;
+    int BottomRows = 1;
+    int LeftWidth = 0;
+    int BottomHeight = 0;
+    bool ScrollVertically = false;
+    bool WidthLocked = false;
+    int MiddleMinWidth = 0;
+    RECT RightColumn{};
+    RECT Recent{};
+    RECT RightSplitter{};
+    RECT RightSplitterHit{};
+    RECT RightSplitterMarks[3]{};
+    int RightWidth = 0;
+    RECT Widgets{};
+    RECT WidgetsSplitter{};
+    RECT WidgetsSplitterHit{};
+    RECT RecentTitle{};
+    RECT WidgetsSplitterMarks[3]{};
+    int WidgetsHeight = 0;
+    std::vector<RECT> FooterButtons;
+    std::vector<int> FooterActions;
+    int FooterGlyphSize = 0;
+
+    // width x height is the client size; the three user sizes are pixels at this DPI, or negative
+    // for the default. slotTexts null: the bottom panel's own slots. Measures on a screen context.
+    static MainLayout Compute(int width, int height, int dpi, int leftWidthUser,
+                              const std::vector<std::wstring>* slotTexts, int recentWidthUser,
+                              int widgetsHeightUser);
+    static MainLayout Compute(int width, int height, int dpi, int leftWidthUser,
+                              const std::vector<std::wstring>* slotTexts, int recentWidthUser,
+                              int widgetsHeightUser, const Inputs& inputs);
+
+    // The resize-mark square of corner 1-4 (top-left, top-right, bottom-left, bottom-right).
+    static RECT CornerRect(int corner, int width, int height, int dpi);
+    // The corner squares, in corner order, that overlap the rectangle, cut to it.
+    static std::vector<RECT> CornerCutouts(const RECT& rect, int width, int height, int dpi);
+
+    struct Marks {
+        int thick = 0;
+        int len = 0;
+        RECT topLeft{};
+        RECT topRight{};
+        RECT top[3]{};
+        RECT right[3]{};
+    };
+    static Marks ResizeMarks(int width, int height, int dpi);
+
+    // The client width at which ProgramsList is exactly max(need, MiddleMinWidth) wide; need <= 0
+    // gives width back.
+    static int WidthForProgramsColumn(int width, int height, int dpi, int leftWidthUser, int need,
+                                      const std::vector<std::wstring>* slotTexts, int recentWidthUser);
+    static int WidthForProgramsColumn(int width, int height, int dpi, int leftWidthUser, int need,
+                                      const std::vector<std::wstring>* slotTexts, int recentWidthUser,
+                                      const Inputs& inputs);
+
+    // A title-band label with its padding and, withArrow, room for the drop-down arrow.
+    static int BandLabelWidth(HDC dc, const wchar_t* text, int dpi, bool withArrow);
+
+    // The rectangle of a control by hit kind (empty for kinds without one).
+    static RECT ButtonRect(int kind, const MainLayout& layout);
+    // The user tile's hot zone: picture and name, the name cut short of the left column's edge.
+    static RECT UserTileRect(const MainLayout& layout, int dpi);
+    // Index into FooterButtons of the button under the point, or -1.
+    static int FooterButtonAt(POINT point, const MainLayout& layout);
+};
