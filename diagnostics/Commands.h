@@ -46,12 +46,16 @@ int Zone(Args& args);
 int Drag(Args& args);
 int StartButton(Args& args);
 int LeftWidth(Args& args);
-// LayoutCommands.cpp.
-int Layout(Args& args);
-int Hit(Args& args);
-int Split(Args& args);
 // PlacesCommands.cpp.
 int Dialogs(Args& args);
 int Places(Args& args);
+// ListCommands.cpp.
+int Columns(Args& args);
+int Cascade(Args& args);
+int CascadeFit(Args& args);
+// DefaultsCommands.cpp.
+int Defaults(Args& args);
+int Default(Args& args);
+int ClickFolder(Args& args);
 
 } // namespace PlvTest

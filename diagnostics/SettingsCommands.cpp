@@ -1,6 +1,7 @@
 // The settings command of -test: the saved choices, and setting one of them.
 #include "diagnostics/Commands.h"
 
+#include "appearance/Sizes.h"
 #include "programs/Highlight.h"
 #include "programs/ListSettings.h"
 
@@ -14,9 +15,13 @@ void PrintSettingsListing()
     Print("distincthighlights=%d", PlvSettings::DistinctHighlights() ? 1 : 0);
     Print("scrollvertically=%d lockwidth=%d locked=%d", PlvSettings::ScrollVertically() ? 1 : 0,
           PlvSettings::LockWidthValue() ? 1 : 0, PlvSettings::WidthLocked() ? 1 : 0);
-    Print("lefticonview=%d", PlvSettings::LeftIconView() ? 1 : 0);
+    Print("lefticonview=%d lefticonsize=%d", PlvSettings::LeftIconView() ? 1 : 0, PlvAppearance::LeftIconSize());
     Print("groupsfirst=%d", PlvSettings::GroupsFirst() ? 1 : 0);
     Print("highlightnew=%d newdays=%d", PlvHighlight::Enabled() ? 1 : 0, PlvHighlight::NewDays());
+    Print("shortennames=%d maxnamechars=%d", PlvAppearance::ShortenNames() ? 1 : 0, PlvAppearance::MaxNameChars());
+    Print("bottomnamechars=%d", PlvAppearance::BottomNameChars());
+    Print("bottomiconview=%d bottomiconsize=%d", PlvAppearance::BottomIconView() ? 1 : 0,
+          PlvAppearance::BottomIconSize());
 }
 
 struct SettingName {
@@ -26,7 +31,18 @@ struct SettingName {
 };
 
 const SettingName SettingNames[] = {
+    // The appearance values are saved and, when the registry took them, used by this process too.
+    {L"maxnamechars", 10, 100,
+     [](int v) { return PlvAppearance::SaveMaxNameChars(v) && (PlvAppearance::SetMaxNameChars(v), true); }},
+    {L"bottomnamechars", 4, 100,
+     [](int v) { return PlvAppearance::SaveBottomNameChars(v) && (PlvAppearance::SetBottomNameChars(v), true); }},
+    {L"bottomiconsize", 16, 96,
+     [](int v) { return PlvAppearance::SaveBottomIconSize(v) && (PlvAppearance::SetBottomIconSize(v), true); }},
     {L"newdays", 1, 365, [](int v) { return PlvHighlight::SetNewDays(v); }},
+    {L"bottomiconview", 0, 1,
+     [](int v) { return PlvAppearance::SaveBottomIconView(v != 0) && (PlvAppearance::SetBottomIconView(v != 0), true); }},
+    {L"shortennames", 0, 1,
+     [](int v) { return PlvAppearance::SaveShortenNames(v != 0) && (PlvAppearance::SetShortenNames(v != 0), true); }},
     {L"scrollvertically", 0, 1, [](int v) { return PlvSettings::SetScrollVertically(v != 0); }},
     {L"lockwidth", 0, 1, [](int v) { return PlvSettings::SetLockWidth(v != 0); }},
     {L"lefticonview", 0, 1, [](int v) { return PlvSettings::SetLeftIconView(v != 0); }},

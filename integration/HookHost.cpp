@@ -1,15 +1,650 @@
 #include "integration/HookHost.h"
 
 #include "app/Log.h"
+#include "app/Screen.h"
+#include "integration/HookKeys.h"
+#include "integration/HookPipe.h"
+
+#include <dwmapi.h>
+#include <objbase.h>
 
 namespace PlvHook {
 
+namespace {
+
+// The Start button's rectangle, refreshed by the main thread and read by the mouse hook.
+struct StartButtonShared {
+    SRWLOCK lock = SRWLOCK_INIT;
+    RECT rect = {};
+    bool found = false;
+    HWND taskbar = nullptr;
+} button;
+
+SharedHookState shared;
+HookThreadState hookState; // the hook thread's alone
+DWORD mainThread = 0;
+std::atomic<bool> keyboardInstalled{false}, mouseInstalled{false};
+
+class SystemIo : public HookIo {
+public:
+    bool Inject(const INPUT* inputs, UINT count) override
+    {
+        return SendInput(count, const_cast<INPUT*>(inputs), sizeof(INPUT)) == count;
+    }
+    void Post(UINT message, WPARAM wParam) override { PostThreadMessageW(mainThread, message, wParam, 0); }
+    bool AsyncDown(int vk) override { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+    bool OnStartButton(POINT point) override
+    {
+        AcquireSRWLockShared(&button.lock);
+        RECT rect = button.rect;
+        bool found = button.found;
+        HWND taskbar = button.taskbar;
+        ReleaseSRWLockShared(&button.lock);
+        if (!found || !taskbar || !PtInRect(&rect, point))
+            return false;
+        // A window that covers the button's place takes its own clicks.
+        HWND at = WindowFromPoint(point);
+        if (!at)
+            return false;
+        if (at == taskbar || IsChild(taskbar, at))
+            return true;
+        DWORD atProcess = 0, taskbarProcess = 0;
+        GetWindowThreadProcessId(at, &atProcess);
+        GetWindowThreadProcessId(taskbar, &taskbarProcess);
+        return atProcess != 0 && atProcess == taskbarProcess;
+    }
+} systemIo;
+
+LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        KeyEvent event;
+        event.vk = key->vkCode;
+        event.scan = key->scanCode;
+        event.flags = key->flags;
+        event.press = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+        event.extra = key->dwExtraInfo;
+        if (OnKey(hookState, shared, event, systemIo) == Verdict::Swallow)
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK MouseHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        const auto* mouse = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+        if (OnMouse(hookState, shared, static_cast<UINT>(wParam), mouse->pt, systemIo) == Verdict::Swallow)
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+DWORD WINAPI HookThread(void* startEvent)
+{
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    HHOOK keyboard = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, module, 0);
+    HHOOK mouse = SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, module, 0);
+    keyboardInstalled = keyboard != nullptr;
+    mouseInstalled = mouse != nullptr;
+    SetEvent(static_cast<HANDLE>(startEvent));
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.hwnd == nullptr && message.message == MsgArmed)
+            ClearOnArming(hookState);
+        DispatchMessageW(&message);
+    }
+    if (keyboard)
+        UnhookWindowsHookEx(keyboard);
+    if (mouse)
+        UnhookWindowsHookEx(mouse);
+    return 0;
+}
+
+std::string FindStartButton()
+{
+    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (!tray) {
+        AcquireSRWLockExclusive(&button.lock);
+        button.found = false;
+        button.taskbar = nullptr;
+        ReleaseSRWLockExclusive(&button.lock);
+        return "none (no Shell_TrayWnd)";
+    }
+    RECT rect = {};
+    std::string description;
+    bool found = PlvScreen::LocateStartButton(tray, rect, &description);
+    AcquireSRWLockExclusive(&button.lock);
+    button.found = found;
+    if (found)
+        button.rect = rect;
+    button.taskbar = tray;
+    ReleaseSRWLockExclusive(&button.lock);
+    return description;
+}
+
+void ReadButton(RECT& rect, bool& found)
+{
+    AcquireSRWLockShared(&button.lock);
+    rect = button.rect;
+    found = button.found;
+    ReleaseSRWLockShared(&button.lock);
+}
+
+bool IsElevated()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                    elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
+}
+
+void RotateLog()
+{
+    std::wstring path = PlvLog::LogPath(false);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return;
+    ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (size > 524288)
+        MoveFileExW(path.c_str(), PlvLog::LogPath(true).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+const char* TriggerName(WPARAM trigger)
+{
+    switch (trigger) {
+    case 1:
+        return "win";
+    case 2:
+        return "ctrlesc";
+    case 3:
+        return "click";
+    case 5:
+        return "net";
+    default:
+        return "?";
+    }
+}
+
+void InjectDummy()
+{
+    INPUT keys[2] = {TaggedKey(DummyKey, false), TaggedKey(DummyKey, true)};
+    systemIo.Inject(keys, 2);
+}
+
+// The main thread's loop state.
+struct Host {
+    PipeServer* server = nullptr;
+    DWORD hookThread = 0;
+    uint32_t seq = 0;
+    AckWait ack;
+    UINT_PTR ackTimer = 0;
+    bool uiReady = false;
+    StartWatch watch;
+    DWORD uiPid = 0;
+    int exitCode = 0;
+    bool done = false;
+
+    HANDLE Client() const { return server ? server->client.load() : nullptr; }
+
+    void Arm(const char* why)
+    {
+        if (shared.armed.exchange(1) == 0) {
+            PostThreadMessageW(hookThread, MsgArmed, 0, 0);
+            PlvLog::Print("hook", "%s (%s)", "armed", why);
+        }
+    }
+    void Disarm(const char* why)
+    {
+        if (shared.armed.exchange(0) != 0)
+            PlvLog::Print("hook", "%s (%s)", "disarmed", why);
+    }
+    void StopAckTimer()
+    {
+        if (ackTimer)
+            KillTimer(nullptr, ackTimer);
+        ackTimer = 0;
+    }
+    void StartAckTimer(DWORD delay)
+    {
+        StopAckTimer();
+        ackTimer = SetTimer(nullptr, 0, delay ? delay : 1, nullptr);
+    }
+
+    void SendTrigger(WPARAM trigger)
+    {
+        HANDLE client = Client();
+        if (!shared.armed.load() || !client)
+            return; // dropped: nobody is there to tell
+        seq++;
+        InjectDummy(); // the host's process had the last input, so it may hand the foreground on
+        bool allow = AllowSetForegroundWindow(uiPid) != FALSE;
+        uint32_t code = trigger == 5 ? CodeShow : CodeToggle;
+        if (HostSend(client, code, seq, 0)) {
+            PlvLog::Print("hook", "trigger=%s seq=%lu %s allow_fg=%d", TriggerName(trigger), static_cast<unsigned long>(seq),
+                          trigger == 5 ? "ensure" : "toggle", allow ? 1 : 0);
+            if (ack.Sent(seq, GetTickCount()) == AckWait::Timer::Start)
+                StartAckTimer(AckWait::LimitMs);
+            return;
+        }
+        PlvLog::Print("hook", "trigger=%s seq=%lu: the UI cannot be told -> Windows' own Start", TriggerName(trigger),
+                      static_cast<unsigned long>(seq));
+        Disarm("pipe write failed");
+        OpenWindowsStart();
+    }
+
+    void ClosedWindowsStart(const char* trigger)
+    {
+        watch.ours = false;
+        watch.closeTime = GetTickCount();
+        PlvLog::Print("hook", "trigger=%s: Windows' Start open -> closed, no PLV", trigger);
+    }
+
+    void OnTrigger(WPARAM trigger)
+    {
+        if (shared.armed.load() && trigger >= 1 && trigger <= 3 && watch.ours && WindowsStartState() == 1) {
+            // The user closes the Windows' Start that the host opened.
+            ClosedWindowsStart(TriggerName(trigger));
+            OpenWindowsStart();
+            return;
+        }
+        SendTrigger(trigger);
+    }
+
+    void OnWindowsStartWanted(WPARAM which)
+    {
+        const char* name = which == 1 ? "altwin" : "altclick";
+        if (WindowsStartState() == 1) {
+            ClosedWindowsStart(name);
+        } else {
+            watch.ours = true;
+            watch.seen = false;
+            watch.oursTime = GetTickCount();
+            PlvLog::Print("hook", "trigger=%s", name);
+        }
+        OpenWindowsStart();
+    }
+
+    void OnAck(uint32_t value, uint32_t value2)
+    {
+        DWORD delay = 0;
+        switch (ack.Acked(value, GetTickCount(), delay)) {
+        case AckWait::Timer::Stop:
+            StopAckTimer();
+            break;
+        case AckWait::Timer::Start:
+            StartAckTimer(delay);
+            break;
+        case AckWait::Timer::Keep:
+            break;
+        }
+        if (value2 == 0)
+            return;
+        HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(value2));
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == 0 || owner != uiPid)
+            return; // a window of another process is no business of the menu's
+        InjectDummy();
+        bool ok = SetForegroundWindow(window) != FALSE;
+        PlvLog::Print("hook", "seq %lu: the UI behind -> brought forward ok=%d front=%d", static_cast<unsigned long>(value),
+                      ok ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
+    }
+
+    void OnPipe(WPARAM event, LPARAM lParam)
+    {
+        uint32_t value = static_cast<uint32_t>(static_cast<uint64_t>(lParam));
+        uint32_t value2 = static_cast<uint32_t>(static_cast<uint64_t>(lParam) >> 32);
+        switch (event) {
+        case CodeReady:
+            uiReady = true;
+            Arm("ui ready");
+            break;
+        case CodeAck:
+            OnAck(value, value2);
+            break;
+        case CodeAlive:
+            if (uiReady)
+                Arm("ui alive again");
+            break;
+        case CodeQuit:
+            Disarm("ui quit (File > Exit)");
+            done = true;
+            break;
+        case CodeClearForced:
+            for (auto& slot : shared.forcedSlots)
+                slot.exchange(0);
+            break;
+        case CodeAddForced: {
+            uint32_t code = value2 & 0xFFFF;
+            bool stored = false;
+            for (auto& slot : shared.forcedSlots) {
+                if (code == 0)
+                    break;
+                uint32_t free = 0;
+                if (slot.compare_exchange_strong(free, code)) {
+                    stored = true;
+                    break;
+                }
+            }
+            PlvLog::Print("hook", "forced shortcut 0x%04lx %s", static_cast<unsigned long>(code),
+                          stored ? "armed" : "refused (the list is full)");
+            break;
+        }
+        case PipeAccepted:
+            uiPid = static_cast<DWORD>(lParam);
+            PlvLog::Print("hook", "ui connected pid=%lu", static_cast<unsigned long>(uiPid));
+            break;
+        case PipeSessionEnded:
+            Disarm("ui gone");
+            done = true;
+            break;
+        case PipeFailed:
+            exitCode = 1;
+            done = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void OnAckExpired()
+    {
+        StopAckTimer();
+        uint32_t awaited = ack.Expire();
+        PlvLog::Print("hook", "no ack for seq %lu in %lu ms: the UI is hung", static_cast<unsigned long>(awaited),
+                      static_cast<unsigned long>(AckWait::LimitMs));
+        Disarm("no ack");
+        OpenWindowsStart();
+        watch.ours = true;
+        watch.seen = false;
+        watch.oursTime = GetTickCount();
+        // The newest number: the menu answers "alive" to it whatever it missed.
+        if (!HostSend(Client(), CodeNoAck, seq, 0))
+            PlvLog::Print("hook", "no ack: the UI cannot be told");
+    }
+
+    void OnWatchTick()
+    {
+        if (!shared.armed.load())
+            return;
+        DWORD goneAfter = 0;
+        switch (WatchTick(watch, WindowsStartState(), GetTickCount(), goneAfter)) {
+        case WatchAction::SendShow:
+            PlvLog::Print("hook", "net: Windows' Start gone after %lu ms", static_cast<unsigned long>(goneAfter));
+            SendTrigger(5);
+            break;
+        case WatchAction::CloseByEsc: {
+            INPUT keys[2] = {TaggedKey(VK_ESCAPE, false), TaggedKey(VK_ESCAPE, true)};
+            systemIo.Inject(keys, 2);
+            PlvLog::Print("hook", "net: Windows' Start opened by another path -> closed");
+            break;
+        }
+        case WatchAction::None:
+            break;
+        }
+    }
+};
+
+void RefreshButton()
+{
+    RECT before = {};
+    bool foundBefore = false;
+    ReadButton(before, foundBefore);
+    FindStartButton();
+    RECT after = {};
+    bool found = false;
+    ReadButton(after, found);
+    if (found && (!foundBefore || !EqualRect(&before, &after)))
+        PlvLog::Print("hook", "button moved rect=%ld,%ld,%ld,%ld", after.left, after.top, after.right, after.bottom);
+}
+
+void ResetState()
+{
+    shared.armed = 0;
+    for (auto& slot : shared.forcedSlots)
+        slot = 0;
+    shared.altMask = false;
+    shared.altMaskDone = false;
+    shared.altMaskInFlight = false;
+    hookState = HookThreadState{};
+    keyboardInstalled = false;
+    mouseInstalled = false;
+}
+
+} // namespace
+
+AckWait::Timer AckWait::Sent(uint32_t seq, DWORD now)
+{
+    open_.push_back({seq, now});
+    return open_.size() == 1 ? Timer::Start : Timer::Keep;
+}
+
+AckWait::Timer AckWait::Acked(uint32_t seq, DWORD now, DWORD& delay)
+{
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+        if (it->seq != seq)
+            continue;
+        bool wasAwaited = it == open_.begin();
+        open_.erase(it);
+        if (!wasAwaited)
+            return Timer::Keep;
+        if (open_.empty())
+            return Timer::Stop;
+        DWORD waited = now - open_.front().sent;
+        delay = waited >= LimitMs ? 0 : LimitMs - waited;
+        return Timer::Start;
+    }
+    return Timer::Keep; // late, or never asked: nothing to wait for any more
+}
+
+uint32_t AckWait::Expire()
+{
+    uint32_t awaited = Pending();
+    open_.clear();
+    return awaited;
+}
+
+WatchAction WatchTick(StartWatch& watch, int s, DWORD now, DWORD& goneAfter)
+{
+    if (watch.netPending) {
+        if (s == 1 && now - watch.netTime <= 1000)
+            return WatchAction::None;
+        watch.netPending = false;
+        goneAfter = now - watch.netTime;
+        return WatchAction::SendShow;
+    }
+    if (watch.ours) {
+        if (s == 1)
+            watch.seen = true;
+        else if (s == 0 && (watch.seen || now - watch.oursTime > 3000))
+            watch.ours = false;
+        else if (s == -1 && !watch.seen && now - watch.oursTime > 3000)
+            watch.ours = false;
+        return WatchAction::None;
+    }
+    if (s == 1 && now - watch.closeTime > 3000) {
+        watch.netPending = true;
+        watch.netTime = now;
+        watch.closeTime = now - 2500; // at most one close every 3000 ms, counted from the last
+        return WatchAction::CloseByEsc;
+    }
+    return WatchAction::None;
+}
+
+int WindowsStartState()
+{
+    HWND start = FindWindowW(L"Windows.UI.Core.CoreWindow", L"Start");
+    if (!start)
+        return -1;
+    DWORD cloaked = 0;
+    if (FAILED(DwmGetWindowAttribute(start, DWMWA_CLOAKED, &cloaked, sizeof cloaked)))
+        return -1;
+    return cloaked || !IsWindowVisible(start) ? 0 : 1;
+}
+
+void OpenWindowsStart()
+{
+    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    bool posted = tray && PostMessageW(tray, WM_SYSCOMMAND, SC_TASKLIST, 0);
+    PlvLog::Print("hook", "Windows' own Start (SC_TASKLIST posted=%d)", posted ? 1 : 0);
+}
+
+bool StartButtonOnce(RECT& rect, std::string& description)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    description = FindStartButton();
+    bool found = false;
+    ReadButton(rect, found);
+    PlvScreen::ReleaseAutomationCache();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return found;
+}
+
 int HostMain()
 {
-    // The host's keyboard hook and pipe server are not part of this build yet: a menu that
-    // runs this task must see a failed start, not a host that silently does nothing.
-    PlvLog::Print("hook", "hook host: not available in this build");
-    return 1;
+    return HostRun(HostOptions{});
+}
+
+int HostRun(const HostOptions& options)
+{
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\TAVIK_Pilvandor_Hook");
+    if (!mutex)
+        return 1;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return 3;
+    }
+    RotateLog();
+    // The hook's points are physical pixels; the button's rectangle must be too. Where version 2
+    // is unknown (Wine), version 1 gives the same coordinates.
+    if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    mainThread = GetCurrentThreadId();
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    ResetState();
+
+    std::string how = FindStartButton();
+    RECT rect = {};
+    bool found = false;
+    ReadButton(rect, found);
+    PlvLog::Print("hook", "start elevated=%d button=%s rect=%ld,%ld,%ld,%ld", IsElevated() ? 1 : 0, how.c_str(),
+                  rect.left, rect.top, rect.right, rect.bottom);
+
+    Host host;
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hookThread = started ? CreateThread(nullptr, 0, HookThread, started, 0, &host.hookThread) : nullptr;
+    if (hookThread)
+        WaitForSingleObject(started, 5000);
+    if (started)
+        CloseHandle(started);
+    PlvLog::Print("hook", "hooks keyboard=%d mouse=%d", keyboardInstalled ? 1 : 0, mouseInstalled ? 1 : 0);
+
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE pipeThread = nullptr;
+    if (keyboardInstalled && mouseInstalled && stop) {
+        host.server = new PipeServer;
+        host.server->mainThread = mainThread;
+        host.server->stop = stop;
+        pipeThread = CreateThread(nullptr, 0, PipeServerThread, host.server, 0, nullptr);
+    }
+    if (!pipeThread)
+        host.exitCode = 1;
+
+    if (host.exitCode == 0) {
+        UINT_PTR buttonTimer = SetTimer(nullptr, 0, 1000, nullptr);
+        UINT_PTR watchTimer = SetTimer(nullptr, 0, 50, nullptr);
+        UINT_PTR noMenuTimer = SetTimer(nullptr, 0, options.noMenuLimitMs, nullptr);
+        BOOL got;
+        while (!host.done && (got = GetMessageW(&message, nullptr, 0, 0)) != 0 && got != -1) {
+            if (message.hwnd == nullptr) {
+                switch (message.message) {
+                case MsgTrigger:
+                    host.OnTrigger(message.wParam);
+                    break;
+                case MsgWindowsStart:
+                    host.OnWindowsStartWanted(message.wParam);
+                    break;
+                case MsgPipe:
+                    if (message.wParam == PipeAccepted && noMenuTimer) {
+                        KillTimer(nullptr, noMenuTimer);
+                        noMenuTimer = 0;
+                    }
+                    host.OnPipe(message.wParam, message.lParam);
+                    break;
+                case MsgForcedShortcut: {
+                    bool allow = host.uiPid && AllowSetForegroundWindow(host.uiPid);
+                    bool told = HostSend(host.Client(), CodeForcedShortcut, static_cast<uint32_t>(message.wParam), 0);
+                    PlvLog::Print("hook", "forced shortcut 0x%04lx swallowed: ui told=%d allow_fg=%d",
+                                  static_cast<unsigned long>(message.wParam), told ? 1 : 0, allow ? 1 : 0);
+                    break;
+                }
+                case MsgKeyForgotten:
+                    PlvLog::Print("hook", "key 0x%02x held without its release seen: forgotten (Windows: up)",
+                                  static_cast<unsigned>(message.wParam));
+                    break;
+                case WM_TIMER:
+                    if (message.wParam == buttonTimer) {
+                        RefreshButton();
+                    } else if (message.wParam == watchTimer) {
+                        host.OnWatchTick();
+                    } else if (noMenuTimer && message.wParam == noMenuTimer) {
+                        PlvLog::Print("hook", "no UI in 120 s -> end");
+                        host.done = true;
+                    } else if (host.ackTimer && message.wParam == host.ackTimer) {
+                        host.OnAckExpired();
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+            DispatchMessageW(&message);
+        }
+        KillTimer(nullptr, buttonTimer);
+        KillTimer(nullptr, watchTimer);
+        if (noMenuTimer)
+            KillTimer(nullptr, noMenuTimer);
+        host.StopAckTimer();
+    }
+
+    host.Disarm("host ends");
+    if (hookThread) {
+        PostThreadMessageW(host.hookThread, WM_QUIT, 0, 0);
+        WaitForSingleObject(hookThread, 5000);
+        CloseHandle(hookThread);
+    }
+    bool serverEnded = true;
+    if (pipeThread) {
+        SetEvent(stop);
+        serverEnded = WaitForSingleObject(pipeThread, 3000) == WAIT_OBJECT_0;
+        CloseHandle(pipeThread);
+    }
+    if (host.server) {
+        if (HANDLE client = host.server->client.exchange(nullptr))
+            CloseHandle(client);
+        if (serverEnded)
+            delete host.server; // else the thread may still read it: left to the process's end
+    }
+    if (stop && serverEnded)
+        CloseHandle(stop);
+    PlvScreen::ReleaseAutomationCache();
+    PlvLog::Print("hook", "stop rc=%d", host.exitCode);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return host.exitCode;
 }
 
 } // namespace PlvHook

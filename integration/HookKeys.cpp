@@ -1,0 +1,284 @@
+#include "integration/HookKeys.h"
+
+namespace PlvHook {
+
+namespace {
+
+bool IsWinKey(DWORD vk)
+{
+    return vk == VK_LWIN || vk == VK_RWIN;
+}
+
+bool IsAltKey(DWORD vk)
+{
+    return vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
+}
+
+bool IsModifierKey(DWORD vk)
+{
+    return vk == VK_SHIFT || vk == VK_LSHIFT || vk == VK_RSHIFT || vk == VK_CONTROL || vk == VK_LCONTROL ||
+           vk == VK_RCONTROL || IsAltKey(vk);
+}
+
+struct Held {
+    bool shift, ctrl, alt, win;
+};
+
+Held HeldKeys(const HookThreadState& state)
+{
+    const uint8_t* down = state.keyDown;
+    return {down[VK_LSHIFT] || down[VK_RSHIFT], down[VK_LCONTROL] || down[VK_RCONTROL],
+            down[VK_LMENU] || down[VK_RMENU], down[VK_LWIN] || down[VK_RWIN]};
+}
+
+void Record(HookThreadState& state, const KeyEvent& event)
+{
+    state.keyDown[event.vk] = event.press ? 1 : 0;
+}
+
+bool InjectDummy(HookIo& io)
+{
+    INPUT keys[2] = {TaggedKey(DummyKey, false), TaggedKey(DummyKey, true)};
+    return io.Inject(keys, 2);
+}
+
+// Step "record with the Windows key in mind".
+Verdict RecordPass(HookThreadState& state, const KeyEvent& event)
+{
+    if (HeldKeys(state).win) {
+        if (IsAltKey(event.vk))
+            state.winWithAlt = true;
+        else
+            state.winOtherKey = true;
+    }
+    Record(state, event);
+    return Verdict::Pass;
+}
+
+Verdict WinFirstPress(HookThreadState& state, const KeyEvent& event)
+{
+    DWORD other = event.vk == VK_LWIN ? VK_RWIN : VK_LWIN;
+    if (state.keyDown[other]) {
+        Record(state, event);
+        return Verdict::Pass;
+    }
+    bool alt = HeldKeys(state).alt;
+    bool alone = true;
+    for (int vk = 1; vk < 256 && alone; vk++) {
+        if (!state.keyDown[vk] || (alt && IsAltKey(static_cast<DWORD>(vk))))
+            continue;
+        alone = false;
+    }
+    state.winAlone = alone;
+    state.winWithAlt = alt;
+    state.winOtherKey = false;
+    Record(state, event);
+    return Verdict::Pass; // the press reaches Windows
+}
+
+Verdict WinRelease(HookThreadState& state, SharedHookState& shared, const KeyEvent& event, HookIo& io)
+{
+    Record(state, event);
+    DWORD other = event.vk == VK_LWIN ? VK_RWIN : VK_LWIN;
+    if (state.keyDown[other])
+        return Verdict::Pass;
+    if (state.winAlone && !state.winOtherKey) {
+        // Before the release passes: Windows opens its Start only on a Windows key alone.
+        InjectDummy(io);
+        if (state.winWithAlt) {
+            shared.altMaskDone.exchange(true);
+            if (HeldKeys(state).alt)
+                shared.altMask.exchange(true);
+            io.Post(MsgWindowsStart, 1);
+        } else {
+            io.Post(MsgTrigger, 1);
+        }
+    }
+    state.winWithAlt = false;
+    state.winAlone = false;
+    return Verdict::Pass;
+}
+
+// Windows-key events and the releases and repeats of other keys.
+Verdict WinOrOther(HookThreadState& state, SharedHookState& shared, const KeyEvent& event, bool repeat, HookIo& io)
+{
+    if (IsWinKey(event.vk)) {
+        if (!event.press)
+            return WinRelease(state, shared, event, io);
+        if (repeat) {
+            Record(state, event);
+            return Verdict::Pass;
+        }
+        return WinFirstPress(state, event);
+    }
+    if (!event.press) {
+        Record(state, event);
+        return Verdict::Pass;
+    }
+    return RecordPass(state, event);
+}
+
+Verdict ForcedShortcut(HookThreadState& state, SharedHookState& shared, const KeyEvent& event, bool repeat,
+                       HookIo& io)
+{
+    Held held = HeldKeys(state);
+    if (held.win)
+        return WinOrOther(state, shared, event, repeat, io);
+    uint32_t modifiers = (held.shift ? 1u : 0u) | (held.ctrl ? 2u : 0u) | (held.alt ? 4u : 0u);
+    for (auto& slot : shared.forcedSlots) {
+        uint32_t code = slot.load();
+        if (code == 0 || (code & 0xFF) != event.vk || ((code >> 8) & 7) != modifiers)
+            continue;
+        state.keyDown[event.vk] = 1;
+        state.forcedKeyHeld = event.vk;
+        // With Alt down, the swallowed key would leave Windows an Alt tap that opens a menu bar.
+        if (held.alt || held.win)
+            InjectDummy(io);
+        io.Post(MsgForcedShortcut, code);
+        return Verdict::Swallow;
+    }
+    return RecordPass(state, event);
+}
+
+} // namespace
+
+INPUT TaggedKey(WORD vk, bool release, ULONG_PTR tag)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    input.ki.dwExtraInfo = tag;
+    return input;
+}
+
+void ClearOnArming(HookThreadState& state)
+{
+    for (uint8_t& key : state.keyDown)
+        key = 0;
+    state.escSwallowed = false;
+    state.winWithAlt = false;
+    state.winOtherKey = false;
+    state.winAlone = false;
+}
+
+void ForgetReleasedKeys(HookThreadState& state, HookIo& io)
+{
+    for (int vk = 1; vk < 256; vk++) {
+        if (!state.keyDown[vk] || io.AsyncDown(vk))
+            continue;
+        if ((vk == VK_ESCAPE && state.escSwallowed) || static_cast<uint32_t>(vk) == state.forcedKeyHeld)
+            continue;
+        state.keyDown[vk] = 0;
+        io.Post(MsgKeyForgotten, static_cast<WPARAM>(vk));
+    }
+}
+
+Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& input, HookIo& io)
+{
+    KeyEvent event = input;
+    event.vk &= 0xFF;
+    if (event.extra == TagPlv1 && event.vk == DummyKey)
+        return Verdict::Pass;
+    if (event.extra == TagPlv2 || event.extra == TagPlv3) {
+        Record(state, event);
+        if (event.extra == TagPlv3 && !HeldKeys(state).alt) {
+            bool wasInFlight = shared.altMaskInFlight.exchange(false);
+            if (wasInFlight && shared.altMaskDone.load())
+                shared.altMask.exchange(false);
+        }
+        return Verdict::Pass;
+    }
+    if (event.vk == VK_ESCAPE && !event.press && state.escSwallowed) {
+        state.escSwallowed = false;
+        state.keyDown[VK_ESCAPE] = 0;
+        return Verdict::Swallow;
+    }
+    if (state.forcedKeyHeld != 0 && event.vk == state.forcedKeyHeld) {
+        if (!event.press) {
+            state.forcedKeyHeld = 0;
+            state.keyDown[event.vk] = 0;
+        }
+        return Verdict::Swallow;
+    }
+    if (shared.armed.load() == 0)
+        return Verdict::Pass;
+
+    bool repeat = false;
+    if (event.press) {
+        ForgetReleasedKeys(state, io);
+        repeat = state.keyDown[event.vk] != 0;
+    } else if ((event.vk == VK_LMENU || event.vk == VK_RMENU) && shared.altMask.load()) {
+        // The Alt release after Alt+Windows key or Alt+click would open a menu bar in the window
+        // in front: a dummy key in between makes it a plain release.
+        shared.altMaskInFlight.exchange(true);
+        INPUT keys[3] = {TaggedKey(DummyKey, false, TagPlv2), TaggedKey(DummyKey, true, TagPlv2),
+                         TaggedKey(static_cast<WORD>(event.vk), true, TagPlv3)};
+        keys[2].ki.wScan = static_cast<WORD>(event.scan);
+        if (event.flags & LLKHF_EXTENDED)
+            keys[2].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+        if (io.Inject(keys, 3))
+            return Verdict::Swallow;
+        shared.altMaskInFlight.exchange(false);
+    }
+
+    Held held = HeldKeys(state);
+    if (event.vk == VK_ESCAPE) {
+        if (!event.press) {
+            Record(state, event);
+            return Verdict::Pass;
+        }
+        if (repeat)
+            return state.escSwallowed ? Verdict::Swallow : RecordPass(state, event);
+        if (held.ctrl && !held.shift && !held.alt && !held.win) {
+            state.escSwallowed = true;
+            state.keyDown[VK_ESCAPE] = 1;
+            io.Post(MsgTrigger, 2);
+            return Verdict::Swallow;
+        }
+        if (held.win)
+            return WinOrOther(state, shared, event, repeat, io);
+        return ForcedShortcut(state, shared, event, repeat, io);
+    }
+    if (!event.press || repeat)
+        return WinOrOther(state, shared, event, repeat, io);
+    if (IsModifierKey(event.vk))
+        return RecordPass(state, event);
+    if (IsWinKey(event.vk))
+        return WinFirstPress(state, event);
+    return ForcedShortcut(state, shared, event, repeat, io);
+}
+
+Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, POINT point, HookIo& io)
+{
+    if (message == WM_LBUTTONUP && state.clickSwallowed) {
+        state.clickSwallowed = false;
+        if (state.altClick) {
+            state.altClick = false;
+            shared.altMaskDone.exchange(true);
+            if (!HeldKeys(state).alt && !shared.altMaskInFlight.load())
+                shared.altMask.exchange(false);
+            io.Post(MsgWindowsStart, 0);
+        } else if (shared.armed.load()) {
+            io.Post(MsgTrigger, 3);
+        }
+        return Verdict::Swallow;
+    }
+    if (message == WM_LBUTTONDOWN && shared.armed.load()) {
+        if (!io.OnStartButton(point))
+            return Verdict::Pass;
+        state.clickSwallowed = true;
+        ForgetReleasedKeys(state, io);
+        if (HeldKeys(state).alt || io.AsyncDown(VK_MENU)) {
+            state.altClick = true;
+            shared.altMaskDone.exchange(false);
+            shared.altMask.exchange(true);
+        } else {
+            state.altClick = false;
+        }
+        return Verdict::Swallow;
+    }
+    return Verdict::Pass;
+}
+
+} // namespace PlvHook

@@ -1,0 +1,86 @@
+#pragma once
+// The hook host's decisions over keyboard and mouse events: which event passes, which is
+// swallowed, what is injected and which request goes to the host's main thread. No hook and no
+// window here: the hook procedures feed events in and act on the verdict, and tests drive the
+// same functions from tables of events.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace PlvHook {
+
+// Tags of the host's own injected keys, 'PLV1' to 'PLV3' with the first letter most significant.
+inline constexpr ULONG_PTR TagPlv1 = 0x504C5631;
+inline constexpr ULONG_PTR TagPlv2 = 0x504C5632;
+inline constexpr ULONG_PTR TagPlv3 = 0x504C5633;
+// Unassigned by Windows: pressing it between the Windows key's press and release keeps
+// Windows' own Start closed.
+inline constexpr BYTE DummyKey = 0xE8;
+
+// Thread messages to the host's main thread.
+inline constexpr UINT MsgTrigger = WM_APP + 2;        // 1 Windows key alone, 2 Ctrl+Esc, 3 click on Start
+inline constexpr UINT MsgWindowsStart = WM_APP + 3;   // 1 Alt+Windows key, 0 Alt+click
+inline constexpr UINT MsgArmed = WM_APP + 5;          // to the hook thread: forget the recorded keys
+inline constexpr UINT MsgForcedShortcut = WM_APP + 6; // the matched slot's shortcut code
+inline constexpr UINT MsgKeyForgotten = WM_APP + 7;   // a virtual key
+
+inline constexpr int ForcedSlotCount = 32;
+
+// Shared between the hook thread and the host's main thread.
+struct SharedHookState {
+    std::atomic<uint32_t> armed{0};
+    std::atomic<uint32_t> forcedSlots[ForcedSlotCount] = {};
+    std::atomic<bool> altMask{false};
+    std::atomic<bool> altMaskDone{false};
+    std::atomic<bool> altMaskInFlight{false};
+};
+
+// Written by the hook thread only.
+struct HookThreadState {
+    uint8_t keyDown[256] = {};
+    bool escSwallowed = false;
+    uint32_t forcedKeyHeld = 0;
+    bool winAlone = false;
+    bool winOtherKey = false;
+    bool winWithAlt = false;
+    bool clickSwallowed = false;
+    bool altClick = false;
+};
+
+struct KeyEvent {
+    DWORD vk = 0;
+    DWORD scan = 0;
+    DWORD flags = 0; // the hook's LLKHF_ flags
+    bool press = false;
+    ULONG_PTR extra = 0;
+};
+
+// What the decisions need of the world. The hook host's is the system; tests record.
+class HookIo {
+public:
+    virtual ~HookIo() = default;
+    // True when every event was injected.
+    virtual bool Inject(const INPUT* inputs, UINT count) = 0;
+    virtual void Post(UINT message, WPARAM wParam) = 0;
+    // The system's asynchronous state of a key.
+    virtual bool AsyncDown(int vk) = 0;
+    // The Start button was found, the point lies in it and the window at the point is the
+    // taskbar, a descendant of it or a window of the taskbar's process.
+    virtual bool OnStartButton(POINT point) = 0;
+};
+
+enum class Verdict { Pass, Swallow };
+
+// One keyboard event; the verdict says whether the next hook sees it.
+Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& event, HookIo& io);
+// One mouse event (WM_LBUTTONDOWN, WM_LBUTTONUP, ...).
+Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, POINT point, HookIo& io);
+// Keys recorded as down that the system says are up lost their release on the way: forget them.
+void ForgetReleasedKeys(HookThreadState& state, HookIo& io);
+// What arming clears, so that keys recorded while disarmed do not count.
+void ClearOnArming(HookThreadState& state);
+// One key event tagged 'PLV1', press or release.
+INPUT TaggedKey(WORD vk, bool release, ULONG_PTR tag = TagPlv1);
+
+} // namespace PlvHook

@@ -1,0 +1,115 @@
+#pragma once
+// The hook pipe between the menu and the hook host of one session: its 16-byte message, the
+// peer check both ends make, the host's server thread and the menu's client.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace PlvHook {
+
+// The only record on the pipe; every field little-endian.
+struct HookMessage {
+    uint32_t magic;
+    uint32_t code;
+    uint32_t value;
+    uint32_t value2;
+};
+static_assert(sizeof(HookMessage) == 16, "the wire message is 16 bytes");
+
+// 'PLVP' with the first letter most significant: the wire bytes read "PVLP".
+inline constexpr uint32_t Magic = 0x504C5650;
+
+// Menu to host.
+inline constexpr uint32_t CodeReady = 1;
+inline constexpr uint32_t CodeAck = 2;
+inline constexpr uint32_t CodeAlive = 3;
+inline constexpr uint32_t CodeQuit = 4;
+inline constexpr uint32_t CodeClearForced = 5;
+inline constexpr uint32_t CodeAddForced = 6;
+// Host to menu.
+inline constexpr uint32_t CodeToggle = 10;
+inline constexpr uint32_t CodeShow = 11;
+inline constexpr uint32_t CodeNoAck = 12;
+inline constexpr uint32_t CodeForcedShortcut = 13;
+
+// Pipe events the host's server thread posts to the host's main thread.
+inline constexpr UINT MsgPipe = WM_APP + 4;
+inline constexpr WPARAM PipeAccepted = 0x10000;
+inline constexpr WPARAM PipeSessionEnded = 0x10001;
+inline constexpr WPARAM PipeFailed = 0x10002;
+// What the menu's reader posts when the pipe broke (wParam, lParam 0).
+inline constexpr WPARAM PipeBroken = 65537;
+
+// Messages of one session are exactly 16 bytes with the magic; anything else ends the session.
+[[nodiscard]] bool DecodeMessage(const void* bytes, DWORD length, HookMessage& message);
+
+// "\\.\pipe\TAVIK_Pilvandor_" and the caller's session id.
+std::wstring PipeName();
+// The same name for a given session id.
+std::wstring PipeNameForSession(DWORD session);
+
+// What the peer check compares of one process; unknown parts are empty / not known.
+struct PeerFacts {
+    bool sessionKnown = false;
+    DWORD session = 0;
+    std::wstring imagePath;
+    std::wstring userSid;
+};
+// The facts of a process (pid 0 gives nothing known).
+PeerFacts ReadPeerFacts(DWORD processId);
+// null when the other process may talk to this one, else "another session", "another program"
+// or "another user".
+const char* ComparePeers(const PeerFacts& mine, const PeerFacts& other);
+// The peer check of both ends: the other process runs in this session, from this executable,
+// under this user.
+[[nodiscard]] bool CheckPipePeer(DWORD processId, std::string& reason);
+// The full path of a process's executable; empty when it cannot be read.
+std::wstring ProcessImagePath(DWORD processId);
+// The string form of the user SID of a process's token; empty when it cannot be read.
+std::wstring ProcessUserSid(DWORD processId);
+
+// One message written within 1000 ms (a stuck peer cancels the write); false otherwise.
+[[nodiscard]] bool WriteMessage(HANDLE pipe, uint32_t code, uint32_t value, uint32_t value2);
+
+// The host's pipe server: set mainThread and stop before the thread starts. The accepted
+// client's handle is published in client before the main thread hears of it.
+struct PipeServer {
+    DWORD mainThread = 0;
+    HANDLE stop = nullptr;
+    std::atomic<HANDLE> client{nullptr};
+};
+// Thread body; the parameter is the PipeServer.
+DWORD WINAPI PipeServerThread(void* server);
+// One message to the menu on the published handle; false for no handle or a failed write.
+[[nodiscard]] bool HostSend(HANDLE pipe, uint32_t code, uint32_t value, uint32_t value2);
+
+// The menu's side. All on the UI thread; the reader posts (code, value) to the window given at
+// connect with the message given there, and PipeBroken when the pipe broke.
+[[nodiscard]] bool ConnectToHost(HWND window, UINT message, std::wstring& error);
+// Opens and checks the pipe once; INVALID_HANDLE_VALUE with the last error set on failure
+// (ERROR_ACCESS_DENIED when the server failed the peer check).
+HANDLE OpenHostPipe();
+void SendToHost(uint32_t code, uint32_t value, uint32_t value2);
+bool IsConnected();
+void Disconnect();
+
+// The menu's rules for a request of the host, without a window: the request's time in the
+// queue, whether the menu is visible, whether the foreground window belongs to the menu's
+// process, and whether it is the menu's window itself.
+enum class RequestAction { Ignore, AnswerLate, Hide, Show, AnswerOnly, AnswerAlive, ForcedShortcut, Watchdog };
+// A 10 or 11 that waited 1000 ms or more (tick counts modulo 2^32) is only answered.
+bool IsLateRequest(DWORD now, DWORD posted);
+RequestAction DecideRequest(WPARAM code, DWORD queuedMs, bool visible, bool foregroundInProcess,
+                            bool menuIsForeground);
+
+// The watchdog's pace: 0 when a reconnection may run now (60 s passed since the last attempt),
+// else the milliseconds left.
+DWORD WatchdogWait(DWORD now, DWORD lastAttempt);
+
+// Connects and says "ready": what the main window does at creation and from its watchdog.
+// The forced shortcuts follow from the keyboard-shortcut code.
+[[nodiscard]] bool ConnectAndAnnounce(HWND window, UINT message, std::wstring& error);
+
+} // namespace PlvHook

@@ -1,0 +1,19 @@
+#pragma once
+// The clock marks of programs that have a scheduled task: a snapshot of the task markers kept on
+// the UI thread, so that painting and measuring never ask Task Scheduler.
+#include "programs/ListItem.h"
+
+#include <string>
+#include <vector>
+
+namespace PlvSchedule {
+
+// Whether the entry's path, lower-cased, is among the programs that have a task. False for an
+// empty path or an empty snapshot.
+bool HasTask(const ListItem& entry);
+
+// Takes the posted markers (owned from now on and freed in every case), lower-cases, sorts and
+// de-duplicates them; true when they replaced a different snapshot.
+bool StoreTaskMarkers(std::vector<std::wstring>* posted);
+
+} // namespace PlvSchedule

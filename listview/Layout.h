@@ -1,0 +1,61 @@
+#pragma once
+// The column layouts of the programs list (sideways or up and down) and the size and place of a
+// cascading pop-up. Pure arithmetic over measured name widths.
+#include "listview/Metrics.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace PlvList {
+
+struct ColumnLayout {
+    int32_t rowsPerColumn = 1;
+    int32_t columnCount = 0;
+    int32_t visibleColumns = 1;
+    int32_t maxFirstColumn = 0;
+    bool scrolls = false;
+    std::vector<int32_t> columnWidths;
+    bool vertical = false;
+    int32_t rowsThatFit = 0;
+    int32_t maxFirstRow = 0;
+};
+
+// The margin around a top-level list: 4 px scaled.
+int TopMargin(int dpi);
+// The margin around a pop-up: 2 px scaled, plus 1.
+int PopupMargin(int dpi);
+
+// The columns scroll sideways when they do not fit the width.
+ColumnLayout LayoutHorizontal(const RowMetrics& metrics, const std::vector<int32_t>& widths,
+                              const std::vector<bool>& folders, int width, int height);
+ColumnLayout LayoutHorizontal(const std::vector<int32_t>& widths, const std::vector<bool>& folders, int width,
+                              int height, int dpi);
+// The columns grow taller until they fit the width beside a vertical scroll bar; with lock width
+// everything stands in one column.
+ColumnLayout LayoutVertical(const RowMetrics& metrics, const std::vector<int32_t>& widths,
+                            const std::vector<bool>& folders, int width, int height, bool lockWidth);
+ColumnLayout LayoutVertical(const std::vector<int32_t>& widths, const std::vector<bool>& folders, int width,
+                            int height, int dpi, bool lockWidth);
+
+// The width all columns need side by side (0 for no entries).
+int ColumnsWidth(const RowMetrics& metrics, const std::vector<int32_t>& widths, const std::vector<bool>& folders,
+                 int height);
+int ColumnsWidth(const std::vector<int32_t>& widths, const std::vector<bool>& folders, int height, int dpi);
+// The width of one column that scrolls up and down (0 for no entries).
+int VerticalListWidth(const RowMetrics& metrics, const std::vector<int32_t>& widths,
+                      const std::vector<bool>& folders);
+int VerticalListWidth(const std::vector<int32_t>& widths, const std::vector<bool>& folders, int dpi);
+
+// Rows per column and columns of a pop-up of count entries on a work area of that height; returns
+// the column count. A count below 1 counts as 1.
+int PopupGrid(const RowMetrics& metrics, int count, int availableHeight, int& rowsPerColumn, int& columnCount);
+int PopupGrid(int count, int availableHeight, int dpi, int& rowsPerColumn, int& columnCount);
+
+// The pop-up's screen rectangle beside the anchor row inside the work area; leftwards receives
+// the side used (true: to the left of the anchor).
+RECT PlacePopup(const RECT& anchor, int width, int height, const RECT& work, bool opensLeft,
+                bool* leftwards = nullptr);
+
+} // namespace PlvList

@@ -1,0 +1,67 @@
+#pragma once
+// Row metrics of the lists: row height, icon size, character widths, name widths and the widths
+// of columns. Each world-reading function (settings, list font) has a twin over `RowMetrics`
+// so that the arithmetic can be checked with exact numbers.
+#include "programs/ListItem.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace PlvList {
+
+// n pixels at 96 DPI drawn at dpi; a DPI of 0 or less counts as 96.
+int Scale(int n, int dpi);
+
+// Everything the layouts read, for one DPI.
+struct RowMetrics {
+    int dpi = 96;
+    int textHeight = 16;
+    int iconSize = 16;
+    int rowHeight = 18;
+    int charWidth = 7;
+    int gap = 14;
+    int maxNameWidth = 210;
+    int nameCap = 244;       // the maximum name width with room for a group badge and a clock mark
+    int hScrollHeight = 17;  // SM_CYHSCROLL at the DPI
+    int vScrollWidth = 17;   // SM_CXVSCROLL at the DPI
+};
+
+// The metrics made from the given font numbers and the appearance values now in memory.
+RowMetrics MakeMetrics(int dpi, int textHeight, int charWidth, int iconSize, int hScroll, int vScroll);
+// The metrics of the list font and the system at that DPI.
+RowMetrics MetricsFor(int dpi);
+
+// The list font: Windows' message font at the DPI and the chosen size (owned by the theme).
+HFONT ListFont(int dpi);
+int FontHeight(int dpi);
+int AverageCharWidth(int dpi);
+int CharUnit(int dpi);
+int ColumnGap(int dpi);
+int MaxNameWidth(int dpi);
+// IconSize scaled; at 16 the height of the system small-icon list (16 without one).
+int RowIconSize(int dpi);
+int RowHeight(int dpi);
+// (spacing + 8) scaled plus the larger of the text height and the icon size.
+int RowHeightFor(int spacingPixels, int textHeight, int iconSize, int dpi);
+
+// a - b, or 0 when that is not positive.
+int ClampedDiff(int a, int b);
+
+// Name widths in the list font, capped at the maximum name width, with room for the group badge
+// and the clock mark; the folder flags run parallel.
+void MeasureNames(const std::vector<ListItem>& entries, int dpi, std::vector<int32_t>& widths,
+                  std::vector<bool>& folders);
+
+std::vector<int32_t> ColumnWidths(const RowMetrics& metrics, const std::vector<int32_t>& widths,
+                                  const std::vector<bool>& folders, int rowsPerColumn);
+std::vector<int32_t> ColumnWidths(const std::vector<int32_t>& widths, const std::vector<bool>& folders,
+                                  int rowsPerColumn, int dpi);
+int ColumnWidth(const RowMetrics& metrics, int nameWidth, bool hasFolder);
+int ColumnWidth(int nameWidth, bool hasFolder, int dpi);
+
+// x lies in the last 16 px (scaled) of the row: a click there opens the folder's sub-list.
+bool InArrowZone(const RECT& row, int x, int dpi);
+
+} // namespace PlvList

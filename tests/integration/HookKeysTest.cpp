@@ -1,0 +1,247 @@
+#include "integration/HookKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using PlvHook::Verdict;
+
+// Records what the decisions did, in order, as short words: "inject:E8d,E8u/PLV1",
+// "post:trigger 1", so each table row reads as what a person would check.
+class Recorder : public PlvHook::HookIo {
+public:
+    std::vector<std::string> log;
+    bool asyncDown[256] = {};
+    bool onButton = false;
+    bool injectWorks = true;
+
+    bool Inject(const INPUT* inputs, UINT count) override
+    {
+        std::string text = "inject:";
+        for (UINT i = 0; i < count; i++) {
+            char part[32];
+            const KEYBDINPUT& key = inputs[i].ki;
+            snprintf(part, sizeof part, "%s%02X%s", i ? "," : "", key.wVk, (key.dwFlags & KEYEVENTF_KEYUP) ? "u" : "d");
+            text += part;
+        }
+        ULONG_PTR tag = inputs[count - 1].ki.dwExtraInfo;
+        text += tag == PlvHook::TagPlv1 ? "/PLV1" : tag == PlvHook::TagPlv3 ? "/PLV3" : "/PLV2";
+        log.push_back(text);
+        return injectWorks;
+    }
+    void Post(UINT message, WPARAM wParam) override
+    {
+        const char* name = message == PlvHook::MsgTrigger          ? "trigger"
+                           : message == PlvHook::MsgWindowsStart   ? "winstart"
+                           : message == PlvHook::MsgForcedShortcut ? "forced"
+                           : message == PlvHook::MsgKeyForgotten   ? "forgot"
+                                                                   : "?";
+        log.push_back(std::string("post:") + name + " " + std::to_string(wParam));
+    }
+    bool AsyncDown(int vk) override { return asyncDown[vk & 0xFF]; }
+    bool OnStartButton(POINT) override { return onButton; }
+};
+
+// One step of a table: 'd' press, 'u' release; the virtual key; the verdict expected and the
+// effects it must have had (joined by " | ", empty for none).
+struct Step {
+    char action;
+    DWORD vk;
+    Verdict verdict;
+    const char* effects;
+    ULONG_PTR tag = 0;
+};
+
+class HookKeysTest : public testing::Test {
+protected:
+    PlvHook::HookThreadState state;
+    PlvHook::SharedHookState shared;
+    Recorder io;
+
+    void SetUp() override { shared.armed = 1; }
+
+    // Plays the steps; the system's key state follows the events as a real keyboard's would.
+    void Play(const std::vector<Step>& steps)
+    {
+        for (size_t i = 0; i < steps.size(); i++) {
+            const Step& step = steps[i];
+            PlvHook::KeyEvent event;
+            event.vk = step.vk;
+            event.press = step.action == 'd';
+            event.extra = step.tag;
+            io.log.clear();
+            Verdict verdict = PlvHook::OnKey(state, shared, event, io);
+            io.asyncDown[step.vk] = event.press;
+            std::string effects;
+            for (const std::string& entry : io.log)
+                effects += (effects.empty() ? "" : " | ") + entry;
+            EXPECT_EQ(verdict, step.verdict) << "step " << i << " vk " << step.vk;
+            EXPECT_EQ(effects, step.effects) << "step " << i << " vk " << step.vk;
+        }
+    }
+};
+
+constexpr Verdict Pass = Verdict::Pass;
+constexpr Verdict Swallow = Verdict::Swallow;
+const char* const MaskAndWin = "inject:E8d,E8u/PLV1 | post:trigger 1";
+
+TEST_F(HookKeysTest, WindowsKeyAloneAsksForToggleWithTheMaskKeyBeforeTheRelease)
+{
+    Play({{'d', VK_LWIN, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
+    // The right Windows key alike.
+    Play({{'d', VK_RWIN, Pass, ""}, {'u', VK_RWIN, Pass, MaskAndWin}});
+}
+
+TEST_F(HookKeysTest, WindowsKeyWithAnotherKeyOrAfterShiftAsksNothing)
+{
+    // Win+E: E passes to Windows, the release asks nothing.
+    Play({{'d', VK_LWIN, Pass, ""}, {'d', 'E', Pass, ""}, {'u', 'E', Pass, ""}, {'u', VK_LWIN, Pass, ""}});
+    // Shift held first: not alone.
+    Play({{'d', VK_LSHIFT, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, ""}, {'u', VK_LSHIFT, Pass, ""}});
+    // Shift pressed while Win is held: another key.
+    Play({{'d', VK_LWIN, Pass, ""}, {'d', VK_LSHIFT, Pass, ""}, {'u', VK_LSHIFT, Pass, ""}, {'u', VK_LWIN, Pass, ""}});
+    // The second Windows key pressed meanwhile does not spoil the first: its release counts.
+    Play({{'d', VK_LWIN, Pass, ""}, {'d', VK_RWIN, Pass, ""}, {'u', VK_RWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
+    // And alone again afterwards.
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
+}
+
+TEST_F(HookKeysTest, CtrlEscIsSwallowedWithItsRepeatsAndRelease)
+{
+    Play({{'d', VK_LCONTROL, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2"},
+          {'d', VK_ESCAPE, Swallow, ""},
+          {'u', VK_LCONTROL, Pass, ""},
+          {'u', VK_ESCAPE, Swallow, ""},
+          // Esc alone afterwards is the user's again.
+          {'d', VK_ESCAPE, Pass, ""},
+          {'u', VK_ESCAPE, Pass, ""}});
+    // Ctrl+Shift+Esc is Windows' task manager.
+    Play({{'d', VK_LCONTROL, Pass, ""},
+          {'d', VK_LSHIFT, Pass, ""},
+          {'d', VK_ESCAPE, Pass, ""},
+          {'u', VK_ESCAPE, Pass, ""},
+          {'u', VK_LSHIFT, Pass, ""},
+          {'u', VK_LCONTROL, Pass, ""}});
+}
+
+TEST_F(HookKeysTest, AltWindowsKeyWantsWindowsStartAndMasksTheAltRelease)
+{
+    Play({{'d', VK_LMENU, Pass, ""},
+          {'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, "inject:E8d,E8u/PLV1 | post:winstart 1"}});
+    EXPECT_TRUE(shared.altMask);
+    EXPECT_TRUE(shared.altMaskDone);
+    // The user's Alt release is swallowed and replaced by dummy key + an Alt release of our own.
+    Play({{'u', VK_LMENU, Swallow, "inject:E8d,E8u,A4u/PLV3"}});
+    EXPECT_TRUE(shared.altMaskInFlight);
+    // The injected events come back through the hook and pass; the tagged Alt release ends the mask.
+    Play({{'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv2},
+          {'u', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv2},
+          {'u', VK_LMENU, Pass, "", PlvHook::TagPlv3}});
+    EXPECT_FALSE(shared.altMaskInFlight);
+    EXPECT_FALSE(shared.altMask);
+    // The next Alt tap is the user's own.
+    Play({{'d', VK_LMENU, Pass, ""}, {'u', VK_LMENU, Pass, ""}});
+}
+
+TEST_F(HookKeysTest, OwnInjectedKeysPassUntouched)
+{
+    // The dummy key tagged 'PLV1' between Win's press and release leaves Win alone.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
+          {'u', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
+          {'u', VK_LWIN, Pass, MaskAndWin}});
+    // A 'PLV1' Esc (the host closing Windows' Start) counts like the user's own Esc.
+    Play({{'d', VK_ESCAPE, Pass, "", PlvHook::TagPlv1}, {'u', VK_ESCAPE, Pass, "", PlvHook::TagPlv1}});
+}
+
+TEST_F(HookKeysTest, DisarmedEverythingPassesAndNothingIsRecorded)
+{
+    shared.armed = 0;
+    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', VK_ESCAPE, Pass, ""}, {'u', VK_ESCAPE, Pass, ""}, {'u', VK_LCONTROL, Pass, ""},
+          {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, ""}});
+    for (int vk = 0; vk < 256; vk++)
+        EXPECT_EQ(state.keyDown[vk], 0) << vk;
+    // A release whose press was swallowed while armed is still swallowed after disarming.
+    shared.armed = 1;
+    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', VK_ESCAPE, Swallow, "post:trigger 2"}});
+    shared.armed = 0;
+    Play({{'u', VK_ESCAPE, Swallow, ""}});
+}
+
+TEST_F(HookKeysTest, ForcedShortcutIsSwallowedWithItsRepeatsAndRelease)
+{
+    const uint32_t ctrlAltK = 'K' | (6u << 8);
+    shared.forcedSlots[3] = ctrlAltK;
+    char expected[64];
+    snprintf(expected, sizeof expected, "inject:E8d,E8u/PLV1 | post:forced %u", ctrlAltK);
+    Play({{'d', VK_LCONTROL, Pass, ""},
+          {'d', VK_LMENU, Pass, ""},
+          {'d', 'K', Swallow, expected},
+          {'d', 'K', Swallow, ""},
+          {'u', 'K', Swallow, ""},
+          {'u', VK_LMENU, Pass, ""},
+          {'u', VK_LCONTROL, Pass, ""}});
+    // Other modifiers, or K alone: no match.
+    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', 'K', Pass, ""}, {'u', 'K', Pass, ""}, {'u', VK_LCONTROL, Pass, ""}});
+    // Without Alt the dummy key is not needed.
+    shared.forcedSlots[3] = 'K' | (2u << 8);
+    snprintf(expected, sizeof expected, "post:forced %u", 'K' | (2u << 8));
+    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', 'K', Swallow, expected}, {'u', 'K', Swallow, ""}, {'u', VK_LCONTROL, Pass, ""}});
+}
+
+TEST_F(HookKeysTest, KeyWhoseReleaseWasNotSeenIsForgottenAtTheNextPress)
+{
+    Play({{'d', VK_LSHIFT, Pass, ""}});
+    io.asyncDown[VK_LSHIFT] = false; // released where the hook could not see it
+    Play({{'d', VK_LWIN, Pass, "post:forgot 160"}, {'u', VK_LWIN, Pass, MaskAndWin}});
+}
+
+TEST_F(HookKeysTest, ArmingForgetsKeysRecordedBefore)
+{
+    Play({{'d', 'A', Pass, ""}});
+    io.asyncDown['A'] = true; // still held as far as Windows knows, so nothing is forgotten
+    PlvHook::ClearOnArming(state);
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
+}
+
+TEST_F(HookKeysTest, StartButtonClick)
+{
+    POINT point = {10, 790};
+    io.onButton = true;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Swallow);
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Swallow);
+    ASSERT_EQ(io.log.size(), 1u);
+    EXPECT_EQ(io.log[0], "post:trigger 3");
+
+    // A window over the button's place, or a click elsewhere, passes.
+    io.log.clear();
+    io.onButton = false;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Pass);
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Pass);
+    EXPECT_TRUE(io.log.empty());
+
+    // With Alt held, Windows' own Start is wanted and the Alt release gets masked.
+    io.onButton = true;
+    io.asyncDown[VK_MENU] = true;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Swallow);
+    EXPECT_TRUE(shared.altMask);
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Swallow);
+    ASSERT_EQ(io.log.size(), 1u);
+    EXPECT_EQ(io.log[0], "post:winstart 0");
+
+    // Disarmed: the press passes, but a release whose press was swallowed is still swallowed.
+    io.log.clear();
+    io.asyncDown[VK_MENU] = false;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Swallow);
+    shared.armed = 0;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Swallow);
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Pass);
+    EXPECT_TRUE(io.log.empty()) << "no request while disarmed";
+}
+
+} // namespace
