@@ -46,6 +46,10 @@ int Zone(Args& args);
 int Drag(Args& args);
 int StartButton(Args& args);
 int LeftWidth(Args& args);
+// LayoutCommands.cpp.
+int Layout(Args& args);
+int Hit(Args& args);
+int Split(Args& args);
 // PlacesCommands.cpp.
 int Dialogs(Args& args);
 int Places(Args& args);
