@@ -50,16 +50,14 @@ int LeftWidth(Args& args);
 int Layout(Args& args);
 int Hit(Args& args);
 int Split(Args& args);
+// SearchCommands.cpp.
+int Search(Args& args);
+int SettingsSearch(Args& args);
+int SearchEngine(Args& args);
+// The arguments from index from on, one space between them.
+std::wstring JoinArguments(const Args& args, size_t from);
 // PlacesCommands.cpp.
 int Dialogs(Args& args);
 int Places(Args& args);
-// ListCommands.cpp.
-int Columns(Args& args);
-int Cascade(Args& args);
-int CascadeFit(Args& args);
-// DefaultsCommands.cpp.
-int Defaults(Args& args);
-int Default(Args& args);
-int ClickFolder(Args& args);
 
 } // namespace PlvTest
