@@ -59,5 +59,13 @@ std::wstring JoinArguments(const Args& args, size_t from);
 // PlacesCommands.cpp.
 int Dialogs(Args& args);
 int Places(Args& args);
+// ListCommands.cpp.
+int Columns(Args& args);
+int Cascade(Args& args);
+int CascadeFit(Args& args);
+// DefaultsCommands.cpp.
+int Defaults(Args& args);
+int Default(Args& args);
+int ClickFolder(Args& args);
 
 } // namespace PlvTest
