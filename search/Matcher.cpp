@@ -49,6 +49,14 @@ struct Glob {
     size_t Stars() const { return begin.size() - 1; }
 };
 
+// towlower changes nothing but A to Z below 0x80 in any locale: the fast path keeps its results.
+inline wchar_t LowerUnit(wchar_t c)
+{
+    if (c < 0x80)
+        return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+    return static_cast<wchar_t>(std::towlower(c));
+}
+
 const std::ctype<wchar_t>& Folding()
 {
     // What std::regex's icase translation uses: the global locale's ctype facet.
@@ -102,8 +110,13 @@ public:
     void Load(std::wstring_view text)
     {
         text_.assign(text.begin(), text.end());
-        if (!text_.empty())
-            Folding().tolower(text_.data(), text_.data() + text_.size());
+        const std::ctype<wchar_t>& fold = Folding();
+        for (wchar_t& c : text_) {
+            if (c < 0x80)
+                c = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+            else
+                c = fold.tolower(c);
+        }
         n_ = text_.size();
         possible_ = n_ >= glob_.units.size();
         for (size_t i = 0; possible_ && i < glob_.needed.size(); i++) {
@@ -258,7 +271,7 @@ public:
         if (mode_ == ModePlainText) {
             lowerName_.assign(name);
             for (wchar_t& c : lowerName_)
-                c = static_cast<wchar_t>(std::towlower(c));
+                c = LowerUnit(c);
             for (size_t p = lowerName_.find(lower_); p != std::wstring::npos; p = lowerName_.find(lower_, p + lower_.size())) {
                 matched = true;
                 if (IsWordStart(name, p)) {
@@ -323,13 +336,48 @@ void Walk(const ListItem& folder, std::vector<FlatEntry>& out, uint64_t rootInde
     }
 }
 
+// The order of lstrcmpiW (the user's locale, case ignored) through one sort key per hit: the
+// keys compare as the function does, and the sort then costs one key per hit instead of a
+// locale comparison per step. Without keys it compares with lstrcmpiW itself.
+void SortHits(std::vector<SearchHit>& hits)
+{
+    std::vector<std::string> keys(hits.size());
+    bool keyed = true;
+    for (size_t i = 0; keyed && i < hits.size(); i++) {
+        const std::wstring& name = hits[i].name;
+        int size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(),
+                                static_cast<int>(name.size()), nullptr, 0);
+        keyed = size > 0;
+        if (!keyed)
+            break;
+        keys[i].resize(static_cast<size_t>(size));
+        keyed = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(),
+                             static_cast<int>(name.size()), reinterpret_cast<LPWSTR>(keys[i].data()), size) == size;
+    }
+    std::vector<size_t> order(hits.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (hits[a].atWordStart != hits[b].atWordStart)
+            return hits[a].atWordStart;
+        if (keyed)
+            return keys[a].compare(keys[b]) < 0;
+        return lstrcmpiW(hits[a].name.c_str(), hits[b].name.c_str()) < 0;
+    });
+    std::vector<SearchHit> sorted;
+    sorted.reserve(hits.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(hits[i]));
+    hits.swap(sorted);
+}
+
 } // namespace
 
 std::wstring Lower(std::wstring_view text)
 {
     std::wstring lower(text);
     for (wchar_t& c : lower)
-        c = static_cast<wchar_t>(std::towlower(c));
+        c = LowerUnit(c);
     return lower;
 }
 
@@ -438,11 +486,7 @@ std::vector<SearchHit> Match(const std::vector<SearchRoot>& roots, int32_t mode,
             hits[i].name += L" (" + parents[i]->name + L")";
     }
 
-    std::stable_sort(hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) {
-        if (a.atWordStart != b.atWordStart)
-            return a.atWordStart;
-        return lstrcmpiW(a.name.c_str(), b.name.c_str()) < 0;
-    });
+    SortHits(hits);
     return hits;
 }
 

@@ -98,13 +98,23 @@ std::vector<ListItem> MatchSettingsIn(const std::vector<ListItem>& kept, int32_t
     std::vector<ListItem> results;
     if (text.empty() || maxCount <= 0)
         return results;
+    // The matcher reads names and paths only (settings have no source folders): the temporary
+    // folder holds just those, and each hit is copied whole from the kept entry of its place.
     ListItem folder;
     folder.isFolder = true;
-    folder.children = kept;
+    folder.children.resize(kept.size());
+    for (size_t i = 0; i < kept.size(); i++) {
+        folder.children[i].name = kept[i].name;
+        folder.children[i].path = kept[i].path;
+        folder.children[i].sourcePaths = kept[i].sourcePaths;
+        folder.children[i].kind = kept[i].kind;
+        folder.children[i].groupId = kept[i].groupId;
+        folder.children[i].isFolder = kept[i].isFolder;
+    }
     for (const SearchHit& hit : MatchTree(&folder, mode, text)) {
         if (results.size() >= static_cast<size_t>(maxCount))
             break;
-        ListItem copy = *hit.item;
+        ListItem copy = kept[static_cast<size_t>(hit.item - folder.children.data())];
         copy.name = hit.name;
         results.push_back(std::move(copy));
     }
