@@ -33,6 +33,8 @@ const Command Commands[] = {
     {Ladder::MainSecond, L"palette", nullptr, Palette},
     {Ladder::MainSecond, L"search", nullptr, Search},
     {Ladder::MainSecond, L"kbd", nullptr, Kbd},
+    {Ladder::MainSecond, L"hookstate", NoArguments, HookState},
+    {Ladder::MainSecond, L"locate", NoArguments, Locate},
     {Ladder::MainSecond, L"startbutton", nullptr, StartButton},
     {Ladder::Later, L"settingsearch", nullptr, SettingsSearch},
     {Ladder::Later, L"lang", nullptr, Lang},

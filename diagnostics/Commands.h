@@ -56,6 +56,9 @@ int SettingsSearch(Args& args);
 int SearchEngine(Args& args);
 // The arguments from index from on, one space between them.
 std::wstring JoinArguments(const Args& args, size_t from);
+// HookCommands.cpp.
+int HookState(Args& args);
+int Locate(Args& args);
 // PlacesCommands.cpp.
 int Dialogs(Args& args);
 int Places(Args& args);

@@ -191,6 +191,7 @@ struct Host {
     DWORD uiPid = 0;
     int exitCode = 0;
     bool done = false;
+    bool openStart = true;
 
     HANDLE Client() const { return server ? server->client.load() : nullptr; }
 
@@ -237,7 +238,7 @@ struct Host {
         PlvLog::Print("hook", "trigger=%s seq=%lu: the UI cannot be told -> Windows' own Start", TriggerName(trigger),
                       static_cast<unsigned long>(seq));
         Disarm("pipe write failed");
-        OpenWindowsStart();
+        OpenWindowsStart(openStart);
     }
 
     void ClosedWindowsStart(const char* trigger)
@@ -252,7 +253,7 @@ struct Host {
         if (shared.armed.load() && trigger >= 1 && trigger <= 3 && watch.ours && WindowsStartState() == 1) {
             // The user closes the Windows' Start that the host opened.
             ClosedWindowsStart(TriggerName(trigger));
-            OpenWindowsStart();
+            OpenWindowsStart(openStart);
             return;
         }
         SendTrigger(trigger);
@@ -269,7 +270,7 @@ struct Host {
             watch.oursTime = GetTickCount();
             PlvLog::Print("hook", "trigger=%s", name);
         }
-        OpenWindowsStart();
+        OpenWindowsStart(openStart);
     }
 
     void OnAck(uint32_t value, uint32_t value2)
@@ -362,7 +363,7 @@ struct Host {
         PlvLog::Print("hook", "no ack for seq %lu in %lu ms: the UI is hung", static_cast<unsigned long>(awaited),
                       static_cast<unsigned long>(AckWait::LimitMs));
         Disarm("no ack");
-        OpenWindowsStart();
+        OpenWindowsStart(openStart);
         watch.ours = true;
         watch.seen = false;
         watch.oursTime = GetTickCount();
@@ -490,9 +491,9 @@ int WindowsStartState()
     return cloaked || !IsWindowVisible(start) ? 0 : 1;
 }
 
-void OpenWindowsStart()
+void OpenWindowsStart(bool post)
 {
-    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    HWND tray = post ? FindWindowW(L"Shell_TrayWnd", nullptr) : nullptr;
     bool posted = tray && PostMessageW(tray, WM_SYSCOMMAND, SC_TASKLIST, 0);
     PlvLog::Print("hook", "Windows' own Start (SC_TASKLIST posted=%d)", posted ? 1 : 0);
 }
@@ -542,6 +543,7 @@ int HostRun(const HostOptions& options)
                   rect.left, rect.top, rect.right, rect.bottom);
 
     Host host;
+    host.openStart = options.openWindowsStart;
     HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE hookThread = started ? CreateThread(nullptr, 0, HookThread, started, 0, &host.hookThread) : nullptr;
     if (hookThread)

@@ -12,6 +12,9 @@ namespace PlvHook {
 
 struct HostOptions {
     DWORD noMenuLimitMs = 120000; // the host ends when no menu connected within this time
+    // False: Windows' own Start is only logged, not opened (Wine's taskbar has no such Start,
+    // and a test must not leave a popup of the shell behind).
+    bool openWindowsStart = true;
 };
 
 // The hook host process: its exit code (0 orderly end, 1 failure, 3 another host runs).
@@ -23,8 +26,8 @@ int HostRun(const HostOptions& options);
 [[nodiscard]] bool StartButtonOnce(RECT& rect, std::string& description);
 // Windows' own Start: -1 not found or unreadable, 0 cloaked or hidden, 1 shown.
 int WindowsStartState();
-// Toggles Windows' own Start through the taskbar, logged.
-void OpenWindowsStart();
+// Toggles Windows' own Start through the taskbar, logged; with post false only logged.
+void OpenWindowsStart(bool post = true);
 
 // The host's wait for acknowledgements. Every request is timed from its own sending: when the
 // awaited one is answered and a newer one is still open, the wait goes on for that one, so a

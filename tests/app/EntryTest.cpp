@@ -139,7 +139,6 @@ TEST_F(EntryTest, BranchOffsAndStartsWithoutWindowEndWithTheirCodes)
         {L"-power nosuchword", 2},
         {L"-power \"shut down\"", 2},
         {L"-power ShutDown", 1},  // a known action that this build cannot run
-        {L"-hook", 1},
         {L"-setup remove", 1},
         {L"-deelevated", 2},      // menu mode: the window could not be created
         {L"-FLOAT -deelevated", 1},

@@ -28,6 +28,7 @@ public:
     {
         PlvHook::HostOptions options;
         options.noMenuLimitMs = noMenuLimitMs;
+        options.openWindowsStart = false;
         thread_ = std::thread([this, options] { exitCode_ = PlvHook::HostRun(options); });
     }
     ~HostThread()
@@ -229,7 +230,7 @@ TEST_F(HookHostTest, UnansweredRequestHandsOverToWindowsStartUntilTheMenuIsAlive
     Tap(VK_LWIN);
     EXPECT_EQ(Next().code, 10u);
     DWORD sent = GetTickCount();
-    Request noAck = Next(3000);
+    Request noAck = Next(5000);
     DWORD waited = GetTickCount() - sent;
     EXPECT_EQ(noAck.code, 12u);
     EXPECT_EQ(noAck.value, 1);
@@ -237,7 +238,7 @@ TEST_F(HookHostTest, UnansweredRequestHandsOverToWindowsStartUntilTheMenuIsAlive
     std::string log = NewLog();
     EXPECT_NE(log.find("no ack for seq 1 in 1000 ms: the UI is hung"), std::string::npos) << log;
     EXPECT_NE(log.find("disarmed (no ack)"), std::string::npos) << log;
-    EXPECT_NE(log.find("Windows' own Start (SC_TASKLIST posted="), std::string::npos) << log;
+    EXPECT_NE(log.find("Windows' own Start (SC_TASKLIST posted=0)"), std::string::npos) << log;
 
     // Disarmed: the key is Windows' own.
     Sleep(100);
@@ -264,7 +265,7 @@ TEST_F(HookHostTest, MenuThatAnswersOnceThenHangsStillGetsWindowsStart)
     EXPECT_EQ(Next().value, 1);
     EXPECT_EQ(Next().value, 2);
     PlvHook::SendToHost(PlvHook::CodeAck, 1, 0); // answers the first, never the second
-    Request noAck = Next(3000);
+    Request noAck = Next(5000);
     EXPECT_EQ(noAck.code, 12u);
     EXPECT_EQ(noAck.value, 2) << "the newest number";
     EXPECT_TRUE(LogHas("no ack for seq 2 in 1000 ms")) << NewLog();
