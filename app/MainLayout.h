@@ -5,9 +5,14 @@
 // computation. A layout is computed whenever it is needed and never kept.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace PlvList {
+struct RowMetrics;
+}
 
 struct MainLayout {
     // One power button of the footer: its action (1-9) and its label as the power menu shows it,
@@ -135,6 +140,21 @@ struct MainLayout {
     static int WidthForProgramsColumn(int width, int height, int dpi, int leftWidthUser, int need,
                                       const std::vector<std::wstring>* slotTexts, int recentWidthUser,
                                       const Inputs& inputs);
+
+    // The first start's client size inside the work area: every Programs entry without scrolling,
+    // the ratio nearest to 16:9, preferring sizes where both sides' widgets are whole; fitted
+    // tells whether any size fitted (else the whole work area). names and folders are the
+    // programs list's measured rows; foldersBandHeight the Windows Folders rows' height.
+    // leftWidgetsWhole says whether the left side's widgets all fit the left lists' rectangle;
+    // null: whole only when the left side has none.
+    static SIZE FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
+                              const RECT& workArea, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
+                              int recentWidthUser, int foldersBandHeight, bool& fitted);
+    static SIZE FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
+                              const RECT& workArea, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
+                              int recentWidthUser, int foldersBandHeight, bool& fitted, const Inputs& inputs,
+                              const PlvList::RowMetrics& metrics,
+                              const std::function<bool(const RECT& leftList, int foldersBandHeight)>& leftWidgetsWhole);
 
     // A title-band label with its padding and, withArrow, room for the drop-down arrow.
     static int BandLabelWidth(HDC dc, const wchar_t* text, int dpi, bool withArrow);

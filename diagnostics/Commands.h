@@ -66,6 +66,8 @@ int Places(Args& args);
 int Columns(Args& args);
 int Cascade(Args& args);
 int CascadeFit(Args& args);
+int VScroll(Args& args);
+int FitSize(Args& args);
 // DefaultsCommands.cpp.
 int Defaults(Args& args);
 int Default(Args& args);

@@ -1,12 +1,19 @@
-// The item list commands of -test: the programs list's columns, and where a cascading pop-up
-// opens and how its rows are gridded.
+// The item list commands of -test: the programs list's columns, Scroll Vertically and Lock Width
+// at work, where a cascading pop-up opens and how its rows are gridded, and the size a first
+// start chooses for the window.
 #include "diagnostics/Commands.h"
 
 #include "app/Com.h"
+#include "app/MainLayout.h"
+#include "app/MainWindow.h"
+#include "app/Screen.h"
+#include "programs/ListSettings.h"
+#include "widgets/WidgetList.h"
 #include "listview/Layout.h"
 #include "listview/Metrics.h"
 #include "programs/ProgramsView.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,6 +54,22 @@ void MeasureProgramsTree(int dpi, std::vector<int32_t>& widths, std::vector<bool
     ProgramsTree tree;
     ProgramsView::BuildProgramsTree(tree);
     PlvList::MeasureNames(tree.root.children, dpi, widths, folders);
+}
+
+// A number of at least least; anything else is a usage error.
+bool ParseAtLeast(const wchar_t* text, int least, int& value)
+{
+    return ParseInt(text, value) && value >= least;
+}
+
+int Width(const RECT& rect)
+{
+    return rect.right - rect.left;
+}
+
+int Height(const RECT& rect)
+{
+    return rect.bottom - rect.top;
 }
 
 } // namespace
@@ -116,6 +139,116 @@ int CascadeFit(Args& args)
     int rows = 0, columns = 0;
     PlvList::PopupGrid(count, workHeight, dpi, rows, columns);
     Print("count=%d workh=%d dpi=%d rows=%d cols=%d", count, workHeight, dpi, rows, columns);
+    return 0;
+}
+
+int VScroll(Args& args)
+{
+    int width = 0, height = 0, dpi = 96, leftWidth = -1;
+    if (args.size() == 2 || args.size() == 3) {
+        if (!ParseAtLeast(args[0], 1, width) || !ParseAtLeast(args[1], 1, height) ||
+            (args.size() == 3 && !ParseAtLeast(args[2], 1, dpi)))
+            return Usage();
+    } else if (args.empty()) {
+        RECT window = MainWindow::StartRect(true, nullptr);
+        width = Width(window);
+        height = Height(window);
+        dpi = static_cast<int>(PlvScreen::MonitorDpi(MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST)));
+        unsigned stored = 0;
+        if (MainWindow::ReadLeftWidthUser(true, stored))
+            leftWidth = MulDiv(static_cast<int>(stored), dpi < 1 ? 96 : dpi, 96);
+    } else {
+        return Usage();
+    }
+    std::vector<int32_t> widths;
+    std::vector<bool> folders;
+    MeasureProgramsTree(dpi, widths, folders);
+    const bool locked = PlvSettings::WidthLocked();
+    Print("scrollvertically=%d lockwidth=%d locked=%d entries=%d", PlvSettings::ScrollVertically() ? 1 : 0,
+          PlvSettings::LockWidthValue() ? 1 : 0, locked ? 1 : 0, static_cast<int>(widths.size()));
+    PlvList::RowMetrics metrics = PlvList::MetricsFor(dpi);
+    const int oneColumn = PlvList::VerticalListWidth(metrics, widths, folders);
+    const int windowWidth =
+        locked ? MainLayout::WidthForProgramsColumn(width, height, dpi, leftWidth, oneColumn, nullptr, -1) : width;
+    MainLayout layout = MainLayout::Compute(windowWidth, height, dpi, leftWidth, nullptr, -1, -1);
+    Print("size=%dx%d dpi=%d leftpx=%d onecolumnneed=%d needright=%d lockedwidth=%d", width, height, dpi,
+          layout.LeftWidth, oneColumn, layout.MiddleMinWidth, windowWidth);
+    const RECT& programs = layout.ProgramsList;
+    PrintRect("programs", programs);
+    const bool vertical = layout.ScrollVertically;
+    PlvList::ColumnLayout grid =
+        vertical ? PlvList::LayoutVertical(metrics, widths, folders, Width(programs), Height(programs),
+                                           PlvSettings::LockWidthValue())
+                 : PlvList::LayoutHorizontal(metrics, widths, folders, Width(programs), Height(programs));
+    Print("fit=%s rows=%d cols=%d visiblerows=%d maxfirstrow=%d visiblecols=%d maxfirstcol=%d scroll=%s",
+          vertical ? "vertical" : "horizontal", grid.rowsPerColumn, grid.columnCount, grid.rowsThatFit,
+          grid.maxFirstRow, grid.visibleColumns, grid.maxFirstColumn, grid.scrolls ? "yes" : "no");
+    Print("%s", WidthsText(grid.columnWidths).c_str());
+    Print("tabrows=%d", layout.BottomRows);
+    return 0;
+}
+
+int FitSize(Args& args)
+{
+    RECT work = {};
+    int dpi = 0;
+    if (args.size() == 2 || args.size() == 3) {
+        int workW = 0, workH = 0;
+        if (!ParseAtLeast(args[0], 100, workW) || !ParseAtLeast(args[1], 100, workH) ||
+            (args.size() == 3 && !ParseAtLeast(args[2], 1, dpi)))
+            return Usage();
+        work = {0, 0, workW, workH};
+    } else if (!args.empty()) {
+        return Usage();
+    } else {
+        MONITORINFO info = {};
+        info.cbSize = sizeof(info);
+        if (GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+            work = info.rcWork;
+        else
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    }
+    if (dpi < 1)
+        dpi = static_cast<int>(GetDpiForSystem());
+    if (dpi < 1)
+        dpi = 96;
+    std::vector<int32_t> widths;
+    std::vector<bool> folders;
+    MeasureProgramsTree(dpi, widths, folders);
+    PlvList::RowMetrics metrics = PlvList::MetricsFor(dpi);
+    // The left panel's Windows Folders rows do not exist yet: their band is empty.
+    const int foldersRows = 0;
+    const int foldersHeight = foldersRows * metrics.rowHeight;
+
+    bool fitted = false;
+    SIZE size = MainLayout::FitWindowSize(widths, folders, dpi, work, -1, nullptr, -1, foldersHeight, fitted);
+    MainLayout layout = MainLayout::Compute(size.cx, size.cy, dpi, -1, nullptr, -1, -1);
+    const RECT& programs = layout.ProgramsList;
+    PlvList::ColumnLayout grid =
+        PlvList::LayoutHorizontal(metrics, widths, folders, Width(programs), Height(programs));
+    Print("entries=%d work=%ldx%ld dpi=%d rowh=%d", static_cast<int>(widths.size()), work.right - work.left,
+          work.bottom - work.top, dpi, metrics.rowHeight);
+    Print("size=%ldx%ld ratio=%.3f fits=%d programs=%ldx%d cols=%d rows=%d scroll=%s", size.cx, size.cy,
+          static_cast<double>(size.cx) / (size.cy < 2 ? 1 : size.cy), fitted ? 1 : 0, programs.right - programs.left,
+          Height(programs), grid.columnCount, grid.rowsPerColumn, grid.scrolls ? "yes" : "no");
+
+    // No widget kind can lay itself out yet, so a listed widget needs nothing and none is placed.
+    const int widgetsHeight = IsRectEmpty(&layout.Widgets) ? 0 : Height(layout.Widgets);
+    const int widgetsNeed = 0;
+    Print("widgetsh=%d widgetsneed=%d widgetswhole=%d", widgetsHeight, widgetsNeed,
+          widgetsHeight >= widgetsNeed ? 1 : 0);
+
+    // Below the Windows Folders band, the left widgets' band takes what its widgets use: nothing
+    // while no widget can be placed.
+    const int widgetsBand = 0;
+    int leftWant = 0;
+    for (const PlvWidgets::ListEntry& widget : PlvWidgets::ReadList()) {
+        if (widget.side == 0)
+            leftWant++;
+    }
+    const int leftShown = 0;
+    Print("leftband=%d leftshown=%d leftwant=%d leftwhole=%d", widgetsBand, leftShown, leftWant,
+          leftShown == leftWant ? 1 : 0);
     return 0;
 }
 

@@ -1,0 +1,107 @@
+// The window size of a first start: the user has never sized the window, so it is made just wide
+// enough to show every Programs entry without scrolling, as near to 16:9 as the work area allows.
+#include "app/MainLayout.h"
+
+#include "app/Screen.h"
+#include "listview/Layout.h"
+#include "listview/Metrics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double Widescreen = 16.0 / 9.0;
+constexpr double ScoreTie = 1e-9;
+constexpr int Refinements = 4;
+
+struct Candidate {
+    bool found = false;
+    int width = 0;
+    int height = 0;
+    double score = 0;
+
+    // Nearer to 16:9 wins; within a tie the smaller window.
+    void Offer(int w, int h, double s)
+    {
+        bool better = !found || s < score - ScoreTie ||
+                      (std::fabs(s - score) <= ScoreTie &&
+                       static_cast<long long>(w) * h < static_cast<long long>(width) * height);
+        if (!better)
+            return;
+        found = true;
+        width = w;
+        height = h;
+        score = s;
+    }
+};
+
+} // namespace
+
+SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
+                               const RECT& workArea, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
+                               int recentWidthUser, int foldersBandHeight, bool& fitted)
+{
+    // No widget pane can lay out a widget yet, so listed left widgets never count as whole.
+    return FitWindowSize(names, folders, dpi, workArea, leftWidthUser, slotTexts, recentWidthUser, foldersBandHeight,
+                         fitted, ReadInputs(), PlvList::MetricsFor(dpi), nullptr);
+}
+
+SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
+                               const RECT& workArea, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
+                               int recentWidthUser, int foldersBandHeight, bool& fitted, const Inputs& inputs,
+                               const PlvList::RowMetrics& metrics,
+                               const std::function<bool(const RECT& leftList, int foldersBandHeight)>& leftWidgetsWhole)
+{
+    auto m = [dpi](int n) { return PlvScreen::Scale(n, dpi); };
+    const int workW = workArea.right - workArea.left;
+    const int workH = workArea.bottom - workArea.top;
+    fitted = false;
+    SIZE whole = {workW, workH};
+    if (workW < 1 || workH < 1)
+        return whole;
+
+    const int minW = m(240);
+    const int step = std::max(1, metrics.rowHeight);
+    Candidate programsFit, allFit;
+    for (int h = std::min(m(200), workH);; h = std::min(h + step, workH)) {
+        int w = std::max(minW, std::min(m(640), workW));
+        for (int pass = 0; pass < Refinements; pass++) {
+            MainLayout layout = Compute(w, h, dpi, leftWidthUser, slotTexts, recentWidthUser, -1, inputs);
+            const int listW = layout.ProgramsList.right - layout.ProgramsList.left;
+            const int listH = layout.ProgramsList.bottom - layout.ProgramsList.top;
+            const int need = PlvList::ColumnsWidth(metrics, names, folders, listH);
+            const bool programs = listW >= need && listW >= layout.MiddleMinWidth;
+            bool widgets = true;
+            if (!IsRectEmpty(&layout.Widgets)) {
+                int widgetsNeed = inputs.rightWidgetsHeight
+                                      ? inputs.rightWidgetsHeight(layout.Widgets.right - layout.Widgets.left, dpi)
+                                      : 0;
+                widgets = layout.Widgets.bottom - layout.Widgets.top >= widgetsNeed;
+            } else if (inputs.leftWidgets) {
+                widgets = leftWidgetsWhole && leftWidgetsWhole(layout.LeftList, foldersBandHeight);
+            }
+            const int w2 = std::max(minW, WidthForProgramsColumn(w, h, dpi, leftWidthUser, need, slotTexts,
+                                                                 recentWidthUser, inputs));
+            if (w2 != w) {
+                w = w2;
+                continue;
+            }
+            if (programs && w <= workW) {
+                double score = std::fabs(static_cast<double>(w) / h - Widescreen);
+                programsFit.Offer(w, h, score);
+                if (widgets)
+                    allFit.Offer(w, h, score);
+            }
+            break;
+        }
+        if (h >= workH)
+            break;
+    }
+    fitted = programsFit.found;
+    if (allFit.found)
+        return {allFit.width, allFit.height};
+    if (programsFit.found)
+        return {programsFit.width, programsFit.height};
+    return whole;
+}

@@ -1,0 +1,192 @@
+#include "app/MainLayout.h"
+#include "listview/Layout.h"
+#include "listview/Metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Inputs = MainLayout::Inputs;
+
+int Scale(int n, int dpi)
+{
+    return MulDiv(n, dpi, 96);
+}
+
+Inputs Plain()
+{
+    Inputs inputs;
+    inputs.userName = L"Maria Virtanen";
+    return inputs;
+}
+
+struct Names {
+    std::vector<int32_t> widths;
+    std::vector<bool> folders;
+};
+
+Names Make(int count, int width)
+{
+    Names names;
+    names.widths.assign(static_cast<size_t>(count), width);
+    names.folders.assign(static_cast<size_t>(count), false);
+    return names;
+}
+
+struct Fit {
+    SIZE size{};
+    bool fitted = false;
+};
+
+Fit FitFor(const Names& names, int dpi, RECT work, const Inputs& inputs,
+        const std::function<bool(const RECT&, int)>& leftWhole = nullptr)
+{
+    Fit fit;
+    fit.size = MainLayout::FitWindowSize(names.widths, names.folders, dpi, work, -1, nullptr, -1, 0, fit.fitted,
+                                         inputs, PlvList::MetricsFor(dpi), leftWhole);
+    return fit;
+}
+
+MainLayout LayoutAt(const Fit& fit, int dpi, const Inputs& inputs)
+{
+    return MainLayout::Compute(fit.size.cx, fit.size.cy, dpi, -1, nullptr, -1, -1, inputs);
+}
+
+// Whether the programs list at that layout shows every name without scrolling.
+bool ProgramsWhole(const MainLayout& layout, const Names& names, int dpi)
+{
+    const RECT& list = layout.ProgramsList;
+    PlvList::ColumnLayout grid = PlvList::LayoutHorizontal(PlvList::MetricsFor(dpi), names.widths, names.folders,
+                                                           list.right - list.left, list.bottom - list.top);
+    return !grid.scrolls;
+}
+
+TEST(MainFit, ChosenSizeShowsEveryEntryInsideTheWorkArea)
+{
+    const Inputs inputs = Plain();
+    struct Case {
+        int count;
+        int width;
+        int dpi;
+        RECT work;
+    } cases[] = {
+        {12, 120, 96, {0, 0, 1920, 1040}},
+        {60, 180, 96, {0, 0, 1920, 1040}},
+        {60, 180, 144, {0, 0, 2560, 1400}},
+        {150, 150, 96, {0, 0, 1920, 1040}},
+        {30, 100, 96, {0, 0, 1024, 728}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " x " << c.width << " at " << c.dpi);
+        Names names = Make(c.count, c.width);
+        Fit fit = FitFor(names, c.dpi, c.work, inputs);
+        ASSERT_TRUE(fit.fitted);
+        EXPECT_LE(fit.size.cx, c.work.right - c.work.left);
+        EXPECT_LE(fit.size.cy, c.work.bottom - c.work.top);
+        EXPECT_GE(fit.size.cx, Scale(240, c.dpi));
+        EXPECT_TRUE(ProgramsWhole(LayoutAt(fit, c.dpi, inputs), names, c.dpi));
+    }
+}
+
+TEST(MainFit, HeightsStepByOneRowFromTheStartHeight)
+{
+    const Inputs inputs = Plain();
+    const RECT work = {0, 0, 1920, 1040};
+    for (int dpi : {96, 120, 144}) {
+        Fit fit = FitFor(Make(40, 160), dpi, work, inputs);
+        ASSERT_TRUE(fit.fitted);
+        int start = std::min(Scale(200, dpi), 1040);
+        int step = std::max(1, PlvList::MetricsFor(dpi).rowHeight);
+        EXPECT_TRUE(fit.size.cy == 1040 || (fit.size.cy - start) % step == 0) << dpi << ": " << fit.size.cy;
+    }
+}
+
+TEST(MainFit, FewNamesGiveTheHeightNearestToSixteenByNine)
+{
+    // Few short names: the width follows the window's own controls and stays the same at every
+    // height, so the nearest ratio lies within one row of width * 9 / 16.
+    const Inputs inputs = Plain();
+    const RECT work = {0, 0, 1920, 1040};
+    Fit fit = FitFor(Make(5, 80), 96, work, inputs);
+    ASSERT_TRUE(fit.fitted);
+    int step = PlvList::MetricsFor(96).rowHeight;
+    double ideal = fit.size.cx * 9.0 / 16.0;
+    EXPECT_LE(std::fabs(fit.size.cy - ideal), step) << fit.size.cx << "x" << fit.size.cy;
+}
+
+TEST(MainFit, NoFittingSizeGivesTheWholeWorkArea)
+{
+    const Inputs inputs = Plain();
+    struct Case {
+        const char* what;
+        Names names;
+        RECT work;
+    } cases[] = {
+        // Every width tried is at least 240 px, wider than this work area.
+        {"narrow work area", Make(3, 60), {100, 50, 100 + 230, 50 + 700}},
+        // Far too many names for any size.
+        {"too many names", Make(4000, 200), {0, 0, 1280, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fit fit = FitFor(c.names, 96, c.work, inputs);
+        EXPECT_FALSE(fit.fitted);
+        EXPECT_EQ(fit.size.cx, c.work.right - c.work.left);
+        EXPECT_EQ(fit.size.cy, c.work.bottom - c.work.top);
+    }
+    Fit empty = FitFor(Make(3, 60), 96, {0, 0, 0, 0}, inputs);
+    EXPECT_FALSE(empty.fitted);
+    EXPECT_EQ(empty.size.cx, 0);
+}
+
+TEST(MainFit, PrefersASizeWhereTheRightWidgetsAreWhole)
+{
+    Inputs plain = Plain();
+    plain.rightWidgets = true;
+    const RECT work = {0, 0, 1920, 1040};
+    const Names names = Make(20, 120);
+    Fit small = FitFor(names, 96, work, plain);
+    ASSERT_TRUE(small.fitted);
+
+    Inputs tall = plain;
+    tall.rightWidgetsHeight = [](int, int) { return 700; };
+    Fit fit = FitFor(names, 96, work, tall);
+    ASSERT_TRUE(fit.fitted);
+    MainLayout layout = LayoutAt(fit, 96, tall);
+    EXPECT_GE(layout.Widgets.bottom - layout.Widgets.top, 700);
+    EXPECT_GT(fit.size.cy, small.size.cy);
+    EXPECT_TRUE(ProgramsWhole(layout, names, 96));
+
+    // Widgets that never fit leave the choice to the programs alone.
+    Inputs never = plain;
+    never.rightWidgetsHeight = [](int, int) { return 5000; };
+    Fit fallback = FitFor(names, 96, work, never);
+    EXPECT_TRUE(fallback.fitted);
+    EXPECT_EQ(fallback.size.cx, small.size.cx);
+    EXPECT_EQ(fallback.size.cy, small.size.cy);
+}
+
+TEST(MainFit, LeftWidgetsCountOnlyWhenTheLeftSideCanPlaceThem)
+{
+    Inputs inputs = Plain();
+    inputs.leftWidgets = true;
+    const RECT work = {0, 0, 1920, 1040};
+    const Names names = Make(20, 120);
+    Fit unplaced = FitFor(names, 96, work, inputs);
+    ASSERT_TRUE(unplaced.fitted);
+
+    // The left lists must be at least 600 px high for the widgets to be whole.
+    auto tallLeft = [](const RECT& left, int) { return left.bottom - left.top >= 600; };
+    Fit fit = FitFor(names, 96, work, inputs, tallLeft);
+    ASSERT_TRUE(fit.fitted);
+    MainLayout layout = LayoutAt(fit, 96, inputs);
+    EXPECT_GE(layout.LeftList.bottom - layout.LeftList.top, 600);
+    EXPECT_GT(fit.size.cy, unplaced.size.cy);
+}
+
+} // namespace
