@@ -1,18 +1,197 @@
+// The main window object: its class, its creation in floating and menu mode, and the way every
+// message reaches the object.
 #include "app/MainWindow.h"
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "app/Places.h"
+#include "app/Theme.h"
+#include "app/lang/Lang.h"
+#include "appearance/Backgrounds.h"
+
+#include <commctrl.h>
+#include <wtsapi32.h>
+
+namespace {
+
+int ScaleUserSize(bool have, unsigned value, int dpi)
+{
+    if (!have)
+        return -1;
+    return MulDiv(static_cast<int>(value), dpi <= 0 ? 96 : dpi, 96);
+}
+
+// Per-monitor awareness, so that the window is laid out for the monitor it is on. Windows 10
+// 1703 and later take version 2; where it is refused, version 1, and an access error means the
+// process is already aware.
+void BecomeDpiAware()
+{
+    if (SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
+        return;
+    if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE) &&
+        GetLastError() != ERROR_ACCESS_DENIED)
+        PlvLog::Print("menu", "per-monitor DPI awareness not set (Windows error %lu)", GetLastError());
+}
+
+struct ToolTip {
+    UINT id;
+    const wchar_t* text;
+};
+const ToolTip ToolTips[] = {
+    {1, L"Add to Left Panel"},
+    {2, L"Lock"},
+    {3, L"Power"},
+    {4, L"Keep TAVIK Start Menu open after a start"},
+    {5, L"Keeps TAVIK Start Menu in front of your other windows while it is shown. A program started from it then "
+        L"opens behind it."},
+};
+
+} // namespace
 
 HWND MainWindow::FindRunning()
 {
     return FindWindowW(ClassName, PlvApp::ProductName);
 }
 
-bool MainWindow::Create(HINSTANCE, bool floating)
+int MainWindow::WindowDpi(HWND window)
 {
-    // The window itself arrives with the main-window work; until then a start ends as a window
-    // that could not be created, after the entry has released what it took.
-    PlvLog::Print("menu", "main window: not available in this build (%s)", floating ? "float" : "menu");
-    window_ = nullptr;
+    UINT value = window ? GetDpiForWindow(window) : GetDpiForSystem();
+    return value == 0 ? 96 : static_cast<int>(value);
+}
+
+std::wstring MainWindow::HostErrorText(const std::wstring& error)
+{
+    static const std::wstring prefix = L"its start-up task did not start (error 0x";
+    if (error.size() > prefix.size() && error.compare(0, prefix.size(), prefix) == 0)
+        return PlvLang::Format(L"its start-up task did not start (error 0x%1)",
+                               error.substr(prefix.size(), error.size() - prefix.size() - 1));
+    return PlvLang::Translate(error.c_str());
+}
+
+bool MainWindow::ConnectHookHost(std::wstring& error)
+{
+    // The menu needs the hook host's pipe to be told about the Windows key and the Start button;
+    // this build has no host to start, which is what a missing start-up task means to the user.
+    error = L"its start-up task is missing";
+    PlvLog::Print("menu", "hook host: %s", PlvLog::Utf8(error).c_str());
     return false;
+}
+
+bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
+{
+    floating = floatingMode;
+    BecomeDpiAware();
+
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = StaticWndProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.lpszClassName = ClassName;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        PlvLog::Print("menu", "main window: the class was not registered (Windows error %lu)", GetLastError());
+        return false;
+    }
+
+    screenLayout = PlvPlaces::ScreenLayoutKey();
+    int adopted = 0;
+    int adoption = PlvPlaces::AdoptOldPlaces(screenLayout, &adopted);
+    PlvLog::Print("menu", "screens %s: old places %s (%d values)", PlvLog::Utf8(screenLayout).c_str(),
+                  PlvPlaces::AdoptResultName(adoption), adopted);
+
+    bool found = false;
+    RECT start = StartRect(floating, &found);
+    fitPending = !found;
+
+    HWND window = CreateWindowExW(floating ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW, ClassName, PlvApp::ProductName,
+                                  WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, start.left, start.top,
+                                  start.right - start.left, start.bottom - start.top, nullptr, nullptr, instance,
+                                  this);
+    if (!window) {
+        PlvLog::Print("menu", "main window: not created (Windows error %lu)", GetLastError());
+        hwnd = nullptr;
+        return false;
+    }
+    // The backgrounds learn the window here once they draw from it.
+    WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_THIS_SESSION);
+    attachedToStart = IsAttachedToStart(floating);
+    SetTimer(hwnd, TimerFollowStart, 1000, nullptr);
+    // The bottom panel's entries are reloaded here once it exists.
+
+    PlvTheme::SetThemeSetting(PlvTheme::ReadTheme());
+    PlvBackgrounds::Apply(PlvBackgrounds::ReadWindowSource(), 0);
+    PlvBackgrounds::Apply(PlvBackgrounds::ReadWidgetsSource(), 1);
+    PlvTheme::SetFontSizeSetting(PlvTheme::ReadFontSize());
+
+    unsigned stored = 0;
+    bool have = ReadLeftWidthUser(floating, stored);
+    leftWidthUser = ScaleUserSize(have, stored, dpi);
+    have = ReadRecentWidthUser(floating, stored);
+    recentWidthUser = ScaleUserSize(have, stored, dpi);
+    have = ReadWidgetsHeightUser(floating, stored);
+    widgetsHeightUser = ScaleUserSize(have, stored, dpi);
+
+    // The search box, the five lists with their threads, the widget panes and the programs
+    // list's first place are created here by their own parts once they exist.
+
+    tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,
+                               nullptr);
+    if (tooltips) {
+        SendMessageW(tooltips, TTM_SETMAXTIPWIDTH, 0, MulDiv(360, dpi, 96));
+        for (const ToolTip& tip : ToolTips) {
+            TTTOOLINFOW tool = {};
+            tool.cbSize = sizeof(tool);
+            tool.uFlags = TTF_SUBCLASS;
+            tool.hwnd = hwnd;
+            tool.uId = tip.id;
+            tool.lpszText = const_cast<wchar_t*>(PlvLang::Translate(tip.text));
+            SendMessageW(tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+
+    ApplyLayout();
+    // The window becomes a drop target for the bottom panel here once that panel exists.
+
+    if (floating) {
+        FollowStartButton();
+        ShowWindow(hwnd, SW_SHOW);
+        ApplyZOrder();
+        SetForegroundWindow(hwnd);
+        PlvLog::Print("menu", "floating window shown");
+        return true;
+    }
+
+    hostConnectTick = GetTickCount();
+    std::wstring error;
+    if (ConnectHookHost(error)) {
+        PlvLog::Print("menu", "ready (hidden until a trigger)");
+        return true;
+    }
+    std::wstring text = PlvLang::Format(
+        L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it "
+        L"with -float.",
+        HostErrorText(error));
+    MessageBoxW(nullptr, text.c_str(), PlvApp::ProductName, MB_ICONWARNING);
+    DestroyWindow(hwnd);
+    hwnd = nullptr;
+    return false;
+}
+
+LRESULT CALLBACK MainWindow::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* object = static_cast<MainWindow*>(create->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+        if (object) {
+            object->hwnd = window;
+            object->dpi = WindowDpi(window);
+        }
+    }
+    auto* object = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!object)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return object->WndProc(message, wParam, lParam);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The menu's one top-level window.
+#include "app/MainLayout.h"
+#include "app/Palette.h"
 #include "app/Screen.h"
 
 #include <windows.h>
@@ -19,7 +21,127 @@ public:
     // Builds the window and everything in it; false when it could not be created.
     [[nodiscard]] bool Create(HINSTANCE instance, bool floating);
 
-    HWND Window() const { return window_; }
+    HWND Window() const { return hwnd; }
+
+    // The window procedure of the class; forwards to WndProc of the object kept in the window.
+    static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The DPI of the window (of the system without one); 96 when unknown.
+    static int WindowDpi(HWND window);
+
+    // The text to show for an English error of the hook-host connection, in the current language.
+    static std::wstring HostErrorText(const std::wstring& error);
+
+    // Showing and hiding; a floating window is minimised instead of hidden.
+    bool Show();
+    void Hide();
+    // Topmost when On top is set, or for the menu while it is not pinned.
+    void ApplyZOrder();
+    static bool WantsTopmost(bool floating);
+
+    // Placement of the live window.
+    void FollowStartButton();
+    void SavePlace();
+    bool SameScreenLayout() const;
+    void OnScreensChanged();
+    void ToggleOnTop();
+    void TogglePin();
+    void ApplyLayout();
+    void UpdateTooltipRects(const MainLayout& layout);
+
+    // Moving and resizing by the frame or a free area.
+    void BeginMove(int kind);
+    void MoveStep();
+    void EndMove(bool cancel);
+
+    // The layout of the window as it is now.
+    MainLayout GetLayout() const;
+    // The hit kind at a client point, and the control drawn hot (index: the footer button).
+    int HitAt(POINT point) const;
+    void SetHover(int kind, int index);
+    int FooterButtonIndex(POINT point) const;
+    // Runs the control of a hit kind; false when the kind is no control.
+    bool ClickControl(int kind, int index);
+
+    // Splitter drags: the line follows the mouse, the release stores the new size.
+    void BeginSplitterDrag(int kind);
+    void SplitterStep();
+    void EndSplitterDrag(bool cancel);
+    void DrawDragLine(const RECT& rect, bool vertical);
+
+    // Painting.
+    void Paint(HDC dc);
+    void PaintContent(HDC dc, const Palette& palette);
+    void PaintSplitters(HDC dc, const MainLayout& layout, const Palette& palette);
+    void PaintResizeMarks(HDC dc, int width, int height, const Palette& palette);
+    void PaintCornerLines(HDC dc, int corner, const Palette& palette);
+    void PaintUserRow(HDC dc, const MainLayout& layout, const Palette& palette);
+    void PaintFooter(HDC dc, const MainLayout& layout, const Palette& palette);
+    void DrawHotBackground(HDC dc, const RECT& rect, const Palette& palette);
+    void DrawBandLabel(HDC dc, const RECT& rect, const wchar_t* text, bool hot, bool withArrow, const Palette& palette);
+    void DrawIconButton(HDC dc, const RECT& rect, wchar_t glyph, bool hot, bool disabled, const Palette& palette);
+    void DrawTickControl(HDC dc, const RECT& control, const RECT& box, const wchar_t* text, bool ticked, bool hot,
+                         const Palette& palette);
+
+    // Pin and On top of the menu (Menu key) and of the floating window (Float key).
+    static bool IsOnTop(bool floating);
+    [[nodiscard]] static bool SaveOnTop(bool floating, bool on);
+    // Pin as saved; absent or unreadable: the floating flag itself.
+    static bool IsPinned(bool floating);
+    [[nodiscard]] static bool ReadPin(bool floating, bool& value);
+    [[nodiscard]] static bool SavePin(bool floating, bool on);
+    // True when deleted or already absent.
+    [[nodiscard]] static bool ForgetPin(bool floating);
+
+    // Private messages and timers of the window.
+    static constexpr UINT MsgHideUnlessPinned = WM_APP + 0x14;
+    static constexpr UINT MsgScreensChanged = WM_APP + 0x25;
+    static constexpr UINT MsgStartDrag = WM_APP + 0x26;
+    static constexpr UINT MsgHostRequest = WM_APP + 0x28;
+    static constexpr UINT_PTR TimerFollowStart = 22279;
+
+    HWND hwnd = nullptr;
+    bool floating = true;
+    bool exiting = false;
+    DWORD hostConnectTick = 0;
+    bool placeFrozen = false;
+    std::wstring screenLayout;
+    bool attachedToStart = false;
+    bool placingWindow = false;
+    int dpi = 96;
+    int leftWidthUser = -1;
+    int recentWidthUser = -1;
+    int widgetsHeightUser = -1;
+    int rightColumnWidth = 0;
+    int hoverCorner = 0;
+    int hoverKind = 0;
+    int openMenuKind = 0;
+    int hoverIndex = -1;
+    int menuFooterIndex = -1;
+    bool fitPending = false;
+    bool trackingMouse = false;
+    bool moving = false;
+    int moveKind = 0;
+    POINT moveStartCursor{};
+    RECT moveStartRect{};
+    bool splitterDrag = false;
+    int splitterKind = 0;
+    POINT splitterStart{};
+    MainLayout dragBaseLayout;
+    MainLayout dragLayout;
+    std::wstring currentPlace;
+    HBRUSH editBrush = nullptr;
+    COLORREF editBrushColour = 0;
+    HBITMAP userPicture = nullptr;
+    int userPictureSize = 0;
+    COLORREF userPictureColour = 0;
+    HWND tooltips = nullptr;
+    bool lockAvailable = true;
+    int keyZone = 0;
+    int zoneItems[9]{};
+    bool swallowKeyMenu = false;
+    bool inLayout = false;
 
     // Placement without a window: the saved place per screen layout, the start rectangle next
     // to the Start button, and the user's panel sizes.
@@ -83,5 +205,12 @@ public:
                                      int dpi, const std::vector<std::wstring>* slotTexts);
 
 private:
-    HWND window_ = nullptr;
+    // Where the menu connects to the hook host; false with an English error when it cannot.
+    bool ConnectHookHost(std::wstring& error);
+    void OnDpiChanged(const RECT* suggested);
+    void OnActivateApp(bool active, DWORD threadId);
+    void OnMouseMove(POINT point);
+    void OnLeftButtonDown(POINT point);
+    void SetHoverCorner(int corner);
+    void Destroyed();
 };

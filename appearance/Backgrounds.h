@@ -42,6 +42,9 @@ int ResolveSource(const std::wstring& source, std::wstring& file);
 bool IsWindowSource(std::wstring_view source);
 
 bool IsDrawable(int which);
+// Paints background which (0 window, 1 widgets) into the rectangle as if the context's origin lay
+// at offset inside the main window; nothing for an empty rectangle.
+void Paint(HDC dc, const RECT& rect, POINT offset, int which);
 // The colour palettes are made from: the background's mean, or the plain theme colour.
 COLORREF MeanColour(int which);
 // 0x1E1E1E when the menu is drawn dark, 0xF0FBFF when light.

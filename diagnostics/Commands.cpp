@@ -34,6 +34,8 @@ const Command Commands[] = {
     {Ladder::MainSecond, L"palette", nullptr, Palette},
     {Ladder::MainSecond, L"search", nullptr, Search},
     {Ladder::MainSecond, L"kbd", nullptr, Kbd},
+    {Ladder::MainSecond, L"lefttop", nullptr, LeftTop},
+    {Ladder::MainSecond, L"pin", nullptr, Pin},
     {Ladder::MainSecond, L"hookstate", NoArguments, HookState},
     {Ladder::MainSecond, L"locate", NoArguments, Locate},
     {Ladder::MainSecond, L"startbutton", nullptr, StartButton},

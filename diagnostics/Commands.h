@@ -59,6 +59,9 @@ std::wstring JoinArguments(const Args& args, size_t from);
 // HookCommands.cpp.
 int HookState(Args& args);
 int Locate(Args& args);
+// WindowCommands.cpp.
+int LeftTop(Args& args);
+int Pin(Args& args);
 // PlacesCommands.cpp.
 int Dialogs(Args& args);
 int Places(Args& args);

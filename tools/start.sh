@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Builds Pilvandor.exe and starts it under Wine, in the shell desktop of a private prefix kept in
-# build/wine/start, on Xvfb when there is no display. Extra arguments go to Pilvandor.exe.
+# build/wine/start. Without arguments it opens the floating menu (-float -deelevated: every Wine
+# process counts as elevated). On the user's display the window stays until it is closed; without
+# a display it runs on Xvfb, a screenshot of the screen is saved and its path printed, and the
+# program is ended. Extra arguments go to Pilvandor.exe instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLV_BUILD_DIR:-$root/build}
 "$root/tools/build.sh"
+own_display=
+[ -z "${DISPLAY:-}" ] && own_display=1
 # shellcheck source=wine/world.sh
 . "$root/tools/wine/world.sh"
 plv_world_up "$build" "$build/wine/start"
 args=("$@")
-[ ${#args[@]} -eq 0 ] && args=(-test version)
+[ ${#args[@]} -eq 0 ] && args=(-float -deelevated)
 case "${args[0],,}" in
 -test | -setup | -power | -hook | -float) ;;
 *)
@@ -21,4 +26,26 @@ case "${args[0],,}" in
     args=(-deelevated "${args[@]}")
     ;;
 esac
-"$root/tools/wine/wine-run" "$build/Pilvandor.exe" "${args[@]}"
+if [ -z "$own_display" ]; then
+    "$root/tools/wine/wine-run" "$build/Pilvandor.exe" "${args[@]}"
+    exit $?
+fi
+
+# On Xvfb nobody sees the window: keep a picture of it instead.
+"$root/tools/wine/wine-run" "$build/Pilvandor.exe" "${args[@]}" &
+program=$!
+for _ in $(seq 1 200); do
+    kill -0 "$program" 2>/dev/null || break
+    if xdotool search --name '^TAVIK Start Menu$' >/dev/null 2>&1; then
+        sleep 1
+        shot="$build/start-screenshot.png"
+        import -window root "$shot"
+        echo "screenshot: $shot"
+        kill "$program" 2>/dev/null || true
+        wait "$program" 2>/dev/null || true
+        exit 0
+    fi
+    sleep 0.1
+done
+set +e
+wait "$program"

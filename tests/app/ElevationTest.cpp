@@ -1,5 +1,6 @@
 #include "app/Elevation.h"
 
+#include "MainWindowSupport.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,13 @@ TEST(Elevation, TheCopyConfirmsThroughTheEvent)
     std::string reason;
     HANDLE event = PlvElevation::MakeDeElevatedEvent(reason);
     ASSERT_NE(event, nullptr) << reason;
-    // A floating copy started at the user's level signals at once (its window is not built yet).
-    RunResult run = RunPilvandor(L"-float -deelevated");
-    EXPECT_EQ(run.exitCode, 1u);
+    // A floating copy started at the user's level signals at once, before its window opens.
+    PlvMainWindowTest::FloatingRuns runs;
+    HWND window = runs.Start();
+    EXPECT_NE(window, nullptr);
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    RunResult run = runs.Close(0);
+    EXPECT_EQ(run.exitCode, 0u);
     CloseHandle(event);
 }
 
@@ -61,7 +65,9 @@ TEST(Elevation, APlainStartLogsWhatBecameOfItsLevel)
     DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH);
     SetEnvironmentVariableW(L"LOCALAPPDATA", folder.Path().c_str());
     ResetProgramKey();
-    RunResult run = RunPilvandor(L"");
+    // The menu that goes on (here or in the copy) cannot reach the hook host and says so.
+    std::vector<std::wstring> boxes;
+    RunResult run = PlvMainWindowTest::RunAnsweringBoxes(L"", boxes, 5000);
     std::string log = ReadFileBytes(folder.Path() + L"\\TAVIK\\Pilvandor\\menu_mode.log");
     SetEnvironmentVariableW(L"LOCALAPPDATA", length ? saved : nullptr);
 
@@ -74,6 +80,8 @@ TEST(Elevation, APlainStartLogsWhatBecameOfItsLevel)
     EXPECT_TRUE(restarted != kept) << log;
     // Restarted: this process ends with 0 and the copy carries on; kept: the menu goes on here.
     EXPECT_EQ(run.exitCode, restarted ? 0u : 2u) << log;
+    ASSERT_EQ(boxes.size(), 1u) << log;
+    EXPECT_EQ(boxes[0].find(L"TAVIK Start Menu cannot replace the Windows Start menu"), 0u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/lang/Lang.h"
 #include "diagnostics/Test.h"
 
+#include "MainWindowSupport.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -82,11 +83,12 @@ private:
     bool hadValue_ = false;
 };
 
-// Shows the box for an unknown switch, checks its text, presses Enter and returns the exit code.
-DWORD AnswerUnknownSwitchBox(const std::wstring& expectedText)
+// Runs the program with the arguments, waits for its box titled "TAVIK Start Menu", checks the
+// box's text, presses Enter and returns the exit code.
+DWORD AnswerBox(const std::wstring& arguments, const std::wstring& expectedText)
 {
     std::future<RunResult> done =
-        std::async(std::launch::async, [] { return RunPilvandor(L"-bogus -other", 30000); });
+        std::async(std::launch::async, [arguments] { return RunPilvandor(arguments, 30000); });
 
     HWND box = nullptr;
     for (int i = 0; i < 400 && !box; i++) {
@@ -107,6 +109,15 @@ DWORD AnswerUnknownSwitchBox(const std::wstring& expectedText)
     EXPECT_FALSE(run.timedOut);
     return run.exitCode;
 }
+
+DWORD AnswerUnknownSwitchBox(const std::wstring& expectedText)
+{
+    return AnswerBox(L"-bogus -other", expectedText);
+}
+
+// What menu mode shows while it cannot reach the hook host.
+const wchar_t* const CannotReplaceText = L"TAVIK Start Menu cannot replace the Windows Start menu: its start-up task "
+                                         L"is missing.\n\nReinstall TAVIK Start Menu, or start it with -float.";
 
 TEST_F(EntryTest, UnknownSwitchShowsABoxAndExitsWithTwo)
 {
@@ -140,8 +151,6 @@ TEST_F(EntryTest, BranchOffsAndStartsWithoutWindowEndWithTheirCodes)
         {L"-power \"shut down\"", 2},
         {L"-power ShutDown", 1},  // a known action that this build cannot run
         {L"-setup remove", 1},
-        {L"-deelevated", 2},      // menu mode: the window could not be created
-        {L"-FLOAT -deelevated", 1},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << PlvTest::Ascii(c.arguments));
@@ -177,12 +186,23 @@ TEST_F(EntryTest, ASecondMenuWithoutAWindowYetStillExitsWithZero)
     EXPECT_NE(Log().find("another menu runs, but has no window yet"), std::string::npos) << Log();
 }
 
+TEST_F(EntryTest, MenuModeWithoutTheHookHostSaysSoAndExitsWithTwo)
+{
+    EXPECT_EQ(AnswerBox(L"-deelevated", CannotReplaceText), 2u);
+    EXPECT_NE(Log().find("screens "), std::string::npos) << Log();
+}
+
 TEST_F(EntryTest, AFloatingStartTakesNoMutex)
 {
     PretendRunningMenu(false, true);
-    RunResult run = RunPilvandor(L"-float -deelevated");
-    // Not told to show the other menu (0): it went on to make its own window.
-    EXPECT_EQ(run.exitCode, 1u);
+    // Not told to show the other menu: it went on to open its own window. The switch is read
+    // without regard to case.
+    PlvMainWindowTest::FloatingRuns runs;
+    HWND window = runs.Start(L"-FLOAT -deelevated");
+    ASSERT_NE(window, nullptr);
+    RunResult run = runs.Close(0);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
 }
 
 TEST_F(EntryTest, ARestartedMenuWaitsForTheOldCopyAndGivesUp)
@@ -210,11 +230,11 @@ TEST_F(EntryTest, ARestartedMenuTakesOverWhenTheOldCopyEnds)
             CloseHandle(mutex);
         });
         WaitForSingleObject(owned, 5000);
-        RunResult run = RunPilvandor(L"-restarted -deelevated");
+        // It took the mutex and went on to the menu, which cannot reach the hook host.
+        DWORD exitCode = AnswerBox(L"-restarted -deelevated", CannotReplaceText);
         old.join();
         CloseHandle(owned);
-        // It took the mutex and went on to the window, which this build cannot make.
-        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_EQ(exitCode, 2u);
     }
 }
 

@@ -1,0 +1,212 @@
+// The live window's place: showing and hiding, z-order, following the Start button, saving the
+// place, screen changes, the Pin and On top toggles, and moves and resizes by the mouse.
+#include "app/MainWindow.h"
+
+#include "app/App.h"
+#include "app/Log.h"
+#include "app/Places.h"
+#include "app/Settings.h"
+#include "app/lang/Lang.h"
+#include "appearance/Backgrounds.h"
+
+namespace {
+
+bool TopLeftIsMenuPlace(HWND window, const RECT& rect)
+{
+    const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop();
+    PlvScreen::TaskbarGeometry geometry;
+    if (!desktop.Geometry(desktop.FromRect(rect, MONITOR_DEFAULTTONEAREST), geometry))
+        return false;
+    POINT origin = PlvScreen::MenuOrigin(geometry, rect.right - rect.left, rect.bottom - rect.top);
+    (void)window;
+    return origin.x == rect.left && origin.y == rect.top;
+}
+
+} // namespace
+
+bool MainWindow::Show()
+{
+    if (!hwnd)
+        return false;
+    if (!IsWindowVisible(hwnd) || IsIconic(hwnd))
+        FollowStartButton();
+    ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
+    ApplyZOrder();
+    bool front = SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd;
+    PlvLog::Print("menu", "shown front=%d", front ? 1 : 0);
+    return front;
+}
+
+void MainWindow::Hide()
+{
+    if (!hwnd)
+        return;
+    ShowWindow(hwnd, floating ? SW_MINIMIZE : SW_HIDE);
+}
+
+bool MainWindow::WantsTopmost(bool floating)
+{
+    return IsOnTop(floating) || (!floating && !IsPinned(false));
+}
+
+void MainWindow::ApplyZOrder()
+{
+    if (!hwnd || !IsWindowVisible(hwnd))
+        return;
+    SetWindowPos(hwnd, WantsTopmost(floating) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool MainWindow::SameScreenLayout() const
+{
+    return PlvPlaces::ScreenLayoutKey() == screenLayout;
+}
+
+void MainWindow::FollowStartButton()
+{
+    if (!hwnd || !attachedToStart || moving || splitterDrag || IsIconic(hwnd) || !SameScreenLayout())
+        return;
+    RECT rect;
+    if (!GetWindowRect(hwnd, &rect))
+        return;
+    const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop();
+    PlvScreen::TaskbarGeometry geometry;
+    if (!desktop.Geometry(desktop.FromRect(rect, MONITOR_DEFAULTTONEAREST), geometry) || !geometry.HasStart)
+        return;
+    POINT target = PlvScreen::MenuOrigin(geometry, rect.right - rect.left, rect.bottom - rect.top);
+    if (target.x == rect.left && target.y == rect.top)
+        return;
+    SetWindowPos(hwnd, nullptr, target.x, target.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlvLog::Print("menu", "followed the Start button to %ld,%ld", target.x, target.y);
+    SavePlace();
+}
+
+void MainWindow::SavePlace()
+{
+    if (!hwnd || placeFrozen || !SameScreenLayout())
+        return;
+    RECT rect;
+    if (!GetWindowRect(hwnd, &rect))
+        return;
+    std::wstring key = PlaceKey(floating);
+    // A failed write keeps the place for this run only; nothing to tell the user.
+    (void)PlvSettings::WriteDword(key.c_str(), L"Left", static_cast<DWORD>(rect.left));
+    (void)PlvSettings::WriteDword(key.c_str(), L"Top", static_cast<DWORD>(rect.top));
+    (void)PlvSettings::WriteDword(key.c_str(), L"Width", static_cast<DWORD>(rect.right - rect.left));
+    (void)PlvSettings::WriteDword(key.c_str(), L"Height", static_cast<DWORD>(rect.bottom - rect.top));
+}
+
+void MainWindow::OnScreensChanged()
+{
+    if (!hwnd)
+        return;
+    std::wstring now = PlvPlaces::ScreenLayoutKey();
+    if (now == screenLayout)
+        return;
+    EndMove(true);
+    EndSplitterDrag(true);
+    int adopted = 0;
+    int adoption = PlvPlaces::AdoptOldPlaces(now, &adopted);
+    screenLayout = now;
+    bool found = false;
+    RECT start = StartRect(floating, &found);
+    unsigned stored = 0;
+    leftWidthUser = ReadLeftWidthUser(floating, stored) ? MulDiv(static_cast<int>(stored), dpi, 96) : -1;
+    recentWidthUser = ReadRecentWidthUser(floating, stored) ? MulDiv(static_cast<int>(stored), dpi, 96) : -1;
+    widgetsHeightUser = ReadWidgetsHeightUser(floating, stored) ? MulDiv(static_cast<int>(stored), dpi, 96) : -1;
+    placingWindow = true;
+    SetWindowPos(hwnd, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    placingWindow = false;
+    PlvLog::Print("menu", "screens now %s: %s, old places %s (%d values)", PlvLog::Utf8(screenLayout).c_str(),
+                  found ? "its saved place" : "the default", PlvPlaces::AdoptResultName(adoption), adopted);
+    ApplyLayout();
+    InvalidateRect(hwnd, nullptr, FALSE);
+    fitPending = !found;
+    attachedToStart = IsAttachedToStart(floating);
+    FollowStartButton();
+}
+
+namespace {
+
+void WarnNotSaved(HWND window)
+{
+    MessageBoxW(window, PlvLang::Translate(L"The setting could not be saved in the registry; nothing was changed."),
+                PlvApp::ProductName, MB_ICONWARNING);
+}
+
+} // namespace
+
+void MainWindow::ToggleOnTop()
+{
+    if (!SaveOnTop(floating, !IsOnTop(floating)))
+        WarnNotSaved(hwnd);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    ApplyZOrder();
+}
+
+void MainWindow::TogglePin()
+{
+    if (!SavePin(floating, !IsPinned(floating)))
+        WarnNotSaved(hwnd);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    ApplyZOrder();
+}
+
+void MainWindow::BeginMove(int kind)
+{
+    if (!hwnd)
+        return;
+    moving = true;
+    moveKind = kind;
+    DWORD position = GetMessagePos();
+    moveStartCursor = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    GetWindowRect(hwnd, &moveStartRect);
+    SetCapture(hwnd);
+}
+
+void MainWindow::MoveStep()
+{
+    if (!moving)
+        return;
+    DWORD position = GetMessagePos();
+    POINT cursor = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    RECT rect = DragRect(moveKind, moveStartRect, moveStartCursor, cursor, dpi);
+    SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateWindow(hwnd);
+}
+
+void MainWindow::EndMove(bool cancel)
+{
+    if (!moving)
+        return;
+    moving = false;
+    int kind = moveKind;
+    if (cancel)
+        SetWindowPos(hwnd, nullptr, moveStartRect.left, moveStartRect.top, moveStartRect.right - moveStartRect.left,
+                     moveStartRect.bottom - moveStartRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+    moveKind = 0;
+    if (kind != 0) {
+        ApplyLayout();
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    if (!cancel) {
+        if (kind != 0) {
+            FollowStartButton();
+        } else {
+            RECT rect;
+            const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop();
+            PlvScreen::TaskbarGeometry geometry;
+            if (GetWindowRect(hwnd, &rect) &&
+                desktop.Geometry(desktop.FromRect(rect, MONITOR_DEFAULTTONEAREST), geometry)) {
+                attachedToStart = TopLeftIsMenuPlace(hwnd, rect);
+                if (!placeFrozen && SameScreenLayout())
+                    (void)PlvSettings::WriteDword(PlaceKey(floating).c_str(), L"AttachedToStart",
+                                                  attachedToStart ? 1 : 0);
+            }
+        }
+    }
+    SavePlace();
+}

@@ -1,0 +1,243 @@
+// What each message means for the main window.
+#include "app/MainWindow.h"
+
+#include "app/App.h"
+#include "app/Log.h"
+
+#include <windowsx.h>
+#include <wtsapi32.h>
+
+namespace {
+
+UINT TaskbarCreatedId()
+{
+    static const UINT id = RegisterWindowMessageW(L"TaskbarCreated");
+    return id;
+}
+
+const wchar_t* CursorFor(int kind)
+{
+    switch (kind) {
+    case 1:
+    case 4:
+        return IDC_SIZENWSE;
+    case 2:
+    case 3:
+        return IDC_SIZENESW;
+    case 5:
+    case 6:
+    case 9:
+    case 21:
+        return IDC_SIZEWE;
+    case 7:
+    case 8:
+    case 10:
+    case 24:
+        return IDC_SIZENS;
+    default:
+        return IDC_ARROW;
+    }
+}
+
+} // namespace
+
+LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == TaskbarCreatedId()) {
+        FollowStartButton();
+        return 0;
+    }
+    if (message == MsgHostRequest) {
+        // The hook host's requests arrive here once the menu connects to it.
+        return 0;
+    }
+    if (message == PlvApp::ShowMessageId()) {
+        if (!floating)
+            Show();
+        return 0;
+    }
+
+    switch (message) {
+    case WM_DESTROY:
+        Destroyed();
+        return 0;
+    case WM_SIZE:
+        ApplyLayout();
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE)
+            break;
+        // The lists, the power capabilities and the search box take their part here once they
+        // exist; until then the window keeps the keyboard.
+        break;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        if (dc)
+            Paint(dc);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_CLOSE:
+        if (floating || exiting)
+            break;
+        Hide();
+        return 0;
+    case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETWORKAREA ||
+            (lParam && lstrcmpW(reinterpret_cast<const wchar_t*>(lParam), L"TraySettings") == 0))
+            FollowStartButton();
+        break;
+    case WM_ACTIVATEAPP:
+        OnActivateApp(wParam != 0, static_cast<DWORD>(lParam));
+        break;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            int kind = moveKind;
+            if (splitterDrag)
+                kind = splitterKind;
+            else if (!moving) {
+                POINT point;
+                GetCursorPos(&point);
+                ScreenToClient(hwnd, &point);
+                kind = HitAt(point);
+            }
+            SetCursor(LoadCursorW(nullptr, CursorFor(kind)));
+            return 1;
+        }
+        break;
+    case WM_DISPLAYCHANGE:
+        PostMessageW(hwnd, MsgScreensChanged, 0, 0);
+        break;
+    case WM_WTSSESSION_CHANGE:
+        if (wParam == WTS_CONSOLE_CONNECT || wParam == WTS_REMOTE_CONNECT)
+            PostMessageW(hwnd, MsgScreensChanged, 0, 0);
+        break;
+    case WM_DPICHANGED:
+        OnDpiChanged(reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) {
+            if (splitterDrag)
+                EndSplitterDrag(true);
+            else if (moving)
+                EndMove(true);
+            else
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU && swallowKeyMenu) {
+            swallowKeyMenu = false;
+            return 0;
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == TimerFollowStart) {
+            if (IsWindowVisible(hwnd))
+                FollowStartButton();
+            return 0;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_LBUTTONDOWN:
+        OnLeftButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_LBUTTONUP:
+        if (splitterDrag) {
+            EndSplitterDrag(false);
+        } else if (moving) {
+            MoveStep();
+            EndMove(false);
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (splitterDrag)
+            EndSplitterDrag(true);
+        else
+            EndMove(false);
+        return 0;
+    case WM_MOUSELEAVE:
+        trackingMouse = false;
+        if (!moving && !splitterDrag) {
+            SetHoverCorner(0);
+            SetHover(0, -1);
+        }
+        return 0;
+    case MsgHideUnlessPinned:
+        if (!IsPinned(floating))
+            Hide();
+        return 0;
+    case MsgScreensChanged:
+        OnScreensChanged();
+        return 0;
+    case MsgStartDrag:
+        if (!moving && !splitterDrag && GetKeyState(VK_LBUTTON) < 0)
+            BeginMove(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void MainWindow::OnActivateApp(bool active, DWORD threadId)
+{
+    if (floating || active || !IsWindowVisible(hwnd) || IsPinned(false))
+        return;
+    // A window of this process (a dialog, a pop-up list) coming forward keeps the menu open; a
+    // thread that cannot be asked counts as another program's.
+    DWORD process = 0;
+    HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId);
+    if (thread) {
+        process = GetProcessIdOfThread(thread);
+        CloseHandle(thread);
+    }
+    if (process != GetCurrentProcessId())
+        Hide();
+}
+
+void MainWindow::OnDpiChanged(const RECT* suggested)
+{
+    int old = dpi;
+    dpi = WindowDpi(hwnd);
+    EndSplitterDrag(true);
+    if (old > 0 && old != dpi) {
+        for (int* size : {&leftWidthUser, &recentWidthUser, &widgetsHeightUser}) {
+            if (*size >= 0)
+                *size = MulDiv(*size, dpi, old);
+        }
+    }
+    if (!moving && !placingWindow && suggested)
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ApplyLayout();
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void MainWindow::Destroyed()
+{
+    KillTimer(hwnd, TimerFollowStart);
+    if (!floating)
+        PlvLog::Print("menu", "window closed");
+    WTSUnRegisterSessionNotification(hwnd);
+    if (editBrush) {
+        DeleteObject(editBrush);
+        editBrush = nullptr;
+    }
+    if (userPicture) {
+        DeleteObject(userPicture);
+        userPicture = nullptr;
+    }
+    if (!IsIconic(hwnd))
+        SavePlace();
+    PostQuitMessage(0);
+}

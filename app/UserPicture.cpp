@@ -1,0 +1,239 @@
+#include "app/UserPicture.h"
+
+#include <objbase.h>
+#include <sddl.h>
+#include <shlobj.h>
+#include <wincodec.h>
+
+#include <cstring>
+
+namespace PlvUserTile {
+
+namespace {
+
+// mingw-w64's libuuid has no symbol for it.
+constexpr GUID ProgramDataFolder = {0x62AB5D82, 0xFDC1, 0x4DC3, {0xA9, 0xDD, 0x07, 0x0D, 0x1D, 0x49, 0x5D, 0x97}};
+constexpr GUID ImagingFactory2 = {0x317d06e8, 0x5f24, 0x433d, {0xbd, 0xf7, 0x79, 0xce, 0x68, 0xd8, 0xab, 0xc2}};
+
+const int AccountSizes[] = {32, 40, 48, 64, 96, 192, 208, 240, 424, 448, 1080};
+
+bool FileExists(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+template <typename T>
+void Release(T*& object)
+{
+    if (object)
+        object->Release();
+    object = nullptr;
+}
+
+} // namespace
+
+std::wstring CurrentUserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    std::wstring result;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    if (size > 0) {
+        std::vector<BYTE> buffer(size);
+        if (GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+            const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+            wchar_t* text = nullptr;
+            if (ConvertSidToStringSidW(user->User.Sid, &text) && text) {
+                result = text;
+                LocalFree(text);
+            }
+        }
+    }
+    CloseHandle(token);
+    return result;
+}
+
+std::wstring ChoosePicture(const std::vector<Candidate>& candidates, int wanted)
+{
+    const Candidate* fitting = nullptr;
+    const Candidate* largest = nullptr;
+    for (const Candidate& candidate : candidates) {
+        if (!FileExists(candidate.second))
+            continue;
+        if (candidate.first >= wanted && (!fitting || candidate.first < fitting->first))
+            fitting = &candidate;
+        if (!largest || candidate.first > largest->first)
+            largest = &candidate;
+    }
+    if (fitting)
+        return fitting->second;
+    return largest ? largest->second : std::wstring();
+}
+
+std::wstring AccountPicturePath(int wanted)
+{
+    std::wstring sid = CurrentUserSid();
+    if (sid.empty())
+        return {};
+    std::wstring key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AccountPicture\\Users\\" + sid;
+    std::vector<Candidate> candidates;
+    for (int size : AccountSizes) {
+        wchar_t name[32];
+        swprintf(name, 32, L"Image%d", size);
+        wchar_t value[MAX_PATH * 2] = {};
+        DWORD bytes = sizeof(value) - sizeof(wchar_t);
+        DWORD type = 0;
+        if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ, &type, value, &bytes) != ERROR_SUCCESS)
+            continue;
+        if (value[0] == L'\0')
+            continue;
+        candidates.emplace_back(size, value);
+    }
+    return ChoosePicture(candidates, wanted);
+}
+
+std::wstring FallbackPicturePath(int wanted)
+{
+    wchar_t* folder = nullptr;
+    if (FAILED(SHGetKnownFolderPath(ProgramDataFolder, 0, nullptr, &folder)) || !folder) {
+        CoTaskMemFree(folder);
+        return {};
+    }
+    std::wstring base = std::wstring(folder) + L"\\Microsoft\\User Account Pictures\\";
+    CoTaskMemFree(folder);
+    std::vector<Candidate> candidates = {{32, base + L"user-32.png"},
+                                         {40, base + L"user-40.png"},
+                                         {48, base + L"user-48.png"},
+                                         {192, base + L"user-192.png"},
+                                         {448, base + L"user.png"}};
+    return ChoosePicture(candidates, wanted);
+}
+
+std::wstring PicturePath(int wanted, bool* fromAccount)
+{
+    std::wstring path = AccountPicturePath(wanted);
+    if (fromAccount)
+        *fromAccount = !path.empty();
+    if (path.empty())
+        path = FallbackPicturePath(wanted);
+    return path;
+}
+
+bool DecodeSquare(const std::wstring& path, int side, std::vector<uint32_t>& pixels)
+{
+    if (side <= 0)
+        return false;
+    // Callers outside the UI thread (the diagnostic line) may have no apartment yet.
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    IWICImagingFactory* factory = nullptr;
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICBitmapClipper* clipper = nullptr;
+    IWICBitmapScaler* scaler = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    bool ok = false;
+    UINT width = 0, height = 0;
+    if (SUCCEEDED(CoCreateInstance(ImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                   reinterpret_cast<void**>(&factory))) &&
+        SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                     WICDecodeMetadataCacheOnDemand, &decoder)) &&
+        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) && width > 0 &&
+        height > 0) {
+        UINT square = width < height ? width : height;
+        WICRect cut = {static_cast<INT>((width - square) / 2), static_cast<INT>((height - square) / 2),
+                       static_cast<INT>(square), static_cast<INT>(square)};
+        std::vector<uint32_t> out(static_cast<size_t>(side) * side);
+        if (SUCCEEDED(factory->CreateBitmapClipper(&clipper)) && SUCCEEDED(clipper->Initialize(frame, &cut)) &&
+            SUCCEEDED(factory->CreateBitmapScaler(&scaler)) &&
+            SUCCEEDED(scaler->Initialize(clipper, side, side, WICBitmapInterpolationModeFant)) &&
+            SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+            SUCCEEDED(converter->Initialize(scaler, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
+                                            0.0, WICBitmapPaletteTypeCustom)) &&
+            SUCCEEDED(converter->CopyPixels(nullptr, static_cast<UINT>(side) * 4,
+                                            static_cast<UINT>(out.size() * 4), reinterpret_cast<BYTE*>(out.data())))) {
+            pixels.swap(out);
+            ok = true;
+        }
+    }
+    Release(converter);
+    Release(scaler);
+    Release(clipper);
+    Release(frame);
+    Release(decoder);
+    Release(factory);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return ok;
+}
+
+std::vector<uint32_t> RenderTile(int side, const std::vector<uint32_t>* picture, COLORREF colour)
+{
+    if (side <= 0)
+        return {};
+    std::vector<uint32_t> tile(static_cast<size_t>(side) * side, 0);
+    bool usePicture = picture && picture->size() == tile.size();
+    static const double Offsets[] = {0.125, 0.375, 0.625, 0.875};
+    double centre = side / 2.0, radius2 = centre * centre;
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            unsigned n = 0;
+            for (double oy : Offsets) {
+                for (double ox : Offsets) {
+                    double dx = x + ox - centre, dy = y + oy - centre;
+                    if (dx * dx + dy * dy <= radius2)
+                        n++;
+                }
+            }
+            if (n == 0)
+                continue;
+            size_t at = static_cast<size_t>(y) * side + x;
+            uint32_t b, g, r, a;
+            if (usePicture) {
+                uint32_t p = (*picture)[at];
+                b = ((p & 0xFF) * n) >> 4;
+                g = (((p >> 8) & 0xFF) * n) >> 4;
+                r = (((p >> 16) & 0xFF) * n) >> 4;
+                a = (((p >> 24) & 0xFF) * n) >> 4;
+            } else {
+                b = (GetBValue(colour) * n) >> 4;
+                g = (GetGValue(colour) * n) >> 4;
+                r = (GetRValue(colour) * n) >> 4;
+                a = (255u * n) >> 4;
+            }
+            tile[at] = b | (g << 8) | (r << 16) | (a << 24);
+        }
+    }
+    return tile;
+}
+
+HBITMAP PictureBitmap(int side, COLORREF colour)
+{
+    if (side <= 0)
+        return nullptr;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = side;
+    info.bmiHeader.biHeight = -side;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        return nullptr;
+    }
+    std::vector<uint32_t> picture;
+    std::wstring path = PicturePath(side);
+    bool decoded = !path.empty() && DecodeSquare(path, side, picture);
+    std::vector<uint32_t> tile = RenderTile(side, decoded ? &picture : nullptr, colour);
+    std::memcpy(bits, tile.data(), tile.size() * sizeof(uint32_t));
+    GdiFlush();
+    return bitmap;
+}
+
+} // namespace PlvUserTile

@@ -1,0 +1,138 @@
+// The main window created inside the test process, where its messages can be sent directly.
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "appearance/Backgrounds.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace PlvTestSupport;
+
+namespace {
+
+class MainWindowInProcess : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramKey();
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
+        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+    }
+    void TearDown() override
+    {
+        Close();
+        // Other tests of this process register a window class of the same name.
+        UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
+    }
+
+    HWND Open()
+    {
+        window_ = std::make_unique<MainWindow>();
+        if (!window_->Create(GetModuleHandleW(nullptr), true))
+            return nullptr;
+        return window_->hwnd;
+    }
+    void Close()
+    {
+        if (window_ && window_->hwnd && IsWindow(window_->hwnd))
+            DestroyWindow(window_->hwnd);
+        // The window ends the thread's message loop when destroyed: take that quit back out.
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT)
+                DispatchMessageW(&msg);
+        }
+        window_.reset();
+    }
+
+    std::unique_ptr<MainWindow> window_;
+};
+
+// Pin and On top of each mode decide whether the window is kept above the others. (Wine takes
+// HWND_TOPMOST without making the window topmost, so the decision is what is checked.)
+TEST_F(MainWindowInProcess, PinAndOnTopDecideTheZOrder)
+{
+    struct Case {
+        bool floating;
+        bool pin;
+        bool onTop;
+        bool topmost;
+    };
+    const Case cases[] = {
+        {false, false, false, true},  // the menu stays above until pinned
+        {false, true, false, false},
+        {false, true, true, true},    // On top wins over Pin
+        {false, false, true, true},
+        {true, false, false, false},  // a floating window only with On top
+        {true, true, false, false},
+        {true, true, true, true},
+        {true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "floating=" << c.floating << " pin=" << c.pin << " ontop=" << c.onTop);
+        ASSERT_TRUE(MainWindow::SavePin(c.floating, c.pin));
+        ASSERT_TRUE(MainWindow::SaveOnTop(c.floating, c.onTop));
+        // The other mode's flags do not count.
+        ASSERT_TRUE(MainWindow::SavePin(!c.floating, !c.pin));
+        ASSERT_TRUE(MainWindow::SaveOnTop(!c.floating, !c.onTop));
+        EXPECT_EQ(MainWindow::WantsTopmost(c.floating), c.topmost);
+    }
+}
+
+TEST_F(MainWindowInProcess, TheTogglesFlipTheFlagsOfTheWindowsMode)
+{
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(MainWindow::IsPinned(true)); // absent: a floating window stays open
+    window_->TogglePin();
+    EXPECT_FALSE(MainWindow::IsPinned(true));
+    bool saved = true;
+    EXPECT_TRUE(MainWindow::ReadPin(true, saved));
+    EXPECT_FALSE(saved);
+    window_->TogglePin();
+    EXPECT_TRUE(MainWindow::IsPinned(true));
+    window_->ToggleOnTop();
+    EXPECT_TRUE(MainWindow::IsOnTop(true));
+    window_->ToggleOnTop();
+    EXPECT_FALSE(MainWindow::IsOnTop(true));
+    // The menu's flags stay as they were.
+    EXPECT_FALSE(MainWindow::ReadPin(false, saved));
+    EXPECT_FALSE(MainWindow::IsOnTop(false));
+}
+
+TEST_F(MainWindowInProcess, ADpiChangeTakesTheSuggestedRectangleAndKeepsTheUserSizesInProportion)
+{
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    window_->leftWidthUser = 300;
+    window_->recentWidthUser = -1;
+    window_->widgetsHeightUser = 150;
+    // Wine keeps every window at 96 DPI: the change is from a DPI the window no longer has.
+    window_->dpi = 144;
+    RECT suggested = {100, 80, 100 + 700, 80 + 560};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(window, &rect));
+    EXPECT_EQ(rect.left, suggested.left);
+    EXPECT_EQ(rect.top, suggested.top);
+    EXPECT_EQ(rect.right, suggested.right);
+    EXPECT_EQ(rect.bottom, suggested.bottom);
+    EXPECT_EQ(window_->dpi, static_cast<int>(GetDpiForWindow(window)));
+    EXPECT_EQ(window_->leftWidthUser, MulDiv(300, window_->dpi, 144));
+    EXPECT_EQ(window_->recentWidthUser, -1);
+    EXPECT_EQ(window_->widgetsHeightUser, MulDiv(150, window_->dpi, 144));
+}
+
+TEST_F(MainWindowInProcess, AShowRequestReachesOnlyTheMenu)
+{
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_MINIMIZE);
+    SendMessageW(window, RegisterWindowMessageW(L"TAVIK_Pilvandor_Show"), 0, 0);
+    EXPECT_TRUE(IsIconic(window));
+}
+
+} // namespace

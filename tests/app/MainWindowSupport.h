@@ -1,0 +1,228 @@
+#pragma once
+// Floating main windows started as real processes, the screen as the user sees it, and the X
+// mouse driven through xdotool.
+#include "app/App.h"
+#include "app/MainWindow.h"
+
+#include "Support.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PlvMainWindowTest {
+
+// Every visible window of the main window's class and title.
+inline std::vector<HWND> MainWindows()
+{
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            wchar_t name[64] = {};
+            wchar_t title[64] = {};
+            GetClassNameW(window, name, 64);
+            GetWindowTextW(window, title, 64);
+            if (lstrcmpW(name, MainWindow::ClassName) == 0 && lstrcmpW(title, PlvApp::ProductName) == 0 &&
+                IsWindowVisible(window))
+                reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Floating copies of the program, each with its window; closed and waited for at the end.
+class FloatingRuns {
+public:
+    // Starts "-float -deelevated" and returns its new window, or null when none appeared in time.
+    HWND Start(const std::wstring& arguments = L"-float -deelevated")
+    {
+        std::vector<HWND> before = MainWindows();
+        auto run = std::make_shared<std::future<PlvTestSupport::RunResult>>(
+            std::async(std::launch::async, [arguments] { return PlvTestSupport::RunPilvandor(arguments, 60000); }));
+        HWND window = nullptr;
+        for (int i = 0; i < 600 && !window; i++) {
+            Sleep(25);
+            for (HWND candidate : MainWindows()) {
+                bool old = false;
+                for (HWND b : before)
+                    old = old || b == candidate;
+                if (!old)
+                    window = candidate;
+            }
+            if (run->wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+                break;
+        }
+        runs_.push_back({window, run});
+        // Let the first paint reach the screen.
+        Sleep(300);
+        return window;
+    }
+    // Posts WM_CLOSE to the window of run index and waits for that process to end.
+    PlvTestSupport::RunResult Close(size_t index)
+    {
+        if (index < runs_.size() && runs_[index].window)
+            PostMessageW(runs_[index].window, WM_CLOSE, 0, 0);
+        return Wait(index);
+    }
+    PlvTestSupport::RunResult Wait(size_t index)
+    {
+        if (index >= runs_.size() || !runs_[index].done)
+            return {};
+        PlvTestSupport::RunResult result = runs_[index].done->get();
+        runs_[index].done.reset();
+        return result;
+    }
+    void CloseAll()
+    {
+        for (size_t i = 0; i < runs_.size(); i++) {
+            if (runs_[i].done)
+                Close(i);
+        }
+        runs_.clear();
+    }
+
+private:
+    struct Run {
+        HWND window;
+        std::shared_ptr<std::future<PlvTestSupport::RunResult>> done;
+    };
+    std::vector<Run> runs_;
+};
+
+// Presses Enter on every box titled "TAVIK Start Menu" while the run lasts and for linger ms
+// after it (a copy it started may show one too); texts receives what the boxes said.
+inline PlvTestSupport::RunResult RunAnsweringBoxes(const std::wstring& arguments, std::vector<std::wstring>& texts,
+                                                   DWORD lingerMs)
+{
+    std::future<PlvTestSupport::RunResult> done =
+        std::async(std::launch::async, [arguments] { return PlvTestSupport::RunPilvandor(arguments, 30000); });
+    DWORD endedAt = 0;
+    for (;;) {
+        bool ended = done.wait_for(std::chrono::milliseconds(25)) == std::future_status::ready;
+        if (ended && endedAt == 0)
+            endedAt = GetTickCount();
+        if (HWND box = FindWindowW(L"#32770", PlvApp::ProductName)) {
+            wchar_t text[512] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 512);
+            texts.push_back(text);
+            HWND ok = GetDlgItem(box, IDOK);
+            PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 0);
+            PostMessageW(ok ? ok : box, WM_KEYUP, VK_RETURN, 0xC0000000);
+            for (int i = 0; i < 200 && IsWindow(box); i++)
+                Sleep(25);
+        }
+        if (ended && GetTickCount() - endedAt >= lingerMs)
+            break;
+    }
+    return done.get();
+}
+
+// The screen's pixels in a rectangle, as COLORREF values.
+class Screenshot {
+public:
+    static Screenshot Take(const RECT& rect, HWND)
+    {
+        Screenshot shot;
+        shot.width_ = rect.right - rect.left;
+        shot.height_ = rect.bottom - rect.top;
+        if (shot.width_ <= 0 || shot.height_ <= 0)
+            return shot;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = shot.width_;
+        info.bmiHeader.biHeight = -shot.height_;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap && bits) {
+            HGDIOBJ old = SelectObject(memory, bitmap);
+            if (BitBlt(memory, 0, 0, shot.width_, shot.height_, screen, rect.left, rect.top, SRCCOPY)) {
+                GdiFlush();
+                const auto* p = static_cast<const uint32_t*>(bits);
+                shot.pixels_.assign(p, p + static_cast<size_t>(shot.width_) * shot.height_);
+            }
+            SelectObject(memory, old);
+        }
+        if (bitmap)
+            DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        return shot;
+    }
+    bool Valid() const { return !pixels_.empty(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    COLORREF At(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty())
+            return CLR_INVALID;
+        uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint32_t> pixels_;
+};
+
+// Starts xdotool with the arguments on the X display that Wine draws on. Wine gives no handle
+// that waits for a Linux program: callers look for its outcome.
+inline bool RunXdotool(const std::wstring& arguments)
+{
+    std::wstring command = L"xdotool " + arguments;
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(L"Z:\\usr\\bin\\xdotool", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// Presses the left button at from and moves to to in small steps, with pauses.
+inline std::wstring MouseDownAndMove(POINT from, POINT to)
+{
+    std::wstring text = L"mousemove " + std::to_wstring(from.x) + L" " + std::to_wstring(from.y) +
+                        L" sleep 0.2 mousedown 1 sleep 0.2";
+    for (int step = 1; step <= 4; step++) {
+        int x = from.x + (to.x - from.x) * step / 4, y = from.y + (to.y - from.y) * step / 4;
+        text += L" mousemove " + std::to_wstring(x) + L" " + std::to_wstring(y) + L" sleep 0.1";
+    }
+    return text;
+}
+
+inline bool MouseDrag(POINT from, POINT to)
+{
+    return RunXdotool(MouseDownAndMove(from, to) + L" sleep 0.2 mouseup 1");
+}
+
+// The window's rectangle once the condition holds (or when the time is up); a short settling
+// wait follows so that a move in progress has ended.
+inline RECT WaitForRect(HWND window, const std::function<bool(const RECT&)>& done, DWORD timeoutMs = 5000)
+{
+    RECT rect = {};
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        GetWindowRect(window, &rect);
+        if (done(rect))
+            break;
+        Sleep(25);
+    }
+    Sleep(600);
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+} // namespace PlvMainWindowTest

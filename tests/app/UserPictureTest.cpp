@@ -1,0 +1,147 @@
+#include "app/MainWindow.h"
+#include "app/UserPicture.h"
+#include "app/lang/Lang.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace PlvTestSupport;
+
+namespace {
+
+void Touch(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+}
+
+TEST(UserPicture, ChoosesTheSmallestFileNotBelowTheSizeElseTheLargest)
+{
+    TempFolder folder;
+    std::wstring p96 = folder.Path() + L"\\96.png", p192 = folder.Path() + L"\\192.png";
+    std::wstring p448 = folder.Path() + L"\\448.png", gone = folder.Path() + L"\\208.png";
+    for (const std::wstring& p : {p96, p192, p448})
+        Touch(p);
+    CreateDirectoryW((folder.Path() + L"\\240.png").c_str(), nullptr); // a folder is no picture
+    std::vector<PlvUserTile::Candidate> candidates = {
+        {96, p96}, {448, p448}, {208, gone}, {240, folder.Path() + L"\\240.png"}, {192, p192}};
+    EXPECT_EQ(PlvUserTile::ChoosePicture(candidates, 100), p192); // the deleted 208 is skipped
+    EXPECT_EQ(PlvUserTile::ChoosePicture(candidates, 96), p96);
+    EXPECT_EQ(PlvUserTile::ChoosePicture(candidates, 500), p448);
+    EXPECT_EQ(PlvUserTile::ChoosePicture({{96, gone}}, 40), L"");
+    EXPECT_EQ(PlvUserTile::ChoosePicture({}, 40), L"");
+    // The first of equal sizes.
+    std::wstring other = folder.Path() + L"\\other.png";
+    Touch(other);
+    EXPECT_EQ(PlvUserTile::ChoosePicture({{192, other}, {192, p192}}, 100), other);
+}
+
+TEST(UserPicture, WithoutAPictureTheTileIsADiscOfTheColourWithSoftEdges)
+{
+    const int side = 40;
+    std::vector<uint32_t> tile = PlvUserTile::RenderTile(side, nullptr, RGB(0x00, 0x78, 0xD7));
+    ASSERT_EQ(tile.size(), static_cast<size_t>(side * side));
+    uint32_t centre = tile[20 * side + 20];
+    EXPECT_EQ(centre, 0xFF0078D7u) << std::hex << centre; // alpha, red, green, blue
+    EXPECT_EQ(tile[0], 0u);                               // outside the circle: transparent black
+    EXPECT_EQ(tile[side * side - 1], 0u);
+    // A pixel on the edge is partly covered and premultiplied.
+    uint32_t edge = tile[5 * side + 5];
+    uint32_t alpha = edge >> 24;
+    EXPECT_GT(alpha, 0u);
+    EXPECT_LT(alpha, 255u);
+    EXPECT_LE((edge & 0xFF), alpha);
+    EXPECT_TRUE(PlvUserTile::RenderTile(0, nullptr, 0).empty());
+}
+
+TEST(UserPicture, APictureIsCutToTheCircleWithItsOwnAlpha)
+{
+    const int side = 8;
+    std::vector<uint32_t> picture(side * side, 0x80402010u); // premultiplied, half transparent
+    std::vector<uint32_t> tile = PlvUserTile::RenderTile(side, &picture, RGB(255, 0, 0));
+    EXPECT_EQ(tile[4 * side + 4], 0x80402010u);
+    EXPECT_EQ(tile[0], 0u);
+    // A picture of the wrong size is not used: the disc of the colour is drawn instead.
+    std::vector<uint32_t> wrong(3, 0xFFFFFFFFu);
+    EXPECT_EQ(PlvUserTile::RenderTile(side, &wrong, RGB(255, 0, 0))[4 * side + 4], 0xFFFF0000u);
+}
+
+// A 6 x 2 picture: blue, green and red pairs of columns. Its centred square is the green one.
+TEST(UserPicture, DecodingCutsTheCentredSquareAndScalesIt)
+{
+    TempFolder folder;
+    std::wstring path = folder.Path() + L"\\wide.bmp";
+    {
+        const int w = 6, h = 2, row = 20; // 18 bytes of pixels padded to 20
+        BITMAPFILEHEADER file = {};
+        BITMAPINFOHEADER info = {};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof(file) + sizeof(info);
+        file.bfSize = file.bfOffBits + row * h;
+        info.biSize = sizeof(info);
+        info.biWidth = w;
+        info.biHeight = h;
+        info.biPlanes = 1;
+        info.biBitCount = 24;
+        std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+        bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+        const unsigned char colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}; // BGR
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++)
+                bytes.append(reinterpret_cast<const char*>(colours[x / 2]), 3);
+            bytes.append(row - w * 3, '\0');
+        }
+        HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(out, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(out);
+    }
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(PlvUserTile::DecodeSquare(path, 4, pixels));
+    ASSERT_EQ(pixels.size(), 16u);
+    for (uint32_t p : pixels)
+        EXPECT_EQ(p, 0xFF00FF00u) << std::hex << p;
+    EXPECT_FALSE(PlvUserTile::DecodeSquare(folder.Path() + L"\\missing.png", 4, pixels));
+    EXPECT_FALSE(PlvUserTile::DecodeSquare(path, 0, pixels));
+}
+
+TEST(UserPicture, TheBitmapIsASquareOfTheSideWithTheTile)
+{
+    HBITMAP bitmap = PlvUserTile::PictureBitmap(48, RGB(0, 0x78, 0xD7));
+    ASSERT_NE(bitmap, nullptr);
+    DIBSECTION dib = {};
+    ASSERT_EQ(GetObjectW(bitmap, sizeof(dib), &dib), static_cast<int>(sizeof(dib)));
+    EXPECT_EQ(dib.dsBm.bmWidth, 48);
+    EXPECT_EQ(dib.dsBm.bmHeight, 48);
+    EXPECT_EQ(dib.dsBm.bmBitsPixel, 32);
+    const auto* bits = static_cast<const uint32_t*>(dib.dsBm.bmBits);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(bits[24 * 48 + 24] >> 24, 255u);
+    EXPECT_EQ(bits[0] >> 24, 0u);
+    DeleteObject(bitmap);
+    EXPECT_EQ(PlvUserTile::PictureBitmap(0, 0), nullptr);
+    EXPECT_EQ(PlvUserTile::PictureBitmap(-3, 0), nullptr);
+}
+
+TEST(UserPicture, TheSidOfTheProcessUserIsReadable)
+{
+    std::wstring sid = PlvUserTile::CurrentUserSid();
+    EXPECT_EQ(sid.rfind(L"S-1-", 0), 0u);
+}
+
+TEST(HostError, TheStartErrorKeepsItsCodeAndOtherErrorsAreTranslated)
+{
+    EXPECT_EQ(MainWindow::HostErrorText(L"its start-up task did not start (error 0x80070002)"),
+              PlvLang::Format(L"its start-up task did not start (error 0x%1)", L"80070002"));
+    EXPECT_EQ(MainWindow::HostErrorText(L"its start-up task did not start (error 0x"),
+              PlvLang::Translate(L"its start-up task did not start (error 0x"));
+    EXPECT_EQ(MainWindow::HostErrorText(L"its start-up task is missing"),
+              PlvLang::Translate(L"its start-up task is missing"));
+}
+
+} // namespace
