@@ -100,6 +100,17 @@ std::string ProcessUserSid(unsigned long processId)
     return sid;
 }
 
+std::wstring SidText(const std::string& sid)
+{
+    PSID bytes = const_cast<char*>(sid.data());
+    wchar_t* text = nullptr;
+    if (sid.empty() || !IsValidSid(bytes) || !ConvertSidToStringSidW(bytes, &text))
+        return {};
+    std::wstring result = text;
+    LocalFree(text);
+    return result;
+}
+
 int DesktopOwner()
 {
     HWND shell = GetShellWindow();
@@ -130,15 +141,13 @@ HANDLE MakeDeElevatedEvent(std::string& reason)
         reason = WithError("OpenProcessToken failed", GetLastError());
         return nullptr;
     }
-    std::string sid = TokenUserSid(token);
+    std::wstring sidText = SidText(TokenUserSid(token));
     CloseHandle(token);
-    wchar_t* sidText = nullptr;
-    if (sid.empty() || !ConvertSidToStringSidW(const_cast<char*>(sid.data()), &sidText)) {
+    if (sidText.empty()) {
         reason = "this process's user could not be read";
         return nullptr;
     }
-    std::wstring sddl = std::wstring(L"D:(A;;0x1F0003;;;") + sidText + L")S:(ML;;NW;;;ME)";
-    LocalFree(sidText);
+    std::wstring sddl = L"D:(A;;0x1F0003;;;" + sidText + L")S:(ML;;NW;;;ME)";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
         reason = WithError("the event's security could not be made", GetLastError());

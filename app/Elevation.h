@@ -35,6 +35,8 @@ void SignalDeElevated();
 // The bytes of the user SID of a process's token (0: this process) or of a token; empty on failure.
 std::string ProcessUserSid(unsigned long processId);
 std::string TokenUserSid(HANDLE token);
+// The SID's text form ("S-1-5-21-..."); empty when the bytes are no valid SID.
+std::wstring SidText(const std::string& sid);
 
 // "text (Windows error n)": how reasons name a Windows failure.
 std::string WithError(const char* text, unsigned long error);

@@ -1,5 +1,7 @@
 #include "integration/HookPipe.h"
 
+#include "app/Elevation.h"
+
 #include "app/Log.h"
 #include "integration/StartupTask.h"
 
@@ -147,25 +149,7 @@ std::wstring ProcessImagePath(DWORD processId)
 
 std::wstring ProcessUserSid(DWORD processId)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (!process)
-        return {};
-    HANDLE token = nullptr;
-    std::wstring result;
-    if (OpenProcessToken(process, TOKEN_QUERY, &token)) {
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        std::string buffer(size, '\0');
-        wchar_t* text = nullptr;
-        if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
-            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-            result = text;
-            LocalFree(text);
-        }
-        CloseHandle(token);
-    }
-    CloseHandle(process);
-    return result;
+    return PlvElevation::SidText(PlvElevation::ProcessUserSid(processId));
 }
 
 PeerFacts ReadPeerFacts(DWORD processId)
