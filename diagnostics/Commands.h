@@ -34,6 +34,9 @@ int Names(Args& args);
 int NewItems(Args& args);
 // A FILETIME count as local "YYYY-MM-DD_HH:MM"; "none" for 0 or a time Windows cannot convert.
 std::string FormatFileTime(uint64_t time);
+// LaunchCommands.cpp.
+int Item(Args& args);
+int Apps(Args& args);
 // SettingsCommands.cpp.
 int Settings(Args& args);
 // ThemeCommands.cpp. Inside this namespace the palette record is spelled ::Palette.

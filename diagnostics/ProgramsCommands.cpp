@@ -1,7 +1,8 @@
 // The programs catalogue commands of -test: the scan and its tree, renamed, hidden and
-// folders-first entries, and the new-program highlight.
+// folders-first entries, new folders and shortcuts, and the new-program highlight.
 #include "diagnostics/Commands.h"
 
+#include "launch/Shell.h"
 #include "programs/Custom.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
@@ -70,6 +71,25 @@ void PrintNewRows(const ListItem& list, const std::wstring& prefix, uint64_t cut
 std::wstring ListKeyArg(const wchar_t* argument)
 {
     return std::wstring(argument) == L"." ? std::wstring() : std::wstring(argument);
+}
+
+// names newfolder|newshortcut REL NAME|TARGET [ROWPATH]: made only inside a Programs root.
+bool NewProgramsEntry(bool isFolder, const Args& args)
+{
+    ComScope com;
+    std::wstring userRoot, commonRoot;
+    ProgramsView::ProgramsRoots(userRoot, commonRoot);
+    std::wstring rowPath = args.size() == 4 ? args[3] : L"";
+    std::wstring folder = PlvShell::ParentFolderOr(rowPath, userRoot, ListKeyArg(args[1]));
+    std::wstring checked, made, error;
+    bool denied = false;
+    bool done = false;
+    if (PlvShell::CheckProgramsFolder(isFolder, folder, args[2], checked, error))
+        done = isFolder ? PlvShell::NewFolder(checked, args[2], made, error, &denied)
+                        : PlvShell::NewShortcut(checked, args[2], made, error, &denied);
+    Print("dir=%s made=%s denied=%d error=%s", Ascii(folder).c_str(), Ascii(made).c_str(), denied ? 1 : 0,
+          Ascii(error).c_str());
+    return done;
 }
 
 } // namespace
@@ -142,6 +162,8 @@ int Names(Args& args)
                 done = PlvCustom::SetFoldersFirst(ListKeyArg(args[1]), false);
             else
                 return Usage();
+        } else if ((IsWord(form, L"newfolder") || IsWord(form, L"newshortcut")) && (count == 3 || count == 4)) {
+            done = NewProgramsEntry(IsWord(form, L"newfolder"), args);
         } else {
             return Usage();
         }

@@ -1,0 +1,226 @@
+#include "launch/Launch.h"
+
+#include "app/App.h"
+#include "app/MainWindow.h"
+#include "app/lang/Lang.h"
+#include "launch/Apps.h"
+#include "panels/Collections.h"
+#include "panels/Recent.h"
+#include "search/Matcher.h"
+#include "search/SettingsItems.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <utility>
+#include <vector>
+
+namespace PlvLaunch {
+
+namespace {
+
+// The UI thread's own: the starts waiting for Shift and Ctrl, and the poll timer (0 when none).
+std::vector<ProgramsViewImpl::PendingStart> queue;
+UINT_PTR pollTimer = 0;
+HWND mainWindow = nullptr;
+Platform platform;
+
+bool KeysDown()
+{
+    if (platform.keysDown)
+        return platform.keysDown();
+    return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0 || (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+bool Execute(SHELLEXECUTEINFOW& info)
+{
+    if (platform.execute)
+        return platform.execute(info);
+    return ShellExecuteExW(&info) != FALSE;
+}
+
+void Warn(const std::wstring& text)
+{
+    if (platform.warn)
+        platform.warn(mainWindow, text);
+    else
+        MessageBoxW(mainWindow, text.c_str(), PlvApp::ProductName, MB_ICONWARNING);
+}
+
+void Record(const std::wstring& path, const std::wstring& name)
+{
+    if (platform.recordRecent)
+        platform.recordRecent(path, name);
+    else
+        (void)PlvRecent::RecordStart(path, name);
+}
+
+void Post(UINT message, WPARAM wParam)
+{
+    if (platform.post)
+        platform.post(mainWindow, message, wParam);
+    else if (mainWindow)
+        PostMessageW(mainWindow, message, wParam, 0);
+}
+
+// The system's text for the code as it comes, line break included; empty when it has none.
+std::wstring SystemText(DWORD code)
+{
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                      FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring result;
+    if (length != 0 && text)
+        result.assign(text, length);
+    if (text)
+        LocalFree(text);
+    return result;
+}
+
+} // namespace
+
+void SetMainWindow(HWND window)
+{
+    mainWindow = window;
+}
+
+void SetPlatform(Platform replacement)
+{
+    platform = std::move(replacement);
+}
+
+size_t PendingCount()
+{
+    return queue.size();
+}
+
+bool PollRunning()
+{
+    return pollTimer != 0;
+}
+
+bool GoesAsIdList(const std::wstring& path)
+{
+    return (path.size() >= 2 && path[0] == L':' && path[1] == L':') || PlvApps::IsAppsFolderName(path);
+}
+
+std::wstring FailureText(const ProgramsViewImpl::PendingStart& start, DWORD code)
+{
+    std::wstring text = PlvLang::Format(L"%1 could not be started.\n\n%2\n(Windows error %3)\n\n", start.name,
+                                        SystemText(code), std::to_wstring(static_cast<unsigned long>(code)));
+    text += start.path;
+    if (!start.arguments.empty())
+        text += L" " + start.arguments;
+    return text;
+}
+
+bool ShellStart(const ProgramsViewImpl::PendingStart& start)
+{
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC | SEE_MASK_INVOKEIDLIST;
+    info.hwnd = mainWindow;
+    info.lpVerb = start.runAsAdmin ? L"runas" : nullptr;
+    info.lpFile = start.path.c_str();
+    info.lpParameters = start.arguments.empty() ? nullptr : start.arguments.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    // A kept Windows setting goes as a copy of its own ID list; a path the shell cannot parse is
+    // still tried as a plain file name.
+    PIDLIST_ABSOLUTE idList = nullptr;
+    if (PCIDLIST_ABSOLUTE setting = PlvSearch::SettingItemFor(start.path))
+        idList = ILCloneFull(setting);
+    else if (GoesAsIdList(start.path) && FAILED(SHParseDisplayName(start.path.c_str(), nullptr, &idList, 0, nullptr)))
+        idList = nullptr;
+    if (idList) {
+        info.lpIDList = idList;
+        info.lpFile = nullptr;
+    }
+    bool started = Execute(info);
+    DWORD code = started ? ERROR_SUCCESS : GetLastError();
+    // Some shells take SEE_MASK_INVOKEIDLIST only together with an ID list and refuse a plain
+    // path as a bad parameter: the same start once more, as the item's ID list.
+    if (!started && code == ERROR_INVALID_PARAMETER && !idList &&
+        SUCCEEDED(SHParseDisplayName(start.path.c_str(), nullptr, &idList, 0, nullptr)) && idList) {
+        info.lpIDList = idList;
+        info.lpFile = nullptr;
+        started = Execute(info);
+        code = started ? ERROR_SUCCESS : GetLastError();
+    }
+    if (idList)
+        CoTaskMemFree(idList);
+    SetLastError(code);
+
+    if (!started) {
+        if (code != ERROR_CANCELLED)
+            Warn(FailureText(start, code));
+        return false;
+    }
+    if (start.recordRecent)
+        Record(start.path, start.name);
+    if (!start.keepOpen)
+        Post(MainWindow::MsgHideUnlessPinned, 0);
+    if (start.rememberSearch)
+        Post(MsgStarted, start.keepOpen ? 1 : 0);
+    return true;
+}
+
+void RunPendingStarts()
+{
+    if (pollTimer != 0) {
+        KillTimer(nullptr, pollTimer);
+        pollTimer = 0;
+    }
+    std::vector<ProgramsViewImpl::PendingStart> waiting = std::move(queue);
+    queue.clear();
+    for (const ProgramsViewImpl::PendingStart& start : waiting)
+        (void)ProgramsViewImpl::LaunchNow(start);
+}
+
+void CALLBACK PendingTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!KeysDown())
+        RunPendingStarts();
+}
+
+bool StartWhenKeysUp(const std::wstring& name, const std::wstring& path, const std::wstring& arguments,
+                     bool keepOpen, bool rememberSearch, bool runAsAdmin, bool recordRecent)
+{
+    ProgramsViewImpl::PendingStart start{name, path, arguments, keepOpen, rememberSearch, runAsAdmin, recordRecent};
+    if (queue.empty() && !KeysDown())
+        return ProgramsViewImpl::LaunchNow(start);
+    // Behind whatever waits already, so that starts run in the order they were asked for.
+    queue.push_back(std::move(start));
+    if (pollTimer == 0) {
+        pollTimer = SetTimer(nullptr, 0, 15, PendingTimerProc);
+        if (pollTimer == 0)
+            RunPendingStarts();
+    }
+    return true;
+}
+
+bool RunTypedCommand(const std::wstring& typed, bool keepOpen)
+{
+    std::wstring program, arguments;
+    if (!PlvSearch::SplitCommandLine(typed, program, arguments))
+        return false;
+    return StartWhenKeysUp(PlvSearch::RunRowLabel(typed), program, arguments, keepOpen, true, false, false);
+}
+
+bool StartItem(const ListItem& item, bool keepOpen, bool rememberSearch)
+{
+    return StartWhenKeysUp(item.name, item.path, item.arguments, keepOpen, rememberSearch, item.runAsAdmin,
+                           !PlvCollections::IsWebAddress(item.path));
+}
+
+} // namespace PlvLaunch
+
+namespace ProgramsViewImpl {
+
+bool LaunchNow(const PendingStart& start)
+{
+    auto run = [copy = start]() { return PlvLaunch::ShellStart(copy); };
+    return run();
+}
+
+} // namespace ProgramsViewImpl

@@ -1,0 +1,410 @@
+#include "launch/Launch.h"
+#include "panels/Recent.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The launching with Windows' keyboard, shell and boxes replaced by a script of the test's own.
+class LaunchQueue : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlvLaunch::Platform platform;
+        platform.keysDown = [this]() { return keysDown; };
+        platform.execute = [this](SHELLEXECUTEINFOW& info) {
+            executed.push_back(info.lpFile ? info.lpFile : L"<idlist>");
+            verbs.push_back(info.lpVerb ? info.lpVerb : L"");
+            parameters.push_back(info.lpParameters ? info.lpParameters : L"<none>");
+            masks.push_back(info.fMask);
+            if (refusePlainPaths && info.lpFile) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return false;
+            }
+            if (failWith == 0)
+                return true;
+            SetLastError(failWith);
+            return false;
+        };
+        platform.warn = [this](HWND, const std::wstring& text) { warnings.push_back(text); };
+        platform.recordRecent = [this](const std::wstring& path, const std::wstring& name) {
+            recorded.push_back(path + L"|" + name);
+        };
+        platform.post = [this](HWND, UINT message, WPARAM wParam) { posted.push_back({message, wParam}); };
+        PlvLaunch::SetPlatform(std::move(platform));
+    }
+    void TearDown() override
+    {
+        keysDown = false;
+        PlvLaunch::RunPendingStarts();
+        PlvLaunch::SetPlatform({});
+    }
+
+    // Runs the thread's messages (the poll timer's ticks) until no start waits, at most 2 s.
+    void PumpUntilIdle()
+    {
+        ULONGLONG until = GetTickCount64() + 2000;
+        while (PlvLaunch::PendingCount() > 0 && GetTickCount64() < until) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            Sleep(5);
+        }
+    }
+
+    bool Start(const wchar_t* name, const wchar_t* path, bool keepOpen = false, bool remember = false,
+               bool record = true, const wchar_t* arguments = L"")
+    {
+        return PlvLaunch::StartWhenKeysUp(name, path, arguments, keepOpen, remember, false, record);
+    }
+
+    bool keysDown = false;
+    bool refusePlainPaths = false;
+    DWORD failWith = 0;
+    std::vector<std::wstring> executed, verbs, parameters, warnings, recorded;
+    std::vector<DWORD> masks;
+    std::vector<std::pair<UINT, WPARAM>> posted;
+};
+
+TEST_F(LaunchQueue, StartsAskedWhileShiftIsHeldRunInOrderAfterTheRelease)
+{
+    keysDown = true;
+    EXPECT_TRUE(Start(L"A", L"C:\\a.exe"));
+    EXPECT_TRUE(Start(L"B", L"C:\\b.exe"));
+    EXPECT_TRUE(executed.empty());
+    EXPECT_EQ(PlvLaunch::PendingCount(), 2u);
+    EXPECT_TRUE(PlvLaunch::PollRunning());
+
+    // Still held: the ticks change nothing.
+    ULONGLONG until = GetTickCount64() + 100;
+    while (GetTickCount64() < until) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(5);
+    }
+    EXPECT_TRUE(executed.empty());
+
+    keysDown = false;
+    // Asked after the release but before the next tick: it waits behind the other two.
+    EXPECT_TRUE(Start(L"C", L"C:\\c.exe"));
+    EXPECT_TRUE(executed.empty());
+    PumpUntilIdle();
+    EXPECT_EQ(executed, (std::vector<std::wstring>{L"C:\\a.exe", L"C:\\b.exe", L"C:\\c.exe"}));
+    EXPECT_EQ(PlvLaunch::PendingCount(), 0u);
+    EXPECT_FALSE(PlvLaunch::PollRunning());
+
+    // With nothing waiting and no key down a start runs at once, not through the queue.
+    EXPECT_TRUE(Start(L"D", L"C:\\d.exe"));
+    EXPECT_EQ(executed.size(), 4u);
+    EXPECT_FALSE(PlvLaunch::PollRunning());
+}
+
+TEST_F(LaunchQueue, ACancelledStartReportsNothing)
+{
+    failWith = ERROR_CANCELLED;
+    EXPECT_FALSE(Start(L"Tool", L"C:\\tool.exe", false, true, true));
+    EXPECT_EQ(executed.size(), 1u);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(LaunchQueue, AFailedStartShowsTheSystemTextThePathAndTheArguments)
+{
+    failWith = ERROR_FILE_NOT_FOUND;
+    EXPECT_FALSE(Start(L"Missing Tool", L"C:\\gone\\tool.exe", false, true, true, L"/x \"y z\""));
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::wstring& text = warnings[0];
+    EXPECT_EQ(text.rfind(L"Missing Tool could not be started.\n\n", 0), 0u);
+    EXPECT_NE(text.find(L"\n(Windows error 2)\n\nC:\\gone\\tool.exe /x \"y z\""), std::wstring::npos);
+    EXPECT_EQ(text.substr(text.size() - 9), L" /x \"y z\"");
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(posted.empty());
+
+    ProgramsViewImpl::PendingStart bare{L"Bare", L"C:\\gone.exe", L"", false, false, false, false};
+    std::wstring plain = PlvLaunch::FailureText(bare, 0xE0001234u);
+    // No system text for the number: an empty line stands in its place; the path ends the text.
+    EXPECT_EQ(plain, L"Bare could not be started.\n\n\n(Windows error 3758101044)\n\nC:\\gone.exe");
+}
+
+TEST_F(LaunchQueue, ASuccessfulStartIsRecordedThenHidesTheMenuThenRemembersTheSearch)
+{
+    EXPECT_TRUE(Start(L"Tool", L"C:\\tool.exe", false, true, true));
+    EXPECT_EQ(recorded, (std::vector<std::wstring>{L"C:\\tool.exe|Tool"}));
+    EXPECT_EQ(posted, (std::vector<std::pair<UINT, WPARAM>>{{WM_APP + 0x14, 0}, {WM_APP + 0x15, 0}}));
+    EXPECT_EQ(masks[0], 0x50Cu);
+    EXPECT_EQ(verbs[0], L"");
+    EXPECT_EQ(parameters[0], L"<none>");
+
+    posted.clear();
+    EXPECT_TRUE(Start(L"Tool", L"C:\\tool.exe", true, true, false, L"-a"));
+    EXPECT_EQ(posted, (std::vector<std::pair<UINT, WPARAM>>{{WM_APP + 0x15, 1}}));
+    EXPECT_EQ(parameters[1], L"-a");
+    EXPECT_EQ(recorded.size(), 1u);
+
+    ListItem web;
+    web.name = L"Site";
+    web.path = L"https://example.org/";
+    ListItem admin;
+    admin.name = L"Admin tool";
+    admin.path = L"C:\\admin.exe";
+    admin.runAsAdmin = true;
+    EXPECT_TRUE(PlvLaunch::StartItem(web, true, false));
+    EXPECT_TRUE(PlvLaunch::StartItem(admin, true, false));
+    EXPECT_EQ(recorded, (std::vector<std::wstring>{L"C:\\tool.exe|Tool", L"C:\\admin.exe|Admin tool"}));
+    EXPECT_EQ(verbs.back(), L"runas");
+}
+
+TEST_F(LaunchQueue, APathRefusedAsABadParameterIsStartedOnceMoreAsItsIdList)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    refusePlainPaths = true;
+    EXPECT_TRUE(Start(L"Marker", PlvTestSupport::BuiltProgram(L"plv_marker.exe").c_str(), true));
+    EXPECT_EQ(executed.size(), 2u);
+    EXPECT_EQ(executed.back(), L"<idlist>");
+    EXPECT_TRUE(warnings.empty());
+    // A path the shell cannot parse is refused once, and reported.
+    EXPECT_FALSE(Start(L"Gone", L"C:\\plv-no-such-folder\\gone.exe", true));
+    EXPECT_EQ(executed.size(), 3u);
+    EXPECT_EQ(warnings.size(), 1u);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+TEST_F(LaunchQueue, ATypedCommandStartsItsProgramWithItsArgumentsAndIsNotRecorded)
+{
+    EXPECT_FALSE(PlvLaunch::RunTypedCommand(L"   ", false));
+    EXPECT_TRUE(executed.empty());
+    EXPECT_TRUE(PlvLaunch::RunTypedCommand(L"\"C:\\Some Tools\\tool.exe\" -a b", false));
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0], L"C:\\Some Tools\\tool.exe");
+    EXPECT_EQ(parameters[0], L"-a b");
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_EQ(posted, (std::vector<std::pair<UINT, WPARAM>>{{WM_APP + 0x14, 0}, {WM_APP + 0x15, 0}}));
+
+    failWith = ERROR_FILE_NOT_FOUND;
+    EXPECT_FALSE(PlvLaunch::RunTypedCommand(L"nosuchtool /q", true));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(L"Run \"nosuchtool /q\" could not be started.", 0), 0u);
+    EXPECT_EQ(parameters.back(), L"/q");
+}
+
+TEST(LaunchPaths, ShellPathsAndAppsFolderNamesGoAsItemIdLists)
+{
+    EXPECT_TRUE(PlvLaunch::GoesAsIdList(L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
+    EXPECT_TRUE(PlvLaunch::GoesAsIdList(L"shell:AppsFolder\\Some.App_1abc!Main"));
+    EXPECT_TRUE(PlvLaunch::GoesAsIdList(L"SHELL:APPSFOLDER\\x"));
+    EXPECT_FALSE(PlvLaunch::GoesAsIdList(L":{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
+    EXPECT_FALSE(PlvLaunch::GoesAsIdList(L"shell:AppsFolder\\"));
+    EXPECT_FALSE(PlvLaunch::GoesAsIdList(L"C:\\tool.exe"));
+}
+
+// The recently used programs as the launching records them.
+class RecentStarts : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlvTestSupport::ResetProgramKey();
+        com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }
+    void TearDown() override
+    {
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    }
+    std::vector<std::wstring> Paths()
+    {
+        std::vector<std::wstring> paths;
+        for (const PlvRecent::RecentStart& start : PlvRecent::ReadStarted())
+            paths.push_back(start.path);
+        return paths;
+    }
+    HRESULT com = E_FAIL;
+    PlvTestSupport::TempFolder temp;
+};
+
+TEST_F(RecentStarts, AStartGoesFirstOnceAndTheListKeepsFifty)
+{
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\a.exe", L"A"));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\b.exe", L"B"));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"c:\\A.EXE", L"A again"));
+    std::vector<PlvRecent::RecentStart> starts = PlvRecent::ReadStarted();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].path, L"c:\\A.EXE");
+    EXPECT_EQ(starts[0].name, L"A again");
+    EXPECT_EQ(starts[1].path, L"C:\\b.exe");
+    EXPECT_GE(starts[0].time, starts[1].time);
+    EXPECT_GT(starts[1].time, 0u);
+
+    for (int i = 0; i < 55; i++)
+        ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\p" + std::to_wstring(i) + L".exe", L"P"));
+    std::vector<std::wstring> paths = Paths();
+    ASSERT_EQ(paths.size(), 50u);
+    EXPECT_EQ(paths.front(), L"C:\\p54.exe");
+    EXPECT_EQ(paths.back(), L"C:\\p5.exe");
+}
+
+TEST_F(RecentStarts, FoldersAndWebAddressesAreNotRecordedMissingFilesAre)
+{
+    EXPECT_FALSE(PlvRecent::RecordStart(temp.Path(), L"Folder"));
+    EXPECT_FALSE(PlvRecent::RecordStart(L"https://example.org/", L"Site"));
+    EXPECT_FALSE(PlvRecent::RecordStart(L"", L"Nothing"));
+    EXPECT_TRUE(Paths().empty());
+    EXPECT_TRUE(PlvRecent::RecordStart(temp.Path() + L"\\gone.exe", L"Gone"));
+    EXPECT_EQ(Paths(), (std::vector<std::wstring>{temp.Path() + L"\\gone.exe"}));
+}
+
+TEST_F(RecentStarts, MalformedStringsAreSkipped)
+{
+    const wchar_t data[] = L"1A\tC:\\ok.exe\tOk\0"
+                           L"\tC:\\notime.exe\tX\0"
+                           L"1B\t\tempty path\0"
+                           L"1C\tC:\\onetab.exe\0"
+                           L"1G\tC:\\nothex.exe\tX\0"
+                           L"1D\tC:\\noname.exe\t\0";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\LeftPanel", L"RecentStarted",
+                              REG_MULTI_SZ, data, sizeof(data)),
+              ERROR_SUCCESS);
+    std::vector<PlvRecent::RecentStart> starts = PlvRecent::ReadStarted();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].time, 0x1Au);
+    EXPECT_EQ(starts[0].name, L"Ok");
+    EXPECT_EQ(starts[1].path, L"C:\\noname.exe");
+    EXPECT_EQ(starts[1].name, L"");
+}
+
+// The real launching, driven through a second program as the menu would run it.
+class LaunchEndToEnd : public testing::Test {
+protected:
+    void SetUp() override { PlvTestSupport::ResetProgramKey(); }
+    PlvTestSupport::TempFolder temp;
+};
+
+std::wstring MakeLink(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments)
+{
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
+        return {};
+    link->SetPath(target.c_str());
+    link->SetArguments(arguments.c_str());
+    IPersistFile* file = nullptr;
+    HRESULT saved = E_FAIL;
+    if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file)))) {
+        saved = file->Save(linkPath.c_str(), TRUE);
+        file->Release();
+    }
+    link->Release();
+    return SUCCEEDED(saved) ? linkPath : std::wstring();
+}
+
+// Waits up to the time for the file to appear.
+bool WaitForFile(const std::wstring& path, DWORD ms)
+{
+    ULONGLONG until = GetTickCount64() + ms;
+    while (GetTickCount64() < until) {
+        if (PlvTestSupport::FileExists(path))
+            return true;
+        Sleep(50);
+    }
+    return PlvTestSupport::FileExists(path);
+}
+
+TEST_F(LaunchEndToEnd, AShortcutToAProgramRunsItWithItsArgumentsAndIsRecorded)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::wstring marker = temp.Path() + L"\\marker.txt";
+    std::wstring link = MakeLink(temp.Path() + L"\\Marker Tool.lnk", PlvTestSupport::BuiltProgram(L"plv_marker.exe"),
+                                 L"\"" + marker + L"\" one \"two three\"");
+    ASSERT_FALSE(link.empty());
+    PlvTestSupport::RunResult run = PlvTestSupport::RunProgram(PlvTestSupport::BuiltProgram(L"plv_launch.exe"),
+                                                               L"-record \"Marker Tool\" \"" + link + L"\"");
+    ASSERT_TRUE(run.started);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    ASSERT_TRUE(WaitForFile(marker, 10000));
+    std::string text = PlvTestSupport::ReadFileBytes(marker);
+    EXPECT_NE(text.find("args=one two three\r\n"), std::string::npos) << text;
+
+    std::vector<PlvRecent::RecentStart> starts = PlvRecent::ReadStarted();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].path, link);
+    EXPECT_EQ(starts[0].name, L"Marker Tool");
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+struct BoxSearch {
+    DWORD process;
+    HWND box;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM lParam)
+{
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[32] = {}, title[64] = {};
+    GetClassNameW(window, className, 32);
+    GetWindowTextW(window, title, 64);
+    if (owner == search->process && std::wstring(className) == L"#32770" &&
+        std::wstring(title) == L"TAVIK Start Menu" && IsWindowVisible(window)) {
+        search->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TEST_F(LaunchEndToEnd, AMissingProgramShowsTheFailureBoxAndNothingHangs)
+{
+    std::wstring missing = temp.Path() + L"\\gone\\tool.exe";
+    std::wstring command = L"\"" + PlvTestSupport::BuiltProgram(L"plv_launch.exe") + L"\" -record \"Gone Tool\" \"" +
+                           missing + L"\" \"-x 1\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    BoxSearch search{process.dwProcessId, nullptr};
+    ULONGLONG until = GetTickCount64() + 20000;
+    while (!search.box && GetTickCount64() < until) {
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+        if (!search.box)
+            Sleep(50);
+    }
+    std::wstring text;
+    if (search.box) {
+        wchar_t buffer[2048] = {};
+        GetDlgItemTextW(search.box, 0xFFFF, buffer, 2048);
+        text = buffer;
+        PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    }
+    DWORD waited = WaitForSingleObject(process.hProcess, 15000);
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 9);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    ASSERT_NE(search.box, nullptr) << "no failure box appeared";
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    EXPECT_EQ(exitCode, 1u);
+    // Wine's error number may differ from Windows'; the form is the same.
+    EXPECT_EQ(text.rfind(L"Gone Tool could not be started.", 0), 0u);
+    EXPECT_NE(text.find(L"(Windows error "), std::wstring::npos);
+    EXPECT_EQ(text.substr(text.size() - (missing.size() + 5)), missing + L" -x 1");
+    // A failed start is not recorded.
+    EXPECT_TRUE(PlvRecent::ReadStarted().empty());
+}
+
+} // namespace
