@@ -2,6 +2,7 @@
 // folders-first entries, new folders and shortcuts, and the new-program highlight.
 #include "diagnostics/Commands.h"
 
+#include "app/Com.h"
 #include "launch/Shell.h"
 #include "programs/Custom.h"
 #include "programs/Highlight.h"
@@ -13,22 +14,6 @@
 namespace PlvTest {
 
 namespace {
-
-// COM for the tree build; uninitialised on leaving only when this run initialised it.
-class ComScope {
-public:
-    ComScope() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED(result_))
-            CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT result_;
-};
 
 const char* KindLetter(const ListItem& item)
 {
@@ -76,7 +61,7 @@ std::wstring ListKeyArg(const wchar_t* argument)
 // names newfolder|newshortcut REL NAME|TARGET [ROWPATH]: made only inside a Programs root.
 bool NewProgramsEntry(bool isFolder, const Args& args)
 {
-    ComScope com;
+    PlvApp::ComScope com;
     std::wstring userRoot, commonRoot;
     ProgramsView::ProgramsRoots(userRoot, commonRoot);
     std::wstring rowPath = args.size() == 4 ? args[3] : L"";
@@ -116,7 +101,7 @@ int Programs(Args& args)
     if (args.size() == 1 && (!ParseInt(args[0], depth) || depth < 0))
         return Usage();
 
-    ComScope com;
+    PlvApp::ComScope com;
     ProgramsTree tree;
     ULONGLONG start = GetTickCount64();
     bool found = ProgramsView::BuildProgramsTree(tree);
@@ -183,7 +168,7 @@ int Names(Args& args)
 
 int NewItems(Args& args)
 {
-    ComScope com;
+    PlvApp::ComScope com;
     if (args.size() == 2 && IsWord(args[0], L"stamp")) {
         bool fromTarget = false;
         uint64_t stamp = PlvHighlight::EntryNewestTime(args[1], &fromTarget);
