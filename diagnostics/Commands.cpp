@@ -43,12 +43,14 @@ const Command Commands[] = {
     {Ladder::Later, L"apps", nullptr, Apps},
     {Ladder::Later, L"settingsearch", nullptr, SettingsSearch},
     {Ladder::Later, L"lang", nullptr, Lang},
+    {Ladder::Later, L"shorten", nullptr, Shorten},
     {Ladder::Later, L"fitsize", nullptr, FitSize},
     {Ladder::Later, L"dialogs", nullptr, Dialogs},
     {Ladder::Later, L"places", nullptr, Places},
     {Ladder::Later, L"firstrun", nullptr, FirstRun},
     {Ladder::Later, L"elevation", nullptr, Elevation},
     {Ladder::Later, L"newitems", nullptr, NewItems},
+    {Ladder::Later, L"icon", nullptr, Icon},
 };
 
 } // namespace

@@ -74,6 +74,8 @@ int Cascade(Args& args);
 int CascadeFit(Args& args);
 int VScroll(Args& args);
 int FitSize(Args& args);
+int Shorten(Args& args);
+int Icon(Args& args);
 // DefaultsCommands.cpp.
 int Defaults(Args& args);
 int Default(Args& args);

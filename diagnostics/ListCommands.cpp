@@ -10,10 +10,15 @@
 #include "programs/ListSettings.h"
 #include "widgets/WidgetList.h"
 #include "listview/Layout.h"
+#include "listview/Icons.h"
 #include "listview/Metrics.h"
+#include "listview/Shorten.h"
 #include "programs/ProgramsView.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -249,6 +254,64 @@ int FitSize(Args& args)
     const int leftShown = 0;
     Print("leftband=%d leftshown=%d leftwant=%d leftwhole=%d", widgetsBand, leftShown, leftWant,
           leftShown == leftWant ? 1 : 0);
+    return 0;
+}
+
+namespace {
+
+// Names are at most a hundred characters wide; a room of more than this many is no name's room.
+constexpr int MaxShortenChars = 10000;
+// A roll stops after this many steps however long the text.
+constexpr int MaxShortenSteps = 400;
+
+} // namespace
+
+int Shorten(Args& args)
+{
+    int chars = 0, dpi = 0;
+    if (args.size() < 3 || !ParseInt(args[0], chars) || !ParseInt(args[1], dpi) || chars < 1 ||
+        chars > MaxShortenChars || dpi < 48)
+        return Usage();
+    const long long room = static_cast<long long>(PlvList::CharUnit(dpi)) * chars;
+    if (room > INT_MAX)
+        return Usage();
+    const std::wstring text = JoinArguments(args, 2);
+    const PlvList::ShortName first = PlvList::FitText(text, static_cast<int>(room), 0, dpi);
+    Print("text=%s room=%d cut=%d", Ascii(text).c_str(), static_cast<int>(room), first.shortened ? 1 : 0);
+    for (int step = 0; step < MaxShortenSteps; step++) {
+        const PlvList::ShortName shown = PlvList::FitText(text, static_cast<int>(room), step, dpi);
+        Print("step=%d shown=%s%s end=%d", step, Ascii(shown.head).c_str(), Ascii(shown.tail).c_str(),
+              shown.atEnd ? 1 : 0);
+        if (!shown.shortened || shown.atEnd)
+            break;
+    }
+    return 0;
+}
+
+int Icon(Args& args)
+{
+    int px = 48;
+    if (args.empty() || args.size() > 2 || (args.size() == 2 && (!ParseInt(args[1], px) || px < 8 || px > 256)))
+        return Usage();
+    PlvApp::ComScope com;
+    const std::wstring path = args[0];
+    SHFILEINFOW info = {};
+    const bool found = SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX) != 0;
+    const int index = found ? info.iIcon : -1;
+    Print("icon path=%s px=%d index=%d fillcell=%d", Ascii(path).c_str(), px, index, 1);
+    if (!found)
+        return 1;
+    for (bool newChoice : {false, true}) {
+        PlvList::IconPick pick = PlvList::ProbeIconAtSize(index, px, newChoice);
+        RECT drawn = {};
+        PlvList::IconInkBounds(pick.icon, drawn);
+        Print("%s list=%s cell=%d seen=%ld,%ld,%ld,%ld fills=%d drawn=%ld,%ld,%ld,%ld drawnw=%ld drawnh=%ld",
+              newChoice ? "new" : "old", pick.source.c_str(), pick.sourceSize, pick.ink.left, pick.ink.top,
+              pick.ink.right, pick.ink.bottom, pick.fills ? 1 : 0, drawn.left, drawn.top, drawn.right, drawn.bottom,
+              drawn.right - drawn.left, drawn.bottom - drawn.top);
+        if (pick.icon)
+            DestroyIcon(pick.icon);
+    }
     return 0;
 }
 

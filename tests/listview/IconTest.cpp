@@ -1,0 +1,277 @@
+#include "listview/Icons.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Text(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// An icon of size x size pixels whose visible pixels fill ink (alpha and mask agree).
+HICON MakeIcon(int size, const RECT& ink)
+{
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = size;
+    format.bmiHeader.biHeight = -size;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP colour = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<BYTE> maskBits(static_cast<size_t>((size + 15) / 16 * 2) * static_cast<size_t>(size), 0xFF);
+    const int stride = (size + 15) / 16 * 2;
+    auto* pixels = static_cast<uint32_t*>(bits);
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const bool inked = x >= ink.left && x < ink.right && y >= ink.top && y < ink.bottom;
+            pixels[y * size + x] = inked ? 0xFF2040C0u : 0u;
+            if (inked)
+                maskBits[static_cast<size_t>(y * stride + x / 8)] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
+        }
+    }
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, maskBits.data());
+    ICONINFO info = {};
+    info.fIcon = TRUE;
+    info.hbmColor = colour;
+    info.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    return icon;
+}
+
+bool IconAlive(HICON icon)
+{
+    ICONINFO info = {};
+    if (!GetIconInfo(icon, &info))
+        return false;
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return true;
+}
+
+TEST(IconInk, BoundsAndFillOfAPixelGrid)
+{
+    struct Case {
+        RECT ink;
+        int canvas;
+        bool fills;
+    };
+    const Case cases[] = {
+        {{0, 0, 48, 48}, 256, false},   // a 48 px picture in the corner of a 256 px canvas
+        {{0, 0, 192, 192}, 256, false}, // exactly three quarters still counts as the corner
+        {{0, 0, 193, 10}, 256, true},   // reaches past three quarters of the width
+        {{16, 0, 40, 40}, 256, true},   // starts a sixteenth in from the left
+        {{2, 3, 30, 30}, 32, true},     // an ordinary icon filling its cell
+        {{0, 0, 13, 4}, 16, true},      // starts at the corner but reaches past three quarters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Text(c.ink) + " in " + std::to_string(c.canvas));
+        std::vector<bool> grid(static_cast<size_t>(c.canvas * c.canvas), false);
+        for (int y = c.ink.top; y < c.ink.bottom; y++)
+            for (int x = c.ink.left; x < c.ink.right; x++)
+                grid[static_cast<size_t>(y * c.canvas + x)] = true;
+        RECT bounds = {};
+        ASSERT_TRUE(PlvList::InkBounds(grid, c.canvas, c.canvas, bounds));
+        EXPECT_EQ(Text(bounds), Text(c.ink));
+        EXPECT_EQ(PlvList::InkFills(bounds, c.canvas, c.canvas), c.fills);
+    }
+    RECT none = {1, 1, 1, 1};
+    EXPECT_FALSE(PlvList::InkBounds(std::vector<bool>(16, false), 4, 4, none));
+    EXPECT_TRUE(IsRectEmpty(&none));
+    EXPECT_FALSE(PlvList::InkBounds(std::vector<bool>(3, true), 4, 4, none)); // too few pixels
+}
+
+TEST(IconInk, MeasuresARealIcon)
+{
+    HICON corner = MakeIcon(64, {0, 0, 12, 12});
+    ASSERT_NE(corner, nullptr);
+    RECT bounds = {};
+    EXPECT_FALSE(PlvList::MeasureIconInk(corner, bounds));
+    EXPECT_EQ(Text(bounds), "0,0,12,12");
+    DestroyIcon(corner);
+
+    HICON full = MakeIcon(32, {2, 2, 30, 30});
+    EXPECT_TRUE(PlvList::IconInkBounds(full, bounds));
+    EXPECT_EQ(Text(bounds), "2,2,30,30");
+    DestroyIcon(full);
+
+    // No icon: unknown, counted as filling, and the bounds emptied.
+    bounds = {1, 2, 3, 4};
+    EXPECT_TRUE(PlvList::MeasureIconInk(nullptr, bounds));
+    EXPECT_TRUE(IsRectEmpty(&bounds));
+}
+
+HICON FailingCopy(HICON, int)
+{
+    return nullptr;
+}
+
+TEST(IconAtSize, AFailedScalingDestroysTheTakenIcon)
+{
+    HICON icon = MakeIcon(32, {0, 0, 32, 32});
+    ASSERT_TRUE(IconAlive(icon));
+    EXPECT_EQ(PlvList::ScaleTakenIcon(icon, 24, FailingCopy), nullptr);
+    EXPECT_FALSE(IconAlive(icon));
+
+    HICON other = MakeIcon(32, {0, 0, 32, 32});
+    HICON scaled = PlvList::ScaleTakenIcon(other, 24);
+    ASSERT_NE(scaled, nullptr);
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(scaled, &info));
+    BITMAP bitmap = {};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, 24);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    DestroyIcon(scaled);
+}
+
+class IconLists : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        cornerList_ = ImageList_Create(64, 64, ILC_COLOR32 | ILC_MASK, 1, 1);
+        fullList_ = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 1, 1);
+        ASSERT_NE(cornerList_, nullptr);
+        ASSERT_NE(fullList_, nullptr);
+        HICON corner = MakeIcon(64, {0, 0, 12, 12});
+        HICON full = MakeIcon(32, {1, 1, 31, 31});
+        ASSERT_EQ(ImageList_AddIcon(cornerList_, corner), 0);
+        ASSERT_EQ(ImageList_AddIcon(fullList_, full), 0);
+        DestroyIcon(corner);
+        DestroyIcon(full);
+        sources_ = {{"jumbo", cornerList_}, {"large", fullList_}};
+    }
+    void TearDown() override
+    {
+        ImageList_Destroy(cornerList_);
+        ImageList_Destroy(fullList_);
+    }
+    HIMAGELIST cornerList_ = nullptr;
+    HIMAGELIST fullList_ = nullptr;
+    std::vector<PlvList::IconSource> sources_;
+};
+
+TEST_F(IconLists, ACornerPictureIsSkippedOnlyWhenAsked)
+{
+    PlvList::IconPick old = PlvList::IconAtSize(sources_, 0, 48, false);
+    EXPECT_EQ(old.source, "jumbo");
+    EXPECT_EQ(old.sourceSize, 64);
+    EXPECT_FALSE(old.fills);
+    EXPECT_EQ(Text(old.ink), "0,0,12,12");
+    ASSERT_NE(old.icon, nullptr);
+    DestroyIcon(old.icon);
+
+    PlvList::IconPick chosen = PlvList::IconAtSize(sources_, 0, 48, true);
+    EXPECT_EQ(chosen.source, "large");
+    EXPECT_EQ(chosen.sourceSize, 32);
+    EXPECT_TRUE(chosen.fills);
+    ASSERT_NE(chosen.icon, nullptr);
+    RECT drawn = {};
+    PlvList::IconInkBounds(chosen.icon, drawn);
+    EXPECT_GT(drawn.right - drawn.left, 40); // scaled up to 48 px
+    DestroyIcon(chosen.icon);
+}
+
+TEST_F(IconLists, OnlyCornerPicturesLeaveTheLastOneTaken)
+{
+    std::vector<PlvList::IconSource> corners = {{"extralarge", cornerList_}};
+    PlvList::IconPick pick = PlvList::IconAtSize(corners, 0, 48, true);
+    EXPECT_EQ(pick.source, "extralarge");
+    EXPECT_FALSE(pick.fills);
+    ASSERT_NE(pick.icon, nullptr);
+    DestroyIcon(pick.icon);
+}
+
+TEST_F(IconLists, NothingForABadIndexOrSize)
+{
+    for (auto [index, size] : {std::pair{-1, 48}, std::pair{0, 0}, std::pair{5, 48}}) {
+        PlvList::IconPick pick = PlvList::IconAtSize(sources_, index, size, true);
+        EXPECT_EQ(pick.icon, nullptr);
+        EXPECT_EQ(pick.source, "none");
+        EXPECT_TRUE(pick.fills);
+    }
+    EXPECT_EQ(PlvList::CachedIcon(-1, 16), nullptr);
+}
+
+TEST(CachedIcon, KeepsOneIconPerIndexAndSize)
+{
+    SHFILEINFOW info = {};
+    ASSERT_NE(SHGetFileInfoW(L"C:\\windows\\notepad.exe", 0, &info, sizeof(info), SHGFI_SYSICONINDEX), 0u);
+    HICON first = PlvList::CachedIcon(info.iIcon, 32);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(PlvList::CachedIcon(info.iIcon, 32), first);
+    HICON other = PlvList::CachedIcon(info.iIcon, 20);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+}
+
+using PlvTestSupport::Lines;
+using PlvTestSupport::RunPilvandor;
+
+TEST(IconCommand, PrintsTheListsAndPixelsOfAFile)
+{
+    auto run = RunPilvandor(L"-test icon C:\\windows\\notepad.exe");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0u);
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 3u) << run.output;
+    EXPECT_EQ(lines[0].rfind("icon path=C:\\windows\\notepad.exe px=48 index=", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].find("index=-1"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" fillcell=1"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("old list=", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("new list=", 0), 0u) << lines[2];
+    for (size_t i = 1; i < 3; i++) {
+        // 48 px never takes the jumbo list; the copy is drawn at most 48 px wide.
+        EXPECT_EQ(lines[i].find("list=jumbo"), std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].find("list=none"), std::string::npos) << lines[i];
+        int w = -1, h = -1;
+        const size_t at = lines[i].find("drawnw=");
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(sscanf(lines[i].c_str() + at, "drawnw=%d drawnh=%d", &w, &h), 2);
+        EXPECT_GT(w, 0);
+        EXPECT_LE(w, 48);
+        EXPECT_GT(h, 0);
+        EXPECT_LE(h, 48);
+    }
+}
+
+TEST(IconCommand, AMissingFileHasNoIndex)
+{
+    auto run = RunPilvandor(L"-test icon C:\\no\\such\\file.xyz 32");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 1u);
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "icon path=C:\\no\\such\\file.xyz px=32 index=-1 fillcell=1");
+}
+
+TEST(IconCommand, RefusesSizesOutsideTheRange)
+{
+    const wchar_t* bad[] = {L"-test icon C:\\windows\\notepad.exe 7", L"-test icon C:\\windows\\notepad.exe 257",
+                            L"-test icon", L"-test icon C:\\windows\\notepad.exe 48 x",
+                            L"-test icon C:\\windows\\notepad.exe 4x"};
+    for (const wchar_t* arguments : bad) {
+        SCOPED_TRACE(testing::Message() << std::string(arguments, arguments + wcslen(arguments)));
+        auto run = RunPilvandor(arguments);
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_EQ(run.output.find("icon path="), std::string::npos);
+    }
+}
+
+} // namespace
