@@ -1,0 +1,269 @@
+#include "listview/Keys.h"
+
+#include "app/KeyNav.h"
+
+#include <algorithm>
+
+namespace PlvList {
+
+namespace {
+
+bool Special(const ListItem& item)
+{
+    return item.kind >= KindLine && item.kind <= KindEndOfGroups;
+}
+
+bool Shown(const KeyLists& lists, const ListView* list)
+{
+    return list && lists.visible && lists.visible(*list);
+}
+
+bool ShownWithRows(const KeyLists& lists, const ListView* list)
+{
+    return Shown(lists, list) && RowCount(*list) > 0;
+}
+
+bool MoveOf(UINT key, PlvKeyNav::Move& move)
+{
+    switch (key) {
+    case VK_PRIOR:
+        move = PlvKeyNav::Move::PageUp;
+        return true;
+    case VK_NEXT:
+        move = PlvKeyNav::Move::PageDown;
+        return true;
+    case VK_END:
+        move = PlvKeyNav::Move::End;
+        return true;
+    case VK_HOME:
+        move = PlvKeyNav::Move::Home;
+        return true;
+    case VK_LEFT:
+        move = PlvKeyNav::Move::Left;
+        return true;
+    case VK_UP:
+        move = PlvKeyNav::Move::Up;
+        return true;
+    case VK_RIGHT:
+        move = PlvKeyNav::Move::Right;
+        return true;
+    case VK_DOWN:
+        move = PlvKeyNav::Move::Down;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int Clamped(const ListView& list)
+{
+    return std::clamp(list.keyboardRow, 0, std::max(RowCount(list) - 1, 0));
+}
+
+int Page(const KeyLists& lists, const ListView& list)
+{
+    return lists.visibleRows ? std::max(lists.visibleRows(list), 1) : 1;
+}
+
+void StopHover(KeyLists& lists)
+{
+    if (lists.stopHoverTimers)
+        lists.stopHoverTimers();
+}
+
+ListView* KeyboardListOf(const KeyLists& lists)
+{
+    return lists.keyboardList ? lists.keyboardList() : nullptr;
+}
+
+std::vector<ListView*> PopupsOf(const KeyLists& lists)
+{
+    return lists.popups ? lists.popups() : std::vector<ListView*>{};
+}
+
+} // namespace
+
+bool PaneHasRows(const KeyLists& lists, int pane)
+{
+    switch (pane) {
+    case 1:
+        return ShownWithRows(lists, lists.items) || ShownWithRows(lists, lists.folders);
+    case 2:
+        return ShownWithRows(lists, lists.programs);
+    case 3:
+        return ShownWithRows(lists, lists.recent);
+    default:
+        return false;
+    }
+}
+
+void FocusPane(KeyLists& lists, int pane)
+{
+    ListView* found = nullptr;
+    if (pane == 1) {
+        ListView* last = lists.lastLeftList ? lists.lastLeftList() : nullptr;
+        if (ShownWithRows(lists, last) && last->keyboardRow >= 0)
+            found = last;
+        else if (ShownWithRows(lists, lists.items))
+            found = lists.items;
+        else if (ShownWithRows(lists, lists.folders))
+            found = lists.folders;
+    } else if (pane == 2 && ShownWithRows(lists, lists.programs)) {
+        found = lists.programs;
+    } else if (pane == 3 && ShownWithRows(lists, lists.recent)) {
+        found = lists.recent;
+    }
+    if (!lists.setFocusRow)
+        return;
+    if (found)
+        lists.setFocusRow(found, Clamped(*found));
+    else
+        lists.setFocusRow(nullptr, -1);
+}
+
+bool NavigateKey(KeyLists& lists, UINT key)
+{
+    ListView* list = KeyboardListOf(lists);
+    PlvKeyNav::Move move;
+    if (!list || !list->hwnd || RowCount(*list) == 0 || !MoveOf(key, move))
+        return false;
+    StopHover(lists);
+    int row = Clamped(*list);
+    int count = RowCount(*list);
+    const ListItem& item = Rows(*list)[static_cast<size_t>(row)];
+
+    if (move == PlvKeyNav::Move::Right && item.isFolder && !Special(item)) {
+        OpenFocusRowPopup(lists, *list, row);
+        return true;
+    }
+
+    if (list == lists.items || list == lists.folders) {
+        if (move == PlvKeyNav::Move::Left || move == PlvKeyNav::Move::Right)
+            return true;
+        int y = Shown(lists, lists.items) ? RowCount(*lists.items) : 0;
+        int w = Shown(lists, lists.folders) ? RowCount(*lists.folders) : 0;
+        if (y + w == 0)
+            return true;
+        int combined = list == lists.items ? row : y + row;
+        int next = PlvKeyNav::MoveInGrid(combined, y + w, y + w, Page(lists, *list), move);
+        if (next >= y)
+            MoveFocusRow(lists, *lists.folders, next - y);
+        else
+            MoveFocusRow(lists, *lists.items, next);
+        return true;
+    }
+
+    if (move == PlvKeyNav::Move::Left && list->level > 0 && row < list->rowsPerColumn) {
+        if (lists.closePopups)
+            lists.closePopups(list->level);
+        return true;
+    }
+
+    int perColumn = list->singleColumn ? count : list->rowsPerColumn;
+    int page = list->singleColumn || list->verticalColumns ? Page(lists, *list) : list->rowsPerColumn;
+    MoveFocusRow(lists, *list, PlvKeyNav::MoveInGrid(row, count, perColumn, page, move));
+    return true;
+}
+
+void MoveFocusRow(KeyLists& lists, ListView& list, int row)
+{
+    if (list.level > 0) {
+        if (list.openRow >= 0 && list.openRow != row && lists.closePopups)
+            lists.closePopups(list.level + 1);
+    } else if (!PopupsOf(lists).empty()) {
+        ListView* root = lists.cascadeRoot ? lists.cascadeRoot() : nullptr;
+        if ((root != &list || row != list.openRow) && lists.closePopups)
+            lists.closePopups(1);
+    }
+    EnsureRowVisible(lists, list, row);
+    if (lists.setFocusRow)
+        lists.setFocusRow(&list, row);
+}
+
+void EnsureRowVisible(KeyLists& lists, ListView& list, int row)
+{
+    // Pop-ups always show all their rows.
+    if (list.level > 0 || row < 0)
+        return;
+    if (list.singleColumn) {
+        if (lists.scrollIntoView)
+            lists.scrollIntoView(list, row);
+        return;
+    }
+    int perColumn = std::max(list.rowsPerColumn, 1);
+    if (list.verticalColumns) {
+        if (lists.scrollIntoView)
+            lists.scrollIntoView(list, row % (list.rowsPerColumn < 2 ? 1 : perColumn));
+        return;
+    }
+    if (!lists.scrollMainToColumn)
+        return;
+    int column = row / perColumn;
+    if (column < list.firstColumn)
+        lists.scrollMainToColumn(column);
+    if (!lists.rowRect || !lists.clientRight)
+        return;
+    while (list.firstColumn < list.maxFirstColumn) {
+        if (lists.rowRect(list, row).right <= lists.clientRight(list))
+            break;
+        int before = list.firstColumn;
+        lists.scrollMainToColumn(before + 1);
+        if (list.firstColumn == before)
+            break; // the list did not scroll: nothing more to gain
+    }
+}
+
+void OpenFocusRowPopup(KeyLists& lists, ListView& list, int row)
+{
+    EnsureRowVisible(lists, list, row);
+    if (row != list.openRow) {
+        if (lists.openPopup)
+            lists.openPopup(list, row);
+        if (row != list.openRow)
+            return;
+    }
+    std::vector<ListView*> popups = PopupsOf(lists);
+    if (popups.empty())
+        return;
+    ListView* deepest = popups.back();
+    if (deepest && deepest->level == list.level + 1 && RowCount(*deepest) > 0 && lists.setFocusRow)
+        lists.setFocusRow(deepest, 0);
+}
+
+bool ActivateFocusRow(KeyLists& lists, bool keepOpen)
+{
+    ListView* list = KeyboardListOf(lists);
+    if (!list || list->keyboardRow < 0 || list->keyboardRow >= RowCount(*list))
+        return false;
+    StopHover(lists);
+    int row = list->keyboardRow;
+    const ListItem& item = Rows(*list)[static_cast<size_t>(row)];
+    if (Special(item))
+        return false;
+    if (item.isFolder && !item.isShellFolder && (!lists.defaultTarget || lists.defaultTarget(*list, item).empty())) {
+        OpenFocusRowPopup(lists, *list, row);
+        return true;
+    }
+    if (lists.activateRow)
+        lists.activateRow(*list, row, keepOpen);
+    return true;
+}
+
+bool FocusRowMenu(KeyLists& lists)
+{
+    ListView* list = KeyboardListOf(lists);
+    if (!list || list->keyboardRow < 0 || list->keyboardRow >= RowCount(*list))
+        return false;
+    int row = list->keyboardRow;
+    StopHover(lists);
+    EnsureRowVisible(lists, *list, row);
+    RECT rect = lists.rowRect ? lists.rowRect(*list, row) : RECT{};
+    POINT point = {rect.left, rect.bottom};
+    if (lists.toScreen)
+        point = lists.toScreen(*list, point);
+    if (lists.rowMenu)
+        lists.rowMenu(*list, row, point);
+    return true;
+}
+
+} // namespace PlvList

@@ -1,0 +1,168 @@
+#include "listview/Results.h"
+
+#include "search/Matcher.h"
+
+#include <algorithm>
+
+namespace PlvList {
+
+SearchResultsState& SearchState()
+{
+    // Lives until the process ends: nothing at exit must find it destroyed.
+    static SearchResultsState* state = new SearchResultsState;
+    return *state;
+}
+
+void ForgetSearch(SearchResultsState& state)
+{
+    state.query.clear();
+    state.patternValid = false;
+    state.fileResults.clear();
+    state.fileResultsQuery.clear();
+    state.fileResultsMode = -1;
+    state.resultsRoot = ListItem();
+    state.runRowIndex = -1;
+}
+
+ListItem ResultRowFromHit(const SearchHit& hit)
+{
+    ListItem row;
+    if (hit.item)
+        row = *hit.item;
+    row.name = hit.name;
+    row.note = hit.rootName;
+    return row;
+}
+
+void BuildResultRows(SearchResultsState& state, std::vector<ListItem> programRows, std::vector<ListItem> settingRows,
+                     bool filesOn, int32_t runIcon)
+{
+    ListItem root;
+    root.isFolder = true;
+    if (state.patternValid) {
+        for (ListItem& row : programRows)
+            root.children.push_back(std::move(row));
+        if (settingRows.size() > static_cast<size_t>(MaxSettingRows))
+            settingRows.resize(static_cast<size_t>(MaxSettingRows));
+        for (ListItem& row : settingRows)
+            root.children.push_back(std::move(row));
+        if (filesOn && state.fileResultsQuery == state.query && state.fileResultsMode == state.mode)
+            root.children.insert(root.children.end(), state.fileResults.begin(), state.fileResults.end());
+    }
+    ListItem run;
+    run.name = PlvSearch::RunRowLabel(state.query);
+    run.iconIndex = runIcon;
+    root.children.push_back(std::move(run));
+    state.runRowIndex = static_cast<int32_t>(root.children.size()) - 1;
+    state.resultsRoot = std::move(root);
+}
+
+bool NeedsFileQuery(const SearchResultsState& state, bool filesOn)
+{
+    return state.patternValid && filesOn && state.mode != PlvSearch::ModeRegex && !state.query.empty() &&
+           (state.query != state.fileResultsQuery || state.mode != state.fileResultsMode);
+}
+
+bool AcceptsFileResults(const SearchResultsState& state, int32_t sequence, const std::wstring& query, int32_t mode,
+                        bool listVisible)
+{
+    return listVisible && sequence == state.fileSequence && query == state.query && mode == state.mode &&
+           mode != PlvSearch::ModeRegex;
+}
+
+int32_t KeptSelection(const std::vector<ListItem>& oldRows, int32_t oldSelection, int32_t oldRunRow,
+                      const std::vector<ListItem>& newRows, int32_t newRunRow)
+{
+    int32_t count = static_cast<int32_t>(newRows.size());
+    if (count == 0)
+        return -1;
+    if (oldSelection < 0 || oldSelection >= static_cast<int32_t>(oldRows.size()))
+        return 0;
+    if (oldSelection == oldRunRow)
+        return newRunRow >= 0 && newRunRow < count ? newRunRow : 0;
+    const ListItem& old = oldRows[static_cast<size_t>(oldSelection)];
+    int32_t samePath = -1;
+    for (int32_t i = 0; i < count; i++) {
+        if (i == newRunRow)
+            continue;
+        const ListItem& row = newRows[static_cast<size_t>(i)];
+        if (row.path != old.path)
+            continue;
+        if (row.name == old.name)
+            return i;
+        if (samePath < 0)
+            samePath = i;
+    }
+    return samePath >= 0 ? samePath : 0;
+}
+
+int32_t MovedSelection(int32_t selection, int32_t rowCount, UINT key, int32_t visibleRows)
+{
+    if (rowCount <= 0)
+        return -1;
+    long long s = std::max(selection, 0);
+    long long v = std::max(visibleRows, 1);
+    switch (key) {
+    case VK_PRIOR:
+        s -= v;
+        break;
+    case VK_NEXT:
+        s += v;
+        break;
+    case VK_UP:
+        s -= 1;
+        break;
+    case VK_DOWN:
+        s += 1;
+        break;
+    default:
+        return -1;
+    }
+    return static_cast<int32_t>(std::clamp<long long>(s, 0, rowCount - 1));
+}
+
+int32_t FirstRowShowing(int32_t firstRow, int32_t selection, int32_t visibleRows)
+{
+    int32_t v = std::max(visibleRows, 1);
+    if (selection < firstRow)
+        return selection;
+    if (selection >= firstRow + v)
+        return selection - v + 1;
+    return firstRow;
+}
+
+ListItem StartItemOf(const ListItem& row)
+{
+    ListItem item;
+    item.name = row.name;
+    item.path = row.path;
+    item.arguments = row.arguments;
+    item.runAsAdmin = row.runAsAdmin;
+    return item;
+}
+
+ResultActivation DecideActivation(const std::vector<ListItem>& rows, int32_t selection, int32_t runRow,
+                                  const std::wstring& defaultTarget)
+{
+    ResultActivation action;
+    if (selection < 0 || selection >= static_cast<int32_t>(rows.size()))
+        return action;
+    if (selection == runRow) {
+        action.kind = ResultActivation::RunTyped;
+        return action;
+    }
+    const ListItem& row = rows[static_cast<size_t>(selection)];
+    action.item = StartItemOf(row);
+    if (row.isFolder && !row.isShellFolder) {
+        if (defaultTarget.empty()) {
+            action.kind = ResultActivation::OpenPopup;
+            return action;
+        }
+        action.item.path = defaultTarget;
+        action.item.arguments.clear(); // the folder's default program starts with its own
+    }
+    action.kind = ResultActivation::Start;
+    return action;
+}
+
+} // namespace PlvList

@@ -1,0 +1,104 @@
+#pragma once
+// The search results list: what it holds for a typed text (program hits, Windows settings, the
+// indexed files the worker reported, then the 'Run "text"' row), which row is selected, what the
+// keys do to the selection and what Enter starts. The model here is pure; the functions that
+// drive the list windows sit at the end of this header.
+#include "listview/ListView.h"
+#include "programs/ListItem.h"
+#include "search/Matcher.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace PlvList {
+
+// At most this many Windows settings are offered.
+inline constexpr int32_t MaxSettingRows = 8;
+
+// The search the results list shows (module state of the list control, UI thread only).
+struct SearchResultsState {
+    std::wstring query;
+    int32_t mode = 0;          // 0 wildcards, 1 plain text, 2 regular expression
+    bool patternValid = false; // without it only the Run row is offered
+    int32_t fileSequence = 0;  // of the last query handed to the worker
+    std::vector<ListItem> fileResults;
+    std::wstring fileResultsQuery;
+    int32_t fileResultsMode = -1;
+    ListItem resultsRoot; // its children are the rows
+    int32_t runRowIndex = -1;
+};
+
+SearchResultsState& SearchState();
+
+// The whole search forgotten: what hiding the results leaves.
+void ForgetSearch(SearchResultsState& state);
+
+// A program hit as a row: the matched item, named as the hit (with its folder when two hits share
+// a name), its note the root's name.
+ListItem ResultRowFromHit(const SearchHit& hit);
+
+// The rows for the state's query: the program rows and settings given (both only while the pattern
+// is valid), the kept files when the file search is on and they were found for this very query and
+// mode, then the Run row with the given icon. Sets resultsRoot (a folder) and runRowIndex.
+void BuildResultRows(SearchResultsState& state, std::vector<ListItem> programRows, std::vector<ListItem> settingRows,
+                     bool filesOn, int32_t runIcon);
+
+// Whether a new text (already stored in the state) must go to the file-search worker.
+// Regular expressions never search files.
+bool NeedsFileQuery(const SearchResultsState& state, bool filesOn);
+
+// Whether the worker's answer belongs to what the list shows now: the last sequence handed out,
+// the same query, the same mode (a wildcard answer arriving after a switch to Regex is not a Regex
+// result), and the list visible.
+bool AcceptsFileResults(const SearchResultsState& state, int32_t sequence, const std::wstring& query, int32_t mode,
+                        bool listVisible);
+
+// The row that was selected before a refill, found again in the new rows by what it is: the Run
+// row stays the Run row, any other row is found by its path (and its name among rows sharing the
+// path); a row that is gone gives 0, as a fresh fill would. -1 when the new rows are empty.
+int32_t KeptSelection(const std::vector<ListItem>& oldRows, int32_t oldSelection, int32_t oldRunRow,
+                      const std::vector<ListItem>& newRows, int32_t newRunRow);
+
+// The selection after Page Up, Page Down, Up or Down (v rows to a page), clamped to the rows;
+// -1 for any other key or no rows.
+int32_t MovedSelection(int32_t selection, int32_t rowCount, UINT key, int32_t visibleRows);
+
+// The first shown row once the selection must be seen: unchanged while it is, else the selection
+// at the top (moving up) or at the bottom (moving down).
+int32_t FirstRowShowing(int32_t firstRow, int32_t selection, int32_t visibleRows);
+
+// What Enter does with the selected result.
+struct ResultActivation {
+    enum Kind { Nothing, RunTyped, Start, OpenPopup };
+    Kind kind = Nothing;
+    ListItem item; // Start: the item started, built as a click on the row builds it
+};
+// defaultTarget: the program a folder row starts by default (empty: none).
+ResultActivation DecideActivation(const std::vector<ListItem>& rows, int32_t selection, int32_t runRow,
+                                  const std::wstring& defaultTarget);
+// The start item of a row as a click builds it: name, path, arguments and run-as flag.
+ListItem StartItemOf(const ListItem& row);
+
+// --- the list windows -------------------------------------------------------------------------
+
+// The icon of the Run row: the system's small application icon.
+int32_t RunRowIcon();
+
+// Runs and shows the search for the text, or hides the results for an empty text.
+void ShowSearchResults(int32_t mode, const std::wstring& text, bool patternValid);
+void HideSearchResults();
+bool SearchResultsShown();
+void FillSearchResults();
+// Page Up, Page Down, Up and Down from the search box; false when not taken.
+bool SearchResultsKey(UINT key);
+// Enter in the search box; keepOpen is the Ctrl state.
+bool ActivateSearchResult(bool keepOpen);
+// Shift+Enter in the search box.
+bool RunWebSearch(const std::wstring& query, bool keepOpen);
+// The worker's answer (WM_APP+0x10): taken when it belongs to the current search.
+void TakeFileResults(int32_t sequence, const std::wstring& query, int32_t mode, std::vector<ListItem> items);
+
+} // namespace PlvList
