@@ -346,4 +346,56 @@ TEST_F(ListPainting, AnEmptyClientAreaPaintsNothing)
     EXPECT_EQ(At(5, 5), RGB(0, 0, 0));
 }
 
+TEST_F(ListPainting, ALongNameRollsOnTheTimerAndStopsWhenAsked)
+{
+    AddRows(3, 3, 140);
+    root_.children[0].name = L"Alpha Bravo Charlie Delta Echo Foxtrot Golf Hotel";
+    PlvAppearance::SetShortenNames(false);
+    PlvList::StartNameScroll(list_, 0);
+    EXPECT_EQ(PlvList::NameScroll().row, -1);
+
+    PlvAppearance::SetShortenNames(true);
+    PlvList::StartNameScroll(list_, 0);
+    ASSERT_EQ(PlvList::NameScroll().row, 0);
+    EXPECT_EQ(PlvList::NameScroll().window, window_);
+    PlvList::OnNameScrollTimer(list_); // the first wait is over
+    EXPECT_EQ(PlvList::NameScroll().phase, 1);
+    EXPECT_EQ(PlvList::NameScroll().offset, 0);
+    int steps = 0;
+    while (PlvList::NameScroll().phase == 1 && steps < 200) {
+        PlvList::OnNameScrollTimer(list_);
+        steps++;
+    }
+    EXPECT_EQ(PlvList::NameScroll().phase, 2);
+    EXPECT_GT(PlvList::NameScroll().offset, 0);
+    EXPECT_EQ(PlvList::NameScroll().offset, steps);
+    PlvList::OnNameScrollTimer(list_); // back to the start
+    EXPECT_EQ(PlvList::NameScroll().phase, 3);
+    EXPECT_EQ(PlvList::NameScroll().offset, 0);
+
+    // Starting the same row again changes nothing; another list's stop leaves it alone.
+    PlvList::OnNameScrollTimer(list_);
+    PlvList::OnNameScrollTimer(list_);
+    PlvList::StartNameScroll(list_, 0);
+    EXPECT_EQ(PlvList::NameScroll().offset, 1);
+    ListView other;
+    PlvList::StopNameScrollIn(other);
+    EXPECT_EQ(PlvList::NameScroll().row, 0);
+    PlvList::StopNameScrollIn(list_);
+    EXPECT_EQ(PlvList::NameScroll().row, -1);
+    EXPECT_EQ(PlvList::NameScroll().window, nullptr);
+
+    // A name that fits stops at its first step.
+    PlvList::StartNameScroll(list_, 1);
+    EXPECT_EQ(PlvList::NameScroll().row, 1);
+    PlvList::OnNameScrollTimer(list_);
+    EXPECT_EQ(PlvList::NameScroll().row, -1);
+
+    // Tiles never roll.
+    list_.cellRects.assign(3, RECT{0, 0, 60, 60});
+    PlvList::StartNameScroll(list_, 0);
+    EXPECT_EQ(PlvList::NameScroll().row, -1);
+    PlvAppearance::SetShortenNames(false);
+}
+
 } // namespace
