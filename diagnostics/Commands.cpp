@@ -41,6 +41,7 @@ const Command Commands[] = {
     {Ladder::MainSecond, L"locate", NoArguments, Locate},
     {Ladder::MainSecond, L"startbutton", nullptr, StartButton},
     {Ladder::Later, L"apps", nullptr, Apps},
+    {Ladder::Later, L"files", nullptr, FilesSearch},
     {Ladder::Later, L"settingsearch", nullptr, SettingsSearch},
     {Ladder::Later, L"lang", nullptr, Lang},
     {Ladder::Later, L"shorten", nullptr, Shorten},

@@ -55,6 +55,7 @@ int Hit(Args& args);
 int Split(Args& args);
 // SearchCommands.cpp.
 int Search(Args& args);
+int FilesSearch(Args& args);
 int SettingsSearch(Args& args);
 int SearchEngine(Args& args);
 // The arguments from index from on, one space between them.

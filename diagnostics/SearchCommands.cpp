@@ -6,6 +6,7 @@
 #include "listview/ResultsHead.h"
 #include "panels/Collections.h"
 #include "programs/ProgramsView.h"
+#include "search/FileSearch.h"
 #include "search/History.h"
 #include "search/Matcher.h"
 #include "search/SettingsItems.h"
@@ -151,6 +152,66 @@ int Search(Args& args)
     return 0;
 }
 
+namespace {
+
+// Whether the shell can open the path: a kept settings item, or a name it parses.
+bool Opens(const std::wstring& path)
+{
+    if (PlvSearch::SettingItemFor(path))
+        return true;
+    PIDLIST_ABSOLUTE idList = nullptr;
+    bool parsed = SUCCEEDED(SHParseDisplayName(path.c_str(), nullptr, &idList, 0, nullptr)) && idList;
+    CoTaskMemFree(idList);
+    return parsed;
+}
+
+void PrintResultItems(const std::vector<ListItem>& results)
+{
+    for (size_t i = 0; i < results.size(); i++) {
+        const ListItem& item = results[i];
+        Print("hit %d icon=%d opens=%d name=%s note=%s path=%s", static_cast<int>(i), item.iconIndex >= 0 ? 1 : 0,
+              Opens(item.path) ? 1 : 0, Ascii(item.name).c_str(), Ascii(item.note).c_str(), Ascii(item.path).c_str());
+    }
+}
+
+// The optional mode word of files and settingsearch: w, r, anything else plain text.
+int32_t ResultsMode(const Args& args)
+{
+    if (args.size() == 2) {
+        if (IsWord(args[1], L"w"))
+            return PlvSearch::ModeWildcards;
+        if (IsWord(args[1], L"r"))
+            return PlvSearch::ModeRegex;
+    }
+    return PlvSearch::ModePlainText;
+}
+
+} // namespace
+
+int FilesSearch(Args& args)
+{
+    int value = 0;
+    if (args.size() == 2 && IsWord(args[0], L"on") && ParseInt(args[1], value) && (value == 0 || value == 1)) {
+        bool written = PlvSearch::SetSearchFiles(value == 1);
+        Print("on=%d result=%s", PlvSearch::SearchFilesOn() ? 1 : 0, written ? "ok" : "refused");
+        return written ? 0 : 1;
+    }
+    if (args.empty() || args.size() > 2)
+        return Usage();
+    const std::wstring text = args[0];
+    const int32_t mode = ResultsMode(args);
+    ComScope com(COINIT_MULTITHREADED);
+
+    std::wstring error;
+    ULONGLONG started = GetTickCount64();
+    std::vector<ListItem> results = PlvSearch::FileSearch(mode, text, PlvSearch::MaxFileResults, &error);
+    ULONGLONG elapsed = GetTickCount64() - started;
+    PrintResultItems(results);
+    Print("hits=%d ms=%d on=%d error=%s", static_cast<int>(results.size()), static_cast<int>(elapsed),
+          PlvSearch::SearchFilesOn() ? 1 : 0, Ascii(error).c_str());
+    return 0;
+}
+
 int SettingsSearch(Args& args)
 {
     int value = 0;
@@ -162,29 +223,13 @@ int SettingsSearch(Args& args)
     if (args.empty() || args.size() > 2)
         return Usage();
     const std::wstring text = args[0];
-    int mode = PlvSearch::ModePlainText;
-    if (args.size() == 2) {
-        if (IsWord(args[1], L"w"))
-            mode = PlvSearch::ModeWildcards;
-        else if (IsWord(args[1], L"r"))
-            mode = PlvSearch::ModeRegex;
-    }
+    const int32_t mode = ResultsMode(args);
     ComScope com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
     ULONGLONG started = GetTickCount64();
     std::vector<ListItem> results = PlvSearch::MatchSettings(mode, text, 8);
     ULONGLONG elapsed = GetTickCount64() - started;
-    for (size_t i = 0; i < results.size(); i++) {
-        const ListItem& item = results[i];
-        bool opens = PlvSearch::SettingItemFor(item.path) != nullptr;
-        if (!opens) {
-            PIDLIST_ABSOLUTE idList = nullptr;
-            opens = SUCCEEDED(SHParseDisplayName(item.path.c_str(), nullptr, &idList, 0, nullptr)) && idList;
-            CoTaskMemFree(idList);
-        }
-        Print("hit %d icon=%d opens=%d name=%s note=%s path=%s", static_cast<int>(i), item.iconIndex >= 0 ? 1 : 0,
-              opens ? 1 : 0, Ascii(item.name).c_str(), Ascii(item.note).c_str(), Ascii(item.path).c_str());
-    }
+    PrintResultItems(results);
     Print("hits=%d ms=%d on=%d error=%s", static_cast<int>(results.size()), static_cast<int>(elapsed),
           PlvSearch::SearchSettingsOn() ? 1 : 0, "");
     Print("tasks=%d", static_cast<int>(PlvSearch::SettingsItems().size()));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 namespace {
 
@@ -209,6 +210,35 @@ TEST_F(SearchCommands, SettingsSearchSettingAndSearch)
     EXPECT_NE(lines[0].find(" on=0 error="), std::string::npos) << lines[0];
     EXPECT_EQ(Run(L"settingsearch", 2)[0].rfind("usage: ", 0), 0u);
     EXPECT_EQ(Run(L"settingsearch a b c", 2)[0].rfind("usage: ", 0), 0u);
+}
+
+TEST_F(SearchCommands, FilesSettingAndSearch)
+{
+    EXPECT_EQ(Run(L"files on 0", 0), Strings{"on=0 result=ok"});
+    DWORD value = 9;
+    ASSERT_TRUE(PlvSettings::ReadDword(PlvSettings::SettingsKey, L"SearchFiles", value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(Run(L"files ON 1", 0), Strings{"on=1 result=ok"});
+
+    // Wine has no Windows Search provider: no files, and the failing step with its code.
+    Strings lines = Run(L"files note", 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("hits=0 ms=[0-9]+ on=1 error=.+ failed \\(0x[0-9A-F]{8}\\)")))
+        << lines[0];
+
+    // Regex mode and a text without a plain run never ask the index; "on 2" is a search for "on".
+    EXPECT_TRUE(std::regex_match(Run(L"files note r", 0).at(0),
+                                 std::regex("hits=0 ms=[0-9]+ on=1 error=Regex: the index is not asked")));
+    EXPECT_TRUE(std::regex_match(Run(L"files %_ w", 0).at(0),
+                                 std::regex("hits=0 ms=[0-9]+ on=1 error=nothing plain to ask the index")));
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"SearchFiles", 0));
+    lines = Run(L"files on 2", 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" on=0 error="), std::string::npos) << lines[0];
+    ASSERT_TRUE(PlvSettings::ReadDword(PlvSettings::SettingsKey, L"SearchFiles", value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(Run(L"files", 2)[0].rfind("usage: ", 0), 0u);
+    EXPECT_EQ(Run(L"files a b c", 2)[0].rfind("usage: ", 0), 0u);
 }
 
 } // namespace

@@ -1,0 +1,177 @@
+#include "search/SearchWorker.h"
+
+#include "search/Matcher.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace PlvSearch {
+
+namespace {
+
+// Everything the UI thread and the worker share, under one lock.
+struct QuerySlot {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::wstring text;
+    int32_t mode = 0;
+    bool pending = false;
+    int32_t latest = 0; // the number of the last query handed in; counts for the whole process
+    bool stop = false;
+    bool ended = true;
+    HWND window = nullptr; // cleared when the worker is asked to stop: it then posts nothing
+    UINT message = 0;
+    // A worker left running after the stop wait belongs to an older generation: it must neither
+    // take queries meant for a worker started later nor report that one as ended.
+    uint64_t generation = 0;
+    bool running = false;
+    std::thread thread;
+};
+
+// Made once and never freed: a worker left to end on its own after the stop wait still takes
+// the lock on its way out, also while the runtime destroys its statics at process exit.
+QuerySlot& Slot()
+{
+    static QuerySlot* slot = new QuerySlot();
+    return *slot;
+}
+
+bool PostResults(HWND window, UINT message, std::unique_ptr<FileResults> results)
+{
+    if (!PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(results.get())))
+        return false; // the payload is freed here
+    results.release(); // the receiver owns it now
+    return true;
+}
+
+void WorkerLoop(QuerySlot* slot, uint64_t generation, std::shared_ptr<FileIndex> index)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    std::unique_lock<std::mutex> hold(slot->lock);
+    auto leaving = [&] { return slot->stop || slot->generation != generation; };
+    for (;;) {
+        if (leaving())
+            break;
+        if (!slot->pending) {
+            slot->wake.wait(hold);
+            continue;
+        }
+        // The quiet period: every newer query starts it again, so a burst of typing asks once.
+        int32_t sequence = slot->latest;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(QuietMs);
+        for (;;) {
+            slot->wake.wait_until(hold, deadline, [&] { return leaving() || slot->latest != sequence; });
+            if (leaving() || slot->latest == sequence)
+                break;
+            sequence = slot->latest;
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(QuietMs);
+        }
+        if (leaving())
+            break;
+        slot->pending = false;
+        const std::wstring text = slot->text;
+        const int32_t mode = slot->mode;
+        hold.unlock();
+
+        auto results = std::make_unique<FileResults>();
+        results->sequence = sequence;
+        results->query = text;
+        results->mode = mode;
+        const std::vector<std::wstring> programs = {KnownFolderPath(FOLDERID_Programs),
+                                                    KnownFolderPath(FOLDERID_CommonPrograms)};
+        results->items = FileSearchIn(*index, mode, text, MaxFileResults, nullptr, programs);
+
+        hold.lock();
+        if (!leaving() && slot->window)
+            PostResults(slot->window, slot->message, std::move(results));
+        // Otherwise (stopping, no window) the payload is freed here.
+    }
+    if (slot->generation == generation)
+        slot->ended = true;
+    hold.unlock();
+    slot->wake.notify_all();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+} // namespace
+
+bool StartWorker(HWND window, UINT message)
+{
+    return StartWorker(window, message, std::make_shared<WindowsSearchIndex>());
+}
+
+bool StartWorker(HWND window, UINT message, std::shared_ptr<FileIndex> index)
+{
+    if (!index)
+        return false;
+    QuerySlot& slot = Slot();
+    std::lock_guard<std::mutex> hold(slot.lock);
+    if (slot.running)
+        return true;
+    slot.window = window;
+    slot.message = message;
+    slot.stop = false;
+    slot.ended = false;
+    slot.generation++;
+    try {
+        slot.thread = std::thread(WorkerLoop, &slot, slot.generation, std::move(index));
+    } catch (const std::system_error&) {
+        // No thread: no file results, the rest of the search goes on.
+        slot.window = nullptr;
+        slot.ended = true;
+        return false;
+    }
+    slot.running = true;
+    return true;
+}
+
+void StopWorker()
+{
+    QuerySlot& slot = Slot();
+    std::unique_lock<std::mutex> hold(slot.lock);
+    if (!slot.running)
+        return;
+    slot.stop = true;
+    slot.window = nullptr;
+    slot.wake.notify_all();
+    const bool ended = slot.wake.wait_for(hold, std::chrono::milliseconds(StopWaitMs), [&] { return slot.ended; });
+    std::thread thread = std::move(slot.thread);
+    slot.running = false;
+    hold.unlock();
+    if (ended)
+        thread.join();
+    else
+        thread.detach(); // it ends by itself after its query and posts nothing
+}
+
+int32_t PostQuery(int32_t mode, const std::wstring& text)
+{
+    QuerySlot& slot = Slot();
+    int32_t sequence = 0;
+    {
+        std::lock_guard<std::mutex> hold(slot.lock);
+        slot.mode = mode;
+        slot.text = text;
+        slot.pending = true;
+        sequence = ++slot.latest;
+    }
+    slot.wake.notify_all();
+    return sequence;
+}
+
+bool WorkerRunning()
+{
+    QuerySlot& slot = Slot();
+    std::lock_guard<std::mutex> hold(slot.lock);
+    return slot.running;
+}
+
+} // namespace PlvSearch
