@@ -4,6 +4,7 @@
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
+#include "integration/ClockMark.h"
 #include "integration/Schedule.h"
 #include "listview/FolderRows.h"
 #include "listview/Icons.h"
@@ -11,6 +12,7 @@
 #include "listview/PaintFacts.h"
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
+#include "programs/GroupBadge.h"
 #include "programs/Highlight.h"
 #include "programs/ListSettings.h"
 #include "programs/ProgramsView.h"
@@ -373,6 +375,11 @@ void DrawRow(HDC dc, const PaintStyle& style, const RECT& row, const ListItem& e
     const bool cascades = entry.isFolder && !entry.opensInExplorer;
     const RowMarks marks =
         LayOutRow(row, PlvSchedule::HasTask(entry), entry.IsGroupRow(), cascades, style.iconSize, style.dpi);
+    const int middle = (row.top + row.bottom) / 2;
+    if (marks.clockX >= 0)
+        PlvSchedule::DrawClockMark(dc, marks.clockX, middle, style.dpi);
+    if (marks.badgeX >= 0)
+        PlvArrange::DrawGroupBadge(dc, marks.badgeX, middle, style.dpi);
     if (iconIndex >= 0) {
         if (style.smallList) {
             ImageList_Draw(style.smallList, iconIndex, dc, marks.iconX, marks.iconY, ILD_TRANSPARENT);
