@@ -30,8 +30,16 @@ std::wstring Wide(std::string_view utf8)
 
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b)
 {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                TRUE) == CSTR_EQUAL;
+    // An empty view may carry a null pointer, which CompareStringOrdinal refuses: two empty texts are
+    // equal without asking it.
+    return a.size() == b.size() &&
+           (a.empty() || CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL);
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
+{
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 } // namespace PlvText

@@ -12,5 +12,7 @@ std::wstring Wide(std::string_view utf8);
 
 // Compares without regard to case, as the command line's switches and words are compared.
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+// The same for the text's first characters; an empty prefix starts every text.
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
 
 } // namespace PlvText

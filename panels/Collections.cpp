@@ -1,21 +1,11 @@
 #include "panels/Collections.h"
 
+#include "app/Text.h"
 #include "programs/ProgramsView.h"
 
 #include <windows.h>
 
 namespace PlvCollections {
-
-namespace {
-
-bool StartsNoCase(std::wstring_view text, std::wstring_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           CompareStringOrdinal(text.data(), static_cast<int>(prefix.size()), prefix.data(),
-                                static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
-}
-
-} // namespace
 
 const wchar_t* CollectionsKey()
 {
@@ -44,7 +34,7 @@ void BuildItemTrees(const std::vector<Collection>& collections, ProgramsTree& tr
 bool IsWebAddress(std::wstring_view text)
 {
     for (std::wstring_view prefix : {std::wstring_view(L"http://"), std::wstring_view(L"https://")}) {
-        if (text.size() > prefix.size() && StartsNoCase(text, prefix))
+        if (text.size() > prefix.size() && PlvText::StartsWithNoCase(text, prefix))
             return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include "panels/Recent.h"
 
 #include "app/Settings.h"
+#include "app/Text.h"
 #include "search/SettingsItems.h"
 #include "widgets/Registry.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 const wchar_t LeftPanelKey[] = L"Software\\TAVIK\\Pilvandor\\LeftPanel";
 constexpr size_t MaxStarted = 50;
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() &&
-           (a.empty() || CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL);
-}
 
 // Upper- or lower-case hexadecimal digits only, at most 16 of them.
 bool ParseHex(const std::wstring& text, uint64_t& value)
@@ -180,7 +174,7 @@ bool RecordStart(const std::wstring& path, const std::wstring& name)
     for (RecentStart& start : ReadStarted()) {
         if (starts.size() >= MaxStarted)
             break;
-        if (!EqualNoCase(start.path, recorded))
+        if (!PlvText::EqualsNoCase(start.path, recorded))
             starts.push_back(std::move(start));
     }
     return WriteStarted(starts);

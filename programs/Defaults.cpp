@@ -1,5 +1,7 @@
 #include "programs/Defaults.h"
 
+#include "app/Text.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -20,11 +22,6 @@ std::wstring Lower(std::wstring text)
     if (!text.empty())
         CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
-}
-
-bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix)
-{
-    return text.size() >= prefix.size() && SameKey(std::wstring_view(text).substr(0, prefix.size()), prefix);
 }
 
 // The folder keys that enclose a key, parent first: the prefix before each backslash, from the
@@ -85,31 +82,12 @@ public:
     }
     bool SetText(const wchar_t* subKey, const std::wstring& name, const std::wstring& text)
     {
-        Remember(subKey, name);
-        if (Refused(subKey, name))
-            return false;
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS)
-            return false;
-        LONG result = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        return result == ERROR_SUCCESS;
+        return Set(subKey, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     }
     bool SetDword(const wchar_t* subKey, const std::wstring& name, DWORD value)
     {
-        Remember(subKey, name);
-        if (Refused(subKey, name))
-            return false;
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS)
-            return false;
-        LONG result =
-            RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-        RegCloseKey(key);
-        return result == ERROR_SUCCESS;
+        return Set(subKey, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     }
     // A value that is already gone counts as deleted.
     bool Delete(const wchar_t* subKey, const std::wstring& name)
@@ -137,6 +115,19 @@ private:
         DWORD type = REG_NONE;
         std::vector<BYTE> data;
     };
+    bool Set(const wchar_t* subKey, const std::wstring& name, DWORD type, const BYTE* data, DWORD size)
+    {
+        Remember(subKey, name);
+        if (Refused(subKey, name))
+            return false;
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        LONG result = RegSetValueExW(key, name.c_str(), 0, type, data, size);
+        RegCloseKey(key);
+        return result == ERROR_SUCCESS;
+    }
     void Remember(const wchar_t* subKey, const std::wstring& name)
     {
         Before before{subKey, name};
@@ -371,7 +362,7 @@ const ListItem* FindFolder(const ProgramsTree& tree, const ListItem& folder, con
         std::wstring childKey = KeyOf(tree, child.path);
         if (!childKey.empty() && SameKey(childKey, key))
             return &child;
-        if (!childKey.empty() && childKey.size() < key.size() && StartsWithNoCase(key, childKey) &&
+        if (!childKey.empty() && childKey.size() < key.size() && PlvText::StartsWithNoCase(key, childKey) &&
             (key[childKey.size()] == L'\\' || childKey.back() == L'\\'))
             return FindFolder(tree, child, key);
     }

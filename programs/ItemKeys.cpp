@@ -1,35 +1,22 @@
 #include "programs/ItemKeys.h"
 
+#include "app/Text.h"
 #include "launch/Apps.h"
 
 #include <windows.h>
 
 namespace PlvDefaults {
 
-namespace {
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    if (a.empty())
-        return true;
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
-} // namespace
-
 bool SameKey(std::wstring_view a, std::wstring_view b)
 {
-    return EqualNoCase(a, b);
+    return PlvText::EqualsNoCase(a, b);
 }
 
 bool IsUnderRoot(std::wstring_view path, std::wstring_view root)
 {
     if (root.empty() || path.size() <= root.size())
         return false;
-    if (!EqualNoCase(path.substr(0, root.size()), root))
+    if (!PlvText::EqualsNoCase(path.substr(0, root.size()), root))
         return false;
     return path[root.size()] == L'\\' || root.back() == L'\\';
 }

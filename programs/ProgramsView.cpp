@@ -1,5 +1,6 @@
 #include "programs/ProgramsView.h"
 
+#include "app/Text.h"
 #include "app/lang/Lang.h"
 #include "launch/Apps.h"
 #include "programs/Arrange.h"
@@ -28,13 +29,6 @@ std::wstring Lower(std::wstring text)
     if (!text.empty())
         CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
-}
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b)
-{
-    return a.size() == b.size() &&
-           (a.empty() || CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL);
 }
 
 bool IsDirectory(const std::wstring& path)
@@ -364,7 +358,7 @@ void ApplyRenames(ListItem& item, const std::vector<std::wstring>& lines)
             size_t tab = line.find(L'\t');
             if (tab == std::wstring::npos || tab + 1 == line.size())
                 continue;
-            if (EqualNoCase(line.substr(0, tab), child.path))
+            if (PlvText::EqualsNoCase(line.substr(0, tab), child.path))
                 child.name = line.substr(tab + 1);
         }
         if (child.isFolder)
@@ -375,7 +369,7 @@ void ApplyRenames(ListItem& item, const std::vector<std::wstring>& lines)
 size_t PositionInOrder(const std::vector<std::wstring>& order, const ListItem& item)
 {
     for (size_t i = 0; i < order.size(); i++) {
-        if (EqualNoCase(order[i], item.path))
+        if (PlvText::EqualsNoCase(order[i], item.path))
             return i;
     }
     return order.size();
@@ -384,7 +378,8 @@ size_t PositionInOrder(const std::vector<std::wstring>& order, const ListItem& i
 void RemoveListed(std::vector<ListItem>& children, const std::vector<std::wstring>& paths)
 {
     std::erase_if(children, [&](const ListItem& child) {
-        return std::any_of(paths.begin(), paths.end(), [&](const std::wstring& p) { return EqualNoCase(p, child.path); });
+        return std::any_of(paths.begin(), paths.end(),
+                           [&](const std::wstring& p) { return PlvText::EqualsNoCase(p, child.path); });
     });
 }
 
