@@ -1,5 +1,7 @@
 #include "app/Elevation.h"
 
+#include "app/Handles.h"
+
 #include <exdisp.h>
 #include <objbase.h>
 #include <sddl.h>
@@ -15,19 +17,6 @@ namespace PlvElevation {
 namespace {
 
 const wchar_t DeElevatedEventName[] = L"Local\\TavikPilvandorDeElevated";
-
-template <typename T>
-struct Com {
-    T* p = nullptr;
-    ~Com()
-    {
-        if (p)
-            p->Release();
-    }
-    T** operator&() { return &p; }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
 
 } // namespace
 
@@ -180,35 +169,35 @@ void SignalDeElevated()
 
 bool ShellExecuteThroughDesktop(const std::wstring& path, const std::wstring& arguments)
 {
-    Com<IShellWindows> windows;
-    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(&windows))))
+    PlvApp::ComPtr<IShellWindows> windows;
+    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(&windows.p))))
         return false;
     VARIANT empty;
     VariantInit(&empty);
     long handle = 0;
-    Com<IDispatch> desktop;
-    if (windows->FindWindowSW(&empty, &empty, SWC_DESKTOP, &handle, SWFO_NEEDDISPATCH, &desktop) != S_OK || !desktop)
+    PlvApp::ComPtr<IDispatch> desktop;
+    if (windows->FindWindowSW(&empty, &empty, SWC_DESKTOP, &handle, SWFO_NEEDDISPATCH, &desktop.p) != S_OK || !desktop)
         return false;
-    Com<IServiceProvider> provider;
-    if (FAILED(desktop->QueryInterface(IID_PPV_ARGS(&provider))))
+    PlvApp::ComPtr<IServiceProvider> provider;
+    if (FAILED(desktop->QueryInterface(IID_PPV_ARGS(&provider.p))))
         return false;
-    Com<IShellBrowser> browser;
-    if (FAILED(provider->QueryService(SID_STopLevelBrowser, IID_PPV_ARGS(&browser))))
+    PlvApp::ComPtr<IShellBrowser> browser;
+    if (FAILED(provider->QueryService(SID_STopLevelBrowser, IID_PPV_ARGS(&browser.p))))
         return false;
-    Com<IShellView> view;
-    if (FAILED(browser->QueryActiveShellView(&view)))
+    PlvApp::ComPtr<IShellView> view;
+    if (FAILED(browser->QueryActiveShellView(&view.p)))
         return false;
-    Com<IDispatch> background;
-    if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_PPV_ARGS(&background))))
+    PlvApp::ComPtr<IDispatch> background;
+    if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_PPV_ARGS(&background.p))))
         return false;
-    Com<IShellFolderViewDual> folderView;
-    if (FAILED(background->QueryInterface(IID_PPV_ARGS(&folderView))))
+    PlvApp::ComPtr<IShellFolderViewDual> folderView;
+    if (FAILED(background->QueryInterface(IID_PPV_ARGS(&folderView.p))))
         return false;
-    Com<IDispatch> application;
-    if (FAILED(folderView->get_Application(&application)))
+    PlvApp::ComPtr<IDispatch> application;
+    if (FAILED(folderView->get_Application(&application.p)))
         return false;
-    Com<IShellDispatch2> shell;
-    if (FAILED(application->QueryInterface(IID_PPV_ARGS(&shell))))
+    PlvApp::ComPtr<IShellDispatch2> shell;
+    if (FAILED(application->QueryInterface(IID_PPV_ARGS(&shell.p))))
         return false;
 
     BSTR file = SysAllocString(path.c_str());

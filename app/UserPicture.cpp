@@ -1,7 +1,9 @@
 #include "app/UserPicture.h"
 
+#include "app/Elevation.h"
+#include "app/Handles.h"
+
 #include <objbase.h>
-#include <sddl.h>
 #include <shlobj.h>
 #include <wincodec.h>
 
@@ -23,37 +25,11 @@ bool FileExists(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-template <typename T>
-void Release(T*& object)
-{
-    if (object)
-        object->Release();
-    object = nullptr;
-}
-
 } // namespace
 
 std::wstring CurrentUserSid()
 {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return {};
-    std::wstring result;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    if (size > 0) {
-        std::vector<BYTE> buffer(size);
-        if (GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-            const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
-            wchar_t* text = nullptr;
-            if (ConvertSidToStringSidW(user->User.Sid, &text) && text) {
-                result = text;
-                LocalFree(text);
-            }
-        }
-    }
-    CloseHandle(token);
-    return result;
+    return PlvElevation::SidText(PlvElevation::ProcessUserSid(0));
 }
 
 std::wstring ChoosePicture(const std::vector<Candidate>& candidates, int wanted)
@@ -122,48 +98,51 @@ std::wstring PicturePath(int wanted, bool* fromAccount)
     return path;
 }
 
+namespace {
+
+// Needs COM; every object it makes is released before it returns.
+bool DecodeSquareWithCom(const std::wstring& path, int side, std::vector<uint32_t>& pixels)
+{
+    PlvApp::ComPtr<IWICImagingFactory> factory;
+    PlvApp::ComPtr<IWICBitmapDecoder> decoder;
+    PlvApp::ComPtr<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0;
+    if (FAILED(CoCreateInstance(ImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void**>(&factory.p))) ||
+        FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                  &decoder.p)) ||
+        FAILED(decoder->GetFrame(0, &frame.p)) || FAILED(frame->GetSize(&width, &height)) || width == 0 ||
+        height == 0)
+        return false;
+    UINT square = width < height ? width : height;
+    WICRect cut = {static_cast<INT>((width - square) / 2), static_cast<INT>((height - square) / 2),
+                   static_cast<INT>(square), static_cast<INT>(square)};
+    std::vector<uint32_t> out(static_cast<size_t>(side) * side);
+    PlvApp::ComPtr<IWICBitmapClipper> clipper;
+    PlvApp::ComPtr<IWICBitmapScaler> scaler;
+    PlvApp::ComPtr<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateBitmapClipper(&clipper.p)) || FAILED(clipper->Initialize(frame.p, &cut)) ||
+        FAILED(factory->CreateBitmapScaler(&scaler.p)) ||
+        FAILED(scaler->Initialize(clipper.p, side, side, WICBitmapInterpolationModeFant)) ||
+        FAILED(factory->CreateFormatConverter(&converter.p)) ||
+        FAILED(converter->Initialize(scaler.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)) ||
+        FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(side) * 4, static_cast<UINT>(out.size() * 4),
+                                     reinterpret_cast<BYTE*>(out.data()))))
+        return false;
+    pixels.swap(out);
+    return true;
+}
+
+} // namespace
+
 bool DecodeSquare(const std::wstring& path, int side, std::vector<uint32_t>& pixels)
 {
     if (side <= 0)
         return false;
     // Callers outside the UI thread (the diagnostic line) may have no apartment yet.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    IWICImagingFactory* factory = nullptr;
-    IWICBitmapDecoder* decoder = nullptr;
-    IWICBitmapFrameDecode* frame = nullptr;
-    IWICBitmapClipper* clipper = nullptr;
-    IWICBitmapScaler* scaler = nullptr;
-    IWICFormatConverter* converter = nullptr;
-    bool ok = false;
-    UINT width = 0, height = 0;
-    if (SUCCEEDED(CoCreateInstance(ImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                   reinterpret_cast<void**>(&factory))) &&
-        SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                                     WICDecodeMetadataCacheOnDemand, &decoder)) &&
-        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) && width > 0 &&
-        height > 0) {
-        UINT square = width < height ? width : height;
-        WICRect cut = {static_cast<INT>((width - square) / 2), static_cast<INT>((height - square) / 2),
-                       static_cast<INT>(square), static_cast<INT>(square)};
-        std::vector<uint32_t> out(static_cast<size_t>(side) * side);
-        if (SUCCEEDED(factory->CreateBitmapClipper(&clipper)) && SUCCEEDED(clipper->Initialize(frame, &cut)) &&
-            SUCCEEDED(factory->CreateBitmapScaler(&scaler)) &&
-            SUCCEEDED(scaler->Initialize(clipper, side, side, WICBitmapInterpolationModeFant)) &&
-            SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-            SUCCEEDED(converter->Initialize(scaler, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
-                                            0.0, WICBitmapPaletteTypeCustom)) &&
-            SUCCEEDED(converter->CopyPixels(nullptr, static_cast<UINT>(side) * 4,
-                                            static_cast<UINT>(out.size() * 4), reinterpret_cast<BYTE*>(out.data())))) {
-            pixels.swap(out);
-            ok = true;
-        }
-    }
-    Release(converter);
-    Release(scaler);
-    Release(clipper);
-    Release(frame);
-    Release(decoder);
-    Release(factory);
+    bool ok = DecodeSquareWithCom(path, side, pixels);
     if (SUCCEEDED(com))
         CoUninitialize();
     return ok;

@@ -1,6 +1,7 @@
 #include "launch/Launch.h"
 
 #include "app/App.h"
+#include "app/Errors.h"
 #include "app/MainWindow.h"
 #include "app/lang/Lang.h"
 #include "launch/Apps.h"
@@ -63,21 +64,6 @@ void Post(UINT message, WPARAM wParam)
         PostMessageW(mainWindow, message, wParam, 0);
 }
 
-// The system's text for the code as it comes, line break included; empty when it has none.
-std::wstring SystemText(DWORD code)
-{
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                      FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring result;
-    if (length != 0 && text)
-        result.assign(text, length);
-    if (text)
-        LocalFree(text);
-    return result;
-}
-
 } // namespace
 
 void SetMainWindow(HWND window)
@@ -108,7 +94,7 @@ bool GoesAsIdList(const std::wstring& path)
 std::wstring FailureText(const ProgramsViewImpl::PendingStart& start, DWORD code)
 {
     std::wstring text = PlvLang::Format(L"%1 could not be started.\n\n%2\n(Windows error %3)\n\n", start.name,
-                                        SystemText(code), std::to_wstring(static_cast<unsigned long>(code)));
+                                        PlvApp::SystemText(code), std::to_wstring(static_cast<unsigned long>(code)));
     text += start.path;
     if (!start.arguments.empty())
         text += L" " + start.arguments;

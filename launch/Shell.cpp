@@ -1,5 +1,8 @@
 #include "launch/Shell.h"
 
+#include "app/Errors.h"
+#include "app/Handles.h"
+#include "app/Text.h"
 #include "app/lang/Lang.h"
 #include "launch/Apps.h"
 #include "programs/ProgramsView.h"
@@ -14,22 +17,6 @@
 namespace PlvShell {
 
 namespace {
-
-template <typename T> struct Released {
-    T* p = nullptr;
-    ~Released()
-    {
-        if (p)
-            p->Release();
-    }
-};
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b)
-{
-    return a.size() == b.size() &&
-           (a.empty() || CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL);
-}
 
 bool HasExtension(const std::wstring& path, const wchar_t* extension)
 {
@@ -97,9 +84,24 @@ bool IsSameOrInside(const std::wstring& path, const std::wstring& root)
 {
     if (root.empty() || path.size() < root.size())
         return false;
-    if (!EqualNoCase(std::wstring_view(path).substr(0, root.size()), root))
+    if (!PlvText::EqualsNoCase(std::wstring_view(path).substr(0, root.size()), root))
         return false;
     return path.size() == root.size() || root.back() == L'\\' || path[root.size()] == L'\\';
+}
+
+// What a new folder and a new shortcut start with: every result cleared, and no Programs folder
+// refused.
+bool BeginNewItem(const std::wstring& folder, std::wstring& made, std::wstring& error, bool* accessDenied)
+{
+    made.clear();
+    error.clear();
+    if (accessDenied)
+        *accessDenied = false;
+    if (folder.empty()) {
+        error = PlvLang::Translate(L"Windows gave no Programs folder for this user.");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -124,10 +126,10 @@ ShortcutInfo ReadShortcut(std::wstring_view path)
     std::wstring file(path);
     if (file.empty() || lstrcmpiW(PathFindExtensionW(file.c_str()), L".lnk") != 0)
         return info;
-    Released<IShellLinkW> link;
+    PlvApp::ComPtr<IShellLinkW> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link.p))))
         return info;
-    Released<IPersistFile> persist;
+    PlvApp::ComPtr<IPersistFile> persist;
     if (FAILED(link.p->QueryInterface(IID_PPV_ARGS(&persist.p))) || FAILED(persist.p->Load(file.c_str(), STGM_READ)))
         return info;
     info.ok = true;
@@ -141,7 +143,7 @@ ShortcutInfo ReadShortcut(std::wstring_view path)
     buffer[0] = L'\0';
     if (SUCCEEDED(link.p->GetWorkingDirectory(buffer, MAX_PATH)))
         info.workFolder = ExpandVariables(buffer);
-    Released<IShellLinkDataList> data;
+    PlvApp::ComPtr<IShellLinkDataList> data;
     DWORD flags = 0;
     if (SUCCEEDED(link.p->QueryInterface(IID_PPV_ARGS(&data.p))) && SUCCEEDED(data.p->GetFlags(&flags)))
         info.runAsAdmin = (flags & SLDF_RUNAS_USER) != 0;
@@ -174,15 +176,7 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
 
 std::wstring ErrorText(DWORD code)
 {
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                      FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring result;
-    if (length != 0 && text)
-        result.assign(text, length);
-    if (text)
-        LocalFree(text);
+    std::wstring result = PlvApp::SystemText(code);
     while (!result.empty() && (result.back() == L' ' || result.back() == L'\t' || result.back() == L'\r' ||
                                result.back() == L'\n'))
         result.pop_back();
@@ -308,14 +302,8 @@ bool RunAs(HWND owner, const std::wstring& path, int mode, std::wstring& error)
 bool NewFolder(const std::wstring& folder, const std::wstring& name, std::wstring& made, std::wstring& error,
                bool* accessDenied)
 {
-    made.clear();
-    error.clear();
-    if (accessDenied)
-        *accessDenied = false;
-    if (folder.empty()) {
-        error = PlvLang::Translate(L"Windows gave no Programs folder for this user.");
+    if (!BeginNewItem(folder, made, error, accessDenied))
         return false;
-    }
     if (name.empty() || name.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos || name == L"." || name == L"..") {
         error = PlvLang::Translate(L"A folder name cannot be empty nor hold any of \\ / : * ? \" < > |.");
         return false;
@@ -340,14 +328,8 @@ bool NewFolder(const std::wstring& folder, const std::wstring& name, std::wstrin
 bool NewShortcut(const std::wstring& folder, const std::wstring& file, std::wstring& made, std::wstring& error,
                  bool* accessDenied)
 {
-    made.clear();
-    error.clear();
-    if (accessDenied)
-        *accessDenied = false;
-    if (folder.empty()) {
-        error = PlvLang::Translate(L"Windows gave no Programs folder for this user.");
+    if (!BeginNewItem(folder, made, error, accessDenied))
         return false;
-    }
     if (file.empty()) {
         error = PlvLang::Translate(L"No file was chosen.");
         return false;
@@ -368,7 +350,7 @@ bool NewShortcut(const std::wstring& folder, const std::wstring& file, std::wstr
         return false;
     }
 
-    Released<IShellLinkW> link;
+    PlvApp::ComPtr<IShellLinkW> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link.p)))) {
         error = PlvLang::Translate(L"Windows' shortcut object is not available.");
         return false;
@@ -377,7 +359,7 @@ bool NewShortcut(const std::wstring& folder, const std::wstring& file, std::wstr
     size_t slash = file.rfind(L'\\');
     if (slash != std::wstring::npos && slash > 0)
         link.p->SetWorkingDirectory(file.substr(0, slash).c_str());
-    Released<IPersistFile> persist;
+    PlvApp::ComPtr<IPersistFile> persist;
     HRESULT saved = E_FAIL;
     if (SUCCEEDED(link.p->QueryInterface(IID_PPV_ARGS(&persist.p))))
         saved = persist.p->Save(candidate.c_str(), TRUE);
