@@ -60,16 +60,16 @@ TEST(Elevation, AnEventMadeByAnotherProgramIsNotTrusted)
 
 TEST(Elevation, APlainStartLogsWhatBecameOfItsLevel)
 {
-    TempFolder folder;
-    wchar_t saved[MAX_PATH] = {};
-    DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH);
-    SetEnvironmentVariableW(L"LOCALAPPDATA", folder.Path().c_str());
-    ResetProgramKey();
-    // The menu that goes on (here or in the copy) cannot reach the hook host and says so.
     std::vector<std::wstring> boxes;
-    RunResult run = PlvMainWindowTest::RunAnsweringBoxes(L"", boxes, 5000);
-    std::string log = ReadFileBytes(folder.Path() + L"\\TAVIK\\Pilvandor\\menu_mode.log");
-    SetEnvironmentVariableW(L"LOCALAPPDATA", length ? saved : nullptr);
+    RunResult run;
+    std::string log;
+    {
+        LocalAppDataRedirect folder;
+        ResetProgramKey();
+        // The menu that goes on (here or in the copy) cannot reach the hook host and says so.
+        run = PlvMainWindowTest::RunAnsweringBoxes(L"", boxes, 5000);
+        log = ReadFileBytes(folder.MenuLog());
+    }
 
     if (PlvElevation::ElevationType(0) != 2) {
         EXPECT_EQ(log.find("started as administrator"), std::string::npos) << log;

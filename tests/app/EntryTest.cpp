@@ -31,17 +31,9 @@ RunResult RunWhilePumping(const std::wstring& arguments, DWORD timeoutMs = 30000
 
 class EntryTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetProgramKey();
-        logFolder_ = std::make_unique<TempFolder>();
-        DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", saved_, MAX_PATH);
-        hadValue_ = length > 0 && length < MAX_PATH;
-        SetEnvironmentVariableW(L"LOCALAPPDATA", logFolder_->Path().c_str());
-    }
+    void SetUp() override { ResetProgramKey(); }
     void TearDown() override
     {
-        SetEnvironmentVariableW(L"LOCALAPPDATA", hadValue_ ? saved_ : nullptr);
         if (window_)
             DestroyWindow(window_);
         if (mutex_)
@@ -49,7 +41,7 @@ protected:
     }
     std::string Log() const
     {
-        return ReadFileBytes(logFolder_->Path() + L"\\TAVIK\\Pilvandor\\menu_mode.log");
+        return ReadFileBytes(logFolder_.MenuLog());
     }
 
     // Plays a running menu: holds its mutex and, when asked, shows a window of its class and title.
@@ -74,13 +66,9 @@ protected:
     }
 
     static inline std::atomic<int> showRequests{0};
-    std::unique_ptr<TempFolder> logFolder_;
+    LocalAppDataRedirect logFolder_;
     HANDLE mutex_ = nullptr;
     HWND window_ = nullptr;
-
-private:
-    wchar_t saved_[MAX_PATH] = {};
-    bool hadValue_ = false;
 };
 
 // Runs the program with the arguments, waits for its box titled "TAVIK Start Menu", checks the

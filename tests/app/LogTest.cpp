@@ -10,28 +10,12 @@ using namespace PlvTestSupport;
 
 namespace {
 
-// Points LOCALAPPDATA at a private folder for the length of a test; child processes inherit it.
+// LOCALAPPDATA points at a private folder for the length of a test; child processes inherit it.
 class LogTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", saved_, MAX_PATH);
-        hadValue_ = length > 0 && length < MAX_PATH;
-        folder_ = std::make_unique<TempFolder>();
-        SetEnvironmentVariableW(L"LOCALAPPDATA", folder_->Path().c_str());
-    }
-    void TearDown() override
-    {
-        SetEnvironmentVariableW(L"LOCALAPPDATA", hadValue_ ? saved_ : nullptr);
-        folder_.reset();
-    }
-    std::wstring LogFile() const { return folder_->Path() + L"\\TAVIK\\Pilvandor\\menu_mode.log"; }
+    std::wstring LogFile() const { return folder_.MenuLog(); }
 
-    std::unique_ptr<TempFolder> folder_;
-
-private:
-    wchar_t saved_[MAX_PATH] = {};
-    bool hadValue_ = false;
+    LocalAppDataRedirect folder_;
 };
 
 const std::regex LinePattern(R"(\d\d\.\d\d \d\d:\d\d:\d\d\.\d\d\d (menu|hook|first) [ \d]{4}\d (.*))");
@@ -58,8 +42,8 @@ TEST_F(LogTest, LinesCarryThePrefixAndEndInCrLf)
 TEST_F(LogTest, PathNamesTheFilesUnderLocalAppData)
 {
     EXPECT_EQ(PlvLog::LogPath(false), LogFile());
-    EXPECT_EQ(PlvLog::LogPath(true), folder_->Path() + L"\\TAVIK\\Pilvandor\\menu_mode.old.log");
-    EXPECT_TRUE(FileExists(folder_->Path() + L"\\TAVIK\\Pilvandor"));
+    EXPECT_EQ(PlvLog::LogPath(true), folder_.Path() + L"\\TAVIK\\Pilvandor\\menu_mode.old.log");
+    EXPECT_TRUE(FileExists(folder_.Path() + L"\\TAVIK\\Pilvandor"));
 }
 
 TEST_F(LogTest, LongTextIsCutTo598Bytes)
@@ -110,7 +94,7 @@ TEST_F(LogTest, NothingIsWrittenWithoutLocalAppData)
     EXPECT_EQ(PlvLog::LogPath(false), L"");
     PlvLog::Print("menu", "lost line");
 
-    EXPECT_FALSE(FileExists(folder_->Path() + L"\\TAVIK"));
+    EXPECT_FALSE(FileExists(folder_.Path() + L"\\TAVIK"));
 }
 
 TEST_F(LogTest, ALockedFileLosesTheLineAndTheCallerGoesOn)

@@ -4,25 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
-using PlvTestSupport::Lines;
+using PlvTestSupport::HasLine;
+using PlvTestSupport::Printable;
+using PlvTestSupport::RunTest;
 using Strings = std::vector<std::string>;
-
-std::string Narrow(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t unit : text)
-        out += unit >= 32 && unit <= 126 ? static_cast<char>(unit) : '?';
-    return out;
-}
-
-bool Has(const Strings& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 class DefaultsCommands : public testing::Test {
 protected:
@@ -43,77 +30,71 @@ protected:
         if (SUCCEEDED(com_))
             CoUninitialize();
     }
-    static Strings Run(const std::wstring& arguments, DWORD expectedExit)
-    {
-        PlvTestSupport::RunResult run = PlvTestSupport::RunPilvandor(L"-test " + arguments);
-        EXPECT_TRUE(run.started);
-        EXPECT_EQ(run.exitCode, expectedExit) << testing::PrintToString(arguments);
-        return Lines(run.output);
-    }
-    std::string ToolPath() const { return Narrow(user_ + L"\\PlvFx Tool\\Tool.lnk"); }
+    std::string ToolPath() const { return Printable(user_ + L"\\PlvFx Tool\\Tool.lnk"); }
     HRESULT com_ = E_FAIL;
     std::wstring user_;
 };
 
 TEST_F(DefaultsCommands, AFolderOfOneProgramAndItsUninstallerStartsTheProgram)
 {
-    Strings click = Run(L"clickfolder \"plvfx tool\"", 0);
+    Strings click = RunTest(L"clickfolder \"plvfx tool\"", 0);
     ASSERT_EQ(click.size(), 4u);
     EXPECT_EQ(click[0], "folder=PlvFx Tool");
     EXPECT_EQ(click[1], "click=start");
     EXPECT_EQ(click[2], "target=" + ToolPath());
     EXPECT_EQ(click[3].rfind("icon=", 0), 0u);
 
-    Strings defaults = Run(L"defaults", 0);
+    Strings defaults = RunTest(L"defaults", 0);
     EXPECT_EQ(defaults[0], "count=0");
-    EXPECT_TRUE(Has(defaults, "auto folder=PlvFx Tool item=" + ToolPath()));
-    EXPECT_TRUE(Has(defaults, "banned folder=PlvFx Tool item=Uninstall Tool"));
-    EXPECT_TRUE(Has(defaults, "banned folder=PlvFx Gone item=Uninstall Gone"));
-    EXPECT_TRUE(Has(defaults, "skipped uninstaller folder=PlvFx Gone item=Uninstall Gone"));
-    EXPECT_FALSE(Has(defaults, "skipped uninstaller folder=PlvFx Tool item=Tool"));
+    EXPECT_TRUE(HasLine(defaults, "auto folder=PlvFx Tool item=" + ToolPath()));
+    EXPECT_TRUE(HasLine(defaults, "banned folder=PlvFx Tool item=Uninstall Tool"));
+    EXPECT_TRUE(HasLine(defaults, "banned folder=PlvFx Gone item=Uninstall Gone"));
+    EXPECT_TRUE(HasLine(defaults, "skipped uninstaller folder=PlvFx Gone item=Uninstall Gone"));
+    EXPECT_FALSE(HasLine(defaults, "skipped uninstaller folder=PlvFx Tool item=Tool"));
 
-    EXPECT_EQ(Run(L"clickfolder \"PlvFx Gone\"", 0)[1], "click=submenu");
+    EXPECT_EQ(RunTest(L"clickfolder \"PlvFx Gone\"", 0)[1], "click=submenu");
 }
 
 TEST_F(DefaultsCommands, TogglingTheAutomaticDefaultWritesAndClearsNoAutoDefault)
 {
-    EXPECT_EQ(Run(L"default toggle \"PlvFx Tool\\Tool.lnk\"", 0),
+    EXPECT_EQ(RunTest(L"default toggle \"PlvFx Tool\\Tool.lnk\"", 0),
               (Strings{"toggle=ok checked_before=1 checked_after=0 noauto=1"}));
-    EXPECT_EQ(Run(L"clickfolder \"PlvFx Tool\"", 0)[1], "click=submenu");
-    EXPECT_EQ(Run(L"default toggle \"PlvFx Tool\\Tool.lnk\"", 0),
+    EXPECT_EQ(RunTest(L"clickfolder \"PlvFx Tool\"", 0)[1], "click=submenu");
+    EXPECT_EQ(RunTest(L"default toggle \"PlvFx Tool\\Tool.lnk\"", 0),
               (Strings{"toggle=ok checked_before=0 checked_after=1 noauto=0"}));
-    EXPECT_EQ(Run(L"clickfolder \"PlvFx Tool\"", 0)[1], "click=start");
-    EXPECT_EQ(Run(L"defaults", 0)[0], "count=0") << "no explicit value was written";
+    EXPECT_EQ(RunTest(L"clickfolder \"PlvFx Tool\"", 0)[1], "click=start");
+    EXPECT_EQ(RunTest(L"defaults", 0)[0], "count=0") << "no explicit value was written";
 }
 
 TEST_F(DefaultsCommands, SetAndClearAnExplicitDefault)
 {
-    EXPECT_EQ(Run(L"default SET \"PlvFx Tool\\Uninstall Tool.lnk\"", 0), (Strings{"set=ok isdefault=1"}));
-    Strings click = Run(L"clickfolder \"PlvFx Tool\"", 0);
-    EXPECT_EQ(click[2], "target=" + Narrow(user_ + L"\\PlvFx Tool\\Uninstall Tool.lnk"));
-    Strings defaults = Run(L"defaults", 0);
+    EXPECT_EQ(RunTest(L"default SET \"PlvFx Tool\\Uninstall Tool.lnk\"", 0), (Strings{"set=ok isdefault=1"}));
+    Strings click = RunTest(L"clickfolder \"PlvFx Tool\"", 0);
+    EXPECT_EQ(click[2], "target=" + Printable(user_ + L"\\PlvFx Tool\\Uninstall Tool.lnk"));
+    Strings defaults = RunTest(L"defaults", 0);
     EXPECT_EQ(defaults[0], "count=1");
     EXPECT_EQ(defaults[1], "default folder=PlvFx Tool item=PlvFx Tool\\Uninstall Tool.lnk found=1");
-    EXPECT_FALSE(Has(defaults, "auto folder=PlvFx Tool item=" + ToolPath())) << "the explicit one wins";
-    EXPECT_EQ(Run(L"default clear \"PlvFx Tool\\Uninstall Tool.lnk\"", 0), (Strings{"clear=ok isdefault=0"}));
-    EXPECT_EQ(Run(L"clickfolder \"PlvFx Tool\"", 0)[2], "target=" + ToolPath());
+    EXPECT_FALSE(HasLine(defaults, "auto folder=PlvFx Tool item=" + ToolPath())) << "the explicit one wins";
+    EXPECT_EQ(RunTest(L"default clear \"PlvFx Tool\\Uninstall Tool.lnk\"", 0), (Strings{"clear=ok isdefault=0"}));
+    EXPECT_EQ(RunTest(L"clickfolder \"PlvFx Tool\"", 0)[2], "target=" + ToolPath());
 }
 
 TEST_F(DefaultsCommands, ATopLevelKeyIsRefused)
 {
-    EXPECT_EQ(Run(L"default set PlvFxTop.lnk", 1), (Strings{"set=failed isdefault=0"}));
-    EXPECT_EQ(Run(L"default toggle Tools", 1), (Strings{"toggle=failed checked_before=0 checked_after=0 noauto=0"}));
-    EXPECT_EQ(Run(L"defaults", 0)[0], "count=0");
+    EXPECT_EQ(RunTest(L"default set PlvFxTop.lnk", 1), (Strings{"set=failed isdefault=0"}));
+    EXPECT_EQ(RunTest(L"default toggle Tools", 1),
+              (Strings{"toggle=failed checked_before=0 checked_after=0 noauto=0"}));
+    EXPECT_EQ(RunTest(L"defaults", 0)[0], "count=0");
 }
 
 TEST_F(DefaultsCommands, WrongFormsAndUnknownFolders)
 {
-    EXPECT_EQ(Run(L"clickfolder \"PlvFx Tool\\Tool.lnk\"", 1), (Strings{"folder=notfound"}));
+    EXPECT_EQ(RunTest(L"clickfolder \"PlvFx Tool\\Tool.lnk\"", 1), (Strings{"folder=notfound"}));
     for (const wchar_t* arguments : {L"defaults x", L"default set", L"default move X\\Y.lnk", L"clickfolder",
                                      L"clickfolder a b", L"default set a b"}) {
-        Strings lines = Run(arguments, 2);
+        Strings lines = RunTest(arguments, 2);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines[0].rfind("usage:", 0), 0u) << Narrow(arguments);
+        EXPECT_EQ(lines[0].rfind("usage:", 0), 0u) << Printable(arguments);
     }
 }
 

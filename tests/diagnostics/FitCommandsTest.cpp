@@ -16,7 +16,7 @@
 
 namespace {
 
-using PlvTestSupport::Lines;
+using PlvTestSupport::RunTest;
 using Strings = std::vector<std::string>;
 
 class FitCommands : public testing::Test {
@@ -36,13 +36,6 @@ protected:
                 CoUninitialize();
         }
     };
-    static Strings Run(const std::wstring& arguments, DWORD expectedExit)
-    {
-        PlvTestSupport::RunResult run = PlvTestSupport::RunPilvandor(L"-test " + arguments);
-        EXPECT_TRUE(run.started);
-        EXPECT_EQ(run.exitCode, expectedExit) << testing::PrintToString(arguments);
-        return Lines(run.output);
-    }
     static bool IsUsage(const Strings& lines)
     {
         return !lines.empty() && lines[0].rfind("usage: Pilvandor.exe -test", 0) == 0;
@@ -78,8 +71,8 @@ TEST_F(FitCommands, FitSizeChoosesAWholeProgramsListInsideTheWorkArea)
     PlvFixture::Clear();
     ASSERT_TRUE(PlvFixture::LayStartMenu());
     const size_t entries = FixtureEntries();
-    Strings lines = Run(L"fitsize 1280 1000", 0);
-    Strings scaled = Run(L"fitsize 1900 1400 144", 0);
+    Strings lines = RunTest(L"fitsize 1280 1000", 0);
+    Strings scaled = RunTest(L"fitsize 1900 1400 144", 0);
     PlvFixture::Clear();
 
     ASSERT_EQ(lines.size(), 4u);
@@ -115,7 +108,7 @@ TEST_F(FitCommands, FitSizeChoosesAWholeProgramsListInsideTheWorkArea)
 TEST_F(FitCommands, FitSizeWithoutAFittingSizeTakesTheWholeWorkArea)
 {
     // 150 px is narrower than the least window width of 240 px, so nothing can fit.
-    Strings lines = Run(L"fitsize 150 700", 0);
+    Strings lines = RunTest(L"fitsize 150 700", 0);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1].rfind("size=150x700 ratio=0.214 fits=0 ", 0), 0u) << lines[1];
 }
@@ -126,7 +119,7 @@ TEST_F(FitCommands, FitSizeListsWidgetsTheLeftSideCannotPlace)
     // programs alone choose the size.
     ASSERT_TRUE(PlvRegistry::WriteMultiString(L"Software\\TAVIK\\Pilvandor\\Widgets", L"List",
                                               {L"w1\tclock\tleft", L"w2\tcalc\tleft"}));
-    Strings lines = Run(L"fitsize 1280 1000", 0);
+    Strings lines = RunTest(L"fitsize 1280 1000", 0);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(Value(lines[1], "fits"), 1) << lines[1];
     EXPECT_EQ(lines[3], "leftband=0 leftshown=0 leftwant=2 leftwhole=0");
@@ -134,7 +127,7 @@ TEST_F(FitCommands, FitSizeListsWidgetsTheLeftSideCannotPlace)
 
 TEST_F(FitCommands, FitSizeOnThePrimaryMonitor)
 {
-    Strings lines = Run(L"fitsize", 0);
+    Strings lines = RunTest(L"fitsize", 0);
     ASSERT_EQ(lines.size(), 4u);
     long workW = 0, workH = 0, width = 0, height = 0;
     ASSERT_EQ(sscanf(lines[0].c_str(), "entries=%*d work=%ldx%ld", &workW, &workH), 2) << lines[0];
@@ -148,16 +141,16 @@ TEST_F(FitCommands, FitSizeRefusesBadNumbers)
 {
     for (const wchar_t* arguments : {L"fitsize 99 600", L"fitsize 800 99", L"fitsize 800 600 0", L"fitsize 800",
                                      L"fitsize 8o0 600", L"fitsize 800 600 96 1", L"fitsize 800 600 -96"}) {
-        Strings lines = Run(arguments, 2);
+        Strings lines = RunTest(arguments, 2);
         EXPECT_TRUE(IsUsage(lines)) << testing::PrintToString(arguments);
     }
-    Strings least = Run(L"fitsize 100 100", 0);
+    Strings least = RunTest(L"fitsize 100 100", 0);
     EXPECT_EQ(least.size(), 4u);
 }
 
 TEST_F(FitCommands, VScrollOffLaysOutSideways)
 {
-    Strings lines = Run(L"vscroll 800 600", 0);
+    Strings lines = RunTest(L"vscroll 800 600", 0);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].rfind("scrollvertically=0 lockwidth=1 locked=0 entries=", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("size=800x600 dpi=96 leftpx=", 0), 0u) << lines[1];
@@ -174,9 +167,9 @@ TEST_F(FitCommands, VScrollWithLockWidthSizesTheWindowToOneColumn)
     PlvFixture::Clear();
     ASSERT_TRUE(PlvFixture::LayStartMenu());
     ASSERT_TRUE(PlvSettings::SetScrollVertically(true));
-    Strings locked = Run(L"vscroll 800 600", 0);
+    Strings locked = RunTest(L"vscroll 800 600", 0);
     ASSERT_TRUE(PlvSettings::SetLockWidth(false));
-    Strings free = Run(L"vscroll 800 600", 0);
+    Strings free = RunTest(L"vscroll 800 600", 0);
     PlvFixture::Clear();
 
     ASSERT_EQ(locked.size(), 6u);
@@ -203,7 +196,7 @@ TEST_F(FitCommands, VScrollWithLockWidthSizesTheWindowToOneColumn)
 
 TEST_F(FitCommands, VScrollWithoutArgumentsUsesTheFloatingWindow)
 {
-    Strings lines = Run(L"vscroll", 0);
+    Strings lines = RunTest(L"vscroll", 0);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1].rfind("size=", 0), 0u);
     EXPECT_GT(Value(lines[1], "dpi"), 0);
@@ -213,7 +206,7 @@ TEST_F(FitCommands, VScrollRefusesBadNumbers)
 {
     for (const wchar_t* arguments : {L"vscroll 0 600", L"vscroll 800 0", L"vscroll 800 600 0", L"vscroll 800",
                                      L"vscroll 8o0 600", L"vscroll 800 600 96 1", L"vscroll -800 600"}) {
-        Strings lines = Run(arguments, 2);
+        Strings lines = RunTest(arguments, 2);
         EXPECT_TRUE(IsUsage(lines)) << testing::PrintToString(arguments);
     }
 }

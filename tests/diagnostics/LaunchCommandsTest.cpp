@@ -7,23 +7,10 @@
 
 namespace {
 
+using PlvTestSupport::Joined;
+using PlvTestSupport::Printable;
+using PlvTestSupport::RunTest;
 using Strings = std::vector<std::string>;
-
-std::string Narrow(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t unit : text)
-        out += unit >= 32 && unit <= 126 ? static_cast<char>(unit) : '?';
-    return out;
-}
-
-std::string Joined(const Strings& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 class LaunchCommands : public testing::Test {
 protected:
@@ -39,28 +26,10 @@ protected:
         if (SUCCEEDED(com_))
             CoUninitialize();
     }
-    static Strings Run(const std::wstring& arguments, DWORD expectedExit)
-    {
-        PlvTestSupport::RunResult run = PlvTestSupport::RunPilvandor(L"-test " + arguments);
-        EXPECT_TRUE(run.started);
-        EXPECT_EQ(run.exitCode, expectedExit) << testing::PrintToString(arguments) << "\n" << run.output;
-        return PlvTestSupport::Lines(run.output);
-    }
     std::wstring Link(const std::wstring& name, const std::wstring& target)
     {
         std::wstring path = temp.Path() + L"\\" + name;
-        IShellLinkW* link = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
-            return {};
-        link->SetPath(target.c_str());
-        IPersistFile* file = nullptr;
-        HRESULT saved = E_FAIL;
-        if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file)))) {
-            saved = file->Save(path.c_str(), TRUE);
-            file->Release();
-        }
-        link->Release();
-        return SUCCEEDED(saved) ? path : std::wstring();
+        return PlvTestSupport::WriteShortcut(path, target) ? path : std::wstring();
     }
     std::wstring Touch(const std::wstring& name)
     {
@@ -102,32 +71,32 @@ TEST_F(LaunchCommands, ItemPrintsTheTargetAndTheRunAsChoice)
     const std::wstring toMissing = Link(L"missing.lnk", L"C:\\plv-no-such-folder\\tool.exe");
     ASSERT_FALSE(toText.empty() || toMissing.empty());
 
-    Strings lines = Run(L"item \"" + plain + L"\"", 0);
+    Strings lines = RunTest(L"item \"" + plain + L"\"", 0);
     ASSERT_EQ(lines.size(), 2u) << Joined(lines);
-    EXPECT_EQ(lines[0], "path=" + Narrow(plain) + " link=0 target= runasflag=0");
+    EXPECT_EQ(lines[0], "path=" + Printable(plain) + " link=0 target= runasflag=0");
     EXPECT_EQ(lines[1].rfind("runas=admin opentarget=none openfolder=containing copy=", 0), 0u) << lines[1];
     EXPECT_EQ(lines[1].substr(lines[1].size() - 10), " pinned=-1");
 
-    lines = Run(L"item \"" + admin + L"\"", 0);
+    lines = RunTest(L"item \"" + admin + L"\"", 0);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].rfind("runas=normal ", 0), 0u) << lines[1];
 
-    lines = Run(L"ITEM \"" + toText + L"\"", 0);
+    lines = RunTest(L"ITEM \"" + toText + L"\"", 0);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "path=" + Narrow(toText) + " link=1 target=" + Narrow(text) + " runasflag=0");
+    EXPECT_EQ(lines[0], "path=" + Printable(toText) + " link=1 target=" + Printable(text) + " runasflag=0");
     EXPECT_EQ(lines[1], "runas=none opentarget=ok openfolder=shortcut copy=" +
-                            Narrow(text.find(L' ') == std::wstring::npos ? text : L"\"" + text + L"\"") +
+                            Printable(text.find(L' ') == std::wstring::npos ? text : L"\"" + text + L"\"") +
                             " pinned=-1");
 
-    lines = Run(L"item \"" + toMissing + L"\"", 0);
+    lines = RunTest(L"item \"" + toMissing + L"\"", 0);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "runas=admin opentarget=greyed openfolder=shortcut copy=C:\\plv-no-such-folder\\tool.exe "
                         "pinned=-1");
 
-    lines = Run(L"item \"" + plain + L"\" folder", 0);
+    lines = RunTest(L"item \"" + plain + L"\" folder", 0);
     EXPECT_EQ(lines.at(1).rfind("runas=none ", 0), 0u);
-    Run(L"item \"" + plain + L"\" other", 2);
-    Run(L"item", 2);
+    RunTest(L"item \"" + plain + L"\" other", 2);
+    RunTest(L"item", 2);
 }
 
 TEST_F(LaunchCommands, NewShortcutNumbersTheNamesOfOneTarget)
@@ -136,9 +105,10 @@ TEST_F(LaunchCommands, NewShortcutNumbersTheNamesOfOneTarget)
     const std::wstring folder = PlvFixture::UserRoot() + L"\\PlvFxNames";
     const char* names[] = {"x.lnk", "x (2).lnk", "x (3).lnk"};
     for (const char* name : names) {
-        Strings lines = Run(L"names newshortcut PlvFxNames \"" + target + L"\"", 0);
+        Strings lines = RunTest(L"names newshortcut PlvFxNames \"" + target + L"\"", 0);
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[0], "dir=" + Narrow(folder) + " made=" + Narrow(folder) + "\\" + name + " denied=0 error=");
+        EXPECT_EQ(lines[0],
+                  "dir=" + Printable(folder) + " made=" + Printable(folder) + "\\" + name + " denied=0 error=");
         EXPECT_EQ(lines[1], "result=saved");
     }
     EXPECT_TRUE(PlvTestSupport::FileExists(folder + L"\\x (3).lnk"));
@@ -148,16 +118,16 @@ TEST_F(LaunchCommands, NewFolderGivesTheNameRuleForBadNames)
 {
     const std::string rule = "error=A folder name cannot be empty nor hold any of \\ / : * ? \" < > |.";
     for (const wchar_t* name : {L"..", L"a/b", L"\"\""}) {
-        Strings lines = Run(std::wstring(L"names newfolder . ") + name, 1);
-        ASSERT_GE(lines.size(), 2u) << Narrow(name);
-        EXPECT_EQ(lines[0], "dir=" + Narrow(PlvFixture::UserRoot()) + " made= denied=0 " + rule);
+        Strings lines = RunTest(std::wstring(L"names newfolder . ") + name, 1);
+        ASSERT_GE(lines.size(), 2u) << Printable(name);
+        EXPECT_EQ(lines[0], "dir=" + Printable(PlvFixture::UserRoot()) + " made= denied=0 " + rule);
         EXPECT_EQ(lines[1], "result=refused");
     }
-    Strings lines = Run(L"names newfolder . PlvFxMade", 0);
-    EXPECT_EQ(lines.at(0), "dir=" + Narrow(PlvFixture::UserRoot()) + " made=" + Narrow(PlvFixture::UserRoot()) +
+    Strings lines = RunTest(L"names newfolder . PlvFxMade", 0);
+    EXPECT_EQ(lines.at(0), "dir=" + Printable(PlvFixture::UserRoot()) + " made=" + Printable(PlvFixture::UserRoot()) +
                                "\\PlvFxMade denied=0 error=");
     // A REL that goes up and comes back in stays inside: it is made where it points.
-    lines = Run(L"names newfolder PlvFxMade\\..\\PlvFxOther Inner", 0);
+    lines = RunTest(L"names newfolder PlvFxMade\\..\\PlvFxOther Inner", 0);
     EXPECT_TRUE(PlvTestSupport::FileExists(PlvFixture::UserRoot() + L"\\PlvFxOther\\Inner"));
 }
 
@@ -177,24 +147,24 @@ TEST_F(LaunchCommands, NothingIsMadeOutsideTheProgramsFolders)
         {L"names newshortcut . \"" + target + L"\" \"" + outside + L"\"", temp.Path() + L"\\x.lnk"},
     };
     for (const Case& c : cases) {
-        Strings lines = Run(c.arguments, 1);
-        ASSERT_GE(lines.size(), 2u) << Narrow(c.arguments);
+        Strings lines = RunTest(c.arguments, 1);
+        ASSERT_GE(lines.size(), 2u) << Printable(c.arguments);
         EXPECT_NE(lines[0].find(" made= denied=0 error="), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(" error=The "), std::string::npos) << lines[0];
         EXPECT_EQ(lines[1], "result=refused");
-        EXPECT_FALSE(PlvTestSupport::FileExists(c.madeAt)) << Narrow(c.madeAt);
+        EXPECT_FALSE(PlvTestSupport::FileExists(c.madeAt)) << Printable(c.madeAt);
     }
 }
 
 TEST_F(LaunchCommands, AppsListsNothingUnderThisShellAndShowWrites)
 {
-    Strings lines = Run(L"apps all", 0);
+    Strings lines = RunTest(L"apps all", 0);
     ASSERT_EQ(lines.size(), 2u) << Joined(lines);
     EXPECT_EQ(lines[0].rfind("apps=0 packaged=0 ms=", 0), 0u) << lines[0];
     EXPECT_EQ(lines[0].substr(lines[0].size() - 8), " shown=1");
     EXPECT_EQ(lines[1], "result=ok");
 
-    lines = Run(L"apps show 0", 0);
+    lines = RunTest(L"apps show 0", 0);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(lines[0].size() - 8), " shown=0");
     DWORD value = 7, size = sizeof(value);
@@ -202,12 +172,12 @@ TEST_F(LaunchCommands, AppsListsNothingUnderThisShellAndShowWrites)
                            RRF_RT_REG_DWORD, nullptr, &value, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(value, 0u);
-    lines = Run(L"apps SHOW 1", 0);
+    lines = RunTest(L"apps SHOW 1", 0);
     EXPECT_EQ(lines.at(0).substr(lines[0].size() - 8), " shown=1");
 
-    Run(L"apps show 2", 2);
-    Run(L"apps other", 2);
-    Run(L"apps all more", 2);
+    RunTest(L"apps show 2", 2);
+    RunTest(L"apps other", 2);
+    RunTest(L"apps all more", 2);
 }
 
 } // namespace

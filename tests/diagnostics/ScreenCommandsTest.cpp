@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using PlvTestSupport::HasLine;
+using PlvTestSupport::Joined;
 using PlvTestSupport::Lines;
 using PlvTestSupport::RunPilvandor;
 
@@ -29,19 +31,6 @@ Output Pilv(const std::wstring& arguments, DWORD expectedExit = 0)
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, expectedExit) << Narrow(arguments);
     return Lines(result.output);
-}
-
-bool Has(const Output& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::string Joined(const Output& lines)
-{
-    std::string all;
-    for (const std::string& line : lines)
-        all += line + "\n";
-    return all;
 }
 
 bool IsUsage(const Output& lines)
@@ -147,7 +136,7 @@ TEST_F(ScreenCommandsTest, StartButtonPlacesTheMenuAboveIt)
                             "  side=bottom beside=1 place=0,300 size=640x480", "monitors=1"}))
         << Joined(with);
     Output sized = Pilv(L"-test startbutton 800 900");
-    EXPECT_TRUE(Has(sized, "  side=bottom beside=1 place=0,-120 size=800x900")) << Joined(sized);
+    EXPECT_TRUE(HasLine(sized, "  side=bottom beside=1 place=0,-120 size=800x900")) << Joined(sized);
 
     for (const wchar_t* bad : {L"-test startbutton 640", L"-test startbutton 0 480", L"-test startbutton 640 x"})
         EXPECT_TRUE(IsUsage(Pilv(bad, 2))) << Narrow(bad);
@@ -233,7 +222,7 @@ TEST_F(ScreenCommandsTest, DialogsListTheirPlacesAndFitClamps)
     ASSERT_TRUE(PlvSettings::WriteDword(key, L"Y", 30));
     ASSERT_TRUE(PlvSettings::WriteDword(key, L"W", 500));
     ASSERT_TRUE(PlvSettings::WriteDword(key, L"H", 400));
-    EXPECT_TRUE(Has(Pilv(L"-test dialogs"), "dialog=editgroup saved=-20,30 size=500,400 "
+    EXPECT_TRUE(HasLine(Pilv(L"-test dialogs"), "dialog=editgroup saved=-20,30 size=500,400 "
                                            "key=Software\\TAVIK\\Pilvandor\\Places\\1280x800\\Dialogs\\EditGroup"));
 
     EXPECT_EQ(Pilv(L"-test dialogs fit 100 100 300 200"), Output{"fit=100,100 moved=0"});
@@ -261,7 +250,7 @@ TEST_F(ScreenCommandsTest, PlacesAdoptMovesOldValuesOnce)
               (Output{"layout=1280x800 haslayout=1", "old=0 oldfits=1", "layouts=1", "kept=1280x800"}));
     EXPECT_EQ(Pilv(L"-test places adopt"), Output{"adopt=noold moved=0 layout=1280x800"});
     // The place moved is the one the window opens with.
-    EXPECT_TRUE(Has(Pilv(L"-test geometry menu"), "source=registry"));
+    EXPECT_TRUE(HasLine(Pilv(L"-test geometry menu"), "source=registry"));
 }
 
 TEST_F(ScreenCommandsTest, PlacesThatDoNotFitStayOld)

@@ -41,16 +41,7 @@ TEST(Shortcuts, ReadsTargetArgumentsFolderAndRunAs)
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     PlvTestSupport::TempFolder temp;
     std::wstring path = temp.Path() + L"\\tool.LNK";
-    IShellLinkW* link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))));
-    link->SetPath(L"C:\\windows\\notepad.exe");
-    link->SetArguments(L"/a \"b c\"");
-    link->SetWorkingDirectory(L"%WINDIR%");
-    IPersistFile* file = nullptr;
-    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))));
-    ASSERT_TRUE(SUCCEEDED(file->Save(path.c_str(), TRUE)));
-    file->Release();
-    link->Release();
+    ASSERT_TRUE(PlvTestSupport::WriteShortcut(path, L"C:\\windows\\notepad.exe", L"/a \"b c\"", L"%WINDIR%"));
 
     PlvShell::ShortcutInfo info = PlvShell::ReadShortcut(path);
     ASSERT_TRUE(info.ok);

@@ -66,18 +66,7 @@ protected:
     std::wstring Link(const std::wstring& name, const std::wstring& target)
     {
         std::wstring path = temp.Path() + L"\\" + name;
-        IShellLinkW* link = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
-            return {};
-        link->SetPath(target.c_str());
-        IPersistFile* file = nullptr;
-        HRESULT saved = E_FAIL;
-        if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file)))) {
-            saved = file->Save(path.c_str(), TRUE);
-            file->Release();
-        }
-        link->Release();
-        return SUCCEEDED(saved) ? path : std::wstring();
+        return PlvTestSupport::WriteShortcut(path, target) ? path : std::wstring();
     }
 
     HRESULT com = E_FAIL;
@@ -167,14 +156,7 @@ TEST_F(AppIds, TheScanAddsPackagedAppsUnlessTakenOrSwitchedOff)
     SHCreateDirectoryExW(nullptr, userRoot.c_str(), nullptr);
     std::wstring taken = userRoot + L"\\PlvAppTaken.lnk";
     std::wstring made, error;
-    IShellLinkW* link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))));
-    link->SetPath(PlvTestSupport::BuiltProgram(L"plv_marker.exe").c_str());
-    IPersistFile* file = nullptr;
-    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))));
-    ASSERT_TRUE(SUCCEEDED(file->Save(taken.c_str(), TRUE)));
-    file->Release();
-    link->Release();
+    ASSERT_TRUE(PlvTestSupport::WriteShortcut(taken, PlvTestSupport::BuiltProgram(L"plv_marker.exe")));
 
     PlvApps::SetAppSource([](std::vector<AppEntry>& apps) {
         apps = {Packaged(L"PlvAppNew", L"Vendor.New_1!App", L""), Packaged(L"plvapptaken", L"Vendor.Taken_1!App", L""),

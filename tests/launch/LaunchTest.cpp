@@ -292,19 +292,7 @@ protected:
 
 std::wstring MakeLink(const std::wstring& linkPath, const std::wstring& target, const std::wstring& arguments)
 {
-    IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
-        return {};
-    link->SetPath(target.c_str());
-    link->SetArguments(arguments.c_str());
-    IPersistFile* file = nullptr;
-    HRESULT saved = E_FAIL;
-    if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file)))) {
-        saved = file->Save(linkPath.c_str(), TRUE);
-        file->Release();
-    }
-    link->Release();
-    return SUCCEEDED(saved) ? linkPath : std::wstring();
+    return PlvTestSupport::WriteShortcut(linkPath, target, arguments) ? linkPath : std::wstring();
 }
 
 // Waits up to the time for the file to appear.

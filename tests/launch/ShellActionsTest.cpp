@@ -27,30 +27,7 @@ protected:
                       bool runAs = false, const std::wstring& workFolder = L"")
     {
         std::wstring path = temp.Path() + L"\\" + name;
-        IShellLinkW* link = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
-            return {};
-        link->SetPath(target.c_str());
-        link->SetArguments(arguments.c_str());
-        if (!workFolder.empty())
-            link->SetWorkingDirectory(workFolder.c_str());
-        if (runAs) {
-            IShellLinkDataList* data = nullptr;
-            if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&data)))) {
-                DWORD flags = 0;
-                data->GetFlags(&flags);
-                data->SetFlags(flags | SLDF_RUNAS_USER);
-                data->Release();
-            }
-        }
-        IPersistFile* file = nullptr;
-        HRESULT saved = E_FAIL;
-        if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file)))) {
-            saved = file->Save(path.c_str(), TRUE);
-            file->Release();
-        }
-        link->Release();
-        return SUCCEEDED(saved) ? path : std::wstring();
+        return PlvTestSupport::WriteShortcut(path, target, arguments, workFolder, runAs) ? path : std::wstring();
     }
 
     std::wstring Touch(const std::wstring& name)

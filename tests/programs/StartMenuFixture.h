@@ -3,6 +3,8 @@
 // begins with "PlvFx" so the fixture can be found among what the prefix holds and removed.
 #include "programs/ProgramsView.h"
 
+#include "Support.h"
+
 #include <windows.h>
 
 #include <objbase.h>
@@ -128,16 +130,7 @@ inline bool MakeFolder(const std::wstring& path)
 inline bool MakeShortcut(const std::wstring& path, const std::wstring& target = L"C:\\windows\\notepad.exe")
 {
     MakeFolder(path.substr(0, path.find_last_of(L'\\')));
-    IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
-        return false;
-    link->SetPath(target.c_str());
-    IPersistFile* file = nullptr;
-    bool saved = SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))) && SUCCEEDED(file->Save(path.c_str(), TRUE));
-    if (file)
-        file->Release();
-    link->Release();
-    return saved;
+    return PlvTestSupport::WriteShortcut(path, target);
 }
 
 // A directory symbolic link. Made as a Linux symbolic link inside the prefix (what a junction

@@ -1,10 +1,16 @@
 #include "Support.h"
 
+#include "app/Handles.h"
+
 #include <gtest/gtest.h>
 
+#include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shlwapi.h>
+#include <shobjidl.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace PlvTestSupport {
@@ -149,6 +155,74 @@ std::wstring SourcePath(const char* relative)
     for (char c : unixPath)
         path += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
     return path;
+}
+
+std::vector<std::string> RunTest(const std::wstring& arguments, DWORD expectedExit)
+{
+    RunResult run = RunPilvandor(L"-test " + arguments);
+    EXPECT_TRUE(run.started) << testing::PrintToString(arguments);
+    EXPECT_EQ(run.exitCode, expectedExit) << testing::PrintToString(arguments) << "\n" << run.output;
+    return Lines(run.output);
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::string Printable(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t unit : text)
+        out += unit >= 32 && unit <= 126 ? static_cast<char>(unit) : '?';
+    return out;
+}
+
+bool WriteShortcut(const std::wstring& path, const std::wstring& target, const std::wstring& arguments,
+                   const std::wstring& workFolder, bool runAsAdmin)
+{
+    PlvApp::ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link.p))))
+        return false;
+    link->SetPath(target.c_str());
+    if (!arguments.empty())
+        link->SetArguments(arguments.c_str());
+    if (!workFolder.empty())
+        link->SetWorkingDirectory(workFolder.c_str());
+    if (runAsAdmin) {
+        PlvApp::ComPtr<IShellLinkDataList> data;
+        DWORD flags = 0;
+        if (FAILED(link->QueryInterface(IID_PPV_ARGS(&data.p))) || FAILED(data->GetFlags(&flags)) ||
+            FAILED(data->SetFlags(flags | SLDF_RUNAS_USER)))
+            return false;
+    }
+    PlvApp::ComPtr<IPersistFile> file;
+    return SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file.p))) && SUCCEEDED(file->Save(path.c_str(), TRUE));
+}
+
+LocalAppDataRedirect::LocalAppDataRedirect()
+{
+    DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (size > 0) {
+        saved_.assign(size, L'\0');
+        DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", saved_.data(), size);
+        hadValue_ = length < size;
+        saved_.resize(hadValue_ ? length : 0);
+    }
+    SetEnvironmentVariableW(L"LOCALAPPDATA", folder_.Path().c_str());
+}
+
+LocalAppDataRedirect::~LocalAppDataRedirect()
+{
+    SetEnvironmentVariableW(L"LOCALAPPDATA", hadValue_ ? saved_.c_str() : nullptr);
 }
 
 } // namespace PlvTestSupport

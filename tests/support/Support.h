@@ -29,6 +29,16 @@ RunResult RunPilvandor(const std::wstring& arguments, DWORD timeoutMs = 30000);
 // The lines of an output without their CR LF; fails the test when a line lacks its CR LF.
 std::vector<std::string> Lines(const std::string& output);
 
+// Runs "Pilvandor.exe -test" with the arguments and gives its lines; fails the test, naming the
+// arguments and showing the output, when it does not start or ends with another exit code.
+std::vector<std::string> RunTest(const std::wstring& arguments, DWORD expectedExit);
+// The line is one of the lines, whole.
+bool HasLine(const std::vector<std::string>& lines, const std::string& line);
+// The lines each ended by "\n", for failure messages.
+std::string Joined(const std::vector<std::string>& lines);
+// One character per UTF-16 unit: 32 to 126 pass, every other unit becomes '?' (how -test prints text).
+std::string Printable(const std::wstring& text);
+
 // Deletes HKEY_CURRENT_USER\Software\TAVIK\Pilvandor: every case starts from a fresh key.
 void ResetProgramKey();
 
@@ -44,6 +54,30 @@ public:
 private:
     std::wstring path_;
 };
+
+// Points LOCALAPPDATA at a new empty folder while it lives (programs started meanwhile inherit
+// it), then puts the variable back as it was, or removes it when there was none, and deletes the folder.
+class LocalAppDataRedirect {
+public:
+    LocalAppDataRedirect();
+    ~LocalAppDataRedirect();
+    LocalAppDataRedirect(const LocalAppDataRedirect&) = delete;
+    LocalAppDataRedirect& operator=(const LocalAppDataRedirect&) = delete;
+    const std::wstring& Path() const { return folder_.Path(); }
+    // Where the program's menu log goes while the redirection holds.
+    std::wstring MenuLog() const { return Path() + L"\\TAVIK\\Pilvandor\\menu_mode.log"; }
+
+private:
+    TempFolder folder_;
+    bool hadValue_ = false;
+    std::wstring saved_;
+};
+
+// Saves a shortcut (.lnk) at path to the target, with the arguments and working folder when not
+// empty and, when asked, the flag that runs it as administrator. Needs COM on the thread; false
+// when Windows did not save it.
+bool WriteShortcut(const std::wstring& path, const std::wstring& target, const std::wstring& arguments = L"",
+                   const std::wstring& workFolder = L"", bool runAsAdmin = false);
 
 // Whole content of a file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
