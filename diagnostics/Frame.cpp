@@ -86,6 +86,22 @@ bool ParseInt(const wchar_t* text, int& value)
     return true;
 }
 
+bool ParsePositive(const wchar_t* text, int& value)
+{
+    return ParseInt(text, value) && value > 0;
+}
+
+bool ParseWindowMode(const wchar_t* word, bool& floating)
+{
+    if (IsWord(word, L"float"))
+        floating = true;
+    else if (IsWord(word, L"menu"))
+        floating = false;
+    else
+        return false;
+    return true;
+}
+
 void PrintRect(const char* label, const RECT& rect)
 {
     Print("%s=%ld,%ld,%ld,%ld size=%ldx%ld", label, rect.left, rect.top, rect.right, rect.bottom,

@@ -25,10 +25,9 @@ bool ParseLayoutArgs(const Args& args, size_t first, LayoutArgs& out)
     size_t count = args.size() - std::min(first, args.size());
     if (count != 2 && count != 3 && count != 5)
         return false;
-    if (!ParseInt(args[first], out.width) || out.width <= 0 || !ParseInt(args[first + 1], out.height) ||
-        out.height <= 0)
+    if (!ParsePositive(args[first], out.width) || !ParsePositive(args[first + 1], out.height))
         return false;
-    if (count >= 3 && (!ParseInt(args[first + 2], out.dpi) || out.dpi <= 0))
+    if (count >= 3 && !ParsePositive(args[first + 2], out.dpi))
         return false;
     if (count == 5 && (!ParseInt(args[first + 3], out.left) || !ParseInt(args[first + 4], out.bottom)))
         return false;

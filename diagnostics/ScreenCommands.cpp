@@ -44,23 +44,6 @@ BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
     return TRUE;
 }
 
-// "float" or "menu"; false for any other word.
-bool ParseMode(const wchar_t* word, bool& floating)
-{
-    if (IsWord(word, L"float"))
-        floating = true;
-    else if (IsWord(word, L"menu"))
-        floating = false;
-    else
-        return false;
-    return true;
-}
-
-bool ParsePositive(const wchar_t* text, int& value)
-{
-    return ParseInt(text, value) && value > 0;
-}
-
 } // namespace
 
 int Monitors(Args&)
@@ -75,7 +58,7 @@ int Monitors(Args&)
 int Geometry(Args& args)
 {
     bool floating = false;
-    if (args.size() != 1 || !ParseMode(args[0], floating))
+    if (args.size() != 1 || !ParseWindowMode(args[0], floating))
         return Usage();
     PlvApp::ComScope com;
     bool found = false;

@@ -21,6 +21,10 @@ void Print(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 std::string Ascii(std::wstring_view text);
 // A whole signed decimal; out-of-range values clamp to the 32-bit limits.
 [[nodiscard]] bool ParseInt(const wchar_t* text, int& value);
+// The same, above zero (a size, a DPI).
+[[nodiscard]] bool ParsePositive(const wchar_t* text, int& value);
+// "float" or "menu", the main window's two modes; false for any other word.
+[[nodiscard]] bool ParseWindowMode(const wchar_t* word, bool& floating);
 // "label=l,t,r,b size=wxh".
 void PrintRect(const char* label, const RECT& rect);
 // The name of a frame or title-band hit code.

@@ -11,25 +11,9 @@ namespace PlvTest {
 
 namespace {
 
-bool ParseWindowMode(const wchar_t* word, bool& floating)
-{
-    if (IsWord(word, L"float"))
-        floating = true;
-    else if (IsWord(word, L"menu"))
-        floating = false;
-    else
-        return false;
-    return true;
-}
-
 const char* ModeName(bool floating)
 {
     return floating ? "float" : "menu";
-}
-
-bool ParseSize(const wchar_t* text, int& value)
-{
-    return ParseInt(text, value) && value > 0;
 }
 
 } // namespace
@@ -39,9 +23,9 @@ int LeftTop(Args& args)
     int width = 640, height = 720, dpi = 96;
     if (args.size() == 1 || args.size() > 3)
         return Usage();
-    if (args.size() >= 2 && (!ParseSize(args[0], width) || !ParseSize(args[1], height)))
+    if (args.size() >= 2 && (!ParsePositive(args[0], width) || !ParsePositive(args[1], height)))
         return Usage();
-    if (args.size() == 3 && !ParseSize(args[2], dpi))
+    if (args.size() == 3 && !ParsePositive(args[2], dpi))
         return Usage();
     Print("name=%s", Ascii(PlvUserTile::DisplayName()).c_str());
     MainLayout layout = MainLayout::Compute(width, height, dpi, -1, nullptr, -1, -1);
