@@ -6,6 +6,7 @@
 #include "app/lang/Lang.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
+#include "search/SearchBox.h"
 #include "widgets/WidgetList.h"
 
 #include <algorithm>
@@ -80,19 +81,10 @@ std::wstring Tr(const wchar_t* english)
     return PlvLang::Translate(english);
 }
 
-// The search box shows only the first letter of its mode, so the box is as wide as the widest
-// of those letters next to a drop-down button.
+// The search box shows only the first letter of its mode: measured as the box measures itself.
 int ModeBoxLetters(HDC dc, int dpi, int padding)
 {
-    int widest = 0;
-    for (const wchar_t* mode : {L"Wildcards", L"Plain Text", L"Regex"}) {
-        const wchar_t* text = PlvLang::Translate(mode);
-        SIZE size = {};
-        if (dc && text && text[0])
-            GetTextExtentPoint32W(dc, text, 1, &size);
-        widest = std::max(widest, static_cast<int>(size.cx));
-    }
-    return widest + GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(dpi > 0 ? dpi : 96)) + padding;
+    return PlvSearch::ModeBoxWidthFor(dc, dpi, padding);
 }
 
 // Three grip marks across a vertical splitter line, at its quarter points.

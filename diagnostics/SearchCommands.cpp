@@ -2,13 +2,13 @@
 // Windows settings search and the web search engines.
 #include "diagnostics/Commands.h"
 
-#include "app/Settings.h"
 #include "listview/ResultsHead.h"
 #include "panels/Collections.h"
 #include "programs/ProgramsView.h"
 #include "search/FileSearch.h"
 #include "search/History.h"
 #include "search/Matcher.h"
+#include "search/SearchBox.h"
 #include "search/SettingsItems.h"
 #include "search/WebSearch.h"
 
@@ -48,14 +48,6 @@ int ModeOfWord(const wchar_t* word)
     if (IsWord(word, L"r"))
         return PlvSearch::ModeRegex;
     return -1;
-}
-
-int SavedSearchMode()
-{
-    DWORD mode = 0;
-    if (!PlvSettings::ReadDword(PlvSettings::ProgramKey, L"SearchMode", mode) || mode > 2)
-        return 0;
-    return static_cast<int>(mode);
 }
 
 void PrintEngineListing()
@@ -146,7 +138,7 @@ int Search(Args& args)
 
     std::vector<std::wstring> history;
     PlvSearch::ReadHistory(L"SearchHistory", history);
-    Print("saved_mode=%c history=%d", ModeLetters[SavedSearchMode()], static_cast<int>(history.size()));
+    Print("saved_mode=%c history=%d", ModeLetters[PlvSearch::ReadSearchMode(L"SearchMode")], static_cast<int>(history.size()));
     for (size_t i = 0; i < history.size(); i++)
         Print("history%d=%s", static_cast<int>(i + 1), Ascii(history[i]).c_str());
     return 0;
