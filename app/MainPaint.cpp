@@ -9,6 +9,7 @@
 #include "app/UserTile.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "listview/ListWindow.h"
 
 #include <algorithm>
 
@@ -327,8 +328,10 @@ void MainWindow::ApplyLayout()
         return;
     PlvBackgrounds::Resize(client.right, client.bottom, dpi, moving && moveKind != 0);
     MainLayout layout = GetLayout();
-    // The lists, the recent list, the widget pane and the search box are placed here once they
-    // exist.
+    PlvList::PlaceMainList(layout.ProgramsList, dpi);
+    PlvList::CutMainListRegion(MainLayout::CornerCutouts(layout.ProgramsList, client.right, client.bottom, dpi));
+    // The left panel's lists, the recent list, the widget pane and the search box are placed here
+    // once they exist.
     rightColumnWidth = layout.RightWidth;
     UpdateTooltipRects(layout);
 }

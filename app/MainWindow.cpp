@@ -8,6 +8,7 @@
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "listview/ListWindow.h"
 
 #include <commctrl.h>
 #include <wtsapi32.h>
@@ -132,8 +133,10 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     have = ReadWidgetsHeightUser(floating, stored);
     widgetsHeightUser = ScaleUserSize(have, stored, dpi);
 
-    // The search box, the five lists with their threads, the widget panes and the programs
-    // list's first place are created here by their own parts once they exist.
+    // The search box is created here by its own part once it exists.
+    PlvList::CreateLists(hwnd, instance, dpi);
+    // The widget panes and the programs list's first place are created here by their own parts
+    // once they exist.
 
     tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,

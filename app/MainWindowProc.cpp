@@ -3,6 +3,8 @@
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "listview/ListWindow.h"
+#include "listview/Popups.h"
 
 #include <windowsx.h>
 #include <wtsapi32.h>
@@ -65,8 +67,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         ApplyLayout();
         return 0;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE)
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            PlvList::CancelAll();
             break;
+        }
         // The lists, the power capabilities and the search box take their part here once they
         // exist; until then the window keeps the keyboard.
         break;
@@ -127,7 +131,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 EndSplitterDrag(true);
             else if (moving)
                 EndMove(true);
-            else
+            else if (!PlvList::CancelOneLevel())
                 PostMessageW(hwnd, WM_CLOSE, 0, 0);
             return 0;
         }
@@ -179,6 +183,14 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case MsgScreensChanged:
         OnScreensChanged();
         return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        PlvList::OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);
+        return 0;
+    case PlvList::MsgListsChanged:
+        ApplyLayout();
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
     case MsgStartDrag:
         if (!moving && !splitterDrag && GetKeyState(VK_LBUTTON) < 0)
             BeginMove(0);
@@ -229,6 +241,7 @@ void MainWindow::Destroyed()
     if (!floating)
         PlvLog::Print("menu", "window closed");
     WTSUnRegisterSessionNotification(hwnd);
+    PlvList::DestroyLists();
     if (editBrush) {
         DeleteObject(editBrush);
         editBrush = nullptr;

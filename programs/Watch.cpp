@@ -1,6 +1,7 @@
 #include "programs/Watch.h"
 
 #include "launch/Apps.h"
+#include "listview/Payloads.h"
 #include "programs/Custom.h"
 #include "programs/ListSettings.h"
 #include "programs/ProgramsView.h"
@@ -150,9 +151,8 @@ DWORD Watcher::Run()
             postedTrees_ = copy->collectionTrees;
             postedOnce_ = true;
             treeChanged_ = false;
-            ProgramsTree* sent = copy.release();
-            if (!PostMessageW(window_, MsgProgramsScanned, 0, reinterpret_cast<LPARAM>(sent)))
-                delete sent;
+            // The record frees the tree when posting fails or the list goes away first.
+            PlvPayloads::Post(window_, MsgProgramsScanned, 0, std::move(copy));
         }
         if (!Wait(polling))
             break;

@@ -2,6 +2,7 @@
 
 #include "programs/ListSettings.h"
 #include "programs/Watch.h"
+#include "listview/Payloads.h"
 
 #include "Support.h"
 
@@ -23,7 +24,7 @@ std::vector<Received> received;
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == PlvWatch::MsgProgramsScanned) {
-        received.push_back({GetTickCount64(), std::unique_ptr<ProgramsTree>(reinterpret_cast<ProgramsTree*>(lParam))});
+        received.push_back({GetTickCount64(), PlvPayloads::Take<ProgramsTree>(window, message, lParam)});
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

@@ -1,0 +1,535 @@
+// The five list windows, the module state they share, and their creation and teardown with the
+// threads that feed them.
+#include "listview/ListWindow.h"
+
+#include "app/Log.h"
+#include "launch/Launch.h"
+#include "listview/FolderRows.h"
+#include "listview/Metrics.h"
+#include "listview/Paint.h"
+#include "listview/Payloads.h"
+#include "listview/Popups.h"
+#include "listview/Scroll.h"
+#include "programs/ProgramsView.h"
+#include "programs/Watch.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace PlvList {
+
+ListView MainView;
+ListView ResultsView;
+ListView FoldersView;
+ListView RecentView;
+ListView ItemsView;
+
+ProgramsTree* CurrentTree = nullptr;
+ProgramsTree* PendingTree = nullptr;
+std::wstring PlaceKey;
+ListView* KeyboardList = nullptr;
+ListView* LastLeftList = nullptr;
+bool MenuOpen = false;
+
+namespace {
+
+HINSTANCE instanceHandle = nullptr;
+HWND mainWindow = nullptr;
+HWND tooltip = nullptr;
+HANDLE watcherThread = nullptr;
+HANDLE watcherStop = nullptr;
+DWORD watcherId = 0;
+PlvDefaults::DefaultsList startDefaults;
+RECT storedRect = {};
+bool forcePlace = false;
+bool haveRegion = false;
+RECT regionStored = {};
+std::vector<RECT> regionRects;
+
+ListView* const FixedLists[] = {&MainView, &ResultsView, &FoldersView, &RecentView, &ItemsView};
+
+// A fresh record with the creation flags of one list; the window handle is set at WM_NCCREATE.
+void Initialise(ListView& list, bool singleColumn, bool bottomAlign, bool varyingHeights)
+{
+    list = ListView{};
+    list.singleColumn = singleColumn;
+    list.bottomAlign = bottomAlign;
+    list.varyingHeights = varyingHeights;
+}
+
+HWND CreateList(ListView& list, DWORD extraStyle)
+{
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | extraStyle;
+    HWND window = CreateWindowExW(0, ClassName, nullptr, style, 0, 0, 0, 0, mainWindow, nullptr, instanceHandle, &list);
+    if (!window) {
+        PlvLog::Print("menu", "a list window was not created (Windows error %lu)", GetLastError());
+        list.hwnd = nullptr;
+    }
+    return window;
+}
+
+void AddTool(HWND list, UINT flags, UINT_PTR id)
+{
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = flags;
+    tool.hwnd = list;
+    tool.uId = id;
+    if (!(flags & TTF_IDISHWND))
+        GetClientRect(list, &tool.rect);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void CreateTooltip()
+{
+    tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, mainWindow, nullptr,
+                              instanceHandle, nullptr);
+    if (!tooltip)
+        return;
+    AddTool(ItemsView.hwnd, TTF_SUBCLASS, 1);
+    SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, Scale(600, ListDpi()));
+    if (FoldersView.hwnd)
+        AddTool(FoldersView.hwnd, TTF_IDISHWND | TTF_SUBCLASS, reinterpret_cast<UINT_PTR>(FoldersView.hwnd));
+    if (RecentView.hwnd)
+        AddTool(RecentView.hwnd, TTF_IDISHWND | TTF_SUBCLASS, reinterpret_cast<UINT_PTR>(RecentView.hwnd));
+}
+
+void StopWatcher()
+{
+    if (watcherThread) {
+        SetEvent(watcherStop);
+        DWORD waited = WaitForSingleObject(watcherThread, 10000);
+        CloseHandle(watcherThread);
+        watcherThread = nullptr;
+        if (waited == WAIT_OBJECT_0) {
+            CloseHandle(watcherStop);
+        } else {
+            // The thread may still wait on its stop event: the handle stays open for it.
+            PlvLog::Print("menu", "programs watcher did not end within 10 s");
+        }
+        watcherStop = nullptr;
+    } else if (watcherStop) {
+        CloseHandle(watcherStop);
+        watcherStop = nullptr;
+    }
+}
+
+// Keeps only the window handle: the window outlives the reset until its parent destroys it.
+void Reset(ListView& list)
+{
+    HWND window = list.hwnd;
+    bool singleColumn = list.singleColumn, bottomAlign = list.bottomAlign, varying = list.varyingHeights;
+    Initialise(list, singleColumn, bottomAlign, varying);
+    list.hwnd = window;
+}
+
+} // namespace
+
+HWND MainWindowHandle()
+{
+    return mainWindow;
+}
+
+HWND ListTooltip()
+{
+    return tooltip;
+}
+
+const PlvDefaults::DefaultsList& StartDefaults()
+{
+    return startDefaults;
+}
+
+bool WatcherRunning()
+{
+    return watcherThread != nullptr;
+}
+
+DWORD WatcherThreadId()
+{
+    return watcherId;
+}
+
+bool CreateLists(HWND main, HINSTANCE instance, int dpi)
+{
+    instanceHandle = instance;
+    mainWindow = main;
+    SetListDpi(dpi);
+    ProgramsView::SystemSmallImageList();
+
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = ClassName;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        PlvLog::Print("menu", "lists: the class was not registered (Windows error %lu)", GetLastError());
+        return false;
+    }
+
+    Initialise(MainView, false, false, false);
+    if (!CreateList(MainView, WS_VISIBLE | WS_HSCROLL))
+        return false;
+    // The programs list becomes a drop target and the task list is refreshed here by their own
+    // parts once they exist.
+    LayoutColumns(MainView);
+
+    Initialise(ResultsView, true, false, false);
+    CreateList(ResultsView, 0);
+    // The search results header and the folder-view header are created here with their parts.
+
+    Initialise(FoldersView, true, true, false);
+    CreateList(FoldersView, WS_VISIBLE);
+    // The Windows Folders rows are filled and the Recycle Bin watched here by the left panel's part.
+
+    Initialise(RecentView, true, false, false);
+    CreateList(RecentView, 0);
+
+    Initialise(ItemsView, true, true, true);
+    if (CreateList(ItemsView, WS_VISIBLE)) {
+        // The left panel fills Your Items here once it exists.
+        CreateTooltip();
+    }
+
+    watcherStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (watcherStop)
+        watcherThread = PlvWatch::Start(MainView.hwnd, watcherStop);
+    watcherId = watcherThread ? GetThreadId(watcherThread) : 0;
+    if (!watcherThread)
+        PlvLog::Print("menu", "lists: the programs watcher did not start");
+    // The keyboard-shortcut window and the search worker (to the search results list) start
+    // here with their parts.
+    return watcherThread != nullptr;
+}
+
+void DestroyLists()
+{
+    // 1-2: the keyboard-shortcut window and the search worker stop here with their parts; the
+    // search results still queued go with their payloads.
+    PlvPayloads::Purge(ResultsView.hwnd, MsgSearchResults);
+
+    ClosePopups(1);
+    if (PopupStack.empty() && PopupHook) {
+        UnhookWindowsHookEx(PopupHook);
+        PopupHook = nullptr;
+    }
+    // The programs list's drop target is revoked here once it has one.
+
+    StopWatcher();
+    PlvPayloads::Purge(MainView.hwnd, MsgProgramsScanned);
+
+    // The Windows Folders preload thread is joined here by its part; its contents go after it.
+    PlvPayloads::Purge(FoldersView.hwnd, MsgFolderContents);
+    // The recent watcher stops here with its part.
+    PlvPayloads::Purge(RecentView.hwnd, MsgRecentList);
+    // Whatever else is still registered for a list (task snapshots...) goes too: every sender
+    // has stopped, so nothing can arrive at a list after this.
+    for (ListView* list : FixedLists) {
+        if (list->hwnd) {
+            MSG msg;
+            while (PeekMessageW(&msg, list->hwnd, WM_APP, WM_APP + 0x3F, PM_REMOVE | PM_NOYIELD)) {
+            }
+            PlvPayloads::PurgeWindow(list->hwnd);
+        }
+    }
+
+    for (ListView* list : FixedLists)
+        Reset(*list);
+    KeyboardList = nullptr;
+    LastLeftList = nullptr;
+
+    if (tooltip) {
+        DestroyWindow(tooltip);
+        tooltip = nullptr;
+    }
+    CascadeRoot = &MainView;
+    delete CurrentTree;
+    CurrentTree = nullptr;
+    delete PendingTree;
+    PendingTree = nullptr;
+    startDefaults.clear();
+    PlaceKey.clear();
+    MenuOpen = false;
+    storedRect = {};
+    forcePlace = false;
+    haveRegion = false;
+    regionRects.clear();
+}
+
+bool IsSpecialRow(const ListItem& item)
+{
+    return item.kind >= KindLine && item.kind <= KindEndOfGroups;
+}
+
+bool IsValidRow(const ListView& list, int row)
+{
+    return row >= 0 && row < RowCount(list);
+}
+
+void Invalidate(const ListView& list)
+{
+    if (list.hwnd)
+        InvalidateRect(list.hwnd, nullptr, FALSE);
+}
+
+void InvalidateAll()
+{
+    for (ListView* list : FixedLists)
+        Invalidate(*list);
+    // The search results header repaints here with its part.
+    for (const std::unique_ptr<ListView>& popup : PopupStack)
+        Invalidate(*popup);
+}
+
+void SetFocusRow(ListView* list, int row)
+{
+    if (KeyboardList && KeyboardList != list)
+        Invalidate(*KeyboardList);
+    if (!list) {
+        KeyboardList = nullptr;
+        return;
+    }
+    KeyboardList = list;
+    list->keyboardRow = row;
+    // Accessibility learns the row here with its part.
+    StartNameScroll(*list, row);
+    if (list == &ItemsView || list == &FoldersView) {
+        ListView& other = list == &ItemsView ? FoldersView : ItemsView;
+        if (other.keyboardRow != -1) {
+            other.keyboardRow = -1;
+            Invalidate(other);
+        }
+        LastLeftList = list;
+    }
+    Invalidate(*list);
+}
+
+bool ShowsPlace(const ListView& list)
+{
+    if (PlaceKey.empty())
+        return false;
+    return &list == &MainView || (list.level > 0 && CascadeRoot == &MainView);
+}
+
+void RefreshDefaults()
+{
+    startDefaults = CurrentTree ? PlvDefaults::AllDefaults(*CurrentTree) : PlvDefaults::DefaultsList{};
+}
+
+std::wstring DefaultTargetShown(const ListView& list, const ListItem& item)
+{
+    if (!CurrentTree || ShowsPlace(list))
+        return {};
+    return DefaultTargetOf(*CurrentTree, startDefaults, item);
+}
+
+void ActivateRow(ListView& list, int row, bool keepOpen)
+{
+    if (!IsValidRow(list, row))
+        return;
+    const ListItem& entry = Rows(list)[static_cast<size_t>(row)];
+    // The search results' 'Run' row runs the typed text here with its part.
+    if (entry.kind == KindProgramsRow || entry.kind == KindCollection) {
+        // Showing the programs or a collection instead belongs to the places of the programs list.
+        ClosePopups(1);
+        return;
+    }
+    if (&list == &FoldersView && entry.isFolder && entry.isShellFolder) {
+        // Shell folders open in Explorer or in the programs list with the folder view.
+        return;
+    }
+    ListItem start;
+    start.name = entry.name;
+    start.path = entry.path;
+    start.arguments = entry.arguments;
+    start.runAsAdmin = entry.runAsAdmin;
+    if (entry.isFolder && !entry.isShellFolder) {
+        start.path = DefaultTargetShown(list, entry);
+        if (start.path.empty())
+            return;
+        start.arguments.clear();
+    }
+    bool rememberSearch = &list == &ResultsView || (list.level > 0 && CascadeRoot == &ResultsView);
+    ClosePopups(1);
+    PlvLaunch::StartItem(start, keepOpen, rememberSearch);
+}
+
+void PlaceMainList(const RECT& rect, int dpi)
+{
+    if (!MainView.hwnd)
+        return;
+    int old = ListDpi();
+    SetListDpi(dpi);
+    bool dpiChanged = ListDpi() != old;
+    if (EqualRect(&rect, &storedRect) && !dpiChanged && !forcePlace)
+        return;
+    forcePlace = false;
+    storedRect = rect;
+    ClosePopups(1);
+    // The folder header takes its band off the top here while a folder view is open.
+    SetWindowPos(MainView.hwnd, nullptr, rect.left, rect.top, std::max(0L, rect.right - rect.left),
+                 std::max(0L, rect.bottom - rect.top), SWP_NOACTIVATE | SWP_NOZORDER);
+    if (dpiChanged) {
+        LayoutColumns(MainView);
+        LayoutSingleColumn(ResultsView);
+        LayoutSingleColumn(FoldersView);
+        // The left panel lays itself out again here with its part.
+    }
+}
+
+void RefitMainList()
+{
+    forcePlace = true;
+    if (!MainView.hwnd)
+        return;
+    forcePlace = false;
+    ClosePopups(1);
+    const RECT& rect = storedRect;
+    SetWindowPos(MainView.hwnd, nullptr, rect.left, rect.top, std::max(0L, rect.right - rect.left),
+                 std::max(0L, rect.bottom - rect.top), SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void CutMainListRegion(const std::vector<RECT>& rects)
+{
+    if (!MainView.hwnd)
+        return;
+    bool same = haveRegion && EqualRect(&regionStored, &storedRect) && rects.size() == regionRects.size();
+    for (size_t i = 0; same && i < rects.size(); i++)
+        same = EqualRect(&rects[i], &regionRects[i]) != 0;
+    if (same)
+        return;
+    haveRegion = true;
+    regionStored = storedRect;
+    regionRects = rects;
+    if (rects.empty()) {
+        SetWindowRgn(MainView.hwnd, nullptr, TRUE);
+        return;
+    }
+    RECT window = {};
+    GetWindowRect(MainView.hwnd, &window);
+    HRGN region = CreateRectRgn(0, 0, window.right - window.left, window.bottom - window.top);
+    for (const RECT& cut : rects) {
+        HRGN piece = CreateRectRgn(cut.left - storedRect.left, cut.top - storedRect.top, cut.right - storedRect.left,
+                                   cut.bottom - storedRect.top);
+        CombineRgn(region, region, piece, RGN_DIFF);
+        DeleteObject(piece);
+    }
+    if (!SetWindowRgn(MainView.hwnd, region, TRUE))
+        DeleteObject(region);
+}
+
+void RelayoutMain()
+{
+    LayoutColumns(MainView);
+}
+
+void RelayoutAll()
+{
+    if (!MainView.hwnd)
+        return;
+    ClosePopups(1);
+    LayoutColumns(MainView);
+    LayoutSingleColumn(ResultsView);
+    LayoutSingleColumn(FoldersView);
+    // The left panel and the recent list lay themselves out here with their parts.
+    if (RecentView.hwnd)
+        LayoutSingleColumn(RecentView);
+}
+
+void ResetMainScroll()
+{
+    if (!MainView.hwnd)
+        return;
+    ClosePopups(1);
+    MainView.hoverRow = -1;
+    MainView.firstRow = 0;
+    MainView.firstColumn = 0;
+    LayoutColumns(MainView);
+}
+
+int FindSavedRow(const std::vector<ListItem>& rows, const SavedSelection& saved)
+{
+    if (saved.index < 0 || rows.empty())
+        return -1;
+    int best = -1;
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (rows[i].path != saved.path || rows[i].name != saved.name)
+            continue;
+        int index = static_cast<int>(i);
+        if (best < 0 || std::abs(index - saved.index) < std::abs(best - saved.index))
+            best = index;
+    }
+    if (best >= 0)
+        return best;
+    return std::min<int>(saved.index, static_cast<int>(rows.size()) - 1);
+}
+
+SavedSelection SaveSelection(const ListView& list)
+{
+    SavedSelection saved;
+    if (!IsValidRow(list, list.keyboardRow))
+        return saved;
+    const ListItem& row = Rows(list)[static_cast<size_t>(list.keyboardRow)];
+    saved.index = list.keyboardRow;
+    saved.path = row.path;
+    saved.name = row.name;
+    return saved;
+}
+
+void RestoreSelection(ListView& list, const SavedSelection& saved)
+{
+    if (saved.index == -1)
+        return;
+    list.keyboardRow = FindSavedRow(Rows(list), saved);
+    if (KeyboardList == &list)
+        Invalidate(list);
+}
+
+void ApplyProgramsTree(ProgramsTree* tree)
+{
+    if (!tree)
+        return;
+    if (MenuOpen) {
+        delete PendingTree;
+        PendingTree = tree;
+        return;
+    }
+    StopNameScroll();
+    // The ticks clear and a group-row drag ends here with their parts.
+    ClosePopups(1);
+
+    SavedSelection saved = SaveSelection(MainView);
+
+    delete CurrentTree;
+    CurrentTree = tree;
+
+    if (!PlaceKey.empty() &&
+        std::find(tree->collectionIds.begin(), tree->collectionIds.end(), PlaceKey) == tree->collectionIds.end())
+        PlaceKey.clear();
+
+    MainView.root = ShownRoot(*tree, PlaceKey, nullptr);
+    MainView.openRow = -1;
+    MainView.pressedRow = -1;
+    MainView.hoverRow = -1;
+    // The group picker's list takes the new root here with its part.
+
+    RefreshDefaults();
+    LayoutColumns(MainView);
+
+    if (saved.index >= 0) {
+        MainView.keyboardRow = FindSavedRow(Rows(MainView), saved);
+        if (KeyboardList == &MainView)
+            Invalidate(MainView);
+    }
+    // The search results are filled again here with their part while they are shown.
+    ReopenPath();
+    if (mainWindow)
+        PostMessageW(mainWindow, MsgListsChanged, 0, 0);
+}
+
+} // namespace PlvList

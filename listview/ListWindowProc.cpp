@@ -1,0 +1,443 @@
+// What each message means for a list window: mouse input into hover, press, activation and
+// pop-ups; scroll bars and wheels; paint; and the payload messages that hand results to a list.
+#include "app/App.h"
+#include "app/lang/Lang.h"
+#include "integration/Schedule.h"
+#include "listview/ListWindow.h"
+#include "listview/Metrics.h"
+#include "listview/Paint.h"
+#include "listview/Payloads.h"
+#include "listview/Popups.h"
+#include "listview/Scroll.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PlvList {
+
+namespace {
+
+struct RightPressRecord {
+    ListView* list = nullptr;
+    int row = -1;
+    POINT point = {};
+};
+RightPressRecord rightPress;
+bool swallowRightUp = false;
+// The tooltip copies the text before the next request.
+std::wstring tipText;
+
+bool KeyDown(int key)
+{
+    return GetKeyState(key) < 0;
+}
+
+void Warn(const wchar_t* text)
+{
+    MessageBoxW(MainWindowHandle(), PlvLang::Translate(text), PlvApp::ProductName, MB_ICONWARNING);
+}
+
+void MergeFolderContents(HWND window, LPARAM lParam)
+{
+    std::unique_ptr<std::vector<ListItem>> posted = PlvPayloads::Take<std::vector<ListItem>>(window, MsgFolderContents,
+                                                                                           lParam);
+    if (!posted || !FoldersView.root)
+        return;
+    std::vector<ListItem>& rows = FoldersView.root->children;
+    for (size_t i = 0; i < posted->size() && i < rows.size(); i++) {
+        ListItem& row = rows[i];
+        ListItem& copy = (*posted)[i];
+        if (row.isShellFolder && !row.childrenRead && copy.childrenRead && copy.path == row.path) {
+            row.children = std::move(copy.children);
+            row.childrenRead = true;
+        }
+    }
+}
+
+void TakeTaskSnapshot(HWND window, LPARAM lParam)
+{
+    std::unique_ptr<std::vector<std::wstring>> markers =
+        PlvPayloads::Take<std::vector<std::wstring>>(window, MsgTaskSnapshot, lParam);
+    if (!markers)
+        return;
+    if (!PlvSchedule::StoreTaskMarkers(markers.release()))
+        return;
+    LayoutColumns(MainView);
+    for (ListView* list : {&ResultsView, &FoldersView, &ItemsView, &RecentView})
+        Invalidate(*list);
+    for (const std::unique_ptr<ListView>& popup : PopupStack)
+        Invalidate(*popup);
+    if (HWND main = MainWindowHandle()) {
+        PostMessageW(main, MsgListsChanged, 0, 0);
+        InvalidateRect(main, nullptr, FALSE);
+    }
+}
+
+void DefaultAction(ListView& list, int row)
+{
+    if (!list.root || !IsValidRow(list, row))
+        return;
+    const ListItem& entry = Rows(list)[static_cast<size_t>(row)];
+    if (entry.isFolder && !entry.isShellFolder && DefaultTargetShown(list, entry).empty())
+        OpenPopup(list, row);
+    else
+        ActivateRow(list, row, false);
+}
+
+void OnMouseMove(ListView& list, int x, int y)
+{
+    // The tick and group-row drags and a pressed row of the row drag take the move here with
+    // their parts.
+    if (!list.leaveTracking && list.hwnd) {
+        TRACKMOUSEEVENT track = {};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = list.hwnd;
+        list.leaveTracking = TrackMouseEvent(&track) != FALSE;
+    }
+    POINT screen = {x, y};
+    ClientToScreen(list.hwnd, &screen);
+    if (HoverStoppedAt(screen))
+        return;
+    SetHover(list, HitTest(list, x, y), true);
+}
+
+void OnButtonUp(ListView& list, int x, int y)
+{
+    // The tick drag ends and a group row drops here with their parts.
+    int row = HitTest(list, x, y);
+    int pressed = list.pressedRow;
+    list.pressedRow = -1;
+    if (GetCapture() == list.hwnd)
+        ReleaseCapture();
+    if (row != -1 && row == pressed)
+        ActivateRow(list, row, KeyDown(VK_CONTROL));
+}
+
+void OnRightButtonDown(ListView& list, int x, int y)
+{
+    IsSwallowedRightUp(WM_RBUTTONDOWN);
+    int row = HitTest(list, x, y);
+    if (row >= 0) {
+        rightPress.list = &list;
+        rightPress.row = row;
+        GetCursorPos(&rightPress.point);
+        SetCapture(list.hwnd);
+    }
+}
+
+// True when the release goes on to become a context menu.
+bool OnRightButtonUp(ListView& list, int x, int y)
+{
+    if (IsSwallowedRightUp(WM_RBUTTONUP))
+        return false;
+    if (rightPress.list != &list)
+        return true;
+    int pressedRow = rightPress.row;
+    rightPress = RightPressRecord{};
+    if (GetCapture() == list.hwnd)
+        ReleaseCapture();
+    POINT screen = {x, y};
+    ClientToScreen(list.hwnd, &screen);
+    return WindowFromPoint(screen) == list.hwnd && HitTest(list, x, y) == pressedRow;
+}
+
+LRESULT OnTooltipText(ListView& list, NMHDR* header)
+{
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
+    tipText.clear();
+    info->szText[0] = 0;
+    info->hinst = nullptr;
+    if (IsValidRow(list, list.hoverRow)) {
+        const ListItem& row = Rows(list)[static_cast<size_t>(list.hoverRow)];
+        if (&list == &FoldersView) {
+            // The Recycle Bin's count comes here with the left panel's part.
+            if (row.isShellFolder && row.isFolder) {
+                tipText = PlvLang::Translate(row.opensInExplorer ? L"A click opens it in Explorer."
+                                                                 : L"A click shows it in the main panel.");
+            }
+        } else if (&list == &RecentView) {
+            if (!list.cellRects.empty()) {
+                tipText = row.name;
+                if (!row.note.empty())
+                    tipText += L"\r\n" + row.note;
+            }
+        } else if (&list == &ItemsView) {
+            if (row.isMissing)
+                tipText = PlvLang::Format(L"Target not found: %1", row.path);
+            if (!list.cellRects.empty())
+                tipText = tipText.empty() ? row.name : row.name + L"\r\n" + tipText;
+        }
+    }
+    info->lpszText = tipText.data();
+    return 0;
+}
+
+} // namespace
+
+ListView* ViewOf(HWND window)
+{
+    if (!window)
+        return nullptr;
+    wchar_t name[32] = {};
+    if (!GetClassNameW(window, name, 32) || lstrcmpW(name, ClassName) != 0)
+        return nullptr;
+    return reinterpret_cast<ListView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void SwallowNextRightUp()
+{
+    swallowRightUp = true;
+}
+
+bool IsSwallowedRightUp(UINT message)
+{
+    if (message == WM_RBUTTONDOWN) {
+        swallowRightUp = false;
+        return false;
+    }
+    if (message == WM_RBUTTONUP && swallowRightUp) {
+        swallowRightUp = false;
+        return true;
+    }
+    return false;
+}
+
+void StartWindowDrag(ListView& list)
+{
+    // The group picker's list never moves the main window.
+    if (list.level == 0 && MainWindowHandle())
+        SendMessageW(MainWindowHandle(), WM_APP + 0x26, 0, 0);
+}
+
+void OnButtonDown(ListView& list, int x, int y)
+{
+    int row = HitTest(list, x, y);
+    list.pressedRow = -1;
+    if (row < 0) {
+        StartWindowDrag(list);
+        return;
+    }
+    bool fixed = &list == &MainView || &list == &FoldersView || &list == &ItemsView || &list == &RecentView;
+    if (fixed) {
+        if (KeyboardList && KeyboardList != &list)
+            Invalidate(*KeyboardList);
+        KeyboardList = &list;
+        list.keyboardRow = row;
+        StartNameScroll(list, row);
+        if (&list == &ItemsView || &list == &FoldersView) {
+            ListView& other = &list == &ItemsView ? FoldersView : ItemsView;
+            if (other.keyboardRow != -1) {
+                other.keyboardRow = -1;
+                Invalidate(other);
+            }
+            LastLeftList = &list;
+        }
+        Invalidate(list);
+        if (MainWindowHandle())
+            PostMessageW(MainWindowHandle(), MsgListClicked, &list == &MainView ? 2 : (&list == &RecentView ? 3 : 1),
+                         0);
+    }
+    // Group-row drags, tick presses and row drags of the left panel take the press here with
+    // their parts.
+    const ListItem& entry = Rows(list)[static_cast<size_t>(row)];
+    if (IsSpecialRow(entry)) {
+        StartWindowDrag(list);
+        return;
+    }
+    bool opensAtOnce = false;
+    if (entry.isFolder && !(&list == &FoldersView && entry.isShellFolder)) {
+        opensAtOnce = InArrowZone(RowRect(list, row), x, ListDpi()) ||
+                      (!entry.isShellFolder && DefaultTargetShown(list, entry).empty());
+    }
+    if (!opensAtOnce) {
+        list.pressedRow = row;
+        SetCapture(list.hwnd);
+        return;
+    }
+    if (list.hwnd)
+        KillTimer(list.hwnd, TimerHover);
+    if (row == list.openRow)
+        ClosePopups(list.level + 1);
+    else
+        OpenPopup(list, row);
+}
+
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* record = static_cast<ListView*>(create->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
+        if (record)
+            record->hwnd = window;
+    }
+    ListView* list = reinterpret_cast<ListView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+
+    // Accessibility answers WM_GETOBJECT here with its part.
+    if (message == MsgDefaultAction) {
+        if (list)
+            DefaultAction(*list, static_cast<int>(wParam));
+        return 0;
+    }
+    // The folder view of the programs list sees every message first here with its part.
+    switch (message) {
+    case MsgProgramsScanned:
+        // Only a tree that a sender registered is taken: teardown may have freed any other.
+        if (std::unique_ptr<ProgramsTree> tree = PlvPayloads::Take<ProgramsTree>(window, message, lParam))
+            ApplyProgramsTree(tree.release());
+        return 0;
+    case MsgFolderContents:
+        MergeFolderContents(window, lParam);
+        return 0;
+    case MsgRecentList:
+    case MsgSearchResults:
+        // The recent list and the search results take these with their parts.
+        PlvPayloads::Discard(window, message, lParam);
+        return 0;
+    case MsgTaskSnapshot:
+        TakeTaskSnapshot(window, lParam);
+        return 0;
+    case MsgExtrasDropped:
+        Warn(L"The dropped items could not be saved in the registry; some may be missing.");
+        return 0;
+    case MsgDropDone:
+        if (wParam == 2)
+            Warn(L"This collection is gone; nothing was changed.");
+        else if (wParam == 3)
+            Warn(L"The content of this collection could not be read from the registry; nothing was changed.");
+        else if (wParam == 4)
+            Warn(L"The content of this collection could not be saved in the registry; nothing was changed.");
+        return 0;
+    default:
+        break;
+    }
+    if (!list)
+        return DefWindowProcW(window, message, wParam, lParam);
+
+    int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    switch (message) {
+    case WM_NCDESTROY:
+        if (list->hwnd == window)
+            list->hwnd = nullptr;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT && list == &FoldersView) {
+            POINT point;
+            GetCursorPos(&point);
+            ScreenToClient(window, &point);
+            int row = HitTest(*list, point.x, point.y);
+            if (IsValidRow(*list, row) && Rows(*list)[static_cast<size_t>(row)].kind == KindRecentLine) {
+                SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+                return TRUE;
+            }
+        }
+        break;
+    case WM_RBUTTONDOWN:
+        OnRightButtonDown(*list, x, y);
+        break;
+    case WM_RBUTTONUP:
+        if (!OnRightButtonUp(*list, x, y))
+            return 0;
+        break;
+    case WM_CAPTURECHANGED:
+        if (rightPress.list == list)
+            rightPress = RightPressRecord{};
+        list->pressedRow = -1;
+        return 0;
+    case WM_SIZE:
+        if (list == &ItemsView) {
+            LayoutSingleColumn(*list);
+            if (HWND tip = ListTooltip()) {
+                TTTOOLINFOW tool = {};
+                tool.cbSize = sizeof(tool);
+                tool.hwnd = window;
+                tool.uId = 1;
+                GetClientRect(window, &tool.rect);
+                SendMessageW(tip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+            }
+        } else if (list->singleColumn) {
+            LayoutSingleColumn(*list);
+        } else if (list->level == 0) {
+            LayoutColumns(MainView);
+        }
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        if (dc)
+            Paint(*list, dc);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        Paint(*list, reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SHOWWINDOW:
+        // Showing the programs list refreshes the task list, the recent lists and the keyboard
+        // shortcuts here with their parts.
+        break;
+    case WM_MOUSEACTIVATE:
+        if (list->level > 0)
+            return MA_NOACTIVATE;
+        break;
+    case WM_TIMER:
+        if (wParam == TimerHover)
+            OnHoverTimer(*list);
+        else if (wParam == TimerNameScroll)
+            OnNameScrollTimer(*list);
+        // The left panel's drag scroll and the group tip take timers 2 and 3 here with their parts.
+        return 0;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header && header->code == TTN_GETDISPINFOW && header->hwndFrom == ListTooltip())
+            return OnTooltipText(*list, header);
+        break;
+    }
+    case WM_CONTEXTMENU:
+        // The item menus and the panel menus open here with their parts.
+        return 0;
+    case WM_HSCROLL:
+        if (list->level == 0 && !list->singleColumn && !list->verticalColumns)
+            OnHScroll(*list, LOWORD(wParam));
+        return 0;
+    case WM_VSCROLL:
+        if (list->singleColumn || list->verticalColumns)
+            OnVScroll(*list, LOWORD(wParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        OnMouseMove(*list, x, y);
+        return 0;
+    case WM_LBUTTONDOWN:
+        OnButtonDown(*list, x, y);
+        return 0;
+    case WM_LBUTTONUP:
+        OnButtonUp(*list, x, y);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (list->singleColumn)
+            WheelRows(*list, GET_WHEEL_DELTA_WPARAM(wParam));
+        else
+            OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), false);
+        return 0;
+    case WM_MOUSEHWHEEL:
+        OnHorizontalWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+    case WM_MOUSELEAVE:
+        list->leaveTracking = false;
+        SetHover(*list, -1, true);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace PlvList

@@ -1,0 +1,175 @@
+// The floating menu as a real process, driven by the X mouse: resting on folder rows opens their
+// pop-ups after the menu-show delay, an empty folder opens a one-line pop-up, and a click outside
+// closes them.
+#include "../app/MainWindowSupport.h"
+#include "../programs/StartMenuFixture.h"
+
+#include "app/Settings.h"
+#include "appearance/Backgrounds.h"
+#include "listview/Layout.h"
+#include "listview/ListWindow.h"
+#include "listview/Metrics.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace PlvTestSupport;
+using namespace PlvMainWindowTest;
+
+namespace {
+
+struct Popup {
+    HWND window = nullptr;
+    RECT rect = {};
+};
+
+// The visible pop-up lists owned by the main window.
+std::vector<Popup> Popups(HWND main)
+{
+    struct Search {
+        HWND main;
+        std::vector<Popup> found;
+    } search{main, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (lstrcmpW(name, PlvList::ClassName) == 0 && IsWindowVisible(window) &&
+                GetWindow(window, GW_OWNER) == s->main) {
+                Popup popup;
+                popup.window = window;
+                GetClientRect(window, &popup.rect);
+                s->found.push_back(popup);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND ProgramsList(HWND main)
+{
+    for (HWND child = FindWindowExW(main, nullptr, PlvList::ClassName, nullptr); child;
+         child = FindWindowExW(main, child, PlvList::ClassName, nullptr)) {
+        RECT rect = {};
+        GetWindowRect(child, &rect);
+        if (IsWindowVisible(child) && rect.right > rect.left && rect.bottom > rect.top)
+            return child;
+    }
+    return nullptr;
+}
+
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(25);
+    }
+    return true;
+}
+
+class ListWindowScreenTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ResetProgramKey();
+        PlvFixture::Clear();
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"HighlightNew", 0));
+        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+        const std::wstring user = PlvFixture::UserRoot();
+        ASSERT_FALSE(user.empty());
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Alpha.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Beta.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Gamma.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Pair\\One.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Pair\\Two.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeFolder(user + L"\\PlvFx Void"));
+    }
+    void TearDown() override
+    {
+        runs_.CloseAll();
+        RunXdotool(L"mousemove 1200 20");
+        PlvFixture::Clear();
+        if (SUCCEEDED(com_))
+            CoUninitialize();
+    }
+
+    HRESULT com_ = E_FAIL;
+    FloatingRuns runs_;
+};
+
+TEST_F(ListWindowScreenTest, RestingOnFolderRowsOpensTheirPopupsAndAClickOutsideClosesThem)
+{
+    HWND main = runs_.Start();
+    ASSERT_NE(main, nullptr);
+    HWND list = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (list = ProgramsList(main)) != nullptr; }, 10000)) << "no programs list";
+    RECT listRect = {};
+    GetWindowRect(list, &listRect);
+
+    int dpi = MainWindow::WindowDpi(list);
+    int margin = PlvList::TopMargin(dpi);
+    int rowHeight = PlvList::RowHeight(dpi);
+    int popupMargin = PlvList::PopupMargin(dpi);
+    UINT delay = 400;
+    SystemParametersInfoW(SPI_GETMENUSHOWDELAY, 0, &delay, 0);
+    // Give the watcher time to hand over its first tree.
+    Sleep(1500);
+
+    // Rest on each row of the first column in turn; note the pop-ups by their number of lines.
+    std::map<int, POINT> rowsOfPopups; // lines -> where the folder row is
+    int rowsThatFit = (listRect.bottom - listRect.top - 2 * margin) / rowHeight;
+    for (int row = 0; row < std::min(rowsThatFit, 12); row++) {
+        POINT at = {listRect.left + margin + 30, listRect.top + margin + row * rowHeight + rowHeight / 2};
+        ASSERT_TRUE(RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y)));
+        Sleep(delay + 700);
+        std::vector<Popup> open = Popups(main);
+        ASSERT_LE(open.size(), 1u) << "resting on another row replaces the pop-up";
+        if (open.empty())
+            continue;
+        int height = open[0].rect.bottom;
+        int lines = (height - 2 * popupMargin) / rowHeight;
+        EXPECT_EQ(height, 2 * popupMargin + lines * rowHeight) << "a pop-up is a whole number of rows high";
+        EXPECT_GE(open[0].rect.right, PlvList::Scale(120, dpi));
+        rowsOfPopups[lines] = at;
+    }
+    EXPECT_TRUE(rowsOfPopups.count(3)) << "the folder of three opened";
+    EXPECT_TRUE(rowsOfPopups.count(2)) << "the folder of two opened";
+    EXPECT_TRUE(rowsOfPopups.count(1)) << "the empty folder opened a one-line pop-up";
+    ASSERT_TRUE(rowsOfPopups.count(3));
+
+    // A click on the main window's own surface closes the pop-ups.
+    POINT folder = rowsOfPopups[3];
+    ASSERT_TRUE(RunXdotool(L"mousemove " + std::to_wstring(folder.x) + L" " + std::to_wstring(folder.y)));
+    ASSERT_TRUE(WaitFor([&] { return Popups(main).size() == 1; }, delay + 3000));
+    POINT surface = {(listRect.left + listRect.right) / 2, listRect.top - 3};
+    if (WindowFromPoint(surface) != main)
+        surface = {(listRect.left + listRect.right) / 2, listRect.bottom + 3};
+    ASSERT_EQ(WindowFromPoint(surface), main) << "a point of the main window's own surface";
+    ASSERT_TRUE(RunXdotool(L"mousemove " + std::to_wstring(surface.x) + L" " + std::to_wstring(surface.y) +
+                           L" click 1"));
+    EXPECT_TRUE(WaitFor([&] { return Popups(main).empty(); }, 3000)) << "the outside click closed the pop-up";
+    EXPECT_TRUE(IsWindow(main));
+
+    // So does a click on a row of the list that opened them, which only closes them.
+    ASSERT_TRUE(RunXdotool(L"mousemove " + std::to_wstring(folder.x) + L" " + std::to_wstring(folder.y)));
+    ASSERT_TRUE(WaitFor([&] { return Popups(main).size() == 1; }, delay + 3000));
+    HWND first = Popups(main)[0].window;
+    POINT other = rowsOfPopups.count(2) ? rowsOfPopups[2] : rowsOfPopups[1];
+    ASSERT_TRUE(RunXdotool(L"mousemove " + std::to_wstring(other.x) + L" " + std::to_wstring(other.y) +
+                           L" click 1"));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(first); }, 3000)) << "the click closed the pop-up";
+
+    RunResult result = runs_.Close(0);
+    EXPECT_EQ(result.exitCode, 0u);
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// The list windows inside a main window created in the test process: the programs the watcher
+// finds, hovering into pop-ups, a new shortcut while the menu runs, the wheel, and teardown with
+// payloads still queued.
+#include "../programs/StartMenuFixture.h"
+
+#include "app/MainWindow.h"
+#include "app/Text.h"
+#include "app/Settings.h"
+#include "appearance/Backgrounds.h"
+#include "listview/ListWindow.h"
+#include "listview/Metrics.h"
+#include "listview/Payloads.h"
+#include "listview/Popups.h"
+#include "listview/Scroll.h"
+#include "programs/ListSettings.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace PlvTestSupport;
+
+namespace {
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+void PumpFor(DWORD ms)
+{
+    ULONGLONG end = GetTickCount64() + ms;
+    PumpUntil([&] { return GetTickCount64() >= end; }, ms + 50);
+}
+
+int RowNamed(const ListView& list, const std::wstring& name)
+{
+    const std::vector<ListItem>& rows = PlvList::Rows(list);
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (rows[i].name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+POINT RowCentre(const ListView& list, int row)
+{
+    RECT rect = PlvList::RowRect(list, row);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// The cursor goes over the point too: a list that tracks the mouse leaving would otherwise be
+// told at once that it has left.
+void HoverAt(const ListView& list, POINT client)
+{
+    POINT screen = client;
+    ClientToScreen(list.hwnd, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageW(list.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+}
+
+// A tree of count plain entries named "Entry n".
+ProgramsTree* SyntheticTree(int count)
+{
+    auto* tree = new ProgramsTree;
+    tree->root.isFolder = true;
+    for (int i = 0; i < count; i++) {
+        ListItem entry;
+        entry.name = L"Entry " + std::to_wstring(i);
+        entry.path = L"C:\\nowhere\\Entry " + std::to_wstring(i) + L".lnk";
+        tree->root.children.push_back(entry);
+    }
+    return tree;
+}
+
+class ListWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ResetProgramKey();
+        PlvFixture::Clear();
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"HighlightNew", 0));
+        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+        SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &wheelLines_, 0);
+    }
+    void TearDown() override
+    {
+        SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, wheelLines_, nullptr, 0);
+        Close();
+        UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
+        PlvFixture::Clear();
+        if (SUCCEEDED(com_))
+            CoUninitialize();
+    }
+
+    // The fixture: a folder of three, a folder of two, an empty folder and a plain shortcut.
+    void LayFixture()
+    {
+        const std::wstring user = PlvFixture::UserRoot();
+        ASSERT_FALSE(user.empty());
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Alpha.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Beta.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Gamma.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Pair\\One.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Pair\\Two.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeFolder(user + L"\\PlvFx Void"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Plain.lnk"));
+    }
+
+    // Opens the main window (which creates the lists) and waits for the watcher's first tree.
+    void Open()
+    {
+        window_ = std::make_unique<MainWindow>();
+        ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        ASSERT_NE(PlvList::MainView.hwnd, nullptr);
+        ASSERT_TRUE(PlvList::WatcherRunning());
+        ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
+        PumpFor(100);
+    }
+    void Close()
+    {
+        if (window_ && window_->hwnd && IsWindow(window_->hwnd))
+            DestroyWindow(window_->hwnd);
+        Pump();
+        window_.reset();
+    }
+
+    HRESULT com_ = E_FAIL;
+    UINT wheelLines_ = 3;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(ListWindowTest, TheProgramsListShowsTheFixtureAndItsFoldersOpenAfterTheHoverDelay)
+{
+    LayFixture();
+    Open();
+    ListView& list = PlvList::MainView;
+    EXPECT_TRUE(IsWindowVisible(list.hwnd));
+    for (const wchar_t* name : {L"PlvFx Folder", L"PlvFx Pair", L"PlvFx Void", L"PlvFx Plain"})
+        EXPECT_GE(RowNamed(list, name), 0) << "missing row " << PlvText::Utf8(name);
+    RECT client = {};
+    GetClientRect(list.hwnd, &client);
+    ASSERT_GT(client.right, 0) << "the main window places the programs list";
+
+    // Hovering a folder row opens its pop-up only once the menu-show delay has passed.
+    int folder = RowNamed(list, L"PlvFx Folder");
+    ASSERT_GE(folder, 0);
+    POINT at = RowCentre(list, folder);
+    HoverAt(list, at);
+    EXPECT_EQ(list.hoverRow, folder);
+    EXPECT_TRUE(PlvList::PopupStack.empty()) << "the pop-up waits for the delay";
+    ASSERT_TRUE(PumpUntil([] { return !PlvList::PopupStack.empty(); }, PlvList::HoverDelay() + 2000));
+    ListView& popup = *PlvList::PopupStack.back();
+    EXPECT_EQ(popup.level, 1);
+    EXPECT_EQ(list.openRow, folder);
+    EXPECT_TRUE(IsWindowVisible(popup.hwnd));
+    EXPECT_EQ(GetWindow(popup.hwnd, GW_OWNER), window_->hwnd);
+    ASSERT_EQ(PlvList::RowCount(popup), 3);
+    EXPECT_EQ(PlvList::Rows(popup)[0].name, L"Alpha");
+    EXPECT_NE(PlvList::PopupHook, nullptr) << "outside clicks are watched while a pop-up is open";
+    RECT popupRect = {};
+    GetClientRect(popup.hwnd, &popupRect);
+    int dpi = PlvList::ListDpi();
+    EXPECT_EQ(popupRect.bottom, 2 * PlvList::ViewMargin(popup) + 3 * PlvList::RowHeight(dpi));
+
+    // Resting on a plain row of the same list closes the pop-up after the delay.
+    int plain = RowNamed(list, L"PlvFx Plain");
+    ASSERT_GE(plain, 0);
+    at = RowCentre(list, plain);
+    HoverAt(list, at);
+    ASSERT_TRUE(PumpUntil([] { return PlvList::PopupStack.empty(); }, PlvList::HoverDelay() + 2000));
+    EXPECT_EQ(list.openRow, -1);
+    EXPECT_EQ(PlvList::PopupHook, nullptr);
+
+    // An empty folder opens a pop-up of one line, wide enough for "(empty)".
+    int empty = RowNamed(list, L"PlvFx Void");
+    ASSERT_GE(empty, 0);
+    PlvList::OpenPopup(list, empty);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    ListView& none = *PlvList::PopupStack.back();
+    EXPECT_EQ(PlvList::RowCount(none), 0);
+    GetClientRect(none.hwnd, &popupRect);
+    EXPECT_EQ(popupRect.bottom, 2 * PlvList::ViewMargin(none) + PlvList::RowHeight(dpi));
+    EXPECT_GE(popupRect.right, PlvList::Scale(120, dpi));
+
+    // A click on the open folder row of a top-level list opens nothing new; Escape closes it.
+    EXPECT_TRUE(PlvList::CancelOneLevel());
+    EXPECT_TRUE(PlvList::PopupStack.empty());
+    EXPECT_FALSE(PlvList::CancelOneLevel());
+}
+
+TEST_F(ListWindowTest, ClickingAFolderOpensItAtOnceAndAPlainRowWaitsForItsRelease)
+{
+    LayFixture();
+    Open();
+    ListView& list = PlvList::MainView;
+    int folder = RowNamed(list, L"PlvFx Pair");
+    ASSERT_GE(folder, 0);
+    POINT at = RowCentre(list, folder);
+    SendMessageW(list.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u) << "a folder without a default program opens on the press";
+    EXPECT_EQ(PlvList::KeyboardList, &list);
+    EXPECT_EQ(list.keyboardRow, folder);
+    SendMessageW(list.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+
+    // A row of the pop-up opens its own folder... the pair has none; a press on a plain row of the
+    // top list waits in pressedRow until the release.
+    int plain = RowNamed(list, L"PlvFx Plain");
+    at = RowCentre(list, plain);
+    PlvList::ClosePopups(1);
+    SendMessageW(list.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(list.pressedRow, plain);
+    // Released elsewhere: nothing starts and the press is forgotten.
+    POINT away = RowCentre(list, folder);
+    SendMessageW(list.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(away.x, away.y));
+    EXPECT_EQ(list.pressedRow, -1);
+}
+
+TEST_F(ListWindowTest, ANewShortcutWhileRunningShowsAndTheKeyboardRowStaysOnItsEntry)
+{
+    LayFixture();
+    Open();
+    ListView& list = PlvList::MainView;
+    int plain = RowNamed(list, L"PlvFx Plain");
+    ASSERT_GE(plain, 0);
+    std::wstring path = PlvList::Rows(list)[static_cast<size_t>(plain)].path;
+    PlvList::SetFocusRow(&list, plain);
+    int before = PlvList::RowCount(list);
+
+    // "PlvFx Aaa" sorts before every fixture entry: the rows below it move down one.
+    ASSERT_TRUE(PlvFixture::MakeShortcut(PlvFixture::UserRoot() + L"\\PlvFx Aaa.lnk"));
+    ASSERT_TRUE(PumpUntil([&] { return RowNamed(list, L"PlvFx Aaa") >= 0; }, 20000)) << "the new shortcut shows";
+    EXPECT_EQ(PlvList::RowCount(list), before + 1);
+    EXPECT_EQ(PlvList::KeyboardList, &list);
+    ASSERT_TRUE(PlvList::IsValidRow(list, list.keyboardRow));
+    EXPECT_EQ(PlvList::Rows(list)[static_cast<size_t>(list.keyboardRow)].path, path);
+    EXPECT_EQ(list.keyboardRow, plain + 1);
+}
+
+TEST_F(ListWindowTest, TheWheelScrollsAColumnSidewaysAndStepsOfWheelLinesUpAndDown)
+{
+    Open();
+    ListView& list = PlvList::MainView;
+    // Many rows, so that both layouts scroll.
+    PlvList::ApplyProgramsTree(SyntheticTree(400));
+    ASSERT_EQ(PlvList::RowCount(list), 400);
+    ASSERT_FALSE(list.verticalColumns);
+    ASSERT_GT(list.maxFirstColumn, 2) << "the sideways layout scrolls";
+
+    // Sideways: a notch towards the user scrolls one column right, away from the user one left;
+    // half notches add up.
+    SendMessageW(list.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(list.firstColumn, 1);
+    SendMessageW(list.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-60)), 0);
+    EXPECT_EQ(list.firstColumn, 1);
+    SendMessageW(list.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-60)), 0);
+    EXPECT_EQ(list.firstColumn, 2);
+    SendMessageW(list.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(list.firstColumn, 1);
+    // The main window's own wheel reaches the programs list, and so does the tilt wheel.
+    SendMessageW(window_->hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(list.firstColumn, 2);
+    EXPECT_EQ(list.firstRow, 0);
+
+    // Scroll Vertically: rows by the wheel-lines setting.
+    ASSERT_TRUE(PlvSettings::SetScrollVertically(true));
+    PlvList::ResetMainScroll();
+    ASSERT_TRUE(list.verticalColumns);
+    ASSERT_GT(PlvList::MaxFirstRow(list), 20);
+    struct Case {
+        UINT lines;
+        int first;  // delta of the first half notch
+        int second; // and of the second
+        int moved;  // rows moved down in all
+    };
+    const Case cases[] = {
+        {3, -60, -60, 3},  // two half notches make one step
+        {2, -60, -60, 2},  // the system's wheel lines are honoured
+        {5, -120, 0, 5},
+        {0, -120, -120, 0}, // 0 lines never scroll
+        {3, -60, 0, 0},    // half a notch alone does nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lines=" << c.lines << " deltas " << c.first << "," << c.second);
+        ASSERT_TRUE(SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, c.lines, nullptr, 0));
+        UINT read = 99;
+        SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &read, 0);
+        ASSERT_EQ(read, c.lines);
+        PlvList::ScrollToRow(list, 10);
+        // Any rest of an earlier case is used up by a full notch back and forth.
+        int start = list.firstRow;
+        SendMessageW(list.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.first)), 0);
+        if (c.second != 0)
+            SendMessageW(list.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.second)), 0);
+        EXPECT_EQ(list.firstRow - start, c.moved);
+        // Balance the half notch so the next case starts without a rest.
+        if (c.second == 0 && c.first == -60)
+            SendMessageW(list.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(60)), 0);
+    }
+    EXPECT_EQ(list.firstColumn, 0) << "the vertical layout never scrolls sideways";
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, 3, nullptr, 0));
+    int row = list.firstRow;
+    SendMessageW(list.hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(list.firstRow, row) << "the tilt wheel does nothing in the vertical layout";
+}
+
+TEST_F(ListWindowTest, ExitWithTreesQueuedFreesEveryPayloadAndStopsTheWatcher)
+{
+    Open();
+    ASSERT_TRUE(PlvList::WatcherRunning());
+    HANDLE watcher = OpenThread(SYNCHRONIZE, FALSE, PlvList::WatcherThreadId());
+    ASSERT_NE(watcher, nullptr);
+    HWND programs = PlvList::MainView.hwnd;
+    ProgramsTree* applied = PlvList::CurrentTree;
+
+    // A pointer that no sender registered is never taken: not applied, not freed.
+    ProgramsTree forged;
+    ASSERT_TRUE(PostMessageW(programs, PlvList::MsgProgramsScanned, 0, reinterpret_cast<LPARAM>(&forged)));
+    PumpFor(100);
+    EXPECT_EQ(PlvList::CurrentTree, applied);
+
+    // Trees still queued when the window goes.
+    for (int i = 0; i < 5; i++)
+        ASSERT_TRUE(PlvPayloads::Post(programs, PlvList::MsgProgramsScanned, 0, SyntheticTree(3)));
+    EXPECT_EQ(PlvPayloads::Pending(programs, PlvList::MsgProgramsScanned), 5u);
+    DestroyWindow(window_->hwnd);
+    EXPECT_EQ(PlvPayloads::Pending(), 0u) << "every payload is freed at teardown";
+    EXPECT_FALSE(PlvList::WatcherRunning());
+    EXPECT_EQ(PlvList::CurrentTree, nullptr);
+    EXPECT_FALSE(IsWindow(programs));
+    Pump();
+    EXPECT_EQ(PlvList::CurrentTree, nullptr) << "no queued tree reached the lists after teardown";
+    EXPECT_EQ(WaitForSingleObject(watcher, 0), WAIT_OBJECT_0) << "the watcher thread has ended";
+    CloseHandle(watcher);
+}
+
+} // namespace

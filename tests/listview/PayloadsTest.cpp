@@ -1,0 +1,136 @@
+// The record of payloads in flight: only registered pointers are taken, each payload is freed
+// exactly once by whoever removes it, also when worker threads post while the UI thread purges.
+#include "listview/Payloads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<int> alive{0};
+
+struct Counted {
+    Counted() { alive++; }
+    ~Counted() { alive--; }
+    int value = 0;
+};
+
+constexpr UINT Msg = WM_APP + 0x0A;
+
+class PayloadsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        alive = 0;
+        window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override
+    {
+        PlvPayloads::PurgeWindow(window_);
+        DestroyWindow(window_);
+        EXPECT_EQ(alive, 0) << "a payload leaked";
+    }
+    // Every queued message of the window, in order: its lParam.
+    std::vector<LPARAM> Drain()
+    {
+        std::vector<LPARAM> found;
+        MSG msg;
+        while (PeekMessageW(&msg, window_, Msg, Msg, PM_REMOVE))
+            found.push_back(msg.lParam);
+        return found;
+    }
+    HWND window_ = nullptr;
+};
+
+TEST_F(PayloadsTest, TheReceiverTakesOnlyWhatASenderRegisteredAndOnlyOnce)
+{
+    auto* sent = new Counted;
+    sent->value = 7;
+    ASSERT_TRUE(PlvPayloads::Post(window_, Msg, 0, sent));
+    EXPECT_EQ(PlvPayloads::Pending(window_, Msg), 1u);
+    std::vector<LPARAM> queued = Drain();
+    ASSERT_EQ(queued.size(), 1u);
+
+    // Another message number or another window does not match.
+    EXPECT_EQ(PlvPayloads::Take<Counted>(window_, Msg + 1, queued[0]), nullptr);
+    EXPECT_EQ(PlvPayloads::Take<Counted>(nullptr, Msg, queued[0]), nullptr);
+    std::unique_ptr<Counted> taken = PlvPayloads::Take<Counted>(window_, Msg, queued[0]);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->value, 7);
+    EXPECT_EQ(PlvPayloads::Take<Counted>(window_, Msg, queued[0]), nullptr) << "a second delivery finds nothing";
+
+    Counted forged;
+    EXPECT_EQ(PlvPayloads::Take<Counted>(window_, Msg, reinterpret_cast<LPARAM>(&forged)), nullptr);
+    EXPECT_EQ(PlvPayloads::Take<Counted>(window_, Msg, 0), nullptr);
+    EXPECT_FALSE(PlvPayloads::Discard(window_, Msg, reinterpret_cast<LPARAM>(&forged)));
+}
+
+TEST_F(PayloadsTest, AFailedPostAndADiscardFreeThePayload)
+{
+    EXPECT_FALSE(PlvPayloads::Post(nullptr, Msg, 0, new Counted));
+    EXPECT_EQ(alive, 0);
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    EXPECT_FALSE(PlvPayloads::Post(gone, Msg, 0, new Counted)) << "posting to a destroyed window fails";
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(PlvPayloads::Pending(), 0u);
+
+    ASSERT_TRUE(PlvPayloads::Post(window_, Msg, 0, new Counted));
+    std::vector<LPARAM> queued = Drain();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_TRUE(PlvPayloads::Discard(window_, Msg, queued[0]));
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(PayloadsTest, PurgeRemovesQueuedMessagesAndFreesWhatWorkersPosted)
+{
+    // Four threads post while this thread takes some; then the purge frees the rest.
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; t++) {
+        workers.emplace_back([this] {
+            for (int i = 0; i < 50; i++)
+                PlvPayloads::Post(window_, Msg, 0, new Counted);
+        });
+    }
+    int taken = 0;
+    ULONGLONG end = GetTickCount64() + 5000;
+    while (taken < 10 && GetTickCount64() < end) {
+        MSG msg;
+        if (PeekMessageW(&msg, window_, Msg, Msg, PM_REMOVE)) {
+            if (PlvPayloads::Take<Counted>(window_, Msg, msg.lParam))
+                taken++;
+        } else {
+            Sleep(1);
+        }
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(static_cast<int>(PlvPayloads::Pending(window_, Msg)), alive.load());
+    size_t freed = PlvPayloads::Purge(window_, Msg);
+    EXPECT_EQ(static_cast<int>(freed), 200 - taken);
+    EXPECT_EQ(alive, 0);
+    EXPECT_TRUE(Drain().empty()) << "no message is left to deliver a freed payload";
+}
+
+TEST_F(PayloadsTest, PurgeLeavesOtherWindowsAndMessages)
+{
+    HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(PlvPayloads::Post(window_, Msg, 0, new Counted));
+    ASSERT_TRUE(PlvPayloads::Post(window_, Msg + 1, 0, new Counted));
+    ASSERT_TRUE(PlvPayloads::Post(other, Msg, 0, new Counted));
+    EXPECT_EQ(PlvPayloads::Purge(window_, Msg), 1u);
+    EXPECT_EQ(alive, 2);
+    EXPECT_EQ(PlvPayloads::PurgeWindow(window_), 1u);
+    EXPECT_EQ(PlvPayloads::PurgeWindow(other), 1u);
+    DestroyWindow(other);
+    MSG msg;
+    while (PeekMessageW(&msg, window_, 0, 0, PM_REMOVE)) {
+    }
+}
+
+} // namespace
