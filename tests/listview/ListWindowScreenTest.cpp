@@ -168,6 +168,20 @@ TEST_F(ListWindowScreenTest, RestingOnFolderRowsOpensTheirPopupsAndAClickOutside
                            L" click 1"));
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(first); }, 3000)) << "the click closed the pop-up";
 
+    // A click on another program's window takes the activation away, and the pop-ups go with it.
+    ASSERT_TRUE(RunXdotool(L"mousemove " + std::to_wstring(folder.x) + L" " + std::to_wstring(folder.y)));
+    ASSERT_TRUE(WaitFor([&] { return Popups(main).size() == 1; }, delay + 3000));
+    first = Popups(main)[0].window;
+    RECT mainRect = {};
+    GetWindowRect(main, &mainRect);
+    POINT desktop = {mainRect.right + 40, (mainRect.top + mainRect.bottom) / 2};
+    if (desktop.x >= GetSystemMetrics(SM_CXSCREEN) - 5)
+        desktop.x = mainRect.left - 40;
+    ASSERT_GT(desktop.x, 5) << "room beside the window";
+    ASSERT_TRUE(RunXdotool(L"mousemove " + std::to_wstring(desktop.x) + L" " + std::to_wstring(desktop.y) +
+                           L" click 1"));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(first); }, 3000)) << "leaving the menu closed the pop-up";
+
     RunResult result = runs_.Close(0);
     EXPECT_EQ(result.exitCode, 0u);
 }

@@ -126,6 +126,8 @@ protected:
         ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Pair\\Two.lnk"));
         ASSERT_TRUE(PlvFixture::MakeFolder(user + L"\\PlvFx Void"));
         ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Plain.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Nest\\Other.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Nest\\Deeper\\Inner.lnk"));
     }
 
     // Opens the main window (which creates the lists) and waits for the watcher's first tree.
@@ -256,6 +258,71 @@ TEST_F(ListWindowTest, ANewShortcutWhileRunningShowsAndTheKeyboardRowStaysOnItsE
     ASSERT_TRUE(PlvList::IsValidRow(list, list.keyboardRow));
     EXPECT_EQ(PlvList::Rows(list)[static_cast<size_t>(list.keyboardRow)].path, path);
     EXPECT_EQ(list.keyboardRow, plain + 1);
+}
+
+TEST_F(ListWindowTest, OpenPopupsComeBackAfterARebuildAndEscapeClosesThemOneLevelAtATime)
+{
+    LayFixture();
+    Open();
+    ListView& list = PlvList::MainView;
+    int nest = RowNamed(list, L"PlvFx Nest");
+    ASSERT_GE(nest, 0);
+    PlvList::OpenPopup(list, nest);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    int deeper = RowNamed(*PlvList::PopupStack[0], L"Deeper");
+    ASSERT_GE(deeper, 0);
+    PlvList::OpenPopup(*PlvList::PopupStack[0], deeper);
+    ASSERT_EQ(PlvList::PopupStack.size(), 2u);
+    EXPECT_EQ(PlvList::Rows(*PlvList::PopupStack[1])[0].name, L"Inner");
+
+    // A rebuild closes them; remembered just before, the same path opens again on the new tree.
+    PlvList::RememberOpenPath();
+    ProgramsTree* copy = new ProgramsTree(*PlvList::CurrentTree);
+    PlvList::ApplyProgramsTree(copy);
+    ASSERT_EQ(PlvList::CurrentTree, copy);
+    ASSERT_EQ(PlvList::PopupStack.size(), 2u) << "the open path came back";
+    EXPECT_EQ(PlvList::PopupStack[0]->root, &copy->root.children[static_cast<size_t>(nest)]);
+    EXPECT_EQ(PlvList::PopupStack[1]->root->name, L"Deeper");
+    // Without a fresh remembering, the next rebuild reopens nothing.
+    PlvList::ApplyProgramsTree(new ProgramsTree(*PlvList::CurrentTree));
+    EXPECT_TRUE(PlvList::PopupStack.empty());
+
+    // Escape: the deeper pop-up, then the other, then nothing is left to cancel.
+    PlvList::OpenPopup(list, nest);
+    PlvList::OpenPopup(*PlvList::PopupStack[0], deeper);
+    ASSERT_EQ(PlvList::PopupStack.size(), 2u);
+    EXPECT_TRUE(PlvList::CancelOneLevel());
+    EXPECT_EQ(PlvList::PopupStack.size(), 1u);
+    EXPECT_EQ(PlvList::PopupStack[0]->openRow, -1);
+    EXPECT_TRUE(PlvList::CancelOneLevel());
+    EXPECT_TRUE(PlvList::PopupStack.empty());
+    EXPECT_EQ(list.openRow, -1);
+    EXPECT_FALSE(PlvList::CancelOneLevel());
+
+    // A pop-up that held the keyboard hands it up to the row that opened it.
+    PlvList::OpenPopup(list, nest);
+    PlvList::SetFocusRow(PlvList::PopupStack[0].get(), 0);
+    PlvList::ClosePopups(1);
+    EXPECT_EQ(PlvList::KeyboardList, &list);
+    EXPECT_EQ(list.keyboardRow, nest);
+}
+
+TEST_F(ListWindowTest, ATreeArrivingWhileAMenuIsOpenWaitsAndOnlyTheLastIsKept)
+{
+    Open();
+    ProgramsTree* shown = PlvList::CurrentTree;
+    PlvList::MenuOpen = true;
+    PlvList::ApplyProgramsTree(SyntheticTree(2));
+    ProgramsTree* last = SyntheticTree(3);
+    PlvList::ApplyProgramsTree(last);
+    EXPECT_EQ(PlvList::CurrentTree, shown);
+    EXPECT_EQ(PlvList::PendingTree, last);
+    PlvList::MenuOpen = false;
+    ProgramsTree* pending = PlvList::PendingTree;
+    PlvList::PendingTree = nullptr;
+    PlvList::ApplyProgramsTree(pending);
+    EXPECT_EQ(PlvList::CurrentTree, last);
+    EXPECT_EQ(PlvList::RowCount(PlvList::MainView), 3);
 }
 
 TEST_F(ListWindowTest, TheWheelScrollsAColumnSidewaysAndStepsOfWheelLinesUpAndDown)
