@@ -11,13 +11,11 @@ using PlvTestSupport::Printable;
 using PlvTestSupport::RunTest;
 using Strings = std::vector<std::string>;
 
-class DefaultsCommands : public testing::Test {
+class DefaultsCommands : public PlvFixture::StartMenuTest {
 protected:
     void SetUp() override
     {
-        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        PlvTestSupport::ResetProgramKey();
-        PlvFixture::Clear();
+        StartMenuTest::SetUp();
         user_ = PlvFixture::UserRoot();
         ASSERT_TRUE(PlvFixture::MakeShortcut(user_ + L"\\PlvFx Tool\\Tool.lnk"));
         ASSERT_TRUE(PlvFixture::MakeShortcut(user_ + L"\\PlvFx Tool\\Uninstall Tool.lnk"));
@@ -25,13 +23,10 @@ protected:
     }
     void TearDown() override
     {
-        PlvFixture::Clear();
+        StartMenuTest::TearDown();
         PlvTestSupport::ResetProgramKey();
-        if (SUCCEEDED(com_))
-            CoUninitialize();
     }
     std::string ToolPath() const { return Printable(user_ + L"\\PlvFx Tool\\Tool.lnk"); }
-    HRESULT com_ = E_FAIL;
     std::wstring user_;
 };
 

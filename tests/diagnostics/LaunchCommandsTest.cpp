@@ -12,20 +12,8 @@ using PlvTestSupport::Printable;
 using PlvTestSupport::RunTest;
 using Strings = std::vector<std::string>;
 
-class LaunchCommands : public testing::Test {
+class LaunchCommands : public PlvFixture::StartMenuTest {
 protected:
-    void SetUp() override
-    {
-        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        PlvTestSupport::ResetProgramKey();
-        PlvFixture::Clear();
-    }
-    void TearDown() override
-    {
-        PlvFixture::Clear();
-        if (SUCCEEDED(com_))
-            CoUninitialize();
-    }
     std::wstring Link(const std::wstring& name, const std::wstring& target)
     {
         std::wstring path = temp.Path() + L"\\" + name;
@@ -57,7 +45,6 @@ protected:
         return EndUpdateResourceW(update, !put) && put ? path : std::wstring();
     }
 
-    HRESULT com_ = E_FAIL;
     PlvTestSupport::TempFolder temp;
 };
 

@@ -23,22 +23,7 @@ size_t IndexOf(const Strings& lines, const std::string& line)
     return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
 }
 
-class ProgramsCommands : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        PlvTestSupport::ResetProgramKey();
-        PlvFixture::Clear();
-    }
-    void TearDown() override
-    {
-        PlvFixture::Clear();
-        if (SUCCEEDED(com_))
-            CoUninitialize();
-    }
-    HRESULT com_ = E_FAIL;
-};
+class ProgramsCommands : public PlvFixture::StartMenuTest {};
 
 TEST_F(ProgramsCommands, ProgramsPrintsTheMergedTree)
 {

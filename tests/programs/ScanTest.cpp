@@ -11,22 +11,13 @@ namespace {
 
 using PlvFixture::Child;
 
-class ScanTest : public testing::Test {
+class ScanTest : public PlvFixture::StartMenuTest {
 protected:
     void SetUp() override
     {
-        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        PlvTestSupport::ResetProgramKey();
-        PlvFixture::Clear();
+        StartMenuTest::SetUp();
         ASSERT_TRUE(PlvFixture::LayStartMenu());
     }
-    void TearDown() override
-    {
-        PlvFixture::Clear();
-        if (SUCCEEDED(com_))
-            CoUninitialize();
-    }
-    HRESULT com_ = E_FAIL;
 };
 
 std::vector<std::wstring> NamesOf(const ListItem& folder)

@@ -5,6 +5,8 @@
 
 #include "Support.h"
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <objbase.h>
@@ -186,5 +188,26 @@ inline const ListItem* Child(const ListItem& folder, const std::wstring& name)
     }
     return nullptr;
 }
+
+// A case that lays shortcuts: COM on the test's thread, and a fresh program key with no fixture
+// left from an earlier case; the fixture is removed again afterwards.
+class StartMenuTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        PlvTestSupport::ResetProgramKey();
+        Clear();
+    }
+    void TearDown() override
+    {
+        Clear();
+        if (SUCCEEDED(com_))
+            CoUninitialize();
+    }
+
+private:
+    HRESULT com_ = E_FAIL;
+};
 
 } // namespace PlvFixture
