@@ -325,6 +325,72 @@ TEST_F(ListWindowTest, ATreeArrivingWhileAMenuIsOpenWaitsAndOnlyTheLastIsKept)
     EXPECT_EQ(PlvList::RowCount(PlvList::MainView), 3);
 }
 
+TEST_F(ListWindowTest, TheProgramsListIsPlacedOnlyWhenItsPlaceChangesOrARefitAsks)
+{
+    Open();
+    HWND list = PlvList::MainView.hwnd;
+    auto placeOf = [&] {
+        RECT rect = {};
+        GetWindowRect(list, &rect);
+        MapWindowPoints(nullptr, window_->hwnd, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    const RECT place = {20, 30, 320, 330};
+    PlvList::PlaceMainList(place, PlvList::ListDpi());
+    RECT now = placeOf();
+    EXPECT_TRUE(EqualRect(&now, &place));
+    // Moved by someone else: the same place again changes nothing...
+    SetWindowPos(list, nullptr, 5, 5, 100, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    PlvList::PlaceMainList(place, PlvList::ListDpi());
+    now = placeOf();
+    EXPECT_EQ(now.left, 5);
+    EXPECT_EQ(now.right - now.left, 100);
+    // ...until a refit puts it back, and a forced place moves it even to an unchanged rectangle.
+    PlvList::RefitMainList();
+    now = placeOf();
+    EXPECT_TRUE(EqualRect(&now, &place));
+
+    // Corner cut-outs become the window's region; the same set twice is set once; none removes it.
+    const std::vector<RECT> corners = {{20, 30, 40, 50}};
+    PlvList::CutMainListRegion(corners);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(list, region), ERROR);
+    EXPECT_FALSE(PtInRegion(region, 5, 5)) << "the corner is cut out";
+    EXPECT_TRUE(PtInRegion(region, 150, 150));
+    SetWindowRgn(list, nullptr, FALSE);
+    PlvList::CutMainListRegion(corners);
+    EXPECT_EQ(GetWindowRgn(list, region), ERROR) << "an unchanged set is not applied again";
+    PlvList::CutMainListRegion({{20, 30, 60, 70}});
+    EXPECT_NE(GetWindowRgn(list, region), ERROR);
+    PlvList::CutMainListRegion({});
+    EXPECT_EQ(GetWindowRgn(list, region), ERROR) << "no cut-outs: no region";
+    DeleteObject(region);
+}
+
+TEST_F(ListWindowTest, AMouseThatRestsWhereTheKeyboardStoppedTheHoverDoesNotHover)
+{
+    LayFixture();
+    Open();
+    ListView& list = PlvList::MainView;
+    int plain = RowNamed(list, L"PlvFx Plain");
+    int folder = RowNamed(list, L"PlvFx Folder");
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(folder, 0);
+    HoverAt(list, RowCentre(list, plain));
+    ASSERT_EQ(list.hoverRow, plain);
+    PlvList::StopHoverTimers();
+    // The keyboard moves the hover; a move the mouse reports where it rests changes nothing.
+    PlvList::SetHover(list, folder, false);
+    POINT rest = RowCentre(list, plain);
+    SendMessageW(list.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(rest.x, rest.y));
+    EXPECT_EQ(list.hoverRow, folder);
+    // A real move elsewhere hovers again.
+    HoverAt(list, {rest.x, rest.y + 1});
+    EXPECT_EQ(list.hoverRow, plain);
+    HoverAt(list, RowCentre(list, folder));
+    EXPECT_EQ(list.hoverRow, folder);
+}
+
 TEST_F(ListWindowTest, TheWheelScrollsAColumnSidewaysAndStepsOfWheelLinesUpAndDown)
 {
     Open();
