@@ -1,5 +1,6 @@
 #include "search/SearchWorker.h"
 
+#include "listview/Payloads.h"
 #include "search/Matcher.h"
 
 #include <objbase.h>
@@ -43,14 +44,6 @@ QuerySlot& Slot()
     return *slot;
 }
 
-bool PostResults(HWND window, UINT message, std::unique_ptr<FileResults> results)
-{
-    if (!PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(results.get())))
-        return false; // the payload is freed here
-    results.release(); // the receiver owns it now
-    return true;
-}
-
 void WorkerLoop(QuerySlot* slot, uint64_t generation, std::shared_ptr<FileIndex> index)
 {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -89,8 +82,10 @@ void WorkerLoop(QuerySlot* slot, uint64_t generation, std::shared_ptr<FileIndex>
         results->items = FileSearchIn(*index, mode, text, MaxFileResults, nullptr, programs);
 
         hold.lock();
+        // Through the record of payloads in flight: the receiver takes only what is registered
+        // there, and the lists' teardown frees what is still queued. A failed post frees it.
         if (!leaving() && slot->window)
-            PostResults(slot->window, slot->message, std::move(results));
+            PlvPayloads::Post(slot->window, slot->message, 0, std::move(results));
         // Otherwise (stopping, no window) the payload is freed here.
     }
     if (slot->generation == generation)

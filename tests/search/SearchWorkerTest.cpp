@@ -1,5 +1,7 @@
 #include "search/SearchWorker.h"
 
+#include "listview/Payloads.h"
+
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +96,9 @@ private:
     {
         auto* self = reinterpret_cast<Receiver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (message == MsgResults && self) {
-            self->payloads.emplace_back(reinterpret_cast<PlvSearch::FileResults*>(lParam));
+            // Taken as the results list takes it: only what the record of payloads holds.
+            if (auto results = PlvPayloads::Take<PlvSearch::FileResults>(window, message, lParam))
+                self->payloads.push_back(std::move(results));
             return 0;
         }
         return DefWindowProcW(window, message, wParam, lParam);
@@ -180,6 +184,7 @@ TEST(SearchWorker, StoppingDuringALongQueryReturnsInTimeAndTheLeftWorkerStaysQui
     receiver.PumpFor(3000, true);
     receiver.PumpFor(400, false);
     PlvSearch::StopWorker();
+    EXPECT_EQ(PlvPayloads::Pending(receiver.window, MsgResults), 0u);
     EXPECT_EQ(slow->Terms(), std::vector<std::wstring>{L"%slow%"});
     EXPECT_EQ(fresh->Terms(), std::vector<std::wstring>{L"%fresh%"});
     ASSERT_EQ(receiver.payloads.size(), 1u);
