@@ -14,17 +14,18 @@ struct Entry {
     Deleter deleter;
 };
 
-// Worker threads post while the UI thread takes and purges.
+// Worker threads post while the UI thread takes and purges. Made once and never freed: a worker
+// left running after its stop wait may still post while the runtime destroys its statics.
 std::mutex& Lock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<Entry>& Record()
 {
-    static std::vector<Entry> record;
-    return record;
+    static std::vector<Entry>* record = new std::vector<Entry>;
+    return *record;
 }
 
 // Removes the matching entry under the lock; the caller frees it outside the lock.
