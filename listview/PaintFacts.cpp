@@ -1,11 +1,24 @@
 #include "listview/PaintFacts.h"
 
+#include "listview/ListWindow.h"
+
 namespace PlvList {
 
 ListFacts FactsFor(const ListView& list)
 {
-    (void)list;
-    return ListFacts{};
+    ListFacts facts;
+    facts.isPrograms = &list == &MainView;
+    facts.isFolders = &list == &FoldersView;
+    facts.isRecent = &list == &RecentView;
+    facts.isItems = &list == &ItemsView;
+    facts.isKeyboardList = KeyboardList == &list;
+    facts.placeKey = PlaceKey;
+    facts.tree = CurrentTree;
+    facts.defaults = &StartDefaults();
+    // A pop-up of a list that shows a collection has no start-by-default programs.
+    if (CurrentTree && !ShowsPlace(list))
+        facts.defaultTarget = [&list](const ListItem& entry) { return DefaultTargetShown(list, entry); };
+    return facts;
 }
 
 } // namespace PlvList
