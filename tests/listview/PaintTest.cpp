@@ -398,4 +398,32 @@ TEST_F(ListPainting, ALongNameRollsOnTheTimerAndStopsWhenAsked)
     PlvAppearance::SetShortenNames(false);
 }
 
+TEST_F(ListPainting, LinesAndEndOfGroupsDrawTheirBars)
+{
+    AddRows(4, 4, 220);
+    root_.children[0].kind = KindLine;
+    root_.children[1].kind = KindSpace;
+    root_.children[2].kind = KindEndOfGroups;
+    root_.children[3].kind = KindCollection;
+    root_.children[3].name = L"Work";
+    list_.hoverRow = 1; // a space row never shows a hover
+    Render();
+    const Palette palette = PlvTheme::WindowPalette();
+    auto barRow = [&](int row) {
+        RECT r = PlvList::RowRect(list_, row);
+        return (r.top + r.bottom - 3) / 2 + 1;
+    };
+    const RECT line = PlvList::RowRect(list_, 0);
+    EXPECT_EQ(At(line.left + 8, barRow(0)), palette.Accent);
+    EXPECT_EQ(At(line.right - 8, barRow(0)), palette.Accent);
+    EXPECT_NE(At(line.left + 3, barRow(0)), palette.Accent); // 6 px in from each end
+    const RECT space = PlvList::RowRect(list_, 1);
+    EXPECT_NE(At(space.right - 2, (space.top + space.bottom) / 2), palette.HotFill);
+    EXPECT_NE(At(space.left + 8, barRow(1)), palette.Accent);
+    const RECT end = PlvList::RowRect(list_, 2);
+    EXPECT_EQ(At(end.left + 8, barRow(2)), palette.Accent);
+    EXPECT_EQ(At(end.right - 8, barRow(2)), palette.Accent);
+    EXPECT_NE(At((end.left + end.right) / 2, barRow(2)), palette.Accent); // the text stands between the bars
+}
+
 } // namespace
