@@ -4,11 +4,14 @@
 
 #include "app/lang/Lang.h"
 #include "appearance/Sizes.h"
+#include "integration/ClockMark.h"
+#include "integration/Schedule.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
 #include "listview/Scroll.h"
+#include "programs/GroupBadge.h"
 #include "programs/ItemKeys.h"
 
 #include <commctrl.h>
@@ -200,9 +203,14 @@ void OpenPopup(ListView& list, int row)
     if (folder.children.empty()) {
         textWidth = measure(PlvLang::Translate(L"(empty)"));
     } else {
-        // The group badge and the clock mark add their widths here with their parts.
-        for (const ListItem& child : folder.children)
-            textWidth = std::max(textWidth, std::min(maxName, measure(child.name)));
+        for (const ListItem& child : folder.children) {
+            int width = std::min(maxName, measure(child.name));
+            if (!child.groupId.empty())
+                width += PlvArrange::GroupBadgeWidth(dpi);
+            if (PlvSchedule::HasTask(child))
+                width += PlvSchedule::ClockMarkWidth(dpi);
+            textWidth = std::max(textWidth, width);
+        }
     }
     SelectObject(screen, oldFont);
     ReleaseDC(nullptr, screen);

@@ -12,6 +12,7 @@
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
+#include "programs/GroupBadge.h"
 #include "programs/ListSettings.h"
 
 #include "Support.h"
@@ -389,6 +390,34 @@ TEST_F(ListWindowTest, AMouseThatRestsWhereTheKeyboardStoppedTheHoverDoesNotHove
     EXPECT_EQ(list.hoverRow, plain);
     HoverAt(list, RowCentre(list, folder));
     EXPECT_EQ(list.hoverRow, folder);
+}
+
+TEST_F(ListWindowTest, APopupIsAsWideAsItsWidestNameWithTheGroupBadge)
+{
+    Open();
+    ProgramsTree* tree = SyntheticTree(1);
+    ListItem folder;
+    folder.name = L"Folder";
+    folder.isFolder = true;
+    ListItem child;
+    child.name = L"A name long enough to be wider than the narrowest pop-up";
+    folder.children.push_back(child);
+    tree->root.children.push_back(folder);
+    PlvList::ApplyProgramsTree(tree);
+    ListView& list = PlvList::MainView;
+    auto popupWidth = [&] {
+        PlvList::OpenPopup(list, 1);
+        EXPECT_EQ(PlvList::PopupStack.size(), 1u);
+        RECT client = {};
+        if (!PlvList::PopupStack.empty())
+            GetClientRect(PlvList::PopupStack[0]->hwnd, &client);
+        PlvList::ClosePopups(1);
+        return static_cast<int>(client.right);
+    };
+    int plain = popupWidth();
+    EXPECT_GT(plain, PlvList::Scale(120, PlvList::ListDpi()));
+    tree->root.children[1].children[0].groupId = L"g1";
+    EXPECT_EQ(popupWidth(), plain + PlvArrange::GroupBadgeWidth(PlvList::ListDpi()));
 }
 
 TEST_F(ListWindowTest, TheWheelScrollsAColumnSidewaysAndStepsOfWheelLinesUpAndDown)
