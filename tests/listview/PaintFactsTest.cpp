@@ -163,4 +163,45 @@ TEST_F(FixedListPainting, TheProgramsRowIsCurrentWhileTheProgramsAreShown)
     EXPECT_NE(At(row.right - 2, (row.top + row.bottom) / 2), palette.HotFill);
 }
 
+
+TEST_F(FixedListPainting, AFolderThatStartsAProgramHasItsArrowInMark)
+{
+    Use(PlvList::FoldersView, 0);
+    auto* tree = new ProgramsTree;
+    tree->userRoot = L"C:\\PlvPaintPrograms";
+    ListItem single;
+    single.name = L"Tool";
+    single.path = tree->userRoot + L"\\Tool";
+    single.isFolder = true;
+    ListItem program;
+    program.name = L"Tool";
+    program.path = single.path + L"\\Tool.lnk";
+    single.children.push_back(program);
+    ListItem several = single;
+    several.name = L"Several";
+    several.path = tree->userRoot + L"\\Several";
+    several.children.push_back(program);
+    several.children[0].path = several.path + L"\\One.lnk";
+    several.children[1].path = several.path + L"\\Two.lnk";
+    tree->root.children = {single, several};
+    PlvList::CurrentTree = tree;
+    PlvList::RefreshDefaults();
+    PlvList::FoldersView.root = &tree->root;
+    PlvList::FoldersView.rowsPerColumn = 2;
+    PlvList::SetColumnWidths(PlvList::FoldersView, {200});
+    Render();
+    const Palette palette = PlvTheme::WindowPalette();
+    ASSERT_NE(palette.Mark, palette.Text);
+    for (int row = 0; row < 2; row++) {
+        SCOPED_TRACE(row);
+        POINT arrow[3];
+        PlvList::ArrowPoints(PlvList::RowRect(PlvList::FoldersView, row), 96, arrow);
+        EXPECT_EQ(At(arrow[0].x + 1, arrow[1].y), row == 0 ? palette.Mark : palette.Text);
+    }
+    PlvList::FoldersView.root = nullptr;
+    PlvList::CurrentTree = nullptr;
+    delete tree;
+    PlvList::RefreshDefaults();
+}
+
 } // namespace
