@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -444,6 +445,15 @@ TEST_F(ListWindowTest, TheWheelScrollsAColumnSidewaysAndStepsOfWheelLinesUpAndDo
     SendMessageW(window_->hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     EXPECT_EQ(list.firstColumn, 2);
     EXPECT_EQ(list.firstRow, 0);
+    // The scroll bar: a page is the visible columns; the vertical bar does nothing sideways.
+    SendMessageW(list.hwnd, WM_HSCROLL, SB_PAGERIGHT, 0);
+    EXPECT_EQ(list.firstColumn, std::min(2 + list.visibleColumns, list.maxFirstColumn));
+    SendMessageW(list.hwnd, WM_HSCROLL, SB_LEFT, 0);
+    EXPECT_EQ(list.firstColumn, 0);
+    SendMessageW(list.hwnd, WM_HSCROLL, SB_RIGHT, 0);
+    EXPECT_EQ(list.firstColumn, list.maxFirstColumn);
+    SendMessageW(list.hwnd, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(list.firstRow, 0);
 
     // Scroll Vertically: rows by the wheel-lines setting.
     ASSERT_TRUE(PlvSettings::SetScrollVertically(true));
@@ -481,6 +491,15 @@ TEST_F(ListWindowTest, TheWheelScrollsAColumnSidewaysAndStepsOfWheelLinesUpAndDo
             SendMessageW(list.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(60)), 0);
     }
     EXPECT_EQ(list.firstColumn, 0) << "the vertical layout never scrolls sideways";
+    PlvList::ScrollToRow(list, 0);
+    SendMessageW(list.hwnd, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(list.firstRow, 1);
+    SendMessageW(list.hwnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(list.firstRow, std::min(1 + PlvList::VisibleRows(list), PlvList::MaxFirstRow(list)));
+    SendMessageW(list.hwnd, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(list.firstRow, PlvList::MaxFirstRow(list));
+    SendMessageW(list.hwnd, WM_HSCROLL, SB_RIGHT, 0);
+    EXPECT_EQ(list.firstColumn, 0);
     ASSERT_TRUE(SystemParametersInfoW(SPI_SETWHEELSCROLLLINES, 3, nullptr, 0));
     int row = list.firstRow;
     SendMessageW(list.hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
