@@ -9,6 +9,7 @@
 #include "app/UserTile.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 
 #include <algorithm>
@@ -104,7 +105,7 @@ void MainWindow::PaintContent(HDC dc, const Palette& palette)
     // The bottom panel draws its entries here once it exists; its line is the window's.
     Fill(dc, layout.BottomLine, palette.Accent);
     PaintFooter(dc, layout, palette);
-    // The keyboard focus frame is drawn last once the focus zones reach the window.
+    DrawFocusFrame(dc, layout);
 }
 
 void MainWindow::DrawHotBackground(HDC dc, const RECT& rect, const Palette& palette)
@@ -330,6 +331,7 @@ void MainWindow::ApplyLayout()
     MainLayout layout = GetLayout();
     PlvList::PlaceMainList(layout.ProgramsList, dpi);
     PlvList::CutMainListRegion(MainLayout::CornerCutouts(layout.ProgramsList, client.right, client.bottom, dpi));
+    PlvList::LayoutLeftPanel(layout.LeftList);
     // The left panel's lists, the recent list, the widget pane and the search box are placed here
     // once they exist.
     rightColumnWidth = layout.RightWidth;

@@ -8,6 +8,7 @@
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "listview/Keys.h"
 #include "listview/ListWindow.h"
 
 #include <commctrl.h>
@@ -135,6 +136,7 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
 
     // The search box is created here by its own part once it exists.
     PlvList::CreateLists(hwnd, instance, dpi);
+    PlvList::BindWindowKeyLists();
     // The widget panes and the programs list's first place are created here by their own parts
     // once they exist.
 

@@ -3,9 +3,11 @@
 #include "app/MainLayout.h"
 #include "app/Palette.h"
 #include "app/Screen.h"
+#include "search/SearchBox.h"
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -138,9 +140,34 @@ public:
     COLORREF userPictureColour = 0;
     HWND tooltips = nullptr;
     bool lockAvailable = true;
+    PlvSearch::SearchBox searchBox;
     int keyZone = 0;
     int zoneItems[9]{};
+    bool swallowNextChar = false;
     bool swallowKeyMenu = false;
+
+    // The keyboard zones: the search box's edit offers every message to ZoneKey first (true:
+    // taken), and a keyboard context menu to ZoneContextMenu (false: the edit's own menu).
+    bool ZoneKey(UINT message, WPARAM key);
+    bool ZoneContextMenu();
+    void SetKeyZone(int zone, int item);
+    int ZoneItemCount(int zone) const;
+    void ActivateZoneItem(bool ctrlHeld);
+    // The title band's controls in keyboard order (hit kinds); Lock only while it is available.
+    std::vector<int> TopButtons() const;
+    static std::vector<int> TopButtonsFor(bool lockAvailable);
+    // A click on a control moves the zone to it; true when the caller should run the control.
+    bool FocusClickedControl(int kind, int index);
+    void CycleSearchMode(int step);
+    // The zone Tab (Shift+Tab: backwards) reaches, skipping zones without items.
+    using ZoneCounts = std::array<int, 9>;
+    ZoneCounts CurrentZoneCounts() const;
+    static int NextZone(int zone, bool backwards, const ZoneCounts& counts);
+    // The focus frame: where it goes (empty: none) and its drawing, width pixels scaled.
+    RECT FocusFrameRect(const MainLayout& layout) const;
+    void DrawFocusFrame(HDC dc, const MainLayout& layout);
+    static int FocusFrameWidth(int dpi);
+    static void DrawFocusFrameAt(HDC dc, const RECT& rect, int dpi, COLORREF colour);
     bool inLayout = false;
 
     // Placement without a window: the saved place per screen layout, the start rectangle next

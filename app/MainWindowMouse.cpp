@@ -99,7 +99,10 @@ void MainWindow::OnMouseMove(POINT point)
 void MainWindow::OnLeftButtonDown(POINT point)
 {
     int kind = HitAt(point);
-    if (ClickControl(kind, kind == 22 ? FooterButtonIndex(point) : -1))
+    int index = kind == 22 ? FooterButtonIndex(point) : -1;
+    // A click on a control also moves the keyboard zone to it.
+    (void)FocusClickedControl(kind, index);
+    if (ClickControl(kind, index))
         return;
     if (kind == HitLeftSplitter || kind == HitRightSplitter || kind == HitWidgetsSplitter) {
         BeginSplitterDrag(kind);

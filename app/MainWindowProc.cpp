@@ -71,6 +71,12 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             PlvList::CancelAll();
             break;
         }
+        if (!HIWORD(wParam)) {
+            // The keyboard lives in the search edit; the zones start over at the search box.
+            if (searchBox.historyEdit)
+                SetFocus(searchBox.historyEdit);
+            SetKeyZone(0, -1);
+        }
         // The lists, the power capabilities and the search box take their part here once they
         // exist; until then the window keeps the keyboard.
         break;
@@ -186,6 +192,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
         PlvList::OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);
+        return 0;
+    case PlvList::MsgListClicked:
+        // A press in a list: its zone, set directly so that the list keeps its own rows.
+        keyZone = wParam == 2 ? 4 : wParam == 3 ? 5 : 3;
+        InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case PlvList::MsgListsChanged:
         ApplyLayout();

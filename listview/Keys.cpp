@@ -266,4 +266,57 @@ bool FocusRowMenu(KeyLists& lists)
     return true;
 }
 
+KeyLists& WindowKeyLists()
+{
+    // Lives until the process ends: a key may arrive while the lists are torn down.
+    static KeyLists* lists = new KeyLists;
+    return *lists;
+}
+
+void CancelAllLists()
+{
+    if (WindowKeyLists().cancelAll)
+        WindowKeyLists().cancelAll();
+}
+
+bool PaneHasRows(int pane)
+{
+    return PaneHasRows(WindowKeyLists(), pane);
+}
+
+void FocusPane(int pane)
+{
+    FocusPane(WindowKeyLists(), pane);
+}
+
+bool NavigateKey(UINT key)
+{
+    return NavigateKey(WindowKeyLists(), key);
+}
+
+bool ActivateFocusRow(bool keepOpen)
+{
+    return ActivateFocusRow(WindowKeyLists(), keepOpen);
+}
+
+bool FocusRowMenu()
+{
+    return FocusRowMenu(WindowKeyLists());
+}
+
+void MoveFocusRow(ListView& list, int row)
+{
+    MoveFocusRow(WindowKeyLists(), list, row);
+}
+
+void OpenFocusRowPopup(ListView& list, int row)
+{
+    OpenFocusRowPopup(WindowKeyLists(), list, row);
+}
+
+void EnsureRowVisible(ListView& list, int row)
+{
+    EnsureRowVisible(WindowKeyLists(), list, row);
+}
+
 } // namespace PlvList

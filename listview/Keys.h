@@ -48,10 +48,14 @@ struct KeyLists {
     // The row's menu at a screen point: the left panel's for Your Items, the item menu otherwise.
     std::function<void(ListView& list, int row, POINT screen)> rowMenu;
     std::function<POINT(const ListView& list, POINT client)> toScreen;
+    // Closes every pop-up and cancels a drag in the lists (the keyboard left the lists' zones).
+    std::function<void()> cancelAll;
 };
 
-// The lists of the list windows.
+// The lists of the list windows: empty (no lists, every key goes on) until the list windows
+// exist and bind themselves with BindWindowKeyLists.
 KeyLists& WindowKeyLists();
+void BindWindowKeyLists();
 
 bool PaneHasRows(const KeyLists& lists, int pane);
 void FocusPane(KeyLists& lists, int pane);
@@ -63,6 +67,7 @@ void OpenFocusRowPopup(KeyLists& lists, ListView& list, int row);
 void EnsureRowVisible(KeyLists& lists, ListView& list, int row);
 
 // The same over the list windows.
+void CancelAllLists();
 bool PaneHasRows(int pane);
 void FocusPane(int pane);
 bool NavigateKey(UINT key);

@@ -9,9 +9,12 @@
 #include "listview/Paint.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
+#include "listview/Results.h"
+#include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
 #include "programs/ProgramsView.h"
 #include "programs/Watch.h"
+#include "search/SearchWorker.h"
 
 #include <commctrl.h>
 
@@ -181,7 +184,9 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
 
     Initialise(ResultsView, true, false, false);
     CreateList(ResultsView, 0);
-    // The search results header and the folder-view header are created here with their parts.
+    // Without its header the results list still works: nothing is stopped for it.
+    CreateResultsHead(main, instance);
+    CreateFolderHead(main, instance);
 
     Initialise(FoldersView, true, true, false);
     CreateList(FoldersView, WS_VISIBLE);
@@ -202,15 +207,24 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
     watcherId = watcherThread ? GetThreadId(watcherThread) : 0;
     if (!watcherThread)
         PlvLog::Print("menu", "lists: the programs watcher did not start");
-    // The keyboard-shortcut window and the search worker (to the search results list) start
-    // here with their parts.
+    // The keyboard-shortcut window starts here with its part.
+    if (ResultsView.hwnd) {
+        // The file search is simply unavailable when its thread cannot start.
+        try {
+            if (!PlvSearch::StartWorker(ResultsView.hwnd, MsgSearchResults))
+                PlvLog::Print("menu", "lists: the search worker did not start");
+        } catch (...) {
+            PlvLog::Print("menu", "lists: the search worker did not start");
+        }
+    }
     return watcherThread != nullptr;
 }
 
 void DestroyLists()
 {
-    // 1-2: the keyboard-shortcut window and the search worker stop here with their parts; the
-    // search results still queued go with their payloads.
+    // The keyboard-shortcut window goes here with its part. The worker stops before the results
+    // it still queued go with their payloads.
+    PlvSearch::StopWorker();
     PlvPayloads::Purge(ResultsView.hwnd, MsgSearchResults);
 
     ClosePopups(1);
@@ -240,6 +254,7 @@ void DestroyLists()
 
     for (ListView* list : FixedLists)
         Reset(*list);
+    ForgetSearch(SearchState());
     KeyboardList = nullptr;
     LastLeftList = nullptr;
 
@@ -281,7 +296,7 @@ void InvalidateAll()
 {
     for (ListView* list : FixedLists)
         Invalidate(*list);
-    // The search results header repaints here with its part.
+    RepaintResultsHead();
     for (const std::unique_ptr<ListView>& popup : PopupStack)
         Invalidate(*popup);
 }
@@ -333,7 +348,11 @@ void ActivateRow(ListView& list, int row, bool keepOpen)
     if (!IsValidRow(list, row))
         return;
     const ListItem& entry = Rows(list)[static_cast<size_t>(row)];
-    // The search results' 'Run' row runs the typed text here with its part.
+    if (&list == &ResultsView && row == SearchState().runRowIndex) {
+        ClosePopups(1);
+        PlvLaunch::RunTypedCommand(SearchState().query, keepOpen);
+        return;
+    }
     if (entry.kind == KindProgramsRow || entry.kind == KindCollection) {
         // Showing the programs or a collection instead belongs to the places of the programs list.
         ClosePopups(1);
@@ -526,7 +545,9 @@ void ApplyProgramsTree(ProgramsTree* tree)
         if (KeyboardList == &MainView)
             Invalidate(MainView);
     }
-    // The search results are filled again here with their part while they are shown.
+    // The results may hold rows of the old tree.
+    if (SearchResultsShown())
+        FillSearchResults();
     ReopenPath();
     if (mainWindow)
         PostMessageW(mainWindow, MsgListsChanged, 0, 0);

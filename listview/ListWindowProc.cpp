@@ -8,7 +8,9 @@
 #include "listview/Paint.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
+#include "listview/Results.h"
 #include "listview/Scroll.h"
+#include "search/SearchWorker.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -294,9 +296,13 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case MsgFolderContents:
         MergeFolderContents(window, lParam);
         return 0;
-    case MsgRecentList:
     case MsgSearchResults:
-        // The recent list and the search results take these with their parts.
+        if (std::unique_ptr<PlvSearch::FileResults> results =
+                PlvPayloads::Take<PlvSearch::FileResults>(window, message, lParam))
+            TakeFileResults(results->sequence, results->query, results->mode, std::move(results->items));
+        return 0;
+    case MsgRecentList:
+        // The recent list takes these with its part.
         PlvPayloads::Discard(window, message, lParam);
         return 0;
     case MsgTaskSnapshot:

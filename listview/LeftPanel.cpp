@@ -1,0 +1,80 @@
+#include "listview/LeftPanel.h"
+
+#include "listview/ListWindow.h"
+#include "listview/Metrics.h"
+#include "listview/Popups.h"
+#include "listview/ResultsHead.h"
+
+#include <algorithm>
+
+namespace PlvList {
+
+namespace {
+
+RECT leftRect = {};
+
+} // namespace
+
+int MarginAtDpi(int dpi)
+{
+    return MulDiv(4, dpi <= 0 ? 96 : dpi, 96);
+}
+
+int SplitFoldersBand(const RECT& rect, int dpi, int bandHeight, RECT& upper, RECT& band)
+{
+    int split = rect.bottom - std::min(bandHeight + 2 * MarginAtDpi(dpi), static_cast<int>(rect.bottom - rect.top));
+    band = {rect.left, split, rect.right, rect.bottom};
+    upper = {rect.left, rect.top, rect.right, split};
+    return split;
+}
+
+int WindowsFoldersHeight()
+{
+    // The recent programs' icon view changes this once the recent rows are shown in the panel.
+    return RowHeight(ListDpi()) * RowCount(FoldersView);
+}
+
+LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight, int headRowHeight)
+{
+    LeftPanelPlaces places;
+    RECT upper, band;
+    int split = SplitFoldersBand(rect, dpi, foldersHeight, upper, band);
+    // The left widgets pane takes its band above the split here once it exists.
+    places.folders = band;
+    places.items = {rect.left, rect.top, rect.right, split};
+    RECT below = rect;
+    if (headRowHeight > 0)
+        places.head = FoundHead::BandOf(below, headRowHeight);
+    places.results = below;
+    return places;
+}
+
+void LayoutLeftPanel(const RECT& rect)
+{
+    leftRect = rect;
+    HWND main = MainWindowHandle();
+    LeftPanelPlaces places =
+        LeftPanelPlacesFor(rect, ListDpi(), WindowsFoldersHeight(), ResultsHead().window ? RowHeight(ListDpi()) : 0);
+    RECT results = rect;
+    PlaceResultsHead(results);
+    const struct {
+        ListView* list;
+        RECT target;
+    } moves[] = {{&ResultsView, results}, {&FoldersView, places.folders}, {&ItemsView, places.items}};
+    for (const auto& move : moves) {
+        if (!move.list->hwnd)
+            continue;
+        RECT now = {};
+        GetWindowRect(move.list->hwnd, &now);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&now), 2);
+        if (EqualRect(&now, &move.target))
+            continue;
+        if (CascadeRoot == move.list)
+            ClosePopups(1);
+        SetWindowPos(move.list->hwnd, nullptr, move.target.left, move.target.top,
+                     std::max(0L, move.target.right - move.target.left),
+                     std::max(0L, move.target.bottom - move.target.top), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+} // namespace PlvList

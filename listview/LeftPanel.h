@@ -1,0 +1,27 @@
+#pragma once
+// The left panel's geometry: Your Items at the top, the Windows Folders band at the bottom, and
+// the search results list with its header over the whole panel while a search is shown.
+#include <windows.h>
+
+namespace PlvList {
+
+// 4 px scaled (96 for a DPI of 0 or less).
+int MarginAtDpi(int dpi);
+// The split line of the Windows Folders band: bottom - min(band height + 2 margins, panel height).
+int SplitFoldersBand(const RECT& rect, int dpi, int bandHeight, RECT& upper, RECT& band);
+// The height the Windows Folders rows need.
+int WindowsFoldersHeight();
+
+// Where the three lists and the results header go in a left rectangle.
+struct LeftPanelPlaces {
+    RECT head{};    // the results header's band (empty without a header)
+    RECT results{}; // the search results list, below the header
+    RECT folders{}; // Windows Folders
+    RECT items{};   // Your Items
+};
+LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight, int headRowHeight);
+
+// Places the left panel's lists and the results header (the main window's layout).
+void LayoutLeftPanel(const RECT& rect);
+
+} // namespace PlvList

@@ -1,0 +1,293 @@
+// The search results list and the keys of the lists inside a main window created in the test
+// process, over a fixture Start menu.
+#include "../programs/StartMenuFixture.h"
+
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "app/Theme.h"
+#include "appearance/Backgrounds.h"
+#include "listview/Keys.h"
+#include "listview/ListWindow.h"
+#include "listview/Popups.h"
+#include "listview/Results.h"
+#include "listview/ResultsHead.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace PlvTestSupport;
+
+namespace {
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+std::vector<std::wstring> RowNames(const ListView& list)
+{
+    std::vector<std::wstring> names;
+    for (const ListItem& row : PlvList::Rows(list))
+        names.push_back(row.name);
+    return names;
+}
+
+int RowNamed(const ListView& list, const std::wstring& name)
+{
+    const std::vector<ListItem>& rows = PlvList::Rows(list);
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (rows[i].name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+ListItem FileRow(const wchar_t* name)
+{
+    ListItem item;
+    item.name = name;
+    item.path = std::wstring(L"C:\\files\\") + name;
+    item.note = L"C:\\files";
+    return item;
+}
+
+class ResultsWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ResetProgramKey();
+        PlvFixture::Clear();
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"HighlightNew", 0));
+        // Windows settings are not searched: their rows depend on the machine.
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"SearchSettings", 0));
+        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+        const std::wstring user = PlvFixture::UserRoot();
+        ASSERT_FALSE(user.empty());
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvKx Folder\\Alpha.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvKx Folder\\Beta.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvKx Notepad.lnk"));
+        window_ = std::make_unique<MainWindow>();
+        ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
+        Pump();
+    }
+    void TearDown() override
+    {
+        if (window_ && window_->hwnd && IsWindow(window_->hwnd))
+            DestroyWindow(window_->hwnd);
+        Pump();
+        window_.reset();
+        UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
+        PlvFixture::Clear();
+        if (SUCCEEDED(com_))
+            CoUninitialize();
+    }
+
+    HRESULT com_ = E_FAIL;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(ResultsWindowTest, ResultsTakeTheLeftPanelsPlaceUnderTheirHeaderAndGiveItBack)
+{
+    ListView& results = PlvList::ResultsView;
+    ASSERT_NE(results.hwnd, nullptr);
+    ASSERT_NE(PlvList::ResultsHead().window, nullptr);
+    EXPECT_FALSE(PlvList::SearchResultsShown());
+
+    PlvList::ShowSearchResults(0, L"PlvKx Note", true);
+    EXPECT_TRUE(PlvList::SearchResultsShown());
+    EXPECT_TRUE(IsWindowVisible(PlvList::ResultsHead().window));
+    wchar_t head[128] = {};
+    GetWindowTextW(PlvList::ResultsHead().window, head, 128);
+    EXPECT_STREQ(head, L"Results for \"PlvKx Note\"");
+    for (HWND left : {PlvList::FoldersView.hwnd, PlvList::ItemsView.hwnd}) {
+        if (left) {
+            EXPECT_FALSE(IsWindowVisible(left));
+        }
+    }
+    EXPECT_EQ(RowNames(results), (std::vector<std::wstring>{L"PlvKx Notepad", L"Run \"PlvKx Note\""}));
+    EXPECT_EQ(results.hoverRow, 0);
+
+    // The list lies under its header in the left panel.
+    window_->ApplyLayout();
+    RECT headRect = {}, listRect = {};
+    GetWindowRect(PlvList::ResultsHead().window, &headRect);
+    GetWindowRect(results.hwnd, &listRect);
+    EXPECT_EQ(listRect.top, headRect.bottom);
+    EXPECT_EQ(listRect.left, headRect.left);
+    EXPECT_GT(headRect.bottom, headRect.top);
+
+    // A text that matches nothing: only the Run row, selected.
+    PlvList::ShowSearchResults(0, L"zzqx nothing", true);
+    EXPECT_EQ(RowNames(results), (std::vector<std::wstring>{L"Run \"zzqx nothing\""}));
+    EXPECT_EQ(results.hoverRow, 0);
+    EXPECT_EQ(PlvList::SearchState().runRowIndex, 0);
+
+    // The close box's message clears the search through the main window.
+    PlvList::HideSearchResults();
+    EXPECT_FALSE(PlvList::SearchResultsShown());
+    EXPECT_FALSE(IsWindowVisible(PlvList::ResultsHead().window));
+    for (HWND left : {PlvList::FoldersView.hwnd, PlvList::ItemsView.hwnd}) {
+        if (left) {
+            EXPECT_TRUE(IsWindowVisible(left));
+        }
+    }
+    EXPECT_EQ(PlvList::RowCount(results), 0);
+    EXPECT_TRUE(PlvList::SearchState().query.empty());
+}
+
+TEST_F(ResultsWindowTest, FilesArrivingKeepTheRunRowSelected)
+{
+    ListView& results = PlvList::ResultsView;
+    PlvList::ShowSearchResults(0, L"PlvKx Note", true);
+    ASSERT_EQ(PlvList::RowCount(results), 2);
+    // The user moves to the Run row while the files are searched.
+    EXPECT_TRUE(PlvList::SearchResultsKey(VK_DOWN));
+    EXPECT_EQ(results.hoverRow, 1);
+    EXPECT_FALSE(PlvList::SearchResultsKey(VK_HOME));
+
+    int32_t sequence = PlvList::SearchState().fileSequence;
+    ASSERT_GT(sequence, 0) << "the text went to the file search";
+    // An answer for an older query, or one asked in another mode, is dropped.
+    PlvList::TakeFileResults(sequence - 1, L"PlvKx Note", 0, {FileRow(L"old.txt")});
+    PlvList::TakeFileResults(sequence, L"PlvKx Note", 1, {FileRow(L"other mode.txt")});
+    EXPECT_EQ(PlvList::RowCount(results), 2);
+
+    PlvList::TakeFileResults(sequence, L"PlvKx Note", 0, {FileRow(L"PlvKx Notes.txt")});
+    EXPECT_EQ(RowNames(results),
+              (std::vector<std::wstring>{L"PlvKx Notepad", L"PlvKx Notes.txt", L"Run \"PlvKx Note\""}));
+    EXPECT_EQ(results.hoverRow, 2) << "Enter must still run the typed text, not open the file";
+    EXPECT_EQ(PlvList::SearchState().runRowIndex, 2);
+
+    // Typing on: the kept files belong to the old text and are not shown.
+    PlvList::ShowSearchResults(0, L"PlvKx Notep", true);
+    EXPECT_EQ(RowNames(results), (std::vector<std::wstring>{L"PlvKx Notepad", L"Run \"PlvKx Notep\""}));
+    EXPECT_GT(PlvList::SearchState().fileSequence, sequence);
+
+    // A regular expression asks no files.
+    int32_t before = PlvList::SearchState().fileSequence;
+    PlvList::ShowSearchResults(2, L"Note.*", true);
+    EXPECT_EQ(PlvList::SearchState().fileSequence, before);
+    PlvList::TakeFileResults(before, L"Note.*", 0, {FileRow(L"wild.txt")});
+    EXPECT_EQ(RowNamed(results, L"wild.txt"), -1);
+    PlvList::HideSearchResults();
+}
+
+TEST_F(ResultsWindowTest, KeysOfTheProgramsZoneOpenAndCloseAFolder)
+{
+    ListView& programs = PlvList::MainView;
+    int folder = RowNamed(programs, L"PlvKx Folder");
+    ASSERT_GE(folder, 0);
+    window_->SetKeyZone(4, -1);
+    EXPECT_EQ(window_->keyZone, 4);
+    EXPECT_EQ(PlvList::KeyboardList, &programs);
+    PlvList::MoveFocusRow(programs, folder);
+
+    EXPECT_TRUE(window_->ZoneKey(WM_KEYDOWN, VK_RIGHT));
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    EXPECT_EQ(PlvList::KeyboardList, PlvList::PopupStack[0].get());
+    EXPECT_EQ(PlvList::KeyboardList->keyboardRow, 0);
+    EXPECT_EQ(PlvList::Rows(*PlvList::KeyboardList)[0].name, L"Alpha");
+
+    EXPECT_TRUE(window_->ZoneKey(WM_KEYDOWN, VK_LEFT));
+    EXPECT_TRUE(PlvList::PopupStack.empty());
+    EXPECT_EQ(PlvList::KeyboardList, &programs);
+    EXPECT_EQ(programs.keyboardRow, folder);
+
+    // Leaving the zone takes the keyboard row out of the lists.
+    window_->SetKeyZone(0, -1);
+    EXPECT_EQ(PlvList::KeyboardList, nullptr);
+    // Typing a letter in another zone goes back to the search box.
+    window_->SetKeyZone(4, -1);
+    EXPECT_FALSE(window_->ZoneKey(WM_CHAR, L'a'));
+    EXPECT_EQ(window_->keyZone, 0);
+}
+
+TEST_F(ResultsWindowTest, TabWalksOnlyTheZonesThatHaveSomethingToFocus)
+{
+    // No widgets, no recently used programs and (here) no Your Items rows.
+    EXPECT_EQ(window_->ZoneItemCount(5), 0);
+    EXPECT_EQ(window_->ZoneItemCount(6), 0);
+    EXPECT_EQ(window_->ZoneItemCount(4), 1);
+    std::vector<int> seen;
+    window_->SetKeyZone(0, -1);
+    for (int i = 0; i < 10; i++) {
+        EXPECT_TRUE(window_->ZoneKey(WM_KEYDOWN, VK_TAB));
+        EXPECT_TRUE(window_->ZoneKey(WM_CHAR, L'\t')) << "the Tab character is not typed";
+        seen.push_back(window_->keyZone);
+        if (window_->keyZone == 0)
+            break;
+    }
+    MainWindow::ZoneCounts counts = window_->CurrentZoneCounts();
+    for (int zone : seen)
+        EXPECT_TRUE(zone == 0 || counts[static_cast<size_t>(zone)] > 0) << "zone " << zone << " has nothing";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 4), seen.end()) << "the programs zone is reached";
+    EXPECT_EQ(seen.back(), 0);
+}
+
+} // namespace
+
+namespace {
+
+COLORREF PixelOfWindow(HWND window, POINT at)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    COLORREF pixel = GetPixel(dc, at.x, at.y);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixel;
+}
+
+TEST_F(ResultsWindowTest, TheTitleBandZoneFramesItsFocusedControl)
+{
+    MainLayout layout = window_->GetLayout();
+    window_->SetKeyZone(2, 0);
+    RECT frame = window_->FocusFrameRect(layout);
+    EXPECT_TRUE(EqualRect(&frame, &layout.File));
+    EXPECT_TRUE(window_->ZoneKey(WM_KEYDOWN, VK_RIGHT));
+    frame = window_->FocusFrameRect(layout);
+    EXPECT_TRUE(EqualRect(&frame, &layout.Settings));
+    EXPECT_TRUE(window_->ZoneKey(WM_KEYDOWN, VK_LEFT));
+    EXPECT_TRUE(window_->ZoneKey(WM_KEYDOWN, VK_LEFT)); // the row does not wrap
+    EXPECT_EQ(window_->zoneItems[2], 0);
+
+    // The main window paints the frame in its accent colour on the control's edge.
+    COLORREF accent = PlvTheme::WindowPalette().Accent;
+    POINT edge = {layout.File.left, (layout.File.top + layout.File.bottom) / 2};
+    EXPECT_EQ(PixelOfWindow(window_->hwnd, edge), accent);
+    // The lists' zones draw no frame: the lists show their own keyboard row.
+    window_->SetKeyZone(4, -1);
+    frame = window_->FocusFrameRect(layout);
+    EXPECT_TRUE(IsRectEmpty(&frame));
+}
+
+} // namespace
