@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/Theme.h"
 #include "appearance/Backgrounds.h"
+#include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
@@ -288,6 +289,75 @@ TEST_F(ResultsWindowTest, TheTitleBandZoneFramesItsFocusedControl)
     window_->SetKeyZone(4, -1);
     frame = window_->FocusFrameRect(layout);
     EXPECT_TRUE(IsRectEmpty(&frame));
+}
+
+} // namespace
+
+namespace {
+
+// Starts go to a recorder instead of the shell.
+struct StartRecorder {
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> parameters;
+    StartRecorder()
+    {
+        PlvLaunch::Platform platform;
+        platform.keysDown = [] { return false; };
+        platform.execute = [this](SHELLEXECUTEINFOW& info) {
+            files.push_back(info.lpFile ? info.lpFile : L"");
+            parameters.push_back(info.lpParameters ? info.lpParameters : L"");
+            return true;
+        };
+        platform.warn = [](HWND, const std::wstring&) {};
+        platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
+        platform.post = [](HWND, UINT, WPARAM) {};
+        PlvLaunch::SetPlatform(std::move(platform));
+    }
+    ~StartRecorder() { PlvLaunch::SetPlatform({}); }
+};
+
+TEST_F(ResultsWindowTest, EnterOnTheOnlyRowRunsTheTypedCommandLine)
+{
+    StartRecorder starts;
+    PlvList::ShowSearchResults(0, L"zzqxtool.exe --fast", true);
+    ASSERT_EQ(PlvList::RowCount(PlvList::ResultsView), 1);
+    EXPECT_TRUE(PlvList::ActivateSearchResult(false));
+    ASSERT_EQ(starts.files.size(), 1u);
+    EXPECT_EQ(starts.files[0], L"zzqxtool.exe");
+    EXPECT_EQ(starts.parameters[0], L"--fast");
+
+    // A click on the Run row runs it the same way.
+    PlvList::ActivateRow(PlvList::ResultsView, PlvList::SearchState().runRowIndex, false);
+    ASSERT_EQ(starts.files.size(), 2u);
+    EXPECT_EQ(starts.files[1], L"zzqxtool.exe");
+
+    // Enter on a program hit starts that program.
+    PlvList::ShowSearchResults(0, L"PlvKx Note", true);
+    ASSERT_EQ(PlvList::ResultsView.hoverRow, 0);
+    EXPECT_TRUE(PlvList::ActivateSearchResult(false));
+    ASSERT_EQ(starts.files.size(), 3u);
+    EXPECT_NE(starts.files[2].find(L"PlvKx Notepad.lnk"), std::wstring::npos);
+    PlvList::HideSearchResults();
+    EXPECT_FALSE(PlvList::ActivateSearchResult(false)) << "nothing is shown";
+}
+
+TEST_F(ResultsWindowTest, TheHeadersCloseBoxIsFilledWhileTheMouseIsOverIt)
+{
+    PlvList::ShowSearchResults(0, L"PlvKx", true);
+    window_->ApplyLayout();
+    HWND head = PlvList::ResultsHead().window;
+    RECT client = {};
+    GetClientRect(head, &client);
+    ASSERT_GT(client.bottom, 0);
+    RECT box = FoundHead::CloseBox(client);
+    POINT corner = {box.left + 1, box.top + 1};
+    COLORREF hot = PlvTheme::WindowPalette().HotFill;
+    EXPECT_NE(PixelOfWindow(head, corner), hot);
+    SendMessageW(head, WM_MOUSEMOVE, 0, MAKELPARAM(box.left + 2, client.bottom / 2));
+    EXPECT_EQ(PixelOfWindow(head, corner), hot);
+    SendMessageW(head, WM_MOUSELEAVE, 0, 0);
+    EXPECT_NE(PixelOfWindow(head, corner), hot);
+    PlvList::HideSearchResults();
 }
 
 } // namespace
