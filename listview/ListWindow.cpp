@@ -353,9 +353,18 @@ void ActivateRow(ListView& list, int row, bool keepOpen)
         PlvLaunch::RunTypedCommand(SearchState().query, keepOpen);
         return;
     }
-    if (entry.kind == KindProgramsRow || entry.kind == KindCollection) {
-        // Showing the programs or a collection instead belongs to the places of the programs list.
+    // The bottom panel keeps the place shown in Tabs\Current here once it exists.
+    if (entry.kind == KindProgramsRow) {
         ClosePopups(1);
+        if (!PlaceKey.empty())
+            ShowPlace(L"");
+        return;
+    }
+    if (entry.kind == KindCollection) {
+        std::wstring id = entry.collectionId; // the rows may change under the reference
+        ClosePopups(1);
+        ShowPlace(id);
+        Invalidate(ItemsView);
         return;
     }
     if (&list == &FoldersView && entry.isFolder && entry.isShellFolder) {

@@ -96,6 +96,11 @@ int32_t KeptSelection(const std::vector<ListItem>& oldRows, int32_t oldSelection
     return samePath >= 0 ? samePath : 0;
 }
 
+int32_t KeptKeyboardRow(int32_t row, int32_t rowCount)
+{
+    return row >= rowCount ? rowCount - 1 : row;
+}
+
 int32_t MovedSelection(int32_t selection, int32_t rowCount, UINT key, int32_t visibleRows)
 {
     if (rowCount <= 0)

@@ -101,4 +101,15 @@ bool RunWebSearch(const std::wstring& query, bool keepOpen);
 // The worker's answer (WM_APP+0x10): taken when it belongs to the current search.
 void TakeFileResults(int32_t sequence, const std::wstring& query, int32_t mode, std::vector<ListItem> items);
 
+// The place the programs list shows: a collection's key, or empty for the programs.
+void ShowPlace(const std::wstring& key);
+void SetPlace(const std::wstring& key);
+std::wstring CurrentPlace();
+std::wstring PlaceForDrop();
+// Posts the drop's result code to the programs list, which tells the user.
+bool ReportCollectionDrop(int code);
+// A keyboard row kept across a change of rows: one past the end becomes the last row (-1
+// without rows).
+int32_t KeptKeyboardRow(int32_t row, int32_t rowCount);
+
 } // namespace PlvList

@@ -361,3 +361,41 @@ TEST_F(ResultsWindowTest, TheHeadersCloseBoxIsFilledWhileTheMouseIsOverIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ResultsWindowTest, APlaceShowsItsCollectionAndKeepsTheKeyboardRowInside)
+{
+    auto* tree = new ProgramsTree;
+    tree->root.isFolder = true;
+    for (int i = 0; i < 20; i++) {
+        ListItem entry;
+        entry.name = L"Entry " + std::to_wstring(i);
+        entry.path = L"C:\\nowhere\\Entry " + std::to_wstring(i) + L".lnk";
+        tree->root.children.push_back(entry);
+    }
+    ListItem collection;
+    collection.isFolder = true;
+    for (int i = 0; i < 5; i++)
+        collection.children.push_back(FileRow((L"kept " + std::to_wstring(i)).c_str()));
+    tree->collectionIds.push_back(L"g7");
+    tree->collectionTrees.push_back(collection);
+    PlvList::ApplyProgramsTree(tree);
+    ListView& programs = PlvList::MainView;
+    ASSERT_EQ(PlvList::RowCount(programs), 20);
+    programs.keyboardRow = 12;
+
+    PlvList::ShowPlace(L"g7");
+    EXPECT_EQ(PlvList::CurrentPlace(), L"g7");
+    EXPECT_EQ(PlvList::PlaceForDrop(), L"g7");
+    ASSERT_EQ(PlvList::RowCount(programs), 5);
+    EXPECT_EQ(PlvList::Rows(programs)[0].name, L"kept 0");
+    EXPECT_EQ(programs.keyboardRow, 4);
+
+    PlvList::ShowPlace(L"");
+    EXPECT_EQ(PlvList::RowCount(programs), 20);
+    EXPECT_EQ(programs.keyboardRow, 4);
+    EXPECT_EQ(programs.firstColumn, 0);
+}
+
+} // namespace
