@@ -334,6 +334,7 @@ void MainWindow::ApplyLayout()
     PlvList::LayoutLeftPanel(layout.LeftList);
     // The left panel's lists, the recent list, the widget pane and the search box are placed here
     // once they exist.
+    PlaceSearchBox(layout);
     rightColumnWidth = layout.RightWidth;
     UpdateTooltipRects(layout);
 }

@@ -8,6 +8,7 @@
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
 
@@ -134,7 +135,9 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     have = ReadWidgetsHeightUser(floating, stored);
     widgetsHeightUser = ScaleUserSize(have, stored, dpi);
 
-    // The search box is created here by its own part once it exists.
+    // Starts report to this window: it hides the menu and remembers the search after them.
+    PlvLaunch::SetMainWindow(hwnd);
+    CreateSearch(instance);
     PlvList::CreateLists(hwnd, instance, dpi);
     PlvList::BindWindowKeyLists();
     // The widget panes and the programs list's first place are created here by their own parts

@@ -141,6 +141,37 @@ public:
     HWND tooltips = nullptr;
     bool lockAvailable = true;
     PlvSearch::SearchBox searchBox;
+    // Set only while Enter runs a regular expression (SetMatch calls the runner synchronously).
+    bool regexRunRequested = false;
+    // The results show the current regular expression run: the next Enter starts a result.
+    bool regexShown = false;
+    static constexpr int SearchModeId = 6201;
+    static constexpr int SearchHistoryId = 6202;
+
+    // The search box: created once with the window, placed in the search rectangle, given the
+    // font, theme and cue again after a change of theme, font size or DPI.
+    void CreateSearch(HINSTANCE instance);
+    void PlaceSearchBox(const MainLayout& layout);
+    void RefreshSearchTheme();
+    // The names the box's text is matched against: every entry of the programs.
+    static std::vector<std::wstring> SearchCandidates();
+    // After every search of the box's text: the results shown or hidden.
+    void RunSearch();
+    // The same text searched again over changed lists; a regular expression shown stays run.
+    void ReapplySearch();
+    // The main window's subclass of the search edit (installed after the box's own).
+    static LRESULT CALLBACK SearchEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                           DWORD_PTR refData);
+    // The keys of the search zone (Enter, Esc, the page and arrow keys); true when taken.
+    bool SearchEditKey(UINT key);
+    // A WM_COMMAND of a child, offered to the search box first; true when taken.
+    bool OnSearchCommand(int controlId, int code);
+    // The brush and colours of the search box's controls; null for any other control.
+    HBRUSH SearchColours(HDC dc, HWND control);
+    // After a start from the search: the text into the history, then cleared unless kept.
+    void OnSearchStarted(bool keepText);
+    // The hide that a start asks for comes before its remember message: remember first.
+    void RememberBeforeHide();
     int keyZone = 0;
     int zoneItems[9]{};
     bool swallowNextChar = false;

@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 
@@ -183,9 +184,27 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case MsgHideUnlessPinned:
-        if (!IsPinned(floating))
+        if (!IsPinned(floating)) {
+            RememberBeforeHide();
             Hide();
+        }
         return 0;
+    case PlvLaunch::MsgStarted:
+        OnSearchStarted(wParam != 0);
+        return 0;
+    case WM_COMMAND:
+        if (lParam && OnSearchCommand(LOWORD(wParam), HIWORD(wParam)))
+            return 0;
+        break;
+    case WM_DRAWITEM:
+        if (lParam && searchBox.DrawModeItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))
+            return TRUE;
+        break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        if (HBRUSH brush = SearchColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+            return reinterpret_cast<LRESULT>(brush);
+        break;
     case MsgScreensChanged:
         OnScreensChanged();
         return 0;
@@ -199,6 +218,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case PlvList::MsgListsChanged:
+        ReapplySearch();
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
@@ -242,6 +262,7 @@ void MainWindow::OnDpiChanged(const RECT* suggested)
     if (!moving && !placingWindow && suggested)
         SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RefreshSearchTheme();
     ApplyLayout();
     InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -253,6 +274,7 @@ void MainWindow::Destroyed()
         PlvLog::Print("menu", "window closed");
     WTSUnRegisterSessionNotification(hwnd);
     PlvList::DestroyLists();
+    PlvLaunch::SetMainWindow(nullptr);
     if (editBrush) {
         DeleteObject(editBrush);
         editBrush = nullptr;
