@@ -71,15 +71,6 @@ std::wstring MainWindow::HostErrorText(const std::wstring& error)
     return PlvLang::Translate(error.c_str());
 }
 
-bool MainWindow::ConnectHookHost(std::wstring& error)
-{
-    // The menu needs the hook host's pipe to be told about the Windows key and the Start button;
-    // this build has no host to start, which is what a missing start-up task means to the user.
-    error = L"its start-up task is missing";
-    PlvLog::Print("menu", "hook host: %s", PlvLog::Utf8(error).c_str());
-    return false;
-}
-
 bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
 {
     floating = floatingMode;
@@ -171,20 +162,7 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
         return true;
     }
 
-    hostConnectTick = GetTickCount();
-    std::wstring error;
-    if (ConnectHookHost(error)) {
-        PlvLog::Print("menu", "ready (hidden until a trigger)");
-        return true;
-    }
-    std::wstring text = PlvLang::Format(
-        L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it "
-        L"with -float.",
-        HostErrorText(error));
-    MessageBoxW(nullptr, text.c_str(), PlvApp::ProductName, MB_ICONWARNING);
-    DestroyWindow(hwnd);
-    hwnd = nullptr;
-    return false;
+    return ConnectAtCreation();
 }
 
 LRESULT CALLBACK MainWindow::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -38,6 +38,13 @@ public:
     // Showing and hiding; a floating window is minimised instead of hidden.
     bool Show();
     void Hide();
+    // One request of the hook host (the pipe reader's WM_APP+0x28): shows, hides or answers.
+    void OnHookRequest(WPARAM code, LPARAM value);
+    // Reconnects to the hook host, at most once in 60 s.
+    void HostWatchdog();
+    void ClearSearchText();
+    // Theme, layout and colours applied again to everything in the window, then repainted.
+    void RefreshAppearance();
     // Topmost when On top is set, or for the menu while it is not pinned.
     void ApplyZOrder();
     static bool WantsTopmost(bool floating);
@@ -101,7 +108,9 @@ public:
     static constexpr UINT MsgScreensChanged = WM_APP + 0x25;
     static constexpr UINT MsgStartDrag = WM_APP + 0x26;
     static constexpr UINT MsgHostRequest = WM_APP + 0x28;
+    static constexpr UINT MsgAppearanceChanged = WM_APP + 0x32;
     static constexpr UINT_PTR TimerFollowStart = 22279;
+    static constexpr UINT_PTR TimerHostWatchdog = 22273;
 
     HWND hwnd = nullptr;
     bool floating = true;
@@ -263,8 +272,14 @@ public:
                                      int dpi, const std::vector<std::wstring>* slotTexts);
 
 private:
-    // Where the menu connects to the hook host; false with an English error when it cannot.
+    // Connects to the hook host and says "ready"; false with an English error when it cannot.
     bool ConnectHookHost(std::wstring& error);
+    // Menu mode at creation: connected, or the user told why not and the window destroyed.
+    bool ConnectAtCreation();
+    // The widgets' live updates follow whether the menu is seen.
+    void MenuShownChanged(bool shown);
+    // The keyboard goes to the search box of a menu just shown.
+    void FocusSearch();
     void OnDpiChanged(const RECT* suggested);
     void OnActivateApp(bool active, DWORD threadId);
     void OnMouseMove(POINT point);

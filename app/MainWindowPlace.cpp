@@ -24,26 +24,6 @@ bool TopLeftIsMenuPlace(HWND window, const RECT& rect)
 
 } // namespace
 
-bool MainWindow::Show()
-{
-    if (!hwnd)
-        return false;
-    if (!IsWindowVisible(hwnd) || IsIconic(hwnd))
-        FollowStartButton();
-    ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
-    ApplyZOrder();
-    bool front = SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd;
-    PlvLog::Print("menu", "shown front=%d", front ? 1 : 0);
-    return front;
-}
-
-void MainWindow::Hide()
-{
-    if (!hwnd)
-        return;
-    ShowWindow(hwnd, floating ? SW_MINIMIZE : SW_HIDE);
-}
-
 bool MainWindow::WantsTopmost(bool floating)
 {
     return IsOnTop(floating) || (!floating && !IsPinned(false));

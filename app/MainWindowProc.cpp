@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "integration/HookPipe.h"
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
@@ -51,7 +52,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == MsgHostRequest) {
-        // The hook host's requests arrive here once the menu connects to it.
+        OnHookRequest(wParam, lParam);
         return 0;
     }
     if (message == PlvApp::ShowMessageId()) {
@@ -155,6 +156,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 FollowStartButton();
             return 0;
         }
+        if (wParam == TimerHostWatchdog) {
+            KillTimer(hwnd, TimerHostWatchdog);
+            HostWatchdog();
+            return 0;
+        }
         break;
     case WM_MOUSEMOVE:
         OnMouseMove({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -207,6 +213,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case MsgScreensChanged:
         OnScreensChanged();
+        return 0;
+    case MsgAppearanceChanged:
+        RefreshAppearance();
         return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
@@ -270,8 +279,11 @@ void MainWindow::OnDpiChanged(const RECT* suggested)
 void MainWindow::Destroyed()
 {
     KillTimer(hwnd, TimerFollowStart);
-    if (!floating)
+    if (!floating) {
+        KillTimer(hwnd, TimerHostWatchdog);
+        PlvHook::Disconnect();
         PlvLog::Print("menu", "window closed");
+    }
     WTSUnRegisterSessionNotification(hwnd);
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);

@@ -156,7 +156,16 @@ struct FinderCache {
     bool used = false;
     ULONGLONG tick = 0;
 };
-thread_local FinderCache cache;
+// Reached through a plain pointer: MinGW runs the destructors of thread_local objects after
+// their storage is freed, which corrupts the heap when a thread ends.
+thread_local FinderCache* threadCache = nullptr;
+
+FinderCache& ThreadCache()
+{
+    if (!threadCache)
+        threadCache = new FinderCache;
+    return *threadCache;
+}
 
 bool NonEmpty(const RECT& rect)
 {
@@ -174,14 +183,18 @@ void SetFinderSeam(AutomationFactory factory, TickSource ticks)
 
 void ReleaseAutomationCache()
 {
+    if (!threadCache)
+        return;
     // The element before the automation object that made it.
-    cache.element.reset();
-    cache.automation.reset();
-    cache = FinderCache{};
+    threadCache->element.reset();
+    threadCache->automation.reset();
+    delete threadCache;
+    threadCache = nullptr;
 }
 
 bool LocateStartButton(HWND taskbar, RECT& rect, std::string* description)
 {
+    FinderCache& cache = ThreadCache();
     cache.element.reset();
     cache.taskbar = taskbar;
     cache.startWindow = nullptr;
@@ -242,6 +255,7 @@ bool StartButtonRect(HWND taskbar, RECT& rect)
 {
     if (!taskbar)
         return false;
+    FinderCache& cache = ThreadCache();
     ULONGLONG now = tickSource();
     if (cache.used && cache.taskbar == taskbar) {
         ULONGLONG age = now - cache.tick;

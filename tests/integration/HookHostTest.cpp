@@ -7,6 +7,7 @@
 #include "integration/HookPipe.h"
 #include "integration/StartupTask.h"
 
+#include "HookTestSupport.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -21,58 +22,8 @@ namespace {
 
 constexpr UINT MsgRequest = WM_APP + 0x28;
 
-// The host on a thread of this process, with its exit code.
-class HostThread {
-public:
-    explicit HostThread(DWORD noMenuLimitMs = 120000)
-    {
-        PlvHook::HostOptions options;
-        options.noMenuLimitMs = noMenuLimitMs;
-        options.openWindowsStart = false;
-        thread_ = std::thread([this, options] { exitCode_ = PlvHook::HostRun(options); });
-    }
-    ~HostThread()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    int Join()
-    {
-        thread_.join();
-        return exitCode_;
-    }
-
-private:
-    std::thread thread_;
-    int exitCode_ = -1;
-};
-
-// Starting the host stands in for the Task Scheduler's run of the start-up task.
-class TaskStartsHost : public PlvHook::TaskService {
-public:
-    std::unique_ptr<HostThread>* host = nullptr;
-    class Task : public PlvHook::StartupTask {
-    public:
-        explicit Task(TaskStartsHost& owner) : owner_(owner) {}
-        bool FirstExecPath(std::wstring& path) override
-        {
-            wchar_t own[1024];
-            path.assign(own, GetModuleFileNameW(nullptr, own, 1024));
-            return true;
-        }
-        std::wstring GroupId() override { return {}; }
-        HRESULT Run(bool, DWORD) override
-        {
-            if (!*owner_.host)
-                *owner_.host = std::make_unique<HostThread>();
-            return S_OK;
-        }
-
-    private:
-        TaskStartsHost& owner_;
-    };
-    std::unique_ptr<PlvHook::StartupTask> Open(std::wstring&) override { return std::make_unique<Task>(*this); }
-};
+using PlvHookTest::HostThread;
+using PlvHookTest::TaskStartsHost;
 
 struct Request {
     WPARAM code;

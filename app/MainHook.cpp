@@ -1,0 +1,153 @@
+// The menu's side of the hook host: the connection at creation and after a broken pipe, and the
+// host's requests to show or hide the menu, answered in time so that Windows' own Start does
+// not open as well.
+#include "app/MainWindow.h"
+
+#include "app/App.h"
+#include "app/Log.h"
+#include "app/lang/Lang.h"
+#include "integration/HookPipe.h"
+#include "integration/StartupTask.h"
+
+#include <shellapi.h>
+
+#include <cstdint>
+
+namespace {
+
+std::wstring OwnPath()
+{
+    wchar_t path[520];
+    DWORD length = 520;
+    if (!QueryFullProcessImageNameW(GetCurrentProcess(), 0, path, &length))
+        return {};
+    return std::wstring(path, length);
+}
+
+} // namespace
+
+bool MainWindow::ConnectHookHost(std::wstring& error)
+{
+    hostConnectTick = GetTickCount();
+    if (!PlvHook::ConnectAndAnnounce(hwnd, MsgHostRequest, error))
+        return false;
+    // The keyboard-shortcut code hands the host its forced shortcuts here once it exists.
+    return true;
+}
+
+bool MainWindow::ConnectAtCreation()
+{
+    std::wstring error;
+    if (ConnectHookHost(error)) {
+        PlvLog::Print("menu", "ready (hidden until a trigger)");
+        return true;
+    }
+    std::wstring other = PlvHook::ForeignTaskProgram();
+    if (!other.empty()) {
+        // The Start button belongs to a copy installed elsewhere: offer that one.
+        std::wstring text = PlvLang::Format(
+            L"The Windows Start menu is replaced by the TAVIK Start Menu installed in %1.\n\nThis copy (%2) can only "
+            L"run in a window (started with -float).\n\nStart the installed one now?",
+            other, OwnPath());
+        if (MessageBoxW(nullptr, text.c_str(), PlvApp::ProductName, MB_ICONINFORMATION | MB_YESNO) == IDYES)
+            ShellExecuteW(nullptr, L"open", other.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    } else {
+        std::wstring text = PlvLang::Format(
+            L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it "
+            L"with -float.",
+            HostErrorText(error));
+        MessageBoxW(nullptr, text.c_str(), PlvApp::ProductName, MB_ICONWARNING);
+    }
+    DestroyWindow(hwnd);
+    hwnd = nullptr;
+    return false;
+}
+
+void MainWindow::OnHookRequest(WPARAM code, LPARAM value)
+{
+    const DWORD now = GetTickCount();
+    // The pipe reader posted the request; its post time is what the host's wait counts from.
+    const DWORD posted = static_cast<DWORD>(GetMessageTime());
+    const DWORD queued = now - posted;
+    const auto seq = static_cast<uint32_t>(value);
+
+    bool visible = hwnd && IsWindowVisible(hwnd) && !IsIconic(hwnd);
+    HWND foreground = GetForegroundWindow();
+    DWORD foregroundProcess = 0;
+    if (foreground)
+        GetWindowThreadProcessId(foreground, &foregroundProcess);
+    bool inProcess = foreground && foregroundProcess == GetCurrentProcessId();
+
+    const char* step = "toggle";
+    uint32_t value2 = 0;
+    switch (PlvHook::DecideRequest(code, queued, visible, inProcess, foreground == hwnd)) {
+    case PlvHook::RequestAction::AnswerLate:
+        // The host has already given this key to Windows' own Start: opening now would show both.
+        PlvHook::SendToHost(PlvHook::CodeAck, seq, 0);
+        PlvLog::Print("menu", "seq %lu came %lu ms late: Windows' Start has it -> nothing", static_cast<unsigned long>(seq),
+                      static_cast<unsigned long>(queued));
+        return;
+    case PlvHook::RequestAction::Hide:
+        Hide();
+        PlvLog::Print("menu", "seq %lu hidden", static_cast<unsigned long>(seq));
+        break;
+    case PlvHook::RequestAction::Show:
+        if (code == PlvHook::CodeShow)
+            step = "show";
+        // Shown but not in front: the host brings the window forward itself.
+        if (!Show() && hwnd)
+            value2 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
+        break;
+    case PlvHook::RequestAction::AnswerOnly:
+        step = "show";
+        break;
+    case PlvHook::RequestAction::AnswerAlive:
+        PlvLog::Print("menu", "host disarmed -> alive");
+        PlvHook::SendToHost(PlvHook::CodeAlive, 0, 0);
+        return;
+    case PlvHook::RequestAction::ForcedShortcut:
+        // The keyboard-shortcut code starts the shortcut's program here once it exists.
+        return;
+    case PlvHook::RequestAction::Watchdog:
+        HostWatchdog();
+        return;
+    case PlvHook::RequestAction::Ignore:
+        return;
+    }
+    PlvHook::SendToHost(PlvHook::CodeAck, seq, value2);
+    DWORD done = GetTickCount();
+    if (done - posted >= 300)
+        PlvLog::Print("menu", "seq %lu slow: %lu ms in the queue, %lu ms to %s", static_cast<unsigned long>(seq),
+                      static_cast<unsigned long>(queued), static_cast<unsigned long>(done - now), step);
+}
+
+void MainWindow::HostWatchdog()
+{
+    if (exiting || floating || !hwnd)
+        return;
+    KillTimer(hwnd, TimerHostWatchdog);
+    PlvHook::Disconnect();
+    DWORD wait = PlvHook::WatchdogWait(GetTickCount(), hostConnectTick);
+    if (wait != 0) {
+        PlvLog::Print("menu", "host lost -> again in %lu s", static_cast<unsigned long>((wait + 999) / 1000));
+        SetTimer(hwnd, TimerHostWatchdog, wait, nullptr);
+        return;
+    }
+    std::wstring error;
+    if (ConnectHookHost(error)) {
+        PlvLog::Print("menu", "host started again");
+        return;
+    }
+    PlvLog::Print("menu", "host not started again: %s", PlvLog::Utf8(error).c_str());
+    SetTimer(hwnd, TimerHostWatchdog, 60000, nullptr);
+}
+
+void MainWindow::RefreshAppearance()
+{
+    if (!hwnd)
+        return;
+    // The search box's colours, the lists and the widget panes are laid out and repainted here
+    // as well once they exist.
+    ApplyLayout();
+    InvalidateRect(hwnd, nullptr, FALSE);
+}

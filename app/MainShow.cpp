@@ -1,0 +1,101 @@
+// Showing and hiding the window: the parts of each are timed, and a show or hide that keeps the
+// user waiting 300 ms or more is logged with what took the time.
+#include "app/MainWindow.h"
+
+#include "app/Log.h"
+
+namespace {
+
+// Milliseconds since the tick, the tick then moved on to now.
+unsigned long Lap(DWORD& tick)
+{
+    DWORD now = GetTickCount();
+    unsigned long part = now - tick;
+    tick = now;
+    return part;
+}
+
+} // namespace
+
+bool MainWindow::Show()
+{
+    if (!hwnd)
+        return false;
+    DWORD tick = GetTickCount();
+    const DWORD began = tick;
+    bool hidden = !IsWindowVisible(hwnd) || IsIconic(hwnd);
+
+    // Every show from hidden starts on the programs, not on a collection or folder left open.
+    if (hidden && !currentPlace.empty()) {
+        currentPlace.clear();
+        ApplyLayout();
+    }
+    unsigned long programs = Lap(tick);
+
+    if (hidden)
+        FollowStartButton();
+    unsigned long place = Lap(tick);
+
+    ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
+    unsigned long window = Lap(tick);
+
+    MenuShownChanged(true);
+    ApplyZOrder();
+    unsigned long widgets = Lap(tick);
+
+    bool front = SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd;
+    unsigned long foreground = Lap(tick);
+
+    if (GetTickCount() - began >= 300)
+        PlvLog::Print("menu", "show slow: programs %lu, place %lu, window %lu, widgets %lu, front %lu ms", programs,
+                      place, window, widgets, foreground);
+    FocusSearch();
+    PlvLog::Print("menu", "shown front=%d", front ? 1 : 0);
+    return front;
+}
+
+void MainWindow::Hide()
+{
+    if (!hwnd)
+        return;
+    DWORD tick = GetTickCount();
+    const DWORD began = tick;
+
+    ClearSearchText();
+    unsigned long search = Lap(tick);
+
+    // The cascading pop-ups close and a drag in the lists is cancelled here once the lists exist.
+    unsigned long submenus = Lap(tick);
+
+    if (floating) {
+        ShowWindow(hwnd, SW_MINIMIZE);
+    } else {
+        ShowWindow(hwnd, SW_HIDE);
+        MenuShownChanged(false);
+    }
+    unsigned long window = Lap(tick);
+
+    if (GetTickCount() - began >= 300)
+        PlvLog::Print("menu", "hide slow: search %lu, submenus %lu, window %lu ms", search, submenus, window);
+}
+
+void MainWindow::MenuShownChanged(bool shown)
+{
+    // The widget panes start their live updates while the menu is seen and stop them when it
+    // hides; they hook in here once they exist.
+    (void)shown;
+}
+
+void MainWindow::FocusSearch()
+{
+    // The search box takes the keyboard here once it exists (and the search zone is selected);
+    // until then the window keeps it.
+    if (GetForegroundWindow() == hwnd)
+        SetFocus(hwnd);
+}
+
+void MainWindow::ClearSearchText()
+{
+    // The search box clears a stale text here once it exists, which also brings the programs
+    // back in place of the results.
+}

@@ -1,0 +1,293 @@
+// The Start-button takeover as the user meets it: the hook host and the menu run as their own
+// processes in Wine's shell desktop, and the Windows key and clicks come from the X server
+// through xdotool, as a person's would.
+#include "app/App.h"
+#include "app/MainWindow.h"
+#include "appearance/Backgrounds.h"
+
+#include "../app/MainWindowSupport.h"
+#include "HookTestSupport.h"
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace PlvHookTest;
+
+namespace {
+
+std::wstring Exe()
+{
+    return PlvTestSupport::BuiltProgram(L"Pilvandor.exe");
+}
+
+HWND MenuWindow()
+{
+    return FindWindowW(MainWindow::ClassName, PlvApp::ProductName);
+}
+
+bool MenuVisible()
+{
+    HWND window = MenuWindow();
+    return window && IsWindowVisible(window);
+}
+
+std::string Pid(const char* prefix, DWORD pid)
+{
+    return prefix + std::to_string(pid);
+}
+
+// Suspends or resumes one thread: the menu's UI thread standing still is a menu that hangs
+// while its pipe reader still takes the host's requests.
+bool SetThreadSuspended(DWORD threadId, bool suspend)
+{
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId);
+    if (!thread)
+        return false;
+    DWORD result = suspend ? SuspendThread(thread) : ResumeThread(thread);
+    CloseHandle(thread);
+    return result != static_cast<DWORD>(-1);
+}
+
+// Answers every "TAVIK Start Menu" box with Enter until the process ends; texts gets what they said.
+DWORD AnswerBoxesUntilEnd(Background& run, std::vector<std::wstring>& texts, DWORD timeoutMs = 30000)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        DWORD code = run.Wait(25);
+        if (code != STILL_ACTIVE)
+            return code;
+        if (HWND box = FindWindowW(L"#32770", PlvApp::ProductName)) {
+            wchar_t text[512] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 512);
+            texts.push_back(text);
+            HWND ok = GetDlgItem(box, IDOK);
+            PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 0);
+            PostMessageW(ok ? ok : box, WM_KEYUP, VK_RETURN, 0xC0000000);
+            for (int i = 0; i < 200 && IsWindow(box); i++)
+                Sleep(25);
+        }
+    }
+    return STILL_ACTIVE;
+}
+
+// Starts xdotool through a helper process of its own (see plv_xdo); true when it was started.
+bool Xdotool(const std::wstring& arguments)
+{
+    PlvTestSupport::RunResult run =
+        PlvTestSupport::RunProgram(PlvTestSupport::BuiltProgram(L"plv_xdo.exe"), arguments, 10000);
+    return run.started && !run.timedOut && run.exitCode == 0;
+}
+
+// Wine's own Start popup, when something opened it.
+void CloseWineStartPopup()
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (popup && IsWindowVisible(popup)) {
+        Xdotool(L"key Escape");
+        WaitFor([&] { return !IsWindowVisible(popup); }, 2000);
+    }
+}
+
+class Takeover : public testing::Test {
+protected:
+    LogMark mark;
+    HANDLE buttonQuit = nullptr;
+    std::unique_ptr<Background> button, host, menu;
+
+    void SetUp() override
+    {
+        PlvTestSupport::ResetProgramKey();
+        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+    }
+    // The test's "Start" window in Wine's taskbar, where the host looks for the button.
+    void PutStartButton()
+    {
+        const wchar_t* eventName = L"Local\\PlvTakeoverStartButton";
+        buttonQuit = CreateEventW(nullptr, TRUE, FALSE, eventName);
+        button = std::make_unique<Background>(PlvTestSupport::BuiltProgram(L"plv_start_button.exe"), eventName);
+        ASSERT_TRUE(WaitFor([] { return StartWindow() != nullptr; }));
+    }
+    void TearDown() override
+    {
+        if (menu)
+            menu->End();
+        if (host) {
+            EXPECT_EQ(host->Wait(8000), 0u) << "the host ends with its menu: " << mark.Text();
+        }
+        host.reset();
+        menu.reset();
+        if (buttonQuit) {
+            SetEvent(buttonQuit);
+            if (button)
+                button->Wait(5000);
+            CloseHandle(buttonQuit);
+        }
+        button.reset();
+        CloseWineStartPopup();
+    }
+
+    static HWND StartWindow()
+    {
+        HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+        return tray ? FindWindowExW(tray, nullptr, L"Start", nullptr) : nullptr;
+    }
+    bool LogHas(const std::string& text, DWORD timeoutMs = 8000)
+    {
+        return WaitFor([&] { return mark.Has(text); }, timeoutMs);
+    }
+    void StartHost()
+    {
+        host = std::make_unique<Background>(Exe(), L"-hook");
+        ASSERT_TRUE(host->Started());
+        ASSERT_TRUE(LogHas("hooks keyboard=1 mouse=1")) << mark.Text();
+    }
+    // The menu as tools/start.sh starts it after the host: connected, armed and hidden.
+    void StartMenu()
+    {
+        menu = std::make_unique<Background>(Exe(), L"-deelevated");
+        ASSERT_TRUE(menu->Started());
+        ASSERT_TRUE(LogHas("ready (hidden until a trigger)", 15000)) << mark.Text();
+        ASSERT_TRUE(LogHas("armed (ui ready)")) << mark.Text();
+        std::string log = mark.Text();
+        EXPECT_NE(log.find(Pid("ui connected pid=", menu->Pid())), std::string::npos) << log;
+        EXPECT_NE(log.find("connected (task run=0)"), std::string::npos) << log;
+        ASSERT_TRUE(WaitFor([] { return MenuWindow() != nullptr; }));
+        EXPECT_FALSE(MenuVisible());
+    }
+    void Key(const wchar_t* keys) { ASSERT_TRUE(Xdotool(std::wstring(L"key ") + keys)); }
+};
+
+TEST_F(Takeover, WindowsKeyAndStartButtonShowAndHideTheMenu)
+{
+    PutStartButton();
+    StartHost();
+    EXPECT_TRUE(mark.Has("button=hwnd")) << "the host found the test's Start window: " << mark.Text();
+    StartMenu();
+
+    // One host per session.
+    PlvTestSupport::RunResult second = PlvTestSupport::RunPilvandor(L"-hook", 10000);
+    EXPECT_EQ(second.exitCode, 3u);
+
+    Key(L"super");
+    ASSERT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    EXPECT_TRUE(LogHas("trigger=win seq=1 toggle")) << mark.Text();
+    EXPECT_TRUE(LogHas("shown front=")) << mark.Text();
+    Sleep(500); // painted
+    RECT rect = {};
+    GetWindowRect(MenuWindow(), &rect);
+    auto shown = PlvMainWindowTest::Screenshot::Take(rect, nullptr);
+
+    Key(L"super");
+    ASSERT_TRUE(WaitFor([] { return !MenuVisible(); })) << mark.Text();
+    EXPECT_TRUE(LogHas("seq 2 hidden")) << mark.Text();
+    Sleep(300);
+    // The screen where the menu was differs from what it showed.
+    auto gone = PlvMainWindowTest::Screenshot::Take(rect, nullptr);
+    ASSERT_TRUE(shown.Valid() && gone.Valid());
+    int differing = 0, total = 0;
+    for (int y = 0; y < shown.Height(); y += 4) {
+        for (int x = 0; x < shown.Width(); x += 4) {
+            total++;
+            differing += shown.At(x, y) != gone.At(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differing, total / 2) << "the menu was on the screen";
+
+    // A click on the Start button in the taskbar.
+    RECT start = {};
+    GetWindowRect(StartWindow(), &start);
+    ASSERT_TRUE(Xdotool(L"mousemove " + std::to_wstring((start.left + start.right) / 2) + L" " +
+                        std::to_wstring((start.top + start.bottom) / 2) + L" click 1"));
+    ASSERT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    EXPECT_TRUE(LogHas("trigger=click seq=3 toggle")) << mark.Text();
+    Key(L"super");
+    ASSERT_TRUE(WaitFor([] { return !MenuVisible(); })) << mark.Text();
+
+    // Starting the menu again shows the running one.
+    PlvTestSupport::RunResult again = PlvTestSupport::RunPilvandor(L"-deelevated", 15000);
+    EXPECT_EQ(again.exitCode, 0u);
+    EXPECT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    EXPECT_TRUE(LogHas("another menu runs: asked it to show itself")) << mark.Text();
+    EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
+
+    // The menu going away ends the host.
+    menu->End();
+    EXPECT_EQ(host->Wait(8000), 0u);
+    EXPECT_TRUE(LogHas("disarmed (ui gone)")) << mark.Text();
+    EXPECT_TRUE(LogHas("stop rc=0")) << mark.Text();
+}
+
+// A menu whose threads stand still: the host waits 1000 ms, gives the key to Windows' own Start
+// and stops catching; the menu, running again, only answers and says it is alive.
+TEST_F(Takeover, HungMenuHandsTheKeyToWindowsUntilItIsAliveAgain)
+{
+    StartHost();
+    StartMenu();
+    DWORD uiThread = GetWindowThreadProcessId(MenuWindow(), nullptr);
+    ASSERT_TRUE(SetThreadSuspended(uiThread, true));
+    Key(L"super");
+    bool handedOver = LogHas("no ack for seq 1 in 1000 ms: the UI is hung", 6000);
+    // What Wine's shell does with the host's request for Windows' own Start.
+    bool popup = WaitFor([] { return IsWindowVisible(FindWindowW(L"#32768", nullptr)) != FALSE; }, 1000);
+    printf("Wine's Start popup after the hand-over: %d\n", popup ? 1 : 0);
+    EXPECT_TRUE(SetThreadSuspended(uiThread, false));
+    ASSERT_TRUE(handedOver) << mark.Text();
+    EXPECT_TRUE(mark.Has("disarmed (no ack)")) << mark.Text();
+    EXPECT_TRUE(mark.Has("Windows' own Start (SC_TASKLIST posted=")) << mark.Text();
+    EXPECT_TRUE(LogHas("armed (ui alive again)")) << mark.Text();
+    std::string log = mark.Text();
+    EXPECT_NE(log.find("seq 1 came "), std::string::npos) << log;
+    EXPECT_NE(log.find("host disarmed -> alive"), std::string::npos) << log;
+    EXPECT_FALSE(MenuVisible()) << "a late request opens nothing";
+    CloseWineStartPopup();
+
+    Key(L"super");
+    EXPECT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    EXPECT_TRUE(LogHas("trigger=win seq=2 toggle")) << mark.Text();
+}
+
+// Another copy of the program is refused by the host and says it cannot take over; the real
+// one connects afterwards.
+TEST_F(Takeover, CopyFromAnotherFolderIsRefused)
+{
+    PlvTestSupport::TempFolder folder;
+    std::wstring copy = folder.Path() + L"\\Pilvandor.exe";
+    ASSERT_TRUE(CopyFileW(Exe().c_str(), copy.c_str(), FALSE));
+    StartHost();
+
+    Background stranger(copy, L"-deelevated");
+    ASSERT_TRUE(stranger.Started());
+    std::vector<std::wstring> boxes;
+    EXPECT_EQ(AnswerBoxesUntilEnd(stranger, boxes), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], L"TAVIK Start Menu cannot replace the Windows Start menu: the program answering it is not "
+                        L"TAVIK Start Menu.\n\nReinstall TAVIK Start Menu, or start it with -float.");
+    std::string log = mark.Text();
+    EXPECT_NE(log.find(Pid("pipe: client pid ", stranger.Pid()) + " refused (another program)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("pipe server pid "), std::string::npos) << log;
+    EXPECT_NE(log.find("connect failed: the program answering it is not TAVIK Start Menu (task run=0)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("ui connected"), std::string::npos) << log;
+
+    StartMenu();
+}
+
+// Neither host nor start-up task: the menu tries the task, says so and ends with 2.
+TEST_F(Takeover, WithoutHostAndTaskTheMenuSaysSoAndEnds)
+{
+    Background alone(Exe(), L"-deelevated");
+    std::vector<std::wstring> boxes;
+    EXPECT_EQ(AnswerBoxesUntilEnd(alone, boxes), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].find(L"TAVIK Start Menu cannot replace the Windows Start menu: its start-up task is missing."),
+              0u);
+    EXPECT_TRUE(mark.Has("no host and its start-up task is missing")) << mark.Text();
+}
+
+} // namespace

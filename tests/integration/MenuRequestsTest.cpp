@@ -1,0 +1,209 @@
+// The menu's main window and the hook host in one process over a real pipe: the window is made
+// in menu mode, its start-up task starts the host on a thread, and the host's requests reach the
+// window through the pipe reader as they do in the program.
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "appearance/Backgrounds.h"
+#include "integration/HookPipe.h"
+
+#include "HookTestSupport.h"
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace PlvHookTest;
+
+namespace {
+
+void Key(WORD vk, bool release)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+}
+
+void Tap(WORD vk)
+{
+    Key(vk, false);
+    Key(vk, true);
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+// Right after an attempt the wait is the whole minute, or a second less on a slow machine.
+bool WaitsAMinute(const LogMark& mark)
+{
+    return mark.Has("host lost -> again in 60 s") || mark.Has("host lost -> again in 59 s");
+}
+
+class MenuWindowRequests : public testing::Test {
+protected:
+    TaskStartsHost task;
+    std::unique_ptr<HostThread> host;
+    std::unique_ptr<MainWindow> menu;
+
+    void SetUp() override
+    {
+        PlvTestSupport::ResetProgramKey();
+        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+        task.host = &host;
+        PlvHook::SetTaskServiceSeam(&task);
+    }
+    void TearDown() override
+    {
+        if (menu && menu->hwnd && IsWindow(menu->hwnd))
+            DestroyWindow(menu->hwnd); // disconnects: the host ends with its menu
+        WaitFor([] { return false; }, 50);
+        menu.reset();
+        if (host) {
+            EXPECT_EQ(host->Join(), 0);
+        }
+        host.reset();
+        PlvHook::SetTaskServiceSeam(nullptr);
+        UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
+    }
+
+    // The menu made as the program makes it: connected and armed, hidden.
+    void OpenMenu(const LogMark& mark)
+    {
+        menu = std::make_unique<MainWindow>();
+        ASSERT_TRUE(menu->Create(GetModuleHandleW(nullptr), false)) << mark.Text();
+        ASSERT_TRUE(WaitFor([&] { return mark.Has("armed (ui ready)"); })) << mark.Text();
+        std::string log = mark.Text();
+        char connected[64];
+        snprintf(connected, sizeof connected, "ui connected pid=%lu", GetCurrentProcessId());
+        EXPECT_NE(log.find(connected), std::string::npos) << log;
+        EXPECT_NE(log.find("connected (task run=1)"), std::string::npos) << log;
+        EXPECT_NE(log.find("ready (hidden until a trigger)"), std::string::npos) << log;
+        EXPECT_FALSE(IsWindowVisible(menu->hwnd));
+    }
+    bool Visible() const { return IsWindowVisible(menu->hwnd) != FALSE; }
+    void Request(WPARAM code, LPARAM value) { PostMessageW(menu->hwnd, MainWindow::MsgHostRequest, code, value); }
+};
+
+TEST_F(MenuWindowRequests, TogglesShowAndHideAndShowRequestsOnlyShow)
+{
+    LogMark mark;
+    OpenMenu(mark);
+    // The Windows key through the host's hook: the first request shows the menu in front.
+    Tap(VK_LWIN);
+    ASSERT_TRUE(WaitFor([&] { return Visible(); })) << mark.Text();
+    ASSERT_TRUE(WaitFor([&] { return mark.Has("shown front=1"); })) << mark.Text();
+    EXPECT_TRUE(mark.Has("trigger=win seq=1 toggle")) << mark.Text();
+
+    // Again while the menu is in front: hidden, and the answer keeps the host armed.
+    Tap(VK_LWIN);
+    ASSERT_TRUE(WaitFor([&] { return !Visible(); })) << mark.Text();
+    EXPECT_TRUE(WaitFor([&] { return mark.Has("seq 2 hidden"); })) << mark.Text();
+
+    // A show request shows a hidden menu and never hides a shown one.
+    Request(PlvHook::CodeShow, 3);
+    ASSERT_TRUE(WaitFor([&] { return Visible(); })) << mark.Text();
+    size_t shown = Count(mark.Text(), "shown front=");
+    Request(PlvHook::CodeShow, 4);
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(Visible());
+    size_t after = Count(mark.Text(), "shown front=");
+    EXPECT_EQ(after, shown) << "in front already: only answered";
+
+    // Unknown codes change nothing.
+    Request(99, 5);
+    WaitFor([] { return false; }, 200);
+    EXPECT_TRUE(Visible());
+    Sleep(1100);
+    WaitFor([] { return false; }, 50);
+    EXPECT_FALSE(mark.Has("no ack")) << "every request was answered in time: " << mark.Text();
+}
+
+// A request that waited 1000 ms in the queue went to Windows' own Start: answered, nothing else.
+TEST_F(MenuWindowRequests, LateRequestIsOnlyAnswered)
+{
+    LogMark mark;
+    OpenMenu(mark);
+    Request(PlvHook::CodeToggle, 41);
+    Request(PlvHook::CodeShow, 42);
+    Sleep(1150);
+    WaitFor([&] { return mark.Has("seq 42 came"); }, 2000);
+    std::string log = mark.Text();
+    EXPECT_NE(log.find("seq 41 came 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("ms late: Windows' Start has it -> nothing"), std::string::npos) << log;
+    EXPECT_NE(log.find("seq 42 came 1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("shown front="), std::string::npos) << log;
+    EXPECT_FALSE(Visible());
+}
+
+// A menu too busy to answer: the host gives up after 1000 ms and says so; the menu, back, only
+// answers the late toggle and says it is alive, which arms the host again.
+TEST_F(MenuWindowRequests, BusyMenuLetsWindowsStartOpenThenArmsTheHostAgain)
+{
+    LogMark mark;
+    OpenMenu(mark);
+    Tap(VK_LWIN);
+    Sleep(1600); // the menu's thread does not look at its messages
+    EXPECT_TRUE(WaitFor([&] { return mark.Has("armed (ui alive again)"); })) << mark.Text();
+    std::string log = mark.Text();
+    EXPECT_NE(log.find("no ack for seq 1 in 1000 ms: the UI is hung"), std::string::npos) << log;
+    EXPECT_NE(log.find("disarmed (no ack)"), std::string::npos) << log;
+    EXPECT_NE(log.find("seq 1 came "), std::string::npos) << log;
+    EXPECT_NE(log.find("host disarmed -> alive"), std::string::npos) << log;
+    EXPECT_FALSE(Visible());
+    // Armed again: the next key shows the menu.
+    Tap(VK_LWIN);
+    EXPECT_TRUE(WaitFor([&] { return Visible(); })) << mark.Text();
+}
+
+// The pipe breaks: a reconnection waits until a minute after the last attempt; then it runs
+// the start-up task again, and when that fails the menu tries again a minute later.
+TEST_F(MenuWindowRequests, WatchdogReconnectsAtMostOnceAMinute)
+{
+    LogMark mark;
+    OpenMenu(mark);
+    PlvHook::SendToHost(PlvHook::CodeQuit, 0, 0); // the host ends, the pipe breaks
+    ASSERT_TRUE(WaitFor([&] { return mark.Has("host lost -> again in "); })) << mark.Text();
+    EXPECT_TRUE(WaitsAMinute(mark)) << mark.Text();
+    EXPECT_EQ(host->Join(), 0);
+    host.reset();
+
+    // 61 s since the last attempt: at once.
+    LogMark again;
+    menu->hostConnectTick = GetTickCount() - 61000;
+    Request(PlvHook::PipeBroken, 0);
+    ASSERT_TRUE(WaitFor([&] { return again.Has("host started again"); }, 10000)) << again.Text();
+    EXPECT_TRUE(WaitFor([&] { return again.Has("armed (ui ready)"); })) << again.Text();
+    EXPECT_EQ(task.runs, 2);
+
+    // 45 s since the last attempt: 15 s left.
+    LogMark second;
+    PlvHook::SendToHost(PlvHook::CodeQuit, 0, 0);
+    EXPECT_EQ(host->Join(), 0);
+    host.reset();
+    ASSERT_TRUE(WaitFor([&] { return WaitsAMinute(second); })) << second.Text();
+    menu->hostConnectTick = GetTickCount() - 45000;
+    Request(PlvHook::PipeBroken, 0);
+    EXPECT_TRUE(WaitFor([&] { return second.Has("host lost -> again in 15 s"); })) << second.Text();
+
+    // The task has gone: the failure is logged, nothing is shown.
+    LogMark third;
+    task.missing = true;
+    menu->hostConnectTick = GetTickCount() - 60000;
+    Request(PlvHook::PipeBroken, 0);
+    EXPECT_TRUE(WaitFor([&] { return third.Has("host not started again: its start-up task is missing"); }))
+        << third.Text();
+    EXPECT_EQ(FindWindowW(L"#32770", nullptr), nullptr);
+    EXPECT_FALSE(PlvHook::IsConnected());
+    EXPECT_FALSE(third.Has("host started again")) << third.Text();
+}
+
+} // namespace
