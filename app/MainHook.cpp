@@ -146,8 +146,8 @@ void MainWindow::RefreshAppearance()
 {
     if (!hwnd)
         return;
-    // The search box's colours, the lists and the widget panes are laid out and repainted here
-    // as well once they exist.
+    // The lists and the widget panes are laid out and repainted here as well once they exist.
+    RefreshSearchTheme();
     ApplyLayout();
     InvalidateRect(hwnd, nullptr, FALSE);
 }

@@ -88,14 +88,16 @@ void MainWindow::MenuShownChanged(bool shown)
 
 void MainWindow::FocusSearch()
 {
-    // The search box takes the keyboard here once it exists (and the search zone is selected);
-    // until then the window keeps it.
-    if (GetForegroundWindow() == hwnd)
+    if (searchBox.historyEdit)
+        SetFocus(searchBox.historyEdit);
+    else if (GetForegroundWindow() == hwnd)
         SetFocus(hwnd);
+    SetKeyZone(0, -1);
 }
 
 void MainWindow::ClearSearchText()
 {
-    // The search box clears a stale text here once it exists, which also brings the programs
-    // back in place of the results.
+    // Clearing the text also brings the programs back in place of the results.
+    if (!searchBox.Text().empty())
+        searchBox.OnKey(VK_ESCAPE);
 }

@@ -7,6 +7,7 @@
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
+#include "listview/ResultsHead.h"
 
 #include <windowsx.h>
 #include <wtsapi32.h>
@@ -66,6 +67,8 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         Destroyed();
         return 0;
     case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            ClearSearchText();
         ApplyLayout();
         return 0;
     case WM_ACTIVATE:
@@ -225,6 +228,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         // A press in a list: its zone, set directly so that the list keeps its own rows.
         keyZone = wParam == 2 ? 4 : wParam == 3 ? 5 : 3;
         InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case PlvList::MsgClearSearchHead:
+        ClearSearchText();
+        if (searchBox.historyEdit)
+            SetFocus(searchBox.historyEdit);
         return 0;
     case PlvList::MsgListsChanged:
         ReapplySearch();

@@ -322,6 +322,30 @@ TEST_F(MainSearchTest, ShiftEnterAsksForTheWebSearchThroughTheStartSeam)
     HoldShift(false);
 }
 
+TEST_F(MainSearchTest, HidingOrMinimisingTheMenuClearsTheSearch)
+{
+    ASSERT_TRUE(MainWindow::SavePin(true, false));
+    Open();
+    Type(L"zebra");
+    ASSERT_TRUE(PlvList::SearchResultsShown());
+    window_->Hide();
+    Pump();
+    EXPECT_EQ(window_->searchBox.Text(), L"");
+    EXPECT_FALSE(PlvList::SearchResultsShown());
+    std::vector<std::wstring> history;
+    PlvSearch::ReadHistory(L"SearchHistory", history);
+    EXPECT_TRUE(history.empty()) << "hiding alone remembers nothing";
+
+    ShowWindow(window_->hwnd, SW_RESTORE);
+    Pump();
+    Type(L"zeb");
+    ASSERT_TRUE(PlvList::SearchResultsShown());
+    ShowWindow(window_->hwnd, SW_MINIMIZE);
+    Pump();
+    EXPECT_EQ(window_->searchBox.Text(), L"");
+    EXPECT_FALSE(PlvList::SearchResultsShown());
+}
+
 TEST_F(MainSearchTest, TheBoxTakesTheFontOfTheSizeAndTheColoursOfTheTheme)
 {
     Open();
