@@ -15,6 +15,7 @@
 #include "programs/GroupBadge.h"
 #include "programs/ListSettings.h"
 
+#include "MenuFixture.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -26,43 +27,6 @@
 using namespace PlvTestSupport;
 
 namespace {
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        Pump();
-    }
-    return true;
-}
-
-void PumpFor(DWORD ms)
-{
-    ULONGLONG end = GetTickCount64() + ms;
-    PumpUntil([&] { return GetTickCount64() >= end; }, ms + 50);
-}
-
-int RowNamed(const ListView& list, const std::wstring& name)
-{
-    const std::vector<ListItem>& rows = PlvList::Rows(list);
-    for (size_t i = 0; i < rows.size(); i++) {
-        if (rows[i].name == name)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 POINT RowCentre(const ListView& list, int row)
 {
@@ -144,10 +108,7 @@ protected:
     }
     void Close()
     {
-        if (window_ && window_->hwnd && IsWindow(window_->hwnd))
-            DestroyWindow(window_->hwnd);
-        Pump();
-        window_.reset();
+        DestroyMainWindow(window_);
     }
 
     HRESULT com_ = E_FAIL;

@@ -13,6 +13,7 @@
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 
+#include "MenuFixture.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -23,45 +24,6 @@
 using namespace PlvTestSupport;
 
 namespace {
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        Pump();
-    }
-    return true;
-}
-
-std::vector<std::wstring> RowNames(const ListView& list)
-{
-    std::vector<std::wstring> names;
-    for (const ListItem& row : PlvList::Rows(list))
-        names.push_back(row.name);
-    return names;
-}
-
-int RowNamed(const ListView& list, const std::wstring& name)
-{
-    const std::vector<ListItem>& rows = PlvList::Rows(list);
-    for (size_t i = 0; i < rows.size(); i++) {
-        if (rows[i].name == name)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 ListItem FileRow(const wchar_t* name)
 {
@@ -95,10 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        if (window_ && window_->hwnd && IsWindow(window_->hwnd))
-            DestroyWindow(window_->hwnd);
-        Pump();
-        window_.reset();
+        DestroyMainWindow(window_);
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         PlvFixture::Clear();
         if (SUCCEEDED(com_))

@@ -17,6 +17,7 @@
 #include "search/Matcher.h"
 #include "search/SearchWorker.h"
 
+#include "MenuFixture.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -29,33 +30,9 @@ using namespace PlvTestSupport;
 
 namespace {
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        Pump();
-    }
-    return true;
-}
-
 std::vector<std::wstring> ResultNames()
 {
-    std::vector<std::wstring> names;
-    for (const ListItem& row : PlvList::Rows(PlvList::ResultsView))
-        names.push_back(row.name);
-    return names;
+    return RowNames(PlvList::ResultsView);
 }
 
 // Holds Shift (or not) in the thread's keyboard state, where GetKeyState reads it.
@@ -110,10 +87,7 @@ protected:
     {
         HoldShift(false);
         PlvLaunch::SetPlatform({});
-        if (window_ && window_->hwnd && IsWindow(window_->hwnd))
-            DestroyWindow(window_->hwnd);
-        Pump();
-        window_.reset();
+        DestroyMainWindow(window_);
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         PlvFixture::Clear();
         ResetProgramKey();

@@ -1,0 +1,73 @@
+// Helpers for tests that run a main window inside the test process: pumping its messages while
+// waiting, reading the rows of its lists, and closing it so the next case can create it again.
+#pragma once
+
+#include "app/MainWindow.h"
+#include "listview/ListView.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PlvTestSupport {
+
+inline void Pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            DispatchMessageW(&msg);
+    }
+}
+
+// Pumps until done() holds; false when timeoutMs passed first.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+inline void PumpFor(DWORD ms)
+{
+    ULONGLONG end = GetTickCount64() + ms;
+    PumpUntil([&] { return GetTickCount64() >= end; }, ms + 50);
+}
+
+inline std::vector<std::wstring> RowNames(const ListView& list)
+{
+    std::vector<std::wstring> names;
+    for (const ListItem& row : PlvList::Rows(list))
+        names.push_back(row.name);
+    return names;
+}
+
+// The index of the first row of that name, -1 when none has it.
+inline int RowNamed(const ListView& list, const std::wstring& name)
+{
+    const std::vector<ListItem>& rows = PlvList::Rows(list);
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (rows[i].name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Destroys the window (if it still stands) and lets its teardown messages run before the object goes.
+inline void DestroyMainWindow(std::unique_ptr<MainWindow>& window)
+{
+    if (window && window->hwnd && IsWindow(window->hwnd))
+        DestroyWindow(window->hwnd);
+    Pump();
+    window.reset();
+}
+
+} // namespace PlvTestSupport
