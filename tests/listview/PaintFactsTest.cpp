@@ -3,6 +3,7 @@
 #include "listview/Paint.h"
 #include "listview/Scroll.h"
 
+#include "ListCanvas.h"
 #include "Support.h"
 #include "appearance/Sizes.h"
 
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace {
-
-LRESULT CALLBACK PrintingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PRINTCLIENT) {
-        if (auto* list = reinterpret_cast<ListView*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-            PlvList::Paint(*list, reinterpret_cast<HDC>(wParam));
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 // Paints one of the fixed list records on a window of the test's own, so that what the painting
 // asks of the lists' module state (which list it is, the keyboard list, the place) is real.
@@ -34,19 +25,9 @@ protected:
         PlvTestSupport::ResetProgramKey();
         PlvAppearance::UnloadSizes();
         PlvList::SetListDpi(96);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = PrintingProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"PlvPaintFactsTestList";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, Width, Height, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
-        ASSERT_NE(window_, nullptr);
-        HDC screen = GetDC(nullptr);
-        memory_ = CreateCompatibleDC(screen);
-        bitmap_ = CreateCompatibleBitmap(screen, Width, Height);
-        ReleaseDC(nullptr, screen);
-        old_ = SelectObject(memory_, bitmap_);
+        ASSERT_TRUE(canvas_.Open(L"PlvPaintFactsTestList", Width, Height));
+        window_ = canvas_.window;
+        memory_ = canvas_.memory;
     }
     void TearDown() override
     {
@@ -54,10 +35,7 @@ protected:
             *list_ = ListView{};
         PlvList::KeyboardList = nullptr;
         PlvList::PlaceKey.clear();
-        SelectObject(memory_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(memory_);
-        DestroyWindow(window_);
+        canvas_.Close();
     }
 
     void Use(ListView& list, int rows)
@@ -81,8 +59,8 @@ protected:
         PlvList::SetColumnWidths(list, {200});
     }
 
-    void Render() { SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory_), PRF_CLIENT); }
-    COLORREF At(int x, int y) { return GetPixel(memory_, x, y); }
+    void Render() { canvas_.Render(); }
+    COLORREF At(int x, int y) { return canvas_.At(x, y); }
     int Written(const RECT& area)
     {
         const COLORREF background = At(Width - 1, Height - 1);
@@ -97,8 +75,7 @@ protected:
     ListItem root_;
     ListView* list_ = nullptr;
     HDC memory_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    PlvTestSupport::ListCanvas canvas_;
 };
 
 TEST_F(FixedListPainting, TheKeyboardRowIsFramedTwicePixelsWideInTheKeyboardList)

@@ -1,5 +1,6 @@
 #include "listview/Paint.h"
 
+#include "ListCanvas.h"
 #include "Support.h"
 #include "appearance/Sizes.h"
 #include "listview/Metrics.h"
@@ -186,17 +187,6 @@ TEST(ShownRoot, FolderViewThenPlaceThenNothing)
     EXPECT_TRUE(PlvList::ShownRoot(tree, L"missing", nullptr)->children.empty());
 }
 
-// A window whose WM_PRINTCLIENT paints the list kept in its user data, as the list windows do.
-LRESULT CALLBACK PrintingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PRINTCLIENT) {
-        if (auto* list = reinterpret_cast<ListView*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-            PlvList::Paint(*list, reinterpret_cast<HDC>(wParam));
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 class ListPainting : public testing::Test {
 protected:
     static constexpr int Width = 260;
@@ -207,30 +197,17 @@ protected:
         PlvTestSupport::ResetProgramKey();
         PlvAppearance::UnloadSizes();
         PlvList::SetListDpi(96);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = PrintingProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"PlvPaintTestList";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, Width, Height, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
-        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(canvas_.Open(L"PlvPaintTestList", Width, Height));
+        window_ = canvas_.window;
+        memory_ = canvas_.memory;
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&list_));
         list_.hwnd = window_;
         list_.root = &root_;
-        HDC screen = GetDC(nullptr);
-        memory_ = CreateCompatibleDC(screen);
-        bitmap_ = CreateCompatibleBitmap(screen, Width, Height);
-        ReleaseDC(nullptr, screen);
-        old_ = SelectObject(memory_, bitmap_);
     }
     void TearDown() override
     {
         PlvList::StopNameScroll();
-        SelectObject(memory_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(memory_);
-        DestroyWindow(window_);
+        canvas_.Close();
     }
 
     void AddRows(int count, int perColumn, int columnWidth)
@@ -245,12 +222,9 @@ protected:
         PlvList::SetColumnWidths(list_, std::vector<int32_t>(static_cast<size_t>(columns), columnWidth));
     }
 
-    void Render()
-    {
-        SendMessageW(window_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory_), PRF_CLIENT);
-    }
+    void Render() { canvas_.Render(); }
 
-    COLORREF At(int x, int y) { return GetPixel(memory_, x, y); }
+    COLORREF At(int x, int y) { return canvas_.At(x, y); }
 
     // A point at the row's right end: inside the row, past its text and icon.
     POINT RowEnd(int row)
@@ -263,8 +237,7 @@ protected:
     ListItem root_;
     ListView list_;
     HDC memory_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    PlvTestSupport::ListCanvas canvas_;
 };
 
 TEST_F(ListPainting, TheHoveredRowTakesTheHotFill)
