@@ -1,6 +1,7 @@
 #include "search/FileSearch.h"
 
 #include "app/Settings.h"
+#include "programs/ProgramsView.h"
 #include "search/Matcher.h"
 
 #include <objbase.h>
@@ -315,18 +316,16 @@ std::vector<ListItem> FileSearch(int32_t mode, const std::wstring& text, int32_t
     // The folders are looked up only when the index is asked: nothing else needs them.
     std::vector<std::wstring> folders;
     if (!text.empty() && mode != ModeRegex && !IndexTerm(mode, text).empty())
-        folders = {KnownFolderPath(FOLDERID_Programs), KnownFolderPath(FOLDERID_CommonPrograms)};
+        folders = ProgramsFolders();
     return FileSearchIn(index, mode, text, maxCount, status, folders);
 }
 
-std::wstring KnownFolderPath(REFKNOWNFOLDERID id)
+std::vector<std::wstring> ProgramsFolders()
 {
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
-        result = path;
-    CoTaskMemFree(path);
-    return result;
+    std::wstring user;
+    std::wstring common;
+    ProgramsView::ProgramsRoots(user, common);
+    return {user, common};
 }
 
 bool SearchFilesOn()

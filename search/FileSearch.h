@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <shtypes.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,8 +60,8 @@ ListItem FileItemOf(const IndexRow& row);
 // backslash right after it. An empty folder holds nothing.
 bool IsInsideFolder(const std::wstring& path, const std::wstring& folder);
 
-// A known folder's path, without checking that it exists; empty when the lookup fails.
-std::wstring KnownFolderPath(REFKNOWNFOLDERID id);
+// The user's and the common Programs folders, as the programs tree finds them.
+std::vector<std::wstring> ProgramsFolders();
 
 // Settings\SearchFiles: absent or unreadable reads as on.
 bool SearchFilesOn();

@@ -77,8 +77,7 @@ void WorkerLoop(QuerySlot* slot, uint64_t generation, std::shared_ptr<FileIndex>
         results->sequence = sequence;
         results->query = text;
         results->mode = mode;
-        const std::vector<std::wstring> programs = {KnownFolderPath(FOLDERID_Programs),
-                                                    KnownFolderPath(FOLDERID_CommonPrograms)};
+        const std::vector<std::wstring> programs = ProgramsFolders();
         results->items = FileSearchIn(*index, mode, text, MaxFileResults, nullptr, programs);
 
         hold.lock();
