@@ -1,6 +1,6 @@
 #pragma once
-// Owners of COM references: what they hold is released when they go out of scope, so an early
-// return cannot leak it. Whatever needs COM must go before the apartment is left.
+// Owners of COM references and GDI objects: what they hold is released when they go out of scope,
+// so an early return cannot leak it. Whatever needs COM must go before the apartment is left.
 #include <windows.h>
 
 namespace PlvApp {
@@ -21,6 +21,42 @@ struct ComPtr {
 
     T* operator->() const { return p; }
     explicit operator bool() const { return p != nullptr; }
+};
+
+// A memory bitmap of the given size to paint a window into before it is shown in one copy, so
+// the window never flickers through its half-painted layers. dc is null when either GDI object
+// could not be made: then nothing is painted.
+struct PaintBuffer {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    int width = 0;
+    int height = 0;
+
+    PaintBuffer(HDC target, int w, int h) : width(w), height(h)
+    {
+        HDC memory = CreateCompatibleDC(target);
+        bitmap = memory ? CreateCompatibleBitmap(target, width, height) : nullptr;
+        if (!bitmap) {
+            if (memory)
+                DeleteDC(memory);
+            return;
+        }
+        dc = memory;
+        oldBitmap = SelectObject(dc, bitmap);
+    }
+    ~PaintBuffer()
+    {
+        if (!dc)
+            return;
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    PaintBuffer(const PaintBuffer&) = delete;
+    PaintBuffer& operator=(const PaintBuffer&) = delete;
+
+    void CopyTo(HDC target) const { BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY); }
 };
 
 } // namespace PlvApp

@@ -2,6 +2,7 @@
 // that nothing flickers while the window is resized.
 #include "app/MainWindow.h"
 
+#include "app/Handles.h"
 #include "app/MainLayout.h"
 #include "app/Palette.h"
 #include "app/Theme.h"
@@ -62,14 +63,10 @@ void MainWindow::Paint(HDC dc)
     RECT client;
     if (!dc || !GetClientRect(hwnd, &client) || client.right <= 0 || client.bottom <= 0)
         return;
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, client.right, client.bottom) : nullptr;
-    if (!bitmap) {
-        if (memory)
-            DeleteDC(memory);
+    PlvApp::PaintBuffer buffer(dc, client.right, client.bottom);
+    if (!buffer.dc)
         return;
-    }
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HDC memory = buffer.dc;
     Palette palette = PlvTheme::WindowPalette();
 
     // 7 px of Frame and 3 px of Accent at every DPI: the layout's 10-px margin.
@@ -82,10 +79,7 @@ void MainWindow::Paint(HDC dc)
 
     PaintContent(memory, palette);
 
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    buffer.CopyTo(dc);
 }
 
 void MainWindow::PaintContent(HDC dc, const Palette& palette)

@@ -1,5 +1,6 @@
 #include "listview/ResultsHead.h"
 
+#include "app/Handles.h"
 #include "app/Palette.h"
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
@@ -184,14 +185,10 @@ void FoundHead::Paint(FoundHead& head, HDC dc)
     RECT client;
     if (!head.window || !GetClientRect(head.window, &client) || client.right <= 0 || client.bottom <= 0)
         return;
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, client.right, client.bottom) : nullptr;
-    if (!bitmap) {
-        if (memory)
-            DeleteDC(memory);
+    PlvApp::PaintBuffer buffer(dc, client.right, client.bottom);
+    if (!buffer.dc)
         return;
-    }
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HDC memory = buffer.dc;
 
     // The bar continues the main window's background underneath it.
     POINT offset = {0, 0};
@@ -227,10 +224,7 @@ void FoundHead::Paint(FoundHead& head, HDC dc)
     SelectObject(memory, oldPen);
     DeleteObject(pen);
 
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    buffer.CopyTo(dc);
 }
 
 LRESULT CALLBACK FoundHead::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
