@@ -49,6 +49,28 @@ void Free(const Entry& entry)
         entry.deleter(entry.payload);
 }
 
+// Removes every entry that matches under the lock and frees them outside it; how many went.
+template <typename Match>
+size_t FreeAll(const Match& matches)
+{
+    std::vector<Entry> freed;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        std::vector<Entry>& record = Record();
+        for (size_t i = 0; i < record.size();) {
+            if (matches(record[i])) {
+                freed.push_back(record[i]);
+                record.erase(record.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                i++;
+            }
+        }
+    }
+    for (const Entry& entry : freed)
+        Free(entry);
+    return freed.size();
+}
+
 } // namespace
 
 bool PostRaw(HWND window, UINT message, WPARAM wParam, void* payload, Deleter deleter)
@@ -96,42 +118,12 @@ size_t Purge(HWND window, UINT message)
     MSG msg;
     while (window && PeekMessageW(&msg, window, message, message, PM_REMOVE | PM_NOYIELD)) {
     }
-    std::vector<Entry> freed;
-    {
-        std::lock_guard<std::mutex> guard(Lock());
-        std::vector<Entry>& record = Record();
-        for (size_t i = 0; i < record.size();) {
-            if (record[i].window == window && record[i].message == message) {
-                freed.push_back(record[i]);
-                record.erase(record.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                i++;
-            }
-        }
-    }
-    for (const Entry& entry : freed)
-        Free(entry);
-    return freed.size();
+    return FreeAll([&](const Entry& entry) { return entry.window == window && entry.message == message; });
 }
 
 size_t PurgeWindow(HWND window)
 {
-    std::vector<Entry> freed;
-    {
-        std::lock_guard<std::mutex> guard(Lock());
-        std::vector<Entry>& record = Record();
-        for (size_t i = 0; i < record.size();) {
-            if (record[i].window == window) {
-                freed.push_back(record[i]);
-                record.erase(record.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                i++;
-            }
-        }
-    }
-    for (const Entry& entry : freed)
-        Free(entry);
-    return freed.size();
+    return FreeAll([&](const Entry& entry) { return entry.window == window; });
 }
 
 size_t Pending(HWND window, UINT message)

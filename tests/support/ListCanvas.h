@@ -49,7 +49,10 @@ struct ListCanvas {
         DeleteDC(memory);
         DestroyWindow(window);
     }
-    void Render() const { SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT); }
+    void Render() const
+    {
+        SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    }
     COLORREF At(int x, int y) const { return GetPixel(memory, x, y); }
 };
 
