@@ -96,6 +96,35 @@ private:
     std::vector<Run> runs_;
 };
 
+// Answers the "TAVIK Start Menu" box on screen, if one is, with Enter and waits for it to close;
+// texts receives what it said.
+inline void AnswerBox(std::vector<std::wstring>& texts)
+{
+    HWND box = FindWindowW(L"#32770", PlvApp::ProductName);
+    if (!box)
+        return;
+    wchar_t text[512] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 512);
+    texts.push_back(text);
+    HWND ok = GetDlgItem(box, IDOK);
+    PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageW(ok ? ok : box, WM_KEYUP, VK_RETURN, 0xC0000000);
+    for (int i = 0; i < 200 && IsWindow(box); i++)
+        Sleep(25);
+}
+
+// Polls done every 25 ms; false when it did not come true within timeoutMs.
+inline bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(25);
+    }
+    return true;
+}
+
 // Presses Enter on every box titled "TAVIK Start Menu" while the run lasts and for linger ms
 // after it (a copy it started may show one too); texts receives what the boxes said.
 inline PlvTestSupport::RunResult RunAnsweringBoxes(const std::wstring& arguments, std::vector<std::wstring>& texts,
@@ -108,16 +137,7 @@ inline PlvTestSupport::RunResult RunAnsweringBoxes(const std::wstring& arguments
         bool ended = done.wait_for(std::chrono::milliseconds(25)) == std::future_status::ready;
         if (ended && endedAt == 0)
             endedAt = GetTickCount();
-        if (HWND box = FindWindowW(L"#32770", PlvApp::ProductName)) {
-            wchar_t text[512] = {};
-            GetDlgItemTextW(box, 0xFFFF, text, 512);
-            texts.push_back(text);
-            HWND ok = GetDlgItem(box, IDOK);
-            PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 0);
-            PostMessageW(ok ? ok : box, WM_KEYUP, VK_RETURN, 0xC0000000);
-            for (int i = 0; i < 200 && IsWindow(box); i++)
-                Sleep(25);
-        }
+        AnswerBox(texts);
         if (ended && GetTickCount() - endedAt >= lingerMs)
             break;
     }
@@ -189,6 +209,15 @@ inline bool RunXdotool(const std::wstring& arguments)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
+}
+
+// Runs xdotool through a helper process of its own (see plv_xdo) and waits for it to end; true
+// when it ran and succeeded.
+inline bool XdotoolAndWait(const std::wstring& arguments)
+{
+    PlvTestSupport::RunResult run =
+        PlvTestSupport::RunProgram(PlvTestSupport::BuiltProgram(L"plv_xdo.exe"), arguments, 10000);
+    return run.started && !run.timedOut && run.exitCode == 0;
 }
 
 // Presses the left button at from and moves to to in small steps, with pauses.

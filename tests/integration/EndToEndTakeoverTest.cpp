@@ -60,26 +60,9 @@ DWORD AnswerBoxesUntilEnd(Background& run, std::vector<std::wstring>& texts, DWO
         DWORD code = run.Wait(25);
         if (code != STILL_ACTIVE)
             return code;
-        if (HWND box = FindWindowW(L"#32770", PlvApp::ProductName)) {
-            wchar_t text[512] = {};
-            GetDlgItemTextW(box, 0xFFFF, text, 512);
-            texts.push_back(text);
-            HWND ok = GetDlgItem(box, IDOK);
-            PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 0);
-            PostMessageW(ok ? ok : box, WM_KEYUP, VK_RETURN, 0xC0000000);
-            for (int i = 0; i < 200 && IsWindow(box); i++)
-                Sleep(25);
-        }
+        PlvMainWindowTest::AnswerBox(texts);
     }
     return STILL_ACTIVE;
-}
-
-// Starts xdotool through a helper process of its own (see plv_xdo); true when it was started.
-bool Xdotool(const std::wstring& arguments)
-{
-    PlvTestSupport::RunResult run =
-        PlvTestSupport::RunProgram(PlvTestSupport::BuiltProgram(L"plv_xdo.exe"), arguments, 10000);
-    return run.started && !run.timedOut && run.exitCode == 0;
 }
 
 // Wine's own Start popup, when something opened it.
@@ -87,7 +70,7 @@ void CloseWineStartPopup()
 {
     HWND popup = FindWindowW(L"#32768", nullptr);
     if (popup && IsWindowVisible(popup)) {
-        Xdotool(L"key Escape");
+        PlvMainWindowTest::XdotoolAndWait(L"key Escape");
         WaitFor([&] { return !IsWindowVisible(popup); }, 2000);
     }
 }
@@ -158,7 +141,7 @@ protected:
         ASSERT_TRUE(WaitFor([] { return MenuWindow() != nullptr; }));
         EXPECT_FALSE(MenuVisible());
     }
-    void Key(const wchar_t* keys) { ASSERT_TRUE(Xdotool(std::wstring(L"key ") + keys)); }
+    void Key(const wchar_t* keys) { ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(std::wstring(L"key ") + keys)); }
 };
 
 TEST_F(Takeover, WindowsKeyAndStartButtonShowAndHideTheMenu)
@@ -200,8 +183,9 @@ TEST_F(Takeover, WindowsKeyAndStartButtonShowAndHideTheMenu)
     // A click on the Start button in the taskbar.
     RECT start = {};
     GetWindowRect(StartWindow(), &start);
-    ASSERT_TRUE(Xdotool(L"mousemove " + std::to_wstring((start.left + start.right) / 2) + L" " +
-                        std::to_wstring((start.top + start.bottom) / 2) + L" click 1"));
+    ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"mousemove " + std::to_wstring((start.left + start.right) / 2) +
+                                                  L" " + std::to_wstring((start.top + start.bottom) / 2) +
+                                                  L" click 1"));
     ASSERT_TRUE(WaitFor(MenuVisible)) << mark.Text();
     EXPECT_TRUE(LogHas("trigger=click seq=3 toggle")) << mark.Text();
     Key(L"super");

@@ -63,17 +63,6 @@ HWND ProgramsList(HWND main)
     return nullptr;
 }
 
-bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(25);
-    }
-    return true;
-}
-
 class ListWindowScreenTest : public testing::Test {
 protected:
     void SetUp() override

@@ -27,24 +27,6 @@ namespace {
 
 const wchar_t* const TypedName = L"PlvFxQuokka";
 
-bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(25);
-    }
-    return true;
-}
-
-// Starts xdotool through a helper process of its own (see plv_xdo); true when it was started.
-bool Xdotool(const std::wstring& arguments)
-{
-    RunResult run = RunProgram(BuiltProgram(L"plv_xdo.exe"), arguments, 10000);
-    return run.started && !run.timedOut && run.exitCode == 0;
-}
-
 // A window's caption (what SetWindowText gave it).
 std::wstring Text(HWND window)
 {
@@ -156,7 +138,7 @@ protected:
     void TearDown() override
     {
         runs_.CloseAll();
-        Xdotool(L"mousemove 1200 20");
+        XdotoolAndWait(L"mousemove 1200 20");
         PlvFixture::Clear();
         if (SUCCEEDED(com_))
             CoUninitialize();
@@ -198,10 +180,10 @@ TEST_F(TypingScreenTest, TypedNameShowsItsHitUnderTheHeaderAndEscBringsTheListsB
 
     RECT box = {};
     GetWindowRect(edit, &box);
-    ASSERT_TRUE(Xdotool(L"mousemove " + std::to_wstring((box.left + box.right) / 2) + L" " +
+    ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring((box.left + box.right) / 2) + L" " +
                         std::to_wstring((box.top + box.bottom) / 2) + L" click 1"));
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }, 3000)) << "the click activated the menu";
-    ASSERT_TRUE(Xdotool(std::wstring(L"type --delay 40 ") + TypedName));
+    ASSERT_TRUE(XdotoolAndWait(std::wstring(L"type --delay 40 ") + TypedName));
     ASSERT_TRUE(WaitFor([&] { return EditText(edit) == TypedName; }, 5000)) << "typed: " << Printable(EditText(edit));
 
     // The results list takes the place of the lists, under its header.
@@ -260,7 +242,7 @@ TEST_F(TypingScreenTest, TypedNameShowsItsHitUnderTheHeaderAndEscBringsTheListsB
     EXPECT_LT(ink.first, rowHeight) << "the rows begin at the top of the list";
 
     // Esc on a typed text clears it, and the lists come back in place of the results.
-    ASSERT_TRUE(Xdotool(L"key Escape"));
+    ASSERT_TRUE(XdotoolAndWait(L"key Escape"));
     EXPECT_TRUE(WaitFor([&] { return EditText(edit).empty(); }, 3000)) << "left: " << Printable(EditText(edit));
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(results); }, 3000)) << "the results list is hidden";
     EXPECT_TRUE(WaitFor([&] { return ShownLists(main) == lists; }, 3000)) << "the left lists are back";
