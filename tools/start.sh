@@ -13,6 +13,20 @@ own_display=
 # shellcheck source=wine/world.sh
 . "$root/tools/wine/world.sh"
 plv_world_up "$build" "$build/wine/start"
+# Once per prefix, a Start menu as a new user would have one: Wine's own programs, some in
+# folders, so that there is something to show, search and start.
+if [ ! -f "$WINEPREFIX/.plv-start-menu" ]; then
+    "$root/tools/wine/wine-run" "$build/plv_wine_shortcuts.exe" \
+        'Notepad.lnk=C:\windows\system32\notepad.exe' \
+        'Accessories\WordPad.lnk=C:\Program Files\Windows NT\Accessories\wordpad.exe' \
+        'Accessories\Command Prompt.lnk=C:\windows\system32\cmd.exe' \
+        'System Tools\Registry Editor.lnk=C:\windows\regedit.exe' \
+        'System Tools\Task Manager.lnk=C:\windows\system32\taskmgr.exe' \
+        'System Tools\Control Panel.lnk=C:\windows\system32\control.exe' \
+        'Explorer.lnk=C:\windows\explorer.exe' \
+        'Wine configuration.lnk=C:\windows\system32\winecfg.exe'
+    touch "$WINEPREFIX/.plv-start-menu"
+fi
 args=("$@")
 [ ${#args[@]} -eq 0 ] && args=(-float -deelevated)
 case "${args[0],,}" in

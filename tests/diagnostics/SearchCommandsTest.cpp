@@ -67,7 +67,7 @@ protected:
     static Strings Run(const std::wstring& arguments, DWORD expectedExit)
     {
         PlvTestSupport::RunResult run = RunPilvandor(L"-test " + arguments);
-        EXPECT_TRUE(run.started);
+        EXPECT_TRUE(run.started) << "error " << run.startError;
         EXPECT_EQ(run.exitCode, expectedExit) << testing::PrintToString(arguments) << "\n" << run.output;
         return Lines(run.output);
     }
@@ -184,7 +184,7 @@ TEST_F(SearchCommands, SearchEngineAddressesAndTheSavedEngine)
     EXPECT_EQ(Run(L"searchengine", 0).size(), 11u);
     for (const wchar_t* arguments : {L"searchengine set", L"searchengine url", L"searchengine reset now",
                                      L"searchengine list"})
-        EXPECT_EQ(Run(arguments, 2)[0].rfind("usage: ", 0), 0u) << testing::PrintToString(std::wstring(arguments));
+        EXPECT_EQ(Run(arguments, 2).at(0).rfind("usage: ", 0), 0u) << testing::PrintToString(std::wstring(arguments));
 }
 
 TEST_F(SearchCommands, SettingsSearchSettingAndSearch)

@@ -48,6 +48,8 @@ RunResult RunProgram(const std::wstring& program, const std::wstring& arguments,
                                   environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
                                   environment.empty() ? nullptr : const_cast<wchar_t*>(environment.c_str()),
                                   nullptr, &startup, &process);
+    if (!started)
+        result.startError = GetLastError();
     CloseHandle(writeEnd);
     if (nul != INVALID_HANDLE_VALUE)
         CloseHandle(nul);
@@ -160,7 +162,7 @@ std::wstring SourcePath(const char* relative)
 std::vector<std::string> RunTest(const std::wstring& arguments, DWORD expectedExit)
 {
     RunResult run = RunPilvandor(L"-test " + arguments);
-    EXPECT_TRUE(run.started) << testing::PrintToString(arguments);
+    EXPECT_TRUE(run.started) << testing::PrintToString(arguments) << " error " << run.startError;
     EXPECT_EQ(run.exitCode, expectedExit) << testing::PrintToString(arguments) << "\n" << run.output;
     return Lines(run.output);
 }

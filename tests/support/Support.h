@@ -10,6 +10,7 @@ namespace PlvTestSupport {
 
 struct RunResult {
     bool started = false;
+    DWORD startError = 0; // GetLastError of a failed CreateProcessW
     bool timedOut = false;
     DWORD exitCode = 0;
     std::string output; // standard output, bytes as written

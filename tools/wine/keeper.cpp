@@ -3,7 +3,26 @@
 // the taskbar: a program started at that moment finds no Shell_TrayWnd.
 //   plv_wine_keeper.exe        join the desktop, wait for the taskbar, mark C:\plv-keeper.ready
 //   plv_wine_keeper.exe quit   end the running keeper
+//   plv_wine_keeper.exe crashed PID EVENT
+//                              the prefix's crash debugger: ends the crashed process with exit
+//                              code 3 (winedbg --auto would hold it until the run's time-out)
 #include <windows.h>
+
+#include <cwchar>
+
+static const DWORD CrashedExitCode = 3;
+
+static int EndCrashedProcess(const wchar_t* arguments)
+{
+    wchar_t* end = nullptr;
+    DWORD pid = wcstoul(arguments, &end, 10);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (!process)
+        return 1;
+    BOOL ended = TerminateProcess(process, CrashedExitCode);
+    CloseHandle(process);
+    return ended ? 0 : 1;
+}
 
 static const wchar_t QuitEventName[] = L"Local\\PlvWineKeeperQuit";
 
@@ -17,6 +36,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR cmdLine, int)
         CloseHandle(quit);
         return 0;
     }
+
+    if (cmdLine && wcsncmp(cmdLine, L"crashed ", 8) == 0)
+        return EndCrashedProcess(cmdLine + 8);
 
     HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, QuitEventName);
     if (!quit)

@@ -5,56 +5,87 @@
 
 plv_log() { echo "wine-world: $*" >&2; }
 
-plv_free_display() {
-    local n
-    for n in $(seq 90 190); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            echo "$n"; return 0
-        fi
-    done
-    return 1
-}
-
+# Xvfb picks the first display it can really listen on and writes its number to a file
+# descriptor: guessing from socket files fails where another server holds a display through an
+# abstract socket only (a container or chroot with its own /tmp).
 plv_start_xvfb() {
-    local n
-    n=$(plv_free_display) || { plv_log "no free X display"; return 1; }
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    local numberFile
+    numberFile=$(mktemp) || { plv_log "cannot make a temporary file for Xvfb's display number"; return 1; }
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
     PLV_XVFB_PID=$!
-    local i
-    for i in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
+    local i n=
+    for i in $(seq 1 200); do
+        n=$(head -n 1 "$numberFile")
+        [ -n "$n" ] && [ "$(wc -l <"$numberFile")" -ge 1 ] && break
+        n=
+        kill -0 "$PLV_XVFB_PID" 2>/dev/null || break
         sleep 0.05
     done
-    [ -e "/tmp/.X11-unix/X$n" ] || { plv_log "Xvfb did not start"; return 1; }
+    rm -f "$numberFile"
+    if [ -z "$n" ]; then
+        if kill -0 "$PLV_XVFB_PID" 2>/dev/null; then
+            plv_log "Xvfb did not start: no display number within 10 s"
+        else
+            local status=0
+            wait "$PLV_XVFB_PID" || status=$?
+            plv_log "Xvfb did not start: it exited with status $status"
+            PLV_XVFB_PID=
+        fi
+        return 1
+    fi
     export DISPLAY=":$n"
 }
 
 # A ready prefix is built once per build tree and copied for each run: booting one takes
-# over ten seconds, copying it under two.
+# over ten seconds, copying it under two. The ready mark holds the version of the recipe below, so
+# a template made by an older recipe, or left half-made by an interrupted run, is built again.
+PLV_TEMPLATE_VERSION=3
+
+# plv_make_template TEMPLATE KEEPER_EXE
 plv_make_template() {
     local template=$1
-    [ -f "$template/.plv-template-ready" ] && return 0
+    [ "$(cat "$template/.plv-template-ready" 2>/dev/null)" = "$PLV_TEMPLATE_VERSION" ] && return 0
     plv_log "building the Wine prefix template (once per build tree)"
     rm -rf "$template"
     mkdir -p "$template"
     touch "$template/.plv-private"
-    (
-        export WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-        wineboot -i >/dev/null 2>&1
-        wineserver -w
-        # Stable window pictures: Wine's own Tahoma and Marlett instead of the host's substitutes.
-        cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
-           /usr/share/wine/fonts/marlett.ttf "$template/drive_c/windows/Fonts/"
-        # Every plain "wine x.exe" then runs inside the desktop "shell", with its taskbar,
-        # and keeps its standard output.
-        wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f >/dev/null 2>&1
-        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1280x800 /f >/dev/null 2>&1
-        wineserver -k 2>/dev/null
-        wineserver -w
-    ) || return 1
-    [ -f "$template/drive_c/windows/system32/kernel32.dll" ] || { plv_log "wineboot failed"; return 1; }
-    touch "$template/.plv-template-ready"
+    if ! plv_fill_template "$template" "$2"; then
+        # Nothing half-made may pass for a template at the next run.
+        WINEPREFIX="$template" wineserver -k 2>/dev/null
+        WINEPREFIX="$template" timeout 20 wineserver -w 2>/dev/null
+        rm -rf "$template"
+        return 1
+    fi
+    echo "$PLV_TEMPLATE_VERSION" >"$template/.plv-template-ready"
 }
+
+# In a subshell of its own: the template's WINEPREFIX must not leak into the run.
+plv_fill_template() (
+    template=$1 keeper=$2
+    export WINEPREFIX="$template" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+    wineboot -i >/dev/null 2>&1 || { plv_log "template: wineboot -i failed (status $?)"; return 1; }
+    wineserver -w || { plv_log "template: wineserver -w failed (status $?)"; return 1; }
+    [ -f "$template/drive_c/windows/system32/kernel32.dll" ] ||
+        { plv_log "template: wineboot made no drive_c/windows/system32"; return 1; }
+    # Stable window pictures: Wine's own Tahoma and Marlett instead of the host's substitutes.
+    cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+       /usr/share/wine/fonts/marlett.ttf "$template/drive_c/windows/Fonts/" ||
+        { plv_log "template: copying Wine's fonts failed"; return 1; }
+    # Every plain "wine x.exe" then runs inside the desktop "shell", with its taskbar,
+    # and keeps its standard output.
+    for key in "HKCU\\Software\\Wine\\Explorer /v Desktop /d shell" \
+               "HKCU\\Software\\Wine\\Explorer\\Desktops /v shell /d 1280x800"; do
+        # shellcheck disable=SC2086
+        wine reg add $key /f >/dev/null 2>&1 || { plv_log "template: reg add $key failed"; return 1; }
+    done
+    # A crash ends the crashed program at once with a failing exit code: winedbg --auto, Wine's
+    # default debugger, would hold it (and the test run waiting for it) until the time-out.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+        /d "\"Z:${keeper//\//\\}\" crashed %ld %ld" /f >/dev/null 2>&1 ||
+        { plv_log "template: setting the crash debugger failed"; return 1; }
+    wineserver -k 2>/dev/null
+    wineserver -w || { plv_log "template: wineserver -w failed (status $?)"; return 1; }
+)
 
 plv_world_down() {
     local rc=$?
@@ -94,15 +125,19 @@ plv_world_up() {
     if [ -z "${DISPLAY:-}" ] || [ -n "${PLV_OWN_XVFB:-}" ]; then
         plv_start_xvfb || return 1
     fi
-    plv_make_template "$build/wine/template" || return 1
+    plv_make_template "$build/wine/template" "$PLV_KEEPER" || return 1
     if [ -z "$prefix" ]; then
         PLV_RUN_PREFIX="$build/wine/run-$$"
-        rm -rf "$PLV_RUN_PREFIX"
-        cp -a "$build/wine/template" "$PLV_RUN_PREFIX"
         prefix=$PLV_RUN_PREFIX
+        rm -rf "$prefix"
+        cp -a "$build/wine/template" "$prefix" || { plv_log "copying the template to $prefix failed"; return 1; }
     elif [ ! -f "$prefix/.plv-template-ready" ]; then
         rm -rf "$prefix"
-        cp -a "$build/wine/template" "$prefix"
+        if ! cp -a "$build/wine/template" "$prefix"; then
+            rm -rf "$prefix"
+            plv_log "copying the template to $prefix failed"
+            return 1
+        fi
     fi
     export WINEPREFIX="$prefix" WINEDEBUG=-all
     wineserver -p || { plv_log "wineserver did not start"; return 1; }
@@ -117,5 +152,14 @@ plv_world_up() {
         kill -0 "$PLV_KEEPER_PID" 2>/dev/null || break
         sleep 0.05
     done
-    [ -f "$prefix/drive_c/plv-keeper.ready" ] || { plv_log "the shell desktop did not come up"; return 1; }
+    [ -f "$prefix/drive_c/plv-keeper.ready" ] && return 0
+    if kill -0 "$PLV_KEEPER_PID" 2>/dev/null; then
+        plv_log "the shell desktop did not come up within 20 s"
+    else
+        local status=0
+        wait "$PLV_KEEPER_PID" || status=$?
+        plv_log "the shell desktop did not come up: the keeper exited with status $status"
+        PLV_KEEPER_PID=
+    fi
+    return 1
 }

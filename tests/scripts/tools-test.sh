@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Tests of the build and test scripts themselves: a missing command stops the run early with one
+# line that names it, Xvfb finds a free display where another server holds one through an
+# abstract socket only, and a template interrupted half-way is built again, not reused.
+# Run by ctest inside a test world; BUILD is the build tree.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:?usage: tools-test.sh BUILD_DIR}
+scratch=$(mktemp -d)
+cleanup() {
+    [ -n "${squatter:-}" ] && kill "$squatter" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+passed=0 failed=0
+check() { # check NAME CONDITION-STATUS [DETAIL]
+    if [ "$2" -eq 0 ]; then
+        passed=$((passed + 1)); echo "ok: $1"
+    else
+        failed=$((failed + 1)); echo "FAILED: $1${3:+ ($3)}"
+    fi
+}
+
+# A PATH of every command but wineserver: the test command stops before it builds anything.
+mkdir -p "$scratch/bin"
+for dir in /usr/local/bin /usr/bin /bin; do
+    for f in "$dir"/*; do
+        n=${f##*/}
+        [ "$n" = wineserver ] || [ -e "$scratch/bin/$n" ] || ln -s "$f" "$scratch/bin/$n" 2>/dev/null
+    done
+done
+out=$(PATH="$scratch/bin" PLV_BUILD_DIR="$scratch/build" "$root/tools/test.sh" 2>&1 >/dev/null)
+status=$?
+[ "$status" -ne 0 ] && [ "$out" = "deps: wineserver not found; install the package wine" ]
+check "a missing wineserver stops the test command with one line" $? "status $status: $out"
+[ ! -e "$scratch/build" ]
+check "nothing is built when a command is missing" $?
+
+# Another X server on the lowest free display, its socket file hidden in a /tmp of its own.
+# shellcheck source=../../tools/wine/world.sh
+. "$root/tools/wine/world.sh"
+if unshare -m true 2>/dev/null; then
+    unshare -m sh -c 'mount -t tmpfs tmpfs /tmp && exec Xvfb -displayfd 3 -nolisten tcp 3>&1 2>/dev/null' \
+        >"$scratch/squatter" &
+    squatter=$!
+    for _ in $(seq 1 200); do [ -s "$scratch/squatter" ] && break; sleep 0.05; done
+    taken=$(head -n 1 "$scratch/squatter")
+    [ -n "$taken" ] && [ ! -e "/tmp/.X11-unix/X$taken" ]
+    check "the other server holds a display without a socket file here" $? "display '$taken'"
+    (
+        unset DISPLAY
+        plv_start_xvfb || exit 1
+        trap 'kill $PLV_XVFB_PID' EXIT
+        [ "$DISPLAY" != ":$taken" ] && xdotool getdisplaygeometry >/dev/null
+    )
+    check "Xvfb comes up on another display and answers" $?
+    kill "$squatter"; wait "$squatter" 2>/dev/null; squatter=
+else
+    echo "skipped: the abstract-socket display case needs unshare -m (root)"
+fi
+
+# A template whose wineboot is killed half-way leaves nothing that passes for a template. Only the
+# processes of this template's prefix are killed: other worlds may be booting at the same time.
+kill_template_wineboot() {
+    local pid killed=1
+    for pid in $(pgrep -f wineboot); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$scratch/template"; then
+            kill "$pid" 2>/dev/null && killed=0
+        fi
+    done
+    return $killed
+}
+(
+    plv_make_template "$scratch/template" "$build/plv_wine_keeper.exe" >/dev/null 2>&1 &
+    maker=$!
+    for _ in $(seq 1 600); do
+        [ -d "$scratch/template/drive_c/windows" ] && kill_template_wineboot && break
+        sleep 0.05
+    done
+    wait "$maker"
+)
+status=$?
+[ "$status" -ne 0 ] && [ ! -e "$scratch/template/.plv-template-ready" ]
+check "an interrupted template build fails and leaves no ready mark" $? "status $status"
+plv_make_template "$scratch/template" "$build/plv_wine_keeper.exe" 2>/dev/null
+[ "$(cat "$scratch/template/.plv-template-ready" 2>/dev/null)" = "$PLV_TEMPLATE_VERSION" ] &&
+    [ -f "$scratch/template/drive_c/windows/system32/kernel32.dll" ]
+check "the next run builds the template again" $?
+WINEPREFIX="$scratch/template" wineserver -k 2>/dev/null
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
