@@ -52,6 +52,7 @@ const Command Commands[] = {
     {Ladder::Later, L"elevation", nullptr, Elevation},
     {Ladder::Later, L"newitems", nullptr, NewItems},
     {Ladder::Later, L"icon", nullptr, Icon},
+    {Ladder::Later, L"setup", nullptr, Setup},
 };
 
 } // namespace

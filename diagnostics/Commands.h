@@ -81,5 +81,7 @@ int Icon(Args& args);
 int Defaults(Args& args);
 int Default(Args& args);
 int ClickFolder(Args& args);
+// SetupCommands.cpp.
+int Setup(Args& args);
 
 } // namespace PlvTest
