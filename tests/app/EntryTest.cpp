@@ -138,7 +138,7 @@ TEST_F(EntryTest, BranchOffsAndStartsWithoutWindowEndWithTheirCodes)
         {L"-power nosuchword", 2},
         {L"-power \"shut down\"", 2},
         {L"-power ShutDown", 1},  // a known action that this build cannot run
-        {L"-setup remove", 1},
+        {L"-setup bogus", 2}, // an unknown action changes nothing
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << PlvTest::Ascii(c.arguments));
