@@ -449,3 +449,27 @@ TEST_F(SetupTest, ChooseLanguageSavesAndAsksToRestartOnlyForAnotherLanguage)
     EXPECT_EQ(PlvLang::SavedLanguage(), -1);
     EXPECT_EQ(none.Text(), L"");
 }
+
+TEST_F(SetupTest, MovedFromADrivesRootFollowsOnlyStartAtLogon)
+{
+    // Every file on C: lies under C:\: no link may follow such an old folder.
+    const std::wstring link = UserDesktop() + L"\\Menu.lnk";
+    ASSERT_TRUE(WriteLink(link, {Exe(), L"-float"}));
+    const std::string bytes = PlvTestSupport::ReadFileBytes(link);
+    std::vector<std::wstring> messages;
+    ASSERT_TRUE(PlvSetup::SetAutostart(L"C:\\Pilvandor.exe", true, messages));
+    messages.clear();
+    EXPECT_TRUE(PlvSetup::RelinkMoved(Exe(), L"C:\\Pilvandor.exe", messages));
+    EXPECT_EQ(Narrowed(messages), (std::vector<std::string>{"autostart: on done",
+                                                            "moved: from C:\\ to " + PlvSetup::ToUtf8(Root)}));
+    EXPECT_TRUE(PlvSetup::IsAutostartFor(Exe()));
+    EXPECT_EQ(PlvTestSupport::ReadFileBytes(link), bytes);
+
+    // Start at log-on naming another program is left alone.
+    ASSERT_TRUE(PlvSetup::SetAutostart(L"C:\\Other\\Pilvandor.exe", true, messages));
+    messages.clear();
+    EXPECT_TRUE(PlvSetup::RelinkMoved(Exe(), L"C:\\Old\\Pilvandor.exe", messages));
+    EXPECT_EQ(Narrowed(messages),
+              std::vector<std::string>{"moved: from C:\\Old to " + PlvSetup::ToUtf8(Root)});
+    EXPECT_TRUE(PlvSetup::IsAutostartFor(L"C:\\Other\\Pilvandor.exe"));
+}
