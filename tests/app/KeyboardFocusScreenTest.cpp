@@ -1,7 +1,8 @@
 // The keyboard in the floating menu as a real process, with the mouse and the keys coming from
 // the X server through xdotool as a person's would: every way of activating the window leaves the
 // keyboard in the search edit, Esc after a failed start clears the text, the mode list gives the
-// keyboard back, and Esc closes the pop-ups opened by clicks one level at a time.
+// keyboard back, Esc closes the pop-ups opened by clicks one level at a time, and a double click
+// on a program starts it once.
 #include "MainWindowSupport.h"
 #include "../programs/StartMenuFixture.h"
 
@@ -21,7 +22,8 @@ using namespace PlvMainWindowTest;
 namespace {
 
 // The programs list's rows in the test prefix: its two empty folders around the fixture.
-constexpr int OuterRow = 1;
+constexpr int CounterRow = 1;
+constexpr int OuterRow = 2;
 // The rows of the Outer folder's pop-up: One, PlvFx Inner, Two.
 constexpr int InnerRow = 1;
 
@@ -77,6 +79,15 @@ DWORD SavedMode()
     return PlvSettings::ReadDword(PlvSettings::ProgramKey, L"SearchMode", mode) ? mode : 99;
 }
 
+int Lines(const std::wstring& path)
+{
+    std::string text = ReadFileBytes(path);
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
 class KeyboardFocusScreenTest : public testing::Test {
 protected:
     void SetUp() override
@@ -89,6 +100,9 @@ protected:
         ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
         const std::wstring user = PlvFixture::UserRoot();
         ASSERT_FALSE(user.empty());
+        counter_ = temp_.Path() + L"\\starts.txt";
+        ASSERT_TRUE(WriteShortcut(user + L"\\PlvFx Counter.lnk", BuiltProgram(L"plv_marker.exe"),
+                                  L"-append \"" + counter_ + L"\""));
         ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Outer\\One.lnk"));
         ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Outer\\PlvFx Inner\\Three.lnk"));
         ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Outer\\PlvFx Inner\\Four.lnk"));
@@ -126,6 +140,8 @@ protected:
     }
 
     HRESULT com_ = E_FAIL;
+    TempFolder temp_;
+    std::wstring counter_;
     FloatingRuns runs_;
     HWND main_ = nullptr;
     HWND edit_ = nullptr;
@@ -270,6 +286,22 @@ TEST_F(KeyboardFocusScreenTest, EscClosesThePopupsOpenedByClicksOneLevelAtOnce)
     EXPECT_TRUE(EditHasFocus()) << "after the pop-ups: " << FocusedWindow(main_);
     ASSERT_TRUE(Type(L"f"));
     EXPECT_TRUE(EditShows(L"f")) << Printable(EditText(edit_));
+}
+
+TEST_F(KeyboardFocusScreenTest, ADoubleClickOnAProgramStartsItOnce)
+{
+    Open();
+    const POINT counter = RowPoint(programs_, CounterRow, false);
+    ASSERT_TRUE(ClickAt(counter, 2));
+    ASSERT_TRUE(WaitFor([&] { return Lines(counter_) >= 1; }, 15000)) << "the double click started the program";
+    // A second start would have come by now.
+    Sleep(3000);
+    EXPECT_EQ(Lines(counter_), 1) << "one start for a double click";
+
+    // A click after the double-click time is a start of its own.
+    Sleep(GetDoubleClickTime() + 200);
+    ASSERT_TRUE(ClickAt(counter));
+    EXPECT_TRUE(WaitFor([&] { return Lines(counter_) == 2; }, 15000)) << "the next click started it again";
 }
 
 } // namespace
