@@ -27,16 +27,6 @@ constexpr int OuterRow = 2;
 // The rows of the Outer folder's pop-up: One, PlvFx Inner, Two.
 constexpr int InnerRow = 1;
 
-bool Key(const wchar_t* keys)
-{
-    return XdotoolAndWait(std::wstring(L"key ") + keys);
-}
-
-bool Type(const wchar_t* text)
-{
-    return XdotoolAndWait(std::wstring(L"type --delay 60 ") + text);
-}
-
 // A click on the empty desktop beside the window: another window becomes the active one.
 bool ClickAway(HWND main)
 {
@@ -130,14 +120,6 @@ protected:
         // The watcher hands over its first tree.
         Sleep(1500);
     }
-    bool EditHasFocus() const
-    {
-        return WaitFor([&] { return FocusedWindow(main_) == edit_; }, 3000);
-    }
-    bool EditShows(const std::wstring& text) const
-    {
-        return WaitFor([&] { return EditText(edit_) == text; }, 3000);
-    }
 
     HRESULT com_ = E_FAIL;
     TempFolder temp_;
@@ -152,9 +134,9 @@ TEST_F(KeyboardFocusScreenTest, EveryWayOfActivatingTheWindowLeavesTheKeyboardIn
 {
     Open();
     EXPECT_EQ(GetForegroundWindow(), main_);
-    EXPECT_TRUE(EditHasFocus()) << "after the start: " << FocusedWindow(main_);
-    ASSERT_TRUE(Type(L"a"));
-    EXPECT_TRUE(EditShows(L"a")) << Printable(EditText(edit_));
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the start: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"a"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"a")) << Printable(EditText(edit_));
 
     // A click on a free part of the inactive window (the programs list below its rows).
     ASSERT_TRUE(ClickAway(main_));
@@ -162,9 +144,9 @@ TEST_F(KeyboardFocusScreenTest, EveryWayOfActivatingTheWindowLeavesTheKeyboardIn
     GetWindowRect(programs_, &list);
     ASSERT_TRUE(ClickAt({(list.left + list.right) / 2, list.bottom - 30}));
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, 3000));
-    EXPECT_TRUE(EditHasFocus()) << "after a click in the window: " << FocusedWindow(main_);
-    ASSERT_TRUE(Type(L"b"));
-    EXPECT_TRUE(EditShows(L"ab")) << Printable(EditText(edit_));
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after a click in the window: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"b"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"ab")) << Printable(EditText(edit_));
 
     // The taskbar button of the inactive window.
     HWND button = TaskbarButton(main_);
@@ -172,11 +154,11 @@ TEST_F(KeyboardFocusScreenTest, EveryWayOfActivatingTheWindowLeavesTheKeyboardIn
     ASSERT_TRUE(ClickAway(main_));
     ASSERT_TRUE(ClickAt(CentreOf(button)));
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, 3000));
-    EXPECT_TRUE(EditHasFocus()) << "after the taskbar button: " << FocusedWindow(main_);
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the taskbar button: " << FocusedWindow(main_);
     // Activated by the taskbar's process, the window takes the X keyboard back a moment later.
     Sleep(400);
-    ASSERT_TRUE(Type(L"c"));
-    EXPECT_TRUE(EditShows(L"abc")) << Printable(EditText(edit_));
+    ASSERT_TRUE(TypeText(L"c"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"abc")) << Printable(EditText(edit_));
 
     // The taskbar button minimises the active window and restores it (the text went with the
     // minimising). The clicks are further apart than a double click.
@@ -186,10 +168,10 @@ TEST_F(KeyboardFocusScreenTest, EveryWayOfActivatingTheWindowLeavesTheKeyboardIn
     Sleep(GetDoubleClickTime() + 200);
     ASSERT_TRUE(ClickAt(CentreOf(button)));
     ASSERT_TRUE(WaitFor([&] { return !IsIconic(main_) && GetForegroundWindow() == main_; }, 3000)) << "restored";
-    EXPECT_TRUE(EditHasFocus()) << "after restoring: " << FocusedWindow(main_);
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after restoring: " << FocusedWindow(main_);
     Sleep(400);
-    ASSERT_TRUE(Type(L"d"));
-    EXPECT_TRUE(EditShows(L"d")) << Printable(EditText(edit_));
+    ASSERT_TRUE(TypeText(L"d"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"d")) << Printable(EditText(edit_));
 }
 
 TEST_F(KeyboardFocusScreenTest, EscAfterAFailedStartClearsTheTextAndKeepsTheWindow)
@@ -197,23 +179,23 @@ TEST_F(KeyboardFocusScreenTest, EscAfterAFailedStartClearsTheTextAndKeepsTheWind
     Open();
     // Into the edit by a click, as anyone would before typing.
     ASSERT_TRUE(ClickAt(CentreOf(edit_)));
-    ASSERT_TRUE(Type(L"plvfxstartsnothing"));
-    ASSERT_TRUE(EditShows(L"plvfxstartsnothing")) << Printable(EditText(edit_));
-    ASSERT_TRUE(Key(L"Return"));
+    ASSERT_TRUE(TypeText(L"plvfxstartsnothing"));
+    ASSERT_TRUE(EditComesToShow(edit_, L"plvfxstartsnothing")) << Printable(EditText(edit_));
+    ASSERT_TRUE(PressKeys(L"Return"));
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = FindWindowW(L"#32770", PlvApp::ProductName)) != nullptr; }, 15000))
         << "the start failed with a box";
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, 3000));
-    ASSERT_TRUE(Key(L"Return")) << "OK";
+    ASSERT_TRUE(PressKeys(L"Return")) << "OK";
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && GetForegroundWindow() == main_; }, 3000));
-    EXPECT_TRUE(EditHasFocus()) << "after the box: " << FocusedWindow(main_);
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the box: " << FocusedWindow(main_);
 
-    ASSERT_TRUE(Key(L"Escape"));
-    EXPECT_TRUE(EditShows(L"")) << Printable(EditText(edit_));
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"")) << Printable(EditText(edit_));
     Sleep(500);
     EXPECT_TRUE(IsWindow(main_) && IsWindowVisible(main_) && !IsIconic(main_)) << "the first Esc only cleared the text";
-    ASSERT_TRUE(Type(L"e"));
-    EXPECT_TRUE(EditShows(L"e")) << Printable(EditText(edit_));
+    ASSERT_TRUE(TypeText(L"e"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"e")) << Printable(EditText(edit_));
 }
 
 TEST_F(KeyboardFocusScreenTest, TheModeListGivesTheKeyboardBackToTheSearchEdit)
@@ -234,24 +216,24 @@ TEST_F(KeyboardFocusScreenTest, TheModeListGivesTheKeyboardBackToTheSearchEdit)
     ASSERT_TRUE(ClickAt(regex));
     ASSERT_TRUE(WaitFor([] { return DroppedList() == nullptr; }, 3000)) << "the mode list closed";
     ASSERT_TRUE(WaitFor([] { return SavedMode() == 2; }, 3000)) << "Regex chosen: " << SavedMode();
-    EXPECT_TRUE(EditHasFocus()) << "after the mode list: " << FocusedWindow(main_);
-    ASSERT_TRUE(Type(L"pno"));
-    EXPECT_TRUE(EditShows(L"pno")) << Printable(EditText(edit_));
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the mode list: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"pno"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"pno")) << Printable(EditText(edit_));
     EXPECT_EQ(SavedMode(), 2u);
     EXPECT_EQ(SendMessageW(mode, CB_GETCURSEL, 0, 0), 2);
 
     // By the keyboard: the list opened by a click, Up to Plain Text and Enter.
-    ASSERT_TRUE(Key(L"Escape"));
-    ASSERT_TRUE(EditShows(L"")) << Printable(EditText(edit_));
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    ASSERT_TRUE(EditComesToShow(edit_, L"")) << Printable(EditText(edit_));
     ASSERT_TRUE(ClickAt(CentreOf(mode)));
     ASSERT_TRUE(WaitFor([] { return DroppedList() != nullptr; }, 3000)) << "the mode list opened again";
-    ASSERT_TRUE(Key(L"Up"));
-    ASSERT_TRUE(Key(L"Return"));
+    ASSERT_TRUE(PressKeys(L"Up"));
+    ASSERT_TRUE(PressKeys(L"Return"));
     ASSERT_TRUE(WaitFor([] { return DroppedList() == nullptr; }, 3000)) << "Enter closed the mode list";
     ASSERT_TRUE(WaitFor([] { return SavedMode() == 1; }, 3000)) << "Plain Text chosen: " << SavedMode();
-    EXPECT_TRUE(EditHasFocus()) << "after the mode list: " << FocusedWindow(main_);
-    ASSERT_TRUE(Type(L"wr"));
-    EXPECT_TRUE(EditShows(L"wr")) << Printable(EditText(edit_));
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the mode list: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"wr"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"wr")) << Printable(EditText(edit_));
     EXPECT_EQ(SavedMode(), 1u);
 }
 
@@ -273,19 +255,19 @@ TEST_F(KeyboardFocusScreenTest, EscClosesThePopupsOpenedByClicksOneLevelAtOnce)
     ASSERT_TRUE(WaitFor([&] { return PopupLists(main_).size() == 2; }, 3000)) << "the inner folder opened";
 
     // The mouse rests where it clicked.
-    ASSERT_TRUE(Key(L"Escape"));
+    ASSERT_TRUE(PressKeys(L"Escape"));
     EXPECT_TRUE(WaitFor([&] { return PopupLists(main_) == std::vector<HWND>{outer}; }, 1000))
         << "the first Esc closes the inner pop-up: " << PopupLists(main_).size() << " open";
-    ASSERT_TRUE(Key(L"Escape"));
+    ASSERT_TRUE(PressKeys(L"Escape"));
     EXPECT_TRUE(WaitFor([&] { return PopupLists(main_).empty(); }, 1000))
         << "the second Esc closes the other: " << PopupLists(main_).size() << " open";
     Sleep(300);
     EXPECT_TRUE(IsWindowVisible(main_)) << "the pop-ups took the Escs, not the window";
 
     // After the pop-ups the keys still go to the search edit.
-    EXPECT_TRUE(EditHasFocus()) << "after the pop-ups: " << FocusedWindow(main_);
-    ASSERT_TRUE(Type(L"f"));
-    EXPECT_TRUE(EditShows(L"f")) << Printable(EditText(edit_));
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the pop-ups: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"f"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"f")) << Printable(EditText(edit_));
 }
 
 TEST_F(KeyboardFocusScreenTest, ADoubleClickOnAProgramStartsItOnce)

@@ -328,6 +328,30 @@ inline POINT CentreOf(HWND window)
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
+// Presses the keys (xdotool key names, "Escape", "Return") one after the other.
+inline bool PressKeys(const std::wstring& keys)
+{
+    return XdotoolAndWait(L"key " + keys);
+}
+
+// Types the text on the X keyboard, a letter every 60 ms.
+inline bool TypeText(const std::wstring& text)
+{
+    return XdotoolAndWait(L"type --delay 60 " + text);
+}
+
+// True when the window comes to have the keyboard focus of its thread within three seconds.
+inline bool FocusComesTo(HWND window)
+{
+    return WaitFor([&] { return FocusedWindow(window) == window; }, 3000);
+}
+
+// True when the edit of another process comes to show the text within three seconds.
+inline bool EditComesToShow(HWND edit, const std::wstring& text)
+{
+    return WaitFor([&] { return EditText(edit) == text; }, 3000);
+}
+
 // Presses the left button at from and moves to to in small steps, with pauses.
 inline std::wstring MouseDownAndMove(POINT from, POINT to)
 {

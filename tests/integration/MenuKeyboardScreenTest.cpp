@@ -35,16 +35,6 @@ std::wstring Exe()
     return PlvTestSupport::BuiltProgram(L"Pilvandor.exe");
 }
 
-bool Key(const wchar_t* keys)
-{
-    return XdotoolAndWait(std::wstring(L"key ") + keys);
-}
-
-bool Type(const wchar_t* text)
-{
-    return XdotoolAndWait(std::wstring(L"type --delay 60 ") + text);
-}
-
 class MenuKeyboardScreenTest : public testing::Test {
 protected:
     void SetUp() override
@@ -90,19 +80,11 @@ protected:
         ASSERT_NE(edit_, nullptr);
         // The watcher hands over its first tree.
         Sleep(1500);
-        ASSERT_TRUE(Key(L"super"));
+        ASSERT_TRUE(PressKeys(L"super"));
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(main_) && GetForegroundWindow() == main_; }, 5000))
             << mark_.Text();
         ASSERT_TRUE(WaitFor([&] { return (programs_ = ProgramsListOf(main_)) != nullptr; }, 5000));
         Sleep(300);
-    }
-    bool EditHasFocus() const
-    {
-        return WaitFor([&] { return FocusedWindow(main_) == edit_; }, 3000);
-    }
-    bool EditShows(const std::wstring& text) const
-    {
-        return WaitFor([&] { return EditText(edit_) == text; }, 3000);
     }
 
     HRESULT com_ = E_FAIL;
@@ -117,9 +99,9 @@ TEST_F(MenuKeyboardScreenTest, TheShownMenuAndAClickInThePinnedMenuKeepTheKeyboa
 {
     ASSERT_TRUE(MainWindow::SavePin(false, true));
     ShowMenu();
-    EXPECT_TRUE(EditHasFocus()) << "after the Windows key: " << FocusedWindow(main_);
-    ASSERT_TRUE(Type(L"a"));
-    EXPECT_TRUE(EditShows(L"a")) << Printable(EditText(edit_));
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the Windows key: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"a"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"a")) << Printable(EditText(edit_));
 
     // Another window active; the pinned menu stays, and a click on a free part of it (the
     // programs list below its rows) brings the keyboard back.
@@ -131,9 +113,9 @@ TEST_F(MenuKeyboardScreenTest, TheShownMenuAndAClickInThePinnedMenuKeepTheKeyboa
     GetWindowRect(programs_, &list);
     ASSERT_TRUE(ClickAt({(list.left + list.right) / 2, list.bottom - 30}));
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, 3000));
-    EXPECT_TRUE(EditHasFocus()) << "after a click in the menu: " << FocusedWindow(main_);
-    ASSERT_TRUE(Type(L"b"));
-    EXPECT_TRUE(EditShows(L"ab")) << Printable(EditText(edit_));
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after a click in the menu: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"b"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"ab")) << Printable(EditText(edit_));
 }
 
 TEST_F(MenuKeyboardScreenTest, EscClosesThePopupsOpenedByClicksOneLevelAtOnce)
@@ -152,20 +134,20 @@ TEST_F(MenuKeyboardScreenTest, EscClosesThePopupsOpenedByClicksOneLevelAtOnce)
     ASSERT_TRUE(WaitFor([&] { return PopupLists(main_).size() == 2; }, 3000)) << "the inner folder opened";
 
     // The mouse rests where it clicked.
-    ASSERT_TRUE(Key(L"Escape"));
+    ASSERT_TRUE(PressKeys(L"Escape"));
     EXPECT_TRUE(WaitFor([&] { return PopupLists(main_) == std::vector<HWND>{outer}; }, 1000))
         << "the first Esc closes the inner pop-up: " << PopupLists(main_).size() << " open";
-    ASSERT_TRUE(Key(L"Escape"));
+    ASSERT_TRUE(PressKeys(L"Escape"));
     EXPECT_TRUE(WaitFor([&] { return PopupLists(main_).empty(); }, 1000))
         << "the second Esc closes the other: " << PopupLists(main_).size() << " open";
     Sleep(300);
     EXPECT_TRUE(IsWindowVisible(main_)) << "the pop-ups took the Escs, not the menu";
-    EXPECT_TRUE(EditHasFocus()) << "after the pop-ups: " << FocusedWindow(main_);
-    ASSERT_TRUE(Type(L"f"));
-    EXPECT_TRUE(EditShows(L"f")) << Printable(EditText(edit_));
-    ASSERT_TRUE(Key(L"Escape"));
-    ASSERT_TRUE(EditShows(L""));
-    ASSERT_TRUE(Key(L"Escape"));
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the pop-ups: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"f"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"f")) << Printable(EditText(edit_));
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    ASSERT_TRUE(EditComesToShow(edit_, L""));
+    ASSERT_TRUE(PressKeys(L"Escape"));
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(main_); }, 3000)) << "with nothing left, Esc hides the menu";
 }
 
