@@ -256,6 +256,10 @@ bool MainWindow::OnSearchCommand(int controlId, int code)
 {
     if (controlId == SearchModeId && code == CBN_DROPDOWN)
         SetKeyZone(1, -1);
+    // The click that opened the mode list gave the combo the keyboard, where typed letters would
+    // choose modes: once the list closes, the keys go back to the search edit.
+    if (controlId == SearchModeId && code == CBN_CLOSEUP && searchBox.historyEdit)
+        SetFocus(searchBox.historyEdit);
     return searchBox.OnCommand(controlId, code);
 }
 

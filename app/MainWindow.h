@@ -111,6 +111,9 @@ public:
     static constexpr UINT MsgAppearanceChanged = WM_APP + 0x32;
     static constexpr UINT_PTR TimerFollowStart = 22279;
     static constexpr UINT_PTR TimerHostWatchdog = 22273;
+    // One shot, right after an activation: the focus handed to the search edit once more from a
+    // message of its own (see the activation in MainWindowProc.cpp).
+    static constexpr UINT_PTR TimerRenewFocus = 22282;
 
     HWND hwnd = nullptr;
     bool floating = true;
