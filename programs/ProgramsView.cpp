@@ -65,6 +65,20 @@ struct EntryFacts {
 };
 struct ScanState {
     std::unordered_map<std::wstring, EntryFacts> entries; // by path as scanned
+    std::vector<std::unique_ptr<ScanState>> parts;         // of folders read on other threads
+    bool onWorker = false;                                  // a part: its folders are read in turn
+
+    const EntryFacts* Find(const std::wstring& path) const
+    {
+        auto found = entries.find(path);
+        if (found != entries.end())
+            return &found->second;
+        for (const std::unique_ptr<ScanState>& part : parts) {
+            if (const EntryFacts* facts = part->Find(path))
+                return facts;
+        }
+        return nullptr;
+    }
 };
 
 // skipSources, when given, marks the item's sourcePaths that must not be read (reparse points).
@@ -149,6 +163,44 @@ void ScanFolderImpl(ListItem& item, int depth, ProgramsTree& tree, bool withSubf
         }
     }
 
+    // The first level with several folders is read side by side: each directory read waits on
+    // the file system, not on the processor. Each thread counts and records into its own part.
+    if (state && !state->onWorker && folders.size() >= 4 && depth < MaxScanDepth) {
+        unsigned threads = std::thread::hardware_concurrency();
+        threads = std::clamp(threads == 0 ? 2u : threads, 2u, 8u);
+        std::vector<std::unique_ptr<ScanState>> parts;
+        std::vector<ProgramsTree> counts(threads);
+        for (unsigned t = 0; t < threads; t++) {
+            parts.push_back(std::make_unique<ScanState>());
+            parts.back()->onWorker = true;
+        }
+        std::atomic<size_t> next{0};
+        auto work = [&](unsigned t) {
+            for (size_t i; (i = next.fetch_add(1)) < folders.size();)
+                ScanFolderImpl(folders[i], depth + 1, counts[t], true, &folderSkips[i], parts[t].get());
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads && folders.size() > workers.size() + 1; t++) {
+            try {
+                workers.emplace_back(work, t);
+            } catch (const std::system_error&) {
+                break; // the threads that did start, this one among them, read every folder
+            }
+        }
+        work(0);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (unsigned t = 0; t < threads; t++) {
+            tree.folderCount += counts[t].folderCount;
+            tree.itemCount += counts[t].itemCount;
+            state->parts.push_back(std::move(parts[t]));
+        }
+        for (ListItem& folder : folders) {
+            tree.folderCount++;
+            item.children.push_back(std::move(folder));
+        }
+        return;
+    }
     for (size_t i = 0; i < folders.size(); i++) {
         tree.folderCount++;
         if (depth < MaxScanDepth)
@@ -173,10 +225,10 @@ void FillFromFacts(const std::vector<ListItem*>& items, const ScanState* state, 
         }
         IconJob job;
         const LocalizedNames* localized = nullptr;
-        auto found = state ? state->entries.find(item->path) : std::unordered_map<std::wstring, EntryFacts>::const_iterator();
-        if (state && found != state->entries.end()) {
-            job = found->second.job;
-            localized = found->second.localized.get();
+        const EntryFacts* found = state ? state->Find(item->path) : nullptr;
+        if (found) {
+            job = found->job;
+            localized = found->localized.get();
         } else {
             job.path = item->path;
             if (!ReadJobFacts(job)) {

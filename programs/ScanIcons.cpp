@@ -251,7 +251,43 @@ std::wstring SourceKey(const IconJob& job, const LinkFacts* link)
     return std::wstring();
 }
 
-uint64_t NewestOf(const IconJob& job, const LinkFacts* link)
+// The newest times of targets and the types of drives, each asked once per fetch: many
+// shortcuts share a target, and a drive's type is a round trip to the system each time.
+struct TargetTimes {
+    std::mutex lock;
+    std::unordered_map<std::wstring, uint64_t> byTarget;
+    std::unordered_map<wchar_t, bool> localDrive;
+
+    uint64_t NewestWith(uint64_t own, const std::wstring& target)
+    {
+        if (target.size() <= 2 || target[1] != L':' || target[2] != L'\\')
+            return own;
+        std::wstring key = Lower(target);
+        bool local = false;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            auto known = byTarget.find(key);
+            if (known != byTarget.end())
+                return std::max(own, known->second);
+            auto drive = localDrive.find(key[0]);
+            if (drive != localDrive.end()) {
+                local = drive->second;
+            } else {
+                wchar_t root[4] = {key[0], L':', L'\\', L'\0'};
+                UINT type = GetDriveTypeW(root);
+                local = type == DRIVE_REMOVABLE || type == DRIVE_FIXED || type == DRIVE_RAMDISK;
+                localDrive[key[0]] = local;
+            }
+        }
+        // Only local drives: a network or optical target could keep the fetch waiting.
+        uint64_t time = local ? PlvHighlight::FileNewestTime(target) : 0;
+        std::lock_guard<std::mutex> hold(lock);
+        byTarget[key] = time;
+        return std::max(own, time);
+    }
+};
+
+uint64_t NewestOf(const IconJob& job, const LinkFacts* link, TargetTimes& targets)
 {
     if (job.attributes & FILE_ATTRIBUTE_DIRECTORY)
         return 0;
@@ -261,7 +297,7 @@ uint64_t NewestOf(const IconJob& job, const LinkFacts* link)
         return job.ownNewest; // the shell could not read it either
     if (link->target.empty())
         return PlvHighlight::EntryNewestTime(job.path); // a target the shell finds by its item list
-    return PlvHighlight::NewestWithTarget(job.ownNewest, link->target);
+    return targets.NewestWith(job.ownNewest, link->target);
 }
 
 struct Group {
@@ -377,6 +413,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     std::vector<uint64_t> newest(jobs.size(), 0);
     std::vector<char> readable(jobs.size(), 1);
     std::mutex deliverLock;
+    TargetTimes targets;
     auto send = [&](ProgramIcons&& icons) {
         if (icons.paths.empty())
             return;
@@ -397,7 +434,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         if (shortcut)
             link = ReadLinkFacts(job.path);
         keys[i] = SourceKey(job, shortcut ? &link : nullptr);
-        newest[i] = known.hasNewest ? known.newestTime : NewestOf(job, shortcut ? &link : nullptr);
+        newest[i] = known.hasNewest ? known.newestTime : NewestOf(job, shortcut ? &link : nullptr, targets);
         std::lock_guard<std::mutex> hold(cacheLock);
         FileFacts& facts = FactsFor(job);
         facts.hasNewest = true;
