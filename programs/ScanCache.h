@@ -1,6 +1,7 @@
 #pragma once
 // What the scans of this process learned per file and per icon source, shared by the tree scan
 // and the icon fetch. Every function may be called from any thread.
+#include "launch/Shell.h"
 #include "programs/ProgramsView.h"
 
 #include <cstdint>
@@ -18,6 +19,10 @@ struct KnownFacts {
     uint64_t newestTime = 0;
 };
 
+// A shortcut's target and arguments read from its own bytes, as PlvShell::ReadShortcut gives
+// them, without the shell's parser (which can spend seconds on a damaged file); that parser only
+// for a target that the file names by its item list alone.
+PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path);
 // The job's facts read from the file system; false when the path cannot be read.
 bool ReadJobFacts(IconJob& job);
 KnownFacts Recall(const IconJob& job);

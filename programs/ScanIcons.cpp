@@ -78,7 +78,9 @@ bool IsShortcut(const std::wstring& path)
 // a damaged file: the icon location and the target path, when the file holds them.
 struct LinkFacts {
     bool wellFormed = false;
+    bool hasIdList = false;
     std::wstring target;
+    std::wstring arguments;
     std::wstring iconFile;
     int iconIndex = 0;
 };
@@ -152,6 +154,7 @@ LinkFacts ReadLinkFacts(const std::wstring& path)
     if (!in.Has(0, 0x4C) || in.U32(0) != 0x4C || std::memcmp(&data[4], ShellLinkClass, 16) != 0)
         return facts;
     const uint32_t flags = in.U32(0x14);
+    facts.hasIdList = (flags & HasIdList) != 0;
     size_t at = 0x4C;
     if (flags & HasIdList) {
         if (!in.Has(at, 2))
@@ -189,15 +192,16 @@ LinkFacts ReadLinkFacts(const std::wstring& path)
         size_t count = in.U16(at);
         if (!in.Has(at + 2, count * unit))
             return facts;
-        if (bit == HasIconLocation) {
+        if (bit == HasIconLocation || bit == HasArguments) {
+            std::wstring& into = bit == HasIconLocation ? facts.iconFile : facts.arguments;
             if (unit == 2) {
                 for (size_t i = 0; i < count; i++)
-                    facts.iconFile += static_cast<wchar_t>(in.U16(at + 2 + i * 2));
+                    into += static_cast<wchar_t>(in.U16(at + 2 + i * 2));
             } else {
                 std::vector<unsigned char> text(data.begin() + static_cast<ptrdiff_t>(at + 2),
                                                 data.begin() + static_cast<ptrdiff_t>(at + 2 + count));
                 text.push_back(0);
-                Reader(text).Ansi(0, text.size(), facts.iconFile);
+                Reader(text).Ansi(0, text.size(), into);
             }
         }
         at += 2 + count * unit;
@@ -331,6 +335,22 @@ void ComWorkers(size_t count, const std::function<void(size_t)>& work)
 }
 
 } // namespace
+
+PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path)
+{
+    PlvShell::ShortcutInfo info;
+    if (!IsShortcut(path))
+        return info;
+    LinkFacts link = ReadLinkFacts(path);
+    if (!link.wellFormed)
+        return info; // the shell could not load it either
+    if (link.target.empty() && link.hasIdList)
+        return PlvShell::ReadShortcut(path); // a target named by its item list alone
+    info.ok = true;
+    info.target = link.target;
+    info.arguments = link.arguments;
+    return info;
+}
 
 bool ReadJobFacts(IconJob& job)
 {

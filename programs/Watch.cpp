@@ -3,6 +3,7 @@
 #include "launch/Apps.h"
 #include "listview/Payloads.h"
 #include "programs/Custom.h"
+#include "programs/Defaults.h"
 #include "programs/Highlight.h"
 #include "programs/ListSettings.h"
 #include "programs/ProgramsView.h"
@@ -135,6 +136,9 @@ DWORD Watcher::Run()
         if (rebuildNeeded_ || !builtOnce_) {
             pendingIcons_.clear();
             ProgramsView::BuildProgramsTree(kept_, &pendingIcons_);
+            // The lists look for each folder's default program on every new tree: the shortcuts
+            // that takes are read here, before the icon workers keep the file system busy.
+            PlvDefaults::AllDefaults(kept_);
             PlvSearch::SettingsItems();
             rebuildNeeded_ = false;
             builtOnce_ = true;
