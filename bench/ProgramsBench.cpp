@@ -1,6 +1,6 @@
 // The programs scan against the raw read of the same shortcut files: a generated Start menu of
 // 2,000 shortcuts in 200 folders of the user's Programs folder and 50 in the all-users one, each
-// pointing at the next program of system32 in turn. Printed, as medians of three runs that start
+// pointing at the next program of system32 in turn. Printed, as medians of five runs that start
 // from nothing the process learned before: the raw read of every .lnk file, the time to a tree with
 // names, the time until every icon is known, and a rescan after one shortcut was added; each with
 // its ratio to the raw read.
@@ -139,7 +139,7 @@ int wmain()
     };
     std::vector<double> trees, icons, rescans, reads;
     int items = 0;
-    for (int run = 0; run < 3; run++) {
+    for (int run = 0; run < 5; run++) {
         ProgramsView::ForgetScans();
         double treeSeconds = 0, iconSeconds = 0;
         scan(treeSeconds, iconSeconds, items);
