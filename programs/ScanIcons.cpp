@@ -195,7 +195,8 @@ LinkFacts ReadLinkFacts(const std::wstring& path)
         if (bit == HasIconLocation || bit == HasArguments) {
             std::wstring& into = bit == HasIconLocation ? facts.iconFile : facts.arguments;
             if (unit == 2) {
-                for (size_t i = 0; i < count; i++)
+                // Some writers count the terminating NUL as well.
+                for (size_t i = 0; i < count && in.U16(at + 2 + i * 2) != 0; i++)
                     into += static_cast<wchar_t>(in.U16(at + 2 + i * 2));
             } else {
                 std::vector<unsigned char> text(data.begin() + static_cast<ptrdiff_t>(at + 2),

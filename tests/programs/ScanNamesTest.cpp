@@ -1,6 +1,8 @@
 #include "StartMenuFixture.h"
 
+#include "launch/Shell.h"
 #include "programs/ProgramsView.h"
+#include "programs/ScanCache.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +332,41 @@ TEST_F(ScanNamesTest, DamagedShortcutHoldsUpOnlyItsOwnIcon)
     EXPECT_GE(damagedKnown, std::chrono::milliseconds(1500));
     EXPECT_LT(goodKnown, std::chrono::milliseconds(1000)) << "the other icons do not wait for it";
     EXPECT_EQ(FindPath(tree.root, damaged)->iconIndex, AskShell(damaged).icon);
+}
+
+TEST_F(ScanNamesTest, ShortcutsReadFromTheirBytesSayWhatTheShellReads)
+{
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* target;
+        const wchar_t* arguments;
+    } cases[] = {
+        {L"plain.lnk", L"C:\\windows\\notepad.exe", L""},
+        {L"arguments.lnk", L"C:\\windows\\system32\\msiexec.exe", L"/x {1234} /quiet"},
+        {L"variable.lnk", L"%windir%\\regedit.exe", L""},
+        {L"spaces.lnk", L"C:\\Program Files\\Some Tool\\tool.exe", L"\"a b\""},
+        {L"missing.lnk", L"C:\\PlvFx nowhere\\gone.exe", L""},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = folder_ + L"\\" + c.name;
+        ASSERT_TRUE(PlvTestSupport::WriteShortcut(path, c.target, c.arguments));
+        PlvShell::ShortcutInfo shell = PlvShell::ReadShortcut(path);
+        PlvShell::ShortcutInfo quick = ProgramsView::ReadShortcutQuickly(path);
+        EXPECT_EQ(quick.ok, shell.ok) << PlvTestSupport::Printable(c.name);
+        EXPECT_EQ(quick.target, shell.target) << PlvTestSupport::Printable(c.name);
+        EXPECT_EQ(quick.arguments, shell.arguments) << PlvTestSupport::Printable(c.name);
+    }
+    // Cut short anywhere, or not a shortcut at all: nothing is made up.
+    std::string bytes = PlvTestSupport::ReadFileBytes(folder_ + L"\\arguments.lnk");
+    ASSERT_GT(bytes.size(), 0x60u);
+    for (size_t cut : {size_t(0), size_t(0x20), size_t(0x4C), size_t(0x50), bytes.size() / 2, bytes.size() - 6}) {
+        const std::wstring path = folder_ + L"\\cut.lnk";
+        ASSERT_TRUE(WriteBytes(path, bytes.substr(0, cut)));
+        PlvShell::ShortcutInfo quick = ProgramsView::ReadShortcutQuickly(path);
+        EXPECT_FALSE(quick.ok && quick.target != L"C:\\windows\\system32\\msiexec.exe") << cut;
+    }
+    ASSERT_TRUE(WriteBytes(folder_ + L"\\text.lnk", "not a shortcut at all, only text"));
+    EXPECT_FALSE(ProgramsView::ReadShortcutQuickly(folder_ + L"\\text.lnk").ok);
 }
 
 } // namespace
