@@ -328,6 +328,11 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (std::unique_ptr<ProgramsTree> tree = PlvPayloads::Take<ProgramsTree>(window, message, lParam))
             ApplyProgramsTree(tree.release());
         return 0;
+    case MsgProgramIcons:
+        if (std::unique_ptr<ProgramsView::ProgramIcons> icons =
+                PlvPayloads::Take<ProgramsView::ProgramIcons>(window, message, lParam))
+            ApplyProgramIcons(*icons);
+        return 0;
     case MsgFolderContents:
         MergeFolderContents(window, lParam);
         return 0;
