@@ -54,6 +54,22 @@ bool MainWindow::Show()
     return front;
 }
 
+void MainWindow::PrepareShow()
+{
+    // Only a window that follows the Start button looks for it when it shows.
+    if (!hwnd || !attachedToStart || IsIconic(hwnd))
+        return;
+    RECT rect;
+    if (!GetWindowRect(hwnd, &rect))
+        return;
+    // Looked up again before the cached button runs out between two ticks, so that a show never
+    // waits for a lookup (through UI Automation on Windows 11, the slowest part of a show).
+    HWND taskbar = PlvScreen::TaskbarOfMonitor(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST));
+    (void)PlvScreen::RefreshStartButtonAhead(taskbar, 2 * FollowStartMs);
+    // The hidden window already stands where the next show puts it.
+    FollowStartButton();
+}
+
 void MainWindow::Hide()
 {
     if (!hwnd)

@@ -110,6 +110,7 @@ public:
     static constexpr UINT MsgHostRequest = WM_APP + 0x28;
     static constexpr UINT MsgAppearanceChanged = WM_APP + 0x32;
     static constexpr UINT_PTR TimerFollowStart = 22279;
+    static constexpr UINT FollowStartMs = 1000;
     static constexpr UINT_PTR TimerHostWatchdog = 22273;
 
     HWND hwnd = nullptr;
@@ -280,6 +281,9 @@ private:
     void MenuShownChanged(bool shown);
     // The keyboard goes to the search box of a menu just shown.
     void FocusSearch();
+    // While hidden, each tick of the Start-button timer: what the next show needs of the Start
+    // button is looked up and the window moved to its place now, not when the user waits.
+    void PrepareShow();
     void OnDpiChanged(const RECT* suggested);
     void OnActivateApp(bool active, DWORD threadId);
     void OnMouseMove(POINT point);
