@@ -40,10 +40,16 @@ bool MainWindow::Show()
     unsigned long window = Lap(tick);
 
     MenuShownChanged(true);
-    ApplyZOrder();
+    // Shown from hidden and brought to the front, the window is already at the top of the band
+    // it was left in: it is restacked only to change band, or when it could not come in front.
+    const bool sameBand = hidden && zOrderBand == (WantsTopmost(floating) ? 1 : 0);
+    if (!sameBand)
+        ApplyZOrder();
     unsigned long widgets = Lap(tick);
 
     bool front = SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd;
+    if (sameBand && !front)
+        ApplyZOrder();
     unsigned long foreground = Lap(tick);
 
     if (GetTickCount() - began >= 300)

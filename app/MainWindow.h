@@ -120,6 +120,9 @@ public:
     bool placeFrozen = false;
     std::wstring screenLayout;
     bool attachedToStart = false;
+    // The band ApplyZOrder last put the window in, which it keeps while hidden: -1 none yet, 0
+    // among the others, 1 topmost.
+    int zOrderBand = -1;
     bool placingWindow = false;
     int dpi = 96;
     int leftWidthUser = -1;
