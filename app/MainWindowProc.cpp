@@ -173,6 +173,8 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == TimerFollowStart) {
             if (IsWindowVisible(hwnd))
                 FollowStartButton();
+            else
+                PrepareShow();
             return 0;
         }
         if (wParam == TimerRenewFocus) {
