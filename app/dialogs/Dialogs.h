@@ -64,4 +64,17 @@ int NeededWidth(HWND dialog, int id, const wchar_t* further, int padding);
 // Moves the control to x with the width, keeping its top and height; nothing when it is missing.
 void MoveControlX(HWND dialog, int id, int x, int width);
 
+// Asks for a line of text (a new name, an address). Title and prompt are English and translated
+// here. With an original name that differs from the current one, the dialog shows it and offers
+// to restore it. True when the user accepted a change: a text that is not blank and differs
+// from the current name (exactly: a change of case counts), returned as typed; or the original
+// name, restored set. False when cancelled, unchanged, blank or not shown; newName is then
+// untouched. restored (optional) is cleared first.
+bool RenameDialog(HWND owner, const wchar_t* title, const wchar_t* prompt, const std::wstring& current,
+                  std::wstring& newName, const wchar_t* original = nullptr, bool* restored = nullptr);
+// Whether the rename dialog shows the original name: given, not empty, and not exactly the current name.
+bool ShowsOriginalName(const std::wstring& current, const wchar_t* original);
+// The rename dialog's template; an empty original gives the small form without the restore row.
+std::vector<WORD> RenameTemplate(const wchar_t* title, const wchar_t* prompt, const std::wstring& original);
+
 } // namespace PlvDialogs
