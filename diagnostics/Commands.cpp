@@ -44,6 +44,7 @@ const Command Commands[] = {
     {Ladder::Later, L"files", nullptr, FilesSearch},
     {Ladder::Later, L"settingsearch", nullptr, SettingsSearch},
     {Ladder::Later, L"lang", nullptr, Lang},
+    {Ladder::Later, L"helpchm", nullptr, HelpChm},
     {Ladder::Later, L"shorten", nullptr, Shorten},
     {Ladder::Later, L"fitsize", nullptr, FitSize},
     {Ladder::Later, L"dialogs", nullptr, Dialogs},
