@@ -40,6 +40,7 @@ const Command Commands[] = {
     {Ladder::MainSecond, L"hookstate", NoArguments, HookState},
     {Ladder::MainSecond, L"locate", NoArguments, Locate},
     {Ladder::MainSecond, L"startbutton", nullptr, StartButton},
+    {Ladder::MainSecond, L"picker", OneArgument, Picker},
     {Ladder::Later, L"apps", nullptr, Apps},
     {Ladder::Later, L"files", nullptr, FilesSearch},
     {Ladder::Later, L"settingsearch", nullptr, SettingsSearch},

@@ -4,6 +4,9 @@
 // small shared dialogs.
 #include <windows.h>
 
+#include <shobjidl.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,5 +79,34 @@ bool RenameDialog(HWND owner, const wchar_t* title, const wchar_t* prompt, const
 bool ShowsOriginalName(const std::wstring& current, const wchar_t* original);
 // The rename dialog's template; an empty original gives the small form without the restore row.
 std::vector<WORD> RenameTemplate(const wchar_t* title, const wchar_t* prompt, const std::wstring& original);
+
+// File and folder pickers: the shell's common item dialog under a picker name, which reopens in
+// the folder it last showed and at the rectangle it last had on the same screen layout.
+struct PickerPlace {
+    bool valid = false; // X, Y, W and H were all read, W and H above 0
+    int x = 0, y = 0, width = 0, height = 0;
+    std::wstring folder; // empty when absent or unreadable
+};
+// Software\TAVIK\Pilvandor\Pickers\<name>: where Folder lies; its per-layout copy holds X, Y, W, H.
+std::wstring PickerKey(const wchar_t* name);
+PickerPlace ReadPickerPlace(const wchar_t* name);
+// The file-system path of the dialog's current folder; empty when it has none.
+std::wstring DialogFolder(IFileDialog* dialog);
+// Shows the configured dialog with the name's remembered folder and place and saves both again,
+// also when the user cancels. The HRESULT of the dialog's Show.
+HRESULT ShowPicker(IFileDialog* dialog, HWND owner, const wchar_t* name);
+// Asks for one existing file (a chosen shortcut stays the shortcut) or folder; the title is
+// English and translated here. False when cancelled or on any failure.
+bool PickPath(HWND owner, bool folder, const wchar_t* title, const wchar_t* name, std::wstring& path);
+// Keeps the picker's last normal rectangle and applies the saved place when it is first shown
+// (subclass id 1, reference data = the picker's event sink).
+LRESULT CALLBACK PickerSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                    DWORD_PTR data);
+
+// Seams of the tests: how PickPath makes its dialog, and the screen-layout signature the pickers
+// see. Empty puts back the real ones.
+using PickerMaker = std::function<HRESULT(IFileOpenDialog** dialog)>;
+void SetPickerMakerForTests(PickerMaker maker);
+void SetPickerLayoutForTests(std::function<std::wstring()> layout);
 
 } // namespace PlvDialogs
