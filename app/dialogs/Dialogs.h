@@ -4,6 +4,7 @@
 // small shared dialogs.
 #include <windows.h>
 
+#include <commdlg.h>
 #include <shobjidl.h>
 
 #include <functional>
@@ -79,6 +80,26 @@ bool RenameDialog(HWND owner, const wchar_t* title, const wchar_t* prompt, const
 bool ShowsOriginalName(const std::wstring& current, const wchar_t* original);
 // The rename dialog's template; an empty original gives the small form without the restore row.
 std::vector<WORD> RenameTemplate(const wchar_t* title, const wchar_t* prompt, const std::wstring& original);
+
+// The colour box: names a background colour of the user's own and picks it with Windows' colour
+// dialog or an eyedropper dragged onto any point of the screen. name is the colour's present
+// name, empty for a new colour. True when OK was pressed with a name that CheckColourName
+// accepts: newName (trimmed) and colour are then set; otherwise both are untouched. preview, when
+// given, sees each colour the user picks while the box is open.
+bool ColourDialog(HWND owner, const std::wstring& name, std::wstring& newName, COLORREF& colour,
+                  std::function<void(COLORREF)> preview = {});
+// "#RRGGBB   (r, g, b)".
+std::wstring ColourText(COLORREF colour);
+// The colour box's template; its title tells a new colour from an edited one.
+std::vector<WORD> ColourTemplate(bool editing);
+// A target drawn in code as a cursor of side pixels (at least 8) with its hot spot in the centre:
+// black, with a white outline from 48 pixels up; null when it cannot be made.
+HCURSOR MakeTargetCursor(int side);
+// The eyedropper target's window procedure (it replaces the control's own).
+LRESULT CALLBACK TargetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Seam of the tests: Windows' colour dialog (ChooseColorW). Empty puts back the real one.
+using ColourChooser = std::function<BOOL(CHOOSECOLORW& choose)>;
+void SetColourChooserForTests(ColourChooser chooser);
 
 // File and folder pickers: the shell's common item dialog under a picker name, which reopens in
 // the folder it last showed and at the rectangle it last had on the same screen layout.
