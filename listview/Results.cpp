@@ -26,11 +26,16 @@ void ForgetSearch(SearchResultsState& state)
 
 ListItem ResultRowFromHit(const SearchHit& hit)
 {
+    return ResultRowFromHit(SearchHit(hit));
+}
+
+ListItem ResultRowFromHit(SearchHit&& hit)
+{
     ListItem row;
     if (hit.item)
         row = *hit.item;
-    row.name = hit.name;
-    row.note = hit.rootName;
+    row.name = std::move(hit.name);
+    row.note = std::move(hit.rootName);
     return row;
 }
 

@@ -39,6 +39,7 @@ void ForgetSearch(SearchResultsState& state);
 // A program hit as a row: the matched item, named as the hit (with its folder when two hits share
 // a name), its note the root's name.
 ListItem ResultRowFromHit(const SearchHit& hit);
+ListItem ResultRowFromHit(SearchHit&& hit);
 
 // The rows for the state's query: the program rows and settings given (both only while the pattern
 // is valid), the kept files when the file search is on and they were found for this very query and
@@ -87,6 +88,11 @@ ListItem StartItemOf(const ListItem& row);
 // The icon of the Run row: the system's small application icon.
 int32_t RunRowIcon();
 
+// The programs' names folded for the search, made when a tree is shown (and again when the left
+// panel's entries changed) so that no keystroke folds them. Forget before the shown tree goes:
+// the index points into it.
+void PrepareProgramIndex();
+void ForgetProgramIndex();
 // Runs and shows the search for the text, or hides the results for an empty text.
 void ShowSearchResults(int32_t mode, const std::wstring& text, bool patternValid);
 void HideSearchResults();

@@ -15,6 +15,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 namespace PlvList {
 
 namespace {
@@ -25,16 +27,46 @@ void ClosePopupsOfResults()
         ClosePopups(1);
 }
 
+// The names of the shown tree and of the left panel's entries, folded once for every keystroke
+// that follows: made again for a new tree, or when the left panel's entries changed.
+struct ProgramIndex {
+    PlvSearch::NameIndex index;
+    ListItem leftRoot; // the hits of the left panel point into it
+    bool built = false;
+};
+
+ProgramIndex& KeptIndex()
+{
+    static ProgramIndex kept;
+    return kept;
+}
+
+// Every field a result row copies (the left panel's copies have no children).
+bool SameRow(const ListItem& a, const ListItem& b)
+{
+    return a.name == b.name && a.path == b.path && a.sourcePaths == b.sourcePaths && a.isFolder == b.isFolder &&
+           a.iconIndex == b.iconIndex && a.isShellFolder == b.isShellFolder && a.opensInExplorer == b.opensInExplorer &&
+           a.childrenRead == b.childrenRead && a.kind == b.kind && a.isMissing == b.isMissing && a.note == b.note &&
+           a.groupId == b.groupId && a.groupName == b.groupName && a.extraId == b.extraId &&
+           a.arguments == b.arguments && a.runAsAdmin == b.runAsAdmin && a.isRecent == b.isRecent &&
+           a.collectionId == b.collectionId && a.newestTime == b.newestTime;
+}
+
+bool SameRows(const std::vector<ListItem>& a, const std::vector<ListItem>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameRow);
+}
+
 std::vector<ListItem> ProgramRows(const SearchResultsState& state)
 {
     std::vector<ListItem> rows;
     if (!CurrentTree)
         return rows;
-    // The hits point into leftRoot: the rows are copied before it goes.
-    ListItem leftRoot;
-    std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, CurrentTree, Rows(ItemsView));
-    for (const SearchHit& hit : PlvSearch::Match(roots, state.mode, state.query))
-        rows.push_back(ResultRowFromHit(hit));
+    PrepareProgramIndex();
+    std::vector<SearchHit> hits = KeptIndex().index.Match(state.mode, state.query);
+    rows.reserve(hits.size());
+    for (SearchHit& hit : hits)
+        rows.push_back(ResultRowFromHit(std::move(hit)));
     return rows;
 }
 
@@ -56,6 +88,28 @@ void Refill(SearchResultsState& state)
 }
 
 } // namespace
+
+void PrepareProgramIndex()
+{
+    if (!CurrentTree)
+        return;
+    ProgramIndex& kept = KeptIndex();
+    ListItem leftRoot;
+    PlvSearch::SearchRoots(leftRoot, CurrentTree, Rows(ItemsView));
+    if (kept.built && SameRows(kept.leftRoot.children, leftRoot.children))
+        return;
+    kept.leftRoot = std::move(leftRoot);
+    kept.index.Build(PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, Rows(ItemsView)));
+    kept.built = true;
+}
+
+void ForgetProgramIndex()
+{
+    ProgramIndex& kept = KeptIndex();
+    kept.index.Clear();
+    kept.leftRoot = ListItem();
+    kept.built = false;
+}
 
 int32_t RunRowIcon()
 {
