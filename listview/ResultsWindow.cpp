@@ -57,16 +57,20 @@ bool SameRows(const std::vector<ListItem>& a, const std::vector<ListItem>& b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameRow);
 }
 
-std::vector<ListItem> ProgramRows(const SearchResultsState& state)
+std::vector<ListItem> ProgramRows(const SearchResultsState& state, std::vector<const ListItem*>& sources)
 {
     std::vector<ListItem> rows;
+    sources.clear();
     if (!CurrentTree)
         return rows;
     PrepareProgramIndex();
     std::vector<SearchHit> hits = KeptIndex().index.Match(state.mode, state.query);
     rows.reserve(hits.size());
-    for (SearchHit& hit : hits)
+    sources.reserve(hits.size());
+    for (SearchHit& hit : hits) {
+        sources.push_back(hit.item);
         rows.push_back(ResultRowFromHit(std::move(hit)));
+    }
     return rows;
 }
 
@@ -81,8 +85,10 @@ std::vector<ListItem> SettingRows(const SearchResultsState& state)
 void Refill(SearchResultsState& state)
 {
     ClosePopupsOfResults();
-    std::vector<ListItem> programs = state.patternValid ? ProgramRows(state) : std::vector<ListItem>{};
+    std::vector<const ListItem*> sources;
+    std::vector<ListItem> programs = state.patternValid ? ProgramRows(state, sources) : std::vector<ListItem>{};
     BuildResultRows(state, std::move(programs), SettingRows(state), PlvSearch::SearchFilesOn(), RunRowIcon());
+    state.rowSources = std::move(sources);
     ResultsView.root = &state.resultsRoot;
     ResultsView.openRow = ResultsView.pressedRow = -1;
 }
@@ -98,14 +104,23 @@ void PrepareProgramIndex()
     PlvSearch::SearchRoots(leftRoot, CurrentTree, Rows(ItemsView));
     if (kept.built && SameRows(kept.leftRoot.children, leftRoot.children))
         return;
+    // The rows shown may point into the left panel's old copies.
+    SearchState().rowSources.clear();
     kept.leftRoot = std::move(leftRoot);
     kept.index.Build(PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, Rows(ItemsView)));
     kept.built = true;
 }
 
+const ListItem& ShownResultFolder(int32_t row, const ListItem& shown)
+{
+    return ResultRowFolder(SearchState(), row, shown);
+}
+
 void ForgetProgramIndex()
 {
     ProgramIndex& kept = KeptIndex();
+    // The rows shown keep their own fields; what they pointed to in the tree goes with it.
+    SearchState().rowSources.clear();
     kept.index.Clear();
     kept.leftRoot = ListItem();
     kept.built = false;
