@@ -237,7 +237,14 @@ template <typename Found> void EachGlobMatch(GlobRun& run, size_t length, Found 
 
 bool IsWordStart(std::wstring_view name, size_t position)
 {
-    return position == 0 || !std::iswalnum(name[position - 1]);
+    if (position == 0)
+        return true;
+    const wchar_t before = name[position - 1];
+    // iswalnum keeps to 0-9, A-Z and a-z below 0x80 in every locale: no library call for them.
+    if (before < 0x80)
+        return !((before >= L'0' && before <= L'9') || (before >= L'A' && before <= L'Z') ||
+                 (before >= L'a' && before <= L'z'));
+    return !std::iswalnum(before);
 }
 
 class Pattern {
