@@ -1,7 +1,8 @@
 #pragma once
 // Which entries of the menu match a search text, in three modes (0 Wildcards, 1 Plain Text,
-// 2 Regex; any other value counts as 0), and in which order they are shown. Nothing here keeps
-// state between calls: the UI thread and the search worker may run it at the same time.
+// 2 Regex; any other value counts as 0), and in which order they are shown. The free functions
+// keep no state between calls: the UI thread and the search worker may run them at the same
+// time. NameIndex, the search at each keystroke, keeps its folded names and its last text.
 #include "programs/ListItem.h"
 
 #include <cstdint>
