@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <random>
 
 namespace {
@@ -253,6 +254,29 @@ TEST(NameIndex, RandomMenusAndEditsMatchASearchFromScratch)
                 ExpectSame(index, roots, mode, text);
             }
         }
+    }
+}
+
+TEST(NameIndex, AWordStartFollowsWhatTheLibraryCallsNeitherLetterNorDigit)
+{
+    // Every unit below 0x80, and a few above, before the match: the word-start flag is what
+    // iswalnum says of it.
+    std::vector<wchar_t> before;
+    for (wchar_t c = 1; c < 0x80; c++)
+        before.push_back(c);
+    for (wchar_t c : {L'\u00AA', L'\u00B2', L'\u00C9', L'\u00D7', L'\u00E9', L'\u0416', L'\u3000'})
+        before.push_back(c);
+    ListItem root;
+    root.isFolder = true;
+    for (size_t i = 0; i < before.size(); i++)
+        root.children.push_back(Entry(std::wstring(1, before[i]) + L"qz", L"C:\\W" + std::to_wstring(i)));
+    NameIndex index;
+    index.Build({SearchRoot{&root, std::wstring(), 0}});
+    std::vector<SearchHit> hits = index.Match(PlvSearch::ModePlainText, L"qz");
+    ASSERT_EQ(hits.size(), before.size());
+    for (const SearchHit& hit : hits) {
+        const wchar_t c = hit.item->name[0];
+        EXPECT_EQ(hit.atWordStart, !std::iswalnum(c)) << "unit " << static_cast<int>(c);
     }
 }
 
