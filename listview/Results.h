@@ -99,6 +99,9 @@ int32_t RunRowIcon();
 // the index points into it.
 void PrepareProgramIndex();
 void ForgetProgramIndex();
+// The names the search box completes from: PlvSearch::AllProgramNames of the shown tree (without
+// the left panel's entries), made once per tree. Empty without a tree.
+const std::vector<std::wstring>& ProgramNames();
 // ResultRowFolder of the shown results.
 const ListItem& ShownResultFolder(int32_t row, const ListItem& shown);
 // Runs and shows the search for the text, or hides the results for an empty text.

@@ -33,6 +33,8 @@ struct ProgramIndex {
     PlvSearch::NameIndex index;
     ListItem leftRoot; // the hits of the left panel point into it
     bool built = false;
+    std::vector<std::wstring> names; // the search box's candidates
+    bool namesMade = false;
 };
 
 ProgramIndex& KeptIndex()
@@ -111,6 +113,16 @@ void PrepareProgramIndex()
     kept.built = true;
 }
 
+const std::vector<std::wstring>& ProgramNames()
+{
+    ProgramIndex& kept = KeptIndex();
+    if (!kept.namesMade && CurrentTree) {
+        kept.names = PlvSearch::AllProgramNames(CurrentTree, {});
+        kept.namesMade = true;
+    }
+    return kept.names;
+}
+
 const ListItem& ShownResultFolder(int32_t row, const ListItem& shown)
 {
     return ResultRowFolder(SearchState(), row, shown);
@@ -124,6 +136,8 @@ void ForgetProgramIndex()
     kept.index.Clear();
     kept.leftRoot = ListItem();
     kept.built = false;
+    kept.names.clear();
+    kept.namesMade = false;
 }
 
 int32_t RunRowIcon()

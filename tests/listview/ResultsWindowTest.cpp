@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -195,6 +196,25 @@ TEST_F(ResultsWindowTest, AFolderFoundBySearchOpensTheShownTreesOwnFolder)
     const int32_t runRow = PlvList::SearchState().runRowIndex;
     const ListItem& run = PlvList::Rows(results)[static_cast<size_t>(runRow)];
     EXPECT_EQ(&PlvList::ShownResultFolder(runRow, run), &run);
+}
+
+TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTree)
+{
+    const std::vector<std::wstring>& names = PlvList::ProgramNames();
+    EXPECT_EQ(names, PlvSearch::AllProgramNames(PlvList::CurrentTree, {}));
+    EXPECT_NE(std::find(names.begin(), names.end(), L"PlvKx Notepad"), names.end());
+    EXPECT_EQ(&PlvList::ProgramNames(), &names);
+
+    // A new tree without the notepad: the names follow it.
+    auto* tree = new ProgramsTree(*PlvList::CurrentTree);
+    auto& top = tree->root.children;
+    top.erase(std::remove_if(top.begin(), top.end(), [](const ListItem& item) { return item.name == L"PlvKx Notepad"; }),
+              top.end());
+    PlvList::ApplyProgramsTree(tree);
+    ASSERT_EQ(PlvList::CurrentTree, tree);
+    const std::vector<std::wstring>& after = PlvList::ProgramNames();
+    EXPECT_EQ(after, PlvSearch::AllProgramNames(tree, {}));
+    EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvKx Notepad"), after.end());
 }
 
 TEST_F(ResultsWindowTest, KeysOfTheProgramsZoneOpenAndCloseAFolder)
