@@ -215,22 +215,22 @@ TEST(NameIndex, ANewTreeBetweenKeystrokesIsSearchedWhole)
 
 TEST(NameIndex, RandomMenusAndEditsMatchASearchFromScratch)
 {
-    // Names made of pieces that share letters, cases, accents and wildcard characters, in
+    // Names made of fragments that share letters, cases, accents and wildcard characters, in
     // folders with shared names and shared files; texts typed, deleted and edited at random.
-    const wchar_t* const pieces[] = {L"ab", L"Ab", L"ba", L"é", L"É", L"ß", L" ", L"-", L"x", L"?", L"*",
+    const wchar_t* const fragments[] = {L"ab", L"Ab", L"ba", L"é", L"É", L"ß", L" ", L"-", L"x", L"?", L"*",
                                      L"no", L"No", L"te", L"pad", L"ä", L"Ä", L"1", L".", L"("};
     const wchar_t* const typed[] = {L"a", L"b", L"é", L"É", L"*", L"?", L" ", L"n", L"o", L"x", L"ä", L"("};
     std::mt19937 random(20);
-    auto piece = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
+    auto pick = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
     for (int menu = 0; menu < 6; menu++) {
         ProgramsTree tree;
         tree.root.name = L"Programs";
         tree.root.isFolder = true;
         for (int f = 0; f < 12; f++) {
-            ListItem folder = Folder(f % 4 == 0 ? std::wstring() : piece(pieces) + piece(pieces), {});
+            ListItem folder = Folder(f % 4 == 0 ? std::wstring() : pick(fragments) + pick(fragments), {});
             folder.path = L"C:\\F" + std::to_wstring(f);
             for (int i = 0; i < 15; i++) {
-                std::wstring name = piece(pieces) + piece(pieces) + piece(pieces);
+                std::wstring name = pick(fragments) + pick(fragments) + pick(fragments);
                 // Some files are reached twice.
                 folder.children.push_back(Entry(name, L"C:\\P" + std::to_wstring(random() % 120) + L".lnk"));
             }
@@ -246,11 +246,11 @@ TEST(NameIndex, RandomMenusAndEditsMatchASearchFromScratch)
             for (int step = 0; step < 60; step++) {
                 const unsigned action = random() % 10;
                 if (action < 6 || text.empty())
-                    text += piece(typed);
+                    text += pick(typed);
                 else if (action < 8)
                     text.pop_back();
                 else
-                    text.insert(random() % (text.size() + 1), piece(typed));
+                    text.insert(random() % (text.size() + 1), pick(typed));
                 ExpectSame(index, roots, mode, text);
             }
         }
