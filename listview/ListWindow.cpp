@@ -265,6 +265,7 @@ void DestroyLists()
         tooltip = nullptr;
     }
     CascadeRoot = &MainView;
+    ForgetProgramIndex();
     delete CurrentTree;
     CurrentTree = nullptr;
     delete PendingTree;
@@ -535,8 +536,10 @@ void ApplyProgramsTree(ProgramsTree* tree)
 
     SavedSelection saved = SaveSelection(MainView);
 
+    ForgetProgramIndex();
     delete CurrentTree;
     CurrentTree = tree;
+    PrepareProgramIndex();
 
     if (!PlaceKey.empty() &&
         std::find(tree->collectionIds.begin(), tree->collectionIds.end(), PlaceKey) == tree->collectionIds.end())
