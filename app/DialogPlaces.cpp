@@ -9,6 +9,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 
 namespace PlvPlaces {
@@ -210,20 +212,23 @@ std::wstring DialogPlaceKey(std::wstring_view name)
 
 POINT ClampInto(const RECT& work, int x, int y, int width, int height)
 {
-    if (x + width > work.right)
-        x = work.right - width;
-    if (y + height > work.bottom)
-        y = work.bottom - height;
-    if (x < work.left)
-        x = work.left;
-    if (y < work.top)
-        y = work.top;
-    return {x, y};
+    // In 64 bits: a saved corner near the end of the range must not wrap round into the work area.
+    int64_t left = x, top = y;
+    if (left + width > work.right)
+        left = static_cast<int64_t>(work.right) - width;
+    if (top + height > work.bottom)
+        top = static_cast<int64_t>(work.bottom) - height;
+    left = std::max<int64_t>(left, work.left);
+    top = std::max<int64_t>(top, work.top);
+    return {static_cast<LONG>(left), static_cast<LONG>(top)};
 }
 
 POINT ClampToWorkArea(int x, int y, int width, int height, const PlvScreen::Desktop& desktop)
 {
-    RECT rect = {x, y, x + width, y + height};
+    auto end = [](int start, int size) {
+        return static_cast<LONG>(std::clamp<int64_t>(static_cast<int64_t>(start) + size, INT_MIN, INT_MAX));
+    };
+    RECT rect = {x, y, end(x, width), end(y, height)};
     MONITORINFO info = {};
     if (!desktop.Info(desktop.FromRect(rect, MONITOR_DEFAULTTONEAREST), info))
         return {x, y};

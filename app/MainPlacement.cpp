@@ -6,6 +6,8 @@
 #include "app/Settings.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -50,15 +52,16 @@ bool MainWindow::ReadSavedPlace(bool floating, RECT& rect, const PlvScreen::Desk
         !PlvSettings::ReadDword(key.c_str(), L"Width", width) ||
         !PlvSettings::ReadDword(key.c_str(), L"Height", height))
         return false;
-    int w = static_cast<int>(width), h = static_cast<int>(height);
-    if (w < 100 || h < 100)
+    // Left and Top are screen coordinates and may be negative; the sums are taken in 64 bits, so
+    // that numbers near the ends of the range cannot wrap round onto a monitor.
+    int64_t x = static_cast<int32_t>(left), y = static_cast<int32_t>(top);
+    int64_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+    if (w < 100 || h < 100 || x + w > INT_MAX || y + h > INT_MAX)
         return false;
-    RECT saved = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(left) + w,
-                  static_cast<int>(top) + h};
-    POINT centre = {(saved.left + saved.right) / 2, (saved.top + saved.bottom) / 2};
+    POINT centre = {static_cast<LONG>((2 * x + w) / 2), static_cast<LONG>((2 * y + h) / 2)};
     if (!desktop.FromPoint(centre, MONITOR_DEFAULTTONULL))
         return false;
-    rect = saved;
+    rect = {static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + w), static_cast<LONG>(y + h)};
     return true;
 }
 

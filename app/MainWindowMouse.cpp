@@ -146,7 +146,10 @@ void MainWindow::DrawDragLine(const RECT& rect, bool vertical)
 {
     if (rect.left >= rect.right || rect.top >= rect.bottom)
         return;
-    HDC dc = GetDC(hwnd);
+    // The window clips its children (WS_CLIPCHILDREN), so its ordinary DC would draw the line only
+    // in the gaps between the lists: a cache DC of its client area asked for without
+    // DCX_CLIPCHILDREN draws across them. Erasing draws the same lines through the same kind of DC.
+    HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
     if (!dc)
         return;
     HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));

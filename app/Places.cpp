@@ -4,6 +4,8 @@
 #include "app/Text.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cwctype>
 
 namespace PlvPlaces {
@@ -143,10 +145,14 @@ bool OldPlacesFit(const PlvScreen::Desktop& desktop)
             !PlvSettings::ReadDword(key.c_str(), L"Width", width) ||
             !PlvSettings::ReadDword(key.c_str(), L"Height", height))
             continue;
-        int w = static_cast<int>(width), h = static_cast<int>(height);
-        POINT centre = {static_cast<int>(left) + w / 2, static_cast<int>(top) + h / 2};
+        // The size is unsigned and the corner signed; the centre is found in 64 bits, so that
+        // numbers near the ends of the range cannot wrap round onto a monitor.
+        int64_t w = width, h = height;
+        int64_t x = static_cast<int32_t>(left) + w / 2, y = static_cast<int32_t>(top) + h / 2;
+        if (x > INT_MAX || y > INT_MAX)
+            return false;
         MONITORINFO info = {};
-        HMONITOR monitor = desktop.FromPoint(centre, MONITOR_DEFAULTTONULL);
+        HMONITOR monitor = desktop.FromPoint({static_cast<LONG>(x), static_cast<LONG>(y)}, MONITOR_DEFAULTTONULL);
         if (!monitor || !desktop.Info(monitor, info))
             return false;
         if (info.rcWork.right - info.rcWork.left < w || info.rcWork.bottom - info.rcWork.top < h)

@@ -124,14 +124,24 @@ bool ShellStart(const ProgramsViewImpl::PendingStart& start)
     }
     bool started = Execute(info);
     DWORD code = started ? ERROR_SUCCESS : GetLastError();
-    // Some shells take SEE_MASK_INVOKEIDLIST only together with an ID list and refuse a plain
-    // path as a bad parameter: the same start once more, as the item's ID list.
-    if (!started && code == ERROR_INVALID_PARAMETER && !idList &&
-        SUCCEEDED(SHParseDisplayName(start.path.c_str(), nullptr, &idList, 0, nullptr)) && idList) {
-        info.lpIDList = idList;
-        info.lpFile = nullptr;
-        started = Execute(info);
-        code = started ? ERROR_SUCCESS : GetLastError();
+    // Some shells (Wine's) take SEE_MASK_INVOKEIDLIST only together with an ID list and refuse a
+    // plain path, a command name or a web address as a bad parameter; Windows never does. The
+    // same start once more as the item's ID list, which serves full paths; when that is not to
+    // be had or fails too, once more as the plain path without that option.
+    if (!started && code == ERROR_INVALID_PARAMETER && !idList) {
+        if (SUCCEEDED(SHParseDisplayName(start.path.c_str(), nullptr, &idList, 0, nullptr)) && idList) {
+            info.lpIDList = idList;
+            info.lpFile = nullptr;
+            started = Execute(info);
+            code = started ? ERROR_SUCCESS : GetLastError();
+        }
+        if (!started && code != ERROR_CANCELLED) {
+            info.fMask &= ~static_cast<ULONG>(SEE_MASK_INVOKEIDLIST);
+            info.lpIDList = nullptr;
+            info.lpFile = start.path.c_str();
+            started = Execute(info);
+            code = started ? ERROR_SUCCESS : GetLastError();
+        }
     }
     if (idList)
         CoTaskMemFree(idList);

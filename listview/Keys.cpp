@@ -180,11 +180,40 @@ void MoveFocusRow(KeyLists& lists, ListView& list, int row)
         lists.setFocusRow(&list, row);
 }
 
+namespace {
+
+// Scrolls a list that scrolls sideways by whole columns until the row's column is seen.
+void ScrollColumnIntoView(KeyLists& lists, ListView& list, int row, const std::function<void(int column)>& scroll)
+{
+    if (!scroll)
+        return;
+    int column = row / std::max(list.rowsPerColumn, 1);
+    if (column < list.firstColumn)
+        scroll(column);
+    if (!lists.rowRect || !lists.clientRight)
+        return;
+    while (list.firstColumn < list.maxFirstColumn) {
+        if (lists.rowRect(list, row).right <= lists.clientRight(list))
+            break;
+        int before = list.firstColumn;
+        scroll(before + 1);
+        if (list.firstColumn == before)
+            break; // the list did not scroll: nothing more to gain
+    }
+}
+
+} // namespace
+
 void EnsureRowVisible(KeyLists& lists, ListView& list, int row)
 {
-    // Pop-ups always show all their rows.
-    if (list.level > 0 || row < 0)
+    if (row < 0)
         return;
+    // A pop-up shows all its rows, unless it is wider than its work area and scrolls sideways.
+    if (list.level > 0) {
+        if (list.maxFirstColumn > 0 && lists.scrollPopupToColumn)
+            ScrollColumnIntoView(lists, list, row, [&](int column) { lists.scrollPopupToColumn(list, column); });
+        return;
+    }
     if (list.singleColumn) {
         if (lists.scrollIntoView)
             lists.scrollIntoView(list, row);
@@ -196,21 +225,7 @@ void EnsureRowVisible(KeyLists& lists, ListView& list, int row)
             lists.scrollIntoView(list, row % (list.rowsPerColumn < 2 ? 1 : perColumn));
         return;
     }
-    if (!lists.scrollMainToColumn)
-        return;
-    int column = row / perColumn;
-    if (column < list.firstColumn)
-        lists.scrollMainToColumn(column);
-    if (!lists.rowRect || !lists.clientRight)
-        return;
-    while (list.firstColumn < list.maxFirstColumn) {
-        if (lists.rowRect(list, row).right <= lists.clientRight(list))
-            break;
-        int before = list.firstColumn;
-        lists.scrollMainToColumn(before + 1);
-        if (list.firstColumn == before)
-            break; // the list did not scroll: nothing more to gain
-    }
+    ScrollColumnIntoView(lists, list, row, lists.scrollMainToColumn);
 }
 
 void OpenFocusRowPopup(KeyLists& lists, ListView& list, int row)

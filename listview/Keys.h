@@ -40,6 +40,8 @@ struct KeyLists {
     std::function<void(ListView& list, int row)> scrollIntoView;
     // Sideways scrolling of the programs list to a first column.
     std::function<void(int column)> scrollMainToColumn;
+    // The same for a pop-up wider than its work area.
+    std::function<void(ListView& popup, int column)> scrollPopupToColumn;
     // A row's client rectangle and the client area's right edge.
     std::function<RECT(const ListView& list, int row)> rowRect;
     std::function<int(const ListView& list)> clientRight;

@@ -31,6 +31,7 @@ void BindWindowKeyLists()
     l.stopHoverTimers = [] { StopHoverTimers(); };
     l.scrollIntoView = [](ListView& list, int row) { ScrollIntoView(list, row); };
     l.scrollMainToColumn = [](int column) { ScrollMainToColumn(column); };
+    l.scrollPopupToColumn = [](ListView& popup, int column) { ScrollToColumn(popup, column); };
     l.rowRect = [](const ListView& list, int row) { return RowRect(list, row); };
     l.clientRight = [](const ListView& list) {
         RECT client = {};

@@ -160,6 +160,40 @@ int PopupGrid(int count, int availableHeight, int dpi, int& rowsPerColumn, int& 
     return PopupGrid(MetricsFor(dpi), count, availableHeight, rowsPerColumn, columnCount);
 }
 
+PopupLayout LayoutPopup(const RowMetrics& m, int count, int columnWidth, int workWidth, int workHeight)
+{
+    PopupLayout layout;
+    const int64_t margin = PopupMargin(m.dpi), step = static_cast<int64_t>(columnWidth) + m.gap;
+    auto widthOf = [&](int64_t columns) { return 2 * margin + columns * step - m.gap; };
+    int rows = 1, columns = 1;
+    PopupGrid(m, count, workHeight, rows, columns);
+    int64_t width = widthOf(columns);
+    int64_t height = 2 * margin + static_cast<int64_t>(rows) * m.rowHeight;
+    if (width > workWidth) {
+        // The bar takes its height from the rows; whatever this pass gives stands.
+        PopupGrid(m, count, workHeight - m.hScrollHeight, rows, columns);
+        int64_t fit = (static_cast<int64_t>(workWidth) - 2 * margin + m.gap) / std::max<int64_t>(step, 1);
+        int64_t shown = std::clamp<int64_t>(fit, 1, columns);
+        layout.scrolls = shown < columns;
+        layout.maxFirstColumn = static_cast<int32_t>(columns - shown);
+        layout.visibleColumns = static_cast<int32_t>(shown);
+        width = std::min<int64_t>(widthOf(shown), std::max(workWidth, 0));
+        height = 2 * margin + static_cast<int64_t>(rows) * m.rowHeight + (layout.scrolls ? m.hScrollHeight : 0);
+    } else {
+        layout.visibleColumns = columns;
+    }
+    layout.rowsPerColumn = rows;
+    layout.columnCount = columns;
+    layout.width = static_cast<int32_t>(std::clamp<int64_t>(width, 0, INT_MAX));
+    layout.height = static_cast<int32_t>(std::clamp<int64_t>(height, 0, INT_MAX));
+    return layout;
+}
+
+PopupLayout LayoutPopup(int count, int columnWidth, int workWidth, int workHeight, int dpi)
+{
+    return LayoutPopup(MetricsFor(dpi), count, columnWidth, workWidth, workHeight);
+}
+
 RECT PlacePopup(const RECT& anchor, int width, int height, const RECT& work, bool opensLeft, bool* leftwards)
 {
     int64_t w = width, h = height;

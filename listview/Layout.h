@@ -53,6 +53,22 @@ int VerticalListWidth(const std::vector<int32_t>& widths, const std::vector<bool
 int PopupGrid(const RowMetrics& metrics, int count, int availableHeight, int& rowsPerColumn, int& columnCount);
 int PopupGrid(int count, int availableHeight, int dpi, int& rowsPerColumn, int& columnCount);
 
+// The grid and the size of a pop-up whose columns are all columnWidth wide, on a work area of
+// that size. A pop-up is never wider than its work area: when its columns do not fit, the rows
+// make room for a horizontal scroll bar and the pop-up shows as many whole columns as fit,
+// scrolling sideways by columns as the programs list does. Pop-ups that fit are sized as before.
+struct PopupLayout {
+    int32_t rowsPerColumn = 1;
+    int32_t columnCount = 1;
+    int32_t visibleColumns = 1;
+    int32_t maxFirstColumn = 0;
+    bool scrolls = false; // a horizontal scroll bar is needed
+    int32_t width = 0;    // the pop-up's outer size, the scroll bar included
+    int32_t height = 0;
+};
+PopupLayout LayoutPopup(const RowMetrics& metrics, int count, int columnWidth, int workWidth, int workHeight);
+PopupLayout LayoutPopup(int count, int columnWidth, int workWidth, int workHeight, int dpi);
+
 // The pop-up's screen rectangle beside the anchor row inside the work area; leftwards receives
 // the side used (true: to the left of the anchor).
 RECT PlacePopup(const RECT& anchor, int width, int height, const RECT& work, bool opensLeft,

@@ -451,7 +451,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         // The item menus and the panel menus open here with their parts.
         return 0;
     case WM_HSCROLL:
-        if (list->level == 0 && !list->singleColumn && !list->verticalColumns)
+        // The programs list's sideways layout, or a pop-up wider than its work area.
+        if (!list->singleColumn && !list->verticalColumns && (list->level == 0 || list->maxFirstColumn > 0))
             OnHScroll(*list, LOWORD(wParam));
         return 0;
     case WM_VSCROLL:

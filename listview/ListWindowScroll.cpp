@@ -212,7 +212,8 @@ void ScrollToColumn(ListView& list, int column)
     column = std::clamp(column, 0, std::max(0, list.maxFirstColumn));
     if (column == list.firstColumn)
         return;
-    ClosePopups(1);
+    // The pop-ups below the list: every pop-up for the programs list, the deeper ones for a pop-up.
+    ClosePopups(list.level + 1);
     list.firstColumn = column;
     list.hoverRow = -1;
     if (list.hwnd) {
@@ -256,8 +257,32 @@ void OnVScroll(ListView& list, int code)
         ScrollToRow(list, row);
 }
 
+namespace {
+
+// A pop-up wider than its work area under the cursor scrolls its columns with either wheel, the
+// deepest first; true when one took the delta.
+bool WheelPopupColumns(int delta)
+{
+    for (auto popup = PopupStack.rbegin(); popup != PopupStack.rend(); ++popup) {
+        ListView& list = **popup;
+        if (list.maxFirstColumn <= 0 || !RectHoldsCursor(list))
+            continue;
+        int notches = TakeNotches(columnWheel, delta);
+        for (; notches > 0; notches--)
+            ScrollToColumn(list, list.firstColumn + 1);
+        for (; notches < 0; notches++)
+            ScrollToColumn(list, list.firstColumn - 1);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void OnHorizontalWheel(int delta)
 {
+    if (WheelPopupColumns(delta))
+        return;
     if (MainView.verticalColumns)
         return;
     int notches = TakeNotches(columnWheel, delta);
@@ -269,6 +294,9 @@ void OnHorizontalWheel(int delta)
 
 void OnWheel(int delta, bool horizontal)
 {
+    // As in the programs list's sideways layout, a notch towards the user scrolls right.
+    if (WheelPopupColumns(horizontal ? delta : -delta))
+        return;
     if (!horizontal) {
         for (ListView* list : {&ResultsView, &FoldersView, &ItemsView, &RecentView}) {
             if (RectHoldsCursor(*list)) {

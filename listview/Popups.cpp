@@ -189,10 +189,6 @@ void OpenPopup(ListView& list, int row)
     GetMonitorInfoW(MonitorFromRect(&rowRect, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
 
-    int rows = 1, columns = 1;
-    PopupGrid(static_cast<int>(folder.children.size()), work.bottom - work.top, dpi, rows, columns);
-    popup->rowsPerColumn = rows;
-
     int textWidth = 0;
     HDC screen = GetDC(nullptr);
     HGDIOBJ oldFont = SelectObject(screen, ListFont(dpi));
@@ -218,25 +214,37 @@ void OpenPopup(ListView& list, int row)
     ReleaseDC(nullptr, screen);
     int columnWidth = PopupColumnWidth(textWidth, RowIconSize(dpi), work.right - work.left,
                                        PlvAppearance::ShortenNames(), dpi);
-    SetColumnWidths(*popup, std::vector<int32_t>(static_cast<size_t>(columns), columnWidth));
+    PopupLayout layout = LayoutPopup(static_cast<int>(folder.children.size()), columnWidth, work.right - work.left,
+                                     work.bottom - work.top, dpi);
+    popup->rowsPerColumn = layout.rowsPerColumn;
+    popup->visibleColumns = layout.visibleColumns;
+    popup->maxFirstColumn = layout.maxFirstColumn;
+    SetColumnWidths(*popup, std::vector<int32_t>(static_cast<size_t>(layout.columnCount), columnWidth));
 
-    int margin = ViewMargin(*popup);
-    int width = 2 * margin + popup->columnX[static_cast<size_t>(popup->columnCount)] - ColumnGap(dpi);
-    int height = 2 * margin + RowHeight(dpi) * popup->rowsPerColumn;
     RECT anchor = rowRect;
-    OffsetRect(&anchor, 0, -margin);
+    OffsetRect(&anchor, 0, -ViewMargin(*popup));
     bool leftwards = false;
-    RECT place = PlacePopup(anchor, width, height, work, list.opensLeft, &leftwards);
+    RECT place = PlacePopup(anchor, layout.width, layout.height, work, list.opensLeft, &leftwards);
     popup->opensLeft = leftwards;
 
     ListView* record = popup.get();
     PopupStack.push_back(std::move(popup));
-    HWND window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, ClassName, nullptr, WS_POPUP, place.left,
+    // Only a pop-up wider than its work area has a scroll bar, the programs list's sideways one.
+    DWORD style = WS_POPUP | (layout.scrolls ? WS_HSCROLL : 0);
+    HWND window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, ClassName, nullptr, style, place.left,
                                   place.top, place.right - place.left, place.bottom - place.top, MainWindowHandle(),
                                   nullptr, GetModuleHandleW(nullptr), record);
     if (!window) {
         PopupStack.pop_back();
         return;
+    }
+    if (layout.scrolls) {
+        SCROLLINFO bar = {};
+        bar.cbSize = sizeof(bar);
+        bar.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        bar.nMax = layout.columnCount - 1;
+        bar.nPage = static_cast<UINT>(layout.visibleColumns);
+        SetScrollInfo(window, SB_HORZ, &bar, FALSE);
     }
     list.openRow = row;
     Invalidate(list);

@@ -245,4 +245,77 @@ TEST_F(MainWindowTest, DraggingTheLeftSplitterStoresTheNewWidthAndEscapeKeepsThe
     EXPECT_EQ(windows_.Close(0).exitCode, 0u);
 }
 
+// The splitter's drag line is drawn over the child lists too, not only on the window's own
+// surface between them: the screen shows it inverted across the list under the new place.
+TEST_F(MainWindowTest, TheSplitterDragLineCrossesTheLists)
+{
+    HWND window = windows_.Start();
+    ASSERT_NE(window, nullptr);
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(window, &rect));
+    MainLayout layout = LayoutOf(window);
+    const RECT& bar = layout.LeftSplitter;
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    POINT grab = {origin.x + (bar.left + bar.right) / 2, origin.y + (bar.top + bar.bottom) / 3};
+    const int shift = 60;
+    // The two lines of the drag at the new place, in screen pixels.
+    const int middle = origin.x + (bar.left + bar.right) / 2 + shift;
+
+    // The visible lists that the line's column crosses, and the part of them the line spans.
+    std::vector<RECT> crossed;
+    for (HWND child = FindWindowExW(window, nullptr, L"PLV_ProgList", nullptr); child;
+         child = FindWindowExW(window, child, L"PLV_ProgList", nullptr)) {
+        RECT list;
+        if (!IsWindowVisible(child) || !GetWindowRect(child, &list))
+            continue;
+        RECT span = {middle - 1, origin.y + bar.top, middle + 2, origin.y + bar.bottom};
+        RECT both;
+        if (IntersectRect(&both, &list, &span) && both.right - both.left == 3 && both.bottom - both.top > 20)
+            crossed.push_back(both);
+    }
+    ASSERT_FALSE(crossed.empty()) << "no list lies under the new place of the splitter";
+
+    Screenshot before = Screenshot::Take(rect, window);
+    ASSERT_TRUE(before.Valid());
+    // The rows of each crossed part where either line shows inverted.
+    auto rowsShown = [&](const Screenshot& during, const RECT& part) {
+        int inverted = 0;
+        for (int y = part.top; y < part.bottom; y++) {
+            bool seen = false;
+            for (int x : {middle - 1, middle + 1}) {
+                COLORREF was = before.At(x - rect.left, y - rect.top);
+                COLORREF now = during.At(x - rect.left, y - rect.top);
+                seen = seen || (was != CLR_INVALID && now == (~was & 0xFFFFFF));
+            }
+            inverted += seen;
+        }
+        return inverted;
+    };
+    ASSERT_TRUE(XdotoolAndWait(MouseDownAndMove(grab, {grab.x + shift, grab.y})));
+    // Wine puts what the window drew outside its painting on the screen when its thread next
+    // wakes: look a few times during the drag.
+    std::vector<int> shown(crossed.size(), 0);
+    for (int attempt = 0; attempt < 20; attempt++) {
+        Sleep(200);
+        Screenshot during = Screenshot::Take(rect, window);
+        bool all = during.Valid();
+        for (size_t i = 0; i < crossed.size(); i++) {
+            shown[i] = during.Valid() ? rowsShown(during, crossed[i]) : 0;
+            // A dotted line: about every other pixel of each of the two lines is inverted.
+            all = all && shown[i] * 3 >= crossed[i].bottom - crossed[i].top;
+        }
+        if (all)
+            break;
+    }
+    ASSERT_TRUE(XdotoolAndWait(L"mouseup 1"));
+    for (size_t i = 0; i < crossed.size(); i++) {
+        const RECT& part = crossed[i];
+        EXPECT_GE(shown[i] * 3, part.bottom - part.top)
+            << shown[i] << " of " << part.bottom - part.top << " rows show the line at y " << part.top << ".."
+            << part.bottom;
+    }
+    EXPECT_EQ(windows_.Close(0).exitCode, 0u);
+}
+
 } // namespace

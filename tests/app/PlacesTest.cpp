@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using PlvPlaces::MonitorTerm;
 using PlvTestScreens::FakeDesktop;
 using PlvTestScreens::FakeMonitor;
@@ -171,6 +173,28 @@ TEST_F(AdoptionTest, AFloatPlaceOffEveryMonitorDoesNotFit)
     EXPECT_TRUE(PlvPlaces::OldPlacesFit(OneScreen()));
 }
 
+TEST_F(AdoptionTest, OldPlacesNearTheEndsOfTheNumberRangeDoNotFit)
+{
+    struct Case {
+        const char* what;
+        DWORD left, width;
+    } cases[] = {
+        {"a width that reads as negative", 100, 0xFFFFFFFFu},
+        {"a width above the signed range", 100, 0x80000000u},
+        {"the centre passes the range", 2147483000u, 2000},
+    };
+    for (const Case& c : cases) {
+        Put(L"Float", L"Left", c.left);
+        Put(L"Float", L"Top", 0);
+        Put(L"Float", L"Width", c.width);
+        Put(L"Float", L"Height", 480);
+        EXPECT_FALSE(PlvPlaces::OldPlacesFit(OneScreen())) << c.what;
+    }
+    Put(L"Float", L"Left", 100);
+    Put(L"Float", L"Width", 640);
+    EXPECT_TRUE(PlvPlaces::OldPlacesFit(OneScreen()));
+}
+
 TEST_F(AdoptionTest, ALayoutWithPlacesTakesOnlyTheOldValuesItLacks)
 {
     // An earlier adoption moved the window's place but could not move the dialog's.
@@ -258,6 +282,28 @@ TEST(DialogPlaces, ClampKeepsTheRectangleInsideTheWorkArea)
     // Through the nearest monitor: a place on a removed second screen comes back.
     FakeDesktop desktop({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 96}});
     POINT back = PlvPlaces::ClampToWorkArea(3000, 100, 400, 300, desktop);
+    EXPECT_EQ(back.x, 1520);
+    EXPECT_EQ(back.y, 100);
+}
+
+TEST(DialogPlaces, ACornerNearTheEndOfTheNumberRangeDoesNotWrapRound)
+{
+    const RECT work = {0, 0, 1280, 780};
+    struct Case {
+        int x, y, w, h;
+        POINT expected;
+    } cases[] = {
+        {2147483000, 100, 2000, 200, {0, 100}},        {100, 2147483000, 300, 2000, {100, 0}},
+        {2147483000, 100, 300, 200, {980, 100}},       {INT_MAX, INT_MAX, INT_MAX, INT_MAX, {0, 0}},
+        {INT_MIN, INT_MIN, 300, 200, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        POINT p = PlvPlaces::ClampInto(work, c.x, c.y, c.w, c.h);
+        EXPECT_EQ(p.x, c.expected.x) << c.x << "," << c.y;
+        EXPECT_EQ(p.y, c.expected.y) << c.x << "," << c.y;
+    }
+    FakeDesktop desktop({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 96}});
+    POINT back = PlvPlaces::ClampToWorkArea(2147483000, 100, 400, 300, desktop);
     EXPECT_EQ(back.x, 1520);
     EXPECT_EQ(back.y, 100);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,58 @@ TEST_F(ScreenCommandsTest, GeometryReadsTheSavedPlaceOfTheLayout)
         EXPECT_TRUE(IsUsage(Pilv(bad, 2))) << Narrow(bad);
 }
 
+// The "open=L,T,R,B size=WxH" line's rectangle, or an empty one.
+RECT OpenRect(const Output& lines)
+{
+    RECT rect = {};
+    for (const std::string& line : lines) {
+        long l = 0, t = 0, r = 0, b = 0;
+        if (sscanf(line.c_str(), "open=%ld,%ld,%ld,%ld", &l, &t, &r, &b) == 4)
+            rect = {l, t, r, b};
+    }
+    return rect;
+}
+
+TEST_F(ScreenCommandsTest, SavedPlacesNearTheEndsOfTheNumberRangeAreNotUsed)
+{
+    const wchar_t* key = L"Software\\TAVIK\\Pilvandor\\Places\\1280x800\\Float";
+    struct Case {
+        const char* what;
+        DWORD left, top, width, height;
+        bool used;
+    } cases[] = {
+        {"the right edge passes the range", 2147483000u, 100, 2000, 400, false},
+        {"the bottom edge passes the range", 100, 2147483000u, 500, 2000, false},
+        {"far left, the sum of both edges passes the range", static_cast<DWORD>(-2147483000), 100, 1000, 400, false},
+        {"the widest width", 0, 100, 0x7FFFFFFFu, 400, false},
+        {"a width above the signed range", 300, 100, 0x80000000u, 400, false},
+        {"a height that reads as negative", 300, 100, 500, 0xFFFFFF00u, false},
+        {"negative corner, centre on no monitor", static_cast<DWORD>(-3000), static_cast<DWORD>(-3000), 500, 400,
+         false},
+        {"on no monitor", 5000, 100, 500, 400, false},
+        {"a good place", 300, 100, 500, 400, true},
+        {"a good place partly left of the screen", static_cast<DWORD>(-200), 100, 500, 400, true},
+    };
+    const RECT screen = {0, 0, 1280, 800};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PlvSettings::WriteDword(key, L"Left", c.left));
+        ASSERT_TRUE(PlvSettings::WriteDword(key, L"Top", c.top));
+        ASSERT_TRUE(PlvSettings::WriteDword(key, L"Width", c.width));
+        ASSERT_TRUE(PlvSettings::WriteDword(key, L"Height", c.height));
+        Output lines = Pilv(L"-test geometry float");
+        EXPECT_TRUE(HasLine(lines, c.used ? "source=registry" : "source=default")) << c.what << "\n" << Joined(lines);
+        RECT open = OpenRect(lines);
+        POINT centre = {open.left + (open.right - open.left) / 2, open.top + (open.bottom - open.top) / 2};
+        EXPECT_TRUE(open.right > open.left && open.bottom > open.top && PtInRect(&screen, centre))
+            << c.what << ": the window opens off the screen\n" << Joined(lines);
+        if (!c.used) {
+            RECT inside = {};
+            EXPECT_TRUE(IntersectRect(&inside, &open, &screen) && EqualRect(&inside, &open))
+                << c.what << ": the default place lies on the screen\n" << Joined(lines);
+        }
+    }
+}
+
 TEST_F(ScreenCommandsTest, ZoneAndDragFollowTheFrameRules)
 {
     struct Case {
@@ -231,6 +284,13 @@ TEST_F(ScreenCommandsTest, DialogsListTheirPlacesAndFitClamps)
     for (const wchar_t* bad : {L"-test dialogs fit 1 2 3", L"-test dialogs fit 1 2 0 4", L"-test dialogs fit a 2 3 4",
                                L"-test dialogs list", L"-test dialogs fit 1 2 3 -4"})
         EXPECT_TRUE(IsUsage(Pilv(bad, 2))) << Narrow(bad);
+}
+
+TEST_F(ScreenCommandsTest, DialogPlacesNearTheEndOfTheNumberRangeComeBackIntoTheWorkArea)
+{
+    EXPECT_EQ(Pilv(L"-test dialogs fit 2147483000 100 300 200"), Output{"fit=980,100 moved=1"});
+    EXPECT_EQ(Pilv(L"-test dialogs fit 100 2147483000 300 200"), Output{"fit=100,580 moved=1"});
+    EXPECT_EQ(Pilv(L"-test dialogs fit 2147483647 2147483647 2147483647 2147483647"), Output{"fit=0,0 moved=1"});
 }
 
 TEST_F(ScreenCommandsTest, PlacesAdoptMovesOldValuesOnce)

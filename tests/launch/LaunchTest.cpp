@@ -173,10 +173,78 @@ TEST_F(LaunchQueue, APathRefusedAsABadParameterIsStartedOnceMoreAsItsIdList)
     EXPECT_EQ(executed.size(), 2u);
     EXPECT_EQ(executed.back(), L"<idlist>");
     EXPECT_TRUE(warnings.empty());
-    // A path the shell cannot parse is refused once, and reported.
+    // A path the shell cannot parse is tried once more without the ID-list option; refused again,
+    // it is reported.
     EXPECT_FALSE(Start(L"Gone", L"C:\\plv-no-such-folder\\gone.exe", true));
-    EXPECT_EQ(executed.size(), 3u);
+    EXPECT_EQ(executed.size(), 4u);
     EXPECT_EQ(warnings.size(), 1u);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+// A shell that refuses SEE_MASK_INVOKEIDLIST without an ID list as a bad parameter (Wine's): the
+// start is tried once more without that option, and only a refusal of that kind is tried again.
+TEST_F(LaunchQueue, AStartRefusedForTheIdListOptionRunsOnceMoreWithoutIt)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    DWORD plainError = ERROR_SUCCESS; // what the start without the option answers
+    DWORD firstError = 0;             // 0: the refusal of the option
+    PlvLaunch::Platform platform;
+    platform.keysDown = [] { return false; };
+    platform.execute = [&](SHELLEXECUTEINFOW& info) {
+        executed.push_back(info.lpFile ? info.lpFile : L"<idlist>");
+        parameters.push_back(info.lpParameters ? info.lpParameters : L"<none>");
+        masks.push_back(info.fMask);
+        DWORD error = ERROR_SUCCESS;
+        if ((info.fMask & SEE_MASK_INVOKEIDLIST) == SEE_MASK_INVOKEIDLIST && !info.lpIDList)
+            error = firstError ? firstError : ERROR_INVALID_PARAMETER;
+        else if (!info.lpIDList)
+            error = plainError;
+        SetLastError(error);
+        return error == ERROR_SUCCESS;
+    };
+    platform.warn = [this](HWND, const std::wstring& text) { warnings.push_back(text); };
+    platform.recordRecent = [this](const std::wstring& path, const std::wstring&) { recorded.push_back(path); };
+    platform.post = [this](HWND, UINT message, WPARAM wParam) { posted.push_back({message, wParam}); };
+    PlvLaunch::SetPlatform(std::move(platform));
+
+    // A typed command: the shell cannot parse "cmd" into an ID list; without the option it runs.
+    EXPECT_TRUE(PlvLaunch::RunTypedCommand(L"cmd /c echo x > C:\\plv-marker.txt", false));
+    ASSERT_EQ(masks.size(), 2u);
+    EXPECT_EQ(masks[0], 0x50Cu);
+    EXPECT_EQ(masks[1], 0x500u);
+    EXPECT_EQ(executed[1], L"cmd");
+    EXPECT_EQ(parameters[1], L"/c echo x > C:\\plv-marker.txt");
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(posted, (std::vector<std::pair<UINT, WPARAM>>{{WM_APP + 0x14, 0}, {WM_APP + 0x15, 0}}));
+
+    // A web address, as the web search starts it.
+    EXPECT_TRUE(Start(L"The web search (Google)", L"https://www.google.com/search?q=cats", false, true, false));
+    EXPECT_EQ(masks.back(), 0x500u);
+    EXPECT_EQ(executed.back(), L"https://www.google.com/search?q=cats");
+    EXPECT_TRUE(warnings.empty());
+
+    // A name that starts nothing shows what the start without the option answered, not the refusal.
+    masks.clear();
+    plainError = ERROR_FILE_NOT_FOUND;
+    EXPECT_FALSE(PlvLaunch::RunTypedCommand(L"plvnosuchtool /q", false));
+    EXPECT_EQ(masks.size(), 2u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(L"(Windows error 2)"), std::wstring::npos);
+
+    // A start that fails for another reason is not tried again and shows its own error; a
+    // cancelled one is not tried again and shows nothing.
+    masks.clear();
+    firstError = ERROR_ACCESS_DENIED;
+    EXPECT_FALSE(Start(L"Tool", L"C:\\tool.exe"));
+    EXPECT_EQ(masks.size(), 1u);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[1].find(L"(Windows error 5)"), std::wstring::npos);
+    firstError = ERROR_CANCELLED;
+    EXPECT_FALSE(Start(L"Tool", L"C:\\tool.exe"));
+    EXPECT_EQ(masks.size(), 2u);
+    EXPECT_EQ(warnings.size(), 2u);
+    EXPECT_TRUE(recorded.empty());
     if (SUCCEEDED(com))
         CoUninitialize();
 }

@@ -238,6 +238,38 @@ TEST(ListKeys, RightOpensAFolderWithTheKeyboardOnItsFirstRowLeftClosesIt)
     EXPECT_EQ(w.keyboard, w.popups[0].get());
 }
 
+TEST(ListKeys, APopupWiderThanItsWorkAreaScrollsToTheKeyboardColumn)
+{
+    World w;
+    w.programsRoot.children = {Folder(L"Huge", 30)};
+    w.programs.rowsPerColumn = 10;
+    std::vector<int> scrolled;
+    w.lists.scrollPopupToColumn = [&](ListView& popup, int column) {
+        popup.firstColumn = std::clamp(column, 0, popup.maxFirstColumn);
+        scrolled.push_back(popup.firstColumn);
+    };
+    w.keyboard = &w.programs;
+    w.programs.keyboardRow = 0;
+    EXPECT_TRUE(PlvList::NavigateKey(w.lists, VK_RIGHT));
+    ASSERT_EQ(w.popups.size(), 1u);
+    ListView& popup = *w.popups[0];
+    popup.visibleColumns = 2; // three rows to a column: ten columns, two seen at once
+    popup.maxFirstColumn = 8;
+    EXPECT_EQ(w.Press(VK_END), 29);
+    EXPECT_EQ(popup.firstColumn, 8) << "the last entry is brought into view";
+    EXPECT_EQ(w.Press(VK_LEFT), 26);
+    EXPECT_EQ(popup.firstColumn, 8);
+    EXPECT_EQ(w.Press(VK_LEFT), 23);
+    EXPECT_EQ(popup.firstColumn, 7);
+    EXPECT_EQ(w.Press(VK_HOME), 0);
+    EXPECT_EQ(popup.firstColumn, 0);
+    // A pop-up that fits never scrolls.
+    popup.maxFirstColumn = 0;
+    scrolled.clear();
+    w.Press(VK_END);
+    EXPECT_TRUE(scrolled.empty());
+}
+
 TEST(ListKeys, MovingOffAnOpenFolderClosesItsPopup)
 {
     World w;

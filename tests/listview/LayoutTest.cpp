@@ -154,6 +154,49 @@ TEST(PopupGrid, RowsFitTheWorkAreaAndCountsBelowOneCountAsOne)
     EXPECT_EQ(columns, static_cast<int>((static_cast<int64_t>(INT_MAX) + 48) / 49)) << "no overflow";
 }
 
+TEST(LayoutPopup, APopupWiderThanItsWorkAreaShowsWholeColumnsAndScrollsSideways)
+{
+    PlvList::RowMetrics m = Metrics(); // pop-up margin 3, so a column of 150 takes 164 with its gap
+    struct Case {
+        const char* what;
+        int count, columnWidth, workWidth, workHeight;
+        int rows, columns, visible, maxFirst;
+        bool scrolls;
+        int width, height;
+    } cases[] = {
+        {"150 entries fit as before", 150, 150, 1280, 780, 38, 4, 4, 0, false, 648, 766},
+        {"one entry", 1, 150, 1280, 780, 1, 1, 1, 0, false, 156, 26},
+        {"an exact fit does not scroll", 100, 150, 484, 780, 38, 3, 3, 0, false, 484, 766},
+        {"one pixel less scrolls", 100, 150, 483, 780, 37, 3, 2, 1, true, 320, 763},
+        {"1000 entries: the bar's height comes from the rows", 1000, 150, 1280, 780, 37, 28, 7, 21, true, 1140, 763},
+        {"a column wider than the work area", 100, 500, 300, 780, 37, 3, 1, 2, true, 300, 763},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlvList::PopupLayout layout = PlvList::LayoutPopup(m, c.count, c.columnWidth, c.workWidth, c.workHeight);
+        EXPECT_EQ(layout.rowsPerColumn, c.rows);
+        EXPECT_EQ(layout.columnCount, c.columns);
+        EXPECT_EQ(layout.visibleColumns, c.visible);
+        EXPECT_EQ(layout.maxFirstColumn, c.maxFirst);
+        EXPECT_EQ(layout.scrolls, c.scrolls);
+        EXPECT_EQ(layout.width, c.width);
+        EXPECT_EQ(layout.height, c.height);
+        EXPECT_LE(layout.width, c.workWidth);
+        EXPECT_LE(layout.height, c.workHeight);
+        EXPECT_GE(static_cast<int64_t>(layout.rowsPerColumn) * layout.columnCount, c.count);
+        // A pop-up that fits is exactly its grid's width, as before.
+        int rows = 0, columns = 0;
+        PlvList::PopupGrid(m, c.count, c.workHeight, rows, columns);
+        if (!c.scrolls) {
+            EXPECT_EQ(layout.rowsPerColumn, rows);
+            EXPECT_EQ(layout.width, 2 * 3 + columns * (c.columnWidth + 14) - 14);
+        }
+    }
+    PlvList::PopupLayout huge = PlvList::LayoutPopup(m, INT_MAX, 1000, 1280, 780);
+    EXPECT_EQ(huge.width, 1000 + 6);
+    EXPECT_EQ(huge.maxFirstColumn, huge.columnCount - 1) << "no overflow";
+}
+
 TEST(PlacePopup, OpensBesideTheRowInsideTheWorkArea)
 {
     const RECT work{0, 0, 1000, 800};

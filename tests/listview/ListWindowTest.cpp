@@ -7,6 +7,9 @@
 #include "app/Text.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "launch/Launch.h"
+#include "listview/Keys.h"
+#include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
@@ -384,6 +387,135 @@ TEST_F(ListWindowTest, APopupIsAsWideAsItsWidestNameWithTheGroupBadge)
     EXPECT_GT(plain, PlvList::Scale(120, PlvList::ListDpi()));
     tree->root.children[1].children[0].groupId = L"g1";
     EXPECT_EQ(popupWidth(), plain + PlvArrange::GroupBadgeWidth(PlvList::ListDpi()));
+}
+
+// A folder of count entries "Name n" as the second row of a synthetic tree.
+ProgramsTree* TreeWithFolder(int count)
+{
+    ProgramsTree* tree = SyntheticTree(1);
+    ListItem folder;
+    folder.name = L"Huge";
+    folder.path = L"C:\\nowhere\\Huge";
+    folder.isFolder = true;
+    for (int i = 0; i < count; i++) {
+        ListItem entry;
+        entry.name = L"Name " + std::to_wstring(i);
+        entry.path = L"C:\\nowhere\\Huge\\Name " + std::to_wstring(i) + L".lnk";
+        folder.children.push_back(entry);
+    }
+    tree->root.children.push_back(folder);
+    return tree;
+}
+
+TEST_F(ListWindowTest, APopupWiderThanTheScreenScrollsSidewaysAndItsLastEntryStarts)
+{
+    std::vector<std::wstring> started;
+    struct LaunchSeam {
+        ~LaunchSeam() { PlvLaunch::SetPlatform({}); }
+    } seam; // goes before what the seam refers to
+    PlvLaunch::Platform platform;
+    platform.keysDown = [] { return false; };
+    platform.execute = [&](SHELLEXECUTEINFOW& info) {
+        started.push_back(info.lpFile ? info.lpFile : L"");
+        return true;
+    };
+    platform.warn = [](HWND, const std::wstring&) {};
+    platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
+    platform.post = [](HWND, UINT, WPARAM) {};
+    PlvLaunch::SetPlatform(platform);
+    Open();
+    ListView& list = PlvList::MainView;
+    const int dpi = PlvList::ListDpi();
+
+    // 150 entries open as before: the grid of the work area's height, every column shown.
+    PlvList::ApplyProgramsTree(TreeWithFolder(150));
+    PlvList::OpenPopup(list, 1);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    {
+        ListView& popup = *PlvList::PopupStack[0];
+        MONITORINFO monitor = {sizeof(monitor)};
+        GetMonitorInfoW(MonitorFromWindow(popup.hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+        int rows = 0, columns = 0;
+        PlvList::PopupGrid(150, monitor.rcWork.bottom - monitor.rcWork.top, dpi, rows, columns);
+        EXPECT_EQ(popup.rowsPerColumn, rows);
+        EXPECT_EQ(popup.columnCount, columns);
+        EXPECT_EQ(popup.maxFirstColumn, 0);
+        EXPECT_FALSE(GetWindowLongPtrW(popup.hwnd, GWL_STYLE) & WS_HSCROLL);
+        RECT window = {};
+        GetWindowRect(popup.hwnd, &window);
+        int margin = PlvList::ViewMargin(popup);
+        EXPECT_EQ(window.right - window.left, 2 * margin + popup.columnX[static_cast<size_t>(columns)] -
+                                                  PlvList::ColumnGap(dpi));
+        EXPECT_EQ(window.bottom - window.top, 2 * margin + rows * PlvList::RowHeight(dpi));
+    }
+    PlvList::ClosePopups(1);
+
+    // 1000 entries: inside the work area, whole columns shown, the rest behind a scroll bar.
+    PlvList::ApplyProgramsTree(TreeWithFolder(1000));
+    PlvList::OpenPopup(list, 1);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    ListView& popup = *PlvList::PopupStack[0];
+    RECT window = {};
+    GetWindowRect(popup.hwnd, &window);
+    MONITORINFO monitor = {sizeof(monitor)};
+    GetMonitorInfoW(MonitorFromWindow(popup.hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT inside = {};
+    EXPECT_TRUE(IntersectRect(&inside, &window, &monitor.rcWork) && EqualRect(&inside, &window))
+        << window.left << "," << window.top << "," << window.right << "," << window.bottom;
+    EXPECT_TRUE(GetWindowLongPtrW(popup.hwnd, GWL_STYLE) & WS_HSCROLL);
+    ASSERT_GT(popup.maxFirstColumn, 0);
+    EXPECT_EQ(popup.visibleColumns + popup.maxFirstColumn, popup.columnCount);
+    RECT client = {};
+    GetClientRect(popup.hwnd, &client);
+    RECT lastSeen = PlvList::RowRect(popup, popup.rowsPerColumn * popup.visibleColumns - 1);
+    EXPECT_LE(lastSeen.right, client.right) << "the columns shown are whole";
+
+    // The scroll bar: to the end, where the last entry is seen, and back.
+    SendMessageW(popup.hwnd, WM_HSCROLL, SB_RIGHT, 0);
+    EXPECT_EQ(popup.firstColumn, popup.maxFirstColumn);
+    SCROLLINFO bar = {sizeof(bar), SIF_ALL};
+    ASSERT_TRUE(GetScrollInfo(popup.hwnd, SB_HORZ, &bar));
+    EXPECT_EQ(bar.nPos, popup.maxFirstColumn);
+    EXPECT_EQ(bar.nMax, popup.columnCount - 1);
+    EXPECT_EQ(static_cast<int>(bar.nPage), popup.visibleColumns);
+    RECT last = PlvList::RowRect(popup, 999);
+    EXPECT_TRUE(last.left >= 0 && last.right <= client.right && last.bottom <= client.bottom);
+    SendMessageW(popup.hwnd, WM_HSCROLL, SB_LEFT, 0);
+    EXPECT_EQ(popup.firstColumn, 0);
+
+    // The wheel over the pop-up: a notch towards the user is a column to the right; the programs
+    // list stays where it was.
+    POINT centre = {(window.left + window.right) / 2, (window.top + window.bottom) / 2};
+    SetCursorPos(centre.x, centre.y);
+    SendMessageW(popup.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(popup.firstColumn, 1);
+    SendMessageW(window_->hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(popup.firstColumn, 2);
+    EXPECT_EQ(list.firstColumn, 0);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u) << "scrolling a pop-up keeps it open";
+
+    // The keyboard: End brings the last entry into view, and Enter starts it.
+    PlvList::SetFocusRow(&popup, 0);
+    EXPECT_TRUE(PlvList::NavigateKey(VK_END));
+    EXPECT_EQ(popup.keyboardRow, 999);
+    EXPECT_EQ(popup.firstColumn, popup.maxFirstColumn);
+    EXPECT_TRUE(PlvList::ActivateFocusRow(true));
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.back(), L"C:\\nowhere\\Huge\\Name 999.lnk");
+
+    // And the mouse: a click on the last entry, where it is shown, starts it too.
+    if (PlvList::PopupStack.empty())
+        PlvList::OpenPopup(list, 1);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    ListView& again = *PlvList::PopupStack[0];
+    SendMessageW(again.hwnd, WM_HSCROLL, SB_RIGHT, 0);
+    POINT at = RowCentre(again, 999);
+    started.clear();
+    SendMessageW(again.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageW(again.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    PumpFor(50);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], L"C:\\nowhere\\Huge\\Name 999.lnk");
 }
 
 TEST_F(ListWindowTest, TheWheelScrollsAColumnSidewaysAndStepsOfWheelLinesUpAndDown)

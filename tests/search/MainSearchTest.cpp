@@ -222,6 +222,19 @@ TEST_F(MainSearchTest, ATextMatchingNothingOffersTheRunRowAndEnterRunsIt)
     EXPECT_NE(ReadFileBytes(marker_).find("args=typed"), std::string::npos);
 }
 
+TEST_F(MainSearchTest, ATypedCommandByItsNameRunsWithItsArguments)
+{
+    const std::wstring made = L"C:\\plv-marker.txt";
+    DeleteFileW(made.c_str());
+    Open();
+    Type(L"cmd /c echo x > " + made);
+    EXPECT_EQ(ResultNames().back(), PlvSearch::RunRowLabel(L"cmd /c echo x > " + made));
+    Key(VK_RETURN);
+    // cmd creates the file before it writes the line.
+    EXPECT_TRUE(PumpUntil([&] { return ReadFileBytes(made).rfind("x", 0) == 0; }, 15000)) << "cmd did not run";
+    DeleteFileW(made.c_str());
+}
+
 TEST_F(MainSearchTest, RegexModeRunsItsExpressionOnTheFirstEnterAndStartsOnTheSecond)
 {
     ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::ProgramKey, L"SearchMode", 2));
@@ -294,6 +307,39 @@ TEST_F(MainSearchTest, ShiftEnterAsksForTheWebSearchThroughTheStartSeam)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(L"The web search (Google)"), std::wstring::npos) << PlvText::Utf8(warnings[0]);
     HoldShift(false);
+}
+
+// A shell that refuses the ID-list option for anything but an ID list (Wine's) still gets the
+// engine's address, once more without that option.
+TEST_F(MainSearchTest, ShiftEnterReachesTheStartWhereTheShellRefusesTheIdListOption)
+{
+    std::vector<std::wstring> files;
+    std::vector<ULONG> masks;
+    std::vector<std::wstring> warnings;
+    PlvLaunch::Platform platform;
+    platform.keysDown = [] { return false; };
+    platform.execute = [&](SHELLEXECUTEINFOW& info) {
+        files.push_back(info.lpFile ? info.lpFile : L"<idlist>");
+        masks.push_back(info.fMask);
+        if ((info.fMask & SEE_MASK_INVOKEIDLIST) == SEE_MASK_INVOKEIDLIST) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        return true;
+    };
+    platform.warn = [&](HWND, const std::wstring& text) { warnings.push_back(text); };
+    platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
+    platform.post = [](HWND, UINT, WPARAM) {};
+    PlvLaunch::SetPlatform(platform);
+    Open();
+    Type(L"cats dogs");
+    HoldShift(true);
+    Key(VK_RETURN);
+    HoldShift(false);
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files.back(), L"https://www.google.com/search?q=cats%20dogs");
+    EXPECT_EQ(masks.back() & SEE_MASK_INVOKEIDLIST, 0u);
+    EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : PlvText::Utf8(warnings[0]));
 }
 
 TEST_F(MainSearchTest, HidingOrMinimisingTheMenuClearsTheSearch)
