@@ -3,6 +3,7 @@
 #include "app/MainLayout.h"
 #include "app/Palette.h"
 #include "app/Screen.h"
+#include "launch/Launch.h"
 #include "search/SearchBox.h"
 
 #include <windows.h>
@@ -104,7 +105,7 @@ public:
     [[nodiscard]] static bool ForgetPin(bool floating);
 
     // Private messages and timers of the window.
-    static constexpr UINT MsgHideUnlessPinned = WM_APP + 0x14;
+    static constexpr UINT MsgHideUnlessPinned = PlvLaunch::MsgHideUnlessPinned;
     static constexpr UINT MsgScreensChanged = WM_APP + 0x25;
     static constexpr UINT MsgStartDrag = WM_APP + 0x26;
     static constexpr UINT MsgHostRequest = WM_APP + 0x28;

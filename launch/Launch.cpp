@@ -2,7 +2,6 @@
 
 #include "app/App.h"
 #include "app/Errors.h"
-#include "app/MainWindow.h"
 #include "app/lang/Lang.h"
 #include "launch/Apps.h"
 #include "panels/Collections.h"
@@ -155,7 +154,7 @@ bool ShellStart(const ProgramsViewImpl::PendingStart& start)
     if (start.recordRecent)
         Record(start.path, start.name);
     if (!start.keepOpen)
-        Post(MainWindow::MsgHideUnlessPinned, 0);
+        Post(MsgHideUnlessPinned, 0);
     if (start.rememberSearch)
         Post(MsgStarted, start.keepOpen ? 1 : 0);
     return true;

@@ -33,9 +33,12 @@ namespace PlvLaunch {
 // Posted to the main window after a start that remembers the search: its number in the main
 // window's own set. It puts the search text into the history; wParam 0 also clears the box.
 inline constexpr UINT MsgStarted = WM_APP + 0x15;
+// Posted to the main window after a start that does not keep the menu open: it hides the menu
+// unless it is pinned. Its number in the main window's own set.
+inline constexpr UINT MsgHideUnlessPinned = WM_APP + 0x14;
 
-// The window that owns the failure boxes and is told of starts (MainWindow::MsgHideUnlessPinned
-// unless the start keeps the menu open, then MsgStarted); null: none is told.
+// The window that owns the failure boxes and is told of starts (MsgHideUnlessPinned unless the
+// start keeps the menu open, then MsgStarted); null: none is told.
 void SetMainWindow(HWND window);
 
 // A list entry: its name, path, arguments and run-as flag; recorded as recent unless a web address.
