@@ -75,5 +75,13 @@ struct UserColour {
     COLORREF colour = 0;
 };
 std::vector<UserColour> ReadUserColours();
+// The text without leading and trailing spaces, tabs, carriage returns and line feeds.
+std::wstring TrimName(std::wstring_view text);
+// Whether name (trimmed) may be given to a colour whose present name is ownName (empty for a new
+// colour); reason, when given, is "empty", "used" or the empty text.
+[[nodiscard]] bool CheckColourName(std::wstring_view name, std::wstring_view ownName, std::wstring* reason = nullptr);
+
+// The colour of one pixel of the screen; 0 when it cannot be read.
+COLORREF ScreenPixel(POINT point);
 
 } // namespace PlvBackgrounds

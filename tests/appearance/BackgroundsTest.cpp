@@ -175,3 +175,71 @@ TEST_F(BackgroundsTest, ShippedDesignsBesideTheExecutable)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BackgroundsTest, ColourNamesAreTrimmedAndUniqueButForTheirOwn)
+{
+    ASSERT_TRUE(PlvRegistry::WriteMultiString(PlvSettings::AppearanceKey, L"UserColours",
+                                              {L"1E90FF\tSky", L"00FF00\tGreen"}));
+    EXPECT_EQ(PlvBackgrounds::TrimName(L" \t Sky \r\n"), L"Sky");
+    EXPECT_EQ(PlvBackgrounds::TrimName(L"Deep  Sea"), L"Deep  Sea");
+    EXPECT_EQ(PlvBackgrounds::TrimName(L"  \t "), L"");
+
+    struct {
+        const wchar_t* name;
+        const wchar_t* own;
+        bool ok;
+        const wchar_t* reason;
+    } cases[] = {
+        {L"Ocean", L"", true, L""},
+        {L"  Ocean  ", L"", true, L""},
+        {L"sky", L"", false, L"used"},
+        {L"  SKY ", L"", false, L"used"},
+        {L"SKY", L"Sky", true, L""},        // its own name in another case
+        {L"green", L"sky", false, L"used"}, // another colour's name while editing
+        {L"   ", L"", false, L"empty"},
+        {L"", L"Sky", false, L"empty"},
+        {L"Deep\tSea", L"", false, L"empty"},
+    };
+    for (const auto& c : cases) {
+        std::wstring reason = L"left over";
+        EXPECT_EQ(PlvBackgrounds::CheckColourName(c.name, c.own, &reason), c.ok) << PlvText::Utf8(c.name);
+        EXPECT_EQ(reason, c.reason) << PlvText::Utf8(c.name);
+    }
+    EXPECT_FALSE(PlvBackgrounds::CheckColourName(L"Green", L""));
+}
+
+TEST_F(BackgroundsTest, ScreenPixelReadsWhatTheScreenShows)
+{
+    // A small top-most window of one colour: the pixel at its middle is that colour.
+    HBRUSH brush = CreateSolidBrush(RGB(0x33, 0x66, 0x99));
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = brush;
+    windowClass.lpszClassName = L"PlvScreenPixelTest";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"", WS_POPUP, 40, 50,
+                                  60, 60, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    COLORREF seen = 0;
+    for (int attempt = 0; attempt < 50 && seen != RGB(0x33, 0x66, 0x99); attempt++) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(20);
+        seen = PlvBackgrounds::ScreenPixel(POINT{70, 80});
+    }
+    EXPECT_EQ(seen, RGB(0x33, 0x66, 0x99));
+    DestroyWindow(window);
+    UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
+    DeleteObject(brush);
+
+    // Off every screen there is no pixel to read.
+    EXPECT_EQ(PlvBackgrounds::ScreenPixel(POINT{-30000, -30000}), 0u);
+}
+
+} // namespace
