@@ -45,6 +45,12 @@ public:
     void ClearSearchText();
     // Theme, layout and colours applied again to everything in the window, then repainted.
     void RefreshAppearance();
+    // When a background follows the taskbar, reads its colour again after delay milliseconds (the
+    // menu hidden, Windows' colours or the wallpaper changed) and refreshes the window if it changed.
+    void ScheduleAppearanceRefresh(UINT delay);
+    void OnAppearanceTimer();
+    // WM_SETTINGCHANGE's part for the colours and the wallpaper.
+    void OnColourSettingChange(WPARAM wParam, const wchar_t* area);
     // Topmost when On top is set, or for the menu while it is not pinned.
     void ApplyZOrder();
     static bool WantsTopmost(bool floating);
@@ -111,6 +117,7 @@ public:
     static constexpr UINT MsgAppearanceChanged = WM_APP + 0x32;
     static constexpr UINT_PTR TimerFollowStart = 22279;
     static constexpr UINT_PTR TimerHostWatchdog = 22273;
+    static constexpr UINT_PTR TimerAppearance = 22280;
 
     HWND hwnd = nullptr;
     bool floating = true;
