@@ -428,8 +428,12 @@ std::wstring DesignsFolder()
 
 std::vector<ShippedDesign> ListDesigns()
 {
+    return ListDesigns(DesignsFolder());
+}
+
+std::vector<ShippedDesign> ListDesigns(const std::wstring& folder)
+{
     std::vector<ShippedDesign> designs;
-    std::wstring folder = DesignsFolder();
     if (folder.empty())
         return designs;
     AddDesigns(folder, L"tile_", L".png", KindPattern, designs);

@@ -128,8 +128,9 @@ struct ShippedDesign {
 };
 // The executable's folder and "\Backgrounds"; empty when the module path cannot be read.
 std::wstring DesignsFolder();
-// Patterns first, then landscapes, each sorted by name.
+// Patterns first, then landscapes, each sorted by name: of the designs folder, or of another.
 std::vector<ShippedDesign> ListDesigns();
+std::vector<ShippedDesign> ListDesigns(const std::wstring& folder);
 
 // Pictures and bitmaps. WIC objects live for one operation; the caller releases what it gets.
 IWICImagingFactory* CreateImagingFactory();

@@ -191,40 +191,63 @@ TEST_F(BackgroundsTest, TaskbarFollowingIsTheWindowSourceOnly)
 
 TEST_F(BackgroundsTest, ShippedDesignsBesideTheExecutable)
 {
-    std::wstring folder = PlvBackgrounds::DesignsFolder();
-    ASSERT_FALSE(folder.empty());
-    ASSERT_EQ(folder.substr(folder.size() - 12), L"\\Backgrounds");
-    const wchar_t* files[] = {L"tile_waves_light.png", L"tile_waves_dark.png", L"tile_Dots_light.png",
-                              L"scene_waves_light.jpg", L"scene_hills_light.jpg", L"tile__light.png"};
-    auto removeAll = [&] {
-        for (const wchar_t* name : files)
-            DeleteFileW((folder + L"\\" + name).c_str());
-        RemoveDirectoryW(folder.c_str());
-    };
-    removeAll(); // what an interrupted run left
-    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    for (const wchar_t* name : files)
-        std::ofstream((folder + L"\\" + name).c_str()) << "x";
-
-    std::vector<PlvBackgrounds::ShippedDesign> designs = PlvBackgrounds::ListDesigns();
+    // The listing of a folder: patterns, then landscapes, each in character-code order.
+    PlvTestSupport::TempFolder fixture;
+    for (const wchar_t* name : {L"tile_waves_light.png", L"tile_waves_dark.png", L"tile_Dots_light.png",
+                                L"scene_waves_light.jpg", L"scene_hills_light.jpg", L"tile__light.png",
+                                L"tile_nolight.png", L"scene_hills_dark.png"})
+        std::ofstream((fixture.Path() + L"\\" + name).c_str()) << "x";
+    CreateDirectoryW((fixture.Path() + L"\\tile_folder_light.png").c_str(), nullptr);
+    std::vector<PlvBackgrounds::ShippedDesign> designs = PlvBackgrounds::ListDesigns(fixture.Path());
     std::vector<std::wstring> names;
     for (const auto& design : designs)
         names.push_back(design.name + (design.kind == PlvBackgrounds::KindPattern ? L"/pattern" : L"/landscape"));
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Dots/pattern", L"waves/pattern", L"hills/landscape",
                                                 L"waves/landscape"}));
+    ASSERT_EQ(designs.size(), 4u);
+    EXPECT_EQ(designs[1].lightFile, fixture.Path() + L"\\tile_waves_light.png");
+    EXPECT_EQ(designs[1].darkFile, fixture.Path() + L"\\tile_waves_dark.png");
+    EXPECT_EQ(designs[2].darkFile, L""); // a dark file of another extension is not its twin
+    EXPECT_TRUE(PlvBackgrounds::ListDesigns(fixture.Path() + L"\\missing").empty());
 
+    // The designs folder beside the executable holds the shipped designs, each with its dark twin;
+    // glass, the default, among them.
+    std::wstring folder = PlvBackgrounds::DesignsFolder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ(folder.substr(folder.size() - 12), L"\\Backgrounds");
+    bool glass = false;
+    for (const auto& design : PlvBackgrounds::ListDesigns()) {
+        EXPECT_FALSE(design.darkFile.empty()) << PlvText::Utf8(design.name);
+        glass = glass || design.name == L"glass";
+    }
+    EXPECT_TRUE(glass);
+
+    // Resolving follows the theme; a design without a dark file takes its light one; a pattern
+    // and a landscape of one name are both listed and "builtin:" takes the pattern.
+    const wchar_t* added[] = {L"scene_zzhills_light.jpg", L"tile_zzsame_light.png", L"scene_zzsame_light.jpg"};
+    for (const wchar_t* name : added)
+        std::ofstream((folder + L"\\" + name).c_str()) << "x";
     std::wstring file;
     PlvTheme::SetThemeSetting(PlvTheme::ThemeDark);
-    EXPECT_EQ(PlvBackgrounds::ResolveSource(L"builtin:WAVES", file), PlvBackgrounds::KindPattern);
-    EXPECT_EQ(file, folder + L"\\tile_waves_dark.png");
-    EXPECT_EQ(PlvBackgrounds::ResolveSource(L"builtin:hills", file), PlvBackgrounds::KindLandscape);
-    EXPECT_EQ(file, folder + L"\\scene_hills_light.jpg"); // no dark variant
+    EXPECT_EQ(PlvBackgrounds::ResolveSource(L"builtin:GLASS", file), PlvBackgrounds::KindPattern);
+    EXPECT_EQ(file, folder + L"\\tile_glass_dark.png");
+    EXPECT_EQ(PlvBackgrounds::ResolveSource(L"builtin:zzhills", file), PlvBackgrounds::KindLandscape);
+    EXPECT_EQ(file, folder + L"\\scene_zzhills_light.jpg");
+    EXPECT_EQ(PlvBackgrounds::ResolveSource(L"builtin:zzsame", file), PlvBackgrounds::KindPattern);
+    EXPECT_EQ(file, folder + L"\\tile_zzsame_light.png");
+    int both = 0;
+    for (const auto& design : PlvBackgrounds::ListDesigns())
+        both += design.name == L"zzsame" ? 1 : 0;
+    EXPECT_EQ(both, 2);
     PlvTheme::SetThemeSetting(PlvTheme::ThemeLight);
-    EXPECT_EQ(PlvBackgrounds::ResolveSource(L"builtin:waves", file), PlvBackgrounds::KindPattern);
-    EXPECT_EQ(file, folder + L"\\tile_waves_light.png");
-    EXPECT_EQ(PlvBackgrounds::ResolveSource(L"Builtin:waves", file), PlvBackgrounds::KindNone);
-
-    removeAll();
+    EXPECT_EQ(PlvBackgrounds::ResolveSource(L"builtin:glass", file), PlvBackgrounds::KindPattern);
+    EXPECT_EQ(file, folder + L"\\tile_glass_light.png");
+    EXPECT_EQ(PlvBackgrounds::ResolveSource(L"Builtin:glass", file), PlvBackgrounds::KindNone);
+    EXPECT_EQ(PlvBackgrounds::ReadWindowSource(), L"builtin:glass");
+    PlvBackgrounds::Resize(640, 720, 96, false);
+    EXPECT_TRUE(PlvBackgrounds::Apply(PlvBackgrounds::ReadWindowSource(), 0)); // the default draws
+    for (const wchar_t* name : added)
+        DeleteFileW((folder + L"\\" + name).c_str());
 }
 
 } // namespace

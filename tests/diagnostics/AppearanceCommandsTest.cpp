@@ -204,6 +204,13 @@ TEST_F(AppearanceCommandsTest, BackgroundsChecksTheShippedDesigns)
     RunResult run = RunPilvandor(L"-test backgrounds x");
     EXPECT_TRUE(IsUsage(run)) << run.output;
 
+    // The designs the build puts beside the executable: every one readable in both themes.
+    std::vector<std::string> shipped = RunTest(L"backgrounds", 0);
+    ASSERT_GE(shipped.size(), 3u) << Joined(shipped);
+    EXPECT_TRUE(HasLine(shipped, "design name=glass kind=pattern light=96x96 dark=96x96 preview=1")) << Joined(shipped);
+    EXPECT_EQ(shipped.back().find(" bad=0 ms="), shipped.back().find(" bad=")) << shipped.back();
+    EXPECT_NE(shipped.back().find(" bad=0 ms="), std::string::npos) << shipped.back();
+
     ExeCopy bare;
     std::vector<std::string> lines = bare.Run(L"backgrounds", 1);
     ASSERT_EQ(lines.size(), 2u) << Joined(lines);

@@ -97,9 +97,8 @@ protected:
 
 TEST_F(ThemeCommandsTest, PaletteOfTheSavedOrGivenChoiceAndTheme)
 {
-    // Fresh key: the saved theme is Dark and the window source the built-in glass, which is not
-    // drawable here, so the fixed dark palette over the plain dark colour.
-    Expect(L"-test palette", 0, Dark("builtin:glass"));
+    // Fresh key: the saved theme is Dark and the window source the shipped glass, drawn dark.
+    ExpectDrawn(L"-test palette", "choice=builtin:glass active=1 darkpicture=1 theme=dark file=");
     Expect(L"-test palette none dark", 0, Dark("none"));
     ExpectDrawn(L"-test PALETTE rgb:808080 LIGHT",
                 "choice=rgb:808080 active=1 darkpicture=0 theme=light file=\r\nmean=128,128,128\r\n");
