@@ -82,7 +82,7 @@ bool PaintDarkCue(HWND edit)
 std::vector<std::wstring> MainWindow::SearchCandidates()
 {
     // The left panel's entries join the candidates once the left panel exists.
-    return PlvSearch::AllProgramNames(PlvList::CurrentTree, {});
+    return PlvList::ProgramNames();
 }
 
 void MainWindow::CreateSearch(HINSTANCE instance)
@@ -91,6 +91,8 @@ void MainWindow::CreateSearch(HINSTANCE instance)
         hwnd, instance, PlvTheme::BaseFontForDpi(dpi), SearchModeId, SearchHistoryId, L"SearchMode", L"SearchHistory",
         [] { return SearchCandidates(); }, [this](int32_t, int32_t) { RunSearch(); },
         [this](int32_t size) { return MulDiv(size, dpi > 0 ? dpi : 96, 96); });
+    // The programs' names are kept with the shown tree: each keystroke reads them in place.
+    searchBox.candidateList = []() -> const std::vector<std::wstring>& { return PlvList::ProgramNames(); };
     // Installed after the box's own subclass, so it sees every message first.
     if (searchBox.historyEdit)
         SetWindowSubclass(searchBox.historyEdit, SearchEditProc, SearchEditSubclassId, reinterpret_cast<DWORD_PTR>(this));
@@ -256,6 +258,10 @@ bool MainWindow::OnSearchCommand(int controlId, int code)
 {
     if (controlId == SearchModeId && code == CBN_DROPDOWN)
         SetKeyZone(1, -1);
+    // The click that opened the mode list gave the combo the keyboard, where typed letters would
+    // choose modes: once the list closes, the keys go back to the search edit.
+    if (controlId == SearchModeId && code == CBN_CLOSEUP && searchBox.historyEdit)
+        SetFocus(searchBox.historyEdit);
     return searchBox.OnCommand(controlId, code);
 }
 

@@ -40,10 +40,16 @@ bool MainWindow::Show()
     unsigned long window = Lap(tick);
 
     MenuShownChanged(true);
-    ApplyZOrder();
+    // Shown from hidden and brought to the front, the window is already at the top of the band
+    // it was left in: it is restacked only to change band, or when it could not come in front.
+    const bool sameBand = hidden && zOrderBand == (WantsTopmost(floating) ? 1 : 0);
+    if (!sameBand)
+        ApplyZOrder();
     unsigned long widgets = Lap(tick);
 
     bool front = SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd;
+    if (sameBand && !front)
+        ApplyZOrder();
     unsigned long foreground = Lap(tick);
 
     if (GetTickCount() - began >= 300)
@@ -52,6 +58,22 @@ bool MainWindow::Show()
     FocusSearch();
     PlvLog::Print("menu", "shown front=%d", front ? 1 : 0);
     return front;
+}
+
+void MainWindow::PrepareShow()
+{
+    // Only a window that follows the Start button looks for it when it shows.
+    if (!hwnd || !attachedToStart || IsIconic(hwnd))
+        return;
+    RECT rect;
+    if (!GetWindowRect(hwnd, &rect))
+        return;
+    // Looked up again before the cached button runs out between two ticks, so that a show never
+    // waits for a lookup (through UI Automation on Windows 11, the slowest part of a show).
+    HWND taskbar = PlvScreen::TaskbarOfMonitor(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST));
+    (void)PlvScreen::RefreshStartButtonAhead(taskbar, 2 * FollowStartMs);
+    // The hidden window already stands where the next show puts it.
+    FollowStartButton();
 }
 
 void MainWindow::Hide()

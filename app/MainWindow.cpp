@@ -111,7 +111,7 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     PlvBackgrounds::SetMenuWindow(window);
     WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_THIS_SESSION);
     attachedToStart = IsAttachedToStart(floating);
-    SetTimer(hwnd, TimerFollowStart, 1000, nullptr);
+    SetTimer(hwnd, TimerFollowStart, FollowStartMs, nullptr);
     // The bottom panel's entries are reloaded here once it exists.
 
     PlvTheme::SetThemeSetting(PlvTheme::ReadTheme());

@@ -116,8 +116,12 @@ public:
     static constexpr UINT MsgHostRequest = WM_APP + 0x28;
     static constexpr UINT MsgAppearanceChanged = WM_APP + 0x32;
     static constexpr UINT_PTR TimerFollowStart = 22279;
+    static constexpr UINT FollowStartMs = 1000;
     static constexpr UINT_PTR TimerHostWatchdog = 22273;
     static constexpr UINT_PTR TimerAppearance = 22280;
+    // One shot, right after an activation: the focus handed to the search edit once more from a
+    // message of its own (see the activation in MainWindowProc.cpp).
+    static constexpr UINT_PTR TimerRenewFocus = 22282;
 
     HWND hwnd = nullptr;
     bool floating = true;
@@ -126,6 +130,9 @@ public:
     bool placeFrozen = false;
     std::wstring screenLayout;
     bool attachedToStart = false;
+    // The band ApplyZOrder last put the window in, which it keeps while hidden: -1 none yet, 0
+    // among the others, 1 topmost.
+    int zOrderBand = -1;
     bool placingWindow = false;
     int dpi = 96;
     int leftWidthUser = -1;
@@ -287,6 +294,9 @@ private:
     void MenuShownChanged(bool shown);
     // The keyboard goes to the search box of a menu just shown.
     void FocusSearch();
+    // While hidden, each tick of the Start-button timer: what the next show needs of the Start
+    // button is looked up and the window moved to its place now, not when the user waits.
+    void PrepareShow();
     void OnDpiChanged(const RECT* suggested);
     void OnActivateApp(bool active, DWORD threadId);
     void OnMouseMove(POINT point);

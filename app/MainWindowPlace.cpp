@@ -33,7 +33,9 @@ void MainWindow::ApplyZOrder()
 {
     if (!hwnd || !IsWindowVisible(hwnd))
         return;
-    SetWindowPos(hwnd, WantsTopmost(floating) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    bool topmost = WantsTopmost(floating);
+    SetWindowPos(hwnd, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    zOrderBand = topmost ? 1 : 0;
 }
 
 bool MainWindow::SameScreenLayout() const

@@ -14,6 +14,10 @@
 
 namespace {
 
+// Long enough after an activation by another program for the X server to have taken that
+// program's own focus change (the two clocks are matched only roughly).
+constexpr UINT RenewFocusDelayMs = 150;
+
 UINT TaskbarCreatedId()
 {
     static const UINT id = RegisterWindowMessageW(L"TaskbarCreated");
@@ -78,15 +82,27 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             PlvList::CancelAll();
             break;
         }
-        if (!HIWORD(wParam)) {
-            // The keyboard lives in the search edit; the zones start over at the search box.
-            if (searchBox.historyEdit)
-                SetFocus(searchBox.historyEdit);
+        // The recent lists and the power capabilities are brought up to date here once they exist.
+        if (!HIWORD(wParam) && searchBox.historyEdit) {
+            // The keyboard lives in the search edit; the zones start over at the search box. The
+            // default handling would put the focus back on the window itself, where typed keys
+            // are lost: it is not called.
+            SetFocus(searchBox.historyEdit);
             SetKeyZone(0, -1);
+            // Activated by another program (a taskbar button), Wine hands the X keyboard focus
+            // over with the time of this thread's last message, older than that program's own
+            // focus change, and the keys stay with it. The focus is handed over once more from
+            // a fresh message; on Windows that changes nothing.
+            SetTimer(hwnd, TimerRenewFocus, RenewFocusDelayMs, nullptr);
+            return 0;
         }
-        // The lists, the power capabilities and the search box take their part here once they
-        // exist; until then the window keeps the keyboard.
         break;
+    case WM_SETFOCUS:
+        // Whatever hands the window the focus (a box closing, the default activation), the keys
+        // go on to the search edit.
+        if (searchBox.historyEdit)
+            SetFocus(searchBox.historyEdit);
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(hwnd, &paint);
@@ -164,6 +180,16 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == TimerFollowStart) {
             if (IsWindowVisible(hwnd))
                 FollowStartButton();
+            else
+                PrepareShow();
+            return 0;
+        }
+        if (wParam == TimerRenewFocus) {
+            KillTimer(hwnd, TimerRenewFocus);
+            if (searchBox.historyEdit && GetActiveWindow() == hwnd && GetFocus() == searchBox.historyEdit) {
+                SetFocus(nullptr);
+                SetFocus(searchBox.historyEdit);
+            }
             return 0;
         }
         if (wParam == TimerAppearance) {
@@ -299,6 +325,7 @@ void MainWindow::Destroyed()
 {
     KillTimer(hwnd, TimerFollowStart);
     KillTimer(hwnd, TimerAppearance);
+    KillTimer(hwnd, TimerRenewFocus);
     if (!floating) {
         KillTimer(hwnd, TimerHostWatchdog);
         PlvHook::Disconnect();

@@ -70,6 +70,10 @@ const Desktop& SystemDesktop();
 
 // The Start button through the calling thread's cache (10 s while found, 2 s after a miss).
 [[nodiscard]] bool StartButtonRect(HWND taskbar, RECT& rect);
+// A found button whose cache runs out within marginMs is looked up again now, so that the next
+// StartButtonRect finds it cached; a miss, or a button cached for longer, is left as it is.
+// True when the button is known.
+bool RefreshStartButtonAhead(HWND taskbar, ULONGLONG marginMs);
 // A fresh lookup that refills the cache; description (may be null) says how, or why not.
 [[nodiscard]] bool LocateStartButton(HWND taskbar, RECT& rect, std::string* description);
 // Releases the thread's automation objects; before the thread uninitialises COM.

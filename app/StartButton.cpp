@@ -146,6 +146,9 @@ ULONGLONG SystemTicks()
 AutomationFactory automationFactory = MakeSystemAutomation;
 TickSource tickSource = SystemTicks;
 
+// How long a found button, and a miss, are believed before a new lookup.
+constexpr ULONGLONG FoundCacheMs = 10000, MissCacheMs = 2000;
+
 // One per thread: the menu's UI thread and the hook host's threads never share COM objects.
 struct FinderCache {
     std::unique_ptr<Automation> automation;
@@ -251,6 +254,19 @@ bool LocateStartButton(HWND taskbar, RECT& rect, std::string* description)
     return byWindow;
 }
 
+bool RefreshStartButtonAhead(HWND taskbar, ULONGLONG marginMs)
+{
+    if (!taskbar)
+        return false;
+    FinderCache& cache = ThreadCache();
+    if (!cache.used || cache.taskbar != taskbar || !cache.found)
+        return false;
+    if (tickSource() - cache.tick + marginMs <= FoundCacheMs)
+        return true;
+    RECT rect;
+    return LocateStartButton(taskbar, rect, nullptr);
+}
+
 bool StartButtonRect(HWND taskbar, RECT& rect)
 {
     if (!taskbar)
@@ -259,7 +275,7 @@ bool StartButtonRect(HWND taskbar, RECT& rect)
     ULONGLONG now = tickSource();
     if (cache.used && cache.taskbar == taskbar) {
         ULONGLONG age = now - cache.tick;
-        if (cache.found && age <= 10000) {
+        if (cache.found && age <= FoundCacheMs) {
             RECT known = {};
             if (cache.element) {
                 if (cache.element->BoundingRect(known) && NonEmpty(known)) {
@@ -271,7 +287,7 @@ bool StartButtonRect(HWND taskbar, RECT& rect)
                 rect = known;
                 return true;
             }
-        } else if (!cache.found && age <= 2000) {
+        } else if (!cache.found && age <= MissCacheMs) {
             return false;
         }
     }

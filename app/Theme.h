@@ -81,6 +81,12 @@ bool DecideWindowsDark(const WindowsTheme& theme);
 // Windows' values as they are now, with the window background's state.
 WindowsTheme ReadWindowsTheme();
 
+// A check box centred in the rectangle, themed ("BUTTON") at the window's DPI, else drawn as a
+// classic frame control; a null window means the system DPI.
+void DrawCheckBox(HWND window, HDC dc, const RECT& rect, bool checked);
+// The width in pixels that DrawCheckBox uses.
+int CheckBoxWidth(HWND window);
+
 // Fonts made once for each (DPI, size) and kept until the process ends. A control that was given
 // a font (WM_SETFONT) at one DPI or size keeps a live font when the window moves on to another,
 // and a failed creation never leaves a caller with a deleted handle.

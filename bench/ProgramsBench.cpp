@@ -1,6 +1,9 @@
 // The programs scan against the raw read of the same shortcut files: a generated Start menu of
-// 2,000 shortcuts in 200 folders of the user's Programs folder and 50 in the all-users one; the
-// median of five full scans beside the median of five raw reads of every .lnk file, and their ratio.
+// 2,000 shortcuts in 200 folders of the user's Programs folder and 50 in the all-users one, each
+// pointing at the next program of system32 in turn. Printed, as medians of five runs that start
+// from nothing the process learned before: the raw read of every .lnk file, the time to a tree with
+// names, the time until every icon is known, and a rescan after one shortcut was added; each with
+// its ratio to the raw read.
 #include "programs/ProgramsView.h"
 
 #include <windows.h>
@@ -79,7 +82,21 @@ int wmain()
         std::printf("error=no shell link object\n");
         return 1;
     }
-    link->SetPath(L"C:\\windows\\notepad.exe");
+    std::vector<std::wstring> programs;
+    {
+        wchar_t system[MAX_PATH] = {};
+        GetSystemDirectoryW(system, MAX_PATH);
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((std::wstring(system) + L"\\*.exe").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                programs.push_back(std::wstring(system) + L"\\" + found.cFileName);
+            while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+    }
+    if (programs.empty())
+        programs.push_back(L"C:\\windows\\notepad.exe");
     std::vector<std::wstring> shortcuts;
     CreateDirectoryW(userBench.c_str(), nullptr);
     CreateDirectoryW(commonBench.c_str(), nullptr);
@@ -91,27 +108,55 @@ int wmain()
     }
     for (int item = 0; item < 50; item++)
         shortcuts.push_back(commonBench + L"\\Shared " + std::to_wstring(item) + L".lnk");
-    for (const std::wstring& path : shortcuts) {
-        if (!MakeShortcut(link, file, path)) {
+    for (size_t i = 0; i < shortcuts.size(); i++) {
+        link->SetPath(programs[i % programs.size()].c_str());
+        if (!MakeShortcut(link, file, shortcuts[i])) {
             std::printf("error=a shortcut could not be saved\n");
             return 1;
         }
     }
-    file->Release();
-    link->Release();
 
-    std::vector<double> scans, reads;
+
+    auto now = [] {
+        LARGE_INTEGER at;
+        QueryPerformanceCounter(&at);
+        return at;
+    };
+    // A scan as the watcher runs it: the tree with names first, then every icon.
+    auto scan = [&](double& treeSeconds, double& iconSeconds, int& items) {
+        LARGE_INTEGER from = now();
+        ProgramsTree tree;
+        std::vector<ProgramsView::IconJob> later;
+        ProgramsView::BuildProgramsTree(tree, &later);
+        treeSeconds = Seconds(from, now());
+        size_t icons = 0;
+        ProgramsView::FetchIcons(later, [&](ProgramsView::ProgramIcons&& lot) {
+            icons += lot.paths.size();
+            ProgramsView::ApplyIcons(tree.root, lot);
+        });
+        iconSeconds = Seconds(from, now());
+        items = tree.itemCount;
+    };
+    std::vector<double> trees, icons, rescans, reads;
     int items = 0;
     for (int run = 0; run < 5; run++) {
-        LARGE_INTEGER from, to;
-        QueryPerformanceCounter(&from);
-        ProgramsTree tree;
-        ProgramsView::BuildProgramsTree(tree);
-        QueryPerformanceCounter(&to);
-        scans.push_back(Seconds(from, to));
-        items = tree.itemCount;
+        ProgramsView::ForgetScans();
+        double treeSeconds = 0, iconSeconds = 0;
+        scan(treeSeconds, iconSeconds, items);
+        trees.push_back(treeSeconds);
+        icons.push_back(iconSeconds);
 
-        QueryPerformanceCounter(&from);
+        std::wstring added = userBench + L"\\Added " + std::to_wstring(run) + L".lnk";
+        link->SetPath(programs[static_cast<size_t>(run) % programs.size()].c_str());
+        if (!MakeShortcut(link, file, added)) {
+            std::printf("error=a shortcut could not be saved\n");
+            return 1;
+        }
+        double rescanTree = 0, rescanIcons = 0;
+        scan(rescanTree, rescanIcons, items);
+        rescans.push_back(rescanIcons);
+
+        LARGE_INTEGER from = now();
         std::vector<char> buffer(65536);
         for (const std::wstring& path : shortcuts) {
             HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -122,15 +167,24 @@ int wmain()
             }
             CloseHandle(handle);
         }
-        QueryPerformanceCounter(&to);
-        reads.push_back(Seconds(from, to));
+        reads.push_back(Seconds(from, now()));
+        DeleteFileW(added.c_str());
     }
+    file->Release();
+    link->Release();
     RemoveTree(userBench);
     RemoveTree(commonBench);
 
-    double scan = Median(scans), read = Median(reads);
-    std::printf("shortcuts=%zu items=%d\n", shortcuts.size(), items);
-    std::printf("scan_ms=%.1f raw_read_ms=%.1f ratio=%.2f\n", scan * 1000, read * 1000, read > 0 ? scan / read : 0.0);
+    const double read = Median(reads) * 1000;
+    auto line = [&](const char* name, const std::vector<double>& values) {
+        double ms = Median(values) * 1000;
+        std::printf("%s=%.1f ratio=%.2f\n", name, ms, read > 0 ? ms / read : 0.0);
+    };
+    std::printf("shortcuts=%zu items=%d programs=%zu\n", shortcuts.size(), items, programs.size());
+    std::printf("raw_read_ms=%.1f\n", read);
+    line("tree_ms", trees);
+    line("icons_ms", icons);
+    line("rescan_ms", rescans);
     if (SUCCEEDED(com))
         CoUninitialize();
     return 0;

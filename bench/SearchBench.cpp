@@ -1,8 +1,11 @@
-// The search at each keystroke against a plain scan of the same names: 10,000 programs in 500
-// folders and 1,000 Windows settings; each prefix of 20 queries typed one letter at a time, in
-// each of the three modes. Prints the median and the worst time per keystroke of the search
-// (programs and settings, as the results list asks for them) beside those of a plain
-// case-insensitive substring scan over the same names in the same run.
+// The search at each keystroke against the fastest honest scan of the same names. Two menus:
+// 10,000 programs in 500 folders with 1,000 Windows settings (11,000 names), and 99,000
+// programs in 4,950 folders with the same settings (100,000 names). Each prefix of 20 queries is
+// typed one letter at a time, in each of the three modes, and searched as the results list asks
+// for it: the programs through their folded names (folded once, when the tree arrives, as the
+// list does) and the settings. The baseline is a substring scan over the same names lower-cased
+// once in advance, timed at the same keystrokes. Prints, per menu, the time to fold the names,
+// each mode's median and worst milliseconds per keystroke and their ratios to the baseline's.
 #include "search/Matcher.h"
 #include "search/SettingsItems.h"
 
@@ -10,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ const wchar_t* const Queries[] = {L"notepad", L"word", L"excel", L"chrome", L"vi
                                   L"display", L"control panel", L"paint", L"calculator", L"firefox", L"python",
                                   L"terminal", L"uninstall", L"readme", L"photoshop", L"zoom", L"teams",
                                   L"outlook", L"network"};
+const char* const ModeNames[] = {"wildcards", "plain", "regex"};
 
 double Now()
 {
@@ -47,44 +50,43 @@ double Now()
 
 struct Times {
     std::vector<double> ms;
-    double Median()
+    double Median() const
     {
-        std::sort(ms.begin(), ms.end());
-        return ms.empty() ? 0 : ms[ms.size() / 2];
+        if (ms.empty())
+            return 0;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
     }
     double Worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-// What a naive search box would do: lower-case every name and look for the lower-cased text.
-size_t PlainScan(const std::vector<std::wstring>& names, const std::wstring& text)
+// The honest fast baseline: the names lower-cased once in advance, the lower-cased text looked
+// for in each of them.
+size_t FoldedScan(const std::vector<std::wstring>& folded, const std::wstring& text)
 {
-    std::wstring lowerText = text;
-    for (wchar_t& c : lowerText)
-        c = static_cast<wchar_t>(std::towlower(c));
+    const std::wstring lowerText = PlvSearch::Lower(text);
     size_t found = 0;
-    std::wstring lower;
-    for (const std::wstring& name : names) {
-        lower = name;
-        for (wchar_t& c : lower)
-            c = static_cast<wchar_t>(std::towlower(c));
-        if (lower.find(lowerText) != std::wstring::npos)
+    for (const std::wstring& name : folded) {
+        if (name.find(lowerText) != std::wstring::npos)
             found++;
     }
     return found;
 }
 
-} // namespace
-
-int wmain()
+double Ratio(double value, double baseline)
 {
-    std::mt19937 random(11);
-    auto pick = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
+    return baseline > 0 ? value / baseline : 0.0;
+}
 
+void RunMenu(int folders, const std::vector<ListItem>& settings, std::mt19937& random)
+{
+    auto pick = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
     ProgramsTree tree;
     tree.root.name = L"Programs";
     tree.root.isFolder = true;
-    std::vector<std::wstring> names;
-    for (int f = 0; f < 500; f++) {
+    std::vector<std::wstring> folded;
+    for (int f = 0; f < folders; f++) {
         ListItem folder;
         folder.name = pick(Vendors) + L" " + std::to_wstring(f);
         folder.path = L"C:\\Start\\Programs\\" + folder.name;
@@ -93,11 +95,58 @@ int wmain()
             ListItem entry;
             entry.name = pick(Vendors) + L" " + pick(Products) + pick(Suffixes);
             entry.path = folder.path + L"\\" + entry.name + L" " + std::to_wstring(i) + L".lnk";
-            names.push_back(entry.name);
+            folded.push_back(PlvSearch::Lower(entry.name));
             folder.children.push_back(std::move(entry));
         }
         tree.root.children.push_back(std::move(folder));
     }
+    for (const ListItem& setting : settings)
+        folded.push_back(PlvSearch::Lower(setting.name));
+
+    // What the results list does when a tree arrives and when the settings are kept.
+    double started = Now();
+    ListItem leftRoot;
+    PlvSearch::NameIndex index;
+    index.Build(PlvSearch::SearchRoots(leftRoot, &tree, {}));
+    PlvSearch::KeptSettingsSearch settingsSearch(settings);
+    const double indexMs = Now() - started;
+
+    Times modes[3], baseline;
+    size_t keystrokes = 0, hitsSeen = 0;
+    for (int mode = 0; mode < 3; mode++) {
+        for (const wchar_t* query : Queries) {
+            std::wstring typed;
+            for (const wchar_t* c = query; *c; c++) {
+                typed += *c;
+                started = Now();
+                std::vector<SearchHit> hits = index.Match(mode, typed);
+                std::vector<ListItem> found = settingsSearch.Match(mode, typed, 8);
+                modes[mode].ms.push_back(Now() - started);
+                hitsSeen += hits.size() + found.size();
+                keystrokes++;
+
+                started = Now();
+                hitsSeen += FoldedScan(folded, typed);
+                baseline.ms.push_back(Now() - started);
+            }
+        }
+    }
+    const double base = baseline.Median();
+    std::printf("names=%zu keystrokes=%zu hits=%zu fold_once_ms=%.1f\n", folded.size(), keystrokes, hitsSeen, indexMs);
+    for (int mode = 0; mode < 3; mode++) {
+        std::printf("names=%zu mode=%s median_ms=%.3f worst_ms=%.3f ratio_median=%.2f ratio_worst=%.2f\n",
+                    folded.size(), ModeNames[mode], modes[mode].Median(), modes[mode].Worst(),
+                    Ratio(modes[mode].Median(), base), Ratio(modes[mode].Worst(), baseline.Worst()));
+    }
+    std::printf("names=%zu folded_baseline median_ms=%.3f worst_ms=%.3f\n", folded.size(), base, baseline.Worst());
+}
+
+} // namespace
+
+int wmain()
+{
+    std::mt19937 random(11);
+    auto pick = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
     std::vector<ListItem> settings;
     for (int i = 0; i < 1000; i++) {
         ListItem setting;
@@ -105,44 +154,11 @@ int wmain()
         for (int w = 0; w < words; w++)
             setting.name += (w ? L" " : L"") + pick(SettingWords);
         setting.path = PlvSearch::SettingPathPrefix + std::to_wstring(i);
-        names.push_back(setting.name);
         settings.push_back(std::move(setting));
     }
-    std::vector<ListItem> leftEntries;
-
-    const char* modeNames[] = {"wildcards", "plain", "regex"};
-    Times all, plain;
-    size_t keystrokes = 0, hitsSeen = 0;
-    for (int mode = 0; mode < 3; mode++) {
-        Times times;
-        for (const wchar_t* query : Queries) {
-            std::wstring typed;
-            for (const wchar_t* c = query; *c; c++) {
-                typed += *c;
-                double started = Now();
-                ListItem leftRoot;
-                std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &tree, leftEntries);
-                std::vector<SearchHit> hits = PlvSearch::Match(roots, mode, typed);
-                std::vector<ListItem> found = PlvSearch::MatchSettingsIn(settings, mode, typed, 8);
-                double elapsed = Now() - started;
-                times.ms.push_back(elapsed);
-                all.ms.push_back(elapsed);
-                hitsSeen += hits.size() + found.size();
-                keystrokes++;
-
-                started = Now();
-                hitsSeen += PlainScan(names, typed);
-                plain.ms.push_back(Now() - started);
-            }
-        }
-        std::printf("mode=%s keystrokes=%zu median_ms=%.3f worst_ms=%.3f\n", modeNames[mode], times.ms.size(),
-                    times.Median(), times.Worst());
-    }
-    double median = all.Median(), plainMedian = plain.Median();
-    std::printf("names=%zu keystrokes=%zu hits=%zu\n", names.size(), keystrokes, hitsSeen);
-    std::printf("search median_ms=%.3f worst_ms=%.3f\n", median, all.Worst());
-    std::printf("plain_scan median_ms=%.3f worst_ms=%.3f\n", plainMedian, plain.Worst());
-    std::printf("ratio_median=%.2f aim: median under 2 ms, worst under 16 ms, within 5x of the plain scan\n",
-                plainMedian > 0 ? median / plainMedian : 0.0);
+    RunMenu(500, settings, random);
+    RunMenu(4950, settings, random);
+    std::printf("aim: at 11,000 names median under 1 ms, worst under 8 ms, median within 3x of the folded baseline "
+                "(wildcards, plain); at 100,000 names worst under 16 ms\n");
     return 0;
 }

@@ -76,6 +76,8 @@ int Locate(Args& args);
 // WindowCommands.cpp.
 int LeftTop(Args& args);
 int Pin(Args& args);
+// A file or folder picker's saved place and folder.
+int Picker(Args& args);
 // PlacesCommands.cpp.
 int Dialogs(Args& args);
 int Places(Args& args);

@@ -2,6 +2,7 @@
 
 #include "app/Elevation.h"
 #include "app/FirstRun.h"
+#include "app/Help.h"
 #include "appearance/Backgrounds.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
@@ -89,6 +90,53 @@ int Lang(Args& args)
         if (index == -2)
             return Usage();
         return LangListing(PlvLang::SaveLanguage(index));
+    }
+    return Usage();
+}
+
+namespace {
+
+int HelpListing(bool saved)
+{
+    unsigned count = PlvLang::Count();
+    int present = 0;
+    for (unsigned i = 0; i < count; i++) {
+        int language = static_cast<int>(i);
+        bool has = PlvHelp::HasChm(language);
+        present += has ? 1 : 0;
+        Print("chm %s present=%d opens=%s file=%s", LanguageCode(language).c_str(), has ? 1 : 0,
+              LanguageCode(PlvHelp::ChmLanguage(language)).c_str(), Ascii(PlvHelp::ChmPath(language)).c_str());
+    }
+    int pdfs = 0;
+    for (unsigned j = 0; j < count; j++) {
+        std::wstring path = PlvHelp::PdfPath(static_cast<int>(j));
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        pdfs++;
+        Print("pdf %s present=1 file=%s", LanguageCode(static_cast<int>(j)).c_str(), Ascii(path).c_str());
+    }
+    int savedLanguage = PlvHelp::SavedHelpLanguage();
+    Print("saved=%s windows=%s system=%s default=%s present=%d languages=%u", LanguageCode(savedLanguage).c_str(),
+          LanguageCode(PlvLang::SystemLanguage()).c_str(), LanguageCode(PlvHelp::ChmLanguage(-1)).c_str(),
+          LanguageCode(PlvHelp::ChmLanguage(savedLanguage)).c_str(), present, count);
+    int manual = PlvHelp::ManualLanguage();
+    Print("pdfs=%d manual=%s manualfile=%s", pdfs, LanguageCode(manual).c_str(),
+          manual >= 0 ? Ascii(PlvHelp::PdfPath(manual)).c_str() : "-");
+    Print("result=%s", saved ? "ok" : "refused");
+    return saved ? 0 : 1;
+}
+
+} // namespace
+
+int HelpChm(Args& args)
+{
+    if (args.empty())
+        return HelpListing(true);
+    if (args.size() == 2 && IsWord(args[0], L"set")) {
+        int index = IsWord(args[1], L"system") ? PlvHelp::Automatic : PlvLang::IndexOfCode(args[1]);
+        if (index == -2)
+            return Usage();
+        return HelpListing(PlvHelp::SaveHelpLanguage(index));
     }
     return Usage();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// -test commands of the shell's shared services: languages, first run, the process's level.
+// -test commands of the shell's shared services: languages, help files, first run, the process's level.
 #include "diagnostics/Test.h"
 
 namespace PlvTest {
@@ -10,6 +10,7 @@ std::string EscapeText(std::wstring_view text);
 std::string LanguageCode(int index);
 
 int Lang(Args& args);
+int HelpChm(Args& args);
 int FirstRun(Args& args);
 int Elevation(Args& args);
 

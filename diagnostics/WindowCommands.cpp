@@ -1,11 +1,12 @@
 // -test commands of the main window's own state: the top of the left panel with the user tile,
-// and the Pin and On top choices.
+// the Pin and On top choices, and the saved places of the file pickers.
 #include "diagnostics/Commands.h"
 
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
 #include "app/UserPicture.h"
 #include "app/UserTile.h"
+#include "app/dialogs/Dialogs.h"
 
 namespace PlvTest {
 
@@ -95,6 +96,16 @@ int Pin(Args& args)
     Print("%s=%s %s pin=%d saved=%d", Ascii(args[1]).c_str(), done ? "ok" : "failed", ModeName(floating),
           MainWindow::IsPinned(floating) ? 1 : 0, MainWindow::ReadPin(floating, saved) ? 1 : 0);
     return done ? 0 : 1;
+}
+
+int Picker(Args& args)
+{
+    PlvDialogs::PickerPlace place = PlvDialogs::ReadPickerPlace(args[0]);
+    Print("picker=%s placed=%d", Ascii(args[0]).c_str(), place.valid ? 1 : 0);
+    if (place.valid)
+        Print("rect=%d,%d,%d,%d", place.x, place.y, place.width, place.height);
+    Print("folder=%s", Ascii(place.folder).c_str());
+    return 0;
 }
 
 } // namespace PlvTest

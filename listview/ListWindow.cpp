@@ -12,6 +12,7 @@
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
+#include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
 #include "programs/Watch.h"
 #include "search/SearchWorker.h"
@@ -236,6 +237,7 @@ void DestroyLists()
 
     StopWatcher();
     PlvPayloads::Purge(MainView.hwnd, MsgProgramsScanned);
+    PlvPayloads::Purge(MainView.hwnd, MsgProgramIcons);
 
     // The Windows Folders preload thread is joined here by its part; its contents go after it.
     PlvPayloads::Purge(FoldersView.hwnd, MsgFolderContents);
@@ -263,6 +265,7 @@ void DestroyLists()
         tooltip = nullptr;
     }
     CascadeRoot = &MainView;
+    ForgetProgramIndex();
     delete CurrentTree;
     CurrentTree = nullptr;
     delete PendingTree;
@@ -533,8 +536,10 @@ void ApplyProgramsTree(ProgramsTree* tree)
 
     SavedSelection saved = SaveSelection(MainView);
 
+    ForgetProgramIndex();
     delete CurrentTree;
     CurrentTree = tree;
+    PrepareProgramIndex();
 
     if (!PlaceKey.empty() &&
         std::find(tree->collectionIds.begin(), tree->collectionIds.end(), PlaceKey) == tree->collectionIds.end())
@@ -560,6 +565,43 @@ void ApplyProgramsTree(ProgramsTree* tree)
     ReopenPath();
     if (mainWindow)
         PostMessageW(mainWindow, MsgListsChanged, 0, 0);
+}
+
+void ApplyProgramIcons(const ProgramsView::ProgramIcons& icons)
+{
+    std::vector<const ListItem*> changed;
+    for (ProgramsTree* tree : {CurrentTree, PendingTree}) {
+        if (!tree)
+            continue;
+        bool newer = ProgramsView::ApplyIcons(tree->root, icons, &changed);
+        ProgramsView::ApplyIcons(tree->hidden, icons, &changed);
+        for (ListItem& collection : tree->collectionTrees)
+            newer = ProgramsView::ApplyIcons(collection, icons, &changed) || newer;
+        if (newer)
+            PlvHighlight::PropagateNewest(tree->root);
+    }
+    // The results hold copies of the rows.
+    if (ResultsView.root)
+        ProgramsView::ApplyIcons(*ResultsView.root, icons, &changed);
+    if (changed.empty())
+        return;
+    std::sort(changed.begin(), changed.end());
+    // Only the rows that changed are painted again, so the list never flickers as a whole.
+    auto repaint = [&](const ListView& list) {
+        if (!list.hwnd || !list.root)
+            return;
+        const std::vector<ListItem>& rows = Rows(list);
+        for (size_t row = 0; row < rows.size(); row++) {
+            if (std::binary_search(changed.begin(), changed.end(), &rows[row])) {
+                RECT rect = RowRect(list, static_cast<int>(row));
+                InvalidateRect(list.hwnd, &rect, FALSE);
+            }
+        }
+    };
+    for (const ListView* list : {&MainView, &ResultsView, &FoldersView})
+        repaint(*list);
+    for (const std::unique_ptr<ListView>& popup : PopupStack)
+        repaint(*popup);
 }
 
 } // namespace PlvList

@@ -5,6 +5,7 @@
 #include "listview/ListView.h"
 #include "programs/Defaults.h"
 #include "programs/ListItem.h"
+#include "programs/ProgramsView.h"
 
 #include <windows.h>
 
@@ -25,6 +26,7 @@ inline constexpr UINT MsgTaskSnapshot = WM_APP + 0x0E;
 inline constexpr UINT MsgRecentList = WM_APP + 0x0F;
 inline constexpr UINT MsgSearchResults = WM_APP + 0x10;
 inline constexpr UINT MsgDefaultAction = WM_APP + 0x11;
+inline constexpr UINT MsgProgramIcons = WM_APP + 0x12;
 // Of the main window.
 inline constexpr UINT MsgListClicked = WM_APP + 0x17;
 inline constexpr UINT MsgListsChanged = WM_APP + 0x18;
@@ -115,6 +117,8 @@ bool MeasureMainNames(int dpi, std::vector<int32_t>& widths, std::vector<bool>& 
 
 // Hand-over of a new programs tree (owned from here on).
 void ApplyProgramsTree(ProgramsTree* tree);
+// Icons found after the tree: the rows that show one of their paths take it and are repainted.
+void ApplyProgramIcons(const ProgramsView::ProgramIcons& icons);
 
 struct SavedSelection {
     int32_t index = -1;

@@ -15,6 +15,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,16 @@ struct RightPressRecord {
 };
 RightPressRecord rightPress;
 bool swallowRightUp = false;
+// Where and when the last left press came, and the row that the release of such a press started:
+// the second click of a double click on that row is no second start.
+struct ClickRecord {
+    HWND window = nullptr;
+    int row = -1;
+    DWORD time = 0;
+    POINT point = {};
+};
+ClickRecord lastPress;
+ClickRecord lastStart;
 // The tooltip copies the text before the next request.
 std::wstring tipText;
 
@@ -116,8 +127,23 @@ void OnButtonUp(ListView& list, int x, int y)
     list.pressedRow = -1;
     if (GetCapture() == list.hwnd)
         ReleaseCapture();
-    if (row != -1 && row == pressed)
+    if (row != -1 && row == pressed) {
+        lastStart = lastPress;
+        lastStart.row = row;
         ActivateRow(list, row, KeyDown(VK_CONTROL));
+    }
+}
+
+// True when a press at the screen point and message time is the second click of a double click
+// (the system's time and rectangle) whose first click started the row.
+bool SecondClickOfStart(HWND window, int row, DWORD time, POINT point)
+{
+    if (!window || window != lastStart.window || row < 0 || row != lastStart.row)
+        return false;
+    if (time - lastStart.time > GetDoubleClickTime())
+        return false;
+    return 2 * std::abs(point.x - lastStart.point.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+           2 * std::abs(point.y - lastStart.point.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
 }
 
 void OnRightButtonDown(ListView& list, int x, int y)
@@ -220,6 +246,15 @@ void OnButtonDown(ListView& list, int x, int y)
 {
     int row = HitTest(list, x, y);
     list.pressedRow = -1;
+    POINT screen = {x, y};
+    ClientToScreen(list.hwnd, &screen);
+    const DWORD time = static_cast<DWORD>(GetMessageTime());
+    const bool second = SecondClickOfStart(list.hwnd, row, time, screen);
+    lastStart = ClickRecord{};
+    lastPress = ClickRecord{list.hwnd, row, time, screen};
+    // A double click on a program is one start: its first click started it already.
+    if (second)
+        return;
     if (row < 0) {
         StartWindowDrag(list);
         return;
@@ -292,6 +327,11 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         // Only a tree that a sender registered is taken: teardown may have freed any other.
         if (std::unique_ptr<ProgramsTree> tree = PlvPayloads::Take<ProgramsTree>(window, message, lParam))
             ApplyProgramsTree(tree.release());
+        return 0;
+    case MsgProgramIcons:
+        if (std::unique_ptr<ProgramsView::ProgramIcons> icons =
+                PlvPayloads::Take<ProgramsView::ProgramIcons>(window, message, lParam))
+            ApplyProgramIcons(*icons);
         return 0;
     case MsgFolderContents:
         MergeFolderContents(window, lParam);

@@ -213,7 +213,8 @@ void PaintRows(HDC dc, const PaintStyle& style, ListView& list, const ListFacts&
                 !facts.defaultTarget(entry).empty()) {
                 hasDefault = true;
                 if (facts.tree)
-                    iconIndex = FolderIconIndex(*facts.tree, *facts.defaults, entry);
+                    iconIndex = FolderIconIndex(*facts.tree, *facts.defaults,
+                                                facts.rowFolder ? facts.rowFolder(row, entry) : entry);
             }
             const bool scrolls = scrollState.list == &list && scrollState.row == row;
             DrawRow(dc, style, rect, entry, row == list.hoverRow, IsCurrentRow(list, facts, row, entry), distinct,

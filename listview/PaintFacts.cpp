@@ -1,6 +1,7 @@
 #include "listview/PaintFacts.h"
 
 #include "listview/ListWindow.h"
+#include "listview/Results.h"
 
 namespace PlvList {
 
@@ -18,6 +19,10 @@ ListFacts FactsFor(const ListView& list)
     // A pop-up of a list that shows a collection has no start-by-default programs.
     if (CurrentTree && !ShowsPlace(list))
         facts.defaultTarget = [&list](const ListItem& entry) { return DefaultTargetShown(list, entry); };
+    if (&list == &ResultsView)
+        facts.rowFolder = [](int32_t row, const ListItem& entry) -> const ListItem& {
+            return ShownResultFolder(row, entry);
+        };
     return facts;
 }
 

@@ -23,6 +23,9 @@ struct ListFacts {
     const PlvDefaults::DefaultsList* defaults = nullptr;
     // The program a folder row starts by default (empty for none); unset: no defaults known.
     std::function<std::wstring(const ListItem&)> defaultTarget;
+    // The item whose children a row stands for (a search result's row carries none); unset: the
+    // row itself.
+    std::function<const ListItem&(int32_t row, const ListItem& entry)> rowFolder;
     // The folder row is the one the programs list shows now; unset: none.
     std::function<bool(const ListItem&)> shownFolder;
 };

@@ -10,6 +10,7 @@
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
+#include "listview/Results.h"
 #include "listview/Scroll.h"
 #include "programs/GroupBadge.h"
 #include "programs/ItemKeys.h"
@@ -170,7 +171,8 @@ void OpenPopup(ListView& list, int row)
     ClosePopups(list.level + 1);
     if (list.level == 0)
         CascadeRoot = &list;
-    ListItem& folder = const_cast<ListItem&>(Rows(list)[static_cast<size_t>(row)]);
+    const ListItem& rowItem = Rows(list)[static_cast<size_t>(row)];
+    ListItem& folder = const_cast<ListItem&>(&list == &ResultsView ? ShownResultFolder(row, rowItem) : rowItem);
     if (folder.isShellFolder && !folder.childrenRead) {
         // Shell folders are read in the background first; their reader opens the pop-up.
         return;

@@ -22,16 +22,47 @@ void ForgetSearch(SearchResultsState& state)
     state.fileResultsMode = -1;
     state.resultsRoot = ListItem();
     state.runRowIndex = -1;
+    state.rowSources.clear();
 }
 
 ListItem ResultRowFromHit(const SearchHit& hit)
 {
+    return ResultRowFromHit(SearchHit(hit));
+}
+
+ListItem ResultRowFromHit(SearchHit&& hit)
+{
     ListItem row;
-    if (hit.item)
-        row = *hit.item;
-    row.name = hit.name;
-    row.note = hit.rootName;
+    if (const ListItem* item = hit.item) {
+        // Every field but the children: a folder's subtree stays in the tree (ResultRowFolder).
+        row.path = item->path;
+        row.sourcePaths = item->sourcePaths;
+        row.isFolder = item->isFolder;
+        row.iconIndex = item->iconIndex;
+        row.isShellFolder = item->isShellFolder;
+        row.opensInExplorer = item->opensInExplorer;
+        row.childrenRead = item->childrenRead;
+        row.kind = item->kind;
+        row.isMissing = item->isMissing;
+        row.groupId = item->groupId;
+        row.groupName = item->groupName;
+        row.extraId = item->extraId;
+        row.arguments = item->arguments;
+        row.runAsAdmin = item->runAsAdmin;
+        row.isRecent = item->isRecent;
+        row.collectionId = item->collectionId;
+        row.newestTime = item->newestTime;
+    }
+    row.name = std::move(hit.name);
+    row.note = std::move(hit.rootName);
     return row;
+}
+
+const ListItem& ResultRowFolder(const SearchResultsState& state, int32_t row, const ListItem& shown)
+{
+    if (row >= 0 && static_cast<size_t>(row) < state.rowSources.size() && state.rowSources[static_cast<size_t>(row)])
+        return *state.rowSources[static_cast<size_t>(row)];
+    return shown;
 }
 
 void BuildResultRows(SearchResultsState& state, std::vector<ListItem> programRows, std::vector<ListItem> settingRows,

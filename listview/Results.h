@@ -29,6 +29,9 @@ struct SearchResultsState {
     int32_t fileResultsMode = -1;
     ListItem resultsRoot; // its children are the rows
     int32_t runRowIndex = -1;
+    // Per program row (they come first), the tree item it stands for: rows carry no children,
+    // so a folder row's pop-up and icon read the tree's folder. Valid while the tree is shown.
+    std::vector<const ListItem*> rowSources;
 };
 
 SearchResultsState& SearchState();
@@ -36,9 +39,13 @@ SearchResultsState& SearchState();
 // The whole search forgotten: what hiding the results leaves.
 void ForgetSearch(SearchResultsState& state);
 
-// A program hit as a row: the matched item, named as the hit (with its folder when two hits share
-// a name), its note the root's name.
+// A program hit as a row: the matched item without its children, named as the hit (with its
+// folder when two hits share a name), its note the root's name.
 ListItem ResultRowFromHit(const SearchHit& hit);
+ListItem ResultRowFromHit(SearchHit&& hit);
+// The item whose children a row of the results shows: the tree's own folder for a program row,
+// the row itself for any other.
+const ListItem& ResultRowFolder(const SearchResultsState& state, int32_t row, const ListItem& shown);
 
 // The rows for the state's query: the program rows and settings given (both only while the pattern
 // is valid), the kept files when the file search is on and they were found for this very query and
@@ -87,6 +94,16 @@ ListItem StartItemOf(const ListItem& row);
 // The icon of the Run row: the system's small application icon.
 int32_t RunRowIcon();
 
+// The programs' names folded for the search, made when a tree is shown (and again when the left
+// panel's entries changed) so that no keystroke folds them. Forget before the shown tree goes:
+// the index points into it.
+void PrepareProgramIndex();
+void ForgetProgramIndex();
+// The names the search box completes from: PlvSearch::AllProgramNames of the shown tree (without
+// the left panel's entries), made once per tree. Empty without a tree.
+const std::vector<std::wstring>& ProgramNames();
+// ResultRowFolder of the shown results.
+const ListItem& ShownResultFolder(int32_t row, const ListItem& shown);
 // Runs and shows the search for the text, or hides the results for an empty text.
 void ShowSearchResults(int32_t mode, const std::wstring& text, bool patternValid);
 void HideSearchResults();

@@ -15,6 +15,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 namespace PlvList {
 
 namespace {
@@ -25,16 +27,52 @@ void ClosePopupsOfResults()
         ClosePopups(1);
 }
 
-std::vector<ListItem> ProgramRows(const SearchResultsState& state)
+// The names of the shown tree and of the left panel's entries, folded once for every keystroke
+// that follows: made again for a new tree, or when the left panel's entries changed.
+struct ProgramIndex {
+    PlvSearch::NameIndex index;
+    ListItem leftRoot; // the hits of the left panel point into it
+    bool built = false;
+    std::vector<std::wstring> names; // the search box's candidates
+    bool namesMade = false;
+};
+
+ProgramIndex& KeptIndex()
+{
+    static ProgramIndex kept;
+    return kept;
+}
+
+// Every field a result row copies (the left panel's copies have no children).
+bool SameRow(const ListItem& a, const ListItem& b)
+{
+    return a.name == b.name && a.path == b.path && a.sourcePaths == b.sourcePaths && a.isFolder == b.isFolder &&
+           a.iconIndex == b.iconIndex && a.isShellFolder == b.isShellFolder && a.opensInExplorer == b.opensInExplorer &&
+           a.childrenRead == b.childrenRead && a.kind == b.kind && a.isMissing == b.isMissing && a.note == b.note &&
+           a.groupId == b.groupId && a.groupName == b.groupName && a.extraId == b.extraId &&
+           a.arguments == b.arguments && a.runAsAdmin == b.runAsAdmin && a.isRecent == b.isRecent &&
+           a.collectionId == b.collectionId && a.newestTime == b.newestTime;
+}
+
+bool SameRows(const std::vector<ListItem>& a, const std::vector<ListItem>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameRow);
+}
+
+std::vector<ListItem> ProgramRows(const SearchResultsState& state, std::vector<const ListItem*>& sources)
 {
     std::vector<ListItem> rows;
+    sources.clear();
     if (!CurrentTree)
         return rows;
-    // The hits point into leftRoot: the rows are copied before it goes.
-    ListItem leftRoot;
-    std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, CurrentTree, Rows(ItemsView));
-    for (const SearchHit& hit : PlvSearch::Match(roots, state.mode, state.query))
-        rows.push_back(ResultRowFromHit(hit));
+    PrepareProgramIndex();
+    std::vector<SearchHit> hits = KeptIndex().index.Match(state.mode, state.query);
+    rows.reserve(hits.size());
+    sources.reserve(hits.size());
+    for (SearchHit& hit : hits) {
+        sources.push_back(hit.item);
+        rows.push_back(ResultRowFromHit(std::move(hit)));
+    }
     return rows;
 }
 
@@ -49,13 +87,58 @@ std::vector<ListItem> SettingRows(const SearchResultsState& state)
 void Refill(SearchResultsState& state)
 {
     ClosePopupsOfResults();
-    std::vector<ListItem> programs = state.patternValid ? ProgramRows(state) : std::vector<ListItem>{};
+    std::vector<const ListItem*> sources;
+    std::vector<ListItem> programs = state.patternValid ? ProgramRows(state, sources) : std::vector<ListItem>{};
     BuildResultRows(state, std::move(programs), SettingRows(state), PlvSearch::SearchFilesOn(), RunRowIcon());
+    state.rowSources = std::move(sources);
     ResultsView.root = &state.resultsRoot;
     ResultsView.openRow = ResultsView.pressedRow = -1;
 }
 
 } // namespace
+
+void PrepareProgramIndex()
+{
+    if (!CurrentTree)
+        return;
+    ProgramIndex& kept = KeptIndex();
+    ListItem leftRoot;
+    PlvSearch::SearchRoots(leftRoot, CurrentTree, Rows(ItemsView));
+    if (kept.built && SameRows(kept.leftRoot.children, leftRoot.children))
+        return;
+    // The rows shown may point into the left panel's old copies.
+    SearchState().rowSources.clear();
+    kept.leftRoot = std::move(leftRoot);
+    kept.index.Build(PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, Rows(ItemsView)));
+    kept.built = true;
+}
+
+const std::vector<std::wstring>& ProgramNames()
+{
+    ProgramIndex& kept = KeptIndex();
+    if (!kept.namesMade && CurrentTree) {
+        kept.names = PlvSearch::AllProgramNames(CurrentTree, {});
+        kept.namesMade = true;
+    }
+    return kept.names;
+}
+
+const ListItem& ShownResultFolder(int32_t row, const ListItem& shown)
+{
+    return ResultRowFolder(SearchState(), row, shown);
+}
+
+void ForgetProgramIndex()
+{
+    ProgramIndex& kept = KeptIndex();
+    // The rows shown keep their own fields; what they pointed to in the tree goes with it.
+    SearchState().rowSources.clear();
+    kept.index.Clear();
+    kept.leftRoot = ListItem();
+    kept.built = false;
+    kept.names.clear();
+    kept.namesMade = false;
+}
 
 int32_t RunRowIcon()
 {

@@ -1,16 +1,28 @@
 #include "programs/Defaults.h"
 
 #include "app/Text.h"
+#include "programs/ScanCache.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
 
 namespace PlvDefaults {
 
 namespace {
 
 RefuseChange refuseChange = nullptr;
+
+struct KnownShortcut {
+    uint64_t size = 0;
+    uint64_t written = 0;
+    bool uninstaller = false;
+};
+std::mutex uninstallerLock;
+std::unordered_map<std::wstring, KnownShortcut> uninstallerOf; // by lower-cased path
 
 bool Refused(const wchar_t* subKey, const std::wstring& name)
 {
@@ -338,7 +350,25 @@ bool IsUninstaller(const ListItem& entry)
         return true;
     if (entry.path.empty())
         return false;
-    return IsUninstallerShortcut(PlvShell::ReadShortcut(entry.path));
+    // Every folder of the tree is looked through on each new tree, on the watcher's thread first
+    // and then on the lists': a shortcut is read once for each size and last-write time it has.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(entry.path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const uint64_t written =
+        (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    const std::wstring key = Lower(entry.path);
+    {
+        std::lock_guard<std::mutex> hold(uninstallerLock);
+        auto known = uninstallerOf.find(key);
+        if (known != uninstallerOf.end() && known->second.size == size && known->second.written == written)
+            return known->second.uninstaller;
+    }
+    bool uninstaller = IsUninstallerShortcut(ProgramsView::ReadShortcutQuickly(entry.path));
+    std::lock_guard<std::mutex> hold(uninstallerLock);
+    uninstallerOf[key] = {size, written, uninstaller};
+    return uninstaller;
 }
 
 bool NoAutoDefaultSet(const std::wstring& folderKey)

@@ -91,8 +91,17 @@ uint64_t EntryNewestTime(const std::wstring& path, bool* targetNewer)
     if (path.empty() || lstrcmpiW(PathFindExtensionW(path.c_str()), L".lnk") != 0)
         return result;
     PlvShell::ShortcutInfo link = PlvShell::ReadShortcut(path);
-    const std::wstring& target = link.target;
-    if (!link.ok || target.size() <= 2 || target[1] != L':' || target[2] != L'\\')
+    if (!link.ok)
+        return result;
+    return NewestWithTarget(result, link.target, targetNewer);
+}
+
+uint64_t NewestWithTarget(uint64_t own, const std::wstring& target, bool* targetNewer)
+{
+    if (targetNewer)
+        *targetNewer = false;
+    uint64_t result = own;
+    if (target.size() <= 2 || target[1] != L':' || target[2] != L'\\')
         return result;
     // Only local drives: a network or optical target could keep the scan waiting.
     wchar_t drive[4] = {target[0], L':', L'\\', L'\0'};

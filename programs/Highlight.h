@@ -25,6 +25,9 @@ uint64_t FileNewestTime(const std::wstring& path);
 // The entry's own newest time; for a shortcut also its target's when the target lies on a
 // removable, fixed or RAM drive (then targetNewer tells it came from the target).
 uint64_t EntryNewestTime(const std::wstring& path, bool* targetNewer = nullptr);
+// A shortcut's own newest time raised to its target's when the target lies on a removable,
+// fixed or RAM drive.
+uint64_t NewestWithTarget(uint64_t own, const std::wstring& target, bool* targetNewer = nullptr);
 // Folders and group rows take the largest newest time among their children.
 void PropagateNewest(ListItem& item);
 

@@ -7,6 +7,7 @@
 #include "programs/Custom.h"
 #include "programs/Highlight.h"
 #include "programs/ItemKeys.h"
+#include "programs/ScanCache.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -47,9 +50,40 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id)
     return result;
 }
 
+using LocalizedNames = std::unordered_map<std::wstring, std::wstring>;
+
+uint64_t FromFileTime(const FILETIME& time)
+{
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// What the directory read told of each entry, so that naming it and knowing it again need no
+// further call per file.
+struct EntryFacts {
+    IconJob job;
+    std::shared_ptr<const LocalizedNames> localized; // its folder's desktop.ini names
+};
+struct ScanState {
+    std::unordered_map<std::wstring, EntryFacts> entries; // by path as scanned
+    std::vector<std::unique_ptr<ScanState>> parts;         // of folders read on other threads
+    bool onWorker = false;                                  // a part: its folders are read in turn
+
+    const EntryFacts* Find(const std::wstring& path) const
+    {
+        auto found = entries.find(path);
+        if (found != entries.end())
+            return &found->second;
+        for (const std::unique_ptr<ScanState>& part : parts) {
+            if (const EntryFacts* facts = part->Find(path))
+                return facts;
+        }
+        return nullptr;
+    }
+};
+
 // skipSources, when given, marks the item's sourcePaths that must not be read (reparse points).
 void ScanFolderImpl(ListItem& item, int depth, ProgramsTree& tree, bool withSubfolders,
-                    const std::vector<bool>* skipSources)
+                    const std::vector<bool>* skipSources, ScanState* state)
 {
     std::unordered_set<std::wstring> files;
     std::unordered_map<std::wstring, size_t> folderIndex;
@@ -65,13 +99,26 @@ void ScanFolderImpl(ListItem& item, int depth, ProgramsTree& tree, bool withSubf
                                        nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (find == INVALID_HANDLE_VALUE)
             continue;
+        std::shared_ptr<LocalizedNames> localized;
+        size_t firstChild = item.children.size(), firstFolder = folders.size();
         do {
             std::wstring name = found.cFileName;
             if (name == L"." || name == L"..")
                 continue;
+            if (state && !localized && PlvText::EqualsNoCase(name, L"desktop.ini") &&
+                !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                localized = std::make_shared<LocalizedNames>(LocalizedFileNames(source));
             if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
                 continue;
             std::wstring full = source + L"\\" + name;
+            if (state) {
+                EntryFacts& facts = state->entries[full];
+                facts.job.path = full;
+                facts.job.attributes = found.dwFileAttributes;
+                facts.job.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+                facts.job.lastWrite = FromFileTime(found.ftLastWriteTime);
+                facts.job.ownNewest = std::max(FromFileTime(found.ftCreationTime), facts.job.lastWrite);
+            }
             std::wstring key = Lower(name);
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 if (!files.insert(key).second)
@@ -102,30 +149,177 @@ void ScanFolderImpl(ListItem& item, int depth, ProgramsTree& tree, bool withSubf
             }
         } while (FindNextFileW(find, &found));
         FindClose(find);
+        // The desktop.ini may come after the entries it names: hand its names to them now.
+        if (localized && !localized->empty()) {
+            auto mark = [&](const std::wstring& path) {
+                auto known = state->entries.find(path);
+                if (known != state->entries.end() && !known->second.localized)
+                    known->second.localized = localized;
+            };
+            for (size_t c = firstChild; c < item.children.size(); c++)
+                mark(item.children[c].path);
+            for (size_t f = firstFolder; f < folders.size(); f++)
+                mark(folders[f].path);
+        }
     }
 
+    // The first level with several folders is read side by side: each directory read waits on
+    // the file system, not on the processor. Each thread counts and records into its own part.
+    if (state && !state->onWorker && folders.size() >= 4 && depth < MaxScanDepth) {
+        unsigned threads = std::thread::hardware_concurrency();
+        threads = std::clamp(threads == 0 ? 2u : threads, 2u, 8u);
+        std::vector<std::unique_ptr<ScanState>> parts;
+        std::vector<ProgramsTree> counts(threads);
+        for (unsigned t = 0; t < threads; t++) {
+            parts.push_back(std::make_unique<ScanState>());
+            parts.back()->onWorker = true;
+        }
+        std::atomic<size_t> next{0};
+        auto work = [&](unsigned t) {
+            for (size_t i; (i = next.fetch_add(1)) < folders.size();)
+                ScanFolderImpl(folders[i], depth + 1, counts[t], true, &folderSkips[i], parts[t].get());
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads && folders.size() > workers.size() + 1; t++) {
+            try {
+                workers.emplace_back(work, t);
+            } catch (const std::system_error&) {
+                break; // the threads that did start, this one among them, read every folder
+            }
+        }
+        work(0);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (unsigned t = 0; t < threads; t++) {
+            tree.folderCount += counts[t].folderCount;
+            tree.itemCount += counts[t].itemCount;
+            state->parts.push_back(std::move(parts[t]));
+        }
+        for (ListItem& folder : folders) {
+            tree.folderCount++;
+            item.children.push_back(std::move(folder));
+        }
+        return;
+    }
     for (size_t i = 0; i < folders.size(); i++) {
         tree.folderCount++;
         if (depth < MaxScanDepth)
-            ScanFolderImpl(folders[i], depth + 1, tree, true, &folderSkips[i]);
+            ScanFolderImpl(folders[i], depth + 1, tree, true, &folderSkips[i], state);
         item.children.push_back(std::move(folders[i]));
     }
 }
 
-void IconWorker(const std::vector<ListItem*>& items, std::atomic<size_t>& next)
+// Names and newest times of the items, and their icons as far as they are known; the rows whose
+// icon must still be found are listed in pending with their generic icon meanwhile. Only names
+// that the file name cannot give cost a shell call, spread over worker threads.
+void FillFromFacts(const std::vector<ListItem*>& items, const ScanState* state, std::vector<IconJob>& pending)
 {
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    for (;;) {
-        size_t index = next.fetch_add(1);
-        if (index >= items.size())
-            break;
-        ListItem& item = *items[index];
-        FillNameAndIcon(item.path, item);
-        if (!item.isFolder)
-            item.newestTime = PlvHighlight::EntryNewestTime(item.path);
+    NameRules rules = ReadNameRules();
+    std::vector<ListItem*> needName;
+    std::vector<IconJob> needNameJobs;
+    std::unordered_map<std::wstring, std::shared_ptr<LocalizedNames>> parents;
+    for (ListItem* item : items) {
+        if (PlvCollections::IsWebAddress(item->path)) {
+            FillNameAndIcon(item->path, *item);
+            continue;
+        }
+        IconJob job;
+        const LocalizedNames* localized = nullptr;
+        const EntryFacts* found = state ? state->Find(item->path) : nullptr;
+        if (found) {
+            job = found->job;
+            localized = found->localized.get();
+        } else {
+            job.path = item->path;
+            if (!ReadJobFacts(job)) {
+                // Gone since it was listed: the shell says what it can, as for any other path.
+                FillNameAndIcon(item->path, *item);
+                if (!item->isFolder)
+                    item->newestTime = PlvHighlight::EntryNewestTime(item->path);
+                continue;
+            }
+            // Without the scan's directory read, each parent's desktop.ini is read once here.
+            std::wstring parent = item->path.substr(0, item->path.find_last_of(L'\\') == std::wstring::npos
+                                                           ? 0
+                                                           : item->path.find_last_of(L'\\'));
+            auto& names = parents[parent];
+            if (!names)
+                names = std::make_shared<LocalizedNames>(parent.empty() ? LocalizedNames() : LocalizedFileNames(parent));
+            localized = names.get();
+        }
+        KnownFacts known = Recall(job);
+        item->name.clear();
+        if (!NameWithoutShell(item->path, item->isFolder, job.attributes, localized, rules, item->name)) {
+            if (known.hasShellName) {
+                item->name = known.shellName;
+            } else {
+                needName.push_back(item);
+                needNameJobs.push_back(job);
+            }
+        }
+        if (!item->isFolder)
+            item->newestTime = known.hasNewest ? known.newestTime : job.ownNewest;
+        if (known.hasIcon) {
+            item->iconIndex = known.iconIndex;
+        } else {
+            item->iconIndex = GenericIcon(item->path, item->isFolder);
+            pending.push_back(std::move(job));
+        }
     }
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    if (needName.empty())
+        return;
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        for (size_t i; (i = next.fetch_add(1)) < needName.size();) {
+            ListItem& item = *needName[i];
+            SHFILEINFOW info = {};
+            if (ShellFileInfo(item.path.c_str(), 0, &info, SHGFI_DISPLAYNAME) && info.szDisplayName[0])
+                item.name = info.szDisplayName;
+            if (item.name.empty())
+                item.name = PathFindFileNameW(item.path.c_str());
+            RememberShellName(needNameJobs[i], item.name);
+        }
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    };
+    unsigned count = std::thread::hardware_concurrency();
+    count = std::clamp(count == 0 ? 2u : count, 2u, 8u);
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < count && needName.size() > workers.size() + 1; i++) {
+        try {
+            workers.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // the threads that did start, this one among them, share out every item
+        }
+    }
+    worker();
+    for (std::thread& thread : workers)
+        thread.join();
+}
+
+// Fetches the pending icons now and writes them into the items.
+void FillPendingIcons(const std::vector<ListItem*>& items, const std::vector<IconJob>& pending)
+{
+    if (pending.empty())
+        return;
+    ProgramIcons all;
+    FetchIcons(pending, [&](ProgramIcons&& lot) {
+        all.paths.insert(all.paths.end(), lot.paths.begin(), lot.paths.end());
+        all.icons.insert(all.icons.end(), lot.icons.begin(), lot.icons.end());
+        all.newestTimes.insert(all.newestTimes.end(), lot.newestTimes.begin(), lot.newestTimes.end());
+    });
+    std::unordered_map<std::wstring, size_t> byPath;
+    for (size_t i = 0; i < all.paths.size(); i++)
+        byPath[all.paths[i]] = i;
+    for (ListItem* item : items) {
+        auto found = byPath.find(item->path);
+        if (found == byPath.end())
+            continue;
+        item->iconIndex = all.icons[found->second];
+        if (!item->isFolder && all.newestTimes[found->second] != 0)
+            item->newestTime = all.newestTimes[found->second];
+    }
 }
 
 void SortChildren(ListItem& root)
@@ -145,7 +339,7 @@ void ProgramsRoots(std::wstring& userRoot, std::wstring& commonRoot)
 
 void ScanFolder(ListItem& item, int depth, ProgramsTree& tree, bool withSubfolders)
 {
-    ScanFolderImpl(item, depth, tree, withSubfolders, nullptr);
+    ScanFolderImpl(item, depth, tree, withSubfolders, nullptr, nullptr);
 }
 
 HIMAGELIST SystemSmallImageList()
@@ -160,12 +354,12 @@ void FillNameAndIcon(const std::wstring& path, ListItem& item)
     SHFILEINFOW info = {};
     if (PlvCollections::IsWebAddress(path)) {
         item.name = PlvCollections::WebAddressName(path);
-        if (SHGetFileInfoW(L".html", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
-                           SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON))
+        if (ShellFileInfo(L".html", FILE_ATTRIBUTE_NORMAL, &info,
+                          SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON))
             item.iconIndex = info.iIcon;
         return;
     }
-    if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON)) {
+    if (ShellFileInfo(path.c_str(), 0, &info, SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON)) {
         item.name = info.szDisplayName;
         item.iconIndex = info.iIcon;
     }
@@ -183,20 +377,9 @@ std::wstring DisplayNameOf(const std::wstring& path)
 void FillNamesAndIcons(const std::vector<ListItem*>& items)
 {
     SystemSmallImageList();
-    unsigned count = std::thread::hardware_concurrency();
-    count = std::clamp(count == 0 ? 2u : count, 2u, 8u);
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < count && items.size() > workers.size() + 1; i++) {
-        try {
-            workers.emplace_back(IconWorker, std::cref(items), std::ref(next));
-        } catch (const std::system_error&) {
-            break; // the threads that did start, this one among them, share out every item
-        }
-    }
-    IconWorker(items, next);
-    for (std::thread& worker : workers)
-        worker.join();
+    std::vector<IconJob> pending;
+    FillFromFacts(items, nullptr, pending);
+    FillPendingIcons(items, pending);
 }
 
 bool NaturalLess(const ListItem& a, const ListItem& b)
@@ -220,7 +403,7 @@ void Flatten(ListItem& item, std::vector<ListItem*>& out)
     }
 }
 
-bool BuildProgramsTree(ProgramsTree& tree)
+bool BuildProgramsTree(ProgramsTree& tree, std::vector<IconJob>* iconsLater)
 {
     tree = ProgramsTree();
     ProgramsRoots(tree.userRoot, tree.commonRoot);
@@ -236,10 +419,17 @@ bool BuildProgramsTree(ProgramsTree& tree)
     if (!tree.root.sourcePaths.empty())
         tree.root.path = tree.root.sourcePaths.front();
 
-    ScanFolder(tree.root, 0, tree, true);
+    ScanState state;
+    ScanFolderImpl(tree.root, 0, tree, true, nullptr, &state);
     std::vector<ListItem*> flat;
     Flatten(tree.root, flat);
-    FillNamesAndIcons(flat);
+    SystemSmallImageList();
+    std::vector<IconJob> pending;
+    FillFromFacts(flat, &state, pending);
+    if (iconsLater)
+        iconsLater->insert(iconsLater->end(), pending.begin(), pending.end());
+    else
+        FillPendingIcons(flat, pending);
 
     std::vector<PlvApps::AppEntry> apps;
     PlvApps::EnumerateApps(apps);

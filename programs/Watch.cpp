@@ -3,6 +3,8 @@
 #include "launch/Apps.h"
 #include "listview/Payloads.h"
 #include "programs/Custom.h"
+#include "programs/Defaults.h"
+#include "programs/Highlight.h"
 #include "programs/ListSettings.h"
 #include "programs/ProgramsView.h"
 #include "search/SettingsItems.h"
@@ -95,6 +97,7 @@ private:
     Outcome Handle(DWORD result, const std::vector<HANDLE>& handles, const std::vector<int>& keyOf,
                    size_t fixedCount);
     bool Wait(bool polling);
+    void FetchIcons();
     void CloseAll();
 
     HWND window_;
@@ -103,6 +106,7 @@ private:
     KeyWatch keys_[KeyCount];
     std::vector<WatchedFolder> folders_;
     ProgramsTree kept_;
+    std::vector<ProgramsView::IconJob> pendingIcons_; // rows of kept_ still showing a generic icon
     bool groupsFirst_ = true;
     bool rebuildNeeded_ = true;
     bool builtOnce_ = false;
@@ -130,7 +134,11 @@ DWORD Watcher::Run()
         bool polling = !CollectFolders(folders_, userRoot_, commonRoot_, collections) || AnySourceMissing(collections);
 
         if (rebuildNeeded_ || !builtOnce_) {
-            ProgramsView::BuildProgramsTree(kept_);
+            pendingIcons_.clear();
+            ProgramsView::BuildProgramsTree(kept_, &pendingIcons_);
+            // The lists look for each folder's default program on every new tree: the shortcuts
+            // that takes are read here, before the icon workers keep the file system busy.
+            PlvDefaults::AllDefaults(kept_);
             PlvSearch::SettingsItems();
             rebuildNeeded_ = false;
             builtOnce_ = true;
@@ -154,6 +162,8 @@ DWORD Watcher::Run()
             // The record frees the tree when posting fails or the list goes away first.
             PlvPayloads::Post(window_, MsgProgramsScanned, 0, std::move(copy));
         }
+        if (!pendingIcons_.empty() && postedOnce_ && !treeChanged_)
+            FetchIcons();
         if (!Wait(polling))
             break;
     }
@@ -162,6 +172,24 @@ DWORD Watcher::Run()
     if (SUCCEEDED(com))
         CoUninitialize();
     return 0;
+}
+
+// The icons of the tree just posted, sent to the list lot by lot as they are found, and kept for
+// the trees posted after it.
+void Watcher::FetchIcons()
+{
+    std::vector<ProgramsView::ProgramIcons> found;
+    ProgramsView::FetchIcons(pendingIcons_, [&](ProgramsView::ProgramIcons&& lot) {
+        // The record frees the lot when posting fails or the list goes away first.
+        PlvPayloads::Post(window_, MsgProgramIcons, 0, std::make_unique<ProgramsView::ProgramIcons>(lot));
+        found.push_back(std::move(lot));
+    });
+    pendingIcons_.clear();
+    for (const ProgramsView::ProgramIcons& lot : found) {
+        ProgramsView::ApplyIcons(kept_.root, lot);
+        ProgramsView::ApplyIcons(kept_.hidden, lot);
+    }
+    PlvHighlight::PropagateNewest(kept_.root);
 }
 
 Watcher::Outcome Watcher::Handle(DWORD result, const std::vector<HANDLE>& handles, const std::vector<int>& keyOf,

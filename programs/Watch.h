@@ -13,6 +13,9 @@ namespace PlvWatch {
 
 // Posted to the programs list: wParam 0, lParam a heap ProgramsTree that the receiver owns.
 inline constexpr UINT MsgProgramsScanned = WM_APP + 0x0A;
+// Posted to the programs list after a tree: wParam 0, lParam a heap ProgramsView::ProgramIcons,
+// the icons of rows that showed their kind's generic icon.
+inline constexpr UINT MsgProgramIcons = WM_APP + 0x12;
 // Changes must have stopped for this long before anything is rebuilt.
 inline constexpr DWORD QuietMs = 500;
 // Without a notification for every folder the wait looks again this often.

@@ -63,6 +63,18 @@ const std::ctype<wchar_t>& Folding()
     return std::use_facet<std::ctype<wchar_t>>(std::locale());
 }
 
+// The folding of the wildcard matcher: that of the regular expression's literal units.
+void FoldForGlob(std::wstring& text)
+{
+    const std::ctype<wchar_t>& fold = Folding();
+    for (wchar_t& c : text) {
+        if (c < 0x80)
+            c = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+        else
+            c = fold.tolower(c);
+    }
+}
+
 bool IsTerminator(wchar_t c)
 {
     return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029;
@@ -109,14 +121,15 @@ public:
     // Prepares the tables for one text.
     void Load(std::wstring_view text)
     {
-        text_.assign(text.begin(), text.end());
-        const std::ctype<wchar_t>& fold = Folding();
-        for (wchar_t& c : text_) {
-            if (c < 0x80)
-                c = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
-            else
-                c = fold.tolower(c);
-        }
+        own_.assign(text.begin(), text.end());
+        FoldForGlob(own_);
+        LoadFolded(own_);
+    }
+
+    // The same for a text already folded by FoldForGlob; it must outlive the use of the tables.
+    void LoadFolded(std::wstring_view folded)
+    {
+        text_ = folded;
         n_ = text_.size();
         possible_ = n_ >= glob_.units.size();
         for (size_t i = 0; possible_ && i < glob_.needed.size(); i++) {
@@ -191,7 +204,8 @@ private:
     }
 
     const Glob& glob_;
-    std::wstring text_;
+    std::wstring own_;
+    std::wstring_view text_;
     std::vector<uint8_t> reach_;
     size_t n_ = 0;
     bool possible_ = false;
@@ -223,7 +237,14 @@ template <typename Found> void EachGlobMatch(GlobRun& run, size_t length, Found 
 
 bool IsWordStart(std::wstring_view name, size_t position)
 {
-    return position == 0 || !std::iswalnum(name[position - 1]);
+    if (position == 0)
+        return true;
+    const wchar_t before = name[position - 1];
+    // iswalnum keeps to 0-9, A-Z and a-z below 0x80 in every locale: no library call for them.
+    if (before < 0x80)
+        return !((before >= L'0' && before <= L'9') || (before >= L'A' && before <= L'Z') ||
+                 (before >= L'a' && before <= L'z'));
+    return !std::iswalnum(before);
 }
 
 class Pattern {
@@ -245,6 +266,11 @@ public:
         if (mode_ == ModeWildcards) {
             glob_ = CompileGlob(pattern);
             run_.emplace(glob_);
+            if (glob_.Stars() == 0 && std::none_of(glob_.units.begin(), glob_.units.end(),
+                                                   [](const GlobUnit& unit) { return unit.any; })) {
+                for (const GlobUnit& unit : glob_.units)
+                    literal_ += unit.ch;
+            }
             return;
         }
         try {
@@ -261,36 +287,77 @@ public:
     bool Empty() const { return empty_; }
     bool Invalid() const { return invalid_; }
 
+    int32_t Mode() const { return mode_; }
+
     // Whether the name matches, and whether some counted match begins a word.
     bool Test(std::wstring_view name, bool& atWordStart)
     {
         atWordStart = false;
         if (empty_ || invalid_)
             return false;
-        bool matched = false;
         if (mode_ == ModePlainText) {
             lowerName_.assign(name);
             for (wchar_t& c : lowerName_)
                 c = LowerUnit(c);
-            for (size_t p = lowerName_.find(lower_); p != std::wstring::npos; p = lowerName_.find(lower_, p + lower_.size())) {
-                matched = true;
-                if (IsWordStart(name, p)) {
-                    atWordStart = true;
-                    break;
-                }
-            }
-            return matched;
+            return TestPlain(name, lowerName_, lower_, atWordStart);
         }
         if (mode_ == ModeWildcards) {
-            GlobRun& run = *run_;
-            run.Load(name);
-            EachGlobMatch(run, name.size(), [&](size_t start, size_t) {
-                matched = true;
-                atWordStart = IsWordStart(name, start);
-                return !atWordStart;
-            });
-            return matched;
+            run_->Load(name);
+            return TestGlob(name, atWordStart);
         }
+        return TestRegex(name, atWordStart);
+    }
+
+    // The same with the name's folded forms made beforehand: lowered (Lower) for plain text,
+    // folded as the wildcards fold (FoldForGlob) for wildcards; both outlive the call.
+    bool TestFolded(std::wstring_view name, std::wstring_view lowered, std::wstring_view globFolded, bool& atWordStart)
+    {
+        atWordStart = false;
+        if (empty_ || invalid_)
+            return false;
+        if (mode_ == ModePlainText)
+            return TestPlain(name, lowered, lower_, atWordStart);
+        if (mode_ == ModeWildcards) {
+            // Without "*" and "?" the expression is its folded text, found from the end of
+            // each match on: the plain search over the folded name gives the same matches.
+            if (!literal_.empty())
+                return TestPlain(name, globFolded, literal_, atWordStart);
+            run_->LoadFolded(globFolded);
+            return TestGlob(name, atWordStart);
+        }
+        return TestRegex(name, atWordStart);
+    }
+
+private:
+    static bool TestPlain(std::wstring_view name, std::wstring_view folded, const std::wstring& needle,
+                          bool& atWordStart)
+    {
+        bool matched = false;
+        for (size_t p = folded.find(needle); p != std::wstring_view::npos; p = folded.find(needle, p + needle.size())) {
+            matched = true;
+            if (IsWordStart(name, p)) {
+                atWordStart = true;
+                break;
+            }
+        }
+        return matched;
+    }
+
+    bool TestGlob(std::wstring_view name, bool& atWordStart)
+    {
+        bool matched = false;
+        GlobRun& run = *run_;
+        EachGlobMatch(run, name.size(), [&](size_t start, size_t) {
+            matched = true;
+            atWordStart = IsWordStart(name, start);
+            return !atWordStart;
+        });
+        return matched;
+    }
+
+    bool TestRegex(std::wstring_view name, bool& atWordStart) const
+    {
+        bool matched = false;
         try {
             using Iterator = std::regex_iterator<std::wstring_view::const_iterator>;
             for (Iterator it(name.begin(), name.end(), regex_), last; it != last; ++it) {
@@ -310,12 +377,12 @@ public:
         return matched;
     }
 
-private:
     int32_t mode_;
     bool empty_ = false;
     bool invalid_ = false;
     std::wstring lower_;
     std::wstring lowerName_;
+    std::wstring literal_; // a wildcard pattern without "*" and "?", folded
     Glob glob_;
     std::optional<GlobRun> run_; // refers to glob_
     std::wregex regex_;
@@ -336,24 +403,27 @@ void Walk(const ListItem& folder, std::vector<FlatEntry>& out, uint64_t rootInde
     }
 }
 
-// The order of lstrcmpiW (the user's locale, case ignored) through one sort key per hit: the
-// keys compare as the function does, and the sort then costs one key per hit instead of a
-// locale comparison per step. Without keys it compares with lstrcmpiW itself.
+// The key under which a name sorts as lstrcmpiW orders it (the user's locale, case ignored):
+// keys compare bytewise as the function compares the names. False when none can be made.
+bool SortKey(const std::wstring& name, std::string& key)
+{
+    int size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(),
+                            static_cast<int>(name.size()), nullptr, 0);
+    if (size <= 0)
+        return false;
+    key.resize(static_cast<size_t>(size));
+    return LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(),
+                        static_cast<int>(name.size()), reinterpret_cast<LPWSTR>(key.data()), size) == size;
+}
+
+// The order of lstrcmpiW through one sort key per hit: the sort then costs one key per hit
+// instead of a locale comparison per step. Without keys it compares with lstrcmpiW itself.
 void SortHits(std::vector<SearchHit>& hits)
 {
     std::vector<std::string> keys(hits.size());
     bool keyed = true;
-    for (size_t i = 0; keyed && i < hits.size(); i++) {
-        const std::wstring& name = hits[i].name;
-        int size = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(),
-                                static_cast<int>(name.size()), nullptr, 0);
-        keyed = size > 0;
-        if (!keyed)
-            break;
-        keys[i].resize(static_cast<size_t>(size));
-        keyed = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(),
-                             static_cast<int>(name.size()), reinterpret_cast<LPWSTR>(keys[i].data()), size) == size;
-    }
+    for (size_t i = 0; keyed && i < hits.size(); i++)
+        keyed = SortKey(hits[i].name, keys[i]);
     std::vector<size_t> order(hits.size());
     for (size_t i = 0; i < order.size(); i++)
         order[i] = i;
@@ -493,6 +563,289 @@ std::vector<SearchHit> Match(const std::vector<SearchRoot>& roots, int32_t mode,
 std::vector<SearchHit> MatchTree(const ListItem* tree, int32_t mode, const std::wstring& pattern, bool* invalid)
 {
     return Match({SearchRoot{tree, std::wstring(), 0}}, mode, pattern, invalid);
+}
+
+// ---- The index of one set of roots ----------------------------------------------------------
+
+void NameIndex::Clear()
+{
+    roots_.clear();
+    entries_.clear();
+    keyIds_.clear();
+    byRank_.clear();
+    keySeen_.clear();
+    nameStamp_.clear();
+    nameCount_.clear();
+    hitStamp_.clear();
+    hitFlags_.clear();
+    stamp_ = 0;
+    haveLast_ = false;
+    lastPattern_.clear();
+    lastMatched_.clear();
+    lastNarrowed_ = false;
+}
+
+void NameIndex::Build(const std::vector<SearchRoot>& roots)
+{
+    Clear();
+    roots_ = roots;
+    std::vector<FlatEntry> flat;
+    for (size_t i = 0; i < roots.size(); i++) {
+        if (roots[i].item)
+            Walk(*roots[i].item, flat, i);
+    }
+    std::unordered_map<std::wstring, uint32_t> keyIds, nameIds;
+    entries_.reserve(flat.size());
+    for (const auto& [item, folder, rootIndex] : flat) {
+        const SearchRoot& root = roots[rootIndex];
+        // An entry at the top of a collection or the left panel has no folder to be told by,
+        // and a folder without a name tells nothing apart.
+        const ListItem* parent = root.kind != 0 && folder == root.item ? nullptr : folder;
+        if (parent && parent->name.empty())
+            parent = nullptr;
+        AddEntry(*item, parent, static_cast<uint32_t>(rootIndex), keyIds, nameIds);
+    }
+    Finish(keyIds.size(), nameIds.size());
+}
+
+void NameIndex::BuildFlat(const std::vector<ListItem>& items)
+{
+    Clear();
+    roots_.push_back(SearchRoot{nullptr, std::wstring(), 0});
+    std::unordered_map<std::wstring, uint32_t> keyIds, nameIds;
+    entries_.reserve(items.size());
+    for (const ListItem& item : items) {
+        if (IsEntry(item))
+            AddEntry(item, nullptr, 0, keyIds, nameIds);
+    }
+    Finish(keyIds.size(), nameIds.size());
+}
+
+void NameIndex::AddEntry(const ListItem& item, const ListItem* folder, uint32_t root,
+                         std::unordered_map<std::wstring, uint32_t>& keyIds,
+                         std::unordered_map<std::wstring, uint32_t>& nameIds)
+{
+    Entry entry;
+    entry.item = &item;
+    entry.folder = folder;
+    entry.root = root;
+    entry.lowered = Lower(item.name);
+    if (std::any_of(item.name.begin(), item.name.end(), [](wchar_t c) { return c >= 0x80; })) {
+        std::wstring folded = item.name;
+        FoldForGlob(folded);
+        if (folded != entry.lowered) {
+            entry.globSame = false;
+            entry.globFolded = std::move(folded);
+        }
+    }
+    entry.nameId = nameIds.try_emplace(entry.lowered, static_cast<uint32_t>(nameIds.size())).first->second;
+    entry.firstKey = static_cast<uint32_t>(keyIds_.size());
+    for (std::wstring& key : ItemKeys(item))
+        keyIds_.push_back(keyIds.try_emplace(std::move(key), static_cast<uint32_t>(keyIds.size())).first->second);
+    entry.keyCount = static_cast<uint32_t>(keyIds_.size()) - entry.firstKey;
+    entry.keyed = SortKey(item.name, entry.sortKey);
+    entries_.push_back(std::move(entry));
+}
+
+void NameIndex::Finish(size_t keyCount, size_t nameCount)
+{
+    const size_t count = entries_.size();
+    // Only a name that two entries share can ever get its folder's name: those names with the
+    // folder added get their sort keys now too, so that no keystroke makes a key.
+    std::vector<uint32_t> sharing(nameCount, 0);
+    for (const Entry& entry : entries_)
+        sharing[entry.nameId]++;
+    std::vector<std::string> keys(2 * count);
+    std::vector<uint32_t> slots;
+    slots.reserve(count);
+    for (size_t i = 0; i < count; i++) {
+        Entry& entry = entries_[i];
+        if (entry.keyed) {
+            keys[2 * i] = std::move(entry.sortKey);
+            slots.push_back(static_cast<uint32_t>(2 * i));
+        }
+        if (entry.folder && sharing[entry.nameId] >= 2) {
+            entry.suffixKeyed = SortKey(HitName(HitRef{static_cast<uint32_t>(i), false, true}), keys[2 * i + 1]);
+            if (entry.suffixKeyed)
+                slots.push_back(static_cast<uint32_t>(2 * i + 1));
+        }
+        entry.sortKey = std::string();
+    }
+    // One order for bare and suffixed names alike: by key, equal keys in walk order.
+    std::stable_sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
+        int order = keys[a].compare(keys[b]);
+        return order != 0 ? order < 0 : (a >> 1) < (b >> 1);
+    });
+    uint32_t rank = 0;
+    for (size_t i = 0; i < slots.size(); i++) {
+        if (i > 0 && keys[slots[i]] != keys[slots[i - 1]])
+            rank++;
+        Entry& entry = entries_[slots[i] >> 1];
+        if (slots[i] & 1)
+            entry.suffixRank = rank;
+        else
+            entry.rank = rank;
+    }
+    byRank_ = std::move(slots);
+    keySeen_.assign(keyCount, 0);
+    nameStamp_.assign(nameCount, 0);
+    nameCount_.assign(nameCount, 0);
+    hitStamp_.assign(count, 0);
+    hitFlags_.assign(count, 0);
+}
+
+uint32_t NameIndex::NextStamp()
+{
+    if (++stamp_ == 0) {
+        // After four thousand million calls the stamps start again from a clean slate.
+        std::fill(keySeen_.begin(), keySeen_.end(), 0);
+        std::fill(nameStamp_.begin(), nameStamp_.end(), 0);
+        std::fill(hitStamp_.begin(), hitStamp_.end(), 0);
+        stamp_ = 1;
+    }
+    return stamp_;
+}
+
+std::wstring NameIndex::HitName(const HitRef& ref) const
+{
+    const Entry& entry = entries_[ref.entry];
+    if (!ref.suffixed)
+        return entry.item->name;
+    std::wstring name;
+    name.reserve(entry.item->name.size() + entry.folder->name.size() + 3);
+    name.append(entry.item->name).append(L" (").append(entry.folder->name).append(L")");
+    return name;
+}
+
+bool NameIndex::Order(std::vector<HitRef>& refs)
+{
+    for (const HitRef& ref : refs) {
+        const Entry& entry = entries_[ref.entry];
+        if (ref.suffixed ? !entry.suffixKeyed : !entry.keyed)
+            return false;
+    }
+    // Word starts first, then the rank of the name as shown, then the walk.
+    if (refs.size() * 16 >= entries_.size()) {
+        // Many hits: reading the ranked names once costs less than sorting the hits.
+        const uint32_t stamp = NextStamp();
+        for (const HitRef& ref : refs) {
+            hitStamp_[ref.entry] = stamp;
+            hitFlags_[ref.entry] = static_cast<uint8_t>((ref.atWordStart ? 2 : 0) | (ref.suffixed ? 1 : 0));
+        }
+        size_t out = 0;
+        for (uint8_t wordStart : {2, 0}) {
+            for (uint32_t slot : byRank_) {
+                const uint32_t index = slot >> 1;
+                if (hitStamp_[index] == stamp && hitFlags_[index] == (wordStart | (slot & 1)))
+                    refs[out++] = HitRef{index, wordStart != 0, (slot & 1) != 0};
+            }
+        }
+        return true;
+    }
+    std::vector<uint64_t> packed(refs.size());
+    for (size_t i = 0; i < refs.size(); i++) {
+        const HitRef& ref = refs[i];
+        const Entry& entry = entries_[ref.entry];
+        hitFlags_[ref.entry] = ref.suffixed ? 1 : 0;
+        packed[i] = (ref.atWordStart ? 0 : 1ull << 63) |
+                    static_cast<uint64_t>(ref.suffixed ? entry.suffixRank : entry.rank) << 32 | ref.entry;
+    }
+    std::sort(packed.begin(), packed.end());
+    for (size_t i = 0; i < packed.size(); i++) {
+        const uint32_t index = static_cast<uint32_t>(packed[i]);
+        refs[i] = HitRef{index, (packed[i] >> 63) == 0, hitFlags_[index] != 0};
+    }
+    return true;
+}
+
+std::vector<SearchHit> NameIndex::Match(int32_t mode, const std::wstring& pattern, bool* invalid)
+{
+    if (invalid)
+        *invalid = false;
+    lastNarrowed_ = false;
+    std::vector<SearchHit> hits;
+    Pattern compiled(mode, pattern);
+    if (compiled.Empty() || compiled.Invalid()) {
+        if (compiled.Invalid() && invalid)
+            *invalid = true;
+        haveLast_ = false;
+        return hits;
+    }
+
+    // A name with a match of the new text has one of the last text inside it: in plain text the
+    // lowered last text lies in the lowered new one, and with wildcards the last pattern's
+    // expression is a run of the new one's, whose match is not empty once it holds more than
+    // stars. A regular expression may match more as it grows ("a" then "a|b"): never narrowed.
+    const int32_t effective = compiled.Mode();
+    const bool narrow = haveLast_ && effective == lastMode_ && effective != ModeRegex &&
+                        pattern.find(lastPattern_) != std::wstring::npos &&
+                        (effective == ModePlainText || lastPattern_.find_first_not_of(L'*') != std::wstring::npos);
+
+    std::vector<uint32_t> matched;
+    std::vector<uint8_t> wordStarts;
+    auto test = [&](uint32_t index) {
+        const Entry& entry = entries_[index];
+        bool atWordStart = false;
+        if (compiled.TestFolded(entry.item->name, entry.lowered, entry.globSame ? entry.lowered : entry.globFolded,
+                                atWordStart)) {
+            matched.push_back(index);
+            wordStarts.push_back(atWordStart ? 1 : 0);
+        }
+    };
+    if (narrow) {
+        for (uint32_t index : lastMatched_)
+            test(index);
+    } else {
+        for (size_t index = 0; index < entries_.size(); index++)
+            test(static_cast<uint32_t>(index));
+    }
+
+    // Duplicates are dropped among the matched entries, not among the last hits: an entry kept
+    // out by an earlier one of the same file comes back when that one stops matching.
+    const uint32_t stamp = NextStamp();
+    std::vector<HitRef> refs;
+    refs.reserve(matched.size());
+    for (size_t k = 0; k < matched.size(); k++) {
+        const Entry& entry = entries_[matched[k]];
+        const uint32_t* keys = keyIds_.data() + entry.firstKey;
+        bool duplicate = false;
+        for (uint32_t j = 0; j < entry.keyCount && !duplicate; j++)
+            duplicate = keySeen_[keys[j]] == stamp;
+        if (duplicate)
+            continue;
+        for (uint32_t j = 0; j < entry.keyCount; j++)
+            keySeen_[keys[j]] = stamp;
+        refs.push_back(HitRef{matched[k], wordStarts[k] != 0, false});
+    }
+    for (const HitRef& ref : refs) {
+        const uint32_t id = entries_[ref.entry].nameId;
+        if (nameStamp_[id] != stamp) {
+            nameStamp_[id] = stamp;
+            nameCount_[id] = 0;
+        }
+        nameCount_[id]++;
+    }
+    for (HitRef& ref : refs) {
+        const Entry& entry = entries_[ref.entry];
+        ref.suffixed = entry.folder && nameCount_[entry.nameId] >= 2;
+    }
+
+    haveLast_ = true;
+    lastMode_ = effective;
+    lastPattern_ = pattern;
+    lastMatched_ = std::move(matched);
+    lastNarrowed_ = narrow;
+
+    const bool keyed = Order(refs);
+    hits.reserve(refs.size());
+    for (const HitRef& ref : refs) {
+        const Entry& entry = entries_[ref.entry];
+        const SearchRoot& root = roots_[entry.root];
+        hits.push_back(SearchHit{entry.item, HitName(ref), ref.atWordStart, root.name, root.kind});
+    }
+    if (!keyed)
+        SortHits(hits); // a name without a sort key: the comparison of the names themselves
+    return hits;
 }
 
 std::vector<SearchRoot> SearchRoots(ListItem& leftRoot, const ProgramsTree* tree,

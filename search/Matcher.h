@@ -1,13 +1,15 @@
 #pragma once
 // Which entries of the menu match a search text, in three modes (0 Wildcards, 1 Plain Text,
-// 2 Regex; any other value counts as 0), and in which order they are shown. Nothing here keeps
-// state between calls: the UI thread and the search worker may run it at the same time.
+// 2 Regex; any other value counts as 0), and in which order they are shown. The free functions
+// keep no state between calls: the UI thread and the search worker may run them at the same
+// time. NameIndex, the search at each keystroke, keeps its folded names and its last text.
 #include "programs/ListItem.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,79 @@ void AllNames(const std::vector<SearchRoot>& roots, std::vector<std::wstring>& n
 std::vector<std::wstring> AllProgramNames(const ProgramsTree* tree, const std::vector<ListItem>& leftEntries);
 void FlattenTree(const ListItem& folder, std::vector<FlatEntry>& out, uint64_t rootIndex);
 std::vector<std::wstring> ItemKeys(const ListItem& item);
+
+// The entries of a set of roots with what matching them needs made once, when the roots arrive:
+// each name folded as the modes compare it, the keys that tell duplicates apart as numbers, the
+// sort order of the names. Match gives exactly the hits of PlvSearch::Match over the same roots,
+// in the same order. When the text grows in plain-text or wildcard mode (the last text still
+// lies whole inside the new one), only the entries that matched the last text are tried again:
+// every name that contains a match of the new text contains one of the old.
+// Keeps state between calls: one thread at a time; the roots' trees must stay alive and
+// unchanged while it is used (build it again for a new tree).
+class NameIndex {
+public:
+    // Walks the roots as Match does.
+    void Build(const std::vector<SearchRoot>& roots);
+    // The items of one list as the entries of an unnamed folder: their own children are not
+    // walked, and no hit gets a folder's name.
+    void BuildFlat(const std::vector<ListItem>& items);
+    void Clear();
+    size_t Size() const { return entries_.size(); }
+
+    std::vector<SearchHit> Match(int32_t mode, const std::wstring& pattern, bool* invalid = nullptr);
+    // Whether the last Match tried only the entries that matched the text before it.
+    bool LastNarrowed() const { return lastNarrowed_; }
+
+private:
+    struct Entry {
+        const ListItem* item = nullptr;
+        const ListItem* folder = nullptr; // whose name tells equal names apart; null: none
+        uint32_t root = 0;
+        uint32_t nameId = 0;     // of the lower-cased name
+        uint32_t firstKey = 0;   // into keyIds_
+        uint32_t keyCount = 0;
+        uint32_t rank = 0;       // of the name's sort key among all shown names
+        uint32_t suffixRank = 0; // the same for "name (folder)"
+        bool keyed = false;      // the name has a sort key
+        bool suffixKeyed = false; // "name (folder)" has one (made only for shared names)
+        bool globSame = true;    // the wildcards fold the name as plain text does
+        std::wstring lowered;
+        std::wstring globFolded; // only when !globSame
+        std::string sortKey;     // until the ranks are made
+    };
+    struct HitRef {
+        uint32_t entry;
+        bool atWordStart;
+        bool suffixed;
+    };
+
+    void AddEntry(const ListItem& item, const ListItem* folder, uint32_t root,
+                  std::unordered_map<std::wstring, uint32_t>& keyIds,
+                  std::unordered_map<std::wstring, uint32_t>& nameIds);
+    void Finish(size_t keyCount, size_t nameCount);
+    uint32_t NextStamp();
+    // Sorts the hits as Match sorts them; false, untouched, when a name has no sort key.
+    bool Order(std::vector<HitRef>& refs);
+    std::wstring HitName(const HitRef& ref) const;
+
+    std::vector<SearchRoot> roots_;
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> keyIds_;
+    std::vector<uint32_t> byRank_; // entry index * 2 (+1 for "name (folder)"), in (rank, walk) order
+    // Per call stamps, so nothing is cleared between calls.
+    std::vector<uint32_t> keySeen_;
+    std::vector<uint32_t> nameStamp_;
+    std::vector<uint32_t> nameCount_;
+    std::vector<uint32_t> hitStamp_;
+    std::vector<uint8_t> hitFlags_;
+    uint32_t stamp_ = 0;
+    // The last text, to narrow the next one.
+    bool haveLast_ = false;
+    int32_t lastMode_ = 0;
+    std::wstring lastPattern_;
+    std::vector<uint32_t> lastMatched_; // before duplicates were dropped, in walk order
+    bool lastNarrowed_ = false;
+};
 
 // The first string from start on, wrapping around, that matches; -1 when none does.
 int32_t FindInList(const std::vector<std::wstring>& list, int32_t mode, const std::wstring& pattern, int32_t start,

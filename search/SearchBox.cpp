@@ -149,17 +149,21 @@ int32_t SearchBox::Mode() const
 
 std::vector<std::wstring> SearchBox::Candidates() const
 {
+    if (candidateList)
+        return candidateList();
     return candidates ? candidates() : std::vector<std::wstring>();
 }
 
 int32_t SearchBox::FindMatch(int32_t start) const
 {
+    if (candidateList)
+        return FindInList(candidateList(), Mode(), Text(), start);
     return FindInList(Candidates(), Mode(), Text(), start);
 }
 
 void SearchBox::SetMatch(int32_t index, bool noMatchNow)
 {
-    if (index >= 0 && static_cast<size_t>(index) >= Candidates().size())
+    if (index >= 0 && static_cast<size_t>(index) >= (candidateList ? candidateList().size() : Candidates().size()))
         index = -1;
     const int32_t previous = currentMatch;
     currentMatch = index;

@@ -28,6 +28,8 @@ int32_t ModeBoxWidthFor(HDC dc, int32_t dpi, int32_t padding);
 class SearchBox {
 public:
     using CandidatesFn = std::function<std::vector<std::wstring>()>;
+    // The candidates kept by the owner, read in place at each keystroke instead of copied.
+    using CandidateListFn = std::function<const std::vector<std::wstring>&()>;
     using MatchChangedFn = std::function<void(int32_t oldIndex, int32_t newIndex)>;
     using ScaleFn = std::function<int32_t(int32_t size)>;
 
@@ -85,6 +87,7 @@ public:
     bool suppressNotifications = false;
     int32_t modeBoxWidth = 0;
     CandidatesFn candidates;
+    CandidateListFn candidateList; // when set, used in place of candidates
     MatchChangedFn matchChanged;
     ScaleFn scale;
 

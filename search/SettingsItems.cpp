@@ -95,27 +95,27 @@ bool SettingIndexFor(const std::wstring& path, size_t& index)
 std::vector<ListItem> MatchSettingsIn(const std::vector<ListItem>& kept, int32_t mode, const std::wstring& text,
                                       int32_t maxCount)
 {
+    if (text.empty() || maxCount <= 0)
+        return {};
+    return KeptSettingsSearch(kept).Match(mode, text, maxCount);
+}
+
+KeptSettingsSearch::KeptSettingsSearch(const std::vector<ListItem>& kept) : kept_(kept)
+{
+    index_.BuildFlat(kept);
+}
+
+std::vector<ListItem> KeptSettingsSearch::Match(int32_t mode, const std::wstring& text, int32_t maxCount)
+{
     std::vector<ListItem> results;
     if (text.empty() || maxCount <= 0)
         return results;
-    // The matcher reads names and paths only (settings have no source folders): the temporary
-    // folder holds just those, and each hit is copied whole from the kept entry of its place.
-    ListItem folder;
-    folder.isFolder = true;
-    folder.children.resize(kept.size());
-    for (size_t i = 0; i < kept.size(); i++) {
-        folder.children[i].name = kept[i].name;
-        folder.children[i].path = kept[i].path;
-        folder.children[i].sourcePaths = kept[i].sourcePaths;
-        folder.children[i].kind = kept[i].kind;
-        folder.children[i].groupId = kept[i].groupId;
-        folder.children[i].isFolder = kept[i].isFolder;
-    }
-    for (const SearchHit& hit : MatchTree(&folder, mode, text)) {
+    // Each hit is an item of the kept list itself: the result is a copy of it, named as the hit.
+    for (SearchHit& hit : index_.Match(mode, text)) {
         if (results.size() >= static_cast<size_t>(maxCount))
             break;
-        ListItem copy = kept[static_cast<size_t>(hit.item - folder.children.data())];
-        copy.name = hit.name;
+        ListItem copy = *hit.item;
+        copy.name = std::move(hit.name);
         results.push_back(std::move(copy));
     }
     return results;
@@ -130,7 +130,14 @@ std::vector<ListItem> MatchSettings(int32_t mode, const std::wstring& text, int3
 {
     if (text.empty())
         return {};
-    return MatchSettingsIn(SettingsItems(), mode, text, maxCount);
+    // The kept list never changes once filled: its names are folded once, at the first search.
+    const std::vector<ListItem>& kept = SettingsItems();
+    static std::mutex lock;
+    static KeptSettingsSearch* search = nullptr; // never destroyed, as the store it reads
+    std::lock_guard<std::mutex> hold(lock);
+    if (!search)
+        search = new KeptSettingsSearch(kept);
+    return search->Match(mode, text, maxCount);
 }
 
 PCIDLIST_ABSOLUTE SettingItemFor(const std::wstring& path)

@@ -3,6 +3,7 @@
 // once per process from the shell's list of all tasks, each kept with its ID list under a path
 // "::plv-setting\<index>" that is valid only for the current run.
 #include "programs/ListItem.h"
+#include "search/Matcher.h"
 
 #include <windows.h>
 
@@ -63,6 +64,19 @@ bool SearchSettingsOn();
 // The same matching over any kept list.
 std::vector<ListItem> MatchSettingsIn(const std::vector<ListItem>& kept, int32_t mode, const std::wstring& text,
                                       int32_t maxCount);
+
+// Matching over one kept list with its names folded once, when the list is kept: what the
+// search runs at each keystroke. The list must outlive it unchanged; one thread at a time.
+class KeptSettingsSearch {
+public:
+    explicit KeptSettingsSearch(const std::vector<ListItem>& kept);
+    // As MatchSettingsIn over the kept list.
+    std::vector<ListItem> Match(int32_t mode, const std::wstring& text, int32_t maxCount);
+
+private:
+    const std::vector<ListItem>& kept_;
+    NameIndex index_;
+};
 // The index that a setting path names: its leading run of digits (none counts as 0). False for
 // another path, or a number too large for an index.
 bool SettingIndexFor(const std::wstring& path, size_t& index);

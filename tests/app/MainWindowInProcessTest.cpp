@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <memory>
+#include <vector>
 
 using namespace PlvTestSupport;
 
@@ -81,6 +84,50 @@ TEST_F(MainWindowInProcess, PinAndOnTopDecideTheZOrder)
         ASSERT_TRUE(MainWindow::SaveOnTop(!c.floating, !c.onTop));
         EXPECT_EQ(MainWindow::WantsTopmost(c.floating), c.topmost);
     }
+}
+
+// The z-order moves a show asks of the window: where WM_WINDOWPOSCHANGING puts it above.
+std::vector<HWND> restacks;
+
+LRESULT CALLBACK RecordRestacks(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_WINDOWPOSCHANGING) {
+        const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (position->hwndInsertAfter == HWND_TOPMOST || position->hwndInsertAfter == HWND_NOTOPMOST)
+            restacks.push_back(position->hwndInsertAfter);
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// Shown again from hidden, the window keeps the band it was left in without a restack; On top
+// changed while it was hidden moves it to the other band at the show.
+TEST_F(MainWindowInProcess, AShowRestacksTheWindowOnlyWhenItsBandChanged)
+{
+    ASSERT_TRUE(MainWindow::SaveOnTop(true, false));
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(SetWindowSubclass(window, RecordRestacks, 1, 0));
+    struct Case {
+        bool onTop;
+        std::vector<HWND> restacks;
+    };
+    const Case cases[] = {
+        {false, {}},
+        {true, {HWND_TOPMOST}},
+        {true, {}},
+        {false, {HWND_NOTOPMOST}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onTop);
+        window_->Hide();
+        ASSERT_TRUE(IsIconic(window));
+        ASSERT_TRUE(MainWindow::SaveOnTop(true, c.onTop));
+        restacks.clear();
+        ASSERT_TRUE(window_->Show()) << "in front";
+        EXPECT_EQ(restacks, c.restacks);
+        EXPECT_EQ(window_->zOrderBand, c.onTop ? 1 : 0);
+    }
+    RemoveWindowSubclass(window, RecordRestacks, 1);
 }
 
 TEST_F(MainWindowInProcess, TheTogglesFlipTheFlagsOfTheWindowsMode)

@@ -3,6 +3,9 @@
 // mouse driven through xdotool.
 #include "app/App.h"
 #include "app/MainWindow.h"
+#include "listview/Layout.h"
+#include "listview/ListWindow.h"
+#include "listview/Metrics.h"
 
 #include "Support.h"
 
@@ -196,6 +199,44 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
+// A control's text in another process: only WM_GETTEXT reaches it there.
+inline std::wstring EditText(HWND edit)
+{
+    wchar_t text[256] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(edit, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &copied))
+        return L"(no answer)";
+    return text;
+}
+
+// The search edit: the one edit among the main window's descendants.
+inline HWND SearchEdit(HWND main)
+{
+    HWND found = nullptr;
+    EnumChildWindows(
+        main,
+        [](HWND window, LPARAM data) -> BOOL {
+            wchar_t name[32] = {};
+            GetClassNameW(window, name, 32);
+            if (lstrcmpiW(name, L"Edit") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(data) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The window that has the keyboard focus in the thread of the given window; null when none has.
+inline HWND FocusedWindow(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!window || !GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
 // Starts xdotool with the arguments on the X display that Wine draws on. Wine gives no handle
 // that waits for a Linux program: callers look for its outcome.
 inline bool RunXdotool(const std::wstring& arguments)
@@ -218,6 +259,97 @@ inline bool XdotoolAndWait(const std::wstring& arguments)
     PlvTestSupport::RunResult run =
         PlvTestSupport::RunProgram(PlvTestSupport::BuiltProgram(L"plv_xdo.exe"), arguments, 10000);
     return run.started && !run.timedOut && run.exitCode == 0;
+}
+
+// The visible pop-up lists that the main window owns, in the order Windows lists them.
+inline std::vector<HWND> PopupLists(HWND main)
+{
+    struct Search {
+        HWND main;
+        std::vector<HWND> found;
+    } search{main, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (lstrcmpW(name, PlvList::ClassName) == 0 && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == s->main)
+                s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The largest visible list inside the main window: the programs list.
+inline HWND ProgramsListOf(HWND main)
+{
+    HWND largest = nullptr;
+    long area = 0;
+    for (HWND child = FindWindowExW(main, nullptr, PlvList::ClassName, nullptr); child;
+         child = FindWindowExW(main, child, PlvList::ClassName, nullptr)) {
+        RECT rect = {};
+        GetWindowRect(child, &rect);
+        long size = static_cast<long>(rect.right - rect.left) * (rect.bottom - rect.top);
+        if (IsWindowVisible(child) && size > area) {
+            area = size;
+            largest = child;
+        }
+    }
+    return largest;
+}
+
+// A point 30 px into the first column of a row of a list (a pop-up's margin differs from a
+// top-level list's), on the screen.
+inline POINT RowPoint(HWND list, int row, bool popup)
+{
+    int dpi = MainWindow::WindowDpi(list);
+    int margin = popup ? PlvList::PopupMargin(dpi) : PlvList::TopMargin(dpi);
+    int height = PlvList::RowHeight(dpi);
+    RECT rect = {};
+    GetWindowRect(list, &rect);
+    return {rect.left + margin + 30, rect.top + margin + row * height + height / 2};
+}
+
+// Moves the X pointer to the point and clicks the left button there count times; false when
+// xdotool could not be started.
+inline bool ClickAt(POINT point, int count = 1)
+{
+    std::wstring text = L"mousemove " + std::to_wstring(point.x) + L" " + std::to_wstring(point.y) + L" click";
+    if (count > 1)
+        text += L" --repeat " + std::to_wstring(count) + L" --delay 120";
+    return XdotoolAndWait(text + L" 1");
+}
+
+inline POINT CentreOf(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// Presses the keys (xdotool key names, "Escape", "Return") one after the other.
+inline bool PressKeys(const std::wstring& keys)
+{
+    return XdotoolAndWait(L"key " + keys);
+}
+
+// Types the text on the X keyboard, a letter every 60 ms.
+inline bool TypeText(const std::wstring& text)
+{
+    return XdotoolAndWait(L"type --delay 60 " + text);
+}
+
+// True when the window comes to have the keyboard focus of its thread within three seconds.
+inline bool FocusComesTo(HWND window)
+{
+    return WaitFor([&] { return FocusedWindow(window) == window; }, 3000);
+}
+
+// True when the edit of another process comes to show the text within three seconds.
+inline bool EditComesToShow(HWND edit, const std::wstring& text)
+{
+    return WaitFor([&] { return EditText(edit) == text; }, 3000);
 }
 
 // Presses the left button at from and moves to to in small steps, with pauses.

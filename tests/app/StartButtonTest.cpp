@@ -187,6 +187,43 @@ TEST_F(StartButtonTest, MissIsRememberedForTwoSeconds)
     EXPECT_EQ(script.finds, 3);
 }
 
+// Ahead of need, only a found button whose cache runs out within the margin is looked up again.
+TEST_F(StartButtonTest, RefreshAheadRenewsOnlyAFoundButtonAboutToRunOut)
+{
+    script.available = true;
+    HWND start = AddStartWindow();
+    RECT rect = {};
+    ASSERT_TRUE(PlvScreen::StartButtonRect(taskbar_, rect));
+    ASSERT_EQ(script.finds, 1);
+    struct Case {
+        ULONGLONG advance;
+        int finds;
+    };
+    const Case cases[] = {
+        {8000, 1}, // 8 s old, 2 s margin: still good at the end of the margin
+        {1, 2},    // 8.001 s old: renewed now
+        {8000, 2}, // 8 s after the renewal
+        {500, 3},
+    };
+    for (const Case& c : cases) {
+        script.now += c.advance;
+        EXPECT_TRUE(PlvScreen::RefreshStartButtonAhead(taskbar_, 2000));
+        EXPECT_EQ(script.finds, c.finds) << "after " << c.advance << " ms more";
+    }
+    // After a renewal the button is answered from the cache.
+    ASSERT_TRUE(PlvScreen::StartButtonRect(taskbar_, rect));
+    EXPECT_EQ(script.finds, 3);
+
+    // A miss keeps its own two seconds; another taskbar is not looked up ahead.
+    DestroyWindow(start);
+    EXPECT_FALSE(PlvScreen::StartButtonRect(taskbar_, rect));
+    EXPECT_EQ(script.finds, 4);
+    script.now += 1900;
+    EXPECT_FALSE(PlvScreen::RefreshStartButtonAhead(taskbar_, 2000));
+    EXPECT_FALSE(PlvScreen::RefreshStartButtonAhead(nullptr, 2000));
+    EXPECT_EQ(script.finds, 4);
+}
+
 TEST_F(StartButtonTest, CacheBelongsToOneTaskbar)
 {
     script.available = true;

@@ -207,3 +207,106 @@ TEST_F(ShellCommandsTest, LangTextFindsTranslations)
 }
 
 } // namespace
+
+namespace {
+
+// A copy of Pilvandor.exe in a folder of its own, with help files laid beside it.
+class HelpChmCommand : public ShellCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ShellCommandsTest::SetUp();
+        exe_ = folder_.Path() + L"\\Pilvandor.exe";
+        ASSERT_TRUE(CopyFileW(BuiltProgram(L"Pilvandor.exe").c_str(), exe_.c_str(), FALSE));
+    }
+    void Put(const wchar_t* name)
+    {
+        HANDLE file = CreateFileW((folder_.Path() + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    RunResult Run(const wchar_t* arguments) { return RunProgram(exe_, std::wstring(L"-test helpchm ") + arguments); }
+    std::string In(const char* name) const { return Printable(folder_.Path()) + "\\" + name; }
+    static std::wstring Saved()
+    {
+        std::wstring code;
+        return PlvRegistry::ReadString(SettingsKey, L"HelpLanguage", code) ? code : L"<absent>";
+    }
+
+    TempFolder folder_;
+    std::wstring exe_;
+};
+
+// "saved=... windows=XX system=..." with the Windows language taken out.
+std::string WithoutWindows(const std::string& line)
+{
+    return std::regex_replace(line, std::regex(" windows=[A-Za-z-]+ "), " ");
+}
+
+TEST_F(HelpChmCommand, WithoutHelpFilesNothingOpens)
+{
+    RunResult run = Run(L"");
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 38u) << run.output;
+    EXPECT_EQ(lines[0], "chm en present=0 opens=- file=" + In("Pilvandor.chm"));
+    EXPECT_EQ(lines[1], "chm fr present=0 opens=- file=" + In("Pilvandor_fr.chm"));
+    for (size_t i = 0; i < 35; i++)
+        EXPECT_NE(lines[i].find(" present=0 opens=- file="), std::string::npos) << lines[i];
+    EXPECT_EQ(WithoutWindows(lines[35]), "saved=system system=- default=- present=0 languages=35");
+    EXPECT_EQ(lines[36], "pdfs=0 manual=- manualfile=-");
+    EXPECT_EQ(lines[37], "result=ok");
+}
+
+TEST_F(HelpChmCommand, EnglishHelpOpensForEveryLanguageAndSetSavesTheChoice)
+{
+    Put(L"Pilvandor.chm");
+    RunResult run = Run(L"");
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 38u) << run.output;
+    EXPECT_EQ(lines[0], "chm en present=1 opens=en file=" + In("Pilvandor.chm"));
+    for (size_t i = 1; i < 35; i++)
+        EXPECT_NE(lines[i].find(" present=0 opens=en file="), std::string::npos) << lines[i];
+    EXPECT_EQ(WithoutWindows(lines[35]), "saved=system system=en default=en present=1 languages=35");
+
+    run = Run(L"set fr");
+    EXPECT_EQ(run.exitCode, 0u);
+    lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 38u) << run.output;
+    EXPECT_EQ(WithoutWindows(lines[35]), "saved=fr system=en default=en present=1 languages=35");
+    EXPECT_EQ(lines[37], "result=ok");
+    EXPECT_EQ(Saved(), L"fr");
+
+    run = Run(L"set SYSTEM");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(Lines(run.output)[35].find("saved=system "), 0u) << run.output;
+    EXPECT_EQ(Saved(), L"<absent>");
+
+    for (const wchar_t* wrong : {L"set xx", L"set", L"set fr de", L"show"}) {
+        SCOPED_TRACE(Printable(wrong));
+        run = Run(wrong);
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_EQ(run.output, Usage());
+    }
+    EXPECT_EQ(Saved(), L"<absent>");
+}
+
+TEST_F(HelpChmCommand, ManualOfTheSavedLanguageElseTheAutomaticOne)
+{
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, L"HelpLanguage", REG_SZ, L"de", 6), ERROR_SUCCESS);
+    Put(L"Pilvandor.pdf");
+    RunResult run = Run(L"");
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_EQ(lines.size(), 39u) << run.output;
+    EXPECT_EQ(lines[35], "pdf en present=1 file=" + In("Pilvandor.pdf"));
+    EXPECT_EQ(lines[36].find("saved=de "), 0u) << lines[36];
+    EXPECT_EQ(lines[37], "pdfs=1 manual=en manualfile=" + In("Pilvandor.pdf"));
+
+    Put(L"Pilvandor_de.pdf");
+    lines = Lines(Run(L"").output);
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines[38], "pdfs=2 manual=de manualfile=" + In("Pilvandor_de.pdf"));
+}
+
+} // namespace

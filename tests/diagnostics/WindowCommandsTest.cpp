@@ -1,3 +1,5 @@
+#include "app/Places.h"
+
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +105,42 @@ TEST_F(WindowCommands, LeftTopRefusesOtherFormsWithTheUsage)
         RunResult run = RunPilvandor(arguments);
         EXPECT_EQ(run.exitCode, 2u);
         EXPECT_NE(run.output.find("usage: Pilvandor.exe -test"), std::string::npos);
+    }
+}
+
+// The saved place of a picker is read on the current screen layout; its folder on every layout.
+TEST_F(WindowCommands, PickerShowsTheSavedPlaceAndFolder)
+{
+    RunResult run = RunPilvandor(L"-test picker SettingsExport");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.output, "picker=SettingsExport placed=0\r\nfolder=\r\n");
+
+    std::wstring place = PlvPlaces::PlacesKey(L"Software\\TAVIK\\Pilvandor\\Pickers\\SettingsExport");
+    auto put = [&](const wchar_t* name, DWORD value) {
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, place.c_str(), name, REG_DWORD, &value, 4), ERROR_SUCCESS);
+    };
+    put(L"X", static_cast<DWORD>(-40));
+    put(L"Y", 30);
+    put(L"W", 640);
+    put(L"H", 480);
+    const wchar_t folder[] = L"C:\\users\\Stor\u00e9";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\Pickers\\SettingsExport", L"Folder",
+                              REG_SZ, folder, sizeof(folder)),
+              ERROR_SUCCESS);
+    run = RunPilvandor(L"-test picker settingsexport");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.output, "picker=settingsexport placed=1\r\nrect=-40,30,640,480\r\nfolder=C:\\users\\Stor?\r\n");
+
+    put(L"W", 0);
+    run = RunPilvandor(L"-test picker SettingsExport");
+    EXPECT_EQ(run.output, "picker=SettingsExport placed=0\r\nfolder=C:\\users\\Stor?\r\n");
+
+    // Only exactly one name: other counts end in the usage text.
+    std::string usage = ReadFileBytes(SourcePath("tests/data/usage.txt"));
+    for (const wchar_t* wrong : {L"-test picker", L"-test picker A B"}) {
+        run = RunPilvandor(wrong);
+        EXPECT_EQ(run.exitCode, 2u);
+        EXPECT_EQ(run.output, usage);
     }
 }
 

@@ -2,6 +2,7 @@
 // in menu mode, its start-up task starts the host on a thread, and the host's requests reach the
 // window through the pipe reader as they do in the program.
 #include "app/MainWindow.h"
+#include "app/Screen.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
 #include "integration/HookPipe.h"
@@ -47,6 +48,64 @@ bool WaitsAMinute(const LogMark& mark)
 {
     return mark.Has("host lost -> again in 60 s") || mark.Has("host lost -> again in 59 s");
 }
+
+// The finder's UI Automation and clock as a test drives them: lookups of the test's own thread
+// are counted (the host's thread looks for the button too), and time stands still unless moved.
+struct Finder {
+    DWORD thread = 0;
+    int lookups = 0;
+    ULONGLONG now = 5000000;
+} finder;
+
+class NoButtonAutomation : public PlvScreen::Automation {
+public:
+    PlvScreen::AutomationFind FindStartButton(HWND, std::unique_ptr<PlvScreen::AutomationElement>&) override
+    {
+        if (GetCurrentThreadId() == finder.thread)
+            finder.lookups++;
+        return PlvScreen::AutomationFind::NoStartButton;
+    }
+};
+
+std::unique_ptr<PlvScreen::Automation> MakeNoButtonAutomation()
+{
+    return std::make_unique<NoButtonAutomation>();
+}
+
+ULONGLONG FinderNow()
+{
+    return finder.now;
+}
+
+// A child window of class "Start" in Wine's taskbar, where Windows 10 has its Start button.
+class StartWindow {
+public:
+    explicit StartWindow(int left)
+    {
+        WNDCLASSW start = {};
+        start.lpfnWndProc = DefWindowProcW;
+        start.hInstance = GetModuleHandleW(nullptr);
+        start.lpszClassName = L"Start";
+        RegisterClassW(&start);
+        HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+        RECT client = {};
+        if (tray && GetClientRect(tray, &client))
+            window_ = CreateWindowExW(0, L"Start", L"Start", WS_CHILD | WS_VISIBLE, left, 0, 48, client.bottom, tray,
+                                      nullptr, start.hInstance, nullptr);
+    }
+    ~StartWindow()
+    {
+        if (window_)
+            DestroyWindow(window_);
+    }
+    StartWindow(const StartWindow&) = delete;
+    StartWindow& operator=(const StartWindow&) = delete;
+    HWND Window() const { return window_; }
+    void MoveTo(int left) { SetWindowPos(window_, nullptr, left, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }
+
+private:
+    HWND window_ = nullptr;
+};
 
 class MenuWindowRequests : public testing::Test {
 protected:
@@ -162,6 +221,76 @@ TEST_F(MenuWindowRequests, BusyMenuLetsWindowsStartOpenThenArmsTheHostAgain)
     // Armed again: the next key shows the menu.
     Tap(VK_LWIN);
     EXPECT_TRUE(WaitFor([&] { return Visible(); })) << mark.Text();
+}
+
+// While the menu is hidden, the Start button's place is kept known and the window kept there, so
+// that a show finds the window in place and looks nothing up; a button that moved while the menu
+// was hidden is followed before the show.
+TEST_F(MenuWindowRequests, AHiddenMenuKeepsToTheStartButtonSoThatItsShowLooksNothingUp)
+{
+    finder = Finder{};
+    finder.thread = GetCurrentThreadId();
+    PlvScreen::SetFinderSeam(MakeNoButtonAutomation, FinderNow);
+    struct Restore {
+        ~Restore() { PlvScreen::SetFinderSeam(nullptr, nullptr); }
+    } restore;
+    StartWindow start(120);
+    ASSERT_NE(start.Window(), nullptr);
+    LogMark mark;
+    OpenMenu(mark);
+    ASSERT_TRUE(menu->attachedToStart);
+    auto tick = [&] { SendMessageW(menu->hwnd, WM_TIMER, MainWindow::TimerFollowStart, 0); };
+    // Where the menu belongs next to the button as it is now.
+    auto place = [&] {
+        RECT rect = {};
+        GetWindowRect(menu->hwnd, &rect);
+        PlvScreen::TaskbarGeometry geometry;
+        EXPECT_TRUE(PlvScreen::ReadTaskbarGeometry(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), geometry));
+        EXPECT_TRUE(geometry.HasStart);
+        return PlvScreen::MenuOrigin(geometry, rect.right - rect.left, rect.bottom - rect.top);
+    };
+    auto topLeft = [&] {
+        RECT rect = {};
+        GetWindowRect(menu->hwnd, &rect);
+        return POINT{rect.left, rect.top};
+    };
+
+    struct Case {
+        int buttonLeft;
+    };
+    for (const Case& c : {Case{200}, Case{420}, Case{90}}) {
+        SCOPED_TRACE(c.buttonLeft);
+        start.MoveTo(c.buttonLeft);
+        LogMark moved;
+        tick();
+        POINT expected = place();
+        EXPECT_EQ(expected.x, c.buttonLeft) << "the menu lines up with the button";
+        EXPECT_EQ(topLeft().x, expected.x);
+        EXPECT_EQ(topLeft().y, expected.y);
+        EXPECT_FALSE(Visible());
+        EXPECT_TRUE(moved.Has("followed the Start button to")) << moved.Text();
+    }
+
+    // The button found is looked up again on the tick before its ten seconds run out ...
+    int lookups = finder.lookups;
+    finder.now += 7000;
+    tick();
+    EXPECT_EQ(finder.lookups, lookups) << "still fresh at the next tick";
+    finder.now += 1500;
+    tick();
+    EXPECT_EQ(finder.lookups, lookups + 1) << "it would run out before the tick after";
+    // ... so that the show, eleven seconds after the first lookup, finds it cached.
+    finder.now += 2000;
+    lookups = finder.lookups;
+    start.MoveTo(300);
+    LogMark shown;
+    Request(PlvHook::CodeShow, 7);
+    ASSERT_TRUE(WaitFor([&] { return shown.Has("shown front="); })) << shown.Text();
+    EXPECT_TRUE(Visible());
+    EXPECT_EQ(finder.lookups, lookups) << "no lookup while the user waits";
+    // A button that moved since the last tick is still followed by the show itself.
+    EXPECT_EQ(topLeft().x, 300);
+    EXPECT_TRUE(shown.Has("followed the Start button to 300,")) << shown.Text();
 }
 
 // The pipe breaks: a reconnection waits until a minute after the last attempt; then it runs

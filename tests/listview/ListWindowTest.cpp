@@ -9,6 +9,7 @@
 #include "appearance/Backgrounds.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
+#include "listview/Paint.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
@@ -23,6 +24,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <shellapi.h>
 
 using namespace PlvTestSupport;
 
@@ -498,3 +502,88 @@ TEST_F(ListWindowTest, ExitWithTreesQueuedFreesEveryPayloadAndStopsTheWatcher)
 }
 
 } // namespace
+
+namespace {
+
+// Sum of colour differences over the left part of a row (its icon) between two paintings.
+long IconDifference(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b, int width, const RECT& row)
+{
+    long sum = 0;
+    for (int y = std::max(0L, row.top); y < row.bottom; y++) {
+        for (int x = std::max(0L, row.left); x < std::min(row.left + 48, static_cast<LONG>(width)); x++) {
+            COLORREF p = a[static_cast<size_t>(y) * width + x], q = b[static_cast<size_t>(y) * width + x];
+            sum += std::abs(GetRValue(p) - GetRValue(q)) + std::abs(GetGValue(p) - GetGValue(q)) +
+                   std::abs(GetBValue(p) - GetBValue(q));
+        }
+    }
+    return sum;
+}
+
+std::vector<COLORREF> PaintedPixels(ListView& list, int width, int height)
+{
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    PlvList::Paint(list, memory);
+    std::vector<COLORREF> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            pixels[static_cast<size_t>(y) * width + x] = GetPixel(memory, x, y);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(ListWindowTest, IconsArrivingAfterTheTreeFillInTheirRowsAndRepaintOnlyThose)
+{
+    Open();
+    // The watcher's own icons for the real Start menu are taken first.
+    ASSERT_TRUE(PumpUntil([] { return PlvPayloads::Pending(PlvList::MainView.hwnd) == 0; }, 20000));
+    SHFILEINFOW info = {};
+    ASSERT_TRUE(SHGetFileInfoW(L"file.exe", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                               SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+    const int generic = info.iIcon;
+    ASSERT_TRUE(SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
+                               SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+    const int folderIcon = info.iIcon;
+    ASSERT_NE(generic, folderIcon);
+    ProgramsTree* tree = SyntheticTree(3);
+    for (ListItem& row : tree->root.children)
+        row.iconIndex = generic;
+    PlvList::ApplyProgramsTree(tree);
+    ListView& list = PlvList::MainView;
+    ASSERT_EQ(PlvList::RowCount(list), 3);
+    PumpFor(100);
+
+    RECT client = {};
+    GetClientRect(list.hwnd, &client);
+    ASSERT_GT(client.right, 0);
+    std::vector<COLORREF> before = PaintedPixels(list, client.right, client.bottom);
+
+    auto icons = std::make_unique<ProgramsView::ProgramIcons>();
+    icons->paths = {tree->root.children[1].path};
+    icons->icons = {folderIcon};
+    icons->newestTimes = {0};
+    ValidateRect(list.hwnd, nullptr);
+    ASSERT_TRUE(PlvPayloads::Post(list.hwnd, PlvList::MsgProgramIcons, 0, std::move(icons)));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, list.hwnd, PlvList::MsgProgramIcons, PlvList::MsgProgramIcons, PM_REMOVE));
+    DispatchMessageW(&msg);
+
+    EXPECT_EQ(PlvList::CurrentTree->root.children[1].iconIndex, folderIcon);
+    EXPECT_EQ(PlvList::CurrentTree->root.children[0].iconIndex, generic);
+    RECT dirty = {};
+    GetUpdateRect(list.hwnd, &dirty, FALSE);
+    RECT row1 = PlvList::RowRect(list, 1);
+    EXPECT_TRUE(EqualRect(&dirty, &row1)) << "only the row whose icon arrived is painted again";
+
+    std::vector<COLORREF> after = PaintedPixels(list, client.right, client.bottom);
+    EXPECT_GT(IconDifference(before, after, client.right, row1), 0) << "the row shows its own icon now";
+    EXPECT_EQ(IconDifference(before, after, client.right, PlvList::RowRect(list, 0)), 0);
+    EXPECT_EQ(IconDifference(before, after, client.right, PlvList::RowRect(list, 2)), 0);
+}

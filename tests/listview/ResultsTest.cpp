@@ -101,6 +101,28 @@ TEST(SearchResultRows, AHitIsACopyNamedAsTheHit)
     EXPECT_EQ(row.note, L"Tools");
 }
 
+TEST(SearchResultRows, AFolderHitsRowCarriesNoSubtreeAndPointsAtItsFolder)
+{
+    ListItem folder = Row(L"Games", L"C:\\Games");
+    folder.isFolder = true;
+    folder.iconIndex = 7;
+    folder.children = {Row(L"Chess", L"C:\\Games\\Chess.lnk")};
+    SearchHit folderHit;
+    folderHit.item = &folder;
+    folderHit.name = L"Games";
+    ListItem folderRow = PlvList::ResultRowFromHit(folderHit);
+    EXPECT_TRUE(folderRow.isFolder);
+    EXPECT_EQ(folderRow.iconIndex, 7);
+    EXPECT_EQ(folderRow.path, L"C:\\Games");
+    EXPECT_TRUE(folderRow.children.empty());
+    PlvList::SearchResultsState state;
+    state.rowSources = {&folder};
+    EXPECT_EQ(&PlvList::ResultRowFolder(state, 0, folderRow), &folder);
+    EXPECT_EQ(&PlvList::ResultRowFolder(state, 1, folderRow), &folderRow);
+    state.rowSources = {nullptr};
+    EXPECT_EQ(&PlvList::ResultRowFolder(state, 0, folderRow), &folderRow);
+}
+
 TEST(FileQuery, AskedOnlyForANewTextOrModeOutsideRegex)
 {
     struct Case {

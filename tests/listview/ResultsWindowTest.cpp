@@ -9,6 +9,7 @@
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
+#include "listview/PaintFacts.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -152,6 +154,67 @@ TEST_F(ResultsWindowTest, FilesArrivingKeepTheRunRowSelected)
     PlvList::TakeFileResults(before, L"Note.*", 0, {FileRow(L"wild.txt")});
     EXPECT_EQ(RowNamed(results, L"wild.txt"), -1);
     PlvList::HideSearchResults();
+}
+
+TEST_F(ResultsWindowTest, AFolderFoundBySearchOpensTheShownTreesOwnFolder)
+{
+    // The result's row is not a copy of the folder's subtree: its pop-up shows the tree's folder,
+    // and after a new tree arrives, the new tree's.
+    PlvList::ShowSearchResults(PlvSearch::ModePlainText, L"PlvKx Fo", true);
+    ListView& results = PlvList::ResultsView;
+    int row = RowNamed(results, L"PlvKx Folder");
+    ASSERT_GE(row, 0);
+    const ListItem& shown = PlvList::Rows(results)[static_cast<size_t>(row)];
+    EXPECT_TRUE(shown.isFolder);
+    EXPECT_TRUE(shown.children.empty());
+    int inTree = RowNamed(PlvList::MainView, L"PlvKx Folder");
+    ASSERT_GE(inTree, 0);
+    EXPECT_EQ(&PlvList::ShownResultFolder(row, shown), &PlvList::Rows(PlvList::MainView)[static_cast<size_t>(inTree)]);
+    // The row's icon is painted from the same folder (its default program's icon lies inside).
+    PlvList::ListFacts facts = PlvList::FactsFor(results);
+    ASSERT_TRUE(facts.rowFolder);
+    EXPECT_EQ(&facts.rowFolder(row, shown), &PlvList::Rows(PlvList::MainView)[static_cast<size_t>(inTree)]);
+    EXPECT_FALSE(PlvList::FactsFor(PlvList::MainView).rowFolder);
+
+    PlvList::OpenPopup(results, row);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    EXPECT_EQ(PlvList::PopupStack[0]->root, &PlvList::Rows(PlvList::MainView)[static_cast<size_t>(inTree)]);
+    std::vector<std::wstring> names;
+    for (const ListItem& child : PlvList::Rows(*PlvList::PopupStack[0]))
+        names.push_back(child.name);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Alpha", L"Beta"}));
+
+    PlvList::ApplyProgramsTree(new ProgramsTree(*PlvList::CurrentTree));
+    EXPECT_TRUE(PlvList::PopupStack.empty());
+    row = RowNamed(results, L"PlvKx Folder");
+    inTree = RowNamed(PlvList::MainView, L"PlvKx Folder");
+    ASSERT_GE(row, 0);
+    ASSERT_GE(inTree, 0);
+    EXPECT_EQ(&PlvList::ShownResultFolder(row, PlvList::Rows(results)[static_cast<size_t>(row)]),
+              &PlvList::Rows(PlvList::MainView)[static_cast<size_t>(inTree)]);
+    // Rows that are no program hits stand for themselves.
+    const int32_t runRow = PlvList::SearchState().runRowIndex;
+    const ListItem& run = PlvList::Rows(results)[static_cast<size_t>(runRow)];
+    EXPECT_EQ(&PlvList::ShownResultFolder(runRow, run), &run);
+}
+
+TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTree)
+{
+    const std::vector<std::wstring>& names = PlvList::ProgramNames();
+    EXPECT_EQ(names, PlvSearch::AllProgramNames(PlvList::CurrentTree, {}));
+    EXPECT_NE(std::find(names.begin(), names.end(), L"PlvKx Notepad"), names.end());
+    EXPECT_EQ(&PlvList::ProgramNames(), &names);
+
+    // A new tree without the notepad: the names follow it.
+    auto* tree = new ProgramsTree(*PlvList::CurrentTree);
+    auto& top = tree->root.children;
+    top.erase(std::remove_if(top.begin(), top.end(), [](const ListItem& item) { return item.name == L"PlvKx Notepad"; }),
+              top.end());
+    PlvList::ApplyProgramsTree(tree);
+    ASSERT_EQ(PlvList::CurrentTree, tree);
+    const std::vector<std::wstring>& after = PlvList::ProgramNames();
+    EXPECT_EQ(after, PlvSearch::AllProgramNames(tree, {}));
+    EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvKx Notepad"), after.end());
 }
 
 TEST_F(ResultsWindowTest, KeysOfTheProgramsZoneOpenAndCloseAFolder)

@@ -264,6 +264,28 @@ TEST_F(SearchBoxTest, AMatchBeyondTheCandidatesCountsAsNone)
     EXPECT_EQ(owner.changes.back(), std::make_pair(-1, 1));
 }
 
+TEST_F(SearchBoxTest, AKeptCandidateListIsReadInPlaceOfACopy)
+{
+    // With a kept list the copying callback is never asked, and the list it keeps is searched.
+    BoxOwner owner({L"never asked"});
+    const std::vector<std::wstring> kept = {L"Calculator", L"Paint", L"Notepad"};
+    int reads = 0;
+    owner.box.candidates = [] {
+        ADD_FAILURE() << "the copy was asked for";
+        return std::vector<std::wstring>();
+    };
+    owner.box.candidateList = [&]() -> const std::vector<std::wstring>& {
+        reads++;
+        return kept;
+    };
+    owner.Type(L"no");
+    EXPECT_EQ(owner.box.currentMatch, 2);
+    EXPECT_GT(reads, 0);
+    owner.box.SetMatch(3, false); // beyond the kept list
+    EXPECT_EQ(owner.box.currentMatch, -1);
+    EXPECT_EQ(owner.box.Candidates(), kept);
+}
+
 TEST_F(SearchBoxTest, TheModeBoxAndTheEditShareTheSearchRectangle)
 {
     BoxOwner owner;

@@ -35,34 +35,6 @@ std::wstring Text(HWND window)
     return text;
 }
 
-// A control's text in another process: only WM_GETTEXT reaches it there.
-std::wstring EditText(HWND edit)
-{
-    wchar_t text[256] = {};
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(edit, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &copied))
-        return L"(no answer)";
-    return text;
-}
-
-// The search edit: the one edit among the main window's descendants.
-HWND SearchEdit(HWND main)
-{
-    HWND found = nullptr;
-    EnumChildWindows(
-        main,
-        [](HWND window, LPARAM data) -> BOOL {
-            wchar_t name[32] = {};
-            GetClassNameW(window, name, 32);
-            if (lstrcmpiW(name, L"Edit") != 0)
-                return TRUE;
-            *reinterpret_cast<HWND*>(data) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 std::vector<HWND> VisibleChildren(HWND main, const wchar_t* className)
 {
     std::vector<HWND> found;

@@ -1,7 +1,9 @@
 // Writes a marker file when it runs: a program for the launch tests to start.
 //   plv_marker.exe MARKERFILE [ARGUMENT...]
+//   plv_marker.exe -append COUNTFILE
 // The file holds "args=" with the arguments after the marker file, one blank between them, and
-// "compat=" with the __COMPAT_LAYER it inherited ("<absent>" when it has none), in UTF-8.
+// "compat=" with the __COMPAT_LAYER it inherited ("<absent>" when it has none), in UTF-8. With
+// -append it only adds the line "started" to the count file, so that each start leaves a line.
 #include "app/Text.h"
 
 #include <windows.h>
@@ -15,6 +17,16 @@ int main()
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 2)
         return 2;
+    if (argc == 3 && lstrcmpW(argv[1], L"-append") == 0) {
+        HANDLE file = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return 1;
+        DWORD written = 0;
+        BOOL ok = WriteFile(file, "started\r\n", 9, &written, nullptr);
+        CloseHandle(file);
+        return ok ? 0 : 1;
+    }
     std::wstring arguments;
     for (int i = 2; i < argc; i++) {
         if (i > 2)

@@ -1,0 +1,382 @@
+// The menu shown on the Windows key against a minimal program that does the same: the hook host
+// (-hook) and the menu (-deelevated) run as they do for the user, the Windows key comes from
+// SendInput, and each show is timed until the window's own pixels are on the screen. Beside it,
+// plv_show_baseline.exe, a window with its own keyboard hook and nothing else. Twenty shows of
+// each after one to learn the pixels; prints the medians and their ratio.
+#include "app/App.h"
+#include "app/Log.h"
+#include "app/MainWindow.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Rounds = 20;
+
+std::wstring Beside(const wchar_t* name)
+{
+    wchar_t self[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self, length);
+    path.resize(path.find_last_of(L'\\') + 1);
+    return path + name;
+}
+
+double Now()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// The shared log from where it stood when the bench began.
+class LogTail {
+public:
+    LogTail() : path_(PlvLog::LogPath(false)), start_(Read().size()) {}
+    bool Has(const std::string& text) const
+    {
+        std::string all = Read();
+        return all.size() > start_ && all.find(text, start_) != std::string::npos;
+    }
+
+private:
+    std::string Read() const
+    {
+        std::string text;
+        HANDLE file = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return text;
+        char buffer[65536];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            text.append(buffer, got);
+        CloseHandle(file);
+        return text;
+    }
+    std::wstring path_;
+    size_t start_;
+};
+
+class Process {
+public:
+    Process(const std::wstring& program, const std::wstring& arguments)
+    {
+        std::wstring command = L"\"" + program + L"\" " + arguments;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info_))
+            info_ = {};
+    }
+    ~Process() { End(); }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    bool Started() const { return info_.hProcess != nullptr; }
+    bool Wait(DWORD timeoutMs) { return !info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0; }
+    void End()
+    {
+        if (!info_.hProcess)
+            return;
+        if (!Wait(0))
+            TerminateProcess(info_.hProcess, 9);
+        Wait(5000);
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+        info_ = {};
+    }
+
+private:
+    PROCESS_INFORMATION info_ = {};
+};
+
+// A child window of class "Start" over the taskbar's own button, the shape Windows 10 gives its
+// Start button, so that the menu finds and follows a Start button as it does there.
+class StartButton {
+public:
+    StartButton() : quit_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+        if (thread_)
+            WaitForSingleObject(ready_, 5000);
+    }
+    ~StartButton()
+    {
+        SetEvent(quit_);
+        if (thread_) {
+            WaitForSingleObject(thread_, 5000);
+            CloseHandle(thread_);
+        }
+        CloseHandle(ready_);
+        CloseHandle(quit_);
+    }
+    StartButton(const StartButton&) = delete;
+    StartButton& operator=(const StartButton&) = delete;
+
+private:
+    static DWORD WINAPI Run(void* self)
+    {
+        auto* me = static_cast<StartButton*>(self);
+        HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+        HWND start = nullptr;
+        if (tray) {
+            RECT place = {0, 0, 48, 0};
+            RECT client = {};
+            GetClientRect(tray, &client);
+            place.bottom = client.bottom;
+            if (HWND button = FindWindowExW(tray, nullptr, L"Button", nullptr)) {
+                GetWindowRect(button, &place);
+                MapWindowPoints(HWND_DESKTOP, tray, reinterpret_cast<POINT*>(&place), 2);
+            }
+            WNDCLASSW windowClass = {};
+            windowClass.lpfnWndProc = DefWindowProcW;
+            windowClass.hInstance = GetModuleHandleW(nullptr);
+            windowClass.lpszClassName = L"Start";
+            windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+            RegisterClassW(&windowClass);
+            start = CreateWindowExW(0, L"Start", L"Start", WS_CHILD | WS_VISIBLE, place.left, place.top,
+                                    place.right - place.left, place.bottom - place.top, tray, nullptr,
+                                    windowClass.hInstance, nullptr);
+        }
+        SetEvent(me->ready_);
+        for (;;) {
+            DWORD wait = MsgWaitForMultipleObjects(1, &me->quit_, FALSE, INFINITE, QS_ALLINPUT);
+            if (wait != WAIT_OBJECT_0 + 1)
+                break;
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+        }
+        if (start)
+            DestroyWindow(start);
+        return 0;
+    }
+    HANDLE quit_, ready_ = nullptr, thread_ = nullptr;
+};
+
+void PressWindowsKey()
+{
+    INPUT keys[2] = {};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_LWIN;
+        key.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+    }
+    keys[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+}
+
+// Three rows of the window's rectangle as the screen shows them, every fourth pixel.
+class Rows {
+public:
+    explicit Rows(const RECT& rect) : rect_(rect), width_(rect.right - rect.left)
+    {
+        screen_ = GetDC(nullptr);
+        memory_ = CreateCompatibleDC(screen_);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width_;
+        info.bmiHeader.biHeight = -3;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        bitmap_ = CreateDIBSection(screen_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        old_ = SelectObject(memory_, bitmap_);
+    }
+    ~Rows()
+    {
+        SelectObject(memory_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(memory_);
+        ReleaseDC(nullptr, screen_);
+    }
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+
+    std::vector<uint32_t> Grab()
+    {
+        std::vector<uint32_t> samples;
+        if (!bits_)
+            return samples;
+        int height = rect_.bottom - rect_.top;
+        for (int row = 0; row < 3; row++)
+            BitBlt(memory_, 0, row, width_, 1, screen_, rect_.left, rect_.top + height * (row + 1) / 4, SRCCOPY);
+        GdiFlush();
+        for (int row = 0; row < 3; row++) {
+            for (int x = 2; x < width_ - 2; x += 4)
+                samples.push_back(bits_[static_cast<size_t>(row) * width_ + x] & 0xFFFFFF);
+        }
+        return samples;
+    }
+
+private:
+    RECT rect_;
+    int width_;
+    HDC screen_ = nullptr, memory_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    uint32_t* bits_ = nullptr;
+};
+
+struct Timing {
+    std::vector<double> painted; // the window's pixels on the screen
+    std::vector<double> mapped;  // the window reported visible
+};
+
+// Times Rounds shows of the window on the Windows key; false with the reason on failure.
+bool Measure(HWND window, Timing& timing, const char*& error)
+{
+    auto visible = [&] { return IsWindowVisible(window) != FALSE; };
+    auto hidden = [&] { return !IsWindowVisible(window); };
+    // One show to learn what the window looks like and what is there without it.
+    PressWindowsKey();
+    if (!WaitFor(visible, 5000)) {
+        error = "the window did not show";
+        return false;
+    }
+    Sleep(1500);
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    Rows rows(rect);
+    std::vector<uint32_t> shown = rows.Grab();
+    PressWindowsKey();
+    if (!WaitFor(hidden, 5000)) {
+        error = "the window did not hide";
+        return false;
+    }
+    Sleep(500);
+    std::vector<uint32_t> gone = rows.Grab();
+    std::vector<size_t> telling;
+    for (size_t i = 0; i < shown.size() && i < gone.size(); i++) {
+        if (shown[i] != gone[i])
+            telling.push_back(i);
+    }
+    if (telling.size() < 20) {
+        error = "the window cannot be told from the screen without it";
+        return false;
+    }
+
+    for (int round = 0; round < Rounds; round++) {
+        double began = Now(), mappedAt = 0;
+        PressWindowsKey();
+        for (;;) {
+            if (Now() - began > 5000) {
+                error = "a show did not reach the screen";
+                return false;
+            }
+            if (IsWindowVisible(window)) {
+                if (mappedAt == 0)
+                    mappedAt = Now();
+                std::vector<uint32_t> now = rows.Grab();
+                size_t same = 0;
+                for (size_t i : telling)
+                    same += i < now.size() && now[i] == shown[i] ? 1 : 0;
+                // A caret or a hover may differ; the window is there when nine in ten agree.
+                if (same * 10 >= telling.size() * 9)
+                    break;
+            }
+            Sleep(1);
+        }
+        timing.painted.push_back(Now() - began);
+        timing.mapped.push_back(mappedAt - began);
+        Sleep(200);
+        PressWindowsKey();
+        if (!WaitFor(hidden, 5000)) {
+            error = "the window did not hide";
+            return false;
+        }
+        Sleep(300);
+    }
+    return true;
+}
+
+} // namespace
+
+int wmain()
+{
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    // The pointer away from where the windows open, so that nothing is drawn hot.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, 0);
+    LogTail log;
+    const char* error = nullptr;
+
+    Timing baseline;
+    {
+        Process minimal(Beside(L"plv_show_baseline.exe"), L"");
+        HWND window = nullptr;
+        if (!minimal.Started() ||
+            !WaitFor([&] { return (window = FindWindowW(L"PlvShowBaseline", nullptr)) != nullptr; }, 10000)) {
+            std::printf("error=the minimal program did not start\n");
+            return 1;
+        }
+        Sleep(500);
+        bool ok = Measure(window, baseline, error);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        minimal.Wait(5000);
+        if (!ok) {
+            std::printf("error=minimal program: %s\n", error);
+            return 1;
+        }
+    }
+
+    Timing menu;
+    {
+        StartButton button;
+        const std::wstring exe = Beside(L"Pilvandor.exe");
+        // Wine's Task Scheduler cannot run the host's task: the host first, then the menu, told
+        // that it already runs at the user's level (every Wine process counts as elevated).
+        Process host(exe, L"-hook");
+        if (!host.Started() || !WaitFor([&] { return log.Has("hooks keyboard=1 mouse=1"); }, 15000)) {
+            std::printf("error=the hook host did not start\n");
+            return 1;
+        }
+        Process shell(exe, L"-deelevated");
+        HWND window = nullptr;
+        if (!shell.Started() || !WaitFor([&] { return log.Has("armed (ui ready)"); }, 30000) ||
+            !WaitFor([&] { return (window = FindWindowW(MainWindow::ClassName, PlvApp::ProductName)) != nullptr; },
+                     10000)) {
+            std::printf("error=the menu did not start\n");
+            return 1;
+        }
+        Sleep(3000); // the programs tree and the icons arrive
+        bool ok = Measure(window, menu, error);
+        shell.End();
+        host.Wait(8000);
+        if (!ok) {
+            std::printf("error=menu: %s\n", error);
+            return 1;
+        }
+    }
+
+    double shown = Median(menu.painted), least = Median(baseline.painted);
+    std::printf("show_visible median_ms=%.1f baseline_ms=%.1f\n", Median(menu.mapped), Median(baseline.mapped));
+    std::printf("show median_ms=%.1f baseline_ms=%.1f ratio=%.2f\n", shown, least, least > 0 ? shown / least : 0.0);
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the scans of this process learned per file and per icon source, shared by the tree scan
+// and the icon fetch. Every function may be called from any thread.
+#include "launch/Shell.h"
+#include "programs/ProgramsView.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ProgramsView {
+
+// What is known of a file whose size and last-write time are still those given.
+struct KnownFacts {
+    bool hasShellName = false;
+    std::wstring shellName;
+    bool hasIcon = false;
+    int32_t iconIndex = -1;
+    bool hasNewest = false;
+    uint64_t newestTime = 0;
+};
+
+// A shortcut's target and arguments read from its own bytes, as PlvShell::ReadShortcut gives
+// them, without the shell's parser (which can spend seconds on a damaged file); that parser only
+// for a target that the file names by its item list alone.
+PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path);
+// The job's facts read from the file system; false when the path cannot be read.
+bool ReadJobFacts(IconJob& job);
+KnownFacts Recall(const IconJob& job);
+void RememberShellName(const IconJob& job, const std::wstring& name);
+// The generic icon of the entry's kind (folder, program, or its file type), for a row whose
+// own icon is not known yet.
+int32_t GenericIcon(const std::wstring& path, bool isFolder);
+
+} // namespace ProgramsView

@@ -1,0 +1,565 @@
+// The icons of the programs tree, found after the tree itself: one shell call per distinct icon
+// source, on worker threads, with what was learned per file kept for the life of the process.
+#include "programs/ScanCache.h"
+
+#include "launch/Shell.h"
+#include "programs/Highlight.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+namespace ProgramsView {
+
+namespace {
+
+struct FileFacts {
+    uint64_t size = 0;
+    uint64_t lastWrite = 0;
+    bool hasShellName = false;
+    std::wstring shellName;
+    bool hasIcon = false;
+    int32_t iconIndex = -1;
+    bool hasNewest = false;
+    uint64_t newestTime = 0;
+};
+
+std::mutex cacheLock;
+std::unordered_map<std::wstring, FileFacts> fileCache;     // by lower-cased path
+std::unordered_map<std::wstring, int32_t> sourceCache;     // by icon source key
+std::unordered_map<std::wstring, int32_t> genericCache;    // by kind: "\\" for folders, else extension
+
+const wchar_t* const PlainFolderKey = L"d|";
+
+std::wstring Lower(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+uint64_t FromFileTime(const FILETIME& time)
+{
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Facts of the entry for this size and last-write time; a changed file starts afresh.
+FileFacts& FactsFor(const IconJob& job)
+{
+    FileFacts& facts = fileCache[Lower(job.path)];
+    if (facts.size != job.size || facts.lastWrite != job.lastWrite) {
+        facts = FileFacts();
+        facts.size = job.size;
+        facts.lastWrite = job.lastWrite;
+    }
+    return facts;
+}
+
+bool IsPlainFolder(DWORD attributes)
+{
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+bool IsShortcut(const std::wstring& path)
+{
+    return lstrcmpiW(PathFindExtensionW(path.c_str()), L".lnk") == 0;
+}
+
+// What a shortcut file says about its icon without the shell's parser, which can spend seconds on
+// a damaged file: the icon location and the target path, when the file holds them.
+struct LinkFacts {
+    bool wellFormed = false;
+    bool hasIdList = false;
+    std::wstring target;
+    std::wstring arguments;
+    std::wstring iconFile;
+    int iconIndex = 0;
+};
+
+class Reader {
+public:
+    Reader(const std::vector<unsigned char>& data) : data_(data) {}
+    bool Has(size_t at, size_t count) const { return at <= data_.size() && count <= data_.size() - at; }
+    uint16_t U16(size_t at) const { return static_cast<uint16_t>(data_[at] | (data_[at + 1] << 8)); }
+    uint32_t U32(size_t at) const
+    {
+        return static_cast<uint32_t>(data_[at]) | (static_cast<uint32_t>(data_[at + 1]) << 8) |
+               (static_cast<uint32_t>(data_[at + 2]) << 16) | (static_cast<uint32_t>(data_[at + 3]) << 24);
+    }
+    // A NUL-terminated string within [at, end); false when it runs past the end.
+    bool Ansi(size_t at, size_t end, std::wstring& out) const
+    {
+        size_t stop = at;
+        while (stop < end && data_[stop])
+            stop++;
+        if (stop >= end)
+            return false;
+        out.clear();
+        if (stop > at) {
+            int count = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(&data_[at]),
+                                            static_cast<int>(stop - at), nullptr, 0);
+            out.resize(static_cast<size_t>(count));
+            MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(&data_[at]), static_cast<int>(stop - at),
+                                out.data(), count);
+        }
+        return true;
+    }
+    bool Wide(size_t at, size_t end, std::wstring& out) const
+    {
+        out.clear();
+        for (size_t i = at; i + 1 < end; i += 2) {
+            wchar_t c = static_cast<wchar_t>(U16(i));
+            if (!c)
+                return true;
+            out += c;
+        }
+        return false;
+    }
+
+private:
+    const std::vector<unsigned char>& data_;
+};
+
+LinkFacts ReadLinkFacts(const std::wstring& path)
+{
+    LinkFacts facts;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return facts;
+    std::vector<unsigned char> data(65536);
+    DWORD got = 0;
+    bool read = ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) != FALSE;
+    CloseHandle(file);
+    if (!read)
+        return facts;
+    data.resize(got);
+    Reader in(data);
+
+    enum : uint32_t {
+        HasIdList = 0x1, HasLinkInfo = 0x2, HasName = 0x4, HasRelativePath = 0x8, HasWorkingDir = 0x10,
+        HasArguments = 0x20, HasIconLocation = 0x40, IsUnicode = 0x80, HasExpString = 0x200, HasExpIcon = 0x4000
+    };
+    static const unsigned char ShellLinkClass[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                     0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+    if (!in.Has(0, 0x4C) || in.U32(0) != 0x4C || std::memcmp(&data[4], ShellLinkClass, 16) != 0)
+        return facts;
+    const uint32_t flags = in.U32(0x14);
+    facts.hasIdList = (flags & HasIdList) != 0;
+    size_t at = 0x4C;
+    if (flags & HasIdList) {
+        if (!in.Has(at, 2))
+            return facts;
+        at += 2 + in.U16(at);
+    }
+    if (flags & HasLinkInfo) {
+        if (!in.Has(at, 0x1C))
+            return facts;
+        const size_t size = in.U32(at), headerSize = in.U32(at + 4), infoFlags = in.U32(at + 8);
+        if (size < 0x1C || !in.Has(at, size) || headerSize > size)
+            return facts;
+        const size_t end = at + size;
+        if (infoFlags & 0x1) { // a volume and a local base path
+            std::wstring base, suffix;
+            if (headerSize >= 0x24 && in.Has(at, 0x24)) {
+                size_t baseAt = at + in.U32(at + 0x1C), suffixAt = at + in.U32(at + 0x20);
+                if (!in.Wide(baseAt, end, base) || !in.Wide(suffixAt, end, suffix))
+                    return facts;
+            } else {
+                size_t baseAt = at + in.U32(at + 0x10), suffixAt = at + in.U32(at + 0x18);
+                if (!in.Ansi(baseAt, end, base) || !in.Ansi(suffixAt, end, suffix))
+                    return facts;
+            }
+            facts.target = base + suffix;
+        }
+        at = end;
+    }
+    const size_t unit = (flags & IsUnicode) ? 2 : 1;
+    for (uint32_t bit : {HasName, HasRelativePath, HasWorkingDir, HasArguments, HasIconLocation}) {
+        if (!(flags & bit))
+            continue;
+        if (!in.Has(at, 2))
+            return facts;
+        size_t count = in.U16(at);
+        if (!in.Has(at + 2, count * unit))
+            return facts;
+        if (bit == HasIconLocation || bit == HasArguments) {
+            std::wstring& into = bit == HasIconLocation ? facts.iconFile : facts.arguments;
+            if (unit == 2) {
+                // Some writers count the terminating NUL as well.
+                for (size_t i = 0; i < count && in.U16(at + 2 + i * 2) != 0; i++)
+                    into += static_cast<wchar_t>(in.U16(at + 2 + i * 2));
+            } else {
+                std::vector<unsigned char> text(data.begin() + static_cast<ptrdiff_t>(at + 2),
+                                                data.begin() + static_cast<ptrdiff_t>(at + 2 + count));
+                text.push_back(0);
+                Reader(text).Ansi(0, text.size(), into);
+            }
+        }
+        at += 2 + count * unit;
+    }
+    // Extra blocks: the environment-variable forms of the target and the icon location.
+    while (in.Has(at, 4)) {
+        size_t size = in.U32(at);
+        if (size < 4)
+            break;
+        if (size < 8 || !in.Has(at, size))
+            return facts;
+        uint32_t signature = in.U32(at + 4);
+        if ((signature == 0xA0000001 && (flags & HasExpString)) || (signature == 0xA0000007 && (flags & HasExpIcon))) {
+            if (size < 0x314)
+                return facts;
+            std::wstring text;
+            if (!in.Wide(at + 8 + 260, at + size, text) || text.empty())
+                in.Ansi(at + 8, at + 8 + 260, text);
+            if (!text.empty())
+                (signature == 0xA0000001 ? facts.target : facts.iconFile) = text;
+        }
+        at += size;
+    }
+    facts.wellFormed = true;
+    if (!facts.iconFile.empty()) {
+        // The index follows the location in the header.
+        facts.iconIndex = static_cast<int>(in.U32(0x38));
+        facts.iconFile = PlvShell::ExpandVariables(facts.iconFile);
+    }
+    if (!facts.target.empty())
+        facts.target = PlvShell::ExpandVariables(facts.target);
+    return facts;
+}
+
+// The key under which rows share an icon: shortcuts with the same icon location or, without one,
+// the same target show the same icon; a plain folder shows the folder icon. Any other file is
+// its own source.
+std::wstring SourceKey(const IconJob& job, const LinkFacts* link)
+{
+    // The shell cannot hold a longer path and gives such a row no icon: it shares with none.
+    if (job.path.size() >= MAX_PATH)
+        return std::wstring();
+    if (IsPlainFolder(job.attributes))
+        return PlainFolderKey;
+    if (link && link->wellFormed) {
+        if (!link->iconFile.empty())
+            return L"i|" + Lower(link->iconFile) + L"," + std::to_wstring(link->iconIndex);
+        if (!link->target.empty())
+            return L"t|" + Lower(link->target);
+    }
+    return std::wstring();
+}
+
+// The newest times of targets and the types of drives, each asked once per fetch: many
+// shortcuts share a target, and a drive's type is a round trip to the system each time.
+struct TargetTimes {
+    std::mutex lock;
+    std::unordered_map<std::wstring, uint64_t> byTarget;
+    std::unordered_map<wchar_t, bool> localDrive;
+
+    uint64_t NewestWith(uint64_t own, const std::wstring& target)
+    {
+        if (target.size() <= 2 || target[1] != L':' || target[2] != L'\\')
+            return own;
+        std::wstring key = Lower(target);
+        bool local = false;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            auto known = byTarget.find(key);
+            if (known != byTarget.end())
+                return std::max(own, known->second);
+            auto drive = localDrive.find(key[0]);
+            if (drive != localDrive.end()) {
+                local = drive->second;
+            } else {
+                wchar_t root[4] = {key[0], L':', L'\\', L'\0'};
+                UINT type = GetDriveTypeW(root);
+                local = type == DRIVE_REMOVABLE || type == DRIVE_FIXED || type == DRIVE_RAMDISK;
+                localDrive[key[0]] = local;
+            }
+        }
+        // Only local drives: a network or optical target could keep the fetch waiting.
+        uint64_t time = local ? PlvHighlight::FileNewestTime(target) : 0;
+        std::lock_guard<std::mutex> hold(lock);
+        byTarget[key] = time;
+        return std::max(own, time);
+    }
+};
+
+uint64_t NewestOf(const IconJob& job, const LinkFacts* link, TargetTimes& targets)
+{
+    if (job.attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return 0;
+    if (!link)
+        return job.ownNewest;
+    if (!link->wellFormed)
+        return job.ownNewest; // the shell could not read it either
+    if (link->target.empty())
+        return PlvHighlight::EntryNewestTime(job.path); // a target the shell finds by its item list
+    return targets.NewestWith(job.ownNewest, link->target);
+}
+
+struct Group {
+    std::wstring key;
+    std::vector<size_t> members; // indexes into the jobs
+};
+
+void ComWorkers(size_t count, const std::function<void(size_t)>& work)
+{
+    unsigned threads = std::thread::hardware_concurrency();
+    threads = std::clamp(threads == 0 ? 2u : threads, 2u, 8u);
+    std::atomic<size_t> next{0};
+    auto loop = [&] {
+        HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        for (size_t index; (index = next.fetch_add(1)) < count;)
+            work(index);
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads && count > workers.size() + 1; i++) {
+        try {
+            workers.emplace_back(loop);
+        } catch (const std::system_error&) {
+            break; // the threads that did start, this one among them, share out every item
+        }
+    }
+    loop();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+} // namespace
+
+PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path)
+{
+    PlvShell::ShortcutInfo info;
+    if (!IsShortcut(path))
+        return info;
+    LinkFacts link = ReadLinkFacts(path);
+    if (!link.wellFormed)
+        return info; // the shell could not load it either
+    if (link.target.empty() && link.hasIdList)
+        return PlvShell::ReadShortcut(path); // a target named by its item list alone
+    info.ok = true;
+    info.target = link.target;
+    info.arguments = link.arguments;
+    return info;
+}
+
+bool ReadJobFacts(IconJob& job)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(job.path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    job.attributes = data.dwFileAttributes;
+    job.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    job.lastWrite = FromFileTime(data.ftLastWriteTime);
+    job.ownNewest = std::max(FromFileTime(data.ftCreationTime), job.lastWrite);
+    return true;
+}
+
+KnownFacts Recall(const IconJob& job)
+{
+    KnownFacts known;
+    std::lock_guard<std::mutex> hold(cacheLock);
+    if (IsPlainFolder(job.attributes)) {
+        auto found = sourceCache.find(PlainFolderKey);
+        if (found != sourceCache.end()) {
+            known.hasIcon = true;
+            known.iconIndex = found->second;
+        }
+    }
+    auto found = fileCache.find(Lower(job.path));
+    if (found == fileCache.end() || found->second.size != job.size || found->second.lastWrite != job.lastWrite)
+        return known;
+    const FileFacts& facts = found->second;
+    known.hasShellName = facts.hasShellName;
+    known.shellName = facts.shellName;
+    if (facts.hasIcon) {
+        known.hasIcon = true;
+        known.iconIndex = facts.iconIndex;
+    }
+    known.hasNewest = facts.hasNewest;
+    known.newestTime = facts.newestTime;
+    return known;
+}
+
+void RememberShellName(const IconJob& job, const std::wstring& name)
+{
+    std::lock_guard<std::mutex> hold(cacheLock);
+    FileFacts& facts = FactsFor(job);
+    facts.hasShellName = true;
+    facts.shellName = name;
+}
+
+int32_t GenericIcon(const std::wstring& path, bool isFolder)
+{
+    std::wstring kind = L"\\";
+    if (!isFolder) {
+        kind = Lower(PathFindExtensionW(path.c_str()));
+        // A shortcut, or a file of no type, stands for a program until its own icon is known.
+        if (kind.empty() || kind == L".lnk" || kind == L".pif" || kind == L".\\")
+            kind = L".exe";
+    }
+    {
+        std::lock_guard<std::mutex> hold(cacheLock);
+        auto found = genericCache.find(kind);
+        if (found != genericCache.end())
+            return found->second;
+    }
+    SHFILEINFOW info = {};
+    int32_t icon = -1;
+    const std::wstring name = isFolder ? std::wstring(L"folder") : L"file" + kind;
+    if (ShellFileInfo(name.c_str(), isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
+                      SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
+        icon = info.iIcon;
+    std::lock_guard<std::mutex> hold(cacheLock);
+    genericCache[kind] = icon;
+    return icon;
+}
+
+void FetchIcons(const std::vector<IconJob>& given, const std::function<void(ProgramIcons&&)>& deliver)
+{
+    if (given.empty())
+        return;
+    std::vector<IconJob> jobs = given;
+    std::vector<std::wstring> keys(jobs.size());
+    std::vector<uint64_t> newest(jobs.size(), 0);
+    std::vector<char> readable(jobs.size(), 1);
+    std::mutex deliverLock;
+    TargetTimes targets;
+    auto send = [&](ProgramIcons&& icons) {
+        if (icons.paths.empty())
+            return;
+        std::lock_guard<std::mutex> hold(deliverLock);
+        deliver(std::move(icons));
+    };
+
+    // What each file says of its icon source and newest time: its own bytes, never the shell.
+    ComWorkers(jobs.size(), [&](size_t i) {
+        IconJob& job = jobs[i];
+        if (job.attributes == INVALID_FILE_ATTRIBUTES && !ReadJobFacts(job)) {
+            readable[i] = 0;
+            return;
+        }
+        KnownFacts known = Recall(job);
+        LinkFacts link;
+        bool shortcut = !(job.attributes & FILE_ATTRIBUTE_DIRECTORY) && IsShortcut(job.path);
+        if (shortcut)
+            link = ReadLinkFacts(job.path);
+        keys[i] = SourceKey(job, shortcut ? &link : nullptr);
+        newest[i] = known.hasNewest ? known.newestTime : NewestOf(job, shortcut ? &link : nullptr, targets);
+        std::lock_guard<std::mutex> hold(cacheLock);
+        FileFacts& facts = FactsFor(job);
+        facts.hasNewest = true;
+        facts.newestTime = newest[i];
+    });
+
+    // Rows whose source is known already take its icon now; the rest are grouped by source.
+    std::vector<Group> groups;
+    ProgramIcons ready;
+    {
+        std::unordered_map<std::wstring, size_t> groupOf;
+        std::lock_guard<std::mutex> hold(cacheLock);
+        for (size_t i = 0; i < jobs.size(); i++) {
+            if (!readable[i])
+                continue;
+            auto own = fileCache.find(Lower(jobs[i].path));
+            if (own != fileCache.end() && own->second.hasIcon) {
+                ready.paths.push_back(jobs[i].path);
+                ready.icons.push_back(own->second.iconIndex);
+                ready.newestTimes.push_back(newest[i]);
+                continue;
+            }
+            if (!keys[i].empty()) {
+                auto shared = sourceCache.find(keys[i]);
+                if (shared != sourceCache.end()) {
+                    FactsFor(jobs[i]).hasIcon = true;
+                    FactsFor(jobs[i]).iconIndex = shared->second;
+                    ready.paths.push_back(jobs[i].path);
+                    ready.icons.push_back(shared->second);
+                    ready.newestTimes.push_back(newest[i]);
+                    continue;
+                }
+                auto known = groupOf.find(keys[i]);
+                if (known != groupOf.end()) {
+                    groups[known->second].members.push_back(i);
+                    continue;
+                }
+                groupOf.emplace(keys[i], groups.size());
+            }
+            groups.push_back({keys[i], {i}});
+        }
+    }
+    send(std::move(ready));
+
+    // One shell call per source, on its first row; a slow file holds up its own group only.
+    ComWorkers(groups.size(), [&](size_t g) {
+        const Group& group = groups[g];
+        SHFILEINFOW info = {};
+        int32_t icon = -1;
+        if (ShellFileInfo(jobs[group.members.front()].path.c_str(), 0, &info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+            icon = info.iIcon;
+        ProgramIcons lot;
+        {
+            std::lock_guard<std::mutex> hold(cacheLock);
+            if (!group.key.empty() && icon >= 0)
+                sourceCache[group.key] = icon;
+            for (size_t i : group.members) {
+                FileFacts& facts = FactsFor(jobs[i]);
+                facts.hasIcon = true;
+                facts.iconIndex = icon;
+                lot.paths.push_back(jobs[i].path);
+                lot.icons.push_back(icon);
+                lot.newestTimes.push_back(newest[i]);
+            }
+        }
+        send(std::move(lot));
+    });
+}
+
+bool ApplyIcons(ListItem& item, const ProgramIcons& icons, std::vector<const ListItem*>* changed)
+{
+    std::unordered_map<std::wstring, size_t> byPath;
+    byPath.reserve(icons.paths.size());
+    for (size_t i = 0; i < icons.paths.size(); i++)
+        byPath[icons.paths[i]] = i;
+    bool newer = false;
+    std::function<void(ListItem&)> walk = [&](ListItem& node) {
+        for (ListItem& child : node.children) {
+            auto found = child.path.empty() ? byPath.end() : byPath.find(child.path);
+            if (found != byPath.end()) {
+                size_t i = found->second;
+                bool differs = child.iconIndex != icons.icons[i];
+                child.iconIndex = icons.icons[i];
+                if (i < icons.newestTimes.size() && icons.newestTimes[i] != 0 && !child.isFolder &&
+                    child.newestTime != icons.newestTimes[i]) {
+                    child.newestTime = icons.newestTimes[i];
+                    newer = differs = true;
+                }
+                if (differs && changed)
+                    changed->push_back(&child);
+            }
+            walk(child);
+        }
+    };
+    walk(item);
+    return newer;
+}
+
+void ForgetScans()
+{
+    std::lock_guard<std::mutex> hold(cacheLock);
+    fileCache.clear();
+    sourceCache.clear();
+    genericCache.clear();
+}
+
+} // namespace ProgramsView

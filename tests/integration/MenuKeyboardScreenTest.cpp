@@ -1,0 +1,154 @@
+// The keyboard in the menu as the hook host shows it, with the mouse and the keys coming from the
+// X server through xdotool: the shown menu and a click in the pinned menu after another window was
+// active leave the keyboard in the search edit, and Esc closes the pop-ups opened by clicks one
+// level at a time.
+#include "app/App.h"
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "appearance/Backgrounds.h"
+
+#include "../app/MainWindowSupport.h"
+#include "../programs/StartMenuFixture.h"
+#include "HookTestSupport.h"
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using PlvHookTest::Background;
+using PlvHookTest::LogMark;
+using namespace PlvMainWindowTest;
+using PlvTestSupport::Printable;
+
+namespace {
+
+// The programs list's rows in the test prefix: its two empty folders around the fixture.
+constexpr int OuterRow = 1;
+// The rows of the Outer folder's pop-up: One, PlvFx Inner, Two.
+constexpr int InnerRow = 1;
+
+std::wstring Exe()
+{
+    return PlvTestSupport::BuiltProgram(L"Pilvandor.exe");
+}
+
+class MenuKeyboardScreenTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        PlvTestSupport::ResetProgramKey();
+        PlvFixture::Clear();
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"HighlightNew", 0));
+        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+        const std::wstring user = PlvFixture::UserRoot();
+        ASSERT_FALSE(user.empty());
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Outer\\One.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Outer\\PlvFx Inner\\Three.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Outer\\PlvFx Inner\\Four.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Outer\\Two.lnk"));
+    }
+    void TearDown() override
+    {
+        if (menu_)
+            menu_->End();
+        if (host_)
+            host_->Wait(8000);
+        menu_.reset();
+        host_.reset();
+        XdotoolAndWait(L"mousemove 1200 20");
+        PlvFixture::Clear();
+        if (SUCCEEDED(com_))
+            CoUninitialize();
+    }
+    // The host and the menu as tools/start.sh starts them; the Windows key shows the menu.
+    void ShowMenu()
+    {
+        host_ = std::make_unique<Background>(Exe(), L"-hook");
+        ASSERT_TRUE(host_->Started());
+        ASSERT_TRUE(WaitFor([&] { return mark_.Has("hooks keyboard=1 mouse=1"); }, 8000)) << mark_.Text();
+        menu_ = std::make_unique<Background>(Exe(), L"-deelevated");
+        ASSERT_TRUE(menu_->Started());
+        ASSERT_TRUE(WaitFor([&] { return mark_.Has("ready (hidden until a trigger)"); }, 15000)) << mark_.Text();
+        main_ = FindWindowW(MainWindow::ClassName, PlvApp::ProductName);
+        ASSERT_NE(main_, nullptr);
+        edit_ = SearchEdit(main_);
+        ASSERT_NE(edit_, nullptr);
+        // The watcher hands over its first tree.
+        Sleep(1500);
+        ASSERT_TRUE(PressKeys(L"super"));
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(main_) && GetForegroundWindow() == main_; }, 5000))
+            << mark_.Text();
+        ASSERT_TRUE(WaitFor([&] { return (programs_ = ProgramsListOf(main_)) != nullptr; }, 5000));
+        Sleep(300);
+    }
+
+    HRESULT com_ = E_FAIL;
+    LogMark mark_;
+    std::unique_ptr<Background> host_, menu_;
+    HWND main_ = nullptr;
+    HWND edit_ = nullptr;
+    HWND programs_ = nullptr;
+};
+
+TEST_F(MenuKeyboardScreenTest, TheShownMenuAndAClickInThePinnedMenuKeepTheKeyboardInTheSearchEdit)
+{
+    ASSERT_TRUE(MainWindow::SavePin(false, true));
+    ShowMenu();
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the Windows key: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"a"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"a")) << Printable(EditText(edit_));
+
+    // Another window active; the pinned menu stays, and a click on a free part of it (the
+    // programs list below its rows) brings the keyboard back.
+    ASSERT_TRUE(ClickAt({1100, 300}));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() != main_; }, 3000));
+    Sleep(300);
+    ASSERT_TRUE(IsWindowVisible(main_)) << "pinned, the menu stays";
+    RECT list = {};
+    GetWindowRect(programs_, &list);
+    ASSERT_TRUE(ClickAt({(list.left + list.right) / 2, list.bottom - 30}));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, 3000));
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after a click in the menu: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"b"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"ab")) << Printable(EditText(edit_));
+}
+
+TEST_F(MenuKeyboardScreenTest, EscClosesThePopupsOpenedByClicksOneLevelAtOnce)
+{
+    // The pinned menu, left for another window and clicked again on a folder.
+    ASSERT_TRUE(MainWindow::SavePin(false, true));
+    ShowMenu();
+    ASSERT_TRUE(ClickAt({1100, 300}));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() != main_; }, 3000));
+    Sleep(300);
+    ASSERT_TRUE(ClickAt(RowPoint(programs_, OuterRow, false)));
+    std::vector<HWND> popups;
+    ASSERT_TRUE(WaitFor([&] { return (popups = PopupLists(main_)).size() == 1; }, 3000)) << "the folder opened";
+    HWND outer = popups[0];
+    ASSERT_TRUE(ClickAt(RowPoint(outer, InnerRow, true)));
+    ASSERT_TRUE(WaitFor([&] { return PopupLists(main_).size() == 2; }, 3000)) << "the inner folder opened";
+
+    // The mouse rests where it clicked.
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    EXPECT_TRUE(WaitFor([&] { return PopupLists(main_) == std::vector<HWND>{outer}; }, 1000))
+        << "the first Esc closes the inner pop-up: " << PopupLists(main_).size() << " open";
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    EXPECT_TRUE(WaitFor([&] { return PopupLists(main_).empty(); }, 1000))
+        << "the second Esc closes the other: " << PopupLists(main_).size() << " open";
+    Sleep(300);
+    EXPECT_TRUE(IsWindowVisible(main_)) << "the pop-ups took the Escs, not the menu";
+    EXPECT_TRUE(FocusComesTo(edit_)) << "after the pop-ups: " << FocusedWindow(main_);
+    ASSERT_TRUE(TypeText(L"f"));
+    EXPECT_TRUE(EditComesToShow(edit_, L"f")) << Printable(EditText(edit_));
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    ASSERT_TRUE(EditComesToShow(edit_, L""));
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(main_); }, 3000)) << "with nothing left, Esc hides the menu";
+}
+
+} // namespace

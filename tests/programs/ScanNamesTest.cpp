@@ -1,0 +1,372 @@
+#include "StartMenuFixture.h"
+
+#include "launch/Shell.h"
+#include "programs/ProgramsView.h"
+#include "programs/ScanCache.h"
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ProgramsView::ExtensionRule;
+using ProgramsView::ExtensionShown;
+
+TEST(ScanNames, ExtensionRuleFollowsExplorer)
+{
+    struct Case {
+        bool hasExtension;
+        int hideFileExt;
+        bool neverShow, alwaysShow, registered;
+        ExtensionShown shown;
+    } cases[] = {
+        {false, 1, false, false, true, ExtensionShown::Kept},      // nothing to hide
+        {true, 0, true, false, true, ExtensionShown::Hidden},      // a shortcut hides it always
+        {true, -1, true, false, true, ExtensionShown::Hidden},
+        {true, 0, false, false, true, ExtensionShown::Kept},       // extensions shown
+        {true, 1, false, false, true, ExtensionShown::Hidden},     // a registered type
+        {true, 1, false, true, true, ExtensionShown::AskShell},    // Windows shows it, Wine does not
+        {true, 1, false, false, false, ExtensionShown::AskShell},  // an unknown type: the same
+        {true, -1, false, false, true, ExtensionShown::AskShell},  // each platform's own default
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExtensionRule(c.hasExtension, c.hideFileExt, c.neverShow, c.alwaysShow, c.registered), c.shown)
+            << c.hasExtension << " " << c.hideFileExt << " " << c.neverShow << c.alwaysShow << c.registered;
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                                written == bytes.size());
+    CloseHandle(file);
+    return ok;
+}
+
+// A desktop.ini as Windows writes one: UTF-16 with its mark, hidden and system.
+bool WriteDesktopIni(const std::wstring& folder, const std::wstring& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    std::wstring path = folder + L"\\desktop.ini";
+    return WriteBytes(path, bytes) &&
+           SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+bool WriteShortcutWithIcon(const std::wstring& path, const std::wstring& target, const std::wstring& iconFile,
+                           int iconIndex)
+{
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
+        return false;
+    IPersistFile* file = nullptr;
+    bool ok = SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetIconLocation(iconFile.c_str(), iconIndex)) &&
+              SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))) && SUCCEEDED(file->Save(path.c_str(), TRUE));
+    if (file)
+        file->Release();
+    link->Release();
+    return ok;
+}
+
+// The shell's own answer for a file, the reference every scanned row is held to.
+struct ShellAnswer {
+    std::wstring name;
+    int icon = -1;
+};
+ShellAnswer AskShell(const std::wstring& path)
+{
+    ShellAnswer answer;
+    SHFILEINFOW info = {};
+    if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME) && info.szDisplayName[0])
+        answer.name = info.szDisplayName;
+    else
+        answer.name = PathFindFileNameW(path.c_str());
+    info = {};
+    if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        answer.icon = info.iIcon;
+    return answer;
+}
+
+const ListItem* FindPath(const ListItem& item, const std::wstring& path)
+{
+    for (const ListItem& child : item.children) {
+        if (child.path == path)
+            return &child;
+        if (const ListItem* found = FindPath(child, path))
+            return found;
+    }
+    return nullptr;
+}
+
+// The tree as the watcher builds it: names first, then the icons fetched and written in.
+void BuildLikeTheWatcher(ProgramsTree& tree)
+{
+    std::vector<ProgramsView::IconJob> later;
+    ProgramsView::BuildProgramsTree(tree, &later);
+    ProgramsView::FetchIcons(later, [&](ProgramsView::ProgramIcons&& lot) { ProgramsView::ApplyIcons(tree.root, lot); });
+}
+
+class ScanNamesTest : public PlvFixture::StartMenuTest {
+protected:
+    void SetUp() override
+    {
+        StartMenuTest::SetUp();
+        ProgramsView::ForgetScans();
+        folder_ = PlvFixture::UserRoot() + L"\\PlvFx Kinds";
+        ASSERT_TRUE(PlvFixture::MakeFolder(folder_));
+    }
+    void TearDown() override
+    {
+        ProgramsView::SetFileInfoCall(nullptr);
+        StartMenuTest::TearDown();
+    }
+    std::wstring folder_;
+};
+
+TEST_F(ScanNamesTest, EveryKindOfEntryHasTheShellsNameAndIcon)
+{
+    const std::wstring notepad = L"C:\\windows\\notepad.exe";
+    std::vector<std::wstring> paths;
+    auto add = [&](const std::wstring& name) {
+        paths.push_back(folder_ + L"\\" + name);
+        return paths.back();
+    };
+    ASSERT_TRUE(PlvFixture::MakeShortcut(add(L"Plain.lnk"), notepad));
+    ASSERT_TRUE(WriteBytes(add(L"Site.url"), "[InternetShortcut]\r\nURL=http://example.com/\r\n"));
+    ASSERT_TRUE(CopyFileW(notepad.c_str(), add(L"Tool.exe").c_str(), FALSE));
+    ASSERT_TRUE(PlvFixture::MakeFolder(add(L"Sub.Dir")));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(add(L"Missing.lnk"), L"C:\\PlvFx nowhere\\gone.exe"));
+    ASSERT_TRUE(WriteShortcutWithIcon(add(L"Own icon.lnk"), notepad, L"C:\\windows\\system32\\shell32.dll", 3));
+    ASSERT_TRUE(WriteBytes(add(L"Empty.lnk"), ""));
+    ASSERT_TRUE(CopyFileW(paths[0].c_str(), add(L"Named without").c_str(), FALSE));
+    ASSERT_TRUE(WriteBytes(add(L"Notes 1.5.txt"), "text"));
+    // A path past 260 characters.
+    std::wstring deep = folder_ + L"\\" + std::wstring(120, L'L') + L"\\" + std::wstring(120, L'M');
+    const std::wstring longPrefix = L"\\\\?\\";
+    ASSERT_TRUE(CreateDirectoryW((longPrefix + folder_ + L"\\" + std::wstring(120, L'L')).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((longPrefix + deep).c_str(), nullptr));
+    std::wstring longPath = deep + L"\\Long shortcut.lnk";
+    ASSERT_GT(longPath.size(), static_cast<size_t>(MAX_PATH));
+    ASSERT_TRUE(CopyFileW(paths[0].c_str(), (longPrefix + longPath).c_str(), FALSE));
+    paths.push_back(longPath);
+
+    for (bool later : {false, true}) {
+        ProgramsView::ForgetScans();
+        ProgramsTree tree;
+        if (later)
+            BuildLikeTheWatcher(tree);
+        else
+            ProgramsView::BuildProgramsTree(tree);
+        for (const std::wstring& path : paths) {
+            const ListItem* item = FindPath(tree.root, path);
+            ASSERT_NE(item, nullptr) << PlvTestSupport::Printable(path);
+            ShellAnswer shell = AskShell(path);
+            EXPECT_EQ(item->name, shell.name) << PlvTestSupport::Printable(path) << " later=" << later;
+            EXPECT_EQ(item->iconIndex, shell.icon) << PlvTestSupport::Printable(path) << " later=" << later;
+        }
+    }
+}
+
+TEST_F(ScanNamesTest, DesktopIniNamesTheEntriesPlainAndIndirect)
+{
+    HMODULE shell32 = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(shell32, nullptr);
+    wchar_t text[256] = {};
+    ASSERT_GT(LoadStringW(shell32, 21, text, 256), 0) << "a string of shell32 to point at";
+    const std::wstring indirect = text;
+    FreeLibrary(shell32);
+
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\alpha.lnk"));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\beta.lnk"));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\gamma.lnk"));
+    ASSERT_TRUE(PlvFixture::MakeFolder(folder_ + L"\\Inner"));
+    ASSERT_TRUE(WriteDesktopIni(folder_, L"[LocalizedFileNames]\r\nalpha.lnk=Alpha Localised\r\n"
+                                         L"Beta.LNK=@%SystemRoot%\\system32\\shell32.dll,-21\r\n"
+                                         L"Inner=Inner Localised\r\n"));
+    for (bool later : {false, true}) {
+        ProgramsView::ForgetScans();
+        ProgramsTree tree;
+        if (later)
+            BuildLikeTheWatcher(tree);
+        else
+            ProgramsView::BuildProgramsTree(tree);
+        const ListItem* kinds = PlvFixture::Child(tree.root, L"PlvFx Kinds");
+        ASSERT_NE(kinds, nullptr);
+        std::vector<std::wstring> names;
+        for (const ListItem& child : kinds->children)
+            names.push_back(child.name);
+        std::vector<std::wstring> expected = {L"Inner Localised", L"Alpha Localised", indirect, L"gamma"};
+        // In natural order of the shown names.
+        std::sort(expected.begin(), expected.end(), [](const std::wstring& a, const std::wstring& b) {
+            return StrCmpLogicalW(a.c_str(), b.c_str()) < 0;
+        });
+        EXPECT_EQ(names, expected) << "later=" << later;
+    }
+
+    // The diagnostic command line prints the same names.
+    std::string out = PlvTestSupport::Joined(PlvTestSupport::RunTest(L"programs 2", 0));
+    EXPECT_NE(out.find("name=Alpha Localised\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("name=" + PlvTestSupport::Printable(indirect) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("name=Inner Localised\n"), std::string::npos) << out;
+}
+
+// Records the paths the scan asks the shell about.
+std::mutex callsLock;
+std::vector<std::wstring> calls;
+DWORD_PTR CountingFileInfo(const wchar_t* path, DWORD attributes, SHFILEINFOW* info, UINT flags)
+{
+    {
+        std::lock_guard<std::mutex> hold(callsLock);
+        calls.push_back(path);
+    }
+    return SHGetFileInfoW(path, attributes, info, sizeof(*info), flags);
+}
+
+TEST_F(ScanNamesTest, RescanAsksTheShellOnlyAboutTheNewShortcut)
+{
+    for (int i = 0; i < 6; i++)
+        ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\Old " + std::to_wstring(i) + L".lnk",
+                                             i % 2 ? L"C:\\windows\\notepad.exe" : L"C:\\windows\\regedit.exe"));
+    ProgramsTree first;
+    BuildLikeTheWatcher(first);
+
+    const std::wstring added = folder_ + L"\\Added.lnk";
+    ASSERT_TRUE(WriteShortcutWithIcon(added, L"C:\\windows\\notepad.exe", L"C:\\windows\\system32\\shell32.dll", 5));
+    {
+        std::lock_guard<std::mutex> hold(callsLock);
+        calls.clear();
+    }
+    ProgramsView::SetFileInfoCall(CountingFileInfo);
+    ProgramsTree second;
+    BuildLikeTheWatcher(second);
+    ProgramsView::SetFileInfoCall(nullptr);
+
+    const ListItem* shown = FindPath(second.root, added);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->name, L"Added");
+    EXPECT_EQ(shown->iconIndex, AskShell(added).icon);
+    EXPECT_GE(shown->iconIndex, 0);
+    for (int i = 0; i < 6; i++) {
+        std::wstring path = folder_ + L"\\Old " + std::to_wstring(i) + L".lnk";
+        const ListItem* before = FindPath(first.root, path);
+        const ListItem* after = FindPath(second.root, path);
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(after->iconIndex, before->iconIndex);
+    }
+    std::lock_guard<std::mutex> hold(callsLock);
+    std::vector<std::wstring> about;
+    for (const std::wstring& path : calls) {
+        if (path.find(L"\\") != std::wstring::npos) // the generic icons of a kind name no file
+            about.push_back(path);
+    }
+    EXPECT_EQ(about, std::vector<std::wstring>{added});
+}
+
+// Stands for the shell's parser on a damaged shortcut, which can spend seconds on one.
+std::wstring slowPath;
+DWORD_PTR SlowOnOneFile(const wchar_t* path, DWORD attributes, SHFILEINFOW* info, UINT flags)
+{
+    if (slowPath == path)
+        Sleep(1500);
+    return SHGetFileInfoW(path, attributes, info, sizeof(*info), flags);
+}
+
+TEST_F(ScanNamesTest, DamagedShortcutHoldsUpOnlyItsOwnIcon)
+{
+    for (int i = 0; i < 4; i++)
+        ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\Good " + std::to_wstring(i) + L".lnk",
+                                             i % 2 ? L"C:\\windows\\notepad.exe" : L"C:\\windows\\regedit.exe"));
+    // A sound header and a body of noise.
+    std::string bytes = PlvTestSupport::ReadFileBytes(folder_ + L"\\Good 0.lnk").substr(0, 0x4C);
+    ASSERT_EQ(bytes.size(), 0x4Cu);
+    bytes[0x14] = '\x7F';
+    for (int i = 0; i < 4000; i++)
+        bytes += static_cast<char>((i * 7919) & 0xFF);
+    const std::wstring damaged = folder_ + L"\\Damaged.lnk";
+    ASSERT_TRUE(WriteBytes(damaged, bytes));
+    slowPath = damaged;
+    ProgramsView::SetFileInfoCall(SlowOnOneFile);
+
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    ProgramsTree tree;
+    std::vector<ProgramsView::IconJob> later;
+    ProgramsView::BuildProgramsTree(tree, &later);
+    auto treeTime = Clock::now() - start;
+    const ListItem* row = FindPath(tree.root, damaged);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->name, L"Damaged");
+    EXPECT_LT(treeTime, std::chrono::milliseconds(1000)) << "the tree never waits for a shortcut's body";
+
+    Clock::duration goodKnown{}, damagedKnown{};
+    ProgramsView::FetchIcons(later, [&](ProgramsView::ProgramIcons&& lot) {
+        for (const std::wstring& path : lot.paths) {
+            if (path == damaged)
+                damagedKnown = Clock::now() - start;
+            else if (path.find(L"\\Good ") != std::wstring::npos)
+                goodKnown = std::max(goodKnown, Clock::now() - start);
+        }
+        ProgramsView::ApplyIcons(tree.root, lot);
+    });
+    ProgramsView::SetFileInfoCall(nullptr);
+    EXPECT_GT(goodKnown.count(), 0);
+    EXPECT_GE(damagedKnown, std::chrono::milliseconds(1500));
+    EXPECT_LT(goodKnown, std::chrono::milliseconds(1000)) << "the other icons do not wait for it";
+    EXPECT_EQ(FindPath(tree.root, damaged)->iconIndex, AskShell(damaged).icon);
+}
+
+TEST_F(ScanNamesTest, ShortcutsReadFromTheirBytesSayWhatTheShellReads)
+{
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* target;
+        const wchar_t* arguments;
+    } cases[] = {
+        {L"plain.lnk", L"C:\\windows\\notepad.exe", L""},
+        {L"arguments.lnk", L"C:\\windows\\system32\\msiexec.exe", L"/x {1234} /quiet"},
+        {L"variable.lnk", L"%windir%\\regedit.exe", L""},
+        {L"spaces.lnk", L"C:\\Program Files\\Some Tool\\tool.exe", L"\"a b\""},
+        {L"missing.lnk", L"C:\\PlvFx nowhere\\gone.exe", L""},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = folder_ + L"\\" + c.name;
+        ASSERT_TRUE(PlvTestSupport::WriteShortcut(path, c.target, c.arguments));
+        PlvShell::ShortcutInfo shell = PlvShell::ReadShortcut(path);
+        PlvShell::ShortcutInfo quick = ProgramsView::ReadShortcutQuickly(path);
+        EXPECT_EQ(quick.ok, shell.ok) << PlvTestSupport::Printable(c.name);
+        EXPECT_EQ(quick.target, shell.target) << PlvTestSupport::Printable(c.name);
+        EXPECT_EQ(quick.arguments, shell.arguments) << PlvTestSupport::Printable(c.name);
+    }
+    // Cut short anywhere, or not a shortcut at all: nothing is made up.
+    std::string bytes = PlvTestSupport::ReadFileBytes(folder_ + L"\\arguments.lnk");
+    ASSERT_GT(bytes.size(), 0x60u);
+    for (size_t cut : {size_t(0), size_t(0x20), size_t(0x4C), size_t(0x50), bytes.size() / 2, bytes.size() - 6}) {
+        const std::wstring path = folder_ + L"\\cut.lnk";
+        ASSERT_TRUE(WriteBytes(path, bytes.substr(0, cut)));
+        PlvShell::ShortcutInfo quick = ProgramsView::ReadShortcutQuickly(path);
+        EXPECT_FALSE(quick.ok && quick.target != L"C:\\windows\\system32\\msiexec.exe") << cut;
+    }
+    ASSERT_TRUE(WriteBytes(folder_ + L"\\text.lnk", "not a shortcut at all, only text"));
+    EXPECT_FALSE(ProgramsView::ReadShortcutQuickly(folder_ + L"\\text.lnk").ok);
+}
+
+} // namespace

@@ -1,0 +1,323 @@
+// The search with its names folded once gives, at every keystroke, exactly the hits of a search
+// from scratch: same items, names, flags and order, whether the text grows, shrinks or changes in
+// the middle, and whatever tree arrived in between.
+#include "search/Matcher.h"
+#include "search/SettingsItems.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <random>
+
+namespace {
+
+using PlvSearch::NameIndex;
+using PlvSearch::SearchRoot;
+using PlvTestSupport::Printable;
+
+ListItem Entry(const std::wstring& name, const std::wstring& path = {})
+{
+    ListItem item;
+    item.name = name;
+    item.path = path.empty() ? L"C:\\Fixture\\" + name + L".lnk" : path;
+    return item;
+}
+
+ListItem Folder(const std::wstring& name, std::vector<ListItem> children)
+{
+    ListItem folder = Entry(name);
+    folder.isFolder = true;
+    folder.children = std::move(children);
+    return folder;
+}
+
+// A menu with what makes matching hard: names shared across folders, one file reached under two
+// names and two letter cases, letters outside A to Z, wildcard characters inside names, group
+// rows, a collection and the left panel.
+ProgramsTree FixtureTree()
+{
+    ProgramsTree tree;
+    tree.root.name = L"Programs";
+    tree.root.isFolder = true;
+    ListItem group = Folder(L"Office group", {Entry(L"Office Writer")});
+    group.groupId = L"1";
+    tree.root.children = {
+        Folder(L"Alpha", {Entry(L"Help", L"C:\\A\\Help.lnk"), Entry(L"Notepad++", L"C:\\A\\np.lnk"),
+                          Entry(L"Foo", L"C:\\Same.lnk"), Entry(L"Ärger Éditeur", L"C:\\A\\e.lnk")}),
+        Folder(L"Beta", {Entry(L"Help", L"C:\\B\\Help.lnk"), Entry(L"Foobar", L"C:\\SAME.LNK"),
+                         Entry(L"éditeur ärger", L"C:\\B\\e.lnk"), Entry(L"Password", L"C:\\B\\pw.lnk"),
+                         Folder(L"", {Entry(L"Help", L"C:\\B\\X\\Help.lnk")})}),
+        Entry(L"Help", L"C:\\Help.lnk"),
+        Entry(L"Office Word", L"C:\\w.lnk"),
+        Entry(L"Wordpad", L"C:\\wp.lnk"),
+        Entry(L"a*z and a?z", L"C:\\az.lnk"),
+        Entry(L"Nose (x64)", L"C:\\nose.lnk"),
+        Entry(L"STRASSE straße", L"C:\\s.lnk"),
+        group,
+    };
+    tree.hidden.isFolder = true;
+    tree.hidden.children.push_back(Entry(L"Hidden Editor", L"c:\\apps\\editor.lnk"));
+    tree.collectionTrees.push_back(Folder(L"Kit", {Entry(L"Tool", L"C:\\K\\Tool.lnk"), Entry(L"Help")}));
+    return tree;
+}
+
+std::vector<ListItem> FixtureLeft()
+{
+    return {Entry(L"Tool", L"C:\\L\\Tool.lnk"), Entry(L"My Editor", L"C:\\APPS\\EDITOR.LNK"),
+            Entry(L"Foo left", L"c:\\same.lnk")};
+}
+
+// Every field of every hit, so that a difference shows which hit and what.
+std::vector<std::wstring> Described(const std::vector<SearchHit>& hits)
+{
+    std::vector<std::wstring> lines;
+    for (const SearchHit& hit : hits) {
+        lines.push_back(hit.name + L" | " + (hit.item ? hit.item->path : L"-") + L" | " +
+                        (hit.atWordStart ? L"word" : L"inside") + L" | " + hit.rootName + L" | " +
+                        std::to_wstring(hit.rootKind));
+    }
+    return lines;
+}
+
+// One keystroke: the index against a search from scratch over the same roots.
+void ExpectSame(NameIndex& index, const std::vector<SearchRoot>& roots, int32_t mode, const std::wstring& text)
+{
+    bool invalid = true, invalidScratch = true;
+    std::vector<SearchHit> fast = index.Match(mode, text, &invalid);
+    std::vector<SearchHit> scratch = PlvSearch::Match(roots, mode, text, &invalidScratch);
+    EXPECT_EQ(Described(fast), Described(scratch)) << "mode " << mode << " text " << Printable(text);
+    EXPECT_EQ(invalid, invalidScratch) << "mode " << mode << " text " << Printable(text);
+    for (size_t i = 0; i < fast.size() && i < scratch.size(); i++)
+        EXPECT_EQ(fast[i].item, scratch[i].item) << "the same item, not an equal one";
+}
+
+TEST(NameIndex, EveryPrefixOfEveryQueryGivesTheHitsOfASearchFromScratch)
+{
+    ProgramsTree tree = FixtureTree();
+    ListItem leftRoot;
+    std::vector<SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &tree, FixtureLeft());
+    const wchar_t* const queries[] = {L"help",        L"notepad++", L"foobar",    L"word",  L"a*z",     L"a?z",
+                                      L"no?e",        L"*",         L"**e",       L"*e*p",  L"ÄRGER",   L"éditeur",
+                                      L"ÉDITEUR",     L"straße",    L"(x64)",     L"(x",    L"office",  L"tool",
+                                      L"editor",      L"o",         L"?",         L"??",    L" ",       L"e r"};
+    for (int32_t mode : {PlvSearch::ModeWildcards, PlvSearch::ModePlainText, PlvSearch::ModeRegex, 7}) {
+        // One index for the whole run: each query starts where the last one ended, so the text
+        // also shrinks and changes whole between them.
+        NameIndex index;
+        index.Build(roots);
+        for (const wchar_t* query : queries) {
+            std::wstring typed;
+            for (const wchar_t* c = query; *c; c++) {
+                typed += *c;
+                ExpectSame(index, roots, mode, typed);
+            }
+        }
+    }
+}
+
+TEST(NameIndex, OnlyAGrowingTextInPlainTextOrWildcardsTriesTheLastMatchesAlone)
+{
+    ProgramsTree tree = FixtureTree();
+    ListItem leftRoot;
+    std::vector<SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &tree, FixtureLeft());
+    struct Step {
+        int32_t mode;
+        const wchar_t* text;
+        bool narrowed;
+    };
+    const Step steps[] = {
+        {1, L"e", false},        // the first text tries everything
+        {1, L"ed", true},        // one letter more
+        {1, L"edi", true},
+        {1, L"ed", false},       // shrinks
+        {1, L"éd", false},       // changed in the middle
+        {1, L"xéd", true},       // grows at the front: the last text still lies inside it
+        {1, L"xéd", true},       // the same text again
+        {1, L"", false},         // empty: nothing, and nothing to narrow from
+        {1, L"o", false},
+        {0, L"o", false},        // another mode
+        {0, L"o*", true},
+        {0, L"o*d", true},
+        {0, L"o?d", false},      // a star replaced
+        {0, L"*", false},
+        {0, L"*a", false},       // stars alone may match nothing where the new text matches
+        {0, L"*ab", true},
+        {2, L"a", false},        // an expression may match more as it grows
+        {2, L"a|b", false},
+        {2, L"a|b(", false},     // invalid
+        {1, L"a|b(", false},
+        {1, L"a|b(c", true},
+    };
+    NameIndex index;
+    index.Build(roots);
+    for (const Step& step : steps) {
+        ExpectSame(index, roots, step.mode, step.text);
+        EXPECT_EQ(index.LastNarrowed(), step.narrowed) << "mode " << step.mode << " text " << Printable(step.text);
+    }
+    // A pattern over the length cap is invalid, after a valid one and before a shorter one.
+    std::wstring longText(PlvSearch::MaxPatternLength, L'e');
+    ExpectSame(index, roots, PlvSearch::ModeWildcards, longText);
+    ExpectSame(index, roots, PlvSearch::ModeWildcards, longText + L"e");
+    ExpectSame(index, roots, PlvSearch::ModeWildcards, L"e");
+}
+
+TEST(NameIndex, AnEntryKeptOutByTheSameFileComesBackWhenThatOneStopsMatching)
+{
+    // "Foo" and "Foobar" are one file: "foo" shows the first only, "foob" must show the second,
+    // which was never a hit of "foo".
+    ProgramsTree tree = FixtureTree();
+    ListItem leftRoot;
+    std::vector<SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &tree, FixtureLeft());
+    NameIndex index;
+    index.Build(roots);
+    std::vector<SearchHit> foo = index.Match(PlvSearch::ModePlainText, L"foo");
+    std::vector<SearchHit> foob = index.Match(PlvSearch::ModePlainText, L"foob");
+    EXPECT_TRUE(index.LastNarrowed());
+    ASSERT_EQ(foo.size(), 1u);
+    EXPECT_EQ(foo[0].name, L"Foo");
+    ASSERT_EQ(foob.size(), 1u);
+    EXPECT_EQ(foob[0].name, L"Foobar");
+    // The left panel's copy of the same file, in other letter cases, is found only when both
+    // programs tree entries stop matching.
+    std::vector<SearchHit> left = index.Match(PlvSearch::ModePlainText, L"foo l");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rootKind, 2);
+}
+
+TEST(NameIndex, ANewTreeBetweenKeystrokesIsSearchedWhole)
+{
+    ProgramsTree first = FixtureTree();
+    ListItem leftRoot;
+    std::vector<SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &first, {});
+    NameIndex index;
+    index.Build(roots);
+    ExpectSame(index, roots, PlvSearch::ModePlainText, L"no");
+
+    // The new tree has a name that matches "not" and none that matched "no" before.
+    ProgramsTree second;
+    second.root.name = L"Programs";
+    second.root.isFolder = true;
+    second.root.children = {Entry(L"Nothing new", L"C:\\N.lnk"), Folder(L"Gamma", {Entry(L"Notes", L"C:\\G.lnk")})};
+    ListItem secondLeft;
+    std::vector<SearchRoot> secondRoots = PlvSearch::SearchRoots(secondLeft, &second, {});
+    index.Build(secondRoots);
+    EXPECT_EQ(index.Size(), 3u);
+    ExpectSame(index, secondRoots, PlvSearch::ModePlainText, L"not");
+    EXPECT_FALSE(index.LastNarrowed());
+    EXPECT_EQ(index.Match(PlvSearch::ModePlainText, L"not").size(), 2u);
+
+    index.Clear();
+    EXPECT_EQ(index.Size(), 0u);
+    EXPECT_TRUE(index.Match(PlvSearch::ModePlainText, L"not").empty());
+}
+
+TEST(NameIndex, RandomMenusAndEditsMatchASearchFromScratch)
+{
+    // Names made of fragments that share letters, cases, accents and wildcard characters, in
+    // folders with shared names and shared files; texts typed, deleted and edited at random.
+    const wchar_t* const fragments[] = {L"ab", L"Ab", L"ba", L"é", L"É", L"ß", L" ", L"-", L"x", L"?", L"*",
+                                     L"no", L"No", L"te", L"pad", L"ä", L"Ä", L"1", L".", L"("};
+    const wchar_t* const typed[] = {L"a", L"b", L"é", L"É", L"*", L"?", L" ", L"n", L"o", L"x", L"ä", L"("};
+    std::mt19937 random(20);
+    auto pick = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
+    for (int menu = 0; menu < 6; menu++) {
+        ProgramsTree tree;
+        tree.root.name = L"Programs";
+        tree.root.isFolder = true;
+        for (int f = 0; f < 12; f++) {
+            ListItem folder = Folder(f % 4 == 0 ? std::wstring() : pick(fragments) + pick(fragments), {});
+            folder.path = L"C:\\F" + std::to_wstring(f);
+            for (int i = 0; i < 15; i++) {
+                std::wstring name = pick(fragments) + pick(fragments) + pick(fragments);
+                // Some files are reached twice.
+                folder.children.push_back(Entry(name, L"C:\\P" + std::to_wstring(random() % 120) + L".lnk"));
+            }
+            tree.root.children.push_back(std::move(folder));
+        }
+        tree.collectionTrees.push_back(Folder(L"Set", {Entry(L"ab no", L"C:\\P1.lnk"), Entry(L"Ab")}));
+        ListItem leftRoot;
+        std::vector<SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &tree, {Entry(L"abba", L"c:\\p2.LNK")});
+        for (int32_t mode : {PlvSearch::ModeWildcards, PlvSearch::ModePlainText}) {
+            NameIndex index;
+            index.Build(roots);
+            std::wstring text;
+            for (int step = 0; step < 60; step++) {
+                const unsigned action = random() % 10;
+                if (action < 6 || text.empty())
+                    text += pick(typed);
+                else if (action < 8)
+                    text.pop_back();
+                else
+                    text.insert(random() % (text.size() + 1), pick(typed));
+                ExpectSame(index, roots, mode, text);
+            }
+        }
+    }
+}
+
+TEST(NameIndex, AWordStartFollowsWhatTheLibraryCallsNeitherLetterNorDigit)
+{
+    // Every unit below 0x80, and a few above, before the match: the word-start flag is what
+    // iswalnum says of it.
+    std::vector<wchar_t> before;
+    for (wchar_t c = 1; c < 0x80; c++)
+        before.push_back(c);
+    for (wchar_t c : {L'\u00AA', L'\u00B2', L'\u00C9', L'\u00D7', L'\u00E9', L'\u0416', L'\u3000'})
+        before.push_back(c);
+    ListItem root;
+    root.isFolder = true;
+    for (size_t i = 0; i < before.size(); i++)
+        root.children.push_back(Entry(std::wstring(1, before[i]) + L"qz", L"C:\\W" + std::to_wstring(i)));
+    NameIndex index;
+    index.Build({SearchRoot{&root, std::wstring(), 0}});
+    std::vector<SearchHit> hits = index.Match(PlvSearch::ModePlainText, L"qz");
+    ASSERT_EQ(hits.size(), before.size());
+    for (const SearchHit& hit : hits) {
+        const wchar_t c = hit.item->name[0];
+        EXPECT_EQ(hit.atWordStart, !std::iswalnum(c)) << "unit " << static_cast<int>(c);
+    }
+}
+
+TEST(NameIndex, TheKeptSettingsMatchAsTheirListDid)
+{
+    // The settings' search before its names were folded once: the matcher over an unnamed
+    // folder holding the kept entries.
+    std::vector<ListItem> kept;
+    const wchar_t* const names[] = {L"Change display settings", L"Display", L"Adjust screen resolution",
+                                    L"Display",                 L"Ändern",  L"Uninstall a program",
+                                    L"Sound",                   L"Mouse",   L"View devices and printers"};
+    for (size_t i = 0; i < std::size(names); i++) {
+        ListItem item = Entry(names[i], PlvSearch::SettingPathPrefix + std::to_wstring(i));
+        item.note = L"Settings";
+        kept.push_back(item);
+    }
+    ListItem group = Entry(L"Display group");
+    group.groupId = L"g";
+    kept.push_back(group);
+    ListItem folder;
+    folder.isFolder = true;
+    folder.children = kept;
+    PlvSearch::KeptSettingsSearch search(kept);
+    for (int32_t mode : {PlvSearch::ModeWildcards, PlvSearch::ModePlainText, PlvSearch::ModeRegex}) {
+        for (const wchar_t* query : {L"display", L"dis*s", L"änd", L"s", L"?o", L"so"}) {
+            std::wstring text;
+            for (const wchar_t* c = query; *c; c++) {
+                text += *c;
+                std::vector<SearchHit> scratch = PlvSearch::MatchTree(&folder, mode, text);
+                std::vector<ListItem> fast = search.Match(mode, text, 4);
+                ASSERT_EQ(fast.size(), std::min<size_t>(scratch.size(), 4)) << Printable(text);
+                for (size_t i = 0; i < fast.size(); i++) {
+                    EXPECT_EQ(fast[i].name, scratch[i].name) << Printable(text);
+                    EXPECT_EQ(fast[i].path, scratch[i].item->path) << Printable(text);
+                    EXPECT_EQ(fast[i].note, L"Settings");
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(search.Match(PlvSearch::ModePlainText, L"", 8).empty());
+    EXPECT_TRUE(search.Match(PlvSearch::ModePlainText, L"display", 0).empty());
+}
+
+} // namespace
