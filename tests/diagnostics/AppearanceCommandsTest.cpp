@@ -272,6 +272,11 @@ TEST_F(AppearanceCommandsTest, BgRectPaintsWithoutSeams)
     }
     std::vector<std::string> lines = RunTest(L"bgrect 4000 4000 480 rgb:102030", 0);
     EXPECT_TRUE(HasLine(lines, "picture=4000x4000 at=0,0")) << Joined(lines);
+    // Without a choice, the saved source: on a fresh key the shipped glass, its tile at 144 DPI.
+    lines = RunTest(L"bgrect 800 600 144", 0);
+    ASSERT_GE(lines.size(), 2u) << Joined(lines);
+    EXPECT_EQ(lines[0], "choice=builtin:glass active=1 kind=pattern source=96x96");
+    EXPECT_EQ(lines[1], "picture=144x144 at=0,0");
 }
 
 } // namespace
