@@ -331,6 +331,9 @@ void MainWindow::ApplyLayout()
     PlaceSearchBox(layout);
     rightColumnWidth = layout.RightWidth;
     UpdateTooltipRects(layout);
+    // The lists paint the background behind their rows: a new size may have moved it.
+    if (PlvBackgrounds::IsDrawable(0))
+        PlvList::InvalidateAll();
 }
 
 void MainWindow::UpdateTooltipRects(const MainLayout& layout)

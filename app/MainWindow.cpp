@@ -107,7 +107,8 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
         hwnd = nullptr;
         return false;
     }
-    // The backgrounds learn the window here once they draw from it.
+    // The menu is left out when the taskbar's colour is read off the screen.
+    PlvBackgrounds::SetMenuWindow(window);
     WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_THIS_SESSION);
     attachedToStart = IsAttachedToStart(floating);
     SetTimer(hwnd, TimerFollowStart, FollowStartMs, nullptr);

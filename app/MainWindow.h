@@ -46,6 +46,12 @@ public:
     void ClearSearchText();
     // Theme, layout and colours applied again to everything in the window, then repainted.
     void RefreshAppearance();
+    // When a background follows the taskbar, reads its colour again after delay milliseconds (the
+    // menu hidden, Windows' colours or the wallpaper changed) and refreshes the window if it changed.
+    void ScheduleAppearanceRefresh(UINT delay);
+    void OnAppearanceTimer();
+    // WM_SETTINGCHANGE's part for the colours and the wallpaper.
+    void OnColourSettingChange(WPARAM wParam, const wchar_t* area);
     // Topmost when On top is set, or for the menu while it is not pinned.
     void ApplyZOrder();
     static bool WantsTopmost(bool floating);
@@ -113,6 +119,7 @@ public:
     static constexpr UINT_PTR TimerFollowStart = 22279;
     static constexpr UINT FollowStartMs = 1000;
     static constexpr UINT_PTR TimerHostWatchdog = 22273;
+    static constexpr UINT_PTR TimerAppearance = 22280;
     // One shot, right after an activation: the focus handed to the search edit once more from a
     // message of its own (see the activation in MainWindowProc.cpp).
     static constexpr UINT_PTR TimerRenewFocus = 22282;

@@ -71,8 +71,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         Destroyed();
         return 0;
     case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED)
+        if (wParam == SIZE_MINIMIZED) {
             ClearSearchText();
+            ScheduleAppearanceRefresh(500);
+        }
         ApplyLayout();
         return 0;
     case WM_ACTIVATE:
@@ -123,6 +125,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == SPI_SETWORKAREA ||
             (lParam && lstrcmpW(reinterpret_cast<const wchar_t*>(lParam), L"TraySettings") == 0))
             FollowStartButton();
+        OnColourSettingChange(wParam, reinterpret_cast<const wchar_t*>(lParam));
+        break;
+    case WM_SHOWWINDOW:
+        if (!wParam)
+            ScheduleAppearanceRefresh(500);
         break;
     case WM_ACTIVATEAPP:
         OnActivateApp(wParam != 0, static_cast<DWORD>(lParam));
@@ -183,6 +190,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 SetFocus(nullptr);
                 SetFocus(searchBox.historyEdit);
             }
+            return 0;
+        }
+        if (wParam == TimerAppearance) {
+            OnAppearanceTimer();
             return 0;
         }
         if (wParam == TimerHostWatchdog) {
@@ -313,6 +324,7 @@ void MainWindow::OnDpiChanged(const RECT* suggested)
 void MainWindow::Destroyed()
 {
     KillTimer(hwnd, TimerFollowStart);
+    KillTimer(hwnd, TimerAppearance);
     KillTimer(hwnd, TimerRenewFocus);
     if (!floating) {
         KillTimer(hwnd, TimerHostWatchdog);

@@ -24,6 +24,17 @@ bool SaveWidgetsSource(const std::wstring& source)
     return SaveSource(L"WidgetsBackground", source);
 }
 
+bool Reset()
+{
+    bool allGone = true;
+    for (const wchar_t* value : {L"Background", L"UserImages", L"UserColours", L"WidgetsBackground"}) {
+        LSTATUS status = RegDeleteKeyValueW(HKEY_CURRENT_USER, PlvSettings::AppearanceKey, value);
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_PATH_NOT_FOUND)
+            allGone = false;
+    }
+    return allGone;
+}
+
 std::wstring TaskbarSource()
 {
     return L"taskbar";

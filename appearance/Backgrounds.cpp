@@ -12,17 +12,6 @@ namespace PlvBackgrounds {
 
 namespace {
 
-struct BackgroundState {
-    std::wstring source;
-    int kind = KindNone;
-    int targetWidth = 0;
-    int targetHeight = 0;
-    int dpi = 96;
-    bool fast = false;
-    // Nothing is built from a source yet, so no state is ever drawable.
-    int builtKind = KindNone;
-};
-
 BackgroundState states[2];
 
 bool StartsWith(std::wstring_view text, std::wstring_view prefix)
@@ -44,27 +33,69 @@ const BackgroundState& Shown(int which)
     return states[0];
 }
 
-bool IsColourSource(const std::wstring& source)
-{
-    if (IsTaskbarSource(source))
-        return true;
-    COLORREF colour = 0;
-    if (StartsWith(source, L"rgb:"))
-        return ParseRgb(std::wstring_view(source).substr(4), colour);
-    if (StartsWith(source, L"colour:")) {
-        std::wstring name = source.substr(7);
-        for (const UserColour& user : ReadUserColours()) {
-            if (PlvText::EqualsNoCase(user.name, name))
-                return true;
-        }
-    }
-    return false;
-}
-
 bool IsFile(const std::wstring& path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The mean over every fourth column and row; a user picture's is washed as its bitmap will be.
+COLORREF MeanOf(const DecodedImage& image, bool washed)
+{
+    unsigned long long sums[3] = {0, 0, 0};
+    unsigned long long count = 0;
+    for (int y = 0; y < image.height; y += 4) {
+        const BYTE* row = image.pixels.data() + static_cast<size_t>(y) * image.width * 4;
+        for (int x = 0; x < image.width; x += 4) {
+            for (int c = 0; c < 3; c++)
+                sums[c] += row[x * 4 + c];
+            count++;
+        }
+    }
+    if (count == 0)
+        return PlainColour();
+    int channels[3];
+    int targets[3] = {240, 251, 255};
+    for (int c = 0; c < 3; c++) {
+        channels[c] = static_cast<int>(sums[c] / count);
+        if (washed)
+            channels[c] = (channels[c] + (PlvTheme::IsDark() ? 30 : targets[c])) * 50 / 100;
+    }
+    return RGB(channels[2], channels[1], channels[0]);
+}
+
+// One state's new target; true when what it draws changed.
+bool ResizeState(BackgroundState& state, int width, int height, int dpi, bool fast)
+{
+    bool endOfLiveResize = false;
+    if (width == state.targetWidth && height == state.targetHeight && dpi == state.dpi) {
+        if (fast || fast == state.fast)
+            return false;
+        // A live resize ended where it began: the quick filter's bitmap is built again properly.
+        endOfLiveResize = true;
+    }
+    state.fast = fast;
+    state.targetWidth = width;
+    state.targetHeight = height;
+    state.dpi = dpi;
+    if (state.kind == KindNone)
+        return false;
+    if (state.kind == KindColour) {
+        if (state.builtKind == KindColour) {
+            state.builtWidth = width;
+            state.builtHeight = height;
+        }
+        return false;
+    }
+    BackgroundPlacement before = {state.builtKind, state.builtWidth, state.builtHeight, state.builtX, state.builtY};
+    BuildBitmap(state);
+    return endOfLiveResize || before.kind != state.builtKind || before.width != state.builtWidth ||
+           before.height != state.builtHeight || before.x != state.builtX || before.y != state.builtY;
+}
+
+bool HasDrawing(const BackgroundState& state)
+{
+    return state.builtKind != KindNone && (state.bitmap || (state.builtKind == KindColour && state.brush));
 }
 
 int HexDigit(wchar_t c)
@@ -135,26 +166,47 @@ bool Apply(const std::wstring& source, int which)
     state.source = source;
     std::wstring file;
     state.kind = which == 1 && IsWindowSource(source) ? KindNone : ResolveSource(source, file);
-    state.builtKind = KindNone;
+    if (state.kind == KindColour) {
+        COLORREF colour = 0;
+        if (ColourOf(source, colour)) {
+            SetColour(state, colour);
+            return IsDrawable(which);
+        }
+        state.kind = KindNone;
+    }
+    if (state.kind != KindNone && !DecodePixels(file, state.image))
+        state.kind = KindNone;
+    if (state.kind == KindNone)
+        state.image = DecodedImage();
+    state.mean = PlainColour();
+    if (state.kind != KindNone && state.image.height > 0 && state.image.width > 0)
+        state.mean = MeanOf(state.image, state.kind == KindImage);
+    BuildBitmap(state);
     return IsDrawable(which);
+}
+
+void Reload()
+{
+    // Copies: applying replaces the sources read here.
+    std::wstring window = states[0].source;
+    std::wstring widgets = states[1].source;
+    Apply(window, 0);
+    Apply(widgets, 1);
 }
 
 bool Resize(int width, int height, int dpi, bool fast)
 {
-    for (BackgroundState& state : states) {
-        state.targetWidth = width;
-        state.targetHeight = height;
-        state.dpi = dpi > 0 ? dpi : 96;
-        state.fast = fast;
-    }
-    // With nothing built there is nothing that a new size could change.
-    return false;
+    bool changed = false;
+    for (BackgroundState& state : states)
+        changed = ResizeState(state, width, height, dpi > 0 ? dpi : 96, fast) || changed;
+    return changed;
 }
 
 int ResolveSource(const std::wstring& source, std::wstring& file)
 {
     file.clear();
-    if (IsColourSource(source))
+    COLORREF colour = 0;
+    if (ColourOf(source, colour))
         return KindColour;
     if (StartsWith(source, L"builtin:")) {
         std::wstring name = source.substr(8);
@@ -166,8 +218,8 @@ int ResolveSource(const std::wstring& source, std::wstring& file)
         }
         return KindNone;
     }
-    if (StartsWith(source, L"file:")) {
-        std::wstring path = source.substr(5);
+    std::wstring path;
+    if (FilePath(source, path)) {
         if (!path.empty() && IsFile(path)) {
             file = path;
             return KindImage;
@@ -199,14 +251,119 @@ bool IsDrawable(int which)
 {
     if (which != 0 && which != 1)
         return false;
-    return Shown(which).builtKind != KindNone;
+    return HasDrawing(Shown(which));
 }
 
 COLORREF MeanColour(int which)
 {
-    // Only a drawable background has a mean of its own; every other paints the plain colour.
-    (void)which;
-    return PlainColour();
+    if (which != 0 && which != 1)
+        return PlainColour();
+    const BackgroundState& state = Shown(which);
+    return HasDrawing(state) ? state.mean : PlainColour();
+}
+
+BackgroundPlacement Placement(int which)
+{
+    if (which != 0 && which != 1)
+        return {};
+    const BackgroundState& state = Shown(which);
+    return {state.builtKind, state.builtWidth, state.builtHeight, state.builtX, state.builtY};
+}
+
+int ImageWidth()
+{
+    return states[0].image.width;
+}
+
+int ImageHeight()
+{
+    return states[0].image.height;
+}
+
+const char* KindName(int kind)
+{
+    switch (kind) {
+    case KindPattern:
+        return "pattern";
+    case KindLandscape:
+        return "landscape";
+    case KindImage:
+        return "image";
+    case KindColour:
+        return "colour";
+    default:
+        return "none";
+    }
+}
+
+bool ColourOf(const std::wstring& source, COLORREF& colour)
+{
+    if (IsTaskbarSource(source)) {
+        colour = TaskbarColour();
+        return true;
+    }
+    if (StartsWith(source, L"rgb:"))
+        return ParseRgb(std::wstring_view(source).substr(4), colour);
+    std::wstring name;
+    if (ColourName(source, name)) {
+        for (const UserColour& user : ReadUserColours()) {
+            if (PlvText::EqualsNoCase(user.name, name)) {
+                colour = user.colour;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool FilePath(const std::wstring& source, std::wstring& path)
+{
+    if (!StartsWith(source, L"file:"))
+        return false;
+    path = source.substr(5);
+    return true;
+}
+
+bool ColourName(const std::wstring& source, std::wstring& name)
+{
+    if (!StartsWith(source, L"colour:"))
+        return false;
+    name = source.substr(7);
+    return true;
+}
+
+std::wstring BuiltinSource(std::wstring_view name)
+{
+    return L"builtin:" + std::wstring(name);
+}
+
+std::wstring FileSource(std::wstring_view path)
+{
+    return L"file:" + std::wstring(path);
+}
+
+std::wstring ColourSource(std::wstring_view name)
+{
+    return L"colour:" + std::wstring(name);
+}
+
+std::wstring WindowSource()
+{
+    return L"window";
+}
+
+std::wstring RgbSource(COLORREF colour)
+{
+    wchar_t text[16];
+    swprintf(text, 16, L"rgb:%02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    return text;
+}
+
+void Paint(HDC dc, const RECT& rect, POINT origin, int which)
+{
+    if (!dc || rect.right <= rect.left || rect.bottom <= rect.top || (which != 0 && which != 1))
+        return;
+    PaintState(dc, rect, origin, Shown(which));
 }
 
 COLORREF PlainColour()
@@ -231,9 +388,29 @@ bool UsesTaskbar()
 
 bool TaskbarColourInUse(COLORREF& colour)
 {
-    // The taskbar's colour is not followed yet: no background is drawn as that colour.
-    (void)colour;
-    return false;
+    if (!IsTaskbarSource(states[0].source) || states[0].kind != KindColour)
+        return false;
+    colour = states[0].solid;
+    return true;
+}
+
+bool RefreshTaskbarColour()
+{
+    if (!UsesTaskbar())
+        return false;
+    TaskbarReading reading;
+    COLORREF colour = TaskbarColour(&reading);
+    // A passing obstacle (a full-screen program, a failed copy) says nothing about the taskbar.
+    if (reading.unusable)
+        return false;
+    bool changed = false;
+    for (BackgroundState& state : states) {
+        if (IsTaskbarSource(state.source) && state.kind == KindColour && state.solid != colour) {
+            SetColour(state, colour);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 std::wstring DesignsFolder()
@@ -251,32 +428,17 @@ std::wstring DesignsFolder()
 
 std::vector<ShippedDesign> ListDesigns()
 {
+    return ListDesigns(DesignsFolder());
+}
+
+std::vector<ShippedDesign> ListDesigns(const std::wstring& folder)
+{
     std::vector<ShippedDesign> designs;
-    std::wstring folder = DesignsFolder();
     if (folder.empty())
         return designs;
     AddDesigns(folder, L"tile_", L".png", KindPattern, designs);
     AddDesigns(folder, L"scene_", L".jpg", KindLandscape, designs);
     return designs;
-}
-
-std::vector<UserColour> ReadUserColours()
-{
-    std::vector<UserColour> colours;
-    std::vector<std::wstring> lines;
-    if (!PlvRegistry::ReadMultiString(PlvSettings::AppearanceKey, L"UserColours", lines))
-        return colours;
-    for (const std::wstring& line : lines) {
-        size_t tab = line.find(L'\t');
-        if (tab == std::wstring::npos || tab + 1 >= line.size())
-            continue;
-        UserColour user;
-        if (!ParseRgb(std::wstring_view(line).substr(0, tab), user.colour))
-            continue;
-        user.name = line.substr(tab + 1);
-        colours.push_back(std::move(user));
-    }
-    return colours;
 }
 
 } // namespace PlvBackgrounds

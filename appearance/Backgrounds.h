@@ -1,12 +1,16 @@
 #pragma once
 // The backgrounds of the menu window (0) and of the widget panes (1): the source strings that name
-// them, the sources kept in the registry, and what the palette and the theme ask of them.
-// Nothing is drawn from a background yet: every background paints as the plain theme colour.
+// them, the sources kept in the registry, the pictures decoded and built for the window's size, how
+// they are painted, the taskbar's colour that a background may follow, and the user's own colours
+// and pictures.
 #include <windows.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct IWICImagingFactory;
+struct IWICBitmapSource;
 
 namespace PlvBackgrounds {
 
@@ -17,6 +21,45 @@ inline constexpr int KindLandscape = 2;
 inline constexpr int KindImage = 3;
 inline constexpr int KindColour = 4;
 
+// "none", "pattern", "landscape", "image", "colour"; any other number "none".
+const char* KindName(int kind);
+
+// A decoded picture: 4 bytes a pixel (blue, green, red, unused), rows from the top, no gap.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<BYTE> pixels;
+};
+
+// One background and what was built from it for the window's size.
+struct BackgroundState {
+    std::wstring source;
+    int kind = KindNone;
+    DecodedImage image;
+    COLORREF mean = RGB(255, 251, 240);
+    int targetWidth = 0;
+    int targetHeight = 0;
+    int dpi = 96;
+    bool fast = false;
+    int builtKind = KindNone;
+    int builtWidth = 0;
+    int builtHeight = 0;
+    int builtX = 0;
+    int builtY = 0;
+    HBITMAP bitmap = nullptr;
+    HBRUSH brush = nullptr;
+    COLORREF solid = 0;
+};
+
+// Where the built background lies in the main window's client area.
+struct BackgroundPlacement {
+    int kind = KindNone;
+    int width = 0;
+    int height = 0;
+    int x = 0;
+    int y = 0;
+};
+
 // Appearance\Background; the built-in design "glass" when absent or unreadable. A present but
 // empty value is the empty source (no background).
 std::wstring ReadWindowSource();
@@ -26,36 +69,55 @@ std::wstring ReadWidgetsSource();
 // Write Appearance\Background or Appearance\WidgetsBackground; true when the registry accepted it.
 [[nodiscard]] bool SaveWindowSource(const std::wstring& source);
 [[nodiscard]] bool SaveWidgetsSource(const std::wstring& source);
-// "taskbar": the background follows the taskbar's colour.
+// Deletes the saved backgrounds and the user's colours and pictures; true when each is gone.
+[[nodiscard]] bool Reset();
+
+// The source makers: "builtin:", "file:" or "colour:" and the name or path; "taskbar"; "window";
+// "rgb:" and six upper-case hexadecimal digits.
+std::wstring BuiltinSource(std::wstring_view name);
+std::wstring FileSource(std::wstring_view path);
+std::wstring ColourSource(std::wstring_view name);
 std::wstring TaskbarSource();
+std::wstring WindowSource();
+std::wstring RgbSource(COLORREF colour);
+// Whether the source begins with "file:" or "colour:", and the rest.
+bool FilePath(const std::wstring& source, std::wstring& path);
+bool ColourName(const std::wstring& source, std::wstring& name);
 
 // Makes the source background 0 (window) or 1 (widgets); true when it is then drawable.
 bool Apply(const std::wstring& source, int which);
+// Applies both current sources again (after a change of theme or of Windows' colours).
+void Reload();
 // Gives both backgrounds the window's client size and DPI (0 = 96); true when either changed.
 bool Resize(int width, int height, int dpi, bool fast);
 
 // The kind of a source and, for designs and pictures, the file it draws (emptied first).
 int ResolveSource(const std::wstring& source, std::wstring& file);
+// The colour of "taskbar", a valid "rgb:" source or an existing "colour:" name.
+[[nodiscard]] bool ColourOf(const std::wstring& source, COLORREF& colour);
 // Exactly six hexadecimal digits, red first.
 [[nodiscard]] bool ParseRgb(std::wstring_view text, COLORREF& colour);
 // Whether the source is "window" (any case): the widgets take the window's background.
 bool IsWindowSource(std::wstring_view source);
 
 bool IsDrawable(int which);
-// Paints background which (0 window, 1 widgets) into the rectangle as if the context's origin lay
-// at offset inside the main window; nothing for an empty rectangle.
-void Paint(HDC dc, const RECT& rect, POINT offset, int which);
 // The colour palettes are made from: the background's mean, or the plain theme colour.
 COLORREF MeanColour(int which);
+BackgroundPlacement Placement(int which);
 // 0x1E1E1E when the menu is drawn dark, 0xF0FBFF when light.
 COLORREF PlainColour();
 // The source last applied (1 gives the widgets' own, "window" included).
 std::wstring CurrentSource(int which);
+// The decoded picture of the window's background.
+int ImageWidth();
+int ImageHeight();
 
 // Whether the window's source is "taskbar", and whether it is drawn as the taskbar's colour.
 bool WindowIsTaskbar();
 bool UsesTaskbar();
 [[nodiscard]] bool TaskbarColourInUse(COLORREF& colour);
+// Reads the taskbar's colour again and recolours the backgrounds following it; true when one changed.
+bool RefreshTaskbarColour();
 
 // The shipped designs beside the executable.
 struct ShippedDesign {
@@ -66,22 +128,136 @@ struct ShippedDesign {
 };
 // The executable's folder and "\Backgrounds"; empty when the module path cannot be read.
 std::wstring DesignsFolder();
-// Patterns first, then landscapes, each sorted by name.
+// Patterns first, then landscapes, each sorted by name: of the designs folder, or of another.
 std::vector<ShippedDesign> ListDesigns();
+std::vector<ShippedDesign> ListDesigns(const std::wstring& folder);
 
-// The user's named colours (Appearance\UserColours).
+// Pictures and bitmaps. WIC objects live for one operation; the caller releases what it gets.
+IWICImagingFactory* CreateImagingFactory();
+// The file's first frame as 32bppBGR, reduced to at most 4096 pixels a side.
+IWICBitmapSource* OpenImage(IWICImagingFactory* factory, const std::wstring& file);
+[[nodiscard]] bool DecodePixels(const std::wstring& file, DecodedImage& image);
+[[nodiscard]] bool ImageSize(const std::wstring& file, int& width, int& height);
+// A top-down 32-bit DIB section of the size holding the source, scaled when its size differs.
+HBITMAP MakeBitmap(IWICImagingFactory* factory, IWICBitmapSource* source, int width, int height, bool fast);
+// Blends a DIB section's pixels half-way toward the plain theme colour.
+void WashImage(HBITMAP bitmap);
+// Builds the state's bitmap and brush for its target.
+void BuildBitmap(BackgroundState& state);
+// Makes the state a colour background.
+void SetColour(BackgroundState& state, COLORREF colour);
+// The size and place of the bitmap that covers a target with a picture (landscapes and user
+// pictures); false when nothing can be built.
+struct CoverPlan {
+    int scaledWidth = 0;  // the whole scaled picture
+    int scaledHeight = 0;
+    int width = 0;        // the bitmap built: the whole scaled picture, or its part over the target
+    int height = 0;
+    int x = 0;            // the bitmap's place in the target
+    int y = 0;
+    int clipX = 0;        // the built part's corner inside the scaled picture
+    int clipY = 0;
+};
+[[nodiscard]] bool PlanCover(int pictureWidth, int pictureHeight, int targetWidth, int targetHeight, CoverPlan& plan);
+
+// Paints background which (0 window, 1 widgets) into the rectangle as if the context's point (0, 0)
+// lay at origin inside the main window; nothing for an empty rectangle.
+void Paint(HDC dc, const RECT& rect, POINT origin, int which);
+// The same for one state, drawable or not.
+void PaintState(HDC dc, const RECT& rect, POINT origin, const BackgroundState& state);
+void FillPlain(HDC dc, const RECT& rect);
+// A size × size preview of the source, or null; the caller deletes it.
+HBITMAP Swatch(const std::wstring& source, int size);
+
+// The taskbar's colour and how it was found.
+struct TaskbarReading {
+    bool accent = false;
+    bool light = false;
+    bool newBuild = false;
+    bool transparency = false;
+    std::wstring source; // "accent", "light", "dark", "screen" or "kept"
+    std::wstring read;   // "screen", or why the screen gave nothing; empty until measured
+    RECT captured = {};
+    int share = 0; // in thousandths of the pixels sampled
+    bool unusable = false;
+    bool hadSaved = false;
+};
+COLORREF TaskbarColour(TaskbarReading* reading = nullptr);
+[[nodiscard]] bool SampleTaskbar(COLORREF& colour, TaskbarReading& reading);
+[[nodiscard]] bool ReadSavedTaskbarRgb(COLORREF& colour);
+// The menu window is left out of the taskbar's pixels; with it set, a measured colour is saved and
+// each new way of finding the colour is logged.
+void SetMenuWindow(HWND window);
+void LogTaskbarReading(const TaskbarReading& reading, COLORREF colour);
+// The colour of one pixel of the screen; 0 when it cannot be read.
+COLORREF ScreenPixel(POINT point);
+
+// The dominant colour of a captured top-down 32-bit picture (0x00RRGGBB a pixel) whose top-left lies
+// at the screen point origin, sampling every second pixel and leaving out those inside leftOut.
+// share is in thousandths; false when too few pixels are near the dominant colour.
+[[nodiscard]] bool DominantColour(const std::vector<DWORD>& pixels, int width, int height, POINT origin,
+                                  const RECT* leftOut, COLORREF& colour, int& share);
+
+// What the screen says about the taskbar (a seam: Wine's taskbar is not Windows').
+struct TaskbarFacts {
+    bool found = false;
+    bool visible = false;
+    bool autoHide = false;
+    bool covered = false; // busy, a full-screen Direct3D program or presentation mode
+    bool haveRects = false;
+    RECT monitor = {};
+    RECT taskbar = {};
+    bool haveMenu = false; // the menu window's rectangle, when it is set, shown and not minimised
+    RECT menu = {};
+};
+inline constexpr int CopyOk = 0;
+inline constexpr int CopyNoDc = 1;
+inline constexpr int CopyFailed = 2;
+class TaskbarScreen {
+public:
+    virtual ~TaskbarScreen() = default;
+    virtual void Look(HWND menuWindow, TaskbarFacts& facts) = 0;
+    // The rectangle's pixels, top-down, 0x00RRGGBB each; CopyOk, CopyNoDc or CopyFailed.
+    virtual int Copy(const RECT& rect, std::vector<DWORD>& pixels) = 0;
+};
+// Windows' colour values (a seam for the same reason); absent values are not "have".
+struct WindowsColours {
+    bool havePrevalence = false;
+    DWORD prevalence = 0;
+    bool haveLight = false;
+    DWORD light = 0;
+    bool haveTransparency = false;
+    DWORD transparency = 0;
+    bool havePalette = false;
+    std::vector<BYTE> palette;
+    bool haveAccent = false;
+    DWORD accent = 0;
+    DWORD build = 0;
+};
+WindowsColours ReadWindowsColours();
+// Null puts the real screen and registry back. Forget drops the saved colour read into memory and
+// the last logged key, as a new process starts.
+void SetTaskbarSeams(TaskbarScreen* screen, const WindowsColours* colours);
+void ForgetTaskbarMemory();
+
+// The user's named colours (Appearance\UserColours) and pictures (Appearance\UserImages).
 struct UserColour {
     std::wstring name;
     COLORREF colour = 0;
 };
 std::vector<UserColour> ReadUserColours();
+[[nodiscard]] bool WriteUserColours(const std::vector<UserColour>& colours);
+std::vector<std::wstring> ReadUserImages();
 // The text without leading and trailing spaces, tabs, carriage returns and line feeds.
 std::wstring TrimName(std::wstring_view text);
 // Whether name (trimmed) may be given to a colour whose present name is ownName (empty for a new
 // colour); reason, when given, is "empty", "used" or the empty text.
 [[nodiscard]] bool CheckColourName(std::wstring_view name, std::wstring_view ownName, std::wstring* reason = nullptr);
-
-// The colour of one pixel of the screen; 0 when it cannot be read.
-COLORREF ScreenPixel(POINT point);
+[[nodiscard]] bool AddUserColour(std::wstring_view name, COLORREF colour);
+// Renames and recolours a colour, and the saved backgrounds that name it.
+[[nodiscard]] bool EditUserColour(std::wstring_view oldName, std::wstring_view newName, COLORREF colour);
+[[nodiscard]] bool RemoveUserColour(std::wstring_view name);
+[[nodiscard]] bool AddUserImage(const std::wstring& path);
+[[nodiscard]] bool RemoveUserImage(const std::wstring& path);
 
 } // namespace PlvBackgrounds

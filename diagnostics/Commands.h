@@ -3,6 +3,7 @@
 #include "diagnostics/Test.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace PlvTest {
 
@@ -39,6 +40,15 @@ int Item(Args& args);
 int Apps(Args& args);
 // SettingsCommands.cpp.
 int Settings(Args& args);
+// AppearanceCommands.cpp.
+int Appearance(Args& args);
+int Backgrounds(Args& args);
+int BgRect(Args& args);
+// Exactly six characters read as "%2x%2x%2x": red, green, blue.
+[[nodiscard]] bool ParseColour(const wchar_t* text, COLORREF& colour);
+// The window background (state 0) painted over width x height pixels as if scrolled to offset;
+// one 0x00RRGGBB value a pixel, rows from the top; empty when it could not be painted.
+std::vector<DWORD> RenderBackground(int width, int height, POINT offset);
 // ThemeCommands.cpp. Inside this namespace the palette record is spelled ::Palette.
 int Palette(Args& args);
 int Kbd(Args& args);

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "widgets/Registry.h"
 
 #include "Support.h"
 
@@ -180,6 +181,73 @@ TEST_F(MainWindowInProcess, AShowRequestReachesOnlyTheMenu)
     ShowWindow(window, SW_MINIMIZE);
     SendMessageW(window, RegisterWindowMessageW(L"TAVIK_Pilvandor_Show"), 0, 0);
     EXPECT_TRUE(IsIconic(window));
+}
+
+} // namespace
+
+namespace {
+
+// A taskbar of one colour that the test changes.
+class OneColourTaskbar : public PlvBackgrounds::TaskbarScreen {
+public:
+    DWORD colour = 0x202830;
+    void Look(HWND, PlvBackgrounds::TaskbarFacts& facts) override
+    {
+        facts = {};
+        facts.found = facts.visible = facts.haveRects = true;
+        facts.monitor = {0, 0, 1000, 800};
+        facts.taskbar = {0, 760, 100, 800};
+    }
+    int Copy(const RECT&, std::vector<DWORD>& pixels) override
+    {
+        pixels.assign(100 * 40, colour);
+        return PlvBackgrounds::CopyOk;
+    }
+};
+
+// A window whose background follows the taskbar reads its colour again when Windows' colours
+// change and a while after it is hidden; the colour it measured is kept for the next start.
+TEST_F(MainWindowInProcess, ABackgroundFollowingTheTaskbarIsRecolouredAfterAHideAndAColourChange)
+{
+    OneColourTaskbar taskbar;
+    PlvBackgrounds::WindowsColours windows;
+    PlvBackgrounds::SetTaskbarSeams(&taskbar, &windows);
+    PlvBackgrounds::ForgetTaskbarMemory();
+    ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"taskbar"));
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    COLORREF colour = 0;
+    EXPECT_TRUE(PlvBackgrounds::TaskbarColourInUse(colour));
+    EXPECT_EQ(colour, RGB(0x20, 0x28, 0x30));
+    std::wstring saved;
+    EXPECT_TRUE(PlvRegistry::ReadString(PlvSettings::AppearanceKey, L"TaskbarRgb", saved));
+    EXPECT_EQ(saved, L"202830");
+
+    taskbar.colour = 0x1E90FF;
+    SendMessageW(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+    EXPECT_TRUE(PlvBackgrounds::TaskbarColourInUse(colour));
+    EXPECT_EQ(colour, RGB(0x1E, 0x90, 0xFF));
+
+    taskbar.colour = 0x336699;
+    SendMessageW(window, WM_SHOWWINDOW, FALSE, 0);
+    EXPECT_TRUE(PlvBackgrounds::TaskbarColourInUse(colour));
+    EXPECT_EQ(colour, RGB(0x1E, 0x90, 0xFF)) << "not before the timer";
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 3000 && PlvBackgrounds::TaskbarColourInUse(colour) &&
+           colour != RGB(0x33, 0x66, 0x99)) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(20);
+    }
+    EXPECT_EQ(colour, RGB(0x33, 0x66, 0x99));
+    EXPECT_EQ(PlvBackgrounds::MeanColour(0), RGB(0x33, 0x66, 0x99));
+
+    Close();
+    PlvBackgrounds::SetTaskbarSeams(nullptr, nullptr);
+    PlvBackgrounds::SetMenuWindow(nullptr);
+    PlvBackgrounds::ForgetTaskbarMemory();
+    PlvBackgrounds::Apply(L"", 0);
 }
 
 } // namespace

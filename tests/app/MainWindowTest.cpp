@@ -319,3 +319,65 @@ TEST_F(MainWindowTest, TheSplitterDragLineCrossesTheLists)
 }
 
 } // namespace
+
+namespace {
+
+void WriteBackground(const wchar_t* source)
+{
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, PlvSettings::AppearanceKey, L"Background", REG_SZ, source,
+                              static_cast<DWORD>((wcslen(source) + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+// A colour background fills the window inside its frame and shows through the programs list
+// where it has no rows.
+TEST_F(MainWindowTest, TheScreenShowsAColourBackgroundInsideTheFrameAndBehindTheList)
+{
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 0));
+    WriteBackground(L"rgb:336699"); // what only the settings file or the registry can give
+    HWND window = windows_.Start();
+    ASSERT_NE(window, nullptr);
+    RECT rect, client;
+    ASSERT_TRUE(GetWindowRect(window, &rect));
+    ASSERT_TRUE(GetClientRect(window, &client));
+    Sleep(500);
+    Screenshot shot = Screenshot::Take(rect, window);
+    ASSERT_TRUE(shot.Valid());
+    MainLayout layout = MainLayout::Compute(client.right, client.bottom, MainWindow::WindowDpi(window), -1, nullptr,
+                                            -1, -1);
+    const COLORREF colour = RGB(0x33, 0x66, 0x99);
+    const RECT& list = layout.ProgramsList;
+    // Inside the frame: just inside its inner edge, between the title band and the footer, and
+    // the bottom of the programs list, below its rows.
+    for (POINT at : {POINT{layout.Inner.left + 1, (list.top + list.bottom) / 2},
+                     POINT{layout.Inner.right - 2, layout.Inner.top + 1},
+                     POINT{list.left + 4, list.bottom - 3}, POINT{(list.left + list.right) / 2, list.bottom - 3}}) {
+        SCOPED_TRACE(testing::Message() << "at " << at.x << "," << at.y);
+        EXPECT_EQ(shot.At(at.x, at.y), colour);
+    }
+    EXPECT_EQ(windows_.Close(0).exitCode, 0u);
+}
+
+// Start-up reads the taskbar's colour more than once; the log says how it was found once.
+TEST_F(MainWindowTest, ATaskbarBackgroundLogsItsReadingOncePerStart)
+{
+    LocalAppDataRedirect logFolder;
+    WriteBackground(L"taskbar");
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, PlvSettings::AppearanceKey, L"TaskbarRgb", REG_SZ, L"1E90FF",
+                              7 * sizeof(wchar_t)),
+              ERROR_SUCCESS);
+    HWND window = windows_.Start();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(windows_.Close(0).exitCode, 0u);
+    std::string log = ReadFileBytes(logFolder.MenuLog());
+    size_t count = 0;
+    for (size_t at = log.find("taskbar source="); at != std::string::npos; at = log.find("taskbar source=", at + 1))
+        count++;
+    EXPECT_EQ(count, 1u) << log;
+    // Wine's taskbar hides itself: the saved colour is kept.
+    EXPECT_NE(log.find("taskbar source=kept read=autohide rgb=1E90FF share=0 transparency=1 light=0"),
+              std::string::npos)
+        << log;
+}
+
+} // namespace

@@ -236,17 +236,26 @@ TEST_F(ThemeTest, AsWindowsFollowsWindowsValues)
     EXPECT_TRUE(PlvTheme::IsDark());
 }
 
-TEST_F(ThemeTest, AsWindowsWithTaskbarBackgroundReadsTheSystemValue)
+TEST_F(ThemeTest, AsWindowsWithTaskbarBackgroundFollowsTheTaskbarsLightness)
 {
+    // Wine's taskbar cannot be measured (it hides itself), so the background takes the colour of
+    // Windows' settings, and As Windows decides from that colour.
+    PlvBackgrounds::ForgetTaskbarMemory();
     PlvTheme::SetThemeSetting(PlvTheme::ThemeAsWindows);
-    PlvBackgrounds::Apply(L"TaskBar", 0);
-    WriteDword(Personalize, L"AppsUseLightTheme", 1);
-    EXPECT_TRUE(PlvTheme::IsDark()); // no SystemUsesLightTheme
+    WriteDword(Personalize, L"AppsUseLightTheme", 0);
     WriteDword(Personalize, L"SystemUsesLightTheme", 1);
-    EXPECT_FALSE(PlvTheme::IsDark());
+    PlvBackgrounds::Apply(L"TaskBar", 0);
+    COLORREF colour = 0;
+    ASSERT_TRUE(PlvBackgrounds::TaskbarColourInUse(colour));
+    EXPECT_EQ(colour, 0xEEEEEEu);
+    EXPECT_FALSE(PlvTheme::IsDark()); // the apps' dark value does not count
     WriteDword(Personalize, L"SystemUsesLightTheme", 0);
     WriteDword(Personalize, L"AppsUseLightTheme", 1);
+    PlvBackgrounds::Reload();
+    ASSERT_TRUE(PlvBackgrounds::TaskbarColourInUse(colour));
+    EXPECT_TRUE(colour == 0x101010u || colour == 0x1C1C1Cu) << colour;
     EXPECT_TRUE(PlvTheme::IsDark());
+    PlvBackgrounds::Apply(L"", 0);
 }
 
 TEST_F(ThemeTest, BaseFontHeightScalesWithDpi)

@@ -85,20 +85,31 @@ protected:
         EXPECT_EQ(run.exitCode, exitCode) << run.output;
         EXPECT_EQ(run.output, output);
     }
+    // A drawn colour: its own palette begins with the choice line and the colour as the mean.
+    void ExpectDrawn(const wchar_t* arguments, const std::string& head)
+    {
+        RunResult run = RunPilvandor(arguments);
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_EQ(run.output.substr(0, head.size()), head);
+    }
 };
 
 TEST_F(ThemeCommandsTest, PaletteOfTheSavedOrGivenChoiceAndTheme)
 {
-    // Fresh key: the saved theme is Dark and the window source the built-in glass, which is not
-    // drawable here, so the fixed dark palette over the plain dark colour.
-    Expect(L"-test palette", 0, Dark("builtin:glass"));
+    // Fresh key: the saved theme is Dark and the window source the shipped glass, drawn dark.
+    ExpectDrawn(L"-test palette", "choice=builtin:glass active=1 darkpicture=1 theme=dark file=");
     Expect(L"-test palette none dark", 0, Dark("none"));
-    Expect(L"-test PALETTE rgb:808080 LIGHT", 0, Light("rgb:808080"));
-    Expect(L"-test palette taskbar", 0, Dark("taskbar"));
+    ExpectDrawn(L"-test PALETTE rgb:808080 LIGHT",
+                "choice=rgb:808080 active=1 darkpicture=0 theme=light file=\r\nmean=128,128,128\r\n");
+    ExpectDrawn(L"-test palette rgb:336699", "choice=rgb:336699 active=1 darkpicture=1 theme=dark file=\r\n"
+                                             "mean=51,102,153\r\n");
+    // Wine's taskbar hides itself and Wine reports an old build: the dark fallback.
+    ExpectDrawn(L"-test palette taskbar", "choice=taskbar active=1 darkpicture=1 theme=dark file=\r\nmean=16,16,16\r\n");
 
     WriteDword(PlvSettings::AppearanceKey, L"Theme", 0);
     WriteSz(PlvSettings::AppearanceKey, L"Background", L"rgb:102030");
-    Expect(L"-test palette", 0, Light("rgb:102030"));
+    ExpectDrawn(L"-test palette", "choice=rgb:102030 active=1 darkpicture=1 theme=light file=\r\nmean=16,32,48\r\n");
     Expect(L"-test palette none", 0, Light("none"));
     Expect(L"-test palette none dark", 0, Dark("none"));
     // Nothing is written: the saved theme is still Light.

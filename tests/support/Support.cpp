@@ -9,6 +9,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <shobjidl.h>
+#include <wincodec.h>
 
 #include <algorithm>
 #include <thread>
@@ -186,6 +187,52 @@ std::string Printable(const std::wstring& text)
     for (wchar_t unit : text)
         out += unit >= 32 && unit <= 126 ? static_cast<char>(unit) : '?';
     return out;
+}
+
+bool WritePicture(const std::wstring& path, int width, int height, const std::function<DWORD(int, int)>& pixel,
+                  bool jpeg)
+{
+    const GUID factoryClass = {0x317d06e8, 0x5f24, 0x433d, {0xbd, 0xf7, 0x79, 0xce, 0x68, 0xd8, 0xab, 0xc2}};
+    PlvApp::ComPtr<IWICImagingFactory> factory;
+    PlvApp::ComPtr<IWICStream> stream;
+    PlvApp::ComPtr<IWICBitmapEncoder> encoder;
+    PlvApp::ComPtr<IWICBitmapFrameEncode> frame;
+    PlvApp::ComPtr<IPropertyBag2> options;
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
+    if (FAILED(CoCreateInstance(factoryClass, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void**>(&factory.p))) ||
+        FAILED(factory->CreateStream(&stream.p)) || FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
+        FAILED(factory->CreateEncoder(jpeg ? GUID_ContainerFormatJpeg : GUID_ContainerFormatPng, nullptr, &encoder.p)) ||
+        FAILED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) ||
+        FAILED(encoder->CreateNewFrame(&frame.p, &options.p)) || FAILED(frame->Initialize(options.p)) ||
+        FAILED(frame->SetSize(width, height)) || FAILED(frame->SetPixelFormat(&format)))
+        return false;
+    // The encoder may want another format (JPEG takes 24 bits): the rows are then converted here.
+    bool bgr24 = IsEqualGUID(format, GUID_WICPixelFormat24bppBGR);
+    if (!bgr24 && !IsEqualGUID(format, GUID_WICPixelFormat32bppBGR) && !IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA))
+        return false;
+    UINT bytesPerPixel = bgr24 ? 3 : 4;
+    UINT stride = (width * bytesPerPixel + 3) / 4 * 4;
+    const int band = 64;
+    std::vector<BYTE> rows(static_cast<size_t>(stride) * band);
+    for (int top = 0; top < height; top += band) {
+        int count = std::min(band, height - top);
+        for (int y = 0; y < count; y++) {
+            BYTE* row = rows.data() + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < width; x++) {
+                DWORD value = pixel(x, top + y);
+                BYTE* at = row + static_cast<size_t>(x) * bytesPerPixel;
+                at[0] = value & 0xFF;
+                at[1] = (value >> 8) & 0xFF;
+                at[2] = (value >> 16) & 0xFF;
+                if (!bgr24)
+                    at[3] = 0xFF;
+            }
+        }
+        if (FAILED(frame->WritePixels(count, stride, stride * count, rows.data())))
+            return false;
+    }
+    return SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
 bool WriteShortcut(const std::wstring& path, const std::wstring& target, const std::wstring& arguments,

@@ -3,6 +3,7 @@
 // registry key, temporary folders.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,11 @@ bool WriteShortcut(const std::wstring& path, const std::wstring& target, const s
 // Whole content of a file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
+
+// Saves a width × height picture as PNG (or JPEG) through WIC, pixel(x, y) giving each pixel as
+// 0x00RRGGBB, a band of rows at a time. Needs COM on the thread; false when it was not saved.
+bool WritePicture(const std::wstring& path, int width, int height, const std::function<DWORD(int, int)>& pixel,
+                  bool jpeg = false);
 
 // A Linux path of the source tree (given at configure time) as Wine sees it.
 std::wstring SourcePath(const char* relative);

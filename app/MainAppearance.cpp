@@ -1,0 +1,38 @@
+// Following the taskbar's colour and Windows' colour settings while the menu runs.
+#include "app/MainWindow.h"
+
+#include "app/Theme.h"
+#include "appearance/Backgrounds.h"
+#include "listview/ListWindow.h"
+
+void MainWindow::ScheduleAppearanceRefresh(UINT delay)
+{
+    // Only a background that follows the taskbar has anything to read again.
+    if (hwnd && PlvBackgrounds::UsesTaskbar())
+        SetTimer(hwnd, TimerAppearance, delay, nullptr);
+}
+
+void MainWindow::OnAppearanceTimer()
+{
+    KillTimer(hwnd, TimerAppearance);
+    if (!PlvBackgrounds::RefreshTaskbarColour())
+        return;
+    RefreshSearchTheme();
+    ApplyLayout();
+    PlvList::RelayoutAll();
+    InvalidateRect(hwnd, nullptr, FALSE);
+    PlvList::InvalidateAll();
+}
+
+void MainWindow::OnColourSettingChange(WPARAM wParam, const wchar_t* area)
+{
+    if (area && lstrcmpW(area, L"ImmersiveColorSet") == 0) {
+        if (PlvTheme::ThemeSetting() == PlvTheme::ThemeAsWindows || PlvBackgrounds::UsesTaskbar()) {
+            PlvBackgrounds::Reload();
+            RefreshAppearance();
+        }
+        ScheduleAppearanceRefresh(1000);
+    } else if (wParam == SPI_SETDESKWALLPAPER) {
+        ScheduleAppearanceRefresh(1000);
+    }
+}
