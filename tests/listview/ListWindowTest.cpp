@@ -70,11 +70,7 @@ protected:
     void SetUp() override
     {
         com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        ResetProgramKey();
-        PlvFixture::Clear();
-        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
-        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"HighlightNew", 0));
-        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+        ASSERT_TRUE(PlvFixture::PrepareWindowKey());
         SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &wheelLines_, 0);
     }
     void TearDown() override

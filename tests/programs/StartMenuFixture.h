@@ -1,6 +1,8 @@
 #pragma once
 // A small Start menu laid into the prefix's user and all-users Programs folders: every name
 // begins with "PlvFx" so the fixture can be found among what the prefix holds and removed.
+#include "app/Settings.h"
+#include "appearance/Backgrounds.h"
 #include "programs/ProgramsView.h"
 
 #include "Support.h"
@@ -187,6 +189,17 @@ inline const ListItem* Child(const ListItem& folder, const std::wstring& name)
             return &child;
     }
     return nullptr;
+}
+
+// The key of a window case: fresh, with no fixture left from an earlier case, the plain dark theme
+// without a picture, and no row highlighted as new (so pixels and rows do not depend on the clock).
+[[nodiscard]] inline bool PrepareWindowKey()
+{
+    PlvTestSupport::ResetProgramKey();
+    Clear();
+    return PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1) &&
+           PlvSettings::WriteDword(PlvSettings::SettingsKey, L"HighlightNew", 0) &&
+           PlvBackgrounds::SaveWindowSource(L"none");
 }
 
 // A case that lays shortcuts: COM on the test's thread, and a fresh program key with no fixture

@@ -96,11 +96,7 @@ protected:
     void SetUp() override
     {
         com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        ResetProgramKey();
-        PlvFixture::Clear();
-        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
-        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"HighlightNew", 0));
-        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+        ASSERT_TRUE(PlvFixture::PrepareWindowKey());
         const std::wstring user = PlvFixture::UserRoot();
         ASSERT_FALSE(user.empty());
         ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\" + TypedName + L".lnk"));
