@@ -208,14 +208,12 @@ void ApplyGroupOrder(ProgramsTree& tree)
 void PutLeadingRows(ProgramsTree& tree, const std::wstring& listKey)
 {
     std::vector<ListItem>& children = tree.root.children;
+    if (std::none_of(children.begin(), children.end(), [](const ListItem& row) { return row.IsGroupRow(); }))
+        return; // the usual case: no head to build
     std::vector<ListItem> groupRows, others;
     for (ListItem& row : children)
         (row.IsGroupRow() ? groupRows : others).push_back(std::move(row));
     children.clear();
-    if (groupRows.empty()) {
-        children = std::move(others);
-        return;
-    }
     std::vector<bool> used(groupRows.size(), false);
     bool linePending = false;
     for (const std::wstring& token : ReadGroupOrder(listKey)) {

@@ -41,8 +41,23 @@ protected:
         const std::wstring user = PlvFixture::UserRoot();
         for (const wchar_t* rel : Laid)
             ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\" + rel));
-        ASSERT_TRUE(PlvCustom::Hide(L"Administrative Tools"));
-        ASSERT_TRUE(PlvCustom::Hide(L"StartUp"));
+        // Whatever else the roots hold (the prefix's own folders, what other cases left) is hidden.
+        for (const std::wstring& root : {user, PlvFixture::CommonRoot()}) {
+            WIN32_FIND_DATAW found;
+            HANDLE find = FindFirstFileW((root + L"\\*").c_str(), &found);
+            if (find == INVALID_HANDLE_VALUE)
+                continue;
+            do {
+                const std::wstring name = found.cFileName;
+                bool laid = name == L"." || name == L"..";
+                for (const wchar_t* mine : {L"A.lnk", L"B.lnk", L"C.lnk", L"D.lnk", L"Tools"})
+                    laid = laid || name == mine;
+                if (!laid) {
+                    EXPECT_TRUE(PlvCustom::Hide(name));
+                }
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
     }
     void TearDown() override
     {
