@@ -35,6 +35,10 @@ int Names(Args& args);
 int NewItems(Args& args);
 // A FILETIME count as local "YYYY-MM-DD_HH:MM"; "none" for 0 or a time Windows cannot convert.
 std::string FormatFileTime(uint64_t time);
+// ArrangeCommands.cpp.
+int ProGroups(Args& args);
+int Extras(Args& args);
+int Order(Args& args);
 // LaunchCommands.cpp.
 int Item(Args& args);
 int Apps(Args& args);

@@ -548,6 +548,13 @@ bool ApplyIcons(ListItem& item, const ProgramIcons& icons, std::vector<const Lis
                     changed->push_back(&child);
             }
             walk(child);
+            // A group row without a default shows its first member's icon, which may arrive now.
+            if (child.IsGroupRow() && child.path.empty() && !child.children.empty() &&
+                child.iconIndex != child.children.front().iconIndex) {
+                child.iconIndex = child.children.front().iconIndex;
+                if (changed)
+                    changed->push_back(&child);
+            }
         }
     };
     walk(item);

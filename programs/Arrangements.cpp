@@ -1,0 +1,25 @@
+#include "programs/Arrangements.h"
+
+namespace PlvArrangements {
+
+bool SortNaturalOrder()
+{
+    return false;
+}
+
+bool Restore(const std::wstring&)
+{
+    return false;
+}
+
+std::vector<Saved> List()
+{
+    return {};
+}
+
+std::wstring SavedText(const Saved& entry)
+{
+    return entry.saved;
+}
+
+} // namespace PlvArrangements
