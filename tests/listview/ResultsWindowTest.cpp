@@ -49,9 +49,9 @@ protected:
         ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
         const std::wstring user = PlvFixture::UserRoot();
         ASSERT_FALSE(user.empty());
-        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvKx Folder\\Alpha.lnk"));
-        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvKx Folder\\Beta.lnk"));
-        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvKx Notepad.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Alpha.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Beta.lnk"));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Notepad.lnk"));
         window_ = std::make_unique<MainWindow>();
         ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
         ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
@@ -77,18 +77,18 @@ TEST_F(ResultsWindowTest, ResultsTakeTheLeftPanelsPlaceUnderTheirHeaderAndGiveIt
     ASSERT_NE(PlvList::ResultsHead().window, nullptr);
     EXPECT_FALSE(PlvList::SearchResultsShown());
 
-    PlvList::ShowSearchResults(0, L"PlvKx Note", true);
+    PlvList::ShowSearchResults(0, L"PlvFx Note", true);
     EXPECT_TRUE(PlvList::SearchResultsShown());
     EXPECT_TRUE(IsWindowVisible(PlvList::ResultsHead().window));
     wchar_t head[128] = {};
     GetWindowTextW(PlvList::ResultsHead().window, head, 128);
-    EXPECT_STREQ(head, L"Results for \"PlvKx Note\"");
+    EXPECT_STREQ(head, L"Results for \"PlvFx Note\"");
     for (HWND left : {PlvList::FoldersView.hwnd, PlvList::ItemsView.hwnd}) {
         if (left) {
             EXPECT_FALSE(IsWindowVisible(left));
         }
     }
-    EXPECT_EQ(RowNames(results), (std::vector<std::wstring>{L"PlvKx Notepad", L"Run \"PlvKx Note\""}));
+    EXPECT_EQ(RowNames(results), (std::vector<std::wstring>{L"PlvFx Notepad", L"Run \"PlvFx Note\""}));
     EXPECT_EQ(results.hoverRow, 0);
 
     // The list lies under its header in the left panel.
@@ -122,7 +122,7 @@ TEST_F(ResultsWindowTest, ResultsTakeTheLeftPanelsPlaceUnderTheirHeaderAndGiveIt
 TEST_F(ResultsWindowTest, FilesArrivingKeepTheRunRowSelected)
 {
     ListView& results = PlvList::ResultsView;
-    PlvList::ShowSearchResults(0, L"PlvKx Note", true);
+    PlvList::ShowSearchResults(0, L"PlvFx Note", true);
     ASSERT_EQ(PlvList::RowCount(results), 2);
     // The user moves to the Run row while the files are searched.
     EXPECT_TRUE(PlvList::SearchResultsKey(VK_DOWN));
@@ -132,19 +132,19 @@ TEST_F(ResultsWindowTest, FilesArrivingKeepTheRunRowSelected)
     int32_t sequence = PlvList::SearchState().fileSequence;
     ASSERT_GT(sequence, 0) << "the text went to the file search";
     // An answer for an older query, or one asked in another mode, is dropped.
-    PlvList::TakeFileResults(sequence - 1, L"PlvKx Note", 0, {FileRow(L"old.txt")});
-    PlvList::TakeFileResults(sequence, L"PlvKx Note", 1, {FileRow(L"other mode.txt")});
+    PlvList::TakeFileResults(sequence - 1, L"PlvFx Note", 0, {FileRow(L"old.txt")});
+    PlvList::TakeFileResults(sequence, L"PlvFx Note", 1, {FileRow(L"other mode.txt")});
     EXPECT_EQ(PlvList::RowCount(results), 2);
 
-    PlvList::TakeFileResults(sequence, L"PlvKx Note", 0, {FileRow(L"PlvKx Notes.txt")});
+    PlvList::TakeFileResults(sequence, L"PlvFx Note", 0, {FileRow(L"PlvFx Notes.txt")});
     EXPECT_EQ(RowNames(results),
-              (std::vector<std::wstring>{L"PlvKx Notepad", L"PlvKx Notes.txt", L"Run \"PlvKx Note\""}));
+              (std::vector<std::wstring>{L"PlvFx Notepad", L"PlvFx Notes.txt", L"Run \"PlvFx Note\""}));
     EXPECT_EQ(results.hoverRow, 2) << "Enter must still run the typed text, not open the file";
     EXPECT_EQ(PlvList::SearchState().runRowIndex, 2);
 
     // Typing on: the kept files belong to the old text and are not shown.
-    PlvList::ShowSearchResults(0, L"PlvKx Notep", true);
-    EXPECT_EQ(RowNames(results), (std::vector<std::wstring>{L"PlvKx Notepad", L"Run \"PlvKx Notep\""}));
+    PlvList::ShowSearchResults(0, L"PlvFx Notep", true);
+    EXPECT_EQ(RowNames(results), (std::vector<std::wstring>{L"PlvFx Notepad", L"Run \"PlvFx Notep\""}));
     EXPECT_GT(PlvList::SearchState().fileSequence, sequence);
 
     // A regular expression asks no files.
@@ -160,14 +160,14 @@ TEST_F(ResultsWindowTest, AFolderFoundBySearchOpensTheShownTreesOwnFolder)
 {
     // The result's row is not a copy of the folder's subtree: its pop-up shows the tree's folder,
     // and after a new tree arrives, the new tree's.
-    PlvList::ShowSearchResults(PlvSearch::ModePlainText, L"PlvKx Fo", true);
+    PlvList::ShowSearchResults(PlvSearch::ModePlainText, L"PlvFx Fo", true);
     ListView& results = PlvList::ResultsView;
-    int row = RowNamed(results, L"PlvKx Folder");
+    int row = RowNamed(results, L"PlvFx Folder");
     ASSERT_GE(row, 0);
     const ListItem& shown = PlvList::Rows(results)[static_cast<size_t>(row)];
     EXPECT_TRUE(shown.isFolder);
     EXPECT_TRUE(shown.children.empty());
-    int inTree = RowNamed(PlvList::MainView, L"PlvKx Folder");
+    int inTree = RowNamed(PlvList::MainView, L"PlvFx Folder");
     ASSERT_GE(inTree, 0);
     EXPECT_EQ(&PlvList::ShownResultFolder(row, shown), &PlvList::Rows(PlvList::MainView)[static_cast<size_t>(inTree)]);
     // The row's icon is painted from the same folder (its default program's icon lies inside).
@@ -186,8 +186,8 @@ TEST_F(ResultsWindowTest, AFolderFoundBySearchOpensTheShownTreesOwnFolder)
 
     PlvList::ApplyProgramsTree(new ProgramsTree(*PlvList::CurrentTree));
     EXPECT_TRUE(PlvList::PopupStack.empty());
-    row = RowNamed(results, L"PlvKx Folder");
-    inTree = RowNamed(PlvList::MainView, L"PlvKx Folder");
+    row = RowNamed(results, L"PlvFx Folder");
+    inTree = RowNamed(PlvList::MainView, L"PlvFx Folder");
     ASSERT_GE(row, 0);
     ASSERT_GE(inTree, 0);
     EXPECT_EQ(&PlvList::ShownResultFolder(row, PlvList::Rows(results)[static_cast<size_t>(row)]),
@@ -202,25 +202,25 @@ TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTree)
 {
     const std::vector<std::wstring>& names = PlvList::ProgramNames();
     EXPECT_EQ(names, PlvSearch::AllProgramNames(PlvList::CurrentTree, {}));
-    EXPECT_NE(std::find(names.begin(), names.end(), L"PlvKx Notepad"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), L"PlvFx Notepad"), names.end());
     EXPECT_EQ(&PlvList::ProgramNames(), &names);
 
     // A new tree without the notepad: the names follow it.
     auto* tree = new ProgramsTree(*PlvList::CurrentTree);
     auto& top = tree->root.children;
-    top.erase(std::remove_if(top.begin(), top.end(), [](const ListItem& item) { return item.name == L"PlvKx Notepad"; }),
+    top.erase(std::remove_if(top.begin(), top.end(), [](const ListItem& item) { return item.name == L"PlvFx Notepad"; }),
               top.end());
     PlvList::ApplyProgramsTree(tree);
     ASSERT_EQ(PlvList::CurrentTree, tree);
     const std::vector<std::wstring>& after = PlvList::ProgramNames();
     EXPECT_EQ(after, PlvSearch::AllProgramNames(tree, {}));
-    EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvKx Notepad"), after.end());
+    EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvFx Notepad"), after.end());
 }
 
 TEST_F(ResultsWindowTest, KeysOfTheProgramsZoneOpenAndCloseAFolder)
 {
     ListView& programs = PlvList::MainView;
-    int folder = RowNamed(programs, L"PlvKx Folder");
+    int folder = RowNamed(programs, L"PlvFx Folder");
     ASSERT_GE(folder, 0);
     window_->SetKeyZone(4, -1);
     EXPECT_EQ(window_->keyZone, 4);
@@ -354,18 +354,18 @@ TEST_F(ResultsWindowTest, EnterOnTheOnlyRowRunsTheTypedCommandLine)
     EXPECT_EQ(starts.files[1], L"zzqxtool.exe");
 
     // Enter on a program hit starts that program.
-    PlvList::ShowSearchResults(0, L"PlvKx Note", true);
+    PlvList::ShowSearchResults(0, L"PlvFx Note", true);
     ASSERT_EQ(PlvList::ResultsView.hoverRow, 0);
     EXPECT_TRUE(PlvList::ActivateSearchResult(false));
     ASSERT_EQ(starts.files.size(), 3u);
-    EXPECT_NE(starts.files[2].find(L"PlvKx Notepad.lnk"), std::wstring::npos);
+    EXPECT_NE(starts.files[2].find(L"PlvFx Notepad.lnk"), std::wstring::npos);
     PlvList::HideSearchResults();
     EXPECT_FALSE(PlvList::ActivateSearchResult(false)) << "nothing is shown";
 }
 
 TEST_F(ResultsWindowTest, TheHeadersCloseBoxIsFilledWhileTheMouseIsOverIt)
 {
-    PlvList::ShowSearchResults(0, L"PlvKx", true);
+    PlvList::ShowSearchResults(0, L"PlvFx", true);
     window_->ApplyLayout();
     HWND head = PlvList::ResultsHead().window;
     RECT client = {};
