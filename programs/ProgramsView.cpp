@@ -166,30 +166,16 @@ void ScanFolderImpl(ListItem& item, int depth, ProgramsTree& tree, bool withSubf
     // The first level with several folders is read side by side: each directory read waits on
     // the file system, not on the processor. Each thread counts and records into its own part.
     if (state && !state->onWorker && folders.size() >= 4 && depth < MaxScanDepth) {
-        unsigned threads = std::thread::hardware_concurrency();
-        threads = std::clamp(threads == 0 ? 2u : threads, 2u, 8u);
+        const unsigned threads = ScanThreads();
         std::vector<std::unique_ptr<ScanState>> parts;
         std::vector<ProgramsTree> counts(threads);
         for (unsigned t = 0; t < threads; t++) {
             parts.push_back(std::make_unique<ScanState>());
             parts.back()->onWorker = true;
         }
-        std::atomic<size_t> next{0};
-        auto work = [&](unsigned t) {
-            for (size_t i; (i = next.fetch_add(1)) < folders.size();)
-                ScanFolderImpl(folders[i], depth + 1, counts[t], true, &folderSkips[i], parts[t].get());
-        };
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads && folders.size() > workers.size() + 1; t++) {
-            try {
-                workers.emplace_back(work, t);
-            } catch (const std::system_error&) {
-                break; // the threads that did start, this one among them, read every folder
-            }
-        }
-        work(0);
-        for (std::thread& worker : workers)
-            worker.join();
+        ShareOut(folders.size(), threads, false, [&](unsigned t, size_t i) {
+            ScanFolderImpl(folders[i], depth + 1, counts[t], true, &folderSkips[i], parts[t].get());
+        });
         for (unsigned t = 0; t < threads; t++) {
             tree.folderCount += counts[t].folderCount;
             tree.itemCount += counts[t].itemCount;
@@ -268,34 +254,15 @@ void FillFromFacts(const std::vector<ListItem*>& items, const ScanState* state, 
     }
     if (needName.empty())
         return;
-    std::atomic<size_t> next{0};
-    auto worker = [&] {
-        HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        for (size_t i; (i = next.fetch_add(1)) < needName.size();) {
-            ListItem& item = *needName[i];
-            SHFILEINFOW info = {};
-            if (ShellFileInfo(item.path.c_str(), 0, &info, SHGFI_DISPLAYNAME) && info.szDisplayName[0])
-                item.name = info.szDisplayName;
-            if (item.name.empty())
-                item.name = PathFindFileNameW(item.path.c_str());
-            RememberShellName(needNameJobs[i], item.name);
-        }
-        if (SUCCEEDED(com))
-            CoUninitialize();
-    };
-    unsigned count = std::thread::hardware_concurrency();
-    count = std::clamp(count == 0 ? 2u : count, 2u, 8u);
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < count && needName.size() > workers.size() + 1; i++) {
-        try {
-            workers.emplace_back(worker);
-        } catch (const std::system_error&) {
-            break; // the threads that did start, this one among them, share out every item
-        }
-    }
-    worker();
-    for (std::thread& thread : workers)
-        thread.join();
+    ShareOut(needName.size(), ScanThreads(), true, [&](unsigned, size_t i) {
+        ListItem& item = *needName[i];
+        SHFILEINFOW info = {};
+        if (ShellFileInfo(item.path.c_str(), 0, &info, SHGFI_DISPLAYNAME) && info.szDisplayName[0])
+            item.name = info.szDisplayName;
+        if (item.name.empty())
+            item.name = PathFindFileNameW(item.path.c_str());
+        RememberShellName(needNameJobs[i], item.name);
+    });
 }
 
 // Fetches the pending icons now and writes them into the items.

@@ -5,9 +5,18 @@
 #include "programs/ProgramsView.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ProgramsView {
+
+// Threads for work that waits on the file system or the shell: the processor's count, 2 to 8.
+unsigned ScanThreads();
+// Runs work(thread, index) for every index below count on up to `threads` threads, this one
+// (thread 0) among them, each taking the next index until none is left; a thread that cannot be
+// started leaves its share to the others. With com, each thread is a single-threaded apartment
+// while it works (the shell's calls want one).
+void ShareOut(size_t count, unsigned threads, bool com, const std::function<void(unsigned, size_t)>& work);
 
 // What is known of a file whose size and last-write time are still those given.
 struct KnownFacts {

@@ -310,32 +310,36 @@ struct Group {
     std::vector<size_t> members; // indexes into the jobs
 };
 
-void ComWorkers(size_t count, const std::function<void(size_t)>& work)
+} // namespace
+
+unsigned ScanThreads()
 {
     unsigned threads = std::thread::hardware_concurrency();
-    threads = std::clamp(threads == 0 ? 2u : threads, 2u, 8u);
+    return std::clamp(threads == 0 ? 2u : threads, 2u, 8u);
+}
+
+void ShareOut(size_t count, unsigned threads, bool com, const std::function<void(unsigned, size_t)>& work)
+{
     std::atomic<size_t> next{0};
-    auto loop = [&] {
-        HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    auto loop = [&](unsigned thread) {
+        HRESULT apartment = com ? CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE) : E_FAIL;
         for (size_t index; (index = next.fetch_add(1)) < count;)
-            work(index);
-        if (SUCCEEDED(com))
+            work(thread, index);
+        if (SUCCEEDED(apartment))
             CoUninitialize();
     };
     std::vector<std::thread> workers;
-    for (unsigned i = 1; i < threads && count > workers.size() + 1; i++) {
+    for (unsigned t = 1; t < threads && count > workers.size() + 1; t++) {
         try {
-            workers.emplace_back(loop);
+            workers.emplace_back(loop, t);
         } catch (const std::system_error&) {
             break; // the threads that did start, this one among them, share out every item
         }
     }
-    loop();
+    loop(0);
     for (std::thread& worker : workers)
         worker.join();
 }
-
-} // namespace
 
 PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path)
 {
@@ -443,7 +447,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     };
 
     // What each file says of its icon source and newest time: its own bytes, never the shell.
-    ComWorkers(jobs.size(), [&](size_t i) {
+    ShareOut(jobs.size(), ScanThreads(), true, [&](unsigned, size_t i) {
         IconJob& job = jobs[i];
         if (job.attributes == INVALID_FILE_ATTRIBUTES && !ReadJobFacts(job)) {
             readable[i] = 0;
@@ -501,7 +505,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     send(std::move(ready));
 
     // One shell call per source, on its first row; a slow file holds up its own group only.
-    ComWorkers(groups.size(), [&](size_t g) {
+    ShareOut(groups.size(), ScanThreads(), true, [&](unsigned, size_t g) {
         const Group& group = groups[g];
         SHFILEINFOW info = {};
         int32_t icon = -1;
