@@ -246,6 +246,37 @@ TEST_F(EditGroupDialogTest, DragsMoveRowsAndKeepTheirTicks)
     }
 }
 
+TEST_F(EditGroupDialogTest, TicksDuringARefillChangeNoEntryAndAnUntickedDefaultIsCleared)
+{
+    std::wstring id = Make(L"Tools", {L"a.lnk", L"b.lnk", L"c.lnk"});
+    ASSERT_TRUE(PlvArrange::SetGroupDefault(id, L"b.lnk"));
+    bool keptWhileFilling = false, userTickCounted = false;
+    bool result = Run(id, [&](HWND dialog) {
+        if (!dialog)
+            return;
+        auto* state = reinterpret_cast<PlvDialogs::EditGroupState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+        if (!state)
+            return;
+        // The box changes while the list counts as being refilled: the entry stays ticked.
+        state->filling = true;
+        SetTick(dialog, 0, false);
+        keptWhileFilling = state->entries[0].ticked;
+        state->filling = false;
+        SetTick(dialog, 0, true);
+        SetTick(dialog, 1, false);
+        userTickCounted = !state->entries[1].ticked;
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        WaitFor([&] { return !IsWindow(dialog); }, 5000);
+    });
+    EXPECT_TRUE(keptWhileFilling);
+    EXPECT_TRUE(userTickCounted);
+    EXPECT_TRUE(result);
+    PlvArrange::Group group;
+    ASSERT_TRUE(PlvArrange::ReadGroup(id, group));
+    EXPECT_EQ(group.items, (std::vector<std::wstring>{L"a.lnk", L"c.lnk"}));
+    EXPECT_TRUE(group.defaultKey.empty());
+}
+
 // Presses the button of the product's box on screen; its text, empty when none came.
 std::wstring AnswerWith(int button, HWND dialog)
 {
