@@ -37,7 +37,7 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         LRESULT count = SendMessageW(names, CB_GETCOUNT, 0, 0);
         request->hasEntries = count != CB_ERR && count >= 1;
         EnableOkForText(dialog);
-        // Dropped only after the dialog is shown: a list opened before that would close again.
+        // Posted: the list opens below the box only once the dialog has been moved to its place.
         if (request->hasEntries)
             PostMessageW(dialog, OpenListMessage, 0, 0);
         if (request->groupMode)
