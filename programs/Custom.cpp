@@ -35,8 +35,12 @@ bool RegistryListReader(const wchar_t* valueName, std::vector<std::wstring>& ite
 
 ListReader listReader = RegistryListReader;
 
+RefuseListWrite refuseListWrite = nullptr;
+
 bool WriteList(const wchar_t* valueName, const std::vector<std::wstring>& items)
 {
+    if (refuseListWrite && refuseListWrite(valueName))
+        return false;
     return PlvRegistry::WriteMultiString(ProgramsKey(), valueName, items);
 }
 
@@ -109,6 +113,11 @@ ListReader SetListReader(ListReader reader)
     ListReader previous = listReader;
     listReader = reader ? reader : RegistryListReader;
     return previous;
+}
+
+void SetRefuseListWrite(RefuseListWrite refuse)
+{
+    refuseListWrite = refuse;
 }
 
 std::vector<std::wstring> ReadHidden()

@@ -24,6 +24,11 @@ using ListReader = bool (*)(const wchar_t* valueName, std::vector<std::wstring>&
 bool ReadListForChange(const wchar_t* valueName, std::vector<std::wstring>& items);
 ListReader SetListReader(ListReader reader);
 
+// A test seam under every write of these lists: when set, a write for which it returns true is
+// refused as the registry refuses one (Wine enforces no key security). Null puts back none.
+using RefuseListWrite = bool (*)(const wchar_t* valueName);
+void SetRefuseListWrite(RefuseListWrite refuse);
+
 std::vector<std::wstring> ReadHidden();
 [[nodiscard]] bool Hide(const std::wstring& key);
 [[nodiscard]] bool Unhide(const std::wstring& key);

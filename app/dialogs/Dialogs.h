@@ -81,6 +81,28 @@ bool ShowsOriginalName(const std::wstring& current, const wchar_t* original);
 // The rename dialog's template; an empty original gives the small form without the restore row.
 std::vector<WORD> RenameTemplate(const wchar_t* title, const wchar_t* prompt, const std::wstring& original);
 
+// The chooser: asks for the name of a group or a collection, an existing one from the list or a
+// new one typed. The record lives on the caller's stack for the dialog's lifetime.
+struct ChooserRequest {
+    std::wstring itemName;   // collection mode: the item to be added
+    std::wstring chosenName; // out: the trimmed text when OK ended the dialog
+    bool hasEntries = false; // the list holds at least one name
+    std::wstring labelText;  // group mode: the line above the list
+    std::vector<std::wstring> names; // group mode: the names to list, in their order
+    bool groupMode = false;
+};
+// Collection mode: lists the collections in the bottom panel's order. True with the trimmed name
+// when OK ended it with a name that is not blank.
+bool ChooseCollection(HWND owner, const std::wstring& itemName, std::wstring& name);
+// Group mode: the caller's caption (English, translated here), label (already filled in and
+// translated) and names in their order; F5 presses OK.
+bool ChooseGroup(HWND owner, const wchar_t* caption, const std::wstring& label, const std::vector<std::wstring>& names,
+                 std::wstring& name);
+bool RunChooser(HWND owner, const wchar_t* caption, const wchar_t* okText, ChooserRequest& request,
+                std::wstring& name);
+std::vector<WORD> ChooserTemplate(const wchar_t* caption, const wchar_t* okText, bool groupMode);
+INT_PTR CALLBACK ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The colour box: names a background colour of the user's own and picks it with Windows' colour
 // dialog or an eyedropper dragged onto any point of the screen. name is the colour's present
 // name, empty for a new colour. True when OK was pressed with a name that CheckColourName
