@@ -4,6 +4,9 @@
 #include "listview/Metrics.h"
 #include "listview/Popups.h"
 #include "listview/ResultsHead.h"
+#include "listview/Tiles.h"
+#include "panels/LeftUser.h"
+#include "programs/ListSettings.h"
 
 #include <algorithm>
 
@@ -32,6 +35,40 @@ int WindowsFoldersHeight()
 {
     // The recent programs' icon view changes this once the recent rows are shown in the panel.
     return RowHeight(ListDpi()) * RowCount(FoldersView);
+}
+
+void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band)
+{
+    // No widgets pane stands inside the left panel, so Your Items keeps the whole rectangle.
+    (void)dpi;
+    upper = rect;
+    band = {};
+}
+
+int LeftPanelWidth(int dpi)
+{
+    const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
+    int margin = MarginAtDpi(dpi);
+    if (PlvSettings::LeftIconView())
+        return rows.empty() ? 0 : 2 * LeftTileWidth(dpi) + 2 * margin;
+    std::vector<ListItem> entries;
+    for (const PlvLeftUser::Row& row : rows) {
+        if (!PlvLeftUser::IsFileOrFolder(row))
+            continue;
+        ListItem entry;
+        entry.name = row.name;
+        entry.isFolder = row.kind == PlvLeftUser::RowFolder;
+        entries.push_back(std::move(entry));
+    }
+    if (entries.empty())
+        return 0;
+    std::vector<int32_t> widths;
+    std::vector<bool> folders;
+    MeasureNames(entries, dpi, widths, folders);
+    int widest = 0;
+    for (size_t i = 0; i < widths.size(); i++)
+        widest = std::max(widest, ColumnWidth(widths[i], folders[i], dpi));
+    return widest + 2 * margin;
 }
 
 LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight, int headRowHeight)

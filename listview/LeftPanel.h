@@ -11,6 +11,11 @@ int MarginAtDpi(int dpi);
 int SplitFoldersBand(const RECT& rect, int dpi, int bandHeight, RECT& upper, RECT& band);
 // The height the Windows Folders rows need.
 int WindowsFoldersHeight();
+// Takes the left widgets pane's band off the bottom of the rectangle; an empty band without one.
+void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band);
+// The width the left panel's own rows need: two tiles in icon view, else the widest file or
+// folder row's column; 0 without such rows.
+int LeftPanelWidth(int dpi);
 
 // Where the three lists and the results header go in a left rectangle.
 struct LeftPanelPlaces {
