@@ -57,6 +57,7 @@ const Command Commands[] = {
     {Ladder::Later, L"setup", nullptr, Setup},
     {Ladder::Later, L"leftpanel", nullptr, LeftPanel},
     {Ladder::Later, L"leftuser", nullptr, LeftUser},
+    {Ladder::Later, L"recent", nullptr, Recent},
 };
 
 } // namespace
