@@ -29,4 +29,13 @@ LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight,
 // Places the left panel's lists and the results header (the main window's layout).
 void LayoutLeftPanel(const RECT& rect);
 
+// Fills the Windows Folders list and starts reading its folders ahead on a thread.
+void RebuildWindowsFolders();
+// After the choice of folders changed: fills the list again and tells the main window.
+void RefreshWindowsFolders();
+// After the user's rows were edited elsewhere: Your Items again, and the main window told.
+void RebuildUserRows();
+// Waits (at most 10 s) for the preload thread and empties the Windows Folders list's root.
+void StopWindowsFolders();
+
 } // namespace PlvList

@@ -10,6 +10,8 @@
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/Scroll.h"
+#include "panels/LeftPanel.h"
+#include "panels/Recent.h"
 #include "search/SearchWorker.h"
 
 #include <commctrl.h>
@@ -342,8 +344,11 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             TakeFileResults(results->sequence, results->query, results->mode, std::move(results->items));
         return 0;
     case MsgRecentList:
-        // The recent list takes these with its part.
-        PlvPayloads::Discard(window, message, lParam);
+        // Only the Windows Folders list is posted to; a stale or foreign lParam changes nothing.
+        if (list == &FoldersView)
+            (void)PlvRecent::TakePostedList(window, lParam);
+        else
+            PlvPayloads::Discard(window, message, lParam);
         return 0;
     case MsgTaskSnapshot:
         TakeTaskSnapshot(window, lParam);
@@ -398,7 +403,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_SIZE:
         if (list == &ItemsView) {
-            LayoutSingleColumn(*list);
+            // The rows are fitted to the new height: spaces hidden or empty slots added.
+            PlvLeftPanel::Relayout();
             if (HWND tip = ListTooltip()) {
                 TTTOOLINFOW tool = {};
                 tool.cbSize = sizeof(tool);

@@ -1,6 +1,8 @@
 #pragma once
-// Settings of the recently used programs panel, under the LeftPanel key. Each getter reads the
-// value now; each setter writes it at once and says whether the registry accepted it.
+// The recently used programs: their settings under the LeftPanel key (each getter reads the
+// value now, each setter writes at once), the store of starts, and the panel with its watcher.
+#include "programs/ListItem.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -81,5 +83,43 @@ bool IsShellName(const std::wstring& path);
 // The panel's counting rules for count programs in rows (full: the right column, which scrolls).
 bool NeedsAllEntry(int count, int rows, bool full);
 int ShownCount(int count, int rows, bool full);
+
+// The panel: the current list that the watcher keeps, the rows made from it and the Windows
+// Folders list's top rows that show them. UI thread, except the watcher's own body.
+
+// What the watcher posts: a list tagged with the generation of the watcher that built it, so a
+// late list of a stopped watcher never becomes the current one after a new start.
+struct PostedList {
+    uint32_t generation = 0;
+    std::vector<RecentItem> items;
+};
+
+const std::vector<RecentItem>& CurrentList();
+// Takes a posted list (WM_APP+0x0F, lParam) of the window: the current list when it comes from
+// the running watcher, then the places refreshed; false when the lParam was none of ours or the
+// list was stale. The payload is freed in every case.
+bool TakePostedList(HWND window, LPARAM lParam);
+// The panel's rows for rows programs (full: the right column's whole list).
+std::vector<ListItem> BuildItems(int rows, bool full);
+// Puts the rows for rows programs at the top of the Windows Folders list; false when unchanged.
+bool FillList(int rows);
+// How many rows the panel below the left panel may have (1..20).
+int RowsThatFit(int wanted);
+// The leading rows of the Windows Folders list that belong to the panel; set to 0 on a rebuild.
+int RecentRowCount();
+void ForgetRecentRows();
+// The left panel's rectangle, for RowsThatFit.
+void SetLeftRect(const RECT& rect);
+void Refresh();
+void OnActivate();
+
+// Starts the watcher (posting to the Windows Folders list, or to the given window) when on and
+// none runs; stops it when not on.
+void StartWatcher(bool on);
+void StartWatcher(bool on, HWND target);
+bool WatcherRunning();
+// A test seam under the watcher's builds: null puts BuildList back.
+using ListBuilder = std::vector<RecentItem> (*)(int count);
+void SetListBuilder(ListBuilder builder);
 
 } // namespace PlvRecent
