@@ -194,3 +194,26 @@ TEST_F(LeftCommands, FolderChoice)
         tip = tip || line.rfind("recyclebin tip=Counting... known=0 count=", 0) == 0;
     EXPECT_TRUE(tip) << Joined(lines);
 }
+
+TEST_F(LeftCommands, PinnedRowsAreSearchedAndKnownToTheItemMenu)
+{
+    TempFolder temp;
+    std::wstring file = temp.Path() + L"\\Quasarpad.txt";
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    CloseHandle(handle);
+    RunTest(L"leftuser line 1", 0);
+    RunTest(L"leftuser add file \"" + file + L"\" 2", 0);
+
+    std::vector<std::string> lines = RunTest(L"search p quasar", 0);
+    bool left = false;
+    for (const std::string& line : lines)
+        left = left || (line.rfind("hit", 0) == 0 && line.find(" Quasarpad.txt origin=left ") != std::string::npos);
+    EXPECT_TRUE(left) << Joined(lines);
+
+    lines = RunTest(L"item \"" + file + L"\"", 0);
+    ASSERT_EQ(lines.size(), 2u) << Joined(lines);
+    EXPECT_NE(lines[1].find(" pinned=1"), std::string::npos) << lines[1];
+    lines = RunTest(L"item \"" + temp.Path() + L"\\other.txt\"", 0);
+    EXPECT_NE(lines[1].find(" pinned=-1"), std::string::npos) << lines[1];
+}
