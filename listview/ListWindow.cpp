@@ -475,8 +475,8 @@ void RelayoutAll()
     LayoutColumns(MainView);
     LayoutSingleColumn(ResultsView);
     LayoutSingleColumn(FoldersView);
-    // The left panel and the recent list lay themselves out here with their parts.
-    if (RecentView.hwnd)
+    PlvLeftPanel::Relayout();
+    if (RecentView.hwnd && !PlvRecent::FillRightList())
         LayoutSingleColumn(RecentView);
 }
 

@@ -110,6 +110,11 @@ int RecentRowCount();
 void ForgetRecentRows();
 // The left panel's rectangle, for RowsThatFit.
 void SetLeftRect(const RECT& rect);
+// Fills the Recent list of the right column; false when unchanged.
+bool FillRightList();
+// Moves, shows or hides the Recent list (client coordinates of the main window; empty: hidden).
+void PlaceRightList(const RECT& rect);
+int RightWidth();
 void Refresh();
 void OnActivate();
 

@@ -7,6 +7,7 @@
 #include "listview/Metrics.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
+#include "listview/Scroll.h"
 #include "listview/Tiles.h"
 #include "panels/LeftUser.h"
 
@@ -29,6 +30,9 @@ constexpr DWORD StopWaitMs = 10000;
 
 std::vector<RecentItem> currentList;
 int recentRowCount = 0;
+ListItem rightRoot;
+int rightWidth = 0;
+bool rightIconView = false;
 RECT leftRect = {};
 ListBuilder listBuilder = nullptr;
 
@@ -329,8 +333,78 @@ void SetLeftRect(const RECT& rect)
     leftRect = rect;
 }
 
+bool FillRightList()
+{
+    ListView& recent = PlvList::RecentView;
+    if (!recent.hwnd)
+        return false;
+    int dpi = PlvList::ListDpi();
+    bool iconView = IsIconView();
+    std::vector<ListItem> rows;
+    if (ShownOnRight() && rightWidth > 0) {
+        RECT client = {};
+        GetClientRect(recent.hwnd, &client);
+        int avail = client.bottom - 2 * PlvList::ViewMargin(recent);
+        int n = iconView ? std::max(avail / std::max(PlvList::LeftTileHeight(dpi), 1) * 2, 2)
+                         : std::max(avail / std::max(PlvList::RowHeight(dpi), 1), 1);
+        rows = BuildItems(std::min(n, MaxCount()), true);
+        rows.erase(rows.begin()); // the right column has no recent line
+        while (!rows.empty() && rows.back().kind == KindSpace)
+            rows.pop_back();
+    }
+    if (recent.root == &rightRoot && iconView == rightIconView && SameRows(rightRoot.children, rows))
+        return false;
+    if (PlvList::CascadeRoot == &recent)
+        PlvList::ClosePopups(1);
+    rightRoot.children = std::move(rows);
+    rightRoot.isFolder = true;
+    rightIconView = iconView;
+    recent.root = &rightRoot;
+    Relaid(recent);
+    return true;
+}
+
+void PlaceRightList(const RECT& rect)
+{
+    ListView& recent = PlvList::RecentView;
+    if (!recent.hwnd)
+        return;
+    if (IsRectEmpty(&rect)) {
+        rightWidth = 0;
+        if (IsWindowVisible(recent.hwnd)) {
+            if (PlvList::CascadeRoot == &recent)
+                PlvList::ClosePopups(1);
+            ShowWindow(recent.hwnd, SW_HIDE);
+        }
+        (void)FillRightList();
+        return;
+    }
+    rightWidth = rect.right - rect.left;
+    RECT now = {};
+    GetWindowRect(recent.hwnd, &now);
+    MapWindowPoints(nullptr, GetParent(recent.hwnd), reinterpret_cast<POINT*>(&now), 2);
+    if (EqualRect(&now, &rect)) {
+        (void)FillRightList();
+    } else {
+        if (PlvList::CascadeRoot == &recent)
+            PlvList::ClosePopups(1);
+        SetWindowPos(recent.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (!FillRightList())
+            PlvList::LayoutSingleColumn(recent);
+    }
+    if (!IsWindowVisible(recent.hwnd))
+        ShowWindow(recent.hwnd, SW_SHOWNOACTIVATE);
+}
+
+int RightWidth()
+{
+    return rightWidth;
+}
+
 void Refresh()
 {
+    (void)FillRightList();
     ListView& folders = PlvList::FoldersView;
     if (!folders.hwnd || !folders.root || !IsShown() || recentRowCount == 0)
         return;

@@ -230,3 +230,31 @@ TEST_F(LeftPanelWindow, RecentProgramsBelowTheLeftPanelTakeALineAndTheirRows)
     DestroyMainWindow(window_);
     EXPECT_FALSE(PlvRecent::WatcherRunning());
 }
+
+TEST_F(LeftPanelWindow, RecentProgramsOnTheRightFillTheirOwnList)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(true));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
+    Open({File(L"A")});
+    ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
+    PumpFor(100);
+    ListView& recent = PlvList::RecentView;
+    ASSERT_NE(recent.hwnd, nullptr);
+    EXPECT_TRUE(IsWindowVisible(recent.hwnd));
+    RECT placed = {};
+    GetWindowRect(recent.hwnd, &placed);
+    MapWindowPoints(nullptr, GetParent(recent.hwnd), reinterpret_cast<POINT*>(&placed), 2);
+    RECT expected = window_->GetLayout().Recent;
+    EXPECT_TRUE(EqualRect(&placed, &expected));
+    const std::vector<ListItem>& rows = PlvList::Rows(recent);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, L"Notepad");
+    // Nothing of the panel stands in the Windows Folders list then.
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 0);
+    EXPECT_EQ(PlvList::Rows(PlvList::FoldersView)[0].name, L"Run...");
+
+    PlvRecent::PlaceRightList(RECT{});
+    EXPECT_FALSE(IsWindowVisible(recent.hwnd));
+    EXPECT_TRUE(PlvList::Rows(recent).empty());
+}
