@@ -179,7 +179,8 @@ void LayoutLeftPanel(const RECT& rect)
 {
     leftRect = rect;
     PlvRecent::SetLeftRect(rect);
-    if (PlvRecent::RecentRowCount() > 0 && FoldersView.hwnd &&
+    // During a drag of the recent line only the drag refills the rows.
+    if (PlvRecent::RecentRowCount() > 0 && FoldersView.hwnd && !PlvRecent::LineDragRunning() &&
         PlvRecent::FillList(PlvRecent::RowsThatFit(PlvRecent::RowCount()))) {
         FoldersView.openRow = FoldersView.pressedRow = FoldersView.hoverRow = -1;
         LayoutSingleColumn(FoldersView);

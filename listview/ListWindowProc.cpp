@@ -371,6 +371,12 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return DefWindowProcW(window, message, wParam, lParam);
 
     int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    // The recent line takes its own drag before the rows see the mouse.
+    if (list == &FoldersView &&
+        (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP ||
+         message == WM_CAPTURECHANGED) &&
+        PlvRecent::OnSplitterMouse(window, message, x, y))
+        return 0;
     switch (message) {
     case WM_NCDESTROY:
         if (list->hwnd == window)

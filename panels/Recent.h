@@ -115,6 +115,11 @@ bool FillRightList();
 // Moves, shows or hides the Recent list (client coordinates of the main window; empty: hidden).
 void PlaceRightList(const RECT& rect);
 int RightWidth();
+// The recent line's drag on the Windows Folders list (client x, y); true when the message was used.
+bool OnSplitterMouse(HWND window, UINT message, int x, int y);
+bool LineDragRunning();
+// Whether the panel has rows in the Windows Folders list shown as tiles.
+bool IconViewShown();
 void Refresh();
 void OnActivate();
 

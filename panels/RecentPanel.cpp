@@ -1,5 +1,6 @@
 #include "panels/Recent.h"
 
+#include "app/App.h"
 #include "app/Text.h"
 #include "app/lang/Lang.h"
 #include "listview/LeftPanel.h"
@@ -31,6 +32,13 @@ constexpr DWORD StopWaitMs = 10000;
 std::vector<RecentItem> currentList;
 int recentRowCount = 0;
 ListItem rightRoot;
+struct LineDrag {
+    bool running = false;
+    int startY = 0;
+    int startCount = 0;
+    int shownCount = 0;
+} lineDrag;
+const wchar_t SizeNotSaved[] = L"The size of the recently used programs could not be saved in the registry.";
 int rightWidth = 0;
 bool rightIconView = false;
 RECT leftRect = {};
@@ -402,11 +410,69 @@ int RightWidth()
     return rightWidth;
 }
 
+bool LineDragRunning()
+{
+    return lineDrag.running;
+}
+
+bool IconViewShown()
+{
+    return recentRowCount > 0 && IsShown() && IsIconView();
+}
+
+bool OnSplitterMouse(HWND window, UINT message, int x, int y)
+{
+    ListView& folders = PlvList::FoldersView;
+    POINT screen = {x, y};
+    ClientToScreen(window, &screen);
+    if (message == WM_LBUTTONDOWN) {
+        int row = PlvList::HitTest(folders, x, y);
+        if (row < 0 || row >= PlvList::RowCount(folders) || PlvList::Rows(folders)[static_cast<size_t>(row)].kind !=
+                                                                  KindRecentLine)
+            return false;
+        lineDrag = {true, screen.y, recentRowCount - 1, recentRowCount - 1};
+        PlvList::ClosePopups(1);
+        SetCapture(window);
+        return true;
+    }
+    if (!lineDrag.running)
+        return false;
+    if (message == WM_MOUSEMOVE) {
+        int dpi = PlvList::ListDpi();
+        bool tiles = IconViewShown();
+        int step = tiles ? PlvList::LeftTileHeight(dpi) : PlvList::RowHeight(dpi);
+        int perStep = tiles ? 2 : 1;
+        int steps = 0;
+        if (step > 0) {
+            int half = step / 2;
+            // Moving up adds rows; the count changes at half a step.
+            steps = ((screen.y < lineDrag.startY ? half : -half) + lineDrag.startY - screen.y) / step;
+        }
+        int n = RowsThatFit(steps * perStep + lineDrag.startCount);
+        if (n != lineDrag.shownCount) {
+            lineDrag.shownCount = n;
+            (void)FillList(n);
+            Relaid(folders);
+            if (HWND main = PlvList::MainWindowHandle())
+                PostMessageW(main, PlvList::MsgListsChanged, 0, 0);
+        }
+        return true;
+    }
+    // Button up or the capture lost: the drag ends, and a changed count is kept.
+    lineDrag.running = false;
+    if (message == WM_LBUTTONUP && GetCapture() == window)
+        ReleaseCapture();
+    if (lineDrag.shownCount != lineDrag.startCount && !SetRowCount(lineDrag.shownCount))
+        MessageBoxW(PlvList::MainWindowHandle(), PlvLang::Translate(SizeNotSaved), PlvApp::ProductName,
+                    MB_ICONWARNING);
+    return true;
+}
+
 void Refresh()
 {
     (void)FillRightList();
     ListView& folders = PlvList::FoldersView;
-    if (!folders.hwnd || !folders.root || !IsShown() || recentRowCount == 0)
+    if (!folders.hwnd || !folders.root || lineDrag.running || !IsShown() || recentRowCount == 0)
         return;
     if (FillList(RowsThatFit(RowCount())))
         Relaid(folders);

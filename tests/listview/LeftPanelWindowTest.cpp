@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
 #include "listview/ListWindow.h"
+#include "listview/Scroll.h"
 #include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
@@ -257,4 +258,44 @@ TEST_F(LeftPanelWindow, RecentProgramsOnTheRightFillTheirOwnList)
     PlvRecent::PlaceRightList(RECT{});
     EXPECT_FALSE(IsWindowVisible(recent.hwnd));
     EXPECT_TRUE(PlvList::Rows(recent).empty());
+}
+
+TEST_F(LeftPanelWindow, DraggingTheRecentLineUpByOneAndAHalfRowsAddsTwo)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    ASSERT_TRUE(PlvRecent::SetRowCount(3));
+    Open({});
+    ListView& folders = PlvList::FoldersView;
+    ASSERT_EQ(PlvRecent::RecentRowCount(), 4);
+    ASSERT_EQ(PlvList::Rows(folders)[0].kind, KindRecentLine);
+    RECT line = PlvList::RowRect(folders, 0);
+    int x = (line.left + line.right) / 2, y = (line.top + line.bottom) / 2;
+    int rowH = line.bottom - line.top;
+    ASSERT_GT(rowH, 0);
+    auto send = [&](UINT message, int atY) {
+        SendMessageW(folders.hwnd, message, message == WM_MOUSEMOVE ? MK_LBUTTON : 0, MAKELPARAM(x, atY));
+    };
+
+    send(WM_LBUTTONDOWN, y);
+    send(WM_MOUSEMOVE, y - rowH * 3 / 2);
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 6); // the line and 5 rows
+    send(WM_LBUTTONUP, y - rowH * 3 / 2);
+    EXPECT_EQ(PlvRecent::RowCount(), 5);
+
+    // Released where it started: nothing is written (the value, removed, stays absent).
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\LeftPanel", L"RecentRows"),
+              ERROR_SUCCESS);
+    send(WM_LBUTTONDOWN, y);
+    send(WM_MOUSEMOVE, y - rowH * 3 / 2);
+    send(WM_MOUSEMOVE, y);
+    send(WM_LBUTTONUP, y);
+    HKEY key = nullptr;
+    DWORD value = 0, size = sizeof(value);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\LeftPanel", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, L"RecentRows", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    EXPECT_FALSE(PlvRecent::LineDragRunning());
 }
