@@ -44,7 +44,7 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
 {
     // No widget pane can lay out a widget yet, so listed left widgets never count as whole.
     return FitWindowSize(names, folders, dpi, workArea, leftWidthUser, slotTexts, recentWidthUser, foldersBandHeight,
-                         fitted, ReadInputs(), PlvList::MetricsFor(dpi), nullptr);
+                         fitted, ReadInputs(dpi), PlvList::MetricsFor(dpi), nullptr);
 }
 
 SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,

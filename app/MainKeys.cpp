@@ -9,6 +9,7 @@
 #include "app/Palette.h"
 #include "app/Theme.h"
 #include "listview/Keys.h"
+#include "panels/LeftPanel.h"
 
 #include <windowsx.h>
 
@@ -123,7 +124,13 @@ bool MainWindow::ZoneKey(UINT message, WPARAM key)
         return false;
     }
     if (message == WM_SYSKEYDOWN) {
-        // Alt+arrows move the left panel's row and the bottom panel's entry once those exist.
+        // Alt+Up / Alt+Down move the left panel's keyboard row; the menu key that follows the
+        // Alt is swallowed so that the system menu does not open.
+        if ((key == VK_UP || key == VK_DOWN) && !Held(VK_CONTROL) && keyZone >= 3 && keyZone <= 5 &&
+            PlvLeftPanel::MoveSelectedByKey(key == VK_UP)) {
+            swallowKeyMenu = true;
+            return true;
+        }
         return false;
     }
     if (message != WM_KEYDOWN)

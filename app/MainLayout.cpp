@@ -1,9 +1,12 @@
 #include "app/MainLayout.h"
 
+#include "listview/LeftPanel.h"
+
 #include "app/Screen.h"
 #include "app/Theme.h"
 #include "app/UserTile.h"
 #include "app/lang/Lang.h"
+#include "listview/LeftPanel.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
 #include "search/SearchBox.h"
@@ -113,10 +116,11 @@ struct Slot {
 
 } // namespace
 
-MainLayout::Inputs MainLayout::ReadInputs()
+MainLayout::Inputs MainLayout::ReadInputs(int dpi)
 {
     Inputs inputs;
     inputs.userName = PlvUserTile::DisplayName();
+    inputs.leftRowsWidth = PlvList::LeftPanelWidth(dpi);
     inputs.recentOnRight = PlvRecent::IsShown() && PlvRecent::RightSide();
     inputs.recentIconView = PlvRecent::IsIconView();
     for (const PlvWidgets::ListEntry& widget : PlvWidgets::ReadList()) {
@@ -195,7 +199,7 @@ MainLayout MainLayout::Compute(int width, int height, int dpi, int leftWidthUser
                                int widgetsHeightUser)
 {
     return Compute(width, height, dpi, leftWidthUser, slotTexts, recentWidthUser, widgetsHeightUser,
-                   ReadInputs());
+                   ReadInputs(dpi));
 }
 
 MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
@@ -555,7 +559,7 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
 int MainLayout::WidthForProgramsColumn(int width, int height, int dpi, int leftWidthUser, int need,
                                        const std::vector<std::wstring>* slotTexts, int recentWidthUser)
 {
-    return WidthForProgramsColumn(width, height, dpi, leftWidthUser, need, slotTexts, recentWidthUser, ReadInputs());
+    return WidthForProgramsColumn(width, height, dpi, leftWidthUser, need, slotTexts, recentWidthUser, ReadInputs(dpi));
 }
 
 int MainLayout::WidthForProgramsColumn(int width, int height, int dpi, int leftWidthUser, int need,

@@ -22,7 +22,7 @@ struct MainLayout {
         std::wstring label;
     };
 
-    // What the layout takes from the panels around it. ReadInputs fills it from the stores that
+    // What the layout takes from the panels around it. ReadInputs fills it (at a DPI) from the stores that
     // exist; what a panel does not report yet keeps the value that panel has by default.
     struct Inputs {
         std::wstring userName;
@@ -53,7 +53,7 @@ struct MainLayout {
         bool scrollVertically = false;
         bool lockWidth = true;
     };
-    static Inputs ReadInputs();
+    static Inputs ReadInputs(int dpi);
 
     RECT Inner{};
     RECT FooterLine{};

@@ -12,6 +12,7 @@
 #include "appearance/Backgrounds.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
+#include "panels/Recent.h"
 
 #include <algorithm>
 
@@ -326,8 +327,7 @@ void MainWindow::ApplyLayout()
     PlvList::PlaceMainList(layout.ProgramsList, dpi);
     PlvList::CutMainListRegion(MainLayout::CornerCutouts(layout.ProgramsList, client.right, client.bottom, dpi));
     PlvList::LayoutLeftPanel(layout.LeftList);
-    // The left panel's lists, the recent list, the widget pane and the search box are placed here
-    // once they exist.
+    PlvRecent::PlaceRightList(PlvRecent::ShownOnRight() ? layout.Recent : RECT{});
     PlaceSearchBox(layout);
     rightColumnWidth = layout.RightWidth;
     UpdateTooltipRects(layout);

@@ -8,6 +8,7 @@
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/ResultsHead.h"
+#include "panels/Recent.h"
 
 #include <windowsx.h>
 #include <wtsapi32.h>
@@ -82,7 +83,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             PlvList::CancelAll();
             break;
         }
-        // The recent lists and the power capabilities are brought up to date here once they exist.
+        // The recent programs' time texts are brought up to date each time the menu opens. The
+        // power capabilities are brought up to date here once they exist.
+        PlvRecent::OnActivate();
         if (!HIWORD(wParam) && searchBox.historyEdit) {
             // The keyboard lives in the search edit; the zones start over at the search box. The
             // default handling would put the focus back on the window itself, where typed keys
@@ -270,6 +273,13 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         ClearSearchText();
         if (searchBox.historyEdit)
             SetFocus(searchBox.historyEdit);
+        return 0;
+    case PlvList::MsgLeftPanelChanged:
+        // The rows' own width decides the panel's width again.
+        if (!ForgetLeftWidth())
+            PlvLog::Print("menu", "left panel: the user's width could not be forgotten");
+        ApplyLayout();
+        InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case PlvList::MsgListsChanged:
         ReapplySearch();

@@ -61,6 +61,9 @@ const Command Commands[] = {
     {Ladder::Later, L"newitems", nullptr, NewItems},
     {Ladder::Later, L"icon", nullptr, Icon},
     {Ladder::Later, L"setup", nullptr, Setup},
+    {Ladder::Later, L"leftpanel", nullptr, LeftPanel},
+    {Ladder::Later, L"leftuser", nullptr, LeftUser},
+    {Ladder::Later, L"recent", nullptr, Recent},
 };
 
 } // namespace

@@ -85,6 +85,12 @@ int Picker(Args& args);
 // PlacesCommands.cpp.
 int Dialogs(Args& args);
 int Places(Args& args);
+// RecentCommands.cpp.
+int Recent(Args& args);
+// LeftCommands.cpp.
+int LeftPanel(Args& args);
+int LeftFolders(Args& args); // "leftpanel folders ..."
+int LeftUser(Args& args);
 // ListCommands.cpp.
 int Columns(Args& args);
 int Cascade(Args& args);

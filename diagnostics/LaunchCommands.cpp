@@ -2,8 +2,10 @@
 #include "diagnostics/Commands.h"
 
 #include "app/Com.h"
+#include "app/Text.h"
 #include "launch/Apps.h"
 #include "launch/Shell.h"
+#include "panels/LeftUser.h"
 
 namespace PlvTest {
 
@@ -32,8 +34,13 @@ int Item(Args& args)
     PlvApp::ComScope com;
     PlvShell::ShortcutInfo link = PlvShell::ReadShortcut(path);
     int choice = PlvShell::RunAsChoice(path, inFolderList);
-    // The left panel's rows come with their own store; until it exists nothing is pinned there.
+    // The first file or folder row of the left panel with this path: the item is pinned there.
     int pinned = -1;
+    const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
+    for (size_t i = 0; i < rows.size() && pinned < 0; i++) {
+        if (PlvLeftUser::IsFileOrFolder(rows[i]) && PlvText::EqualsNoCase(rows[i].path, path))
+            pinned = static_cast<int>(i);
+    }
     Print("path=%s link=%d target=%s runasflag=%d", Ascii(path).c_str(), link.ok ? 1 : 0, Ascii(link.target).c_str(),
           link.runAsAdmin ? 1 : 0);
     const char* openTarget = !link.ok ? "none" : PlvShell::HasTargetFile(path) ? "ok" : "greyed";

@@ -4,6 +4,7 @@
 
 #include "listview/ResultsHead.h"
 #include "panels/Collections.h"
+#include "panels/LeftUser.h"
 #include "programs/ProgramsView.h"
 #include "search/FileSearch.h"
 #include "search/History.h"
@@ -89,9 +90,18 @@ int Search(Args& args)
     ProgramsView::BuildProgramsTree(tree);
     PlvCollections::BuildItemTrees(PlvCollections::ReadAll(), tree);
 
-    // The left panel's file and folder rows come with the left panel; until then its root is empty.
+    // The left panel's file and folder rows, each named and located like its row.
     ListItem leftRoot;
     leftRoot.isFolder = true;
+    for (const PlvLeftUser::Row& row : PlvLeftUser::ReadRows()) {
+        if (!PlvLeftUser::IsFileOrFolder(row))
+            continue;
+        ListItem child;
+        child.name = row.name;
+        child.path = row.path;
+        child.isFolder = row.kind == PlvLeftUser::RowFolder;
+        leftRoot.children.push_back(std::move(child));
+    }
     std::vector<PlvSearch::SearchRoot> roots;
     std::vector<const char*> origins;
     roots.push_back({&tree.root, std::wstring(), 0});

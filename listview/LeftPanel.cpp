@@ -2,8 +2,19 @@
 
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
+#include "listview/Payloads.h"
 #include "listview/Popups.h"
 #include "listview/ResultsHead.h"
+#include "listview/Tiles.h"
+#include "panels/LeftPanel.h"
+#include "panels/LeftUser.h"
+#include "panels/Recent.h"
+#include "panels/WinFolders.h"
+#include "programs/ListSettings.h"
+
+#include <objbase.h>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -12,6 +23,31 @@ namespace PlvList {
 namespace {
 
 RECT leftRect = {};
+ListItem foldersRoot;
+HANDLE preloadThread = nullptr;
+
+// Reads ahead the contents of the shell folders that open inside the panel, on copies, and
+// hands them to the Windows Folders list.
+struct PreloadJob {
+    HWND target = nullptr;
+    std::vector<ListItem> rows;
+};
+
+DWORD WINAPI FoldersIconThread(void* parameter)
+{
+    std::unique_ptr<PreloadJob> job(static_cast<PreloadJob*>(parameter));
+    auto rows = std::make_unique<std::vector<ListItem>>(std::move(job->rows));
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    for (ListItem& row : *rows) {
+        if (row.isShellFolder && row.isFolder && !row.opensInExplorer)
+            (void)PlvWinFolders::ReadFolder(row); // an unreadable folder is read again when opened
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    if (PlvPayloads::Post(job->target, MsgFolderContents, 0, rows.get()))
+        rows.release();
+    return 0;
+}
 
 } // namespace
 
@@ -34,6 +70,40 @@ int WindowsFoldersHeight()
     return RowHeight(ListDpi()) * RowCount(FoldersView);
 }
 
+void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band)
+{
+    // No widgets pane stands inside the left panel, so Your Items keeps the whole rectangle.
+    (void)dpi;
+    upper = rect;
+    band = {};
+}
+
+int LeftPanelWidth(int dpi)
+{
+    const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
+    int margin = MarginAtDpi(dpi);
+    if (PlvSettings::LeftIconView())
+        return rows.empty() ? 0 : 2 * LeftTileWidth(dpi) + 2 * margin;
+    std::vector<ListItem> entries;
+    for (const PlvLeftUser::Row& row : rows) {
+        if (!PlvLeftUser::IsFileOrFolder(row))
+            continue;
+        ListItem entry;
+        entry.name = row.name;
+        entry.isFolder = row.kind == PlvLeftUser::RowFolder;
+        entries.push_back(std::move(entry));
+    }
+    if (entries.empty())
+        return 0;
+    std::vector<int32_t> widths;
+    std::vector<bool> folders;
+    MeasureNames(entries, dpi, widths, folders);
+    int widest = 0;
+    for (size_t i = 0; i < widths.size(); i++)
+        widest = std::max(widest, ColumnWidth(widths[i], folders[i], dpi));
+    return widest + 2 * margin;
+}
+
 LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight, int headRowHeight)
 {
     LeftPanelPlaces places;
@@ -49,9 +119,73 @@ LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight,
     return places;
 }
 
+void RebuildWindowsFolders()
+{
+    if (preloadThread) {
+        // Not waited for: its contents are merged by path, or ignored, when they arrive.
+        CloseHandle(preloadThread);
+        preloadThread = nullptr;
+    }
+    foldersRoot = PlvWinFolders::BuildRoot();
+    FoldersView.root = &foldersRoot;
+    PlvRecent::ForgetRecentRows();
+    if (FoldersView.hwnd) {
+        PlvRecent::StartWatcher(PlvRecent::IsShown());
+        if (PlvRecent::IsShown() && !PlvRecent::RightSide())
+            (void)PlvRecent::FillList(PlvRecent::RowsThatFit(PlvRecent::RowCount()));
+    }
+    FoldersView.openRow = FoldersView.pressedRow = FoldersView.hoverRow = -1;
+    if (FoldersView.hwnd)
+        LayoutSingleColumn(FoldersView);
+    auto job = std::make_unique<PreloadJob>();
+    job->target = FoldersView.hwnd;
+    job->rows = foldersRoot.children;
+    preloadThread = CreateThread(nullptr, 0, FoldersIconThread, job.get(), 0, nullptr);
+    if (preloadThread)
+        job.release();
+}
+
+void RefreshWindowsFolders()
+{
+    ClosePopups(1);
+    RebuildWindowsFolders();
+    Invalidate(FoldersView);
+    if (HWND main = MainWindowHandle())
+        PostMessageW(main, MsgLeftPanelChanged, 0, 0);
+}
+
+void RebuildUserRows()
+{
+    if (!ItemsView.hwnd)
+        return;
+    PlvLeftPanel::Rebuild();
+    if (HWND main = MainWindowHandle())
+        PostMessageW(main, MsgLeftPanelChanged, 0, 0);
+}
+
+void StopWindowsFolders()
+{
+    if (preloadThread) {
+        // A thread still reading after 10 s keeps its own copy and finds its post refused.
+        WaitForSingleObject(preloadThread, 10000);
+        CloseHandle(preloadThread);
+        preloadThread = nullptr;
+    }
+    FoldersView.root = nullptr;
+    foldersRoot = ListItem();
+}
+
 void LayoutLeftPanel(const RECT& rect)
 {
     leftRect = rect;
+    PlvRecent::SetLeftRect(rect);
+    // During a drag of the recent line only the drag refills the rows.
+    if (PlvRecent::RecentRowCount() > 0 && FoldersView.hwnd && !PlvRecent::LineDragRunning() &&
+        PlvRecent::FillList(PlvRecent::RowsThatFit(PlvRecent::RowCount()))) {
+        FoldersView.openRow = FoldersView.pressedRow = FoldersView.hoverRow = -1;
+        LayoutSingleColumn(FoldersView);
+        Invalidate(FoldersView);
+    }
     HWND main = MainWindowHandle();
     LeftPanelPlaces places =
         LeftPanelPlacesFor(rect, ListDpi(), WindowsFoldersHeight(), ResultsHead().window ? RowHeight(ListDpi()) : 0);

@@ -11,6 +11,11 @@ int MarginAtDpi(int dpi);
 int SplitFoldersBand(const RECT& rect, int dpi, int bandHeight, RECT& upper, RECT& band);
 // The height the Windows Folders rows need.
 int WindowsFoldersHeight();
+// Takes the left widgets pane's band off the bottom of the rectangle; an empty band without one.
+void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band);
+// The width the left panel's own rows need: two tiles in icon view, else the widest file or
+// folder row's column; 0 without such rows.
+int LeftPanelWidth(int dpi);
 
 // Where the three lists and the results header go in a left rectangle.
 struct LeftPanelPlaces {
@@ -23,5 +28,14 @@ LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight,
 
 // Places the left panel's lists and the results header (the main window's layout).
 void LayoutLeftPanel(const RECT& rect);
+
+// Fills the Windows Folders list and starts reading its folders ahead on a thread.
+void RebuildWindowsFolders();
+// After the choice of folders changed: fills the list again and tells the main window.
+void RefreshWindowsFolders();
+// After the user's rows were edited elsewhere: Your Items again, and the main window told.
+void RebuildUserRows();
+// Waits (at most 10 s) for the preload thread and empties the Windows Folders list's root.
+void StopWindowsFolders();
 
 } // namespace PlvList

@@ -2,9 +2,14 @@
 // threads that feed them.
 #include "listview/ListWindow.h"
 
+#include "listview/LeftPanel.h"
+#include "panels/LeftPanel.h"
+#include "panels/Recent.h"
+
 #include "app/Log.h"
 #include "launch/Launch.h"
 #include "listview/FolderRows.h"
+#include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
 #include "listview/Payloads.h"
@@ -12,6 +17,7 @@
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
+#include "panels/LeftPanel.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
 #include "programs/Watch.h"
@@ -190,15 +196,15 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
     CreateFolderHead(main, instance);
 
     Initialise(FoldersView, true, true, false);
-    CreateList(FoldersView, WS_VISIBLE);
-    // The Windows Folders rows are filled and the Recycle Bin watched here by the left panel's part.
+    if (CreateList(FoldersView, WS_VISIBLE))
+        RebuildWindowsFolders();
 
     Initialise(RecentView, true, false, false);
     CreateList(RecentView, 0);
 
     Initialise(ItemsView, true, true, true);
     if (CreateList(ItemsView, WS_VISIBLE)) {
-        // The left panel fills Your Items here once it exists.
+        PlvLeftPanel::Rebuild();
         CreateTooltip();
     }
 
@@ -239,10 +245,11 @@ void DestroyLists()
     PlvPayloads::Purge(MainView.hwnd, MsgProgramsScanned);
     PlvPayloads::Purge(MainView.hwnd, MsgProgramIcons);
 
-    // The Windows Folders preload thread is joined here by its part; its contents go after it.
+    StopWindowsFolders();
     PlvPayloads::Purge(FoldersView.hwnd, MsgFolderContents);
-    // The recent watcher stops here with its part.
-    PlvPayloads::Purge(RecentView.hwnd, MsgRecentList);
+    // The watcher posts its lists to the Windows Folders list; stopping it purges them there.
+    PlvRecent::StartWatcher(false);
+    PlvPayloads::Purge(FoldersView.hwnd, MsgRecentList);
     // Whatever else is still registered for a list (task snapshots...) goes too: every sender
     // has stopped, so nothing can arrive at a list after this.
     for (ListView* list : FixedLists) {
@@ -256,6 +263,7 @@ void DestroyLists()
 
     for (ListView* list : FixedLists)
         Reset(*list);
+    PlvLeftPanel::Forget();
     ForgetSearch(SearchState());
     KeyboardList = nullptr;
     LastLeftList = nullptr;
@@ -467,8 +475,8 @@ void RelayoutAll()
     LayoutColumns(MainView);
     LayoutSingleColumn(ResultsView);
     LayoutSingleColumn(FoldersView);
-    // The left panel and the recent list lay themselves out here with their parts.
-    if (RecentView.hwnd)
+    PlvLeftPanel::Relayout();
+    if (RecentView.hwnd && !PlvRecent::FillRightList())
         LayoutSingleColumn(RecentView);
 }
 

@@ -28,6 +28,7 @@ inline constexpr UINT MsgSearchResults = WM_APP + 0x10;
 inline constexpr UINT MsgDefaultAction = WM_APP + 0x11;
 inline constexpr UINT MsgProgramIcons = WM_APP + 0x12;
 // Of the main window.
+inline constexpr UINT MsgLeftPanelChanged = WM_APP + 0x16;
 inline constexpr UINT MsgListClicked = WM_APP + 0x17;
 inline constexpr UINT MsgListsChanged = WM_APP + 0x18;
 

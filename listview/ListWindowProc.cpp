@@ -10,6 +10,8 @@
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/Scroll.h"
+#include "panels/LeftPanel.h"
+#include "panels/Recent.h"
 #include "search/SearchWorker.h"
 
 #include <commctrl.h>
@@ -342,8 +344,11 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             TakeFileResults(results->sequence, results->query, results->mode, std::move(results->items));
         return 0;
     case MsgRecentList:
-        // The recent list takes these with its part.
-        PlvPayloads::Discard(window, message, lParam);
+        // Only the Windows Folders list is posted to; a stale or foreign lParam changes nothing.
+        if (list == &FoldersView)
+            (void)PlvRecent::TakePostedList(window, lParam);
+        else
+            PlvPayloads::Discard(window, message, lParam);
         return 0;
     case MsgTaskSnapshot:
         TakeTaskSnapshot(window, lParam);
@@ -366,6 +371,12 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return DefWindowProcW(window, message, wParam, lParam);
 
     int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    // The recent line takes its own drag before the rows see the mouse.
+    if (list == &FoldersView &&
+        (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP ||
+         message == WM_CAPTURECHANGED) &&
+        PlvRecent::OnSplitterMouse(window, message, x, y))
+        return 0;
     switch (message) {
     case WM_NCDESTROY:
         if (list->hwnd == window)
@@ -398,7 +409,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_SIZE:
         if (list == &ItemsView) {
-            LayoutSingleColumn(*list);
+            // The rows are fitted to the new height: spaces hidden or empty slots added.
+            PlvLeftPanel::Relayout();
             if (HWND tip = ListTooltip()) {
                 TTTOOLINFOW tool = {};
                 tool.cbSize = sizeof(tool);

@@ -6,6 +6,7 @@
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
+#include "panels/LeftPanel.h"
 #include "search/FileSearch.h"
 #include "search/Matcher.h"
 #include "search/SearchWorker.h"
@@ -103,13 +104,13 @@ void PrepareProgramIndex()
         return;
     ProgramIndex& kept = KeptIndex();
     ListItem leftRoot;
-    PlvSearch::SearchRoots(leftRoot, CurrentTree, Rows(ItemsView));
+    PlvSearch::SearchRoots(leftRoot, CurrentTree, PlvLeftPanel::RowItems());
     if (kept.built && SameRows(kept.leftRoot.children, leftRoot.children))
         return;
     // The rows shown may point into the left panel's old copies.
     SearchState().rowSources.clear();
     kept.leftRoot = std::move(leftRoot);
-    kept.index.Build(PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, Rows(ItemsView)));
+    kept.index.Build(PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, PlvLeftPanel::RowItems()));
     kept.built = true;
 }
 

@@ -51,4 +51,13 @@ std::wstring WebAddressName(std::wstring_view address)
     return rest.empty() ? std::wstring(address) : std::wstring(rest);
 }
 
+std::wstring NameOf(const std::wstring& id)
+{
+    for (const Collection& collection : ReadAll()) {
+        if (collection.id == id)
+            return collection.name;
+    }
+    return {};
+}
+
 } // namespace PlvCollections

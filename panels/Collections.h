@@ -32,6 +32,9 @@ std::vector<Collection> ReadAll();
 // One root per collection, built from its sources, appended with its id to the tree.
 void BuildItemTrees(const std::vector<Collection>& collections, ProgramsTree& tree);
 
+// The shown name of the collection with that id; empty when there is none.
+std::wstring NameOf(const std::wstring& id);
+
 bool IsWebAddress(std::wstring_view text);
 std::wstring WebAddressName(std::wstring_view address);
 

@@ -1,5 +1,15 @@
 #include "panels/LeftUser.h"
 
+#include "app/Settings.h"
+#include "app/Text.h"
+#include "launch/Apps.h"
+#include "widgets/Registry.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+#include <shlwapi.h>
+
 #include <algorithm>
 
 namespace PlvLeftUser {
@@ -17,6 +27,45 @@ bool AllSpaces(const std::vector<Row>& rows, const std::vector<int32_t>& group)
     return !group.empty() && std::all_of(group.begin(), group.end(), [&](int32_t i) { return IsSpaceAt(rows, i); });
 }
 
+const wchar_t LeftPanelKey[] = L"Software\\TAVIK\\Pilvandor\\LeftPanel";
+
+const wchar_t* const KindWords[] = {L"space", L"small", L"line", L"file", L"folder", L"collection"};
+
+std::vector<Row> cache;
+bool cacheLoaded = false;
+std::vector<Row> undoRows;
+bool undoPresent = false;
+RefuseWrite refuseWrite = nullptr;
+
+void DropTrailingSpaces(std::vector<Row>& rows)
+{
+    while (!rows.empty() && (rows.back().kind == RowSpace || rows.back().kind == RowSmallSpace))
+        rows.pop_back();
+}
+
+bool ValidIndex(const std::vector<Row>& rows, int32_t index)
+{
+    return index >= 0 && static_cast<size_t>(index) < rows.size();
+}
+
+bool IsMovable(int32_t kind)
+{
+    return kind >= RowLine && kind <= RowCollection;
+}
+
+// A slot the rows may grow to: the fitting never shows one MaxSlotsPast or more past the rows,
+// and growing to any index a caller names would allocate without bound.
+bool WithinReach(const std::vector<Row>& rows, int32_t index)
+{
+    return index >= 0 && static_cast<int64_t>(index) < static_cast<int64_t>(rows.size()) + MaxSlotsPast;
+}
+
+void GrowTo(std::vector<Row>& rows, int32_t index)
+{
+    if (static_cast<size_t>(index) >= rows.size())
+        rows.resize(static_cast<size_t>(index) + 1);
+}
+
 std::vector<int32_t> Visible(size_t count, const std::vector<bool>& hidden)
 {
     std::vector<int32_t> shown;
@@ -28,6 +77,355 @@ std::vector<int32_t> Visible(size_t count, const std::vector<bool>& hidden)
 }
 
 } // namespace
+
+const std::vector<Row>& ReadRows()
+{
+    if (cacheLoaded)
+        return cache;
+    cacheLoaded = true;
+    cache.clear();
+    std::vector<std::wstring> texts;
+    // An absent or unreadable value is no rows.
+    (void)PlvRegistry::ReadMultiString(LeftPanelKey, L"Rows", texts);
+    for (const std::wstring& text : texts) {
+        Row row;
+        if (!ParseRow(text, row))
+            row = Row{};
+        cache.push_back(std::move(row));
+    }
+    DropTrailingSpaces(cache);
+    return cache;
+}
+
+bool WriteRows(const std::vector<Row>& rows)
+{
+    std::vector<Row> trimmed = rows;
+    DropTrailingSpaces(trimmed);
+    std::vector<std::wstring> texts;
+    texts.reserve(trimmed.size());
+    for (const Row& row : trimmed)
+        texts.push_back(RowText(row));
+    if (refuseWrite && refuseWrite())
+        return false;
+    if (!PlvRegistry::WriteMultiString(LeftPanelKey, L"Rows", texts))
+        return false;
+    cache = std::move(trimmed);
+    cacheLoaded = true;
+    return true;
+}
+
+void ForgetCache()
+{
+    cache.clear();
+    cacheLoaded = false;
+}
+
+void SetRefuseWrite(RefuseWrite refuse)
+{
+    refuseWrite = refuse;
+}
+
+bool ParseRow(const std::wstring& text, Row& row)
+{
+    size_t tab = text.find(L'\t');
+    std::wstring word = text.substr(0, tab);
+    for (int32_t kind = RowSpace; kind <= RowLine; kind++) {
+        if (word == KindWords[kind]) {
+            if (tab != std::wstring::npos)
+                return false;
+            row = Row{kind, {}, {}};
+            return true;
+        }
+    }
+    for (int32_t kind = RowFile; kind <= RowCollection; kind++) {
+        if (word != KindWords[kind])
+            continue;
+        if (tab == std::wstring::npos)
+            return false;
+        size_t second = text.find(L'\t', tab + 1);
+        if (second == std::wstring::npos)
+            return false;
+        std::wstring name = text.substr(tab + 1, second - tab - 1);
+        std::wstring path = text.substr(second + 1);
+        if (name.empty() || path.empty())
+            return false;
+        row = Row{kind, std::move(name), std::move(path)};
+        return true;
+    }
+    return false;
+}
+
+std::wstring RowText(const Row& row)
+{
+    if (row.kind < RowSmallSpace || row.kind > RowCollection)
+        return KindWords[RowSpace];
+    std::wstring text = KindWords[row.kind];
+    if (row.kind >= RowFile)
+        text += L"\t" + WithoutTabs(row.name) + L"\t" + WithoutTabs(row.path);
+    return text;
+}
+
+std::wstring WithoutTabs(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c != L'\t')
+            out += c;
+    }
+    return out;
+}
+
+bool IsLocked()
+{
+    DWORD value = 0;
+    return PlvSettings::ReadDword(LeftPanelKey, L"Locked", value) && value != 0;
+}
+
+bool SetLocked(bool on)
+{
+    return PlvSettings::WriteDword(LeftPanelKey, L"Locked", on ? 1 : 0);
+}
+
+bool ClearRow(std::vector<Row>& rows, int32_t index)
+{
+    if (!ValidIndex(rows, index) || !IsMovable(rows[static_cast<size_t>(index)].kind))
+        return false;
+    rows[static_cast<size_t>(index)] = Row{};
+    return true;
+}
+
+bool InsertRow(std::vector<Row>& rows, int32_t index, int32_t kind)
+{
+    if (!ValidIndex(rows, index))
+        return false;
+    rows.insert(rows.begin() + index, Row{kind, {}, {}});
+    return true;
+}
+
+bool RemoveSpace(std::vector<Row>& rows, int32_t index)
+{
+    if (!IsSpaceAt(rows, index))
+        return false;
+    rows.erase(rows.begin() + index);
+    return true;
+}
+
+bool PutRow(std::vector<Row>& rows, int32_t index, const Row& row)
+{
+    if (!IsMovable(row.kind) || !WithinReach(rows, index))
+        return false;
+    if (ValidIndex(rows, index) && rows[static_cast<size_t>(index)].kind != RowSpace)
+        return false;
+    GrowTo(rows, index);
+    rows[static_cast<size_t>(index)] = row;
+    return true;
+}
+
+bool SwapRows(std::vector<Row>& rows, int32_t from, int32_t to)
+{
+    if (from == to || !ValidIndex(rows, from) || !IsMovable(rows[static_cast<size_t>(from)].kind) ||
+        !WithinReach(rows, to))
+        return false;
+    GrowTo(rows, to);
+    std::swap(rows[static_cast<size_t>(from)], rows[static_cast<size_t>(to)]);
+    return true;
+}
+
+bool RenameRow(std::vector<Row>& rows, int32_t index, const std::wstring& name)
+{
+    std::wstring clean = WithoutTabs(name);
+    if (clean.empty() || !ValidIndex(rows, index) || !IsFileOrFolder(rows[static_cast<size_t>(index)]))
+        return false;
+    rows[static_cast<size_t>(index)].name = std::move(clean);
+    return true;
+}
+
+int MoveRow(std::vector<Row>& rows, int32_t from, const Row& newRow, DropPlace place, int32_t* finalIndex)
+{
+    if (place.index < 0)
+        return 0;
+    Row moving;
+    if (from >= 0) {
+        if (!ValidIndex(rows, from) || !IsMovable(rows[static_cast<size_t>(from)].kind))
+            return 0;
+        moving = rows[static_cast<size_t>(from)];
+    } else {
+        if (!IsMovable(newRow.kind))
+            return 0;
+        moving = newRow;
+    }
+    int64_t target = static_cast<int64_t>(place.index) + (place.mark == MarkAfter ? 1 : 0);
+    if (target >= static_cast<int64_t>(rows.size()) + MaxSlotsPast)
+        return 0;
+    int32_t t = static_cast<int32_t>(target);
+    std::vector<Row> w = rows;
+    if (from >= 0)
+        w[static_cast<size_t>(from)] = Row{};
+    int32_t n = static_cast<int32_t>(w.size());
+    int32_t final = t;
+    if (place.mark == MarkNone || t >= n) {
+        if (t < n && w[static_cast<size_t>(t)].kind != RowSpace)
+            return 0;
+        GrowTo(w, t);
+        w[static_cast<size_t>(t)] = moving;
+    } else {
+        int32_t i = t;
+        while (i < n && w[static_cast<size_t>(i)].kind != RowSpace)
+            i++;
+        int32_t down = i - t;
+        int32_t j = t - 1;
+        while (j >= 0 && w[static_cast<size_t>(j)].kind != RowSpace)
+            j--;
+        int32_t up = j >= 0 ? t - 1 - j : n + 1;
+        if (up < down || (up == down && from >= 0 && from < t)) {
+            w.erase(w.begin() + j);
+            final = t - 1;
+            w.insert(w.begin() + final, moving);
+        } else {
+            if (i < n)
+                w.erase(w.begin() + i);
+            w.insert(w.begin() + t, moving);
+        }
+    }
+    if (SameRows(w, rows))
+        return 1;
+    rows = std::move(w);
+    if (finalIndex)
+        *finalIndex = final;
+    return 2;
+}
+
+DropPlace RowAt(const std::vector<Row>& rows, const std::vector<int32_t>& shown, int y, int rowHeight)
+{
+    if (y < 0 || rowHeight <= 0)
+        return {};
+    int top = 0;
+    for (int32_t index : shown) {
+        bool inside = ValidIndex(rows, index);
+        int band = inside ? RowHeight(rows[static_cast<size_t>(index)], rowHeight) : rowHeight;
+        if (y < top + band) {
+            if (!inside || rows[static_cast<size_t>(index)].kind == RowSpace)
+                return {index, MarkNone};
+            return {index, y - top < band / 2 ? MarkBefore : MarkAfter};
+        }
+        top += band;
+    }
+    return {};
+}
+
+int32_t LastFreeSlot(const std::vector<Row>& rows, const std::vector<int32_t>& shown)
+{
+    for (auto index = shown.rbegin(); index != shown.rend(); ++index) {
+        if (*index < 0)
+            continue;
+        if (!ValidIndex(rows, *index) || rows[static_cast<size_t>(*index)].kind == RowSpace)
+            return *index;
+    }
+    return static_cast<int32_t>(rows.size());
+}
+
+int32_t NeighbourIndex(const std::vector<int32_t>& shown, int32_t index, bool up)
+{
+    auto at = std::find(shown.begin(), shown.end(), index);
+    if (at == shown.end())
+        return -1;
+    if (up)
+        return at == shown.begin() ? -1 : *(at - 1);
+    return at + 1 == shown.end() ? -1 : *(at + 1);
+}
+
+bool SameRows(const std::vector<Row>& a, const std::vector<Row>& b)
+{
+    std::vector<Row> left = a, right = b;
+    DropTrailingSpaces(left);
+    DropTrailingSpaces(right);
+    if (left.size() != right.size())
+        return false;
+    for (size_t i = 0; i < left.size(); i++) {
+        if (left[i].kind != right[i].kind || left[i].name != right[i].name || left[i].path != right[i].path)
+            return false;
+    }
+    return true;
+}
+
+Row RowForPath(const std::wstring& path, bool isFolder)
+{
+    Row row{isFolder ? RowFolder : RowFile, {}, path};
+    if (PlvApps::IsAppsFolderName(path)) {
+        row.name = PlvApps::AppDisplayName(path);
+        if (row.name.empty())
+            row.name = PlvApps::AppIdOf(path);
+    } else if (!path.empty() && PathIsRootW(path.c_str())) {
+        SHFILEINFOW info = {};
+        if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME))
+            row.name = info.szDisplayName;
+        if (row.name.empty())
+            row.name = path;
+    } else {
+        std::wstring copy = path;
+        while (copy.size() > 1 && (copy.back() == L'\\' || copy.back() == L'/'))
+            copy.pop_back();
+        row.name = PathFindFileNameW(copy.c_str());
+        if (!isFolder) {
+            size_t dot = row.name.rfind(L'.');
+            if (dot != std::wstring::npos) {
+                std::wstring_view ext = std::wstring_view(row.name).substr(dot);
+                if (PlvText::EqualsNoCase(ext, L".lnk") || PlvText::EqualsNoCase(ext, L".url") ||
+                    PlvText::EqualsNoCase(ext, L".pif"))
+                    row.name.erase(dot);
+            }
+        }
+    }
+    row.name = WithoutTabs(row.name);
+    if (row.name.empty())
+        row.name = WithoutTabs(path);
+    return row;
+}
+
+bool PathIsMissing(const std::wstring& path)
+{
+    if (path.size() < 3 || PathIsUNCW(path.c_str()) || path[1] != L':')
+        return false;
+    wchar_t root[] = {path[0], L':', L'\\', 0};
+    UINT type = GetDriveTypeW(root);
+    if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOTE)
+        return false;
+    // A drive without a medium must not ask the user to insert one.
+    DWORD old = 0;
+    BOOL modeSet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old);
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+    if (modeSet)
+        SetThreadErrorMode(old, nullptr);
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+void KeepUndo(const std::vector<Row>& rows)
+{
+    undoRows = rows;
+    DropTrailingSpaces(undoRows);
+    undoPresent = true;
+}
+
+bool HasUndo()
+{
+    return undoPresent;
+}
+
+bool TakeUndo(std::vector<Row>& rows)
+{
+    if (!undoPresent)
+        return false;
+    rows = undoRows;
+    return true;
+}
+
+void ForgetUndo()
+{
+    undoRows.clear();
+    undoPresent = false;
+}
 
 int RowHeight(const Row& row, int rowHeight)
 {

@@ -1,6 +1,8 @@
 #pragma once
-// The user's own rows of the left panel: the row record and the fitting of the rows into the
-// panel's height (spaces dropped while the rows do not fit, empty slots added while they do).
+// The user's own rows of the left panel: the row record, its text form under LeftPanel\Rows with
+// a process-wide cache, the slot edits and the move rule, the hit test, the fitting of the rows
+// into the panel's height (spaces dropped while the rows do not fit, empty slots added while they
+// do), the lock flag and the one-step undo of the last move. UI thread only; no window.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +23,70 @@ struct Row {
     std::wstring name;
     std::wstring path;
 };
+
+// Where a dragged row is to go: a slot index (-1 nowhere) and a mark.
+inline constexpr int32_t MarkNone = 0;   // on the slot itself (empty, or past the rows)
+inline constexpr int32_t MarkBefore = 1; // the upper half of an occupied row
+inline constexpr int32_t MarkAfter = 2;  // its lower half
+struct DropPlace {
+    int32_t index = -1;
+    int32_t mark = MarkNone;
+};
+
+// The fitting never shows a slot further than this past the rows, so no edit may reach one.
+inline constexpr int32_t MaxSlotsPast = 400;
+
+inline bool HasTarget(const Row& row) { return row.kind >= RowFile && row.kind <= RowCollection; }
+inline bool IsFileOrFolder(const Row& row) { return row.kind == RowFile || row.kind == RowFolder; }
+inline bool IsCollection(const Row& row) { return row.kind == RowCollection; }
+
+// The stored rows, read from the registry on the first call and served from the cache after.
+const std::vector<Row>& ReadRows();
+// Writes the rows (trailing spaces dropped); on success the cache holds them.
+[[nodiscard]] bool WriteRows(const std::vector<Row>& rows);
+// Empties the cache so that the next read goes to the registry (a test that resets the key).
+void ForgetCache();
+// A test seam under WriteRows: when set and returning true, the write is refused as the registry
+// refuses one (Wine enforces no key security).
+using RefuseWrite = bool (*)();
+void SetRefuseWrite(RefuseWrite refuse);
+
+[[nodiscard]] bool ParseRow(const std::wstring& text, Row& row);
+std::wstring RowText(const Row& row);
+std::wstring WithoutTabs(const std::wstring& text);
+
+bool IsLocked();
+[[nodiscard]] bool SetLocked(bool on);
+
+// Edits of a caller's list; each returns false and leaves the list as it was when refused.
+[[nodiscard]] bool ClearRow(std::vector<Row>& rows, int32_t index);
+[[nodiscard]] bool InsertRow(std::vector<Row>& rows, int32_t index, int32_t kind);
+[[nodiscard]] bool RemoveSpace(std::vector<Row>& rows, int32_t index);
+[[nodiscard]] bool PutRow(std::vector<Row>& rows, int32_t index, const Row& row);
+[[nodiscard]] bool SwapRows(std::vector<Row>& rows, int32_t from, int32_t to);
+[[nodiscard]] bool RenameRow(std::vector<Row>& rows, int32_t index, const std::wstring& name);
+// 0 refused, 1 nothing changed, 2 changed (finalIndex, when given, receives the row's index).
+int MoveRow(std::vector<Row>& rows, int32_t from, const Row& newRow, DropPlace place, int32_t* finalIndex);
+
+// The drop place at y from the top of the first shown row.
+DropPlace RowAt(const std::vector<Row>& rows, const std::vector<int32_t>& shown, int y, int rowHeight);
+// The last shown empty slot (or slot past the rows); the number of rows when there is none.
+int32_t LastFreeSlot(const std::vector<Row>& rows, const std::vector<int32_t>& shown);
+// The shown index just before (up) or after the given one; -1 at the ends or when not shown.
+int32_t NeighbourIndex(const std::vector<int32_t>& shown, int32_t index, bool up);
+bool SameRows(const std::vector<Row>& a, const std::vector<Row>& b);
+
+// A new file or folder row for a path, named as the shell would name it.
+Row RowForPath(const std::wstring& path, bool isFolder);
+// True only when the path surely does not exist: network paths, unknown drives and drives
+// without a medium count as present.
+bool PathIsMissing(const std::wstring& path);
+
+// The one-step undo of the last move.
+void KeepUndo(const std::vector<Row>& rows);
+bool HasUndo();
+[[nodiscard]] bool TakeUndo(std::vector<Row>& rows);
+void ForgetUndo();
 
 // The height a set of shown indices needs.
 using HeightOf = std::function<int(const std::vector<int32_t>& shown)>;

@@ -13,4 +13,8 @@ int EntryAt(POINT point, const MainLayout& layout)
     return -1;
 }
 
+void ForgetUndo()
+{
+}
+
 } // namespace PlvTabs

@@ -8,5 +8,7 @@ namespace PlvTabs {
 
 // Index of the bottom-panel entry whose rectangle holds the client point; -1 when none.
 int EntryAt(POINT point, const MainLayout& layout);
+// Drops the bottom panel's undo snapshot of its last move; the panel keeps none yet.
+void ForgetUndo();
 
 } // namespace PlvTabs

@@ -1,0 +1,301 @@
+// The left panel's lists inside a main window made in the test process: Your Items shows the
+// stored rows, the Windows Folders list its root, and the keyboard moves, undo and a refused
+// write act on the rows.
+#include "../programs/StartMenuFixture.h"
+
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "appearance/Backgrounds.h"
+#include "listview/ListWindow.h"
+#include "listview/Scroll.h"
+#include "panels/LeftPanel.h"
+#include "panels/LeftUser.h"
+#include "panels/Recent.h"
+
+#include "MenuFixture.h"
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace PlvTestSupport;
+using PlvLeftUser::Row;
+
+namespace {
+
+std::vector<std::wstring> failures;
+
+void Collect(const wchar_t* text)
+{
+    failures.push_back(text);
+}
+
+Row File(const wchar_t* name)
+{
+    return {PlvLeftUser::RowFile, name, std::wstring(L"C:\\nowhere\\") + name + L".txt"};
+}
+
+std::wstring Names(const std::vector<Row>& rows)
+{
+    std::wstring names;
+    for (const Row& row : rows)
+        names += row.kind == PlvLeftUser::RowSpace ? L"_" : row.name;
+    return names;
+}
+
+class LeftPanelWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ResetProgramKey();
+        PlvFixture::Clear();
+        PlvLeftUser::ForgetCache();
+        PlvLeftUser::ForgetUndo();
+        failures.clear();
+        PlvLeftPanel::SetShowFailure(Collect);
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
+        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+    }
+    void TearDown() override
+    {
+        DestroyMainWindow(window_);
+        UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
+        PlvLeftPanel::SetShowFailure(nullptr);
+        PlvLeftUser::SetRefuseWrite(nullptr);
+        PlvLeftUser::ForgetCache();
+        PlvLeftUser::ForgetUndo();
+        PlvFixture::Clear();
+        if (SUCCEEDED(com_))
+            CoUninitialize();
+    }
+    void Open(const std::vector<Row>& rows)
+    {
+        ASSERT_TRUE(PlvLeftUser::WriteRows(rows));
+        window_ = std::make_unique<MainWindow>();
+        ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        ASSERT_NE(PlvList::ItemsView.hwnd, nullptr);
+        PumpFor(200);
+    }
+    // Puts the keyboard row of Your Items on the position that shows the slot.
+    void FocusSlot(int32_t slot)
+    {
+        const std::vector<int32_t>& shown = PlvLeftPanel::ShownIndices();
+        auto at = std::find(shown.begin(), shown.end(), slot);
+        ASSERT_NE(at, shown.end()) << "slot " << slot << " is not shown";
+        PlvList::KeyboardList = &PlvList::ItemsView;
+        PlvList::ItemsView.keyboardRow = static_cast<int32_t>(at - shown.begin());
+    }
+
+    HRESULT com_ = E_FAIL;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace
+
+TEST_F(LeftPanelWindow, ListsShowTheRowsAndTheWindowsFolders)
+{
+    Open({File(L"A"), {PlvLeftUser::RowLine, L"", L""}, File(L"B")});
+    const std::vector<ListItem>& rows = PlvList::Rows(PlvList::ItemsView);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0].name, L"A");
+    EXPECT_EQ(rows[1].kind, KindLine);
+    EXPECT_EQ(rows[2].name, L"B");
+    EXPECT_EQ(PlvLeftPanel::RowItems().size(), 3u);
+    // Empty slots fill the rest of the panel.
+    EXPECT_GT(rows.size(), 3u);
+    EXPECT_EQ(rows.back().kind, KindSpace);
+
+    ASSERT_NE(PlvList::FoldersView.root, nullptr);
+    const std::vector<ListItem>& folders = PlvList::Rows(PlvList::FoldersView);
+    ASSERT_GE(folders.size(), 3u);
+    EXPECT_EQ(folders[0].name, L"Run...");
+    EXPECT_EQ(folders.back().kind, KindProgramsRow);
+    EXPECT_EQ(PlvLeftPanel::RowPathAt(PlvList::ItemsView, 0), L"C:\\nowhere\\A.txt");
+    EXPECT_EQ(PlvLeftPanel::RowPathAt(PlvList::ItemsView, 1), L"");
+}
+
+TEST_F(LeftPanelWindow, KeyMovesStepIntoShownSlotsAndCanBeUndone)
+{
+    Open({File(L"A"), File(L"B")});
+    FocusSlot(1);
+    EXPECT_TRUE(PlvLeftPanel::MoveSelectedByKey(false));
+    EXPECT_EQ(Names(PlvLeftUser::ReadRows()), L"A_B");
+    EXPECT_TRUE(PlvLeftUser::HasUndo());
+    EXPECT_EQ(PlvList::ItemsView.keyboardRow, 2);
+
+    // The first shown row cannot go up; the key is still taken.
+    FocusSlot(0);
+    EXPECT_TRUE(PlvLeftPanel::MoveSelectedByKey(true));
+    EXPECT_EQ(Names(PlvLeftUser::ReadRows()), L"A_B");
+
+    PlvLeftPanel::UndoLastMove();
+    EXPECT_EQ(Names(PlvLeftUser::ReadRows()), L"AB");
+    EXPECT_FALSE(PlvLeftUser::HasUndo());
+    EXPECT_TRUE(failures.empty());
+
+    // Any other edit drops the snapshot of a move.
+    FocusSlot(1);
+    ASSERT_TRUE(PlvLeftPanel::MoveSelectedByKey(false));
+    ASSERT_TRUE(PlvLeftUser::HasUndo());
+    ASSERT_TRUE(PlvLeftPanel::EditRow(2, 0));
+    EXPECT_FALSE(PlvLeftUser::HasUndo());
+}
+
+TEST_F(LeftPanelWindow, LockedKeysChangeNothingButAreTaken)
+{
+    Open({File(L"A"), File(L"B")});
+    ASSERT_TRUE(PlvLeftUser::SetLocked(true));
+    FocusSlot(1);
+    EXPECT_TRUE(PlvLeftPanel::MoveSelectedByKey(false));
+    EXPECT_EQ(Names(PlvLeftUser::ReadRows()), L"AB");
+    EXPECT_FALSE(PlvLeftUser::HasUndo());
+    // Another list's keyboard row is not the panel's business.
+    PlvList::KeyboardList = &PlvList::MainView;
+    EXPECT_FALSE(PlvLeftPanel::MoveSelectedByKey(false));
+}
+
+TEST_F(LeftPanelWindow, ARefusedWriteShowsOneBoxAndChangesNothing)
+{
+    Open({File(L"A"), File(L"B")});
+    FocusSlot(1);
+    ASSERT_TRUE(PlvLeftPanel::MoveSelectedByKey(false));
+    ASSERT_TRUE(PlvLeftUser::HasUndo());
+    size_t shown = PlvList::Rows(PlvList::ItemsView).size();
+    PlvLeftUser::SetRefuseWrite([] { return true; });
+    EXPECT_FALSE(PlvLeftPanel::EditRow(2, 0));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], L"The left panel could not be saved in the registry; nothing was changed.");
+    EXPECT_EQ(Names(PlvLeftUser::ReadRows()), L"A_B");
+    EXPECT_TRUE(PlvLeftUser::HasUndo());
+    EXPECT_EQ(PlvList::Rows(PlvList::ItemsView).size(), shown);
+    EXPECT_EQ(PlvList::Rows(PlvList::ItemsView)[0].name, L"A");
+
+    PlvLeftUser::SetRefuseWrite(nullptr);
+    PlvLeftPanel::MovedSource source;
+    source.rowIndex = 2;
+    source.rowPath = L"C:\\elsewhere.txt"; // the slot holds another path now
+    EXPECT_TRUE(PlvLeftPanel::RemoveMovedSource(source));
+    EXPECT_EQ(Names(PlvLeftUser::ReadRows()), L"A_B");
+    source.rowPath = L"C:\\nowhere\\B.txt";
+    EXPECT_TRUE(PlvLeftPanel::RemoveMovedSource(source));
+    EXPECT_EQ(Names(PlvLeftUser::ReadRows()), L"A");
+}
+
+TEST_F(LeftPanelWindow, RowItemsOfEveryKind)
+{
+    ListItem collection = PlvLeftPanel::ItemForRow({PlvLeftUser::RowCollection, L"Stored", L"g7"});
+    EXPECT_EQ(collection.kind, KindCollection);
+    EXPECT_EQ(collection.name, L"Stored"); // no such collection: the row's own name
+    EXPECT_EQ(collection.collectionId, L"g7");
+    EXPECT_TRUE(collection.path.empty());
+    EXPECT_EQ(PlvLeftPanel::ItemForRow({PlvLeftUser::RowSmallSpace, L"", L""}).kind, KindSmallSpace);
+    EXPECT_EQ(PlvLeftPanel::ItemForRow({PlvLeftUser::RowSpace, L"", L""}).kind, KindSpace);
+
+    TempFolder temp;
+    ListItem folder = PlvLeftPanel::ItemForRow({PlvLeftUser::RowFolder, L"Temp", temp.Path()});
+    EXPECT_TRUE(folder.isFolder);
+    EXPECT_TRUE(folder.isShellFolder);
+    EXPECT_FALSE(folder.isMissing);
+    EXPECT_GE(folder.iconIndex, 0);
+    ListItem gone = PlvLeftPanel::ItemForRow({PlvLeftUser::RowFile, L"Gone", temp.Path() + L"\\gone.txt"});
+    EXPECT_TRUE(gone.isMissing);
+    EXPECT_GE(gone.iconIndex, 0); // from the file attributes alone
+    EXPECT_GE(PlvLeftPanel::RowIconIndex({PlvLeftUser::RowFile, L"UNC", L"\\\\server\\share\\x.txt"}), 0);
+    EXPECT_EQ(PlvLeftPanel::RowIconIndex({PlvLeftUser::RowLine, L"", L""}), -1);
+}
+
+TEST_F(LeftPanelWindow, RecentProgramsBelowTheLeftPanelTakeALineAndTheirRows)
+{
+    Open({File(L"A")});
+    size_t without = PlvList::Rows(PlvList::FoldersView).size();
+    DestroyMainWindow(window_);
+
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
+    window_ = std::make_unique<MainWindow>();
+    ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+    ASSERT_TRUE(PlvRecent::WatcherRunning());
+    ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
+    const std::vector<ListItem>& rows = PlvList::Rows(PlvList::FoldersView);
+    ASSERT_EQ(rows.size(), without + 7);
+    EXPECT_EQ(rows[0].kind, KindRecentLine);
+    EXPECT_EQ(rows[1].name, L"Notepad");
+    EXPECT_TRUE(rows[1].isRecent);
+    EXPECT_EQ(rows[2].kind, KindSpace);
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 7);
+    DestroyMainWindow(window_);
+    EXPECT_FALSE(PlvRecent::WatcherRunning());
+}
+
+TEST_F(LeftPanelWindow, RecentProgramsOnTheRightFillTheirOwnList)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(true));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
+    Open({File(L"A")});
+    ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
+    PumpFor(100);
+    ListView& recent = PlvList::RecentView;
+    ASSERT_NE(recent.hwnd, nullptr);
+    EXPECT_TRUE(IsWindowVisible(recent.hwnd));
+    RECT placed = {};
+    GetWindowRect(recent.hwnd, &placed);
+    MapWindowPoints(nullptr, GetParent(recent.hwnd), reinterpret_cast<POINT*>(&placed), 2);
+    RECT expected = window_->GetLayout().Recent;
+    EXPECT_TRUE(EqualRect(&placed, &expected));
+    const std::vector<ListItem>& rows = PlvList::Rows(recent);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, L"Notepad");
+    // Nothing of the panel stands in the Windows Folders list then.
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 0);
+    EXPECT_EQ(PlvList::Rows(PlvList::FoldersView)[0].name, L"Run...");
+
+    PlvRecent::PlaceRightList(RECT{});
+    EXPECT_FALSE(IsWindowVisible(recent.hwnd));
+    EXPECT_TRUE(PlvList::Rows(recent).empty());
+}
+
+TEST_F(LeftPanelWindow, DraggingTheRecentLineUpByOneAndAHalfRowsAddsTwo)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    ASSERT_TRUE(PlvRecent::SetRowCount(3));
+    Open({});
+    ListView& folders = PlvList::FoldersView;
+    ASSERT_EQ(PlvRecent::RecentRowCount(), 4);
+    ASSERT_EQ(PlvList::Rows(folders)[0].kind, KindRecentLine);
+    RECT line = PlvList::RowRect(folders, 0);
+    int x = (line.left + line.right) / 2, y = (line.top + line.bottom) / 2;
+    int rowH = line.bottom - line.top;
+    ASSERT_GT(rowH, 0);
+    auto send = [&](UINT message, int atY) {
+        SendMessageW(folders.hwnd, message, message == WM_MOUSEMOVE ? MK_LBUTTON : 0, MAKELPARAM(x, atY));
+    };
+
+    send(WM_LBUTTONDOWN, y);
+    send(WM_MOUSEMOVE, y - rowH * 3 / 2);
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 6); // the line and 5 rows
+    send(WM_LBUTTONUP, y - rowH * 3 / 2);
+    EXPECT_EQ(PlvRecent::RowCount(), 5);
+
+    // Released where it started: nothing is written (the value, removed, stays absent).
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\LeftPanel", L"RecentRows"),
+              ERROR_SUCCESS);
+    send(WM_LBUTTONDOWN, y);
+    send(WM_MOUSEMOVE, y - rowH * 3 / 2);
+    send(WM_MOUSEMOVE, y);
+    send(WM_LBUTTONUP, y);
+    HKEY key = nullptr;
+    DWORD value = 0, size = sizeof(value);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\LeftPanel", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, L"RecentRows", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    EXPECT_FALSE(PlvRecent::LineDragRunning());
+}
