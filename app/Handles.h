@@ -23,6 +23,26 @@ struct ComPtr {
     explicit operator bool() const { return p != nullptr; }
 };
 
+// A top-down 32-bit DIB section of the given size and its pixels, which GDI and the caller share.
+// Null, with *bits null, when it cannot be made.
+inline HBITMAP NewDib(int width, int height, void** bits)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+    if (bitmap && !*bits) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
 // A memory bitmap of the given size to paint a window into before it is shown in one copy, so
 // the window never flickers through its half-painted layers. dc is null when either GDI object
 // could not be made: then nothing is painted.

@@ -192,20 +192,10 @@ HBITMAP PictureBitmap(int side, COLORREF colour)
 {
     if (side <= 0)
         return nullptr;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = side;
-    info.bmiHeader.biHeight = -side;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap || !bits) {
-        if (bitmap)
-            DeleteObject(bitmap);
+    HBITMAP bitmap = PlvApp::NewDib(side, side, &bits);
+    if (!bitmap)
         return nullptr;
-    }
     std::vector<uint32_t> picture;
     std::wstring path = PicturePath(side);
     bool decoded = !path.empty() && DecodeSquare(path, side, picture);

@@ -37,23 +37,6 @@ void WashPixels(BYTE* pixels, size_t count)
     }
 }
 
-HBITMAP NewDib(int width, int height, void** bits)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    *bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
-    if (bitmap && !*bits) {
-        DeleteObject(bitmap);
-        return nullptr;
-    }
-    return bitmap;
-}
 
 // The part clip (in the scaled picture) of the source scaled to scaledWidth × scaledHeight, as a new
 // DIB section of the part's size.
@@ -78,7 +61,7 @@ HBITMAP MakeBitmapPart(IWICImagingFactory* factory, IWICBitmapSource* source, in
         pixels = scaler.p;
     }
     void* bits = nullptr;
-    HBITMAP bitmap = NewDib(clip.Width, clip.Height, &bits);
+    HBITMAP bitmap = PlvApp::NewDib(clip.Width, clip.Height, &bits);
     if (!bitmap)
         return nullptr;
     if (FAILED(pixels->CopyPixels(&clip, static_cast<UINT>(clip.Width) * 4, static_cast<UINT>(bytes),

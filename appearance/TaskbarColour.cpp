@@ -1,6 +1,7 @@
 // The colour the taskbar shows, and single pixels read off the screen.
 #include "appearance/Backgrounds.h"
 
+#include "app/Handles.h"
 #include "app/Log.h"
 #include "app/Screen.h"
 #include "app/Settings.h"
@@ -52,16 +53,9 @@ public:
             return CopyNoDc;
         int result = CopyFailed;
         HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HBITMAP bitmap = memory ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-        if (bitmap && bits) {
+        HBITMAP bitmap = memory ? PlvApp::NewDib(width, height, &bits) : nullptr;
+        if (bitmap) {
             HGDIOBJ old = SelectObject(memory, bitmap);
             if (BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY)) {
                 GdiFlush();

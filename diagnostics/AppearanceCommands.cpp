@@ -3,6 +3,7 @@
 // designs; and how a background is laid out and painted on a window of any size.
 #include "diagnostics/Commands.h"
 
+#include "app/Handles.h"
 #include "app/MainLayout.h"
 #include "app/Text.h"
 #include "app/Theme.h"
@@ -308,16 +309,9 @@ std::vector<DWORD> RenderBackground(int width, int height, POINT offset)
     std::vector<DWORD> pixels;
     if (width <= 0 || height <= 0)
         return pixels;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = bitmap && bits ? CreateCompatibleDC(nullptr) : nullptr;
+    HBITMAP bitmap = PlvApp::NewDib(width, height, &bits);
+    HDC dc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
     if (!dc) {
         if (bitmap)
             DeleteObject(bitmap);

@@ -1,5 +1,6 @@
 // The colour box: a name, a swatch, Windows' colour dialog and an eyedropper target.
 #include "app/App.h"
+#include "app/Handles.h"
 #include "app/Places.h"
 #include "app/Settings.h"
 #include "app/dialogs/Dialogs.h"
@@ -144,20 +145,10 @@ HCURSOR MakeTargetCursor(int side)
     double ratio = n / 32.0;
     int outline = ratio > 1 ? static_cast<int>(std::lround(ratio)) : 0;
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = n;
-    info.bmiHeader.biHeight = -n; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!colour || !bits) {
-        if (colour)
-            DeleteObject(colour);
+    HBITMAP colour = PlvApp::NewDib(n, n, &bits);
+    if (!colour)
         return nullptr;
-    }
     auto* pixels = static_cast<uint32_t*>(bits);
     for (int y = 0; y < n; y++) {
         for (int x = 0; x < n; x++) {

@@ -45,12 +45,20 @@ RunResult RunProgram(const std::wstring& program, const std::wstring& arguments,
     startup.hStdError = nul;
     PROCESS_INFORMATION process = {};
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-    BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                  environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
-                                  environment.empty() ? nullptr : const_cast<wchar_t*>(environment.c_str()),
-                                  nullptr, &startup, &process);
-    if (!started)
-        result.startError = GetLastError();
+    // Wine on a busy machine now and then fails a start with ERROR_INTERNAL_ERROR before the new
+    // process ran at all; such a start is tried again, any other failure is the test's result.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; attempt++) {
+        if (attempt > 0)
+            Sleep(250);
+        started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                 environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
+                                 environment.empty() ? nullptr : const_cast<wchar_t*>(environment.c_str()),
+                                 nullptr, &startup, &process);
+        result.startError = started ? 0 : GetLastError();
+        if (!started && result.startError != ERROR_INTERNAL_ERROR)
+            break;
+    }
     CloseHandle(writeEnd);
     if (nul != INVALID_HANDLE_VALUE)
         CloseHandle(nul);
