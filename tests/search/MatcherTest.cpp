@@ -1,6 +1,7 @@
 #include "search/Matcher.h"
 
 #include "Support.h"
+#include "TreeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,8 @@ namespace {
 
 using PlvSearch::Match;
 using PlvSearch::SearchRoot;
-
-ListItem Entry(const std::wstring& name, const std::wstring& path = {})
-{
-    ListItem item;
-    item.name = name;
-    item.path = path.empty() ? L"C:\\Fixture\\" + name + L".lnk" : path;
-    return item;
-}
-
-ListItem Folder(const std::wstring& name, std::vector<ListItem> children)
-{
-    ListItem folder = Entry(name);
-    folder.isFolder = true;
-    folder.children = std::move(children);
-    return folder;
-}
+using PlvSearchFixture::Entry;
+using PlvSearchFixture::Folder;
 
 ListItem Programs(std::vector<ListItem> children)
 {

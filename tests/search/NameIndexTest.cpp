@@ -5,6 +5,7 @@
 #include "search/SettingsItems.h"
 
 #include "Support.h"
+#include "TreeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,8 @@ namespace {
 using PlvSearch::NameIndex;
 using PlvSearch::SearchRoot;
 using PlvTestSupport::Printable;
-
-ListItem Entry(const std::wstring& name, const std::wstring& path = {})
-{
-    ListItem item;
-    item.name = name;
-    item.path = path.empty() ? L"C:\\Fixture\\" + name + L".lnk" : path;
-    return item;
-}
-
-ListItem Folder(const std::wstring& name, std::vector<ListItem> children)
-{
-    ListItem folder = Entry(name);
-    folder.isFolder = true;
-    folder.children = std::move(children);
-    return folder;
-}
+using PlvSearchFixture::Entry;
+using PlvSearchFixture::Folder;
 
 // A menu with what makes matching hard: names shared across folders, one file reached under two
 // names and two letter cases, letters outside A to Z, wildcard characters inside names, group
