@@ -243,22 +243,7 @@ TEST_F(KeyboardFocusScreenTest, EscClosesThePopupsOpenedByClicksOneLevelAtOnce)
     ASSERT_TRUE(ClickAt(CentreOf(button)));
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, 3000));
     Sleep(500);
-    ASSERT_TRUE(ClickAt(RowPoint(programs_, OuterRow, false)));
-    std::vector<HWND> popups;
-    ASSERT_TRUE(WaitFor([&] { return (popups = PopupLists(main_)).size() == 1; }, 3000)) << "the folder opened";
-    HWND outer = popups[0];
-    ASSERT_TRUE(ClickAt(RowPoint(outer, InnerRow, true)));
-    ASSERT_TRUE(WaitFor([&] { return PopupLists(main_).size() == 2; }, 3000)) << "the inner folder opened";
-
-    // The mouse rests where it clicked.
-    ASSERT_TRUE(PressKeys(L"Escape"));
-    EXPECT_TRUE(WaitFor([&] { return PopupLists(main_) == std::vector<HWND>{outer}; }, 1000))
-        << "the first Esc closes the inner pop-up: " << PopupLists(main_).size() << " open";
-    ASSERT_TRUE(PressKeys(L"Escape"));
-    EXPECT_TRUE(WaitFor([&] { return PopupLists(main_).empty(); }, 1000))
-        << "the second Esc closes the other: " << PopupLists(main_).size() << " open";
-    Sleep(300);
-    EXPECT_TRUE(IsWindowVisible(main_)) << "the pop-ups took the Escs, not the window";
+    ASSERT_NO_FATAL_FAILURE(EscapeTwoClickedPopups(main_, programs_, OuterRow, InnerRow));
 
     // After the pop-ups the keys still go to the search edit.
     EXPECT_TRUE(FocusComesTo(edit_)) << "after the pop-ups: " << FocusedWindow(main_);

@@ -9,6 +9,7 @@
 
 #include "Support.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
@@ -367,6 +368,28 @@ inline std::wstring MouseDownAndMove(POINT from, POINT to)
 inline bool MouseDrag(POINT from, POINT to)
 {
     return RunXdotool(MouseDownAndMove(from, to) + L" sleep 0.2 mouseup 1");
+}
+
+// Clicks a folder row of the programs list and a folder row of its pop-up, then presses Esc twice
+// with the mouse resting where it clicked: each Esc must close one pop-up at once and leave the
+// window visible. Call through ASSERT_NO_FATAL_FAILURE.
+inline void EscapeTwoClickedPopups(HWND main, HWND programs, int outerRow, int innerRow)
+{
+    ASSERT_TRUE(ClickAt(RowPoint(programs, outerRow, false)));
+    std::vector<HWND> popups;
+    ASSERT_TRUE(WaitFor([&] { return (popups = PopupLists(main)).size() == 1; }, 3000)) << "the folder opened";
+    HWND outer = popups[0];
+    ASSERT_TRUE(ClickAt(RowPoint(outer, innerRow, true)));
+    ASSERT_TRUE(WaitFor([&] { return PopupLists(main).size() == 2; }, 3000)) << "the inner folder opened";
+
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    EXPECT_TRUE(WaitFor([&] { return PopupLists(main) == std::vector<HWND>{outer}; }, 1000))
+        << "the first Esc closes the inner pop-up: " << PopupLists(main).size() << " open";
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    EXPECT_TRUE(WaitFor([&] { return PopupLists(main).empty(); }, 1000))
+        << "the second Esc closes the other: " << PopupLists(main).size() << " open";
+    Sleep(300);
+    EXPECT_TRUE(IsWindowVisible(main)) << "the pop-ups took the Escs, not the window";
 }
 
 // The window's rectangle once the condition holds (or when the time is up); a short settling

@@ -26,29 +26,17 @@ struct Popup {
     RECT rect = {};
 };
 
-// The visible pop-up lists owned by the main window.
+// The visible pop-up lists owned by the main window, with their client rectangles.
 std::vector<Popup> Popups(HWND main)
 {
-    struct Search {
-        HWND main;
-        std::vector<Popup> found;
-    } search{main, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (lstrcmpW(name, PlvList::ClassName) == 0 && IsWindowVisible(window) &&
-                GetWindow(window, GW_OWNER) == s->main) {
-                Popup popup;
-                popup.window = window;
-                GetClientRect(window, &popup.rect);
-                s->found.push_back(popup);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<Popup> found;
+    for (HWND window : PopupLists(main)) {
+        Popup popup;
+        popup.window = window;
+        GetClientRect(window, &popup.rect);
+        found.push_back(popup);
+    }
+    return found;
 }
 
 HWND ProgramsList(HWND main)
