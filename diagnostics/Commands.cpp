@@ -1,5 +1,6 @@
 #include "diagnostics/Commands.h"
 #include "diagnostics/ShellCommands.h"
+#include "diagnostics/WidgetsCommands.h"
 
 #include <iterator>
 
@@ -64,6 +65,7 @@ const Command Commands[] = {
     {Ladder::Later, L"leftpanel", nullptr, LeftPanel},
     {Ladder::Later, L"leftuser", nullptr, LeftUser},
     {Ladder::Later, L"recent", nullptr, Recent},
+    {Ladder::Widgets, L"widgets", nullptr, Widgets},
 };
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The "widgets" word of -test: its ordered table of sub-commands and the text forms they share.
+#include "diagnostics/Test.h"
+
+#include <string>
+
+namespace PlvTest {
+
+// The argument list after "widgets"; with none the sub-command is "list".
+int Widgets(Args& args);
+
+// "%04u-%02u-%02u_%02u:%02u".
+std::string FormatTime(const SYSTEMTIME& time);
+// "YYYY-MM-DD" as three numbers, year at least 1601; the time of day is 00:00.
+[[nodiscard]] bool ParseDate(const wchar_t* text, SYSTEMTIME& date);
+// At most the first 8 MiB of an existing file; an empty file is empty text with success.
+[[nodiscard]] bool ReadWholeFile(const wchar_t* path, std::string& bytes);
+const char* Bit(bool value);
+
+// The sub-commands, each given the arguments after "widgets" (its own word first). A sub-command whose
+// handler is null is not built yet and answers with the usage text.
+using WidgetsHandler = int (*)(Args& args);
+struct WidgetsCommand {
+    const wchar_t* word;
+    size_t minCount; // arguments with the sub-command word
+    size_t maxCount;
+    WidgetsHandler handler;
+};
+
+} // namespace PlvTest
