@@ -49,6 +49,30 @@ std::string Nested(int depth)
     return open + "BEGIN:VEVENT\nSUMMARY:inner\nEND:VEVENT\n" + close;
 }
 
+// Dates from 30 January down to 2 January at 09:00, each twice (repeats are one instance), as one RDATE value.
+std::string Descending(int days)
+{
+    std::string items;
+    for (int day = days; day >= 2; day--) {
+        char item[40];
+        snprintf(item, sizeof(item), "%s202401%02dT090000,202401%02dT090000", items.empty() ? "" : ",", day, day);
+        items += item;
+    }
+    return items;
+}
+
+// Events e<n> at 09:00 on the days n mod 28 + 1, in document order from the latest day.
+std::string ManyEvents(int count)
+{
+    std::string text;
+    for (int i = count - 1; i >= 0; i--) {
+        char start[32];
+        snprintf(start, sizeof(start), "202401%02dT090000", i % 28 + 1);
+        text += std::string("BEGIN:VEVENT\nDTSTART:") + start + "\nSUMMARY:e" + std::to_string(i) + "\nEND:VEVENT\n";
+    }
+    return text;
+}
+
 TEST(IcsReader, EdgeCasesOfLinesEventsAndRules)
 {
     struct Case {
@@ -147,6 +171,13 @@ TEST(IcsReader, EdgeCasesOfLinesEventsAndRules)
          Cal("BEGIN:VEVENT\nDTSTART:20240112T090000\nSUMMARY:late\nEND:VEVENT\n"
              "BEGIN:VEVENT\nDTSTART:20240110T090000\nRRULE:FREQ=DAILY\nSUMMARY:A\nEND:VEVENT"),
          one, 1},
+        {"dense RDATE lines keep the earliest of the event", Cal("BEGIN:VEVENT\nDTSTART:20240131T090000\nRDATE:" + Descending(30) +
+                                                                 "\nRDATE:" + Descending(30) + "\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-02_09:00 2024-01-02_09:00 0 A | 2024-01-03_09:00 2024-01-03_09:00 0 A", 2},
+        {"many events keep the earliest of the read", Cal(ManyEvents(200)),
+         "2024-01-01_09:00 2024-01-01_09:00 0 e0 | 2024-01-01_09:00 2024-01-01_09:00 0 e112 | "
+         "2024-01-01_09:00 2024-01-01_09:00 0 e140",
+         3},
         {"an RDATE equal to an instance is handed out once, a PERIOD gives its start",
          Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nRRULE:FREQ=DAILY;COUNT=2\n"
              "RDATE:20240111T090000,20240120T090000/PT1H\nRDATE;VALUE=DATE:20240125\nSUMMARY:A\nEND:VEVENT"),
