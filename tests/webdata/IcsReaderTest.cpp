@@ -578,3 +578,47 @@ TEST(IcsReader, LongTextsAreCutAtACodePoint)
 }
 
 } // namespace
+
+namespace {
+
+TEST(IcsZones, TransitionsRunFromTheRulesStartToTheHorizon)
+{
+    PlvIcs::Parser parser;
+    std::string text = BerlinZone();
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        parser.HandleLine(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(parser.zones.size(), 1u);
+    ASSERT_EQ(parser.zones[0].rules.size(), 2u);
+
+    PlvIcs::Context context;
+    context.calendarZones = &parser.zones;
+    context.Begin(Date("2024-06-01"), Date("2024-07-01"));
+    PlvIcs::Zone zone;
+    ASSERT_TRUE(context.BuildTransitions(parser.zones[0], zone));
+    EXPECT_EQ(zone.kind, 2);
+    EXPECT_EQ(zone.initialOffset, 3600);
+    // Spring changes 1981 to 2026 and autumn changes 1996 to 2026: the horizon is 1 January 2026, and the year
+    // that begins on it is still looked at.
+    ASSERT_EQ(zone.transitions.size(), 46u + 31u);
+    auto utc = [](int y, int m, int d, int h) { return PlvIcs::DaysFromCivil(y, m, d) * 86400 + h * 3600; };
+    EXPECT_EQ(zone.transitions.front().instant, utc(1981, 3, 29, 1));
+    EXPECT_EQ(zone.transitions.front().offset, 7200);
+    EXPECT_EQ(zone.transitions.back().instant, utc(2026, 10, 25, 1));
+    EXPECT_EQ(zone.transitions.back().offset, 3600);
+    struct Case {
+        int64_t at;
+        int32_t offset;
+    } cases[] = {
+        {utc(1981, 3, 29, 1) - 1, 3600}, {utc(1981, 3, 29, 1), 7200},  {utc(1990, 9, 30, 0), 7200},
+        {utc(2024, 3, 31, 1) - 1, 3600}, {utc(2024, 3, 31, 1), 7200},  {utc(2024, 10, 27, 1) - 1, 7200},
+        {utc(2024, 10, 27, 1), 3600},    {utc(2030, 7, 1, 0), 3600},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zone.OffsetAt(c.at), c.offset) << c.at;
+}
+
+} // namespace
