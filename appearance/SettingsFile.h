@@ -1,10 +1,13 @@
 #pragma once
 // The settings file: a UTF-8 text copy of the program's settings scope (the values under its key
 // that export, restore and merge carry), its reading and writing, the collection of the scope
-// from the registry and its writing back, the automatic backup and the restore with its roll-back.
+// from the registry and its writing back, the automatic backup, the restore with its roll-back,
+// and the file pickers of the settings commands.
 #include "app/Screen.h"
 
 #include <windows.h>
+
+#include <shobjidl.h>
 
 #include <cstdint>
 #include <string>
@@ -95,5 +98,15 @@ std::wstring BackupPath();
 void FitWindowPlaces(const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop());
 // The rectangle a place outside every monitor takes in the work area: size cut to it, centred.
 RECT FittedPlace(const RECT& place, const RECT& work);
+
+// The pickers, each reopening in its last folder and place: an existing file to restore from
+// (title English, translated here), a file to export to. True with a file-system path.
+[[nodiscard]] bool PickRestoreFile(HWND owner, const wchar_t* title, std::wstring& path);
+[[nodiscard]] bool PickExportFile(HWND owner, std::wstring& path);
+// "TAVIK Start Menu settings (*.plvset)", then "All files (*.*)".
+void OfferFileTypes(IFileDialog* dialog);
+[[nodiscard]] bool PickedPath(IFileDialog* dialog, std::wstring& path);
+// "PLV settings YYYY-MM-DD.plvset" for the day.
+std::wstring ExportFileName(const SYSTEMTIME& day);
 
 } // namespace PlvSettingsFile

@@ -3,7 +3,10 @@
 // its roll-back, and window places fitted onto the screens.
 #include "appearance/SettingsFile.h"
 
+#include "app/dialogs/Dialogs.h"
+
 #include "../app/FakeDesktop.h"
+#include "FakeFileDialog.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -599,6 +602,96 @@ TEST_F(SettingsRegistry, PlacesOnNoMonitorAreFittedOntoThePrimary)
         EXPECT_EQ(read(L"Width"), c.expected.right);
         EXPECT_EQ(read(L"Height"), c.expected.bottom);
     }
+}
+
+using FileTypes = std::vector<std::pair<std::wstring, std::wstring>>;
+const FileTypes SettingsTypes = {{L"TAVIK Start Menu settings (*.plvset)", L"*.plvset"}, {L"All files (*.*)", L"*.*"}};
+const HRESULT Cancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+
+class SettingsPickers : public SettingsRegistry {
+protected:
+    void SetUp() override
+    {
+        SettingsRegistry::SetUp();
+        comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+        file_ = folder_.Path() + L"\\saved.plvset";
+        HANDLE handle = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(handle);
+        dialog_.options = 0x4; // what the dialog had is kept
+        dialog_.resultPath = file_;
+    }
+    void TearDown() override
+    {
+        PlvDialogs::SetPickerMakerForTests({});
+        PlvDialogs::SetSavePickerMakerForTests({});
+        if (comStarted_)
+            CoUninitialize();
+        SettingsRegistry::TearDown();
+    }
+    // Show moves to the temporary folder and ends with the result.
+    void ShowEnds(HRESULT result)
+    {
+        dialog_.script = [this, result](PlvTestSupport::FakeDialog& d) {
+            d.RaiseFolder(folder_.Path());
+            return result;
+        };
+    }
+    TempFolder folder_;
+    std::wstring file_;
+    PlvTestSupport::FakeDialog dialog_;
+    bool comStarted_ = false;
+};
+
+TEST_F(SettingsPickers, RestoreAsksForAnExistingSettingsFile)
+{
+    PlvDialogs::SetPickerMakerForTests([&](IFileOpenDialog** made) {
+        *made = &dialog_;
+        return S_OK;
+    });
+    for (HRESULT shown : {S_OK, Cancelled}) {
+        SCOPED_TRACE(shown);
+        ShowEnds(shown);
+        std::wstring path = L"untouched";
+        EXPECT_EQ(PlvSettingsFile::PickRestoreFile(nullptr, L"Restore Settings (Merge)", path), shown == S_OK);
+        EXPECT_EQ(path, shown == S_OK ? file_ : L"untouched");
+        EXPECT_EQ(dialog_.options, 0x4u | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR);
+        EXPECT_EQ(dialog_.title, L"Restore Settings (Merge)");
+        EXPECT_EQ(dialog_.fileTypes, SettingsTypes);
+        // Shown under its own name: it reopens where it was.
+        EXPECT_EQ(PlvDialogs::ReadPickerPlace(L"SettingsRestore").folder, folder_.Path());
+        dialog_.options = 0x4;
+    }
+    PlvDialogs::SetPickerMakerForTests([](IFileOpenDialog**) { return E_FAIL; });
+    std::wstring path;
+    EXPECT_FALSE(PlvSettingsFile::PickRestoreFile(nullptr, L"Restore Settings (Merge)", path));
+}
+
+TEST_F(SettingsPickers, ExportProposesTodaysName)
+{
+    SYSTEMTIME day = {};
+    day.wYear = 2025;
+    day.wMonth = 3;
+    day.wDay = 5;
+    EXPECT_EQ(PlvSettingsFile::ExportFileName(day), L"PLV settings 2025-03-05.plvset");
+
+    PlvDialogs::SetSavePickerMakerForTests([&](IFileSaveDialog** made) {
+        *made = &dialog_;
+        return S_OK;
+    });
+    ShowEnds(S_OK);
+    SYSTEMTIME today = {};
+    GetLocalTime(&today);
+    wchar_t name[64] = {};
+    swprintf(name, 64, L"PLV settings %04u-%02u-%02u.plvset", today.wYear, today.wMonth, today.wDay);
+    std::wstring path;
+    EXPECT_TRUE(PlvSettingsFile::PickExportFile(nullptr, path));
+    EXPECT_EQ(path, file_);
+    EXPECT_EQ(dialog_.options, 0x4u | FOS_OVERWRITEPROMPT | FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM);
+    EXPECT_EQ(dialog_.title, L"Export TAVIK Start Menu Settings");
+    EXPECT_EQ(dialog_.fileTypes, SettingsTypes);
+    EXPECT_EQ(dialog_.defaultExtension, L"plvset");
+    EXPECT_EQ(dialog_.fileName, name);
+    EXPECT_EQ(PlvDialogs::ReadPickerPlace(L"SettingsExport").folder, folder_.Path());
 }
 
 } // namespace
