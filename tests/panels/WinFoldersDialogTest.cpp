@@ -417,4 +417,23 @@ TEST_F(ChooserDialogTest, ARefusedWriteWarnsAndLeavesBothValuesAsTheyWere)
     }
 }
 
+TEST_F(ChooserDialogTest, ReopensWhereItWasClosed)
+{
+    Run([](HWND dialog) {
+        if (!dialog)
+            return;
+        SetWindowPos(dialog, nullptr, 140, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EndWith(dialog, IDCANCEL);
+    });
+    RECT reopened = {};
+    Run([&](HWND dialog) {
+        if (!dialog)
+            return;
+        GetWindowRect(dialog, &reopened);
+        EndWith(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(reopened.left, 140);
+    EXPECT_EQ(reopened.top, 60);
+}
+
 } // namespace
