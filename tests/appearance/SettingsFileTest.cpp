@@ -514,6 +514,33 @@ TEST_F(SettingsRestore, ReplacesTheScopeAndKeepsWhatAFileCannotHold)
     EXPECT_EQ(text, PlvSettingsFile::Format(before));
 }
 
+TEST_F(SettingsRestore, AnExportRestoredAfterChangesExportsTheSameBytes)
+{
+    RawText(L"Menu", L"a=b", REG_SZ, std::wstring(L"\tx=[y%\r\n", 9) + L'\0');
+    RawText(L"Groups\\g2", L"Items", REG_MULTI_SZ, std::wstring(L"one\0two\0\0", 9));
+    TempFolder folder;
+    std::wstring first = folder.Path() + L"\\first.plvset", second = folder.Path() + L"\\second.plvset", error;
+    ASSERT_TRUE(PlvSettingsFile::Export(first, error)) << Printable(error);
+
+    Number(L"Appearance", L"A", 99);
+    Number(L"Tabs", L"New", 1);
+    Number(L"Widgets\\w7", L"Kind", 1);
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, (Program + L"\\Places\\L2").c_str()), ERROR_SUCCESS);
+
+    std::wstring text;
+    Values values;
+    Texts skipped;
+    ASSERT_TRUE(PlvSettingsFile::ReadFile(first, text, error)) << Printable(error);
+    ASSERT_TRUE(PlvSettingsFile::Parse(text, values, skipped, error)) << Printable(error);
+    EXPECT_TRUE(skipped.empty());
+    std::wstring backup;
+    ASSERT_TRUE(PlvSettingsFile::Restore(values, backup, error)) << Printable(error);
+    ASSERT_TRUE(PlvSettingsFile::Export(second, error)) << Printable(error);
+    std::string before = ReadFileBytes(first);
+    EXPECT_GT(before.size(), 200u);
+    EXPECT_EQ(ReadFileBytes(second), before);
+}
+
 bool RefuseThird(const std::wstring& key, const std::wstring& name)
 {
     return key == L"Appearance" && name == L"Background";
