@@ -25,6 +25,7 @@ const Command Commands[] = {
     {Ladder::MainFirst, L"cascade", nullptr, Cascade},
     {Ladder::MainFirst, L"cascadefit", nullptr, CascadeFit},
     {Ladder::Catalogue, L"settings", nullptr, Settings},
+    {Ladder::Catalogue, L"settingsfile", nullptr, SettingsFile},
     {Ladder::Catalogue, L"vscroll", nullptr, VScroll},
     {Ladder::Catalogue, L"item", nullptr, Item},
     {Ladder::Catalogue, L"names", nullptr, Names},

@@ -2,6 +2,8 @@
 // The command table of -test: which word runs which handler, tried in one fixed order.
 #include "diagnostics/Test.h"
 
+#include <objbase.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +24,19 @@ struct Command {
 
 // Runs the first entry of the ladder whose word and guard match.
 bool DispatchLadder(Ladder ladder, const wchar_t* word, Args& args, int& exitCode);
+
+// A command's single-threaded apartment, left again when entering it succeeded.
+struct ComApartment {
+    HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ComApartment() = default;
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment()
+    {
+        if (SUCCEEDED(result))
+            CoUninitialize();
+    }
+};
 
 // Guards shared by several commands.
 bool NoArguments(const Args& args);
@@ -105,5 +120,7 @@ int Default(Args& args);
 int ClickFolder(Args& args);
 // SetupCommands.cpp.
 int Setup(Args& args);
+// SettingsFileCommands.cpp.
+int SettingsFile(Args& args);
 
 } // namespace PlvTest

@@ -20,4 +20,17 @@ namespace PlvRegistry {
 [[nodiscard]] bool WriteMultiString(const std::wstring& subKey, const std::wstring& valueName,
                                     const std::vector<std::wstring>& items);
 
+// A value exactly as stored (its type and bytes) or its absence, so that a step that has to be
+// undone puts back what was there, whatever it held.
+struct SavedValue {
+    bool present = false;
+    unsigned long type = 0;
+    std::vector<unsigned char> data;
+};
+// False when the value exists but could not be read; saved then says absent.
+[[nodiscard]] bool SaveValue(const std::wstring& subKey, const std::wstring& valueName, SavedValue& saved);
+// Writes the saved type and bytes back, or deletes the value when it was absent (a missing value
+// or key counts as deleted).
+[[nodiscard]] bool RestoreValue(const std::wstring& subKey, const std::wstring& valueName, const SavedValue& saved);
+
 } // namespace PlvRegistry
