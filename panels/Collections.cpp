@@ -203,7 +203,7 @@ std::vector<std::wstring> ListIds()
     return ids;
 }
 
-std::vector<Collection> ReadAll()
+std::vector<std::wstring> DisplayOrderIds()
 {
     std::vector<std::wstring> ids;
     std::vector<std::wstring> order;
@@ -217,8 +217,13 @@ std::vector<Collection> ReadAll()
         if (!Contains(ids, id))
             ids.push_back(id);
     }
+    return ids;
+}
+
+std::vector<Collection> ReadAll()
+{
     std::vector<Collection> collections;
-    for (const std::wstring& id : ids) {
+    for (const std::wstring& id : DisplayOrderIds()) {
         Collection collection;
         if (Read(id, collection))
             collections.push_back(std::move(collection));

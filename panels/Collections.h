@@ -45,6 +45,8 @@ bool SameSource(const CollectionSource& a, const CollectionSource& b);
 // Reading.
 std::vector<std::wstring> ListIds();        // the valid subkeys of Groups, by number
 std::vector<Collection> ReadAll();          // the bottom panel's order first, then by number
+// The valid ids in that order, without reading them (some may not be readable collections).
+std::vector<std::wstring> DisplayOrderIds();
 [[nodiscard]] bool Read(const std::wstring& id, Collection& collection);
 std::wstring NameOf(const std::wstring& id);
 std::wstring OriginalName(const std::wstring& id);

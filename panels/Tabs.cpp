@@ -142,9 +142,11 @@ std::vector<std::wstring> ReadOrder()
         }
     }
     DropTrailingEmpty(slots);
-    for (const Collection& collection : PlvCollections::ReadAll()) {
-        if (!Contains(slots, collection.id) && !Contains(inLeftPanel, collection.id))
-            slots.push_back(collection.id);
+    // The readable collections in display order; only their names are read, since the layout
+    // reads the slots on every computation.
+    for (const std::wstring& id : PlvCollections::DisplayOrderIds()) {
+        if (!Contains(slots, id) && !Contains(inLeftPanel, id) && !PlvCollections::NameOf(id).empty())
+            slots.push_back(id);
     }
     return slots;
 }
