@@ -537,7 +537,8 @@ TEST_F(CollectionsStore, ItemTreesFollowOrderNamesAndHidden)
                    {L"file\t" + c, L"file\t" + a, L"file\t" + b, L"file\t" + folder.Path() + L"\\missing.txt",
                     L"folder\t1\t" + a, L"web\thttps://h/"});
     WriteList(Key(L"g1"), L"Order", {b, L"C:\\nothing", a});
-    WriteList(Key(L"g1"), L"Names", {c + L"\tZed"});
+    // The first line for a path names it; a line with nothing after its tab names nothing.
+    WriteList(Key(L"g1"), L"Names", {a + L"\t", c + L"\tZed", c + L"\tLater"});
     MakeCollection(L"g2", L"Other", {L"file\t" + a, L"file\t" + a, L"file\t" + b});
     WriteList(Key(L"g2"), L"Hidden", {b});
 
