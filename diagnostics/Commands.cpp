@@ -66,6 +66,8 @@ const Command Commands[] = {
     {Ladder::Later, L"leftpanel", nullptr, LeftPanel},
     {Ladder::Later, L"leftuser", nullptr, LeftUser},
     {Ladder::Later, L"recent", nullptr, Recent},
+    {Ladder::Later, L"bottom", nullptr, Bottom},
+    {Ladder::Later, L"tabs", nullptr, Tabs},
     {Ladder::Widgets, L"widgets", nullptr, Widgets},
 };
 

@@ -1,11 +1,15 @@
 #pragma once
 // The command table of -test: which word runs which handler, tried in one fixed order.
 #include "diagnostics/Test.h"
+#include "panels/Collections.h"
 
 #include <objbase.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+struct MainLayout;
 
 namespace PlvTest {
 
@@ -82,6 +86,24 @@ int LeftWidth(Args& args);
 int Layout(Args& args);
 int Hit(Args& args);
 int Split(Args& args);
+// The whole layout, one key=value line per rectangle.
+void PrintLayout(const MainLayout& layout);
+// BottomCommands.cpp.
+int Bottom(Args& args);
+int Tabs(Args& args);
+// folder:1:PATH, folder:0:PATH, file:PATH, submenu:PATH or web:URL; false for anything else or an
+// empty path (a web address must be http or https).
+[[nodiscard]] bool ParseSource(const wchar_t* argument, CollectionSource& source);
+// One "row" line per item, depth first, into the folders down to the deepest depth.
+void PrintItemRows(const std::vector<ListItem>& rows, int depth, int deepest, int& counter);
+// An entry string's id: a file entry's text before its tab, else the whole string.
+std::wstring EntryId(const std::wstring& entry);
+// A file entry's id ("@N") looked up among the slots; any other text as it is.
+std::wstring EntryString(const std::wstring& text);
+// The slots as ids, "-" for an empty one, joined with ",".
+std::wstring SlotPositions();
+// A strip argument as a slot text: "-" empty, "|" a separator, "@NAME" an item, else a tab's name.
+std::wstring StripName(const std::wstring& argument);
 // SearchCommands.cpp.
 int Search(Args& args);
 int FilesSearch(Args& args);

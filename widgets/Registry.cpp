@@ -40,18 +40,26 @@ bool ReadString(const std::wstring& subKey, const std::wstring& valueName, std::
 
 bool ReadMultiString(const std::wstring& subKey, const std::wstring& valueName, std::vector<std::wstring>& items)
 {
+    return ReadMultiStringStatus(subKey, valueName, items) == ERROR_SUCCESS;
+}
+
+long ReadMultiStringStatus(const std::wstring& subKey, const std::wstring& valueName, std::vector<std::wstring>& items)
+{
     items.clear();
     std::wstring buffer;
     // Two spare units: the list is split correctly even when the stored data lacks its terminators.
-    if (ReadValue(subKey, valueName, RRF_RT_REG_MULTI_SZ, 2, buffer) != ERROR_SUCCESS)
-        return false;
+    LSTATUS status = ReadValue(subKey, valueName, RRF_RT_REG_MULTI_SZ, 2, buffer);
+    if (status == ERROR_PATH_NOT_FOUND)
+        status = ERROR_FILE_NOT_FOUND;
+    if (status != ERROR_SUCCESS)
+        return status;
     const wchar_t* at = buffer.c_str();
     while (*at) {
         std::wstring item(at);
         at += item.size() + 1;
         items.push_back(std::move(item));
     }
-    return true;
+    return ERROR_SUCCESS;
 }
 
 bool WriteMultiString(const std::wstring& subKey, const std::wstring& valueName,

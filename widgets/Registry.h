@@ -14,6 +14,11 @@ namespace PlvRegistry {
 // replaces the user's list with an empty one. The list ends at the first empty item.
 [[nodiscard]] bool ReadMultiString(const std::wstring& subKey, const std::wstring& valueName,
                                    std::vector<std::wstring>& items);
+// The same read with the registry's answer: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND for an absent value
+// (or key), any other code for a value that is there and cannot be read. The list is empty unless
+// the read succeeded.
+[[nodiscard]] long ReadMultiStringStatus(const std::wstring& subKey, const std::wstring& valueName,
+                                         std::vector<std::wstring>& items);
 
 // Writes the list whole as one REG_MULTI_SZ value, creating missing keys. An empty item would
 // silently end the list at the next read, so a list holding one is refused: false, nothing written.
