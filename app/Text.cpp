@@ -42,4 +42,16 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+std::wstring MenuEscape(std::wstring_view text)
+{
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (wchar_t c : text) {
+        escaped += c;
+        if (c == L'&')
+            escaped += L'&';
+    }
+    return escaped;
+}
+
 } // namespace PlvText

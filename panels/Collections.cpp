@@ -60,4 +60,50 @@ std::wstring NameOf(const std::wstring& id)
     return {};
 }
 
+bool Read(const std::wstring& id, Collection& collection)
+{
+    for (Collection& found : ReadAll()) {
+        if (found.id == id) {
+            collection = std::move(found);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring ItemNameIn(const Collection& collection, const std::wstring& path)
+{
+    for (const std::wstring& line : collection.names) {
+        size_t tab = line.find(L'\t');
+        if (tab != std::wstring::npos && PlvText::EqualsNoCase(std::wstring_view(line).substr(0, tab), path))
+            return line.substr(tab + 1);
+    }
+    return {};
+}
+
+std::vector<CollectionSource> SourcesForPaths(const std::vector<std::wstring>&, bool, const std::vector<std::wstring>&)
+{
+    return {};
+}
+
+int AddToCollection(const std::wstring&, const std::vector<CollectionSource>&, std::wstring&)
+{
+    return 3;
+}
+
+int RemoveItem(const std::wstring& id, const std::wstring& path)
+{
+    Collection collection;
+    if (path.empty() || !Read(id, collection))
+        return 2;
+    // Hidden paths are not stored yet.
+    return 4;
+}
+
+bool SetItemName(const std::wstring&, const std::wstring&, const std::wstring&)
+{
+    // Item names are not stored yet.
+    return false;
+}
+
 } // namespace PlvCollections

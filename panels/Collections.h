@@ -38,4 +38,19 @@ std::wstring NameOf(const std::wstring& id);
 bool IsWebAddress(std::wstring_view text);
 std::wstring WebAddressName(std::wstring_view address);
 
+// The collection with that id; false when there is none.
+[[nodiscard]] bool Read(const std::wstring& id, Collection& collection);
+// The item's own name inside the collection (its Names line, the path compared without regard to
+// case); empty when it has none.
+std::wstring ItemNameIn(const Collection& collection, const std::wstring& path);
+// What adding the paths to a collection would add. Adding is not built yet: nothing.
+std::vector<CollectionSource> SourcesForPaths(const std::vector<std::wstring>& paths, bool isFolder,
+                                              const std::vector<std::wstring>& sourceFolders);
+// 0 added, 1 created, 2 already there, 3 failed (not built yet: always 3).
+int AddToCollection(const std::wstring& name, const std::vector<CollectionSource>& sources, std::wstring& id);
+// 0 or 1 done, 2 the collection is gone or the path empty, 3 unreadable, 4 refused.
+int RemoveItem(const std::wstring& id, const std::wstring& path);
+// The item's own name in the collection; an empty name drops it. False when refused or unread.
+[[nodiscard]] bool SetItemName(const std::wstring& id, const std::wstring& path, const std::wstring& name);
+
 } // namespace PlvCollections
