@@ -104,7 +104,7 @@ int Uninstall(Args& args)
 int Jump(Args& args)
 {
     const bool byId = args.size() == 2 && IsWord(args[0], L"id");
-    if (!(args.size() == 1 || byId))
+    if (!((args.size() == 1 && !IsWord(args[0], L"id")) || byId))
         return Usage();
     PlvApp::ComScope com;
     RefreshAppList();
