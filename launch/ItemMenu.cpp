@@ -73,15 +73,7 @@ void PropertiesCommand(const ItemMenuValues& values)
     }
     if (result != 1)
         return;
-    bool allSaved = true;
-    if (entry.shownName != start.name)
-        allSaved = PlvCustom::SetShownName(values.key, entry.shownName);
-    // A refused default is a change that was not saved like the others, and is told with them.
-    if (values.canDefault && entry.startByDefault != values.isDefault)
-        allSaved = ToggleStartDefault(values.key) && allSaved;
-    if (entry.hidden)
-        allSaved = PlvCustom::Hide(values.key) && allSaved;
-    if (!allSaved)
+    if (!SavePropertiesChanges(values, entry))
         ShowMessage(PlvLang::Translate(L"A change could not be saved in the registry."));
 }
 
@@ -109,6 +101,19 @@ void CollectionRename(UINT id, const ItemMenuValues& values)
 }
 
 } // namespace
+
+bool SavePropertiesChanges(const ItemMenuValues& values, const PlvCustom::EntryProperties& entry)
+{
+    bool allSaved = true;
+    if (entry.shownName != values.start.name)
+        allSaved = PlvCustom::SetShownName(values.key, entry.shownName);
+    // A refused default is a change that was not saved like the others, and is told with them.
+    if (values.canDefault && entry.startByDefault != values.isDefault)
+        allSaved = ToggleStartDefault(values.key) && allSaved;
+    if (entry.hidden)
+        allSaved = PlvCustom::Hide(values.key) && allSaved;
+    return allSaved;
+}
 
 RowMenu MenuKindFor(const ListView& list, int row)
 {

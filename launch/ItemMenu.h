@@ -5,6 +5,7 @@
 #include "app/MenuEntries.h"
 #include "launch/Uninstall.h"
 #include "panels/Collections.h"
+#include "programs/CustomDialogs.h"
 #include "programs/ListItem.h"
 
 #include <windows.h>
@@ -204,6 +205,9 @@ std::vector<PlvMenu::Entry> RecentMenuEntries();
 // Runs a chosen id of the full menu other than the shell's and 31, from the values alone: the
 // rows may have changed under the menu by then.
 void RunItemMenuCommand(UINT id, const ItemMenuValues& values);
+// The changes of the properties dialog after OK, in order: the shown name, start by default, the
+// hidden box; false when any of them could not be written (what could be stays written).
+bool SavePropertiesChanges(const ItemMenuValues& values, const PlvCustom::EntryProperties& entry);
 // Builds, tracks and runs the menu of the row; the point is in screen coordinates.
 void ShowItemMenu(ListView& list, int row, POINT point);
 

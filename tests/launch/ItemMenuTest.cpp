@@ -374,3 +374,30 @@ TEST_F(ItemMenu, ThePinEntryFindsTheLeftPanelRowInAnyLetterCase)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ItemMenu, ThePropertiesDialogTellsARefusedDefaultWithItsOtherChanges)
+{
+    const std::wstring tool = Shortcut(L"PlvFxMenu\\Tool.lnk", PlvTestSupport::BuiltProgram(L"plv_marker.exe"));
+    ListItem programs = Folder({Row(L"Tool", tool)});
+    PlvList::MainView.root = &programs;
+    ProgramsViewImpl::ItemMenuValues values = ProgramsViewImpl::MenuValuesFor(PlvList::MainView, 0);
+    ASSERT_TRUE(values.canDefault);
+    ASSERT_FALSE(values.isDefault);
+    PlvCustom::EntryProperties entry;
+    entry.shownName = L"My Tool";
+    entry.startByDefault = true;
+
+    PlvDefaults::SetRefuseChange([](const wchar_t*, const std::wstring&) { return true; });
+    EXPECT_FALSE(ProgramsViewImpl::SavePropertiesChanges(values, entry));
+    EXPECT_EQ(PlvCustom::ShownNameFor(values.key), L"My Tool"); // what could be written stays written
+    EXPECT_FALSE(PlvDefaults::IsExplicitDefault(values.key));
+    PlvDefaults::SetRefuseChange(nullptr);
+
+    entry.shownName = L"Tool";
+    EXPECT_TRUE(ProgramsViewImpl::SavePropertiesChanges(values, entry));
+    EXPECT_TRUE(PlvDefaults::IsExplicitDefault(values.key));
+}
+
+} // namespace
