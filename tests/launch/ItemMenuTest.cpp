@@ -332,27 +332,6 @@ TEST_F(ItemMenu, ChosenItemActionsWriteTheirListsOrSayNothingWasChanged)
     EXPECT_TRUE(posted.empty()); // none of these hides the menu
 }
 
-TEST_F(ItemMenu, CopyTargetPathQuotesATargetWithABlank)
-{
-    const std::wstring spaced = temp.Path() + L"\\With Blank\\tool.exe";
-    SHCreateDirectoryExW(nullptr, (temp.Path() + L"\\With Blank").c_str(), nullptr);
-    const std::wstring link = Shortcut(L"PlvFxMenu\\Spaced.lnk", spaced);
-    const std::wstring plain = temp.Path() + L"\\plain.exe";
-    for (const auto& [path, expected] : {std::pair{link, L"\"" + spaced + L"\""}, std::pair{plain, plain}}) {
-        ProgramsViewImpl::ItemActs acts = ProgramsViewImpl::MakeItemActs(path, false);
-        ASSERT_TRUE(ProgramsViewImpl::RunItemAct(ProgramsViewImpl::CmdCopyPath, acts));
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        HANDLE data = GetClipboardData(CF_UNICODETEXT);
-        std::wstring text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
-        if (data)
-            GlobalUnlock(data);
-        CloseClipboard();
-        EXPECT_EQ(text, expected);
-    }
-    EXPECT_TRUE(messages.empty());
-    EXPECT_FALSE(ProgramsViewImpl::RunItemAct(ProgramsViewImpl::CmdHide, {}));
-}
-
 TEST_F(ItemMenu, ThePinEntryFindsTheLeftPanelRowInAnyLetterCase)
 {
     const std::wstring path = temp.Path() + L"\\Pinned.exe";

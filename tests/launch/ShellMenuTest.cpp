@@ -94,6 +94,7 @@ protected:
         PlvFixture::StartMenuTest::SetUp();
         ProgramsViewImpl::MenuPlatform platform;
         platform.post = [this](HWND, UINT message) { posted.push_back(message); };
+        platform.message = [this](const std::wstring& text, UINT) { messages.push_back(text); };
         platform.track = [this](HMENU menu, HWND owner, POINT point) { return track ? track(menu, owner, point) : 0u; };
         ProgramsViewImpl::SetMenuPlatform(platform);
     }
@@ -105,7 +106,16 @@ protected:
         PlvFixture::StartMenuTest::TearDown();
     }
 
+    void OpenWindow()
+    {
+        window = std::make_unique<MainWindow>();
+        ASSERT_TRUE(window->Create(GetModuleHandleW(nullptr), true));
+        ASSERT_TRUE(PlvTestSupport::PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000));
+        PlvTestSupport::PumpFor(100);
+    }
+
     std::vector<UINT> posted;
+    std::vector<std::wstring> messages;
     std::function<UINT(HMENU, HWND, POINT)> track;
     std::unique_ptr<MainWindow> window;
     PlvTestSupport::TempFolder temp;
@@ -186,10 +196,7 @@ TEST_F(ShellMenu, ARescanDuringTheMenuIsHeldAndAppliedAfterIt)
     ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Held.lnk"));
     ASSERT_TRUE(PlvFixture::PrepareWindowKey());
     ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Held.lnk"));
-    window = std::make_unique<MainWindow>();
-    ASSERT_TRUE(window->Create(GetModuleHandleW(nullptr), true));
-    ASSERT_TRUE(PlvTestSupport::PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000));
-    PlvTestSupport::PumpFor(100);
+    OpenWindow();
     ProgramsTree* shown = PlvList::CurrentTree;
     ASSERT_GT(PlvList::RowCount(PlvList::MainView), 0);
 
@@ -221,6 +228,30 @@ TEST_F(ShellMenu, ARescanDuringTheMenuIsHeldAndAppliedAfterIt)
     EXPECT_EQ(PlvList::CurrentTree, last);
     EXPECT_EQ(PlvList::RowCount(PlvList::MainView), 3);
     EXPECT_FALSE(ProgramsViewImpl::HoldsShellMenu());
+}
+
+TEST_F(ShellMenu, CopyTargetPathQuotesATargetWithABlank)
+{
+    // The clipboard takes the text for the main window, its owner.
+    OpenWindow();
+    const std::wstring spaced = temp.Path() + L"\\With Blank\\tool.exe";
+    SHCreateDirectoryExW(nullptr, (temp.Path() + L"\\With Blank").c_str(), nullptr);
+    const std::wstring link = temp.Path() + L"\\Spaced.lnk";
+    ASSERT_TRUE(PlvTestSupport::WriteShortcut(link, spaced));
+    const std::wstring plain = temp.Path() + L"\\plain.exe";
+    for (const auto& [path, expected] : {std::pair{link, L"\"" + spaced + L"\""}, std::pair{plain, plain}}) {
+        ProgramsViewImpl::ItemActs acts = ProgramsViewImpl::MakeItemActs(path, false);
+        ASSERT_TRUE(ProgramsViewImpl::RunItemAct(ProgramsViewImpl::CmdCopyPath, acts));
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HANDLE data = GetClipboardData(CF_UNICODETEXT);
+        std::wstring text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+        if (data)
+            GlobalUnlock(data);
+        CloseClipboard();
+        EXPECT_EQ(text, expected);
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(ProgramsViewImpl::RunItemAct(ProgramsViewImpl::CmdHide, {}));
 }
 
 } // namespace
