@@ -297,9 +297,10 @@ void RunItemMenuCommand(UINT id, const ItemMenuValues& values)
             ShowMessage(PlvLang::Translate(CollectionNotChanged));
     } else if (id == CmdRenameInCollection || id == CmdRestoreInCollection) {
         CollectionRename(id, values);
-    } else if (id == 30) {
+    } else if (id == CmdRemoveExtra) {
         (void)PlvArrange::RemoveExtraCommand(id, start.extraId);
-    } else if (id == 27 || id == 28 || id == 29 || id == 43 || id == 44 || id == 46) {
+    } else if (id == CmdUngroup || id == CmdGroupDefault || id == CmdRemoveFromGroup || id == CmdLineAbove ||
+               id == CmdLineBelow || id == CmdEditGroup) {
         (void)PlvArrange::RunGroupCommand(id, values.groupId, values.groupName, values.key);
     } else if (id == CmdOpenInExplorer && !values.winId.empty()) {
         bool was = PlvWinFolders::OpensInExplorer(values.winId);

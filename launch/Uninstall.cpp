@@ -12,12 +12,11 @@
 #include <objbase.h>
 #include <roapi.h>
 #include <shlobj.h>
-#include <shlwapi.h>
 #include <winstring.h>
 #include <inspectable.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cwchar>
+#include <cwctype>
 #include <thread>
 
 namespace PlvUninstall {
