@@ -54,4 +54,16 @@ std::wstring Trim(std::wstring_view text)
     return std::wstring(text.substr(begin, end - begin));
 }
 
+std::wstring MenuEscape(std::wstring_view text)
+{
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (wchar_t c : text) {
+        escaped += c;
+        if (c == L'&')
+            escaped += L'&';
+    }
+    return escaped;
+}
+
 } // namespace PlvText

@@ -61,6 +61,9 @@ int Order(Args& args);
 // LaunchCommands.cpp.
 int Item(Args& args);
 int Apps(Args& args);
+int Uninstall(Args& args);
+int Jump(Args& args);
+int ShellMenu(Args& args);
 // SettingsCommands.cpp.
 int Settings(Args& args);
 // AppearanceCommands.cpp.

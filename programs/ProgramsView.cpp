@@ -552,4 +552,11 @@ void RemoveListedDeep(ListItem& item, const std::vector<std::wstring>& paths)
     }
 }
 
+bool IsShownFolder(const ListItem&)
+{
+    return false;
+}
+
+void LeaveFolderView() {}
+
 } // namespace ProgramsView
