@@ -2,6 +2,7 @@
 // host's requests to show or hide the menu, answered in time so that Windows' own Start does
 // not open as well.
 #include "app/MainWindow.h"
+#include "widgets/Panes.h"
 
 #include "app/App.h"
 #include "app/Log.h"
@@ -146,8 +147,8 @@ void MainWindow::RefreshAppearance()
 {
     if (!hwnd)
         return;
-    // The lists and the widget panes are laid out and repainted here as well once they exist.
     RefreshSearchTheme();
     ApplyLayout();
+    PlvWidgets::RelayoutPanes();
     InvalidateRect(hwnd, nullptr, FALSE);
 }

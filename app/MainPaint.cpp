@@ -1,6 +1,7 @@
 // Painting the main window: everything drawn into one memory bitmap and copied with one blit, so
 // that nothing flickers while the window is resized.
 #include "app/MainWindow.h"
+#include "widgets/Panes.h"
 
 #include "app/Handles.h"
 #include "app/MainLayout.h"
@@ -328,6 +329,7 @@ void MainWindow::ApplyLayout()
     PlvList::CutMainListRegion(MainLayout::CornerCutouts(layout.ProgramsList, client.right, client.bottom, dpi));
     PlvList::LayoutLeftPanel(layout.LeftList);
     PlvRecent::PlaceRightList(PlvRecent::ShownOnRight() ? layout.Recent : RECT{});
+    PlvWidgets::PlacePane(1, layout.Widgets, true);
     PlaceSearchBox(layout);
     rightColumnWidth = layout.RightWidth;
     UpdateTooltipRects(layout);

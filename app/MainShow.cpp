@@ -1,6 +1,7 @@
 // Showing and hiding the window: the parts of each are timed, and a show or hide that keeps the
 // user waiting 300 ms or more is logged with what took the time.
 #include "app/MainWindow.h"
+#include "widgets/Panes.h"
 
 #include "app/Log.h"
 
@@ -103,9 +104,8 @@ void MainWindow::Hide()
 
 void MainWindow::MenuShownChanged(bool shown)
 {
-    // The widget panes start their live updates while the menu is seen and stop them when it
-    // hides; they hook in here once they exist.
-    (void)shown;
+    // The widget panes fetch and tick actively only while the menu is seen.
+    PlvWidgets::SetMenuShown(shown);
 }
 
 void MainWindow::FocusSearch()

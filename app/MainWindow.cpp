@@ -1,6 +1,7 @@
 // The main window object: its class, its creation in floating and menu mode, and the way every
 // message reaches the object.
 #include "app/MainWindow.h"
+#include "widgets/Panes.h"
 
 #include "app/App.h"
 #include "app/Log.h"
@@ -132,8 +133,8 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     CreateSearch(instance);
     PlvList::CreateLists(hwnd, instance, dpi);
     PlvList::BindWindowKeyLists();
-    // The widget panes and the programs list's first place are created here by their own parts
-    // once they exist.
+    PlvWidgets::CreatePanes(hwnd, instance);
+    // The programs list's first place is set by its own part.
 
     tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,

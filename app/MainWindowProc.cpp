@@ -1,5 +1,7 @@
 // What each message means for the main window.
 #include "app/MainWindow.h"
+#include "app/KeyNav.h"
+#include "widgets/Panes.h"
 
 #include "app/App.h"
 #include "app/Log.h"
@@ -286,6 +288,12 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
+    case MsgWidgetsChanged:
+        FitRightColumn(rightColumnWidth);
+        return 0;
+    case MsgWidgetClicked:
+        SetKeyZone(static_cast<int>(PlvKeyNav::Pane::Widgets), static_cast<int>(wParam));
+        return 0;
     case MsgStartDrag:
         if (!moving && !splitterDrag && GetKeyState(VK_LBUTTON) < 0)
             BeginMove(0);
@@ -342,6 +350,7 @@ void MainWindow::Destroyed()
         PlvLog::Print("menu", "window closed");
     }
     WTSUnRegisterSessionNotification(hwnd);
+    PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);
     if (editBrush) {
