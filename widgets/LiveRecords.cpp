@@ -46,6 +46,7 @@ uint64_t SystemTick()
 }
 
 ThreadStarter threadStarter = CreateDetached;
+FeedsBody feedsBody = FeedsFetchBody;
 TickSource tickSource = SystemTick;
 
 uint64_t NextSequence()
@@ -56,7 +57,7 @@ uint64_t NextSequence()
 DWORD WINAPI FeedsThread(void* parameter)
 {
     std::unique_ptr<FeedsJob> job(static_cast<FeedsJob*>(parameter));
-    FeedsFetchBody(*job);
+    feedsBody(*job);
     return 0;
 }
 
@@ -107,6 +108,11 @@ bool Launch(LPTHREAD_START_ROUTINE routine, std::unique_ptr<Job> job)
 void SetThreadStarter(ThreadStarter starter)
 {
     threadStarter = starter ? starter : CreateDetached;
+}
+
+void SetFeedsBody(FeedsBody body)
+{
+    feedsBody = body ? body : FeedsFetchBody;
 }
 
 void SetTickSource(TickSource source)

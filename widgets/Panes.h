@@ -205,6 +205,9 @@ bool RenderSnapshot(int side, int width, int height, int dpi, HDC dc);
 // Seams: how a detached worker is started (false when it could not be) and the millisecond tick.
 using ThreadStarter = bool (*)(LPTHREAD_START_ROUTINE routine, void* block);
 void SetThreadStarter(ThreadStarter starter);
+// The feeds thread's work (FeedsFetchBody unless a test puts another).
+using FeedsBody = void (*)(const FeedsJob& job);
+void SetFeedsBody(FeedsBody body);
 using TickSource = uint64_t (*)();
 void SetTickSource(TickSource source);
 uint64_t NowTick();
