@@ -70,3 +70,73 @@ TEST_F(WidgetFocus, CalculatorKeysNeedAFocusedCalculator)
 }
 
 } // namespace
+
+namespace {
+
+using PaneMenu = PlvWidgetsTest::WidgetsTest;
+
+bool Grey(HMENU menu, UINT id)
+{
+    MENUITEMINFOW info = {sizeof(info), MIIM_STATE};
+    EXPECT_TRUE(GetMenuItemInfoW(menu, id, FALSE, &info)) << id;
+    return (info.fState & MF_GRAYED) != 0;
+}
+
+std::wstring TextOf(HMENU menu, UINT id)
+{
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, id, text, 64, MF_BYCOMMAND);
+    return text;
+}
+
+TEST_F(PaneMenu, MoveEntriesAreGreyAtTheEndsOfTheSide)
+{
+    Add(KindClock, 1);
+    Add(KindTimer, 1);
+    Add(KindClock, 1);
+    Add(KindClock, 0);
+    LayOutPanes();
+    struct Case {
+        int slot;
+        bool upGrey, downGrey;
+    } cases[] = {{0, true, false}, {1, false, false}, {2, false, true}};
+    for (const Case& c : cases) {
+        HMENU menu = BuildMenu(PaneOf(1), c.slot, -1);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(Grey(menu, CmdMoveUp), c.upGrey) << c.slot;
+        EXPECT_EQ(Grey(menu, CmdMoveDown), c.downGrey) << c.slot;
+        EXPECT_EQ(TextOf(menu, CmdMoveSide), L"Move to the &Left Panel");
+        DestroyMenu(menu);
+    }
+    HMENU left = BuildMenu(PaneOf(0), 0, -1);
+    EXPECT_TRUE(Grey(left, CmdMoveUp)) << "the only widget of its side";
+    EXPECT_TRUE(Grey(left, CmdMoveDown));
+    EXPECT_EQ(TextOf(left, CmdMoveSide), L"Move to the Ri&ght Panel");
+    DestroyMenu(left);
+    HMENU timer = BuildMenu(PaneOf(1), 1, -1);
+    EXPECT_EQ(TextOf(timer, KindMenuBase + MenuNewCountdown), L"&New Countdown...") << "the kind's entries come first";
+    EXPECT_EQ(GetMenuItemID(timer, 0), KindMenuBase + MenuNewCountdown);
+    DestroyMenu(timer);
+    HMENU outside = BuildMenu(PaneOf(1), -1, -1);
+    ASSERT_EQ(GetMenuItemCount(outside), 2) << "outside every widget: Add Widget and the background";
+    EXPECT_EQ(TextOf(outside, CmdBackground), L"Widgets &Background...");
+    DestroyMenu(outside);
+
+    RunPaneCommand(PaneOf(1), 2, -1, CmdMoveUp);
+    EXPECT_EQ(Ids(SideList(1)), (std::vector<std::wstring>{L"w1", L"w3", L"w2"}));
+    RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindWeather);
+    EXPECT_EQ(SideList(1).back().kind, KindWeather);
+}
+
+TEST_F(PaneMenu, DropPositionsCountTheDraggedWidgetOnce)
+{
+    for (int i = 0; i < 3; i++)
+        Add(KindClock, 1);
+    Add(KindClock, 0);
+    EXPECT_EQ(DropPosition(L"w2", 1, 3), 2) << "below the third of its own side";
+    EXPECT_EQ(DropPosition(L"w2", 1, 0), 0);
+    EXPECT_EQ(DropPosition(L"w2", 0, 1), 1) << "into the other pane";
+    EXPECT_EQ(DropPosition(L"w9", 1, 1), -1);
+}
+
+} // namespace
