@@ -2,13 +2,13 @@
 // host's requests to show or hide the menu, answered in time so that Windows' own Start does
 // not open as well.
 #include "app/MainWindow.h"
-#include "widgets/Panes.h"
 
 #include "app/App.h"
 #include "app/Log.h"
 #include "app/lang/Lang.h"
 #include "integration/HookPipe.h"
 #include "integration/StartupTask.h"
+#include "widgets/Panes.h"
 
 #include <shellapi.h>
 

@@ -3,7 +3,6 @@
 // move inside the focused zone, Enter and Space run its focused item, and a frame marks the
 // focused control of the title band, the bottom panel and the footer.
 #include "app/MainWindow.h"
-#include "widgets/Panes.h"
 
 #include "app/KeyNav.h"
 #include "app/MainLayout.h"
@@ -11,6 +10,7 @@
 #include "app/Theme.h"
 #include "listview/Keys.h"
 #include "panels/LeftPanel.h"
+#include "widgets/Panes.h"
 
 #include <windowsx.h>
 

@@ -1,7 +1,6 @@
 // Painting the main window: everything drawn into one memory bitmap and copied with one blit, so
 // that nothing flickers while the window is resized.
 #include "app/MainWindow.h"
-#include "widgets/Panes.h"
 
 #include "app/Handles.h"
 #include "app/MainLayout.h"
@@ -14,6 +13,7 @@
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "panels/Recent.h"
+#include "widgets/Panes.h"
 
 #include <algorithm>
 

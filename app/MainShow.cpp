@@ -1,9 +1,9 @@
 // Showing and hiding the window: the parts of each are timed, and a show or hide that keeps the
 // user waiting 300 ms or more is logged with what took the time.
 #include "app/MainWindow.h"
-#include "widgets/Panes.h"
 
 #include "app/Log.h"
+#include "widgets/Panes.h"
 
 namespace {
 

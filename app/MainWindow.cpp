@@ -1,7 +1,6 @@
 // The main window object: its class, its creation in floating and menu mode, and the way every
 // message reaches the object.
 #include "app/MainWindow.h"
-#include "widgets/Panes.h"
 
 #include "app/App.h"
 #include "app/Log.h"
@@ -12,6 +11,7 @@
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
+#include "widgets/Panes.h"
 
 #include <commctrl.h>
 #include <wtsapi32.h>

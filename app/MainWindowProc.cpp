@@ -1,9 +1,8 @@
 // What each message means for the main window.
 #include "app/MainWindow.h"
-#include "app/KeyNav.h"
-#include "widgets/Panes.h"
 
 #include "app/App.h"
+#include "app/KeyNav.h"
 #include "app/Log.h"
 #include "integration/HookPipe.h"
 #include "launch/Launch.h"
@@ -11,6 +10,7 @@
 #include "listview/Popups.h"
 #include "listview/ResultsHead.h"
 #include "panels/Recent.h"
+#include "widgets/Panes.h"
 
 #include <windowsx.h>
 #include <wtsapi32.h>
