@@ -281,6 +281,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
+    case PlvList::MsgRecentPlaceChanged:
+        FitRightColumn(static_cast<int>(wParam));
+        return 0;
     case PlvList::MsgListsChanged:
         ReapplySearch();
         ApplyLayout();

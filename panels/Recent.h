@@ -122,6 +122,18 @@ bool LineDragRunning();
 bool IconViewShown();
 void Refresh();
 void OnActivate();
+// Takes a program out of view: hidden up to its start time; false when it is not in the current
+// list or the registry refused.
+bool RemoveFromPanel(const std::wstring& path);
+// Flip RecentIconView or RecentRight (a refusal is told) and apply the setting either way.
+void ToggleIconView();
+void ToggleRightSide();
+// After a panel setting changed: the Windows Folders list rebuilt and the main window told to
+// lay itself out again and to fit its right column.
+void ApplySettingChange();
+// Where the panel's warnings go; null: a message box owned by the main window.
+using ShowFailure = void (*)(const wchar_t* text);
+void SetShowFailure(ShowFailure show);
 
 // Starts the watcher (posting to the Windows Folders list, or to the given window) when on and
 // none runs; stops it when not on.
