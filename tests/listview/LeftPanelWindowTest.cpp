@@ -474,3 +474,31 @@ TEST_F(LeftPanelWindow, TheRecycleBinTipCountsAndAChangeMakesTheCountStale)
     EXPECT_EQ(tip().rfind(L"Counting...", 0), 0u);
     EXPECT_TRUE(PumpUntil([] { return PlvWinFolders::RecycleBinCountReady(); }, 5000));
 }
+
+TEST_F(LeftPanelWindow, OnTheRightInIconViewTheProgramsAreTilesNamedByTheirTips)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(true));
+    ASSERT_TRUE(PlvRecent::SetIconView(true));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
+    Open({});
+    ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
+    PumpFor(100);
+    ListView& recent = PlvList::RecentView;
+    ASSERT_EQ(PlvList::Rows(recent).size(), 1u);
+    ASSERT_EQ(recent.cellRects.size(), 1u);
+    EXPECT_EQ(recent.cellRects[0].bottom - recent.cellRects[0].top, PlvList::LeftTileHeight(PlvList::ListDpi()));
+    // The column holds two tiles with their margins.
+    EXPECT_EQ(window_->GetLayout().RightWidth, MainWindow::RecentColumnWidth(window_->dpi));
+    EXPECT_EQ(MainWindow::RecentColumnWidth(window_->dpi),
+              2 * (PlvList::LeftTileWidth(window_->dpi) + PlvList::MarginAtDpi(window_->dpi)));
+
+    recent.hoverRow = 0;
+    NMTTDISPINFOW info = {};
+    info.hdr.hwndFrom = PlvList::ListTooltip();
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(recent.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_EQ(std::wstring(info.lpszText), L"Notepad\r\n" + PlvList::Rows(recent)[0].note);
+    EXPECT_FALSE(PlvList::Rows(recent)[0].note.empty());
+}
