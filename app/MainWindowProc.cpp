@@ -7,6 +7,7 @@
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
+#include "listview/RecycleBinWatch.h"
 #include "listview/ResultsHead.h"
 #include "panels/Recent.h"
 
@@ -148,7 +149,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 ScreenToClient(hwnd, &point);
                 kind = HitAt(point);
             }
-            SetCursor(LoadCursorW(nullptr, CursorFor(kind)));
+            const wchar_t* cursor = CursorFor(kind);
+            // Over no sizing zone the cursor shows work going on in the background.
+            if (cursor == IDC_ARROW && ProgramsView::Busy())
+                cursor = IDC_APPSTARTING;
+            SetCursor(LoadCursorW(nullptr, cursor));
             return 1;
         }
         break;

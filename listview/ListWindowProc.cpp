@@ -407,6 +407,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
                 return TRUE;
             }
         }
+        if (LOWORD(lParam) == HTCLIENT && ProgramsView::SetBusyCursor())
+            return TRUE;
         break;
     case WM_RBUTTONDOWN:
         OnRightButtonDown(*list, x, y);

@@ -37,6 +37,7 @@ void CountRecycleBinForTip()
 {
     // false also when a fresh count is stored: nothing to wait for then.
     (void)PlvWinFolders::StartRecycleBinCount(PlvList::FoldersView.hwnd, MsgRecycleBinCounted);
+    RefreshCursor();
 }
 
 bool ListFolderMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -47,6 +48,7 @@ bool ListFolderMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // The tip shown over the bin asks for its text again and finds the count.
         if (HWND tip = PlvList::ListTooltip())
             SendMessageW(tip, TTM_UPDATE, 0, 0);
+        RefreshCursor();
         return true;
     }
     if (message == MsgRecycleBinChanged) {
@@ -54,6 +56,33 @@ bool ListFolderMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return true;
     }
     return false;
+}
+
+bool Busy()
+{
+    return PlvWinFolders::RecycleBinCounting();
+}
+
+bool SetBusyCursor()
+{
+    if (!Busy())
+        return false;
+    SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+    return true;
+}
+
+void RefreshCursor()
+{
+    POINT point = {};
+    if (!GetCursorPos(&point))
+        return;
+    HWND window = WindowFromPoint(point);
+    DWORD process = 0;
+    if (!window || !GetWindowThreadProcessId(window, &process) || process != GetCurrentProcessId())
+        return;
+    LRESULT hit = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
+    SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                 MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
 }
 
 } // namespace ProgramsView

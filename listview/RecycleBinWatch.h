@@ -17,4 +17,11 @@ void CountRecycleBinForTip();
 // The Recycle Bin messages of any list window; true when taken.
 bool ListFolderMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+// Work in the background that the cursor shows: a Recycle Bin count runs.
+bool Busy();
+// When busy: the cursor that shows it, and true.
+bool SetBusyCursor();
+// The window under the mouse, when it is one of this process, chooses its cursor again.
+void RefreshCursor();
+
 } // namespace ProgramsView

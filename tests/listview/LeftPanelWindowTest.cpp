@@ -502,3 +502,76 @@ TEST_F(LeftPanelWindow, OnTheRightInIconViewTheProgramsAreTilesNamedByTheirTips)
     EXPECT_EQ(std::wstring(info.lpszText), L"Notepad\r\n" + PlvList::Rows(recent)[0].note);
     EXPECT_FALSE(PlvList::Rows(recent)[0].note.empty());
 }
+
+namespace {
+
+// A shell, in place while it lives, whose Recycle Bin count waits until the test lets it go.
+struct HeldCount : PlvWinFolders::Shell {
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HeldCount() { PlvWinFolders::SetShell(this); }
+    ~HeldCount() override
+    {
+        // A count still held is let go and ends before the real shell comes back.
+        SetEvent(release);
+        for (int i = 0; i < 500 && PlvWinFolders::RecycleBinCounting(); i++)
+            Sleep(10);
+        PlvWinFolders::SetShell(nullptr);
+        CloseHandle(entered);
+        CloseHandle(release);
+    }
+    bool Children(const std::wstring&, std::vector<PlvWinFolders::Child>&) override { return false; }
+    bool ShowsHiddenItems() override { return false; }
+    unsigned WindowsBuild() override { return 19045; }
+    bool QueryRecycleBin(uint64_t& count, uint64_t& size) override
+    {
+        SetEvent(entered);
+        WaitForSingleObject(release, 10000);
+        count = 2;
+        size = 2048;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(LeftPanelWindow, WhileTheRecycleBinIsCountedTheCursorShowsWorkInTheBackground)
+{
+    HeldCount shell;
+    ASSERT_TRUE(PlvWinFolders::WriteChosenIds({L"recyclebin"}));
+    PlvWinFolders::InvalidateRecycleBinCount();
+    Open({});
+    ListView& folders = PlvList::FoldersView;
+    const std::vector<ListItem>& rows = PlvList::Rows(folders);
+    auto bin = std::find_if(rows.begin(), rows.end(), [](const ListItem& r) { return PlvWinFolders::IsRecycleBin(r); });
+    ASSERT_NE(bin, rows.end());
+    folders.hoverRow = static_cast<int>(bin - rows.begin());
+    NMTTDISPINFOW info = {};
+    info.hdr.hwndFrom = PlvList::ListTooltip();
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(folders.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_EQ(WaitForSingleObject(shell.entered, 5000), WAIT_OBJECT_0);
+
+    // Over the programs list, away from every sizing zone of the main window.
+    HWND main = window_->Window();
+    RECT programs = window_->GetLayout().ProgramsList;
+    POINT middle = {(programs.left + programs.right) / 2, (programs.top + programs.bottom) / 2};
+    ClientToScreen(main, &middle);
+    const HCURSOR busy = LoadCursorW(nullptr, IDC_APPSTARTING), arrow = LoadCursorW(nullptr, IDC_ARROW);
+    auto cursorOf = [](HWND window) {
+        SetCursor(nullptr);
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    ASSERT_TRUE(SetCursorPos(middle.x, middle.y));
+    EXPECT_EQ(cursorOf(folders.hwnd), busy);
+    EXPECT_EQ(cursorOf(PlvList::ItemsView.hwnd), busy);
+    EXPECT_EQ(cursorOf(main), busy);
+
+    SetEvent(shell.release);
+    ASSERT_TRUE(PumpUntil([] { return PlvWinFolders::RecycleBinCountReady(); }, 5000));
+    PumpFor(50);
+    EXPECT_EQ(cursorOf(main), arrow);
+    EXPECT_NE(cursorOf(folders.hwnd), busy);
+    DestroyMainWindow(window_);
+}
