@@ -50,6 +50,10 @@ int RowCount();
 // RecentMax, 1..50 (20 when absent); a value outside 1..50 is refused unwritten.
 int MaxCount();
 [[nodiscard]] bool SetMaxCount(int most);
+// A test seam under the setters above: when set and returning true, the write is refused as the
+// registry refuses one (Wine enforces no key security).
+using RefuseSetting = bool (*)();
+void SetRefuseSetting(RefuseSetting refuse);
 
 // The readable RecentStarted strings in stored order (newest first); malformed ones skipped.
 std::vector<RecentStart> ReadStarted();

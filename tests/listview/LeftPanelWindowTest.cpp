@@ -73,6 +73,8 @@ protected:
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         PlvLeftPanel::SetShowFailure(nullptr);
         PlvLeftUser::SetRefuseWrite(nullptr);
+        PlvRecent::SetShowFailure(nullptr);
+        PlvRecent::SetRefuseSetting(nullptr);
         PlvLeftUser::ForgetCache();
         PlvLeftUser::ForgetUndo();
         PlvFixture::Clear();
@@ -574,4 +576,50 @@ TEST_F(LeftPanelWindow, WhileTheRecycleBinIsCountedTheCursorShowsWorkInTheBackgr
     EXPECT_EQ(cursorOf(main), arrow);
     EXPECT_NE(cursorOf(folders.hwnd), busy);
     DestroyMainWindow(window_);
+}
+
+TEST_F(LeftPanelWindow, RefusedRecentSettingsAreToldOnceEachAndChangeNothingStored)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    ASSERT_TRUE(PlvRecent::SetIconView(false));
+    ASSERT_TRUE(PlvRecent::SetRowCount(3));
+    Open({});
+    ListView& folders = PlvList::FoldersView;
+    ASSERT_EQ(PlvRecent::RecentRowCount(), 4);
+    RECT before = {};
+    GetWindowRect(window_->Window(), &before);
+    PlvRecent::SetShowFailure(Collect);
+    PlvRecent::SetRefuseSetting([] { return true; });
+    const std::wstring notSaved = L"The setting could not be saved in the registry; nothing was changed.";
+
+    PlvRecent::ToggleRightSide();
+    PumpFor(300);
+    EXPECT_FALSE(PlvRecent::RightSide());
+    ASSERT_EQ(failures, std::vector<std::wstring>{notSaved});
+    RECT after = {};
+    GetWindowRect(window_->Window(), &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_FALSE(IsWindowVisible(PlvList::RecentView.hwnd));
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 4);
+
+    PlvRecent::ToggleIconView();
+    PumpFor(100);
+    EXPECT_FALSE(PlvRecent::IsIconView());
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[1], notSaved);
+    EXPECT_TRUE(folders.cellRects.empty());
+
+    // A line drag whose count is refused: the next layout shows the stored count again.
+    RECT line = PlvList::RowRect(folders, 0);
+    int x = (line.left + line.right) / 2, y = (line.top + line.bottom) / 2;
+    int rowH = line.bottom - line.top;
+    SendMessageW(folders.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(folders.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - rowH * 2));
+    SendMessageW(folders.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y - rowH * 2));
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[2], L"The size of the recently used programs could not be saved in the registry.");
+    EXPECT_EQ(PlvRecent::RowCount(), 3);
+    PumpFor(100);
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 4);
 }
