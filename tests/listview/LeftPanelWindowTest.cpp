@@ -623,3 +623,22 @@ TEST_F(LeftPanelWindow, RefusedRecentSettingsAreToldOnceEachAndChangeNothingStor
     PumpFor(100);
     EXPECT_EQ(PlvRecent::RecentRowCount(), 4);
 }
+
+TEST_F(LeftPanelWindow, ALockedWidthKeepsTheWindowWhenTheColumnComes)
+{
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"ScrollVertically", 1));
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"LockWidth", 1));
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    Open({});
+    RECT before = {};
+    GetWindowRect(window_->Window(), &before);
+    PlvRecent::ToggleRightSide();
+    PumpFor(300);
+    RECT after = {};
+    GetWindowRect(window_->Window(), &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    // The column is laid out all the same, inside the window.
+    EXPECT_TRUE(IsWindowVisible(PlvList::RecentView.hwnd));
+    EXPECT_GT(window_->GetLayout().RightWidth, 0);
+}
