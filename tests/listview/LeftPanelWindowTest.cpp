@@ -565,6 +565,12 @@ TEST_F(LeftPanelWindow, WhileTheRecycleBinIsCountedTheCursorShowsWorkInTheBackgr
         SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         return GetCursor();
     };
+    // Later window tests hover by the real cursor's place: it goes back at the end.
+    struct CursorBack {
+        POINT was = {};
+        CursorBack() { GetCursorPos(&was); }
+        ~CursorBack() { SetCursorPos(was.x, was.y); }
+    } cursorBack;
     ASSERT_TRUE(SetCursorPos(middle.x, middle.y));
     EXPECT_EQ(cursorOf(folders.hwnd), busy);
     EXPECT_EQ(cursorOf(PlvList::ItemsView.hwnd), busy);
