@@ -7,23 +7,14 @@
 #include "listview/Tiles.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
+#include "widgets/Panes.h"
 #include "widgets/WidgetList.h"
 
 #include <algorithm>
 
-namespace {
-
-bool RightWidgets()
-{
-    const std::vector<PlvWidgets::ListEntry> widgets = PlvWidgets::ReadList();
-    return std::any_of(widgets.begin(), widgets.end(), [](const PlvWidgets::ListEntry& w) { return w.side != 0; });
-}
-
-} // namespace
-
 bool MainWindow::HasRightColumn()
 {
-    return PlvRecent::ShownOnRight() || RightWidgets();
+    return PlvRecent::ShownOnRight() || PlvWidgets::SideHasWidgets(1);
 }
 
 int MainWindow::RecentColumnWidth(int dpi)
@@ -57,10 +48,10 @@ void MainWindow::FitRightColumn(int old)
         return;
     if (!PlvSettings::WidthLocked()) {
         bool recent = PlvRecent::ShownOnRight();
-        bool widgets = RightWidgets();
+        bool widgets = PlvWidgets::SideHasWidgets(1);
         int natural = recent ? RecentColumnWidth(dpi) : 0;
         if (widgets)
-            natural = std::max(natural, PlvScreen::Scale(260, dpi)); // the widget panes' automatic width
+            natural = std::max(natural, PlvWidgets::AutoWidth(dpi));
         int width = 0;
         if (recent || widgets)
             width = std::max(PlvScreen::Scale(80, dpi), recentWidthUser >= 0 ? recentWidthUser : natural);

@@ -59,9 +59,6 @@ public:
     // Placement of the live window.
     void FollowStartButton();
     void SavePlace();
-    // Keeps the middle of the window where it is when the right column appears, goes or changes its natural
-    // width; old is the column's width before the change.
-    void FitRightColumn(int old);
     bool SameScreenLayout() const;
     void OnScreensChanged();
     void ToggleOnTop();
