@@ -17,6 +17,10 @@ std::string FormatTime(const SYSTEMTIME& time);
 [[nodiscard]] bool ReadWholeFile(const wchar_t* path, std::string& bytes);
 const char* Bit(bool value);
 
+// The handlers of the table's rows that are built, each given the arguments after "widgets".
+int WidgetsFeed(Args& args);
+int WidgetsFetch(Args& args);
+
 // The sub-commands, each given the arguments after "widgets" (its own word first). A sub-command whose
 // handler is null is not built yet and answers with the usage text.
 using WidgetsHandler = int (*)(Args& args);
