@@ -2,12 +2,14 @@
 
 #include "app/Text.h"
 #include "app/lang/Lang.h"
+#include "listview/Payloads.h"
 
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace PlvWidgets {
 
@@ -37,6 +39,31 @@ std::string ReadCacheFile(const std::wstring& path)
 }
 
 } // namespace
+
+void FeedsFetchBody(const FeedsJob& job)
+{
+    auto result = std::make_unique<FetchResult>();
+    result->id = job.id;
+    result->sequence = job.sequence;
+    for (const std::wstring& address : job.addresses) {
+        FeedData feed = ReadFeed(address, job.network);
+        if (job.headlines >= 0 && feed.headlines.size() > (size_t)job.headlines)
+            feed.headlines.resize((size_t)job.headlines);
+        result->feeds.push_back(std::move(feed));
+    }
+    (void)PlvPayloads::Post(job.pane, MsgFetchResult, 0, std::move(result)); // freed by Post when refused
+}
+
+FeedData ReadFeed(const std::wstring& address, bool network)
+{
+    FeedData data;
+    PlvFeeds::Feed feed;
+    ReadFeedDocument(address, network, feed, data.error);
+    data.title = std::move(feed.title);
+    for (PlvFeeds::Item& item : feed.items)
+        data.headlines.push_back({std::move(item.title), std::move(item.link)});
+    return data;
+}
 
 void ReadFeedDocument(const std::wstring& address, bool network, PlvFeeds::Feed& feed, std::wstring& error)
 {
@@ -163,6 +190,11 @@ uint64_t IcsFilesStamp(const std::array<std::wstring, 5>& icsUrls)
         stamp = stamp * 1000003 + 1 + i + value;
     }
     return stamp;
+}
+
+uint64_t IcsFilesStamp(const Settings& settings)
+{
+    return IcsFilesStamp(std::array<std::wstring, 5>{settings.IcsUrl1, settings.IcsUrl2, settings.IcsUrl3, settings.IcsUrl4, settings.IcsUrl5});
 }
 
 } // namespace PlvWidgets

@@ -3,12 +3,19 @@
 // the texts of failed downloads, and the file operations the calendar's data path shares.
 #include "webdata/Feeds.h"
 #include "webdata/Http.h"
+#include "widgets/Panes.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace PlvWidgets {
+
+// The feeds thread's work: every address of the block read in turn (ReadFeed), each cut to the block's
+// number of headlines, and one FetchResult posted to the pane.
+void FeedsFetchBody(const FeedsJob& job);
+// One feed address as the widget keeps it (ReadFeedDocument's feed and error).
+FeedData ReadFeed(const std::wstring& address, bool network);
 
 // One feed address read for the widget: downloaded when the network is allowed, else (and after a failed
 // or unusable answer) from the cache, with the text of what went wrong. Only an answer the reader
@@ -32,5 +39,7 @@ bool LocalPathOf(const std::wstring& source, std::wstring& path);
 // A stamp that changes when a local calendar file among the five sources changes size or time; web
 // addresses and shares (never polled) leave it as it is.
 uint64_t IcsFilesStamp(const std::array<std::wstring, 5>& icsUrls);
+// The same over a calendar widget's IcsUrl1..IcsUrl5.
+uint64_t IcsFilesStamp(const Settings& settings);
 
 } // namespace PlvWidgets

@@ -2,6 +2,8 @@
 // application data folder (each case removes the files it made).
 #include "widgets/FeedsData.h"
 
+#include "listview/Payloads.h"
+
 #include "Loopback.h"
 #include "Support.h"
 
@@ -294,20 +296,21 @@ TEST(FeedsDataFiles, LocalPathOfTellsFilesFromWebAddresses)
 
 TEST(FeedsDataFiles, IcsFilesStampFollowsLocalFilesOnly)
 {
+    using Sources = std::array<std::wstring, 5>;
     TempFolder folder;
     const std::wstring file = folder.Path() + L"\\home.ics";
     WriteBytes(file, "BEGIN:VCALENDAR\r\n");
-    std::array<std::wstring, 5> sources = {L"", file, L"https://example.org/a.ics", L"\\\\server\\share\\b.ics", L""};
+    Sources sources = {L"", file, L"https://example.org/a.ics", L"\\\\server\\share\\b.ics", L""};
     const uint64_t first = PlvWidgets::IcsFilesStamp(sources);
     EXPECT_NE(first, 0u);
     EXPECT_EQ(PlvWidgets::IcsFilesStamp(sources), first);
 
     // Web addresses and shares are not polled: changing them leaves the stamp.
-    std::array<std::wstring, 5> others = sources;
+    Sources others = sources;
     others[2] = L"https://example.org/other.ics";
     others[3] = L"\\\\other\\share\\c.ics";
     EXPECT_EQ(PlvWidgets::IcsFilesStamp(others), first);
-    EXPECT_EQ(PlvWidgets::IcsFilesStamp({L"", L"", L"https://a.example/x.ics", L"\\\\s\\h\\y.ics", L""}), 0u);
+    EXPECT_EQ(PlvWidgets::IcsFilesStamp(Sources{L"", L"", L"https://a.example/x.ics", L"\\\\s\\h\\y.ics", L""}), 0u);
 
     // A new size changes it, and so does a new time at the same size.
     WriteBytes(file, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
@@ -322,9 +325,58 @@ TEST(FeedsDataFiles, IcsFilesStampFollowsLocalFilesOnly)
     EXPECT_NE(PlvWidgets::IcsFilesStamp(sources), grown);
 
     // The same file in another slot gives another stamp; a missing file still counts.
-    std::array<std::wstring, 5> moved = {file, L"", L"", L"", L""};
+    Sources moved = {file, L"", L"", L"", L""};
     EXPECT_NE(PlvWidgets::IcsFilesStamp(moved), PlvWidgets::IcsFilesStamp(sources));
-    EXPECT_NE(PlvWidgets::IcsFilesStamp({folder.Path() + L"\\missing.ics", L"", L"", L"", L""}), 0u);
+    EXPECT_NE(PlvWidgets::IcsFilesStamp(Sources{folder.Path() + L"\\missing.ics", L"", L"", L"", L""}), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FeedsData, TheFeedsThreadPostsOneResultWithEveryAddressCut)
+{
+    std::string twelve;
+    for (int i = 1; i <= 12; i++)
+        twelve += "<item><title>Story " + std::to_string(i) + "</title><link>/" + std::to_string(i) + "</link></item>";
+    server_->SetFile(L"twelve.xml", "<rss><channel><title>Twelve</title>" + twelve + "</channel></rss>");
+    const int closed = ClosedPort();
+    ASSERT_NE(closed, 0);
+
+    HWND pane = CreateWindowExW(0, L"STATIC", L"pane", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(pane);
+    PlvWidgets::FeedsJob job;
+    job.pane = pane;
+    job.id = L"w7";
+    job.sequence = 42;
+    job.network = true;
+    job.headlines = 5;
+    job.addresses = {server_->Url(L"/file/twelve.xml"), L"http://127.0.0.1:" + std::to_wstring(closed) + L"/"};
+    for (const std::wstring& address : job.addresses)
+        CacheOf(address);
+    PlvWidgets::FeedsFetchBody(job);
+
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, pane, PlvWidgets::MsgFetchResult, PlvWidgets::MsgFetchResult, PM_REMOVE));
+    std::unique_ptr<PlvWidgets::FetchResult> result =
+        PlvPayloads::Take<PlvWidgets::FetchResult>(pane, PlvWidgets::MsgFetchResult, message.lParam);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->id, L"w7");
+    EXPECT_EQ(result->sequence, 42u);
+    ASSERT_EQ(result->feeds.size(), 2u);
+    EXPECT_EQ(result->feeds[0].title, L"Twelve");
+    EXPECT_EQ(result->feeds[0].error, L"");
+    ASSERT_EQ(result->feeds[0].headlines.size(), 5u);
+    EXPECT_EQ(result->feeds[0].headlines[4].title, L"Story 5");
+    EXPECT_EQ(result->feeds[0].headlines[4].link, server_->Url(L"/5"));
+    EXPECT_EQ(result->feeds[1].error, NotReached);
+    EXPECT_TRUE(result->feeds[1].headlines.empty());
+
+    // A pane that is gone: the result is freed, nothing stays registered.
+    DestroyWindow(pane);
+    const size_t pending = PlvPayloads::Pending();
+    PlvWidgets::FeedsFetchBody(job);
+    EXPECT_EQ(PlvPayloads::Pending(), pending);
 }
 
 } // namespace
