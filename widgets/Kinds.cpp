@@ -508,9 +508,9 @@ void ForgetFetchedData(Live& live)
     live.placeLabel.clear();
     live.weatherAt = 0;
     // Whatever is still on its way was asked for with the old settings.
-    live.feedsSequence++;
-    live.calendarSequence++;
-    live.weatherSequence++;
+    live.feedsFloor = live.feedsSequence + 1;
+    live.calendarFloor = live.calendarSequence + 1;
+    live.weatherFloor = live.weatherSequence + 1;
     live.feedsFetching = false;
     live.calendarFetching = false;
     live.weatherFetching = false;

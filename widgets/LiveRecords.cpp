@@ -258,6 +258,22 @@ void StartCalendarFetch(HWND pane, Live& live, const SYSTEMTIME& windowStart, co
         live.calendarFetching = false;
 }
 
+namespace {
+
+// A result of a request made before the settings changed, or older than one already merged, is dropped.
+// The fetching mark stays up until the newest request is answered.
+bool Current(uint64_t sequence, uint64_t newest, uint64_t floor, uint64_t& merged, bool& fetching)
+{
+    if (sequence < floor || sequence <= merged)
+        return false;
+    merged = sequence;
+    if (sequence >= newest)
+        fetching = false;
+    return true;
+}
+
+} // namespace
+
 bool MergeResult(const FetchResult& result)
 {
     std::shared_ptr<Live> live = FindLive(result.id);
@@ -265,10 +281,11 @@ bool MergeResult(const FetchResult& result)
         return false;
     const uint64_t now = NowTick();
     if (result.isWeather) {
-        if (result.sequence != live->weatherSequence)
-            return false; // a newer request is on its way, or the settings changed since
-        live->weatherFetching = false;
+        if (!Current(result.sequence, live->weatherSequence, live->weatherFloor, live->weatherMerged,
+                     live->weatherFetching))
+            return false;
         if (result.placeKey != WeatherPlaceKey(live->settings)) {
+            live->weatherFetching = false;
             live->weatherAt = 0;
             return false;
         }
@@ -280,20 +297,19 @@ bool MergeResult(const FetchResult& result)
         return true;
     }
     if (result.isCalendar) {
-        if (result.sequence != live->calendarSequence)
+        if (!Current(result.sequence, live->calendarSequence, live->calendarFloor, live->calendarMerged,
+                     live->calendarFetching))
             return false;
         live->events = result.events;
         live->calendarNote = result.note;
         live->windowStart = result.windowStart;
         live->windowEnd = result.windowEnd;
-        live->calendarFetching = false;
         live->calendarAt = now;
         return true;
     }
-    if (result.sequence != live->feedsSequence)
+    if (!Current(result.sequence, live->feedsSequence, live->feedsFloor, live->feedsMerged, live->feedsFetching))
         return false;
     live->feeds = result.feeds;
-    live->feedsFetching = false;
     return true;
 }
 

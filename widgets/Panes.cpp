@@ -706,8 +706,12 @@ LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         LeftClick(pane, point);
         return 0;
     case WM_LBUTTONUP:
-        if (S().drag.armed)
+        if (S().drag.armed) {
+            // The drop lands where the button was released, even when that move was not reported before it.
+            if (S().drag.dragging)
+                DragMove(pane, point);
             EndDrag(true);
+        }
         return 0;
     case WM_RBUTTONDOWN:
         SetCapture(window);

@@ -125,10 +125,11 @@ struct Live {
     uint64_t weatherAt = 0;
     bool weatherFetching = false;
     int32_t weatherHour = -1;
-    // The newest fetch asked for, per kind of data; a result carrying an older number is stale.
-    uint64_t feedsSequence = 0;
-    uint64_t calendarSequence = 0;
-    uint64_t weatherSequence = 0;
+    // Per kind of data: the newest fetch asked for, the first one asked with the current settings (results
+    // of earlier ones are stale), and the newest one merged (an older result never replaces it).
+    uint64_t feedsSequence = 0, feedsFloor = 0, feedsMerged = 0;
+    uint64_t calendarSequence = 0, calendarFloor = 0, calendarMerged = 0;
+    uint64_t weatherSequence = 0, weatherFloor = 0, weatherMerged = 0;
 };
 
 // The table over one settings object, 46 entries in registry order; valid while that object lives.

@@ -143,15 +143,22 @@ TEST_F(WidgetPanesScreenTest, TitlesDragWidgetsAndSmallMovesChangeNothing)
     ASSERT_EQ(titles.size(), 3u);
     const POINT second = ScreenPoint(main, (titles[1].left + titles[1].right) / 2, (titles[1].top + titles[1].bottom) / 2);
 
+    // A first click brings the window forward; Wine passes the click that activates it to nobody.
+    const POINT first = ScreenPoint(main, (titles[0].left + titles[0].right) / 2, (titles[0].top + titles[0].bottom) / 2);
+    // The helper only starts xdotool: each script is given its own time before the next one starts.
+    ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(first.x) + L" " + std::to_wstring(first.y) +
+                                L" click 1"));
+    Sleep(700);
     ASSERT_TRUE(XdotoolAndWait(MouseDownAndMove(second, {second.x + 1, second.y + 1}) + L" sleep 0.2 mouseup 1"));
-    Sleep(300);
+    Sleep(1600);
     EXPECT_EQ(SideIds("right"), (std::vector<std::string>{"w1", "w2", "w3"})) << "within the drag distance";
 
     const RECT& third = titles[2];
     const POINT target = ScreenPoint(main, (third.left + third.right) / 2, third.bottom + 60);
     ASSERT_TRUE(XdotoolAndWait(MouseDownAndMove(second, target) + L" sleep 0.2 mouseup 1"));
     EXPECT_TRUE(WaitFor([] { return SideIds("right") == std::vector<std::string>{"w1", "w3", "w2"}; }, 3000))
-        << "the second title dropped below the third";
+        << "the second title dropped below the third: " << testing::PrintToString(SideIds("right")) << " from "
+        << second.x << "," << second.y << " to " << target.x << "," << target.y;
 }
 
 TEST_F(WidgetPanesScreenTest, APressOnABodyMovesTheWindowAndTabReachesTheWidgets)

@@ -173,13 +173,49 @@ TEST_F(LiveRecords, ResultsOfChangedSettingsAreDropped)
     ASSERT_EQ(live->feeds.size(), 1u);
     EXPECT_EQ(live->feeds[0].title, L"New");
 
-    Live calendar;
-    calendar.id = L"w1";
-    calendar.calendarSequence = 4;
-    calendar.calendarFetching = true;
-    ForgetFetchedData(calendar);
-    EXPECT_FALSE(calendar.calendarFetching);
-    EXPECT_NE(calendar.calendarSequence, 4u);
+    const std::wstring calendarId = Add(KindCalendar, 0);
+    RebuildLive();
+    std::shared_ptr<Live> calendar = FindLive(calendarId);
+    ReadCalendarWindow(*calendar, false);
+    ASSERT_TRUE(calendar->calendarFetching);
+    FetchResult events;
+    events.id = calendarId;
+    events.isCalendar = true;
+    events.sequence = calendar->calendarSequence;
+    events.events = {{{}, {}, false, L"Old source"}};
+    ForgetFetchedData(*calendar);
+    EXPECT_FALSE(calendar->calendarFetching) << "the next tick reads again";
+    EXPECT_FALSE(MergeResult(events));
+    EXPECT_TRUE(calendar->events.empty());
+}
+
+TEST_F(LiveRecords, CachedHeadlinesShowUntilTheNetworkAnswersAndNeverReplaceIt)
+{
+    const std::wstring id = Add(KindFeeds, 1);
+    ASSERT_TRUE(SetSetting(id, L"Feed1", L"https://example.org/feed"));
+    RebuildLive();
+    std::shared_ptr<Live> live = FindLive(id);
+    StartFeedsFetch(nullptr, *live, false); // the cache-only read at creation
+    const uint64_t cacheRead = live->feedsSequence;
+    SetMenuShown(true); // the network read
+    ASSERT_TRUE(live->feedsFetching);
+    const uint64_t networkRead = live->feedsSequence;
+    ASSERT_GT(networkRead, cacheRead);
+
+    FetchResult cached;
+    cached.id = id;
+    cached.sequence = cacheRead;
+    cached.feeds = {{L"Cached", {}, L""}};
+    FetchResult fresh = cached;
+    fresh.sequence = networkRead;
+    fresh.feeds[0].title = L"Fresh";
+    EXPECT_TRUE(MergeResult(cached));
+    EXPECT_EQ(live->feeds[0].title, L"Cached");
+    EXPECT_TRUE(live->feedsFetching) << "the network read is still running";
+    EXPECT_TRUE(MergeResult(fresh));
+    EXPECT_FALSE(live->feedsFetching);
+    EXPECT_FALSE(MergeResult(cached)) << "an older result arriving late";
+    EXPECT_EQ(live->feeds[0].title, L"Fresh");
 }
 
 TEST_F(LiveRecords, AFetchThatCannotStartIsTriedAgain)
