@@ -294,20 +294,21 @@ TEST(FeedsDataFiles, LocalPathOfTellsFilesFromWebAddresses)
 
 TEST(FeedsDataFiles, IcsFilesStampFollowsLocalFilesOnly)
 {
+    using Sources = std::array<std::wstring, 5>;
     TempFolder folder;
     const std::wstring file = folder.Path() + L"\\home.ics";
     WriteBytes(file, "BEGIN:VCALENDAR\r\n");
-    std::array<std::wstring, 5> sources = {L"", file, L"https://example.org/a.ics", L"\\\\server\\share\\b.ics", L""};
+    Sources sources = {L"", file, L"https://example.org/a.ics", L"\\\\server\\share\\b.ics", L""};
     const uint64_t first = PlvWidgets::IcsFilesStamp(sources);
     EXPECT_NE(first, 0u);
     EXPECT_EQ(PlvWidgets::IcsFilesStamp(sources), first);
 
     // Web addresses and shares are not polled: changing them leaves the stamp.
-    std::array<std::wstring, 5> others = sources;
+    Sources others = sources;
     others[2] = L"https://example.org/other.ics";
     others[3] = L"\\\\other\\share\\c.ics";
     EXPECT_EQ(PlvWidgets::IcsFilesStamp(others), first);
-    EXPECT_EQ(PlvWidgets::IcsFilesStamp({L"", L"", L"https://a.example/x.ics", L"\\\\s\\h\\y.ics", L""}), 0u);
+    EXPECT_EQ(PlvWidgets::IcsFilesStamp(Sources{L"", L"", L"https://a.example/x.ics", L"\\\\s\\h\\y.ics", L""}), 0u);
 
     // A new size changes it, and so does a new time at the same size.
     WriteBytes(file, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
@@ -322,9 +323,9 @@ TEST(FeedsDataFiles, IcsFilesStampFollowsLocalFilesOnly)
     EXPECT_NE(PlvWidgets::IcsFilesStamp(sources), grown);
 
     // The same file in another slot gives another stamp; a missing file still counts.
-    std::array<std::wstring, 5> moved = {file, L"", L"", L"", L""};
+    Sources moved = {file, L"", L"", L"", L""};
     EXPECT_NE(PlvWidgets::IcsFilesStamp(moved), PlvWidgets::IcsFilesStamp(sources));
-    EXPECT_NE(PlvWidgets::IcsFilesStamp({folder.Path() + L"\\missing.ics", L"", L"", L"", L""}), 0u);
+    EXPECT_NE(PlvWidgets::IcsFilesStamp(Sources{folder.Path() + L"\\missing.ics", L"", L"", L"", L""}), 0u);
 }
 
 } // namespace
