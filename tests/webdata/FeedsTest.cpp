@@ -343,6 +343,12 @@ TEST(FeedsParse, TheEncodingComesFromTheDocument)
     const Outcome utf8 = Read("\r\n <?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Rss("<title>Caf\xC3\xA9</title>"));
     ASSERT_TRUE(utf8.ok) << PlvTestSupport::Printable(utf8.error);
     EXPECT_EQ(utf8.feed.title, L"Caf\u00e9");
+    // Wine 8's reader refuses ISO-8859-1: this case is read on Windows only.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        return;
+    const Outcome latin1 = Read("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Rss("<title>Caf\xE9</title>"));
+    ASSERT_TRUE(latin1.ok) << PlvTestSupport::Printable(latin1.error);
+    EXPECT_EQ(latin1.feed.title, L"Caf\u00e9");
 }
 
 TEST(FeedsText, EntitiesSpacesAndBlockTags)
