@@ -28,7 +28,7 @@ constexpr size_t MaxElements = 400000;
 constexpr size_t MaxStack = 64; // open elements besides the sentinel root
 constexpr size_t MaxAttributes = 12;
 constexpr size_t MaxAttributeValue = 2048;
-constexpr size_t TextPiece = 8192;
+constexpr size_t TextChunk = 8192;
 constexpr UINT ReaderDepth = 72;
 
 struct Attribute {
@@ -203,9 +203,9 @@ const wchar_t* BuildTree(IXmlReader* reader, size_t inputBytes, Node& root)
             std::wstring& target = stack.back()->text;
             const wchar_t* value = nullptr;
             UINT length = 0;
-            if (target.size() >= TextPiece || FAILED(reader->GetValue(&value, &length)) || !value)
+            if (target.size() >= TextChunk || FAILED(reader->GetValue(&value, &length)) || !value)
                 break;
-            target.append(value, length < TextPiece ? length : TextPiece);
+            target.append(value, length < TextChunk ? length : TextChunk);
             break;
         }
         case XmlNodeType_EndElement:

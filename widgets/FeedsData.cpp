@@ -138,9 +138,9 @@ void WriteCacheFile(const std::wstring& path, const std::string& bytes)
         return;
     bool written = true;
     for (size_t done = 0; done < bytes.size() && written;) {
-        const DWORD piece = bytes.size() - done > 0x40000000 ? 0x40000000 : (DWORD)(bytes.size() - done);
+        const DWORD chunk = bytes.size() - done > 0x40000000 ? 0x40000000 : (DWORD)(bytes.size() - done);
         DWORD wrote = 0;
-        written = WriteFile(file, bytes.data() + done, piece, &wrote, nullptr) && wrote == piece;
+        written = WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) && wrote == chunk;
         done += wrote;
     }
     CloseHandle(file);

@@ -402,7 +402,7 @@ TEST(FeedsParse, DamagedDocumentsAreReadOrRefusedQuickly)
     };
     const std::vector<std::string> sources = {Fixture("atom.xml"), Fixture("rss2.xml"), Fixture("rss1.xml"),
                                               Fixture("twelve.xml"), Fixture("doctype.xml")};
-    const char* const pieces[] = {"<", ">", "&", "&#x", ";", "</title>", "<title>", "<![CDATA[", "]]>", "\"",
+    const char* const fragments[] = {"<", ">", "&", "&#x", ";", "</title>", "<title>", "<![CDATA[", "]]>", "\"",
                                   "xml:base=\"", "<!DOCTYPE x>", "\xEF\xBB\xBF", "\xC3", "\0", "<item>", "<entry>"};
     std::mt19937 random(20261214);
     const auto start = std::chrono::steady_clock::now();
@@ -421,8 +421,8 @@ TEST(FeedsParse, DamagedDocumentsAreReadOrRefusedQuickly)
                 document.erase(at, 1 + random() % 16);
                 break;
             case 2: {
-                const char* piece = pieces[random() % std::size(pieces)];
-                document.insert(at, piece, std::max<size_t>(1, strlen(piece)));
+                const char* fragment = fragments[random() % std::size(fragments)];
+                document.insert(at, fragment, std::max<size_t>(1, strlen(fragment)));
                 break;
             }
             case 3:

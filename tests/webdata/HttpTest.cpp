@@ -88,7 +88,7 @@ TEST_F(HttpDownload, BodiesArriveWholeUpToTheLimit)
     } cases[] = {
         {L"/exact", 0, 200, 4194304},  // exactly the limit
         {L"/over", 223, 200, 0},       // one byte more: nothing handed back
-        {L"/chunked", 0, 200, 100000}, // no length, pieces
+        {L"/chunked", 0, 200, 100000}, // no length, in chunks
         {L"/close", 0, 200, 70000},    // ended by closing the connection
         {L"/missing", 0, 404, 8},      // the status is not judged
     };
