@@ -96,7 +96,7 @@ void DefaultAction(ListView& list, int row)
 {
     if (!list.root || !IsValidRow(list, row))
         return;
-    const ListItem& entry = Rows(list)[static_cast<size_t>(row)];
+    const ListItem& entry = RowAt(list, row);
     if (entry.isFolder && !entry.isShellFolder && DefaultTargetShown(list, entry).empty())
         OpenPopup(list, row);
     else
@@ -183,7 +183,7 @@ LRESULT OnTooltipText(ListView& list, NMHDR* header)
     info->szText[0] = 0;
     info->hinst = nullptr;
     if (IsValidRow(list, list.hoverRow)) {
-        const ListItem& row = Rows(list)[static_cast<size_t>(list.hoverRow)];
+        const ListItem& row = RowAt(list, list.hoverRow);
         if (&list == &FoldersView) {
             // The Recycle Bin's count comes here with the left panel's part.
             if (row.isShellFolder && row.isFolder) {
@@ -283,7 +283,7 @@ void OnButtonDown(ListView& list, int x, int y)
     }
     // Group-row drags, tick presses and row drags of the left panel take the press here with
     // their parts.
-    const ListItem& entry = Rows(list)[static_cast<size_t>(row)];
+    const ListItem& entry = RowAt(list, row);
     if (IsSpecialRow(entry)) {
         StartWindowDrag(list);
         return;
@@ -389,7 +389,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             GetCursorPos(&point);
             ScreenToClient(window, &point);
             int row = HitTest(*list, point.x, point.y);
-            if (IsValidRow(*list, row) && Rows(*list)[static_cast<size_t>(row)].kind == KindRecentLine) {
+            if (IsValidRow(*list, row) && RowAt(*list, row).kind == KindRecentLine) {
                 SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
                 return TRUE;
             }

@@ -133,10 +133,11 @@ void LayoutSingleColumn(ListView& list)
     SetColumnWidths(list, {std::max(0, ClientWidth(list) - 2 * m)});
     list.cellRects.clear();
     list.rowTops.clear();
-    const std::vector<ListItem>& rows = Rows(list);
+    // A list without varying heights reads no row here: the results list makes its rows only
+    // when they are shown.
     if (&list == &ItemsView && list.varyingHeights && PlvSettings::LeftIconView()) {
         std::vector<int32_t> kinds;
-        for (const ListItem& row : rows) {
+        for (const ListItem& row : Rows(list)) {
             if (row.kind == KindLine)
                 kinds.push_back(TileLine);
             else if (row.kind >= KindSpace && row.kind <= KindEndOfGroups)
@@ -155,7 +156,7 @@ void LayoutSingleColumn(ListView& list)
     } else if (list.varyingHeights) {
         // The recent rows as tiles lay out here with the recent list's part.
         std::vector<int32_t> kinds;
-        for (const ListItem& row : rows)
+        for (const ListItem& row : Rows(list))
             kinds.push_back(row.kind);
         list.rowTops = RowTops(kinds, h);
     }
