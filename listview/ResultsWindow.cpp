@@ -253,10 +253,11 @@ bool SearchResultsKey(UINT key)
     if (s < 0)
         return false;
     ClosePopupsOfResults();
-    SetHover(ResultsView, s, false);
+    // Scrolling first: a scroll drops the hover, and the hover is the selection Enter starts.
     int32_t first = FirstRowShowing(ResultsView.firstRow, s, visible);
     if (first != ResultsView.firstRow)
         ScrollToRow(ResultsView, first);
+    SetHover(ResultsView, s, false);
     return true;
 }
 
