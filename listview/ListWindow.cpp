@@ -544,6 +544,10 @@ void ApplyProgramsTree(ProgramsTree* tree)
 
     SavedSelection saved = SaveSelection(MainView);
 
+    // Shown results are filled again from the new tree below: their hits need not become rows.
+    const bool refillResults = SearchResultsShown();
+    if (refillResults)
+        DropResultHits(SearchState());
     ForgetProgramIndex();
     delete CurrentTree;
     CurrentTree = tree;
@@ -568,7 +572,7 @@ void ApplyProgramsTree(ProgramsTree* tree)
             Invalidate(MainView);
     }
     // The results may hold rows of the old tree.
-    if (SearchResultsShown())
+    if (refillResults)
         FillSearchResults();
     ReopenPath();
     if (mainWindow)

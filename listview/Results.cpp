@@ -72,6 +72,14 @@ void FreezeResultRows(SearchResultsState& state)
     state.madeRows.clear();
 }
 
+void DropResultHits(SearchResultsState& state)
+{
+    if (state.runRowIndex >= 0)
+        state.runRowIndex -= static_cast<int32_t>(state.programHits.Size());
+    state.programHits = PlvSearch::HitList();
+    state.madeRows.clear();
+}
+
 void ApplyIconsToResultRows(SearchResultsState& state, const ProgramsView::ProgramIcons& icons,
                             std::vector<const ListItem*>& changed)
 {

@@ -73,6 +73,9 @@ void BuildHitRows(SearchResultsState& state, PlvSearch::HitList programHits, std
 // need the hits' index no more (the rows read so far are kept as they are). The rows keep their
 // places.
 void FreezeResultRows(SearchResultsState& state);
+// The program hits forgotten without making them rows, for a refill that replaces them: the rows
+// after them stay, the Run row keeps its index among them.
+void DropResultHits(SearchResultsState& state);
 // The shown rows' copies of the icons that arrived: the rows with one of the icons' paths take it,
 // as ProgramsView::ApplyIcons gives it to the tree; rows not made yet read it from the tree
 // when they are made. The rows changed are added to changed.

@@ -80,6 +80,9 @@ std::vector<ListItem> SettingRows(const SearchResultsState& state)
 void Refill(SearchResultsState& state)
 {
     ClosePopupsOfResults();
+    // The old hits are replaced: were the index made again for them, they would first be made
+    // into rows, every one.
+    DropResultHits(state);
     PlvSearch::HitList programs = state.patternValid ? ProgramHits(state) : PlvSearch::HitList();
     BuildHitRows(state, std::move(programs), SettingRows(state), PlvSearch::SearchFilesOn(), RunRowIcon());
     state.rowSources.clear();

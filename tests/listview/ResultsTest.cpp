@@ -307,6 +307,20 @@ TEST(SearchHitRows, FrozenRowsKeepWhatWasReadAndNeedTheIndexNoMore)
     EXPECT_EQ(state.At(runRow).name, L"Run \"tool\"");
 }
 
+TEST(SearchHitRows, DroppedHitsLeaveTheRowsAfterThemAndTheRunRow)
+{
+    ManyHits menu(50);
+    PlvList::SearchResultsState state = menu.Shown({Row(L"tool.txt", L"C:\\d\\tool.txt")});
+    (void)state.At(3);
+    ASSERT_EQ(state.runRowIndex, 102);
+    PlvList::DropResultHits(state);
+    EXPECT_EQ(state.Count(), 3);
+    EXPECT_EQ(state.runRowIndex, 2);
+    EXPECT_TRUE(state.madeRows.empty());
+    EXPECT_EQ(state.At(0).name, L"Tool settings");
+    EXPECT_EQ(state.At(state.runRowIndex).name, L"Run \"tool\"");
+}
+
 TEST(SearchHitRows, TheKeptSelectionMakesOnlyTheRowsWithItsPath)
 {
     ManyHits menu(250);
