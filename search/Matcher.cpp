@@ -643,6 +643,7 @@ void NameIndex::Clear()
 {
     generation_++;
     roots_.clear();
+    folded_.clear();
     entries_.clear();
     keyIds_.clear();
     byRank_.clear();
@@ -702,17 +703,20 @@ void NameIndex::AddEntry(const ListItem& item, const ListItem* folder, uint32_t 
     entry.item = &item;
     entry.folder = folder;
     entry.root = root;
-    entry.lowered = Lower(item.name);
+    std::wstring lowered = Lower(item.name);
     entry.wordStartMask = WordStartMask(item.name);
+    entry.length = static_cast<uint32_t>(lowered.size());
+    entry.loweredAt = entry.globAt = static_cast<uint32_t>(folded_.size());
+    folded_ += lowered;
     if (std::any_of(item.name.begin(), item.name.end(), [](wchar_t c) { return c >= 0x80; })) {
         std::wstring folded = item.name;
         FoldForGlob(folded);
-        if (folded != entry.lowered) {
-            entry.globSame = false;
-            entry.globFolded = std::move(folded);
+        if (folded != lowered) {
+            entry.globAt = static_cast<uint32_t>(folded_.size());
+            folded_ += folded;
         }
     }
-    entry.nameId = nameIds.try_emplace(entry.lowered, static_cast<uint32_t>(nameIds.size())).first->second;
+    entry.nameId = nameIds.try_emplace(std::move(lowered), static_cast<uint32_t>(nameIds.size())).first->second;
     entry.firstKey = static_cast<uint32_t>(keyIds_.size());
     for (std::wstring& key : ItemKeys(item))
         keyIds_.push_back(keyIds.try_emplace(std::move(key), static_cast<uint32_t>(keyIds.size())).first->second);
@@ -887,6 +891,7 @@ HitList NameIndex::Find(int32_t mode, const std::wstring& pattern, bool* invalid
                         pattern.find(lastPattern_) != std::wstring::npos &&
                         (effective == ModePlainText || lastPattern_.find_first_not_of(L'*') != std::wstring::npos);
 
+    const std::wstring_view folded(folded_);
     std::vector<uint32_t> matched;
     std::vector<uint8_t> wordStarts;
     const size_t candidates = narrow ? lastMatched_.size() : entries_.size();
@@ -895,8 +900,8 @@ HitList NameIndex::Find(int32_t mode, const std::wstring& pattern, bool* invalid
     auto test = [&](uint32_t index) {
         const Entry& entry = entries_[index];
         bool atWordStart = false;
-        if (compiled.TestFolded(entry.item->name, entry.wordStartMask, entry.lowered,
-                                entry.globSame ? entry.lowered : entry.globFolded, atWordStart)) {
+        if (compiled.TestFolded(entry.item->name, entry.wordStartMask, folded.substr(entry.loweredAt, entry.length),
+                                folded.substr(entry.globAt, entry.length), atWordStart)) {
             matched.push_back(index);
             wordStarts.push_back(atWordStart ? 1 : 0);
         }

@@ -124,10 +124,12 @@ private:
         uint32_t suffixRank = 0; // the same for "name (folder)"
         bool keyed = false;      // the name has a sort key
         bool suffixKeyed = false; // "name (folder)" has one (made only for shared names)
-        bool globSame = true;    // the wildcards fold the name as plain text does
+        // The name folded as plain text compares it (Lower) and as the wildcards do (FoldForGlob,
+        // most often the same place), both of its length, in folded_.
+        uint32_t loweredAt = 0;
+        uint32_t globAt = 0;
+        uint32_t length = 0;
         uint64_t wordStartMask = 0; // bit p: a word begins at place p of the name
-        std::wstring lowered;
-        std::wstring globFolded; // only when !globSame
         std::string sortKey;     // until the ranks are made
     };
     using HitRef = HitList::Ref;
@@ -146,6 +148,7 @@ private:
     std::vector<SearchRoot> roots_;
     uint64_t generation_ = 0; // changes whenever the entries do: the hit lists of before go stale
     std::vector<Entry> entries_;
+    std::wstring folded_; // the folded names one after the other: a search reads them in a row
     std::vector<uint32_t> keyIds_;
     std::vector<uint32_t> byRank_; // entry index * 2 (+1 for "name (folder)"), in (rank, walk) order
     // Per call stamps, so nothing is cleared between calls.
