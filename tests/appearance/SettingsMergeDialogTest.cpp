@@ -2,6 +2,8 @@
 // give back.
 #include "appearance/SettingsFile.h"
 
+#include "app/Places.h"
+
 #include "../app/DialogSupport.h"
 #include "SettingsValues.h"
 #include "Support.h"
@@ -140,6 +142,12 @@ TEST_F(SettingsMergeDialog, CancelLeavesTheTicksAlone)
         });
     EXPECT_FALSE(merged);
     EXPECT_EQ(ticks, (std::vector<bool>{true, true}));
+    // The dialog's place is kept for the next time, under the screen layout's copy of its key.
+    std::wstring key = PlvPlaces::PlacesKey(L"Software\\TAVIK\\Pilvandor\\Dialogs\\SettingsFile");
+    HKEY place = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &place), ERROR_SUCCESS) << Printable(key);
+    if (place)
+        RegCloseKey(place);
 }
 
 } // namespace

@@ -222,4 +222,55 @@ TEST_F(SettingsFileCommand, RestoreOverwriteReplacesTheScope)
     EXPECT_EQ(RawOf(L"Schedule", L"S"), std::string("4:\5\0\0\0", 6));
 }
 
+TEST_F(SettingsFileCommand, RestoreOverwriteRoundTripsAndPutsBackWhatTheRegistryRefuses)
+{
+    Text(L"Menu", L"a=b", L"\tx=[y%\r\n");
+    Text(L"Menu", L"[start", L"[kept");
+    Text(L"Appearance", L"Background", L"%TEMP%\\x.png", REG_EXPAND_SZ);
+    Text(L"", L"SearchHistory", std::wstring(L"one\0\0two\0", 10), REG_MULTI_SZ);
+    Text(L"Groups\\g2", L"Name", L"Docs");
+    Text(L"Groups\\g2", L"Sources", std::wstring(L"web\thttps://example.org/\0", 27), REG_MULTI_SZ);
+    Text(L"Programs\\Groups\\4", L"Items", std::wstring(L"a.lnk\0", 6), REG_MULTI_SZ);
+    Text(L"Widgets", L"List", std::wstring(L"w1\tclock\tleft\0", 15), REG_MULTI_SZ);
+    Number(L"Places\\L1\\Float", L"Left", 5);
+    Number(L"Places\\L1\\Float\\Deep", L"Top", 6);
+    std::wstring first = folder_.Path() + L"\\first.plvset", second = folder_.Path() + L"\\second.plvset";
+    RunTest(L"settingsfile export \"" + first + L"\"", 0);
+
+    Number(L"Menu", L"a=b", 1);
+    Number(L"Tabs", L"New", 1);
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, (Program + L"\\Places\\L1\\Float\\Deep").c_str()), ERROR_SUCCESS);
+    std::vector<std::string> lines = RunTest(L"settingsfile restore overwrite \"" + first + L"\"", 0);
+    ASSERT_FALSE(lines.empty());
+    ExpectBackupLine(lines.back(), "");
+    RunTest(L"settingsfile export \"" + second + L"\"", 0);
+    std::string bytes = ReadFileBytes(first);
+    for (const char* line : {"\r\na%3Db=sz:%09x=[y%25%0D%0A\r\n", "\r\n%5Bstart=sz:[kept\r\n"})
+        EXPECT_NE(bytes.find(line), std::string::npos) << line;
+    EXPECT_EQ(ReadFileBytes(second), bytes);
+    EXPECT_EQ(RawOf(L"Tabs", L"New"), "<absent>");
+    // Text with variables comes back as plain text, unexpanded.
+    std::wstring plain = L"%TEMP%\\x.png";
+    EXPECT_EQ(RawOf(L"Appearance", L"Background"),
+              "1:" + std::string(reinterpret_cast<const char*>(plain.c_str()), (plain.size() + 1) * 2));
+
+    // The third value lies under a key name the registry refuses.
+    std::wstring refused = folder_.Path() + L"\\refused.plvset";
+    WriteBytes(refused, "TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:1\r\n"
+                        "[Appearance]\r\nA=dword:2\r\n[Places\\" + std::string(300, 'x') + "]\r\nLeft=dword:3\r\n");
+    lines = RunTest(L"settingsfile restore overwrite \"" + refused + L"\"", 1);
+    ASSERT_FALSE(lines.empty());
+    // The line is cut at the command line's 511 characters; the reason begins within them.
+    EXPECT_EQ(lines.back().rfind("result=refused backup=", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(" error=The registry refused a value (Places\\" + std::string(300, 'x') + "\\Left)"),
+              std::string::npos)
+        << lines.back();
+    size_t end = lines.back().find(" error=");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_TRUE(DeleteFileA(lines.back().substr(22, end - 22).c_str())) << lines.back();
+    std::wstring third = folder_.Path() + L"\\third.plvset";
+    RunTest(L"settingsfile export \"" + third + L"\"", 0);
+    EXPECT_EQ(ReadFileBytes(third), bytes);
+}
+
 } // namespace
