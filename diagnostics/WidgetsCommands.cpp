@@ -21,7 +21,7 @@ const WidgetsCommand Table[] = {
     {L"need", 3, 4, nullptr},
     {L"layout", 3, 4, nullptr},
     {L"calc", 2, 2, nullptr},
-    {L"ics", 2, 4, nullptr},
+    {L"ics", 2, 4, WidgetsIcs},
     {L"feed", 2, 2, WidgetsFeed},
     {L"fetch", 2, 2, WidgetsFetch},
     {L"wincal", 1, 2, nullptr},

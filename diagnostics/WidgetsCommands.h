@@ -31,4 +31,7 @@ struct WidgetsCommand {
     WidgetsHandler handler;
 };
 
+// ics FILE [FROM TO]: the events of a calendar file in a window, at most 500.
+int WidgetsIcs(Args& args);
+
 } // namespace PlvTest

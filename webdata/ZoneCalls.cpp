@@ -55,7 +55,7 @@ bool HasDynamicForms()
 
 bool UtcToZone(const DYNAMIC_TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& utc, SYSTEMTIME& local)
 {
-    if (Forms().toLocal)
+    if (zone && Forms().toLocal)
         return Forms().toLocal(zone, &utc, &local) != FALSE;
     TIME_ZONE_INFORMATION plain;
     return SystemTimeToTzSpecificLocalTime(StaticPart(zone, plain), &utc, &local) != FALSE;
@@ -63,7 +63,7 @@ bool UtcToZone(const DYNAMIC_TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& utc,
 
 bool ZoneToUtc(const DYNAMIC_TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& local, SYSTEMTIME& utc)
 {
-    if (Forms().toUtc)
+    if (zone && Forms().toUtc)
         return Forms().toUtc(zone, &local, &utc) != FALSE;
     TIME_ZONE_INFORMATION plain;
     return TzSpecificLocalTimeToSystemTime(StaticPart(zone, plain), &local, &utc) != FALSE;

@@ -9,7 +9,8 @@
 
 namespace PlvZoneCalls {
 
-// zone == nullptr means the PC's own zone. False when the system refuses the conversion.
+// zone == nullptr means the PC's own zone, converted by the older forms (the dynamic ones want a record).
+// False when the system refuses the conversion.
 bool UtcToZone(const DYNAMIC_TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& utc, SYSTEMTIME& local);
 bool ZoneToUtc(const DYNAMIC_TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& local, SYSTEMTIME& utc);
 

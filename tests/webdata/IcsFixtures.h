@@ -1,0 +1,259 @@
+#pragma once
+// Calendar documents shared by the reader's tests: the standard's recurrence examples in New York time,
+// each with the instances the standard lists for it.
+#include "webdata/Ics.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace IcsFixtures {
+
+// New York's rules since 1967, as the standard's own VTIMEZONE example gives them.
+inline const char* NewYorkZone()
+{
+    return "BEGIN:VTIMEZONE\r\n"
+           "TZID:America/New_York\r\n"
+           "LAST-MODIFIED:20050809T050000Z\r\n"
+           "BEGIN:DAYLIGHT\r\n"
+           "DTSTART:19670430T020000\r\n"
+           "RRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=-1SU;UNTIL=19730429T070000Z\r\n"
+           "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nTZNAME:EDT\r\n"
+           "END:DAYLIGHT\r\n"
+           "BEGIN:STANDARD\r\n"
+           "DTSTART:19671029T020000\r\n"
+           "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;UNTIL=20061029T060000Z\r\n"
+           "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nTZNAME:EST\r\n"
+           "END:STANDARD\r\n"
+           "BEGIN:DAYLIGHT\r\n"
+           "DTSTART:19740106T020000\r\nRDATE:19750223T020000\r\n"
+           "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nTZNAME:EDT\r\n"
+           "END:DAYLIGHT\r\n"
+           "BEGIN:DAYLIGHT\r\n"
+           "DTSTART:19760425T020000\r\n"
+           "RRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=-1SU;UNTIL=19860427T070000Z\r\n"
+           "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nTZNAME:EDT\r\n"
+           "END:DAYLIGHT\r\n"
+           "BEGIN:DAYLIGHT\r\n"
+           "DTSTART:19870405T020000\r\n"
+           "RRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU;UNTIL=20060402T070000Z\r\n"
+           "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nTZNAME:EDT\r\n"
+           "END:DAYLIGHT\r\n"
+           "BEGIN:DAYLIGHT\r\n"
+           "DTSTART:20070311T020000\r\n"
+           "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+           "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nTZNAME:EDT\r\n"
+           "END:DAYLIGHT\r\n"
+           "BEGIN:STANDARD\r\n"
+           "DTSTART:20071104T020000\r\n"
+           "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+           "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nTZNAME:EST\r\n"
+           "END:STANDARD\r\n"
+           "END:VTIMEZONE\r\n";
+}
+
+// One example: the event's start (New York wall time), its further lines, the window, and the instances
+// in UTC. expected: "@13" or "@14" sets the UTC hour (09:00 EDT or EST) of the dates after it; a date is
+// YYYY-MM-DD; "A..B" is every day from A to B, "A..B/n" every n-th day.
+struct RfcExample {
+    const char* name;
+    const char* start;
+    const char* lines;
+    const char* from;
+    const char* to;
+    const char* expected;
+};
+
+inline const std::vector<RfcExample>& RfcExamples()
+{
+    static const std::vector<RfcExample> examples = {
+        {"daily for 10", "19970902T090000", "RRULE:FREQ=DAILY;COUNT=10", "1997-09-02", "1997-09-12",
+         "@13 1997-09-02..1997-09-11"},
+        {"daily until", "19970902T090000", "RRULE:FREQ=DAILY;UNTIL=19971224T000000Z", "1997-09-02", "1997-12-24",
+         "@13 1997-09-02..1997-10-25 @14 1997-10-26..1997-12-23"},
+        {"every other day", "19970902T090000", "RRULE:FREQ=DAILY;INTERVAL=2", "1997-09-02", "1997-12-02",
+         "@13 1997-09-02..1997-10-24/2 @14 1997-10-26..1997-12-01/2"},
+        {"every 10 days, 5 times", "19970902T090000", "RRULE:FREQ=DAILY;INTERVAL=10;COUNT=5", "1997-09-02",
+         "1997-10-13", "@13 1997-09-02 1997-09-12 1997-09-22 1997-10-02 1997-10-12"},
+        {"january days, yearly", "19980101T090000",
+         "RRULE:FREQ=YEARLY;UNTIL=20000131T140000Z;BYMONTH=1;BYDAY=SU,MO,TU,WE,TH,FR,SA", "1998-01-01",
+         "2000-02-01", "@14 1998-01-01..1998-01-31 1999-01-01..1999-01-31 2000-01-01..2000-01-31"},
+        {"january days, daily", "19980101T090000", "RRULE:FREQ=DAILY;UNTIL=20000131T140000Z;BYMONTH=1",
+         "1998-01-01", "2000-02-01", "@14 1998-01-01..1998-01-31 1999-01-01..1999-01-31 2000-01-01..2000-01-31"},
+        {"weekly for 10", "19970902T090000", "RRULE:FREQ=WEEKLY;COUNT=10", "1997-09-02", "1997-11-05",
+         "@13 1997-09-02..1997-10-21/7 @14 1997-10-28 1997-11-04"},
+        {"weekly until", "19970902T090000", "RRULE:FREQ=WEEKLY;UNTIL=19971224T000000Z", "1997-09-02",
+         "1997-12-24", "@13 1997-09-02..1997-10-21/7 @14 1997-10-28..1997-12-23/7"},
+        {"every other week", "19970902T090000", "RRULE:FREQ=WEEKLY;INTERVAL=2;WKST=SU", "1997-09-02",
+         "1998-02-18", "@13 1997-09-02..1997-10-14/14 @14 1997-10-28..1998-02-17/14"},
+        {"tuesday and thursday until", "19970902T090000",
+         "RRULE:FREQ=WEEKLY;UNTIL=19971007T000000Z;WKST=SU;BYDAY=TU,TH", "1997-09-02", "1997-10-03",
+         "@13 1997-09-02 1997-09-04 1997-09-09 1997-09-11 1997-09-16 1997-09-18 1997-09-23 1997-09-25 "
+         "1997-09-30 1997-10-02"},
+        {"tuesday and thursday count", "19970902T090000", "RRULE:FREQ=WEEKLY;COUNT=10;WKST=SU;BYDAY=TU,TH",
+         "1997-09-02", "1997-10-03",
+         "@13 1997-09-02 1997-09-04 1997-09-09 1997-09-11 1997-09-16 1997-09-18 1997-09-23 1997-09-25 "
+         "1997-09-30 1997-10-02"},
+        {"every other week mo we fr", "19970901T090000",
+         "RRULE:FREQ=WEEKLY;INTERVAL=2;UNTIL=19971224T000000Z;WKST=SU;BYDAY=MO,WE,FR", "1997-09-01",
+         "1997-12-23",
+         "@13 1997-09-01 1997-09-03 1997-09-05 1997-09-15 1997-09-17 1997-09-19 1997-09-29 1997-10-01 "
+         "1997-10-03 1997-10-13 1997-10-15 1997-10-17 @14 1997-10-27 1997-10-29 1997-10-31 1997-11-10 "
+         "1997-11-12 1997-11-14 1997-11-24 1997-11-26 1997-11-28 1997-12-08 1997-12-10 1997-12-12 1997-12-22"},
+        {"every other week tu th, 8", "19970902T090000", "RRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=8;WKST=SU;BYDAY=TU,TH",
+         "1997-09-02", "1997-10-17",
+         "@13 1997-09-02 1997-09-04 1997-09-16 1997-09-18 1997-09-30 1997-10-02 1997-10-14 1997-10-16"},
+        {"first friday, 10", "19970905T090000", "RRULE:FREQ=MONTHLY;COUNT=10;BYDAY=1FR", "1997-09-05",
+         "1998-06-06",
+         "@13 1997-09-05 1997-10-03 @14 1997-11-07 1997-12-05 1998-01-02 1998-02-06 1998-03-06 1998-04-03 "
+         "@13 1998-05-01 1998-06-05"},
+        {"first friday until", "19970905T090000", "RRULE:FREQ=MONTHLY;UNTIL=19971224T000000Z;BYDAY=1FR",
+         "1997-09-05", "1997-12-06", "@13 1997-09-05 1997-10-03 @14 1997-11-07 1997-12-05"},
+        {"first and last sunday", "19970907T090000", "RRULE:FREQ=MONTHLY;INTERVAL=2;COUNT=10;BYDAY=1SU,-1SU",
+         "1997-09-07", "1998-06-01",
+         "@13 1997-09-07 1997-09-28 @14 1997-11-02 1997-11-30 1998-01-04 1998-01-25 1998-03-01 1998-03-29 "
+         "@13 1998-05-03 1998-05-31"},
+        {"second-to-last monday", "19970922T090000", "RRULE:FREQ=MONTHLY;COUNT=6;BYDAY=-2MO", "1997-09-22",
+         "1998-02-17", "@13 1997-09-22 1997-10-20 @14 1997-11-17 1997-12-22 1998-01-19 1998-02-16"},
+        {"third-to-last day", "19970928T090000", "RRULE:FREQ=MONTHLY;BYMONTHDAY=-3", "1997-09-28", "1998-02-27",
+         "@13 1997-09-28 @14 1997-10-29 1997-11-28 1997-12-29 1998-01-29 1998-02-26"},
+        {"2nd and 15th", "19970902T090000", "RRULE:FREQ=MONTHLY;COUNT=10;BYMONTHDAY=2,15", "1997-09-02",
+         "1998-01-16",
+         "@13 1997-09-02 1997-09-15 1997-10-02 1997-10-15 @14 1997-11-02 1997-11-15 1997-12-02 1997-12-15 "
+         "1998-01-02 1998-01-15"},
+        {"first and last day", "19970930T090000", "RRULE:FREQ=MONTHLY;COUNT=10;BYMONTHDAY=1,-1", "1997-09-30",
+         "1998-02-02",
+         "@13 1997-09-30 1997-10-01 @14 1997-10-31 1997-11-01 1997-11-30 1997-12-01 1997-12-31 1998-01-01 "
+         "1998-01-31 1998-02-01"},
+        {"every 18 months", "19970910T090000",
+         "RRULE:FREQ=MONTHLY;INTERVAL=18;COUNT=10;BYMONTHDAY=10,11,12,13,14,15", "1997-09-10", "1999-03-14",
+         "@13 1997-09-10..1997-09-15 @14 1999-03-10..1999-03-13"},
+        {"tuesdays every other month", "19970902T090000", "RRULE:FREQ=MONTHLY;INTERVAL=2;BYDAY=TU", "1997-09-02",
+         "1998-04-01",
+         "@13 1997-09-02..1997-09-30/7 @14 1997-11-04..1997-11-25/7 1998-01-06..1998-01-27/7 "
+         "1998-03-03..1998-03-31/7"},
+        {"june and july", "19970610T090000", "RRULE:FREQ=YEARLY;COUNT=10;BYMONTH=6,7", "1997-06-10", "2001-07-11",
+         "@13 1997-06-10 1997-07-10 1998-06-10 1998-07-10 1999-06-10 1999-07-10 2000-06-10 2000-07-10 "
+         "2001-06-10 2001-07-10"},
+        {"every other year, first quarter", "19970310T090000", "RRULE:FREQ=YEARLY;INTERVAL=2;COUNT=10;BYMONTH=1,2,3",
+         "1997-03-10", "2003-03-11",
+         "@14 1997-03-10 1999-01-10 1999-02-10 1999-03-10 2001-01-10 2001-02-10 2001-03-10 2003-01-10 "
+         "2003-02-10 2003-03-10"},
+        {"year days", "19970101T090000", "RRULE:FREQ=YEARLY;INTERVAL=3;COUNT=10;BYYEARDAY=1,100,200",
+         "1997-01-01", "2006-01-02", "@14 1997-01-01"},
+        {"20th monday", "19970519T090000", "RRULE:FREQ=YEARLY;BYDAY=20MO", "1997-05-19", "1999-05-18",
+         "@13 1997-05-19 1998-05-18 1999-05-17"},
+        {"week number 20", "19970512T090000", "RRULE:FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", "1997-05-12",
+         "1999-05-18", "@13 1997-05-12"},
+        {"thursdays in march", "19970313T090000", "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=TH", "1997-03-13",
+         "1999-03-26",
+         "@14 1997-03-13 1997-03-20 1997-03-27 1998-03-05 1998-03-12 1998-03-19 1998-03-26 1999-03-04 "
+         "1999-03-11 1999-03-18 1999-03-25"},
+        {"summer thursdays", "19970605T090000", "RRULE:FREQ=YEARLY;BYDAY=TH;BYMONTH=6,7,8", "1997-06-05",
+         "1999-08-27", "@13 1997-06-05..1997-08-28/7 1998-06-04..1998-08-27/7 1999-06-03..1999-08-26/7"},
+        {"friday the 13th", "19970902T090000",
+         "EXDATE;TZID=America/New_York:19970902T090000\r\nRRULE:FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13",
+         "1997-09-02", "2000-10-14", "@14 1998-02-13 1998-03-13 1998-11-13 @13 1999-08-13 2000-10-13"},
+        {"saturday after first sunday", "19970913T090000",
+         "RRULE:FREQ=MONTHLY;BYDAY=SA;BYMONTHDAY=7,8,9,10,11,12,13", "1997-09-13", "1998-06-14",
+         "@13 1997-09-13 1997-10-11 @14 1997-11-08 1997-12-13 1998-01-10 1998-02-07 1998-03-07 @13 1998-04-11 "
+         "1998-05-09 1998-06-13"},
+        {"election day", "19961105T090000",
+         "RRULE:FREQ=YEARLY;INTERVAL=4;BYMONTH=11;BYDAY=TU;BYMONTHDAY=2,3,4,5,6,7,8", "1996-11-05", "2004-11-03",
+         "@14 1996-11-05 2000-11-07 2004-11-02"},
+        {"third tu, we or th", "19970904T090000", "RRULE:FREQ=MONTHLY;COUNT=3;BYDAY=TU,WE,TH;BYSETPOS=3",
+         "1997-09-04", "1997-11-07", "@13 1997-09-04 1997-10-07 @14 1997-11-06"},
+        {"second-to-last weekday", "19970929T090000", "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2",
+         "1997-09-29", "1998-03-31",
+         "@13 1997-09-29 @14 1997-10-30 1997-11-27 1997-12-30 1998-01-29 1998-02-26 1998-03-30"},
+        {"every 3 hours", "19970902T090000", "RRULE:FREQ=HOURLY;INTERVAL=3;UNTIL=19970902T170000Z", "1997-09-02",
+         "1997-09-03", "@13 1997-09-02"},
+        {"every 15 minutes", "19970902T090000", "RRULE:FREQ=MINUTELY;INTERVAL=15;COUNT=6", "1997-09-02",
+         "1997-09-03", "@13 1997-09-02"},
+        {"every 90 minutes", "19970902T090000", "RRULE:FREQ=MINUTELY;INTERVAL=90;COUNT=4", "1997-09-02",
+         "1997-09-03", "@13 1997-09-02"},
+        {"every 20 minutes, daily", "19970902T090000",
+         "RRULE:FREQ=DAILY;BYHOUR=9,10,11,12,13,14,15,16;BYMINUTE=0,20,40", "1997-09-02", "1997-09-04",
+         "@13 1997-09-02"},
+        {"every 20 minutes, minutely", "19970902T090000",
+         "RRULE:FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16", "1997-09-02", "1997-09-04",
+         "@13 1997-09-02"},
+        {"week start monday", "19970805T090000", "RRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO",
+         "1997-08-05", "1997-08-25", "@13 1997-08-05 1997-08-10 1997-08-19 1997-08-24"},
+        {"week start sunday", "19970805T090000", "RRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU",
+         "1997-08-05", "1997-09-01", "@13 1997-08-05 1997-08-17 1997-08-19 1997-08-31"},
+        {"february 30 ignored", "20070115T090000", "RRULE:FREQ=MONTHLY;BYMONTHDAY=15,30;COUNT=5", "2007-01-15",
+         "2007-03-31", "@14 2007-01-15 2007-01-30 2007-02-15 @13 2007-03-15 2007-03-30"},
+    };
+    return examples;
+}
+
+inline std::string RfcDocument(const RfcExample& example)
+{
+    return std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n") + NewYorkZone() +
+           "BEGIN:VEVENT\r\nUID:rfc@test\r\nDTSTART;TZID=America/New_York:" + example.start + "\r\n" +
+           example.lines + "\r\nSUMMARY:rfc\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+inline std::chrono::sys_days Day(const std::string& text)
+{
+    int y = 0, m = 0, d = 0;
+    sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d);
+    return std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
+                                       std::chrono::day{static_cast<unsigned>(d)}};
+}
+
+// The expected starts as "YYYY-MM-DD_HH:00", in order.
+inline std::vector<std::string> ExpandExpected(const std::string& expected)
+{
+    std::vector<std::string> starts;
+    std::istringstream words(expected);
+    std::string word;
+    int hour = 0;
+    auto add = [&](std::chrono::sys_days day) {
+        const std::chrono::year_month_day ymd{day};
+        char text[32];
+        snprintf(text, sizeof(text), "%04d-%02u-%02u_%02d:00", static_cast<int>(ymd.year()),
+                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hour);
+        starts.push_back(text);
+    };
+    while (words >> word) {
+        if (word[0] == '@') {
+            hour = std::stoi(word.substr(1));
+            continue;
+        }
+        const size_t range = word.find("..");
+        if (range == std::string::npos) {
+            add(Day(word));
+            continue;
+        }
+        const size_t slash = word.find('/', range);
+        const int step = slash == std::string::npos ? 1 : std::stoi(word.substr(slash + 1));
+        const std::chrono::sys_days last = Day(word.substr(range + 2, slash - range - 2));
+        for (std::chrono::sys_days day = Day(word.substr(0, range)); day <= last; day += std::chrono::days{step})
+            add(day);
+    }
+    return starts;
+}
+
+inline SYSTEMTIME Date(const char* text)
+{
+    SYSTEMTIME time{};
+    int y = 0, m = 0, d = 0;
+    sscanf(text, "%d-%d-%d", &y, &m, &d);
+    time.wYear = static_cast<WORD>(y);
+    time.wMonth = static_cast<WORD>(m);
+    time.wDay = static_cast<WORD>(d);
+    return time;
+}
+
+inline std::string Stamp(const SYSTEMTIME& t)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%04u-%02u-%02u_%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+    return text;
+}
+
+} // namespace IcsFixtures

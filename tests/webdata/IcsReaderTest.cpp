@@ -1,0 +1,624 @@
+// The calendar reader over small documents: lines, components, values, recurrence edge cases, zones.
+#include "IcsFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace IcsFixtures;
+
+namespace {
+
+// "BEGIN:VCALENDAR", the lines (each "\n" becomes CR LF), "END:VCALENDAR".
+std::string Cal(const std::string& lines)
+{
+    std::string text = "BEGIN:VCALENDAR\r\n";
+    for (char c : lines)
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return text + "\r\nEND:VCALENDAR\r\n";
+}
+
+// The events as "start end allday summary" joined by " | ".
+std::string Read(const std::string& text, const char* from = "2024-01-01", const char* to = "2024-02-01",
+                 uint64_t maxCount = 500, bool* ok = nullptr, std::wstring* error = nullptr)
+{
+    std::vector<PlvIcs::Event> events;
+    std::wstring errorText;
+    const bool read = PlvIcs::ReadCalendar(text, Date(from), Date(to), maxCount, events, &errorText);
+    if (ok)
+        *ok = read;
+    if (error)
+        *error = errorText;
+    std::string out;
+    for (const PlvIcs::Event& e : events) {
+        if (!out.empty())
+            out += " | ";
+        std::string summary;
+        for (wchar_t c : e.summary)
+            summary += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+        out += Stamp(e.start) + " " + Stamp(e.end) + " " + (e.allDay ? "1" : "0") + " " + summary;
+    }
+    return out;
+}
+
+std::string Nested(int depth)
+{
+    std::string open, close;
+    for (int i = 0; i < depth; i++) {
+        open += "BEGIN:X-LEVEL\n";
+        close += "END:X-LEVEL\n";
+    }
+    return open + "BEGIN:VEVENT\nSUMMARY:inner\nEND:VEVENT\n" + close;
+}
+
+// Dates from 30 January down to 2 January at 09:00, each twice (repeats are one instance), as one RDATE value.
+std::string Descending(int days)
+{
+    std::string items;
+    for (int day = days; day >= 2; day--) {
+        char item[40];
+        snprintf(item, sizeof(item), "%s202401%02dT090000,202401%02dT090000", items.empty() ? "" : ",", day, day);
+        items += item;
+    }
+    return items;
+}
+
+// Events e<n> at 09:00 on the days n mod 28 + 1, in document order from the latest day.
+std::string ManyEvents(int count)
+{
+    std::string text;
+    for (int i = count - 1; i >= 0; i--) {
+        char start[32];
+        snprintf(start, sizeof(start), "202401%02dT090000", i % 28 + 1);
+        text += std::string("BEGIN:VEVENT\nDTSTART:") + start + "\nSUMMARY:e" + std::to_string(i) + "\nEND:VEVENT\n";
+    }
+    return text;
+}
+
+TEST(IcsReader, EdgeCasesOfLinesEventsAndRules)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+        uint64_t maxCount = 500;
+        const char* from = "2024-01-01";
+        const char* to = "2024-02-01";
+    };
+    const std::string one = "2024-01-10_09:00 2024-01-10_09:00 0 A";
+    const Case cases[] = {
+        {"CR line ends", "BEGIN:VCALENDAR\rBEGIN:VEVENT\rDTSTART:20240110T090000\rSUMMARY:A\rEND:VEVENT\rEND:VCALENDAR",
+         one},
+        {"LF line ends", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:A\nEND:VEVENT\nEND:VCALENDAR",
+         one},
+        {"CR LF and a space continuation",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2024011\r\n 0T090000\r\nSUMMARY:A\r\nEND:VEVENT\r\nEND:VCALENDAR",
+         one},
+        {"a tab continuation loses only the tab", Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:Long\n\t Name\nEND:VEVENT"),
+         "2024-01-10_09:00 2024-01-10_09:00 0 Long Name"},
+        {"a folded escaped comma", Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:Lunch\n \\, then talk\nEND:VEVENT"),
+         "2024-01-10_09:00 2024-01-10_09:00 0 Lunch, then talk"},
+        {"a fold inside the escape", Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:a\\\n ;b\\\\c\\nd\nEND:VEVENT"),
+         "2024-01-10_09:00 2024-01-10_09:00 0 a;b\\c?d"},
+        {"lower-case names and VALUE", Cal("begin:vevent\ndtstart;value=date:20240110\nsummary:low\nend:vevent"),
+         "2024-01-10_00:00 2024-01-11_00:00 1 low"},
+        {"a quoted TZID with separators",
+         Cal("BEGIN:VTIMEZONE\nTZID:My;Zone:x\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
+             "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n"
+             "BEGIN:VEVENT\nDTSTART;X-A=\"q:1\",b;TZID=\"My;Zone:x\",other:20240110T090000\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-10_08:00 2024-01-10_08:00 0 A"},
+        {"an unclosed quote ignores the line",
+         Cal("BEGIN:VEVENT\nDTSTART;TZID=\"abc:20240110T090000\nDTSTART:20240111T090000\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-11_09:00 2024-01-11_09:00 0 A"},
+        {"the first DTSTART and the last SUMMARY",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nDTSTART:20240112T090000\nSUMMARY:one\nSUMMARY:two\nEND:VEVENT"),
+         "2024-01-10_09:00 2024-01-10_09:00 0 two"},
+        {"a VEVENT open at the end", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240110T090000\r\nSUMMARY:A", one},
+        {"an END never begun", Cal("END:VTODO\nBEGIN:VEVENT\nEND:VALARM\nDTSTART:20240110T090000\nSUMMARY:A\nEND:VEVENT"),
+         one},
+        {"a 65th nested BEGIN",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:outer\n" + Nested(62) + "SUMMARY:A\nEND:VEVENT"), one},
+        {"64 levels are still read",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:A\nEND:VEVENT\n" + Nested(62).replace(
+                 Nested(62).find("SUMMARY:inner"), 13, "DTSTART:20240111T090000\nSUMMARY:B")),
+         one + " | 2024-01-11_09:00 2024-01-11_09:00 0 B"},
+        {"STATUS cancelled in any case hides the event",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:A\nSTATUS: cancelled \nEND:VEVENT\n"
+             "BEGIN:VEVENT\nDTSTART:20240111T090000\nSUMMARY:B\nSTATUS:TENTATIVE\nEND:VEVENT"),
+         "2024-01-11_09:00 2024-01-11_09:00 0 B"},
+        {"second 60 reads as 59, no seconds as 0",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110T235960\nDTEND:20240111T000000\nSUMMARY:A\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nDTSTART:20240112T0900\nSUMMARY:B\nEND:VEVENT"),
+         "2024-01-10_23:59 2024-01-11_00:00 0 A | 2024-01-12_09:00 2024-01-12_09:00 0 B"},
+        {"an all-day start without end lasts one day", Cal("BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240110\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-10_00:00 2024-01-11_00:00 1 A"},
+        {"DTEND equal to an all-day DTSTART", Cal("BEGIN:VEVENT\nDTSTART:20240110\nDTEND:20240110\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-10_00:00 2024-01-11_00:00 1 A"},
+        {"an all-day DURATION with hours rounds up",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110\nDURATION:P1DT1H\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-10_00:00 2024-01-12_00:00 1 A"},
+        {"a negative DURATION counts as none", Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nDURATION:-PT1H\nSUMMARY:A\nEND:VEVENT"),
+         one},
+        {"EXDATE timed and DATE",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nRRULE:FREQ=DAILY;COUNT=5\nEXDATE:20240111T090000,20240112T100000\n"
+             "EXDATE;VALUE=DATE:20240113\nSUMMARY:A\nEND:VEVENT"),
+         one + " | 2024-01-12_09:00 2024-01-12_09:00 0 A | 2024-01-14_09:00 2024-01-14_09:00 0 A"},
+        {"overrides moved, renamed, cancelled and without end",
+         Cal("BEGIN:VEVENT\nUID:u1\nDTSTART:20240110T090000\nDTEND:20240110T103000\nRRULE:FREQ=DAILY;COUNT=4\n"
+             "SUMMARY:M\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nUID:u1\nRECURRENCE-ID:20240111T090000\nDTSTART:20240111T150000\nDTEND:20240111T151500\n"
+             "SUMMARY:Moved\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nUID:u1\nRECURRENCE-ID:20240112T090000\nDTSTART:20240112T090000\nSUMMARY:Renamed\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nUID:u1\nRECURRENCE-ID:20240113T090000\nSTATUS:CANCELLED\nSUMMARY:Gone\nEND:VEVENT"),
+         "2024-01-10_09:00 2024-01-10_10:30 0 M | 2024-01-11_15:00 2024-01-11_15:15 0 Moved | "
+         "2024-01-12_09:00 2024-01-12_10:30 0 Renamed"},
+        {"COUNT=3 from before the window",
+         Cal("BEGIN:VEVENT\nDTSTART:20231230T090000\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-01_09:00 2024-01-01_09:00 0 A"},
+        {"UNTIL as a DATE includes its day",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nRRULE:FREQ=DAILY;UNTIL=20240112\nSUMMARY:A\nEND:VEVENT"),
+         one + " | 2024-01-11_09:00 2024-01-11_09:00 0 A | 2024-01-12_09:00 2024-01-12_09:00 0 A"},
+        {"zero length at the window start is kept, a length ending there is not",
+         Cal("BEGIN:VEVENT\nDTSTART:20240101T000000\nSUMMARY:zero\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nDTSTART:20231231T230000\nDTEND:20240101T000000\nSUMMARY:ended\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nDTSTART:20240201T000000\nSUMMARY:at the end\nEND:VEVENT"),
+         "2024-01-01_00:00 2024-01-01_00:00 0 zero"},
+        {"ties by summary, a prefix first",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:b\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:ab\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:a\nEND:VEVENT"),
+         "2024-01-10_09:00 2024-01-10_09:00 0 a | 2024-01-10_09:00 2024-01-10_09:00 0 ab | "
+         "2024-01-10_09:00 2024-01-10_09:00 0 b"},
+        {"maxCount 1 keeps the earliest",
+         Cal("BEGIN:VEVENT\nDTSTART:20240112T090000\nSUMMARY:late\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nDTSTART:20240110T090000\nRRULE:FREQ=DAILY\nSUMMARY:A\nEND:VEVENT"),
+         one, 1},
+        {"dense RDATE lines keep the earliest of the event", Cal("BEGIN:VEVENT\nDTSTART:20240131T090000\nRDATE:" + Descending(30) +
+                                                                 "\nRDATE:" + Descending(30) + "\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-02_09:00 2024-01-02_09:00 0 A | 2024-01-03_09:00 2024-01-03_09:00 0 A", 2},
+        {"many events keep the earliest of the read", Cal(ManyEvents(200)),
+         "2024-01-01_09:00 2024-01-01_09:00 0 e0 | 2024-01-01_09:00 2024-01-01_09:00 0 e112 | "
+         "2024-01-01_09:00 2024-01-01_09:00 0 e140",
+         3},
+        {"an RDATE equal to an instance is handed out once, a PERIOD gives its start",
+         Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nRRULE:FREQ=DAILY;COUNT=2\n"
+             "RDATE:20240111T090000,20240120T090000/PT1H\nRDATE;VALUE=DATE:20240125\nSUMMARY:A\nEND:VEVENT"),
+         one + " | 2024-01-11_09:00 2024-01-11_09:00 0 A | 2024-01-20_09:00 2024-01-20_09:00 0 A | "
+               "2024-01-25_09:00 2024-01-25_09:00 0 A"},
+        {"a monthly rule on the 31st skips short months",
+         Cal("BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240131\nRRULE:FREQ=MONTHLY;COUNT=3\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-31_00:00 2024-02-01_00:00 1 A | 2024-03-31_00:00 2024-04-01_00:00 1 A | "
+         "2024-05-31_00:00 2024-06-01_00:00 1 A",
+         500, "2024-01-01",
+         "2024-06-01"},
+        {"BYDAY ordinals with BYMONTHDAY count within the month",
+         Cal("BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240126\nRRULE:FREQ=MONTHLY;BYDAY=-1FR;BYMONTHDAY=22,23,24,25,26,27,28,"
+             "29,30,31\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-26_00:00 2024-01-27_00:00 1 A | 2024-02-23_00:00 2024-02-24_00:00 1 A | "
+         "2024-03-29_00:00 2024-03-30_00:00 1 A",
+         500, "2024-01-01", "2024-04-01"},
+        {"and within the year without BYMONTH",
+         Cal("BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240101\nRRULE:FREQ=YEARLY;BYDAY=1MO;BYMONTHDAY=1,2,3,4,5,6,7\n"
+             "SUMMARY:first\nEND:VEVENT\n"
+             "BEGIN:VEVENT\nDTSTART;VALUE=DATE:20241227\nRRULE:FREQ=YEARLY;BYDAY=-1FR;BYMONTHDAY=25,26,27,28,29,30,31\n"
+             "SUMMARY:last\nEND:VEVENT"),
+         "2024-01-01_00:00 2024-01-02_00:00 1 first | 2024-12-27_00:00 2024-12-28_00:00 1 last | "
+         "2025-01-06_00:00 2025-01-07_00:00 1 first | 2025-12-26_00:00 2025-12-27_00:00 1 last",
+         500, "2024-01-01", "2026-01-01"},
+        {"29 February only in leap years",
+         Cal("BEGIN:VEVENT\nDTSTART;VALUE=DATE:20200229\nRRULE:FREQ=YEARLY\nSUMMARY:A\nEND:VEVENT"),
+         "2024-02-29_00:00 2024-03-01_00:00 1 A | 2028-02-29_00:00 2028-03-01_00:00 1 A", 500, "2021-01-01",
+         "2029-01-01"},
+        {"an old daily rule without end starts at the window",
+         Cal("BEGIN:VEVENT\nDTSTART:18000101T090000\nDTEND:18000101T100000\nRRULE:FREQ=DAILY\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-01_09:00 2024-01-01_10:00 0 A | 2024-01-02_09:00 2024-01-02_10:00 0 A", 500, "2024-01-01",
+         "2024-01-03"},
+        {"an event without a usable start is dropped",
+         Cal("BEGIN:VEVENT\nDTSTART:20241310T090000\nSUMMARY:bad\nEND:VEVENT\nBEGIN:VEVENT\nSUMMARY:none\nEND:VEVENT"),
+         ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(c.text, c.from, c.to, c.maxCount), c.expected) << c.name;
+}
+
+TEST(IcsReader, TextsThatAreNotACalendarSayWhy)
+{
+    struct Case {
+        std::string text;
+        bool ok;
+        const wchar_t* error;
+    } cases[] = {
+        {"", false, L"The calendar is empty (nothing was received)."},
+        {"\xEF\xBB\xBF \r\n\r\n\t\n", false, L"The calendar is empty (nothing was received)."},
+        {"\xEF\xBB\xBF\r\n  <!DOCTYPE html><html>BEGIN:VEVENT</html>", false,
+         L"The address returned a web page, not an iCalendar file."},
+        {"HTTP error 404: BEGIN:VCALENDAR", false, L"Not an iCalendar file (no BEGIN:VCALENDAR line)."},
+        {"BEGIN:VEVENT\r\nDTSTART:20240110T090000\r\nEND:VEVENT\r\n", false,
+         L"Not an iCalendar file (no BEGIN:VCALENDAR line)."},
+        {"\xEF\xBB\xBF" "BEGIN:X-WRAPPER\r\nBEGIN:VCALENDAR\r\n", true, L""},
+    };
+    for (const Case& c : cases) {
+        bool ok = !c.ok;
+        std::wstring error = L"left over";
+        EXPECT_EQ(Read(c.text, "2024-01-01", "2024-02-01", 500, &ok, &error), "");
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    // A calendar with an empty window or no room for events reads as a calendar with no events.
+    const std::string event = Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:A\nEND:VEVENT");
+    bool ok = false;
+    EXPECT_EQ(Read(event, "2024-02-01", "2024-01-01", 500, &ok), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Read(event, "2024-01-01", "2024-02-01", 0, &ok), "");
+    EXPECT_TRUE(ok);
+}
+
+TEST(IcsReader, ValueReaders)
+{
+    struct DateCase {
+        const char* text;
+        bool dateOnly;
+        bool ok;
+        int year, month, day, hour, minute, second;
+        bool isDate, utc;
+    } dates[] = {
+        {" 20240229 ", false, true, 2024, 2, 29, 0, 0, 0, true, false},
+        {"20240110T0930", false, true, 2024, 1, 10, 9, 30, 0, false, false},
+        {"20240110t093060z", false, true, 2024, 1, 10, 9, 30, 59, false, true},
+        {"20240110T093000Zjunk", true, true, 2024, 1, 10, 0, 0, 0, true, false},
+        {"20230229", false, false},
+        {"00000101", false, false},
+        {"20240110T2400", false, false},
+        {"20240110T0960", false, false},
+        {"20240110T093061", false, false},
+        {"20240110X0930", false, false},
+        {"20240110T093000ZZ", false, false},
+        {"2024011", false, false},
+    };
+    for (const DateCase& c : dates) {
+        PlvIcs::DateTimeValue v;
+        ASSERT_EQ(PlvIcs::ParseDateTime(c.text, c.dateOnly, v), c.ok) << c.text;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(std::vector<int>({v.year, v.month, v.day, v.hour, v.minute, v.second}),
+                  std::vector<int>({c.year, c.month, c.day, c.hour, c.minute, c.second}))
+            << c.text;
+        EXPECT_EQ(v.dateOnly, c.isDate) << c.text;
+        EXPECT_EQ(v.utc, c.utc) << c.text;
+    }
+
+    struct DurationCase {
+        const char* text;
+        bool ok;
+        int64_t days, seconds;
+    } durations[] = {
+        {"P1W2D", true, 9, 0},
+        {" -p1dt2h3m4s ", true, -1, -7384},
+        {"+PT90M", true, 0, 5400},
+        {"P", false},
+        {"PT", false},
+        {"P1H", false},
+        {"PT1D", false},
+        {"P1234567890D", false},
+        {"1D", false},
+        {"P1D2", false},
+    };
+    for (const DurationCase& c : durations) {
+        int64_t days = -99, seconds = -99;
+        ASSERT_EQ(PlvIcs::ParseDuration(c.text, days, seconds), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(days, c.days) << c.text;
+            EXPECT_EQ(seconds, c.seconds) << c.text;
+        }
+    }
+    // 20,000 nine-digit weeks would overflow the seconds of days: the length saturates instead.
+    std::string huge = "P";
+    for (int i = 0; i < 20000; i++)
+        huge += "999999999W";
+    int64_t days = 0, seconds = 0;
+    ASSERT_TRUE(PlvIcs::ParseDuration(huge, days, seconds));
+    EXPECT_GT(days, 3000000LL * 366) << "beyond year 30827";
+    EXPECT_LT(days, INT64_MAX / 86400 / 4) << "room left for days * 86,400 plus a time";
+
+    struct OffsetCase {
+        const char* text;
+        bool ok;
+        int32_t seconds;
+    } offsets[] = {
+        {"+0100", true, 3600}, {"+010000", true, 3600}, {"-0530", true, -19800}, {" -023015 ", true, -9015},
+        {"+1", false},         {"0100", false},         {"+2400", false},        {"+0160", false},
+        {"+010060", false},    {"+01000", false},
+    };
+    for (const OffsetCase& c : offsets) {
+        int32_t seconds32 = 0;
+        ASSERT_EQ(PlvIcs::ParseUtcOffset(c.text, seconds32), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(seconds32, c.seconds) << c.text;
+        }
+    }
+
+    EXPECT_EQ(PlvIcs::UnescapeText("a\\,b\\;c\\\\d\\Ne\\nf\\x\\"), "a,b;c\\d\ne\nfx\\");
+    EXPECT_EQ(PlvIcs::SplitList(" a, ,b ,,c "), std::vector<std::string>({"a", "b", "c"}));
+    EXPECT_EQ(PlvIcs::ToUpper("abz\xC3\xA4-Q"), "ABZ\xC3\xA4-Q");
+}
+
+TEST(IcsReader, DayArithmeticBeforeAndAfter1970)
+{
+    struct Case {
+        int64_t year;
+        int32_t month, day;
+        int64_t days;
+        int weekday;
+    } cases[] = {
+        {1970, 1, 1, 0, 4}, {1969, 12, 31, -1, 3}, {2000, 2, 29, 11016, 2}, {1601, 1, 1, -134774, 1},
+        {1, 1, 1, -719162, 1}, {9999, 12, 31, 2932896, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlvIcs::DaysFromCivil(c.year, c.month, c.day), c.days) << c.year;
+        int64_t y = 0;
+        int32_t m = 0, d = 0;
+        PlvIcs::CivilFromDays(c.days, y, m, d);
+        EXPECT_EQ(std::vector<int64_t>({y, m, d}), std::vector<int64_t>({c.year, c.month, c.day}));
+        EXPECT_EQ(PlvIcs::WeekdayOf(c.days), c.weekday) << c.year;
+    }
+    EXPECT_EQ(PlvIcs::FloorDiv(-1, 86400), -1);
+    EXPECT_EQ(PlvIcs::FloorDiv(-86400, 86400), -1);
+    EXPECT_EQ(PlvIcs::FloorDiv(86399, 86400), 0);
+    SYSTEMTIME t{};
+    EXPECT_FALSE(PlvIcs::SecondsToSystemTime(PlvIcs::DaysFromCivil(1600, 12, 31) * 86400, t));
+    EXPECT_FALSE(PlvIcs::SecondsToSystemTime(PlvIcs::DaysFromCivil(30828, 1, 1) * 86400, t));
+    ASSERT_TRUE(PlvIcs::SecondsToSystemTime(-1, t));
+    EXPECT_EQ(Stamp(t), "1969-12-31_23:59");
+    EXPECT_EQ(t.wSecond, 59);
+    EXPECT_EQ(t.wDayOfWeek, 3);
+}
+
+TEST(IcsReader, RulesThatAreNotUsableMakeASingleEvent)
+{
+    struct Case {
+        const char* rule;
+        bool usable;
+    } cases[] = {
+        {"FREQ=DAILY", true},
+        {" freq=weekly ; interval=2 ;; wkst=su; x-name=1 ", true},
+        {"FREQ=MONTHLY;BYDAY=+1MO,-53SU,TU;BYMONTHDAY=-31,+1;BYSETPOS=366", true},
+        {"INTERVAL=2", false},
+        {"FREQ=SECONDLY", false},
+        {"FREQ=DAILY;INTERVAL=0", false},
+        {"FREQ=DAILY;INTERVAL=12345", false},
+        {"FREQ=DAILY;COUNT=12345678", false},
+        {"FREQ=DAILY;UNTIL=2024", false},
+        {"FREQ=DAILY;WKST=XX", false},
+        {"FREQ=YEARLY;BYMONTH=+1", false},
+        {"FREQ=YEARLY;BYMONTH=13", false},
+        {"FREQ=MONTHLY;BYMONTHDAY=0", false},
+        {"FREQ=MONTHLY;BYDAY=54MO", false},
+        {"FREQ=MONTHLY;BYDAY=M", false},
+        {"FREQ=MONTHLY;BYDAY=", false},
+        {"FREQ=DAILY;garbage", false},
+        {"FREQ=DAILY;BYSECOND=1", false},
+    };
+    for (const Case& c : cases) {
+        PlvIcs::Rule rule;
+        EXPECT_EQ(PlvIcs::ParseRule(c.rule, rule), c.usable) << c.rule;
+    }
+    // A repeated BYDAY adds to the list, repeated items are dropped.
+    PlvIcs::Rule rule;
+    ASSERT_TRUE(PlvIcs::ParseRule("FREQ=WEEKLY;BYDAY=MO,MO;BYDAY=TU,1MO;BYMONTHDAY=1,1,-1", rule));
+    EXPECT_EQ(rule.byDayWeekday.size(), 3u);
+    EXPECT_EQ(rule.byMonthDay, std::vector<int32_t>({-1, 1}));
+
+    const std::string text =
+        Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nRRULE:FREQ=DAILY;BYHOUR=10\nRDATE:20240115T090000\nSUMMARY:A\nEND:VEVENT");
+    EXPECT_EQ(Read(text), "2024-01-10_09:00 2024-01-10_09:00 0 A | 2024-01-15_09:00 2024-01-15_09:00 0 A");
+}
+
+// The standard zone example of Central Europe: +01:00, +02:00 from the last Sunday of March.
+std::string BerlinZone(const char* from = "+0100")
+{
+    return std::string("BEGIN:VTIMEZONE\nTZID:Europe/Berlin\n"
+                       "BEGIN:DAYLIGHT\nDTSTART:19810329T020000\nTZOFFSETFROM:") +
+           from +
+           "\nTZOFFSETTO:+0200\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\nEND:DAYLIGHT\n"
+           "BEGIN:STANDARD\nDTSTART:19961027T030000\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0100\n"
+           "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nEND:STANDARD\nEND:VTIMEZONE\n";
+}
+
+std::string ZonedEvent(const char* tzid, const char* start, const char* summary = "A")
+{
+    return std::string("BEGIN:VEVENT\nDTSTART;TZID=") + tzid + ":" + start + "\nSUMMARY:" + summary + "\nEND:VEVENT\n";
+}
+
+TEST(IcsZones, CalendarZonesAndNames)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"a spring-forward gap reads with the offset before",
+         Cal(BerlinZone() + ZonedEvent("Europe/Berlin", "20240331T023000")),
+         "2024-03-31_01:30 2024-03-31_01:30 0 A"},
+        {"a repeated autumn hour reads as the first",
+         Cal(BerlinZone() + ZonedEvent("Europe/Berlin", "20241027T023000")),
+         "2024-10-27_00:30 2024-10-27_00:30 0 A"},
+        {"summer and winter", Cal(BerlinZone() + ZonedEvent(" europe/BERLIN ", "20240701T120000") +
+                                  ZonedEvent("Europe/Berlin", "20241201T120000")),
+         "2024-07-01_10:00 2024-07-01_10:00 0 A | 2024-12-01_11:00 2024-12-01_11:00 0 A"},
+        {"before the first transition", Cal(BerlinZone() + ZonedEvent("Europe/Berlin", "19800701T120000")),
+         "1980-07-01_11:00 1980-07-01_11:00 0 A"},
+        {"TZOFFSETFROM with seconds is read", Cal(BerlinZone("+010000") + ZonedEvent("Europe/Berlin", "19800701T120000")),
+         "1980-07-01_11:00 1980-07-01_11:00 0 A"},
+        {"UTC names", Cal(ZonedEvent("/Etc/UTC", "20240115T090000") + ZonedEvent("//zulu", "20240116T090000")),
+         "2024-01-15_09:00 2024-01-15_09:00 0 A | 2024-01-16_09:00 2024-01-16_09:00 0 A"},
+        {"a rule in UTC",
+         Cal("BEGIN:VTIMEZONE\nTZID:Fixed\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:-0300\n"
+             "TZOFFSETTO:-0300\nEND:STANDARD\nEND:VTIMEZONE\n"
+             "BEGIN:VEVENT\nDTSTART;TZID=Fixed:20240110T090000\nRRULE:FREQ=DAILY;UNTIL=20240111T120000Z\nSUMMARY:A\nEND:VEVENT"),
+         "2024-01-10_12:00 2024-01-10_12:00 0 A | 2024-01-11_12:00 2024-01-11_12:00 0 A"},
+        {"a DATE start makes a rule unusable; another rule of the zone still counts",
+         Cal("BEGIN:VTIMEZONE\nTZID:Z\nBEGIN:STANDARD\nDTSTART:19700101\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0500\n"
+             "END:STANDARD\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0300\nTZOFFSETTO:+0300\n"
+             "END:STANDARD\nEND:VTIMEZONE\n" + ZonedEvent("Z", "20240110T090000")),
+         "2024-01-10_06:00 2024-01-10_06:00 0 A"},
+        {"RDATE transitions, wall and UTC",
+         Cal("BEGIN:VTIMEZONE\nTZID:R\n"
+             "BEGIN:STANDARD\nDTSTART:19700101T000000\nRDATE:20240114T000000Z\nTZOFFSETFROM:+0200\n"
+             "TZOFFSETTO:+0100\nEND:STANDARD\n"
+             "BEGIN:DAYLIGHT\nDTSTART:20240112T000000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:DAYLIGHT\n"
+             "END:VTIMEZONE\n" +
+             ZonedEvent("R", "20240111T090000") + ZonedEvent("R", "20240113T233000") +
+             ZonedEvent("R", "20240115T090000")),
+         "2024-01-11_08:00 2024-01-11_08:00 0 A | 2024-01-13_21:30 2024-01-13_21:30 0 A | "
+         "2024-01-15_08:00 2024-01-15_08:00 0 A"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(c.text, "1980-01-01", "2025-01-01"), c.expected) << c.name;
+
+    // Offsets without a sign or with one digit make the block unusable: the only rule gone, the name is unknown
+    // and the time is read as the PC's local time.
+    for (const char* bad : {"+1", "0100"}) {
+        const std::string text = Cal("BEGIN:VTIMEZONE\nTZID:Bad\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:" +
+                                     std::string(bad) + "\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n" +
+                                     ZonedEvent("Bad", "20240110T090000"));
+        EXPECT_EQ(Read(text), "2024-01-10_09:00 2024-01-10_09:00 0 A") << bad;
+    }
+}
+
+TEST(IcsZones, TheHundredAndFirstTzidIsLocal)
+{
+    std::string lines;
+    for (int i = 1; i <= 101; i++) {
+        const std::string name = "Zone" + std::to_string(i);
+        lines += "BEGIN:VTIMEZONE\nTZID:" + name +
+                 "\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0100\nEND:STANDARD\n"
+                 "END:VTIMEZONE\n";
+    }
+    for (int i = 1; i <= 101; i++) {
+        char start[32];
+        snprintf(start, sizeof(start), "2024%02d%02dT090000", (i - 1) / 28 + 1, (i - 1) % 28 + 1);
+        lines += ZonedEvent(("Zone" + std::to_string(i)).c_str(), start, ("e" + std::to_string(i)).c_str());
+    }
+    // The first use of a name caches it; a later use of the same name finds it.
+    lines += ZonedEvent("ZONE1", "20240601T090000", "again");
+    std::vector<PlvIcs::Event> events;
+    ASSERT_TRUE(PlvIcs::ReadCalendar(Cal(lines), Date("2024-01-01"), Date("2025-01-01"), 500, events, nullptr));
+    ASSERT_EQ(events.size(), 102u);
+    for (const PlvIcs::Event& e : events) {
+        const bool local = e.summary == L"e101";
+        EXPECT_EQ(e.start.wHour, local ? 9 : 8) << Stamp(e.start);
+    }
+}
+
+// The ICU lookup behind a seam: a fake answers as ICU would, and every doubtful answer gives the PC's zone.
+struct FakeIcu {
+    static inline int32_t length = 0;
+    static inline int32_t status = 0;
+    static inline std::wstring asked;
+    static int32_t Call(const wchar_t* id, int32_t idLength, wchar_t* out, int32_t capacity, int32_t* statusOut)
+    {
+        asked.assign(id, static_cast<size_t>(idLength));
+        EXPECT_EQ(capacity, 127);
+        EXPECT_EQ(*statusOut, 0);
+        const std::wstring answer = L"W. Europe Standard Time";
+        wcsncpy(out, answer.c_str(), static_cast<size_t>(capacity));
+        *statusOut = status;
+        return length;
+    }
+};
+
+class IcuSeam : public testing::Test {
+protected:
+    void TearDown() override { PlvIcs::RestoreIcuEntryPoint(); }
+};
+
+TEST_F(IcuSeam, AMappedNameGivesTheWindowsZoneAndDoubtfulAnswersGiveLocal)
+{
+    const std::string text = Cal(ZonedEvent("Europe/Berlin", "20240115T090000"));
+    struct Case {
+        int32_t length;
+        int32_t status;
+        const char* expected;
+    } cases[] = {
+        {23, 0, "2024-01-15_08:00"},
+        {23, -128, "2024-01-15_08:00"}, // a warning is still an answer
+        {0, 0, "2024-01-15_09:00"},
+        {128, 0, "2024-01-15_09:00"},
+        {23, 1, "2024-01-15_09:00"},
+    };
+    PlvIcs::SetIcuEntryPointForTest(&FakeIcu::Call);
+    for (const Case& c : cases) {
+        FakeIcu::length = c.length;
+        FakeIcu::status = c.status;
+        FakeIcu::asked.clear();
+        std::vector<PlvIcs::Event> events;
+        ASSERT_TRUE(PlvIcs::ReadCalendar(text, Date("2024-01-01"), Date("2024-02-01"), 10, events, nullptr));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(Stamp(events[0].start), c.expected) << c.length << " " << c.status;
+        EXPECT_EQ(FakeIcu::asked, L"Europe/Berlin");
+    }
+    // No ICU: the name is read as the PC's local time; a Windows key name needs no ICU.
+    PlvIcs::SetIcuEntryPointForTest(nullptr);
+    EXPECT_EQ(Read(text), "2024-01-15_09:00 2024-01-15_09:00 0 A");
+    EXPECT_EQ(Read(Cal(ZonedEvent("w. europe standard time", "20240115T090000"))),
+              "2024-01-15_08:00 2024-01-15_08:00 0 A");
+}
+
+TEST(IcsReader, LongTextsAreCutAtACodePoint)
+{
+    std::string summary(1023, 'x');
+    summary += "\xF0\x9F\x98\x80"; // one code point, two UTF-16 units, across the limit
+    summary += std::string(5000, 'y');
+    std::vector<PlvIcs::Event> events;
+    ASSERT_TRUE(PlvIcs::ReadCalendar(Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:" + summary +
+                                         "\nLOCATION:" + std::string(3000, '\xC3') + "\nUID: u \nEND:VEVENT"),
+                                     Date("2024-01-01"), Date("2024-02-01"), 10, events, nullptr));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].summary, std::wstring(1023, L'x'));
+    EXPECT_EQ(events[0].location.size(), PlvIcs::TextLimit) << "malformed bytes are replaced, then cut";
+    EXPECT_EQ(events[0].uid, L"u");
+}
+
+} // namespace
+
+namespace {
+
+TEST(IcsZones, TransitionsRunFromTheRulesStartToTheHorizon)
+{
+    PlvIcs::Parser parser;
+    std::string text = BerlinZone();
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        parser.HandleLine(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(parser.zones.size(), 1u);
+    ASSERT_EQ(parser.zones[0].rules.size(), 2u);
+
+    PlvIcs::Context context;
+    context.calendarZones = &parser.zones;
+    context.Begin(Date("2024-06-01"), Date("2024-07-01"));
+    PlvIcs::Zone zone;
+    ASSERT_TRUE(context.BuildTransitions(parser.zones[0], zone));
+    EXPECT_EQ(zone.kind, 2);
+    EXPECT_EQ(zone.initialOffset, 3600);
+    // Spring changes 1981 to 2026 and autumn changes 1996 to 2026: the horizon is 1 January 2026, and the year
+    // that begins on it is still looked at.
+    ASSERT_EQ(zone.transitions.size(), 46u + 31u);
+    auto utc = [](int y, int m, int d, int h) { return PlvIcs::DaysFromCivil(y, m, d) * 86400 + h * 3600; };
+    EXPECT_EQ(zone.transitions.front().instant, utc(1981, 3, 29, 1));
+    EXPECT_EQ(zone.transitions.front().offset, 7200);
+    EXPECT_EQ(zone.transitions.back().instant, utc(2026, 10, 25, 1));
+    EXPECT_EQ(zone.transitions.back().offset, 3600);
+    struct Case {
+        int64_t at;
+        int32_t offset;
+    } cases[] = {
+        {utc(1981, 3, 29, 1) - 1, 3600}, {utc(1981, 3, 29, 1), 7200},  {utc(1990, 9, 30, 0), 7200},
+        {utc(2024, 3, 31, 1) - 1, 3600}, {utc(2024, 3, 31, 1), 7200},  {utc(2024, 10, 27, 1) - 1, 7200},
+        {utc(2024, 10, 27, 1), 3600},    {utc(2030, 7, 1, 0), 3600},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zone.OffsetAt(c.at), c.offset) << c.at;
+}
+
+} // namespace

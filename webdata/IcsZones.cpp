@@ -1,0 +1,265 @@
+// Calendar time zones: resolving a TZID, the transitions of a VTIMEZONE, and the conversions between a
+// zone's wall clock and UTC.
+#include "webdata/Ics.h"
+
+#include "webdata/ZoneCalls.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace PlvIcs {
+
+namespace {
+
+constexpr int64_t SkipBefore1900 = -2208988800LL;
+constexpr int64_t SecondsPerDay = 86400;
+constexpr size_t MaxIcuName = 200;
+constexpr DWORD MaxWindowsZones = 1000;
+
+const char* const UtcNames[] = {"UTC",     "GMT",           "Z",         "Etc/UTC", "Etc/GMT",
+                                "Etc/Universal", "Etc/Zulu", "Universal", "Zulu"};
+
+IcuWindowsId FindIcu()
+{
+    // Only System32's copies are loaded: a library of that name beside the program must not be picked up.
+    for (const wchar_t* name : {L"icu.dll", L"icuin.dll"}) {
+        HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!library)
+            continue;
+        if (FARPROC entry = GetProcAddress(library, "ucal_getWindowsTimeZoneID"))
+            return reinterpret_cast<IcuWindowsId>(reinterpret_cast<void*>(entry)); // kept loaded for the process
+        FreeLibrary(library);
+    }
+    return nullptr;
+}
+
+std::atomic<bool> icuOverridden{false};
+std::atomic<IcuWindowsId> icuOverride{nullptr};
+
+IcuWindowsId IcuEntryPoint()
+{
+    if (icuOverridden.load())
+        return icuOverride.load();
+    static const IcuWindowsId entry = FindIcu();
+    return entry;
+}
+
+// Through SYSTEMTIME, as the system's conversions want it; false outside the years SYSTEMTIME takes or when
+// the system refuses.
+template <typename Convert>
+bool ThroughSystemTime(int64_t seconds, int64_t& out, Convert convert)
+{
+    SYSTEMTIME in{}, result{};
+    if (!SecondsToSystemTime(seconds, in) || !convert(in, result))
+        return false;
+    out = SystemTimeToSeconds(result);
+    return true;
+}
+
+} // namespace
+
+void SetIcuEntryPointForTest(IcuWindowsId entry)
+{
+    icuOverride.store(entry);
+    icuOverridden.store(true);
+}
+
+void RestoreIcuEntryPoint()
+{
+    icuOverridden.store(false);
+    icuOverride.store(nullptr);
+}
+
+int32_t Zone::OffsetAt(int64_t utc) const
+{
+    auto after = std::upper_bound(transitions.begin(), transitions.end(), utc,
+                                  [](int64_t value, const ZoneTransition& t) { return value < t.instant; });
+    return after == transitions.begin() ? initialOffset : (after - 1)->offset;
+}
+
+const Zone& ResolveTimeZone(Context& context, std::string_view raw)
+{
+    const std::string tzid = Trim(raw);
+    for (const Context::CachedZone& entry : context.zoneCache)
+        if (EqualsAsciiNoCase(entry.tzid, tzid))
+            return entry.zone;
+    if (context.zoneCache.size() >= MaxCachedZones)
+        return context.localZone;
+    context.zoneCache.push_back({tzid, Zone()});
+    Zone& zone = context.zoneCache.back().zone;
+
+    if (context.calendarZones)
+        for (const RawZone& raw : *context.calendarZones)
+            if (EqualsAsciiNoCase(Trim(raw.tzid), tzid) && context.BuildTransitions(raw, zone))
+                return zone;
+
+    std::string_view name(tzid);
+    while (!name.empty() && name.front() == '/')
+        name.remove_prefix(1);
+    for (const char* utcName : UtcNames) {
+        if (EqualsAsciiNoCase(name, utcName)) {
+            zone.kind = 1;
+            return zone;
+        }
+    }
+
+    const std::wstring wide = Utf8ToWide(name);
+    if (!wide.empty() && context.FindWindowsZone(wide, zone.windowsZone)) {
+        zone.kind = 3;
+        return zone;
+    }
+
+    if (IcuWindowsId icu = IcuEntryPoint(); icu && !wide.empty() && wide.size() <= MaxIcuName) {
+        wchar_t windowsName[128] = {};
+        int32_t status = 0;
+        const int32_t length = icu(wide.c_str(), static_cast<int32_t>(wide.size()), windowsName, 127, &status);
+        if (status <= 0 && length >= 1 && length <= 127) {
+            windowsName[length] = 0;
+            if (context.FindWindowsZone(windowsName, zone.windowsZone))
+                zone.kind = 3;
+        }
+    }
+    return zone;
+}
+
+bool Context::FindWindowsZone(const std::wstring& keyName, DYNAMIC_TIME_ZONE_INFORMATION& found)
+{
+    if (!windowsZonesListed) {
+        windowsZonesListed = true;
+        for (DWORD index = 0; index < MaxWindowsZones; index++) {
+            DYNAMIC_TIME_ZONE_INFORMATION info{};
+            if (EnumDynamicTimeZoneInformation(index, &info) != ERROR_SUCCESS)
+                break;
+            windowsZones.push_back(info);
+        }
+    }
+    for (const DYNAMIC_TIME_ZONE_INFORMATION& info : windowsZones) {
+        if (CompareStringOrdinal(info.TimeZoneKeyName, -1, keyName.c_str(), -1, TRUE) == CSTR_EQUAL) {
+            found = info;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Context::BuildTransitions(const RawZone& raw, Zone& zone)
+{
+    struct Collected {
+        int64_t instant;
+        int32_t from;
+        int32_t to;
+    };
+    std::vector<Collected> collected;
+    size_t taken = 0;
+    for (const RawZoneRule& rule : raw.rules) {
+        if (taken >= MaxZoneRules || collected.size() >= MaxTransitions)
+            break;
+        taken++;
+        DateTimeValue start;
+        int32_t from = 0, to = 0;
+        if (!ParseDateTime(rule.dtstart, false, start) || start.dateOnly || !ParseUtcOffset(rule.offsetFrom, from) ||
+            !ParseUtcOffset(rule.offsetTo, to))
+            continue;
+        // The start is the wall time before the change, whatever suffix it carries.
+        const int64_t startWall = WallSeconds(start);
+
+        Rule parsed;
+        const bool hasRule = rule.hasRrule && ParseRule(rule.rrule, parsed);
+        int64_t until = INT64_MAX;
+        if (hasRule && parsed.hasUntil) {
+            until = WallSeconds(parsed.until);
+            if (parsed.until.dateOnly)
+                until += SecondsPerDay - 1;
+            else if (parsed.until.utc)
+                until += from;
+        }
+        RuleCursor cursor;
+        cursor.Init(hasRule ? &parsed : nullptr, startWall, until, SkipBefore1900, zoneHorizon, budget);
+        int64_t t = 0;
+        while (collected.size() < MaxTransitions && cursor.Next(t))
+            collected.push_back({t - from, from, to});
+
+        for (const std::string& line : rule.rdates) {
+            for (const std::string& item : SplitList(line)) {
+                if (collected.size() >= MaxTransitions)
+                    break;
+                DateTimeValue value;
+                if (!ParseDateTime(item, false, value) || value.dateOnly)
+                    continue;
+                const int64_t wall = WallSeconds(value);
+                collected.push_back({value.utc ? wall : wall - from, from, to});
+            }
+        }
+    }
+    if (collected.empty())
+        return false;
+    std::stable_sort(collected.begin(), collected.end(),
+                     [](const Collected& a, const Collected& b) { return a.instant < b.instant; });
+    zone.kind = 2;
+    zone.initialOffset = collected.front().from;
+    zone.transitions.clear();
+    zone.transitions.reserve(collected.size());
+    for (const Collected& c : collected)
+        zone.transitions.push_back({c.instant, c.to});
+    return true;
+}
+
+bool Context::ZoneToUtc(const Zone& zone, int64_t wall, int64_t& utc)
+{
+    switch (zone.kind) {
+    case 1:
+        utc = wall;
+        return true;
+    case 2: {
+        const int32_t before = zone.OffsetAt(wall - SecondsPerDay);
+        const int32_t after = zone.OffsetAt(wall + SecondsPerDay);
+        if (zone.OffsetAt(wall - after) != after)
+            utc = wall - before; // inside a gap: read with the offset before the change
+        else if (zone.OffsetAt(wall - before) == before)
+            utc = std::min(wall - after, wall - before); // a repeated wall time: the first of the two
+        else
+            utc = wall - after;
+        return true;
+    }
+    case 3:
+        return ThroughSystemTime(wall, utc, [&](const SYSTEMTIME& in, SYSTEMTIME& out) {
+            return PlvZoneCalls::ZoneToUtc(&zone.windowsZone, in, out);
+        });
+    default:
+        return LocalToUtc(wall, utc);
+    }
+}
+
+bool Context::UtcToZone(const Zone& zone, int64_t utc, int64_t& wall)
+{
+    switch (zone.kind) {
+    case 1:
+        wall = utc;
+        return true;
+    case 2:
+        wall = utc + zone.OffsetAt(utc);
+        return true;
+    case 3:
+        return ThroughSystemTime(utc, wall, [&](const SYSTEMTIME& in, SYSTEMTIME& out) {
+            return PlvZoneCalls::UtcToZone(&zone.windowsZone, in, out);
+        });
+    default:
+        return UtcToLocal(utc, wall);
+    }
+}
+
+bool Context::LocalToUtc(int64_t local, int64_t& utc)
+{
+    return ThroughSystemTime(local, utc, [&](const SYSTEMTIME& in, SYSTEMTIME& out) {
+        return PlvZoneCalls::ZoneToUtc(usePcZone ? &pcZone : nullptr, in, out);
+    });
+}
+
+bool Context::UtcToLocal(int64_t utc, int64_t& local)
+{
+    return ThroughSystemTime(utc, local, [&](const SYSTEMTIME& in, SYSTEMTIME& out) {
+        return PlvZoneCalls::UtcToZone(usePcZone ? &pcZone : nullptr, in, out);
+    });
+}
+
+} // namespace PlvIcs
