@@ -16,7 +16,7 @@ constexpr const wchar_t* Unreadable = L"not a forecast (unreadable JSON)";
 constexpr const wchar_t* NoSeries = L"not a forecast (no time series)";
 constexpr const wchar_t* NoStep = L"not a forecast (no readable step)";
 
-struct Step {
+struct ForecastStep {
     uint64_t time = 0;
     double temperature = 0;
     bool hasTemperature = false;
@@ -78,7 +78,7 @@ SYSTEMTIME LocalTime(uint64_t time)
     return local;
 }
 
-bool ReadStep(const JsonValue& element, Step& step)
+bool ReadStep(const JsonValue& element, ForecastStep& step)
 {
     if (element.kind != JsonValue::Object || element.members.empty())
         return false;
@@ -325,9 +325,9 @@ bool ParseForecast(const ForecastCache& cache, Forecast& forecast, std::wstring*
         forecast.updated = 0;
     const uint64_t at = time ? time : Now();
 
-    std::vector<Step> steps;
+    std::vector<ForecastStep> steps;
     for (const JsonValue& element : series->items) {
-        Step step;
+        ForecastStep step;
         if (ReadStep(element, step))
             steps.push_back(std::move(step));
     }
@@ -339,7 +339,7 @@ bool ParseForecast(const ForecastCache& cache, Forecast& forecast, std::wstring*
         if (steps[i].time <= at)
             current = i;
     }
-    const Step& now = steps[current];
+    const ForecastStep& now = steps[current];
     forecast.temperature = now.temperature;
     forecast.symbol = !now.symbol1.empty() ? now.symbol1 : !now.symbol6.empty() ? now.symbol6 : now.symbol12;
     forecast.precipitation = now.rain1 > 0 ? now.rain1 : 0;
@@ -352,7 +352,7 @@ bool ParseForecast(const ForecastCache& cache, Forecast& forecast, std::wstring*
     std::vector<int> bestDistance;
     uint64_t gate = 0;
     for (size_t i = current; i < steps.size(); ++i) {
-        const Step& step = steps[i];
+        const ForecastStep& step = steps[i];
         const SYSTEMTIME local = LocalTime(step.time);
         size_t d = 0;
         while (d < forecast.days.size() && !(forecast.days[d].date.wYear == local.wYear &&
