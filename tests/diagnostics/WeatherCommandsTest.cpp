@@ -283,7 +283,8 @@ TEST_F(WeatherCommands, GetReadsTheCacheWithoutTheNetwork)
               std::vector<std::string>{"asked=0 bytes=0 error= nordic=1 nextallowed=1601-01-01_00:00 lastmodified= "
                                        "parsed=0 days=0"});
 
-    ASSERT_EQ(SHCreateDirectoryExW(nullptr, cache.c_str(), nullptr), ERROR_SUCCESS);
+    const int made = SHCreateDirectoryExW(nullptr, cache.c_str(), nullptr);
+    ASSERT_TRUE(made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) << made;
     const std::string document = ReadFileBytes(SourcePath("tests/webdata/weather/forecast.json"));
     ASSERT_FALSE(document.empty());
     const uint64_t fetched = FileTimeOf(2024, 6, 1, 10, 0);

@@ -2,6 +2,8 @@
 // reader's edge cases (the run's zone is UTC), and hostile documents.
 #include "webdata/Weather.h"
 
+#include "Support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -340,16 +342,18 @@ TEST(WeatherForecast, RefusalsResetTheForecast)
 TEST(WeatherForecast, MutatedDocumentsEndWithoutACrash)
 {
     std::vector<std::string> seeds = {
+        PlvTestSupport::ReadFileBytes(PlvTestSupport::SourcePath("tests/webdata/weather/forecast.json")),
         Document({Step("2024-06-01T10:00Z", "5", "a", "0.5"), Step("2024-06-01T11:00Z", "6", "b", "1"),
                   Step("2024-06-01T18:00Z", "7", "c")}),
         std::string(100000, '['),
         std::string(50000, '{') + std::string(50000, '"'),
     };
+    ASSERT_FALSE(seeds[0].empty());
     std::mt19937 random(20241214);
     const char pieces[] = "{}[]\",:\\u0e-+.9 \x00\xff" "tfn";
     int valid = 0;
     for (int round = 0; round < 3000; ++round) {
-        std::string document = seeds[round % 3 == 0 ? 0 : random() % seeds.size()];
+        std::string document = seeds[round % 2 == 0 ? round % 4 / 2 : random() % seeds.size()];
         const int changes = 1 + random() % 8;
         for (int i = 0; i < changes && !document.empty(); ++i) {
             const size_t at = random() % document.size();
