@@ -13,14 +13,6 @@ namespace {
 
 constexpr size_t CityLines = 10;
 
-std::string Narrow(const wchar_t* text)
-{
-    std::string narrow;
-    for (; *text; ++text)
-        narrow += *text < 128 ? (char)*text : '?';
-    return narrow;
-}
-
 SYSTEMTIME SystemTimeOf(uint64_t time)
 {
     FILETIME file{(DWORD)time, (DWORD)(time >> 32)};
@@ -50,7 +42,7 @@ int LatLon(Args& args)
 int Parse(Args& args)
 {
     uint64_t now = 0;
-    if (args.size() == 4 && !PlvWeather::ParseForecastTime(Narrow(args[3]), now))
+    if (args.size() == 4 && !PlvWeather::ParseForecastTime(Ascii(args[3]), now))
         return Usage();
     PlvWeather::ForecastCache cache;
     if (!ReadWholeFile(args[2], cache.json)) {
