@@ -39,7 +39,7 @@ int MainWindow::HitTest(POINT point, const MainLayout& layout, int width, int he
         if (PtInRect(rect, point))
             return kind;
     }
-    if (PlvTabs::EntryAt(point, layout) >= 0)
+    if (PlvTabs::EntryAt(point, layout.BottomPanel()) >= 0)
         return HitBottomEntry;
     if (PtInRect(&layout.Plus, point))
         return HitBottomPlus;

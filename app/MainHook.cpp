@@ -8,6 +8,7 @@
 #include "app/lang/Lang.h"
 #include "integration/HookPipe.h"
 #include "integration/StartupTask.h"
+#include "widgets/Panes.h"
 
 #include <shellapi.h>
 
@@ -146,8 +147,8 @@ void MainWindow::RefreshAppearance()
 {
     if (!hwnd)
         return;
-    // The lists and the widget panes are laid out and repainted here as well once they exist.
     RefreshSearchTheme();
     ApplyLayout();
+    PlvWidgets::RelayoutPanes();
     InvalidateRect(hwnd, nullptr, FALSE);
 }

@@ -8,9 +8,10 @@
 #include "app/lang/Lang.h"
 #include "listview/LeftPanel.h"
 #include "panels/Recent.h"
+#include "panels/Tabs.h"
 #include "programs/ListSettings.h"
 #include "search/SearchBox.h"
-#include "widgets/WidgetList.h"
+#include "widgets/Panes.h"
 
 #include <algorithm>
 
@@ -20,8 +21,8 @@ namespace {
 constexpr int Margin = 10;
 constexpr int LineThickness = 3;
 
-constexpr wchar_t IconMark = L'\x1E';
-constexpr wchar_t SeparatorMark = L'\x1F';
+constexpr wchar_t IconMark = PlvTabs::IconMark;
+constexpr wchar_t SeparatorMark = PlvTabs::SeparatorMark;
 
 int Width(const RECT& rect)
 {
@@ -123,15 +124,27 @@ MainLayout::Inputs MainLayout::ReadInputs(int dpi)
     inputs.leftRowsWidth = PlvList::LeftPanelWidth(dpi);
     inputs.recentOnRight = PlvRecent::IsShown() && PlvRecent::RightSide();
     inputs.recentIconView = PlvRecent::IsIconView();
-    for (const PlvWidgets::ListEntry& widget : PlvWidgets::ReadList()) {
-        if (widget.side == 0)
-            inputs.leftWidgets = true;
-        else
-            inputs.rightWidgets = true;
-    }
+    inputs.leftWidgets = PlvWidgets::SideHasWidgets(0);
+    inputs.rightWidgets = PlvWidgets::SideHasWidgets(1);
+    if (inputs.rightWidgets)
+        inputs.rightWidgetsHeight = [](int width, int atDpi) { return PlvWidgets::NeededHeight(1, width, atDpi); };
     inputs.scrollVertically = PlvSettings::ScrollVertically();
     inputs.lockWidth = PlvSettings::LockWidthValue();
+    for (const std::wstring& slot : PlvTabs::ReadOrder())
+        inputs.slotTexts.push_back(PlvTabs::ShownName(slot));
     return inputs;
+}
+
+PlvTabs::PanelRects MainLayout::BottomPanel() const
+{
+    PlvTabs::PanelRects panel;
+    panel.band = Bottom;
+    panel.plus = Plus;
+    panel.entries = EntryRects;
+    panel.slots = SlotRects;
+    panel.slotEntry = SlotEntry;
+    panel.slotIsSeparator = SlotIsSeparator;
+    return panel;
 }
 
 int MainLayout::BandLabelWidth(HDC dc, const wchar_t* text, int dpi, bool withArrow)

@@ -3,6 +3,8 @@
 // The frame, title band, user tile, buttons, splitters, bottom panel and footer are drawn into the
 // main window itself and found by rectangle; the child windows are moved to rectangles of the same
 // computation. A layout is computed whenever it is needed and never kept.
+#include "panels/Tabs.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -155,6 +157,9 @@ struct MainLayout {
                               int recentWidthUser, int foldersBandHeight, bool& fitted, const Inputs& inputs,
                               const PlvList::RowMetrics& metrics,
                               const std::function<bool(const RECT& leftList, int foldersBandHeight)>& leftWidgetsWhole);
+
+    // The bottom panel's rectangles, for its hit tests.
+    PlvTabs::PanelRects BottomPanel() const;
 
     // A title-band label with its padding and, withArrow, room for the drop-down arrow.
     static int BandLabelWidth(HDC dc, const wchar_t* text, int dpi, bool withArrow);

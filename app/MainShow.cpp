@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Log.h"
+#include "widgets/Panes.h"
 
 namespace {
 
@@ -103,9 +104,8 @@ void MainWindow::Hide()
 
 void MainWindow::MenuShownChanged(bool shown)
 {
-    // The widget panes start their live updates while the menu is seen and stop them when it
-    // hides; they hook in here once they exist.
-    (void)shown;
+    // The widget panes fetch and tick actively only while the menu is seen.
+    PlvWidgets::SetMenuShown(shown);
 }
 
 void MainWindow::FocusSearch()

@@ -11,6 +11,7 @@
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
+#include "widgets/Panes.h"
 
 #include <commctrl.h>
 #include <wtsapi32.h>
@@ -132,8 +133,8 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     CreateSearch(instance);
     PlvList::CreateLists(hwnd, instance, dpi);
     PlvList::BindWindowKeyLists();
-    // The widget panes and the programs list's first place are created here by their own parts
-    // once they exist.
+    PlvWidgets::CreatePanes(hwnd, instance);
+    // The programs list's first place is set by its own part.
 
     tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,

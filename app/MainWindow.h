@@ -59,6 +59,9 @@ public:
     // Placement of the live window.
     void FollowStartButton();
     void SavePlace();
+    // Keeps the middle of the window where it is when the right column appears, goes or changes its natural
+    // width; old is the column's width before the change.
+    void FitRightColumn(int old);
     bool SameScreenLayout() const;
     void OnScreensChanged();
     void ToggleOnTop();
@@ -112,6 +115,9 @@ public:
 
     // Private messages and timers of the window.
     static constexpr UINT MsgHideUnlessPinned = PlvLaunch::MsgHideUnlessPinned;
+    static constexpr UINT MsgWidgetsChanged = WM_APP + 0x22;
+    static constexpr UINT MsgWidgetClicked = WM_APP + 0x23;
+    static constexpr UINT MsgOpenAppearance = WM_APP + 0x24;
     static constexpr UINT MsgScreensChanged = WM_APP + 0x25;
     static constexpr UINT MsgStartDrag = WM_APP + 0x26;
     static constexpr UINT MsgHostRequest = WM_APP + 0x28;

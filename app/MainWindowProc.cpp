@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/App.h"
+#include "app/KeyNav.h"
 #include "app/Log.h"
 #include "integration/HookPipe.h"
 #include "launch/Launch.h"
@@ -9,6 +10,7 @@
 #include "listview/Popups.h"
 #include "listview/ResultsHead.h"
 #include "panels/Recent.h"
+#include "widgets/Panes.h"
 
 #include <windowsx.h>
 #include <wtsapi32.h>
@@ -286,6 +288,12 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
+    case MsgWidgetsChanged:
+        FitRightColumn(rightColumnWidth);
+        return 0;
+    case MsgWidgetClicked:
+        SetKeyZone(static_cast<int>(PlvKeyNav::Pane::Widgets), static_cast<int>(wParam));
+        return 0;
     case MsgStartDrag:
         if (!moving && !splitterDrag && GetKeyState(VK_LBUTTON) < 0)
             BeginMove(0);
@@ -342,6 +350,7 @@ void MainWindow::Destroyed()
         PlvLog::Print("menu", "window closed");
     }
     WTSUnRegisterSessionNotification(hwnd);
+    PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);
     if (editBrush) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwctype>
+
 namespace PlvText {
 
 std::string Utf8(std::wstring_view text)
@@ -40,6 +42,28 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b)
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
 {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::wstring Trim(std::wstring_view text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::iswspace(text[begin]))
+        begin++;
+    while (end > begin && std::iswspace(text[end - 1]))
+        end--;
+    return std::wstring(text.substr(begin, end - begin));
+}
+
+std::wstring MenuEscape(std::wstring_view text)
+{
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (wchar_t c : text) {
+        escaped += c;
+        if (c == L'&')
+            escaped += L'&';
+    }
+    return escaped;
 }
 
 } // namespace PlvText

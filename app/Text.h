@@ -14,5 +14,10 @@ std::wstring Wide(std::string_view utf8);
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 // The same for the text's first characters; an empty prefix starts every text.
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
+// Without the white space (as iswspace classifies it) at both ends.
+std::wstring Trim(std::wstring_view text);
+
+// Every "&" doubled, so that a menu shows a name as it stands instead of taking an access key.
+std::wstring MenuEscape(std::wstring_view text);
 
 } // namespace PlvText

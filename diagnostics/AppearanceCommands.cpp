@@ -23,19 +23,6 @@ namespace PlvTest {
 
 namespace {
 
-// The command's single-threaded apartment, left again when entering it succeeded.
-struct ComApartment {
-    HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    ComApartment() = default;
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    ~ComApartment()
-    {
-        if (SUCCEEDED(result))
-            CoUninitialize();
-    }
-};
-
 // bgrect allocates its size several times over and scales pattern tiles by the DPI: the bounds of
 // "widgets render" and Windows' largest scale (500 %).
 constexpr int MaxRenderSide = 4000;

@@ -25,6 +25,7 @@ const Command Commands[] = {
     {Ladder::MainFirst, L"cascade", nullptr, Cascade},
     {Ladder::MainFirst, L"cascadefit", nullptr, CascadeFit},
     {Ladder::Catalogue, L"settings", nullptr, Settings},
+    {Ladder::Catalogue, L"settingsfile", nullptr, SettingsFile},
     {Ladder::Catalogue, L"vscroll", nullptr, VScroll},
     {Ladder::Catalogue, L"item", nullptr, Item},
     {Ladder::Catalogue, L"names", nullptr, Names},
@@ -49,6 +50,9 @@ const Command Commands[] = {
     {Ladder::MainSecond, L"startbutton", nullptr, StartButton},
     {Ladder::MainSecond, L"picker", OneArgument, Picker},
     {Ladder::Later, L"apps", nullptr, Apps},
+    {Ladder::Later, L"uninstall", nullptr, Uninstall},
+    {Ladder::Later, L"jump", nullptr, Jump},
+    {Ladder::Later, L"shellmenu", nullptr, ShellMenu},
     {Ladder::Later, L"files", nullptr, FilesSearch},
     {Ladder::Later, L"settingsearch", nullptr, SettingsSearch},
     {Ladder::Later, L"lang", nullptr, Lang},
@@ -65,6 +69,8 @@ const Command Commands[] = {
     {Ladder::Later, L"leftpanel", nullptr, LeftPanel},
     {Ladder::Later, L"leftuser", nullptr, LeftUser},
     {Ladder::Later, L"recent", nullptr, Recent},
+    {Ladder::Later, L"bottom", nullptr, Bottom},
+    {Ladder::Later, L"tabs", nullptr, Tabs},
     {Ladder::Widgets, L"widgets", nullptr, Widgets},
 };
 

@@ -1,9 +1,15 @@
 #pragma once
 // The command table of -test: which word runs which handler, tried in one fixed order.
 #include "diagnostics/Test.h"
+#include "panels/Collections.h"
+
+#include <objbase.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+struct MainLayout;
 
 namespace PlvTest {
 
@@ -22,6 +28,19 @@ struct Command {
 
 // Runs the first entry of the ladder whose word and guard match.
 bool DispatchLadder(Ladder ladder, const wchar_t* word, Args& args, int& exitCode);
+
+// A command's single-threaded apartment, left again when entering it succeeded.
+struct ComApartment {
+    HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ComApartment() = default;
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment()
+    {
+        if (SUCCEEDED(result))
+            CoUninitialize();
+    }
+};
 
 // Guards shared by several commands.
 bool NoArguments(const Args& args);
@@ -42,6 +61,9 @@ int Order(Args& args);
 // LaunchCommands.cpp.
 int Item(Args& args);
 int Apps(Args& args);
+int Uninstall(Args& args);
+int Jump(Args& args);
+int ShellMenu(Args& args);
 // SettingsCommands.cpp.
 int Settings(Args& args);
 // AppearanceCommands.cpp.
@@ -67,6 +89,24 @@ int LeftWidth(Args& args);
 int Layout(Args& args);
 int Hit(Args& args);
 int Split(Args& args);
+// The whole layout, one key=value line per rectangle.
+void PrintLayout(const MainLayout& layout);
+// BottomCommands.cpp.
+int Bottom(Args& args);
+int Tabs(Args& args);
+// folder:1:PATH, folder:0:PATH, file:PATH, submenu:PATH or web:URL; false for anything else or an
+// empty path (a web address must be http or https).
+[[nodiscard]] bool ParseSource(const wchar_t* argument, CollectionSource& source);
+// One "row" line per item, depth first, into the folders down to the deepest depth.
+void PrintItemRows(const std::vector<ListItem>& rows, int depth, int deepest, int& counter);
+// An entry string's id: a file entry's text before its tab, else the whole string.
+std::wstring EntryId(const std::wstring& entry);
+// A file entry's id ("@N") looked up among the slots; any other text as it is.
+std::wstring EntryString(const std::wstring& text);
+// The slots as ids, "-" for an empty one, joined with ",".
+std::wstring SlotPositions();
+// A strip argument as a slot text: "-" empty, "|" a separator, "@NAME" an item, else a tab's name.
+std::wstring StripName(const std::wstring& argument);
 // SearchCommands.cpp.
 int Search(Args& args);
 int FilesSearch(Args& args);
@@ -105,5 +145,7 @@ int Default(Args& args);
 int ClickFolder(Args& args);
 // SetupCommands.cpp.
 int Setup(Args& args);
+// SettingsFileCommands.cpp.
+int SettingsFile(Args& args);
 
 } // namespace PlvTest

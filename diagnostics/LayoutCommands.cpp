@@ -46,6 +46,8 @@ void PrintNumbered(const char* format, int number, const RECT& rect)
     PrintRect(label, rect);
 }
 
+} // namespace
+
 void PrintLayout(const MainLayout& layout)
 {
     PrintRect("inner", layout.Inner);
@@ -104,8 +106,6 @@ void PrintLayout(const MainLayout& layout)
     Print("leftpx=%d", layout.LeftWidth);
     Print("bottompx=%d", layout.BottomHeight);
 }
-
-} // namespace
 
 int Layout(Args& args)
 {

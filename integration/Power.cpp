@@ -38,4 +38,6 @@ int ActionFromKeyword(const std::wstring& text)
     return 0;
 }
 
+void SetMenuCheckGlyph(HMENU, UINT, int) {}
+
 } // namespace PlvPower

@@ -1,5 +1,7 @@
 #pragma once
 // Power and session actions: ids 1 to 9 and the keywords written after -power and in the footer list.
+#include <windows.h>
+
 #include <string>
 
 namespace PlvPower {
@@ -8,5 +10,8 @@ namespace PlvPower {
 std::wstring ActionKeyword(int action);
 // The first id 1 to 9 whose keyword equals the text without regard to case; 0 when none does.
 int ActionFromKeyword(const std::wstring& text);
+
+// The check-mark glyph beside a menu entry is not drawn yet: the entry keeps Windows' own look.
+void SetMenuCheckGlyph(HMENU menu, UINT id, int dpi);
 
 } // namespace PlvPower

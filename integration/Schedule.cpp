@@ -44,4 +44,8 @@ bool StoreTaskMarkers(std::vector<std::wstring>* posted)
     return true;
 }
 
+void ScheduleDialog(HWND, const std::wstring&, const std::wstring&) {}
+
+void RefreshTaskList() {}
+
 } // namespace PlvSchedule

@@ -23,9 +23,12 @@ struct LeftPanelPlaces {
     RECT results{}; // the search results list, below the header
     RECT folders{}; // Windows Folders
     RECT items{};   // Your Items
+    RECT widgets{}; // the left widgets pane, between Your Items and Windows Folders (empty without one)
 };
 LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight, int headRowHeight);
 
+// Shows the left widgets pane in its band, or hides it (while the search results cover the panel).
+void PlaceLeftWidgets(bool show);
 // Places the left panel's lists and the results header (the main window's layout).
 void LayoutLeftPanel(const RECT& rect);
 

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/lang/Lang.h"
 #include "integration/Schedule.h"
+#include "launch/ItemMenu.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
@@ -207,6 +208,42 @@ LRESULT OnTooltipText(ListView& list, NMHDR* header)
     return 0;
 }
 
+// The lists whose rows have the item menu: the programs, the search results, the Windows
+// folders, the recent programs, and the pop-ups of those. The left panel's own rows have menus
+// of their own.
+bool HasItemMenu(const ListView& list)
+{
+    const ListView* top = list.level > 0 ? CascadeRoot : &list;
+    return top == &MainView || top == &ResultsView || top == &FoldersView || top == &RecentView;
+}
+
+void OnContextMenu(ListView& list, LPARAM lParam)
+{
+    if (!HasItemMenu(list))
+        return;
+    POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    int row = -1;
+    if (point.x == -1 && point.y == -1) {
+        // The menu key: the keyboard row, the menu at its lower left corner.
+        row = list.keyboardRow;
+        if (!IsValidRow(list, row))
+            return;
+        RECT rect = RowRect(list, row);
+        point = {rect.left, rect.bottom};
+        ClientToScreen(list.hwnd, &point);
+    } else {
+        POINT client = point;
+        ScreenToClient(list.hwnd, &client);
+        row = HitTest(list, client.x, client.y);
+        if (!IsValidRow(list, row)) {
+            if (&list == &RecentView)
+                ProgramsViewImpl::RecentPanelMenu(point);
+            return;
+        }
+    }
+    ProgramsViewImpl::ShowItemMenu(list, row, point);
+}
+
 } // namespace
 
 ListView* ViewOf(HWND window)
@@ -322,6 +359,12 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (list)
             DefaultAction(*list, static_cast<int>(wParam));
         return 0;
+    }
+    // Owner-drawn submenus of the shell's context menu draw and measure through the menu's owner.
+    if (MenuOpen && ProgramsViewImpl::HoldsShellMenu()) {
+        LRESULT result = 0;
+        if (ProgramsViewImpl::ForwardMenuMessage(message, wParam, lParam, result))
+            return result;
     }
     // The folder view of the programs list sees every message first here with its part.
     switch (message) {
@@ -460,7 +503,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         break;
     }
     case WM_CONTEXTMENU:
-        // The item menus and the panel menus open here with their parts.
+        OnContextMenu(*list, lParam);
         return 0;
     case WM_HSCROLL:
         // The programs list's sideways layout, or a pop-up wider than its work area.

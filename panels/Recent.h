@@ -132,4 +132,12 @@ bool WatcherRunning();
 using ListBuilder = std::vector<RecentItem> (*)(int count);
 void SetListBuilder(ListBuilder builder);
 
+// The menu's toggles: the opposite setting is written and the lists laid out again; a refused
+// write shows that nothing was changed.
+void ToggleIconView();
+void ToggleRightSide();
+// Hides the listed program with that path (case-insensitive) and refreshes the lists; false when
+// it is not listed or the registry refused.
+[[nodiscard]] bool RemoveItem(const std::wstring& path);
+
 } // namespace PlvRecent

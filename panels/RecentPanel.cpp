@@ -535,4 +535,45 @@ void SetListBuilder(ListBuilder builder)
     listBuilder = builder;
 }
 
+namespace {
+
+void AfterToggle(bool written)
+{
+    if (!written) {
+        MessageBoxW(PlvList::MainWindowHandle(),
+                    PlvLang::Translate(L"The setting could not be saved in the registry; nothing was changed."),
+                    PlvApp::ProductName, MB_ICONWARNING);
+        return;
+    }
+    Refresh();
+    if (HWND main = PlvList::MainWindowHandle())
+        PostMessageW(main, PlvList::MsgListsChanged, 0, 0);
+}
+
+} // namespace
+
+void ToggleIconView()
+{
+    AfterToggle(SetIconView(!IsIconView()));
+}
+
+void ToggleRightSide()
+{
+    AfterToggle(SetRightSide(!RightSide()));
+}
+
+bool RemoveItem(const std::wstring& path)
+{
+    auto listed = std::find_if(currentList.begin(), currentList.end(),
+                               [&](const RecentItem& item) { return PlvText::EqualsNoCase(item.path, path); });
+    if (path.empty() || listed == currentList.end())
+        return false;
+    if (!HideItem(listed->path, listed->time))
+        return false;
+    currentList.erase(listed);
+    PlvList::ClosePopups(1);
+    Refresh();
+    return true;
+}
+
 } // namespace PlvRecent

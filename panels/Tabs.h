@@ -1,14 +1,121 @@
 #pragma once
-// The bottom panel of tabs under the programs list.
+// The bottom panel's store: the slots under Tabs\Order, the current collection under Tabs\Current,
+// every edit of the slots with its result code and the one-step undo of the last move; and the
+// window-free geometry of the panel (its slot texts, tile metrics and hit tests). Nothing of Order
+// is cached: every operation reads it afresh. UI thread only.
+#include "panels/LeftUser.h"
+
 #include <windows.h>
 
-struct MainLayout;
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One entry of the bottom panel (a slot that is neither empty nor a separator).
+struct BottomEntry {
+    std::wstring id;   // the slot's string
+    std::wstring name; // the row's name, or the collection's; empty when it does not resolve
+    bool isFile = false;
+    PlvLeftUser::Row row; // a file or folder entry's row; kind 0 otherwise
+};
 
 namespace PlvTabs {
 
-// Index of the bottom-panel entry whose rectangle holds the client point; -1 when none.
-int EntryAt(POINT point, const MainLayout& layout);
-// Drops the bottom panel's undo snapshot of its last move; the panel keeps none yet.
+// A slot's forms: "" empty (stored as "-"), "|N" a separator, "@N" TAB row text a file or folder
+// entry, any other text a collection's id.
+const wchar_t* TabsKey(); // "Software\TAVIK\Pilvandor\Tabs"
+
+// Reading.
+std::vector<std::wstring> ReadOrder();
+std::vector<BottomEntry> ReadEntries();
+BottomEntry MakeEntry(const std::wstring& slot);
+std::wstring ReadCurrent();
+std::wstring EntryName(const std::wstring& id);
+[[nodiscard]] bool ParseFileEntry(const std::wstring& id, PlvLeftUser::Row& row);
+bool IsFileEntry(const std::wstring& id);
+bool IsSeparator(const std::wstring& id);
+int32_t IndexOf(const std::vector<std::wstring>& slots, const std::wstring& id);
+std::vector<std::wstring> LeftPanelCollectionIds();
+std::wstring NewFileEntryId(const std::vector<std::wstring>& slots, const PlvLeftUser::Row& row);
+std::wstring NewSeparatorId(const std::vector<std::wstring>& slots);
+bool HasFileEntryFor(const std::wstring& path);
+
+// Writing. Result codes of the edits:
+inline constexpr int Done = 0;         // added, moved, swapped
+inline constexpr int NoChange = 1;     // nothing changed (SwapWithNeighbour: already first)
+inline constexpr int Refused = 2;      // refused by the rules (SwapWithNeighbour, MoveEntryBefore: not found)
+inline constexpr int WriteFailed = 3;  // the registry refused the write
+
+[[nodiscard]] bool WriteOrder(const std::vector<std::wstring>& slots);
+[[nodiscard]] bool WriteCurrent(const std::wstring& id);
+[[nodiscard]] bool Reset();
+[[nodiscard]] bool AddEntry(const std::wstring& id);
+int AddFileEntry(const PlvLeftUser::Row& row, PlvLeftUser::DropPlace place, std::wstring* newId);
+int MoveEntryToSlot(const std::wstring& id, PlvLeftUser::DropPlace place);
+// The move rule on a caller's list, without writing: 0 refused, 1 nothing changed, 2 changed.
+// A target of the number of slots + PlvLeftUser::MaxSlotsPast or further is refused.
+int MoveEntry(std::vector<std::wstring>& slots, int32_t from, const std::wstring& id, PlvLeftUser::DropPlace place,
+              int32_t* finalIndex);
+int SwapWithNeighbour(const std::wstring& id, bool up);
+int MoveEntryBefore(const std::wstring& id, const std::wstring& beforeId);
+// True when the entry moved; false (nothing changed) for indices out of range or a move onto itself.
+bool MoveEntryInList(std::vector<BottomEntry>& entries, int32_t from, int32_t before);
+[[nodiscard]] bool WriteEntries(const std::vector<BottomEntry>& entries);
+[[nodiscard]] bool RemoveEntry(const std::wstring& id);
+[[nodiscard]] bool AddSeparator(const std::wstring& id, bool after);
+[[nodiscard]] bool RemoveSeparator(const std::wstring& id);
+[[nodiscard]] bool RenameFileEntry(const std::wstring& id, const std::wstring& newName, std::wstring* newId);
+
+// A test seam under every write of Order and Current (and their deletion): when set and returning
+// true for the value's name, the write is refused as the registry refuses one.
+using RefuseWrite = bool (*)(const wchar_t* valueName);
+void SetRefuseWrite(RefuseWrite refuse);
+
+// The one-step undo of the panel's own last move; every successful WriteOrder drops it.
+void KeepUndo(const std::vector<std::wstring>& slots);
+bool HasUndo();
+[[nodiscard]] bool TakeUndo(std::vector<std::wstring>& slots);
 void ForgetUndo();
+
+// Geometry. The texts the layout receives for the slots: the mark characters below lead them.
+inline constexpr wchar_t IconMark = L'\x1E';      // a file or folder entry: room for a 16 px icon
+inline constexpr wchar_t SeparatorMark = L'\x1F'; // the whole text of a separator slot
+
+// The slot text of one stored slot string, built from the store alone.
+std::wstring ShownName(const std::wstring& slot);
+
+struct Tile {
+    int iconSize = 0;
+    int padding = 0;
+    int width = 0;
+    bool labelBelow = false;
+    int height = 0;
+    int labelTop = 0; // from the tile's top
+};
+// The icon view's tile at the DPI (0 or less counts as 96) for the base font's text height.
+Tile TileMetrics(int dpi, int textHeight);
+// The height of "Ag" in the font selected into the context.
+int TextHeight(HDC dc);
+
+// The laid-out panel, in client coordinates, as the main window's layout gives it.
+struct PanelRects {
+    RECT band{};
+    RECT plus{};
+    std::vector<RECT> entries;
+    std::vector<RECT> slots;
+    std::vector<int> slotEntry; // per slot: its entry's index, -1 for an empty slot or a separator
+    std::vector<bool> slotIsSeparator;
+};
+
+struct SlotHit {
+    PlvLeftUser::DropPlace place; // index -1 when no slot is under the point
+    RECT marker{};
+};
+
+int EntryAt(POINT point, const PanelRects& panel);
+SlotHit SlotAt(POINT point, const PanelRects& panel);
+// An entry index; -2 the "+" button; -100 - i the empty slot i; -1 anything else.
+int HitTest(POINT point, const PanelRects& panel);
+int SeparatorAt(POINT point, const PanelRects& panel);
 
 } // namespace PlvTabs

@@ -17,7 +17,6 @@ namespace PlvWinFolders {
 
 namespace {
 
-const wchar_t LeftPanelKey[] = L"Software\\TAVIK\\Pilvandor\\LeftPanel";
 const wchar_t SettingsAppName[] =
     L"shell:AppsFolder\\windows.immersivecontrolpanel_cw5n1h2txyewy!microsoft.windows.immersivecontrolpanel";
 const wchar_t RunDialogPath[] = L"shell:::{2559a1f3-21d7-11d4-bdaf-00c04f60b9f0}";
@@ -210,6 +209,13 @@ public:
         return true;
     }
 };
+
+RefuseWrite refuseWrite = nullptr;
+
+bool Refused(const wchar_t* valueName)
+{
+    return refuseWrite && refuseWrite(valueName);
+}
 
 RealShell realShell;
 Shell* shell = &realShell;
@@ -490,13 +496,22 @@ bool IsRecycleBin(const ListItem& item)
     return PlvText::EqualsNoCase(item.path, RecycleBinPath);
 }
 
+void SetRefuseWrite(RefuseWrite refuse)
+{
+    refuseWrite = refuse;
+}
+
 bool WriteChosenIds(const std::vector<std::wstring>& ids)
 {
+    if (Refused(L"WindowsFolders"))
+        return false;
     return PlvRegistry::WriteMultiString(LeftPanelKey, L"WindowsFolders", ids);
 }
 
 bool WriteExplorerIds(const std::vector<std::wstring>& ids)
 {
+    if (Refused(L"Explorer"))
+        return false;
     return PlvRegistry::WriteMultiString(LeftPanelKey, L"Explorer", ids);
 }
 
@@ -507,6 +522,8 @@ bool RemoveId(const std::wstring& id)
 
 bool ResetChoice()
 {
+    if (Refused(L"WindowsFolders"))
+        return false;
     LSTATUS status = RegDeleteKeyValueW(HKEY_CURRENT_USER, LeftPanelKey, L"WindowsFolders");
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }

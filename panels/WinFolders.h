@@ -36,6 +36,8 @@ struct Shell {
 // null puts the real shell back.
 void SetShell(Shell* shell);
 
+// Where WindowsFolders and Explorer lie, under HKEY_CURRENT_USER.
+inline constexpr wchar_t LeftPanelKey[] = L"Software\\TAVIK\\Pilvandor\\LeftPanel";
 inline constexpr wchar_t RecycleBinPath[] = L"::{645FF040-5081-101B-9F08-00AA002F954E}";
 
 std::vector<std::wstring> AllIds();
@@ -51,6 +53,11 @@ ListItem BuildRoot();
 // Fills the item's children once; false when the folder could not be opened.
 bool ReadFolder(ListItem& item);
 bool IsRecycleBin(const ListItem& item);
+
+// Tests refuse writes of WindowsFolders or Explorer here (Wine enforces no registry security); a
+// refused write returns false and leaves the value as it was. Null refuses nothing.
+using RefuseWrite = bool (*)(const wchar_t* valueName);
+void SetRefuseWrite(RefuseWrite refuse);
 
 [[nodiscard]] bool WriteChosenIds(const std::vector<std::wstring>& ids);
 [[nodiscard]] bool WriteExplorerIds(const std::vector<std::wstring>& ids);

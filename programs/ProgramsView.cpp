@@ -320,7 +320,7 @@ void FillNameAndIcon(const std::wstring& path, ListItem& item)
 {
     SHFILEINFOW info = {};
     if (PlvCollections::IsWebAddress(path)) {
-        item.name = PlvCollections::WebAddressName(path);
+        item.name = PlvCollections::WebDisplayName(path);
         if (ShellFileInfo(L".html", FILE_ATTRIBUTE_NORMAL, &info,
                           SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON))
             item.iconIndex = info.iIcon;
@@ -515,8 +515,11 @@ void ApplyRenames(ListItem& item, const std::vector<std::wstring>& lines)
             size_t tab = line.find(L'\t');
             if (tab == std::wstring::npos || tab + 1 == line.size())
                 continue;
-            if (PlvText::EqualsNoCase(line.substr(0, tab), child.path))
+            // The first line for a path names it, as the collection's own lookup reads it.
+            if (PlvText::EqualsNoCase(line.substr(0, tab), child.path)) {
                 child.name = line.substr(tab + 1);
+                break;
+            }
         }
         if (child.isFolder)
             ApplyRenames(child, lines);
@@ -548,5 +551,12 @@ void RemoveListedDeep(ListItem& item, const std::vector<std::wstring>& paths)
             RemoveListedDeep(child, paths);
     }
 }
+
+bool IsShownFolder(const ListItem&)
+{
+    return false;
+}
+
+void LeaveFolderView() {}
 
 } // namespace ProgramsView

@@ -121,7 +121,7 @@ DWORD Watcher::Run()
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     ProgramsView::ProgramsRoots(userRoot_, commonRoot_);
     const DWORD namesAndValues = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
-    keys_[KeyCollections] = OpenKey(PlvCollections::CollectionsKey(), true, TRUE, namesAndValues);
+    keys_[KeyCollections] = OpenKey(PlvCollections::GroupsKey(), true, TRUE, namesAndValues);
     keys_[KeyPrograms] = OpenKey(PlvCustom::ProgramsKey(), true, TRUE, namesAndValues);
     keys_[KeyPackages] = OpenKey(PlvApps::PackagesRepositoryKey(), false, FALSE, REG_NOTIFY_CHANGE_NAME);
     keys_[KeySettings] = OpenKey(PlvSettings::SettingsKey, true, FALSE, REG_NOTIFY_CHANGE_LAST_SET);

@@ -2,6 +2,8 @@
 // The weather widget's data: the table of cities beside the executable and the place lookup over it,
 // the per-place forecast cache with its polite fetch, the forecast document reader, and the symbol
 // pictures.
+#include "webdata/ForecastRecords.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -111,30 +113,6 @@ std::wstring JsonText(const JsonValue* value);
 // "YYYY-MM-DDTHH:MM[:SS]..." as UTC.
 [[nodiscard]] bool ParseForecastTime(const std::string& text, uint64_t& time);
 uint64_t Now();
-
-struct ForecastHour {
-    SYSTEMTIME time{}; // local
-    double temperature = 0;
-    std::wstring symbol;
-};
-
-struct ForecastDay {
-    SYSTEMTIME date{}; // local, time fields 0
-    double minimum = 0;
-    double maximum = 0;
-    std::wstring symbol;
-    double precipitation = 0;
-};
-
-struct Forecast {
-    bool valid = false;
-    uint64_t updated = 0;
-    double temperature = 0;
-    std::wstring symbol;
-    double precipitation = 0;
-    std::vector<ForecastHour> hours;
-    std::vector<ForecastDay> days;
-};
 
 // Reads the cached document at the UTC FILETIME time (0: now) into the forecast; the error is one of
 // three plain English texts.

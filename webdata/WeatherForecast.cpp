@@ -321,8 +321,9 @@ bool ParseForecast(const ForecastCache& cache, Forecast& forecast, std::wstring*
     if (!series || series->kind != JsonValue::Array || series->items.empty())
         return Fail(forecast, error, NoSeries);
     const JsonValue* updated = JsonPath(&root, {"properties", "meta", "updated_at"});
-    if (updated && updated->kind == JsonValue::String && !ParseForecastTime(updated->text, forecast.updated))
-        forecast.updated = 0;
+    uint64_t updatedAt = 0;
+    if (updated && updated->kind == JsonValue::String && ParseForecastTime(updated->text, updatedAt))
+        forecast.updated = {(DWORD)updatedAt, (DWORD)(updatedAt >> 32)};
     const uint64_t at = time ? time : Now();
 
     std::vector<ForecastStep> steps;

@@ -2,12 +2,14 @@
 
 #include "app/Text.h"
 #include "app/lang/Lang.h"
+#include "listview/Payloads.h"
 
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace PlvWidgets {
 
@@ -65,6 +67,15 @@ void ReadFeedDocument(const std::wstring& address, bool network, PlvFeeds::Feed&
         return;
     if (!PlvFeeds::Parse(cached, feed, &readerError, PlvHttp::NormalizeUrl(address)) && error.empty())
         error = PlvLang::Format(L"Not a news feed: %1", readerError);
+}
+
+void FeedsFetchBody(const FeedsJob& job)
+{
+    // The feeds thread's reading of its addresses is not wired yet: the result carries no feeds.
+    auto result = std::make_unique<FetchResult>();
+    result->id = job.id;
+    result->sequence = job.sequence;
+    (void)PlvPayloads::Post(job.pane, MsgFetchResult, 0, std::move(result)); // freed by Post when refused
 }
 
 std::wstring FeedsFolder()

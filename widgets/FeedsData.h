@@ -3,12 +3,16 @@
 // the texts of failed downloads, and the file operations the calendar's data path shares.
 #include "webdata/Feeds.h"
 #include "webdata/Http.h"
+#include "widgets/Panes.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace PlvWidgets {
+
+// Reads every address of the block and posts one FetchResult to its pane.
+void FeedsFetchBody(const FeedsJob& job);
 
 // One feed address read for the widget: downloaded when the network is allowed, else (and after a failed
 // or unusable answer) from the cache, with the text of what went wrong. Only an answer the reader

@@ -133,6 +133,8 @@ struct PickerPlace {
 // Software\TAVIK\Pilvandor\Pickers\<name>: where Folder lies; its per-layout copy holds X, Y, W, H.
 std::wstring PickerKey(const wchar_t* name);
 PickerPlace ReadPickerPlace(const wchar_t* name);
+// The item's file-system path; empty for a null item or one without a path.
+std::wstring FileSystemPath(IShellItem* item);
 // The file-system path of the dialog's current folder; empty when it has none.
 std::wstring DialogFolder(IFileDialog* dialog);
 // Shows the configured dialog with the name's remembered folder and place and saves both again,
@@ -146,10 +148,16 @@ bool PickPath(HWND owner, bool folder, const wchar_t* title, const wchar_t* name
 LRESULT CALLBACK PickerSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                     DWORD_PTR data);
 
-// Seams of the tests: how PickPath makes its dialog, and the screen-layout signature the pickers
+// The shell's open-file and save-file dialogs, or what the tests put in their place.
+HRESULT MakeOpenPicker(IFileOpenDialog** dialog);
+HRESULT MakeSavePicker(IFileSaveDialog** dialog);
+
+// Seams of the tests: how the pickers make their dialogs, and the screen-layout signature they
 // see. Empty puts back the real ones.
 using PickerMaker = std::function<HRESULT(IFileOpenDialog** dialog)>;
 void SetPickerMakerForTests(PickerMaker maker);
+using SavePickerMaker = std::function<HRESULT(IFileSaveDialog** dialog)>;
+void SetSavePickerMakerForTests(SavePickerMaker maker);
 void SetPickerLayoutForTests(std::function<std::wstring()> layout);
 
 } // namespace PlvDialogs

@@ -20,6 +20,12 @@ PickerMaker& TestMaker()
     return maker;
 }
 
+SavePickerMaker& TestSaveMaker()
+{
+    static SavePickerMaker maker;
+    return maker;
+}
+
 std::function<std::wstring()>& TestLayout()
 {
     static std::function<std::wstring()> layout;
@@ -48,6 +54,8 @@ bool IsDirectory(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+} // namespace
+
 std::wstring FileSystemPath(IShellItem* item)
 {
     wchar_t* path = nullptr;
@@ -57,8 +65,6 @@ std::wstring FileSystemPath(IShellItem* item)
     CoTaskMemFree(path);
     return text;
 }
-
-} // namespace
 
 // The picker's event sink: follows the folder it shows and the rectangle of its window.
 class Events : public IFileDialogEvents {
@@ -247,10 +253,7 @@ HRESULT ShowPicker(IFileDialog* dialog, HWND owner, const wchar_t* name)
 bool PickPath(HWND owner, bool folder, const wchar_t* title, const wchar_t* name, std::wstring& path)
 {
     PlvApp::ComPtr<IFileOpenDialog> dialog;
-    HRESULT made = TestMaker() ? TestMaker()(&dialog.p)
-                               : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                                  IID_PPV_ARGS(&dialog.p));
-    if (FAILED(made) || !dialog)
+    if (FAILED(MakeOpenPicker(&dialog.p)) || !dialog)
         return false;
     FILEOPENDIALOGOPTIONS options = 0;
     if (FAILED(dialog->GetOptions(&options)))
@@ -272,6 +275,25 @@ bool PickPath(HWND owner, bool folder, const wchar_t* title, const wchar_t* name
         return false;
     path = chosen;
     return true;
+}
+
+HRESULT MakeOpenPicker(IFileOpenDialog** dialog)
+{
+    *dialog = nullptr;
+    return TestMaker() ? TestMaker()(dialog)
+                       : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog));
+}
+
+HRESULT MakeSavePicker(IFileSaveDialog** dialog)
+{
+    *dialog = nullptr;
+    return TestSaveMaker() ? TestSaveMaker()(dialog)
+                           : CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog));
+}
+
+void SetSavePickerMakerForTests(SavePickerMaker maker)
+{
+    TestSaveMaker() = std::move(maker);
 }
 
 void SetPickerMakerForTests(PickerMaker maker)

@@ -5,6 +5,7 @@
 #include "app/dialogs/Dialogs.h"
 #include "widgets/Registry.h"
 
+#include "FakeFileDialog.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -14,134 +15,6 @@
 using namespace PlvTestSupport;
 
 namespace {
-
-class FakeDialog : public IFileOpenDialog, public IOleWindow {
-public:
-    // What Show does; its result is Show's.
-    std::function<HRESULT(FakeDialog&)> script;
-    HWND window = nullptr;
-    std::wstring currentFolder; // what GetFolder reports; empty: no folder
-    std::wstring resultPath;    // what GetResult reports
-    FILEOPENDIALOGOPTIONS options = 0;
-    std::wstring title;
-    std::wstring setFolder; // what ShowPicker set with SetFolder
-    IFileDialogEvents* sink = nullptr;
-    bool advised = false, unadvised = false;
-    // What the sink answered to QueryInterface when it was advised.
-    bool sinkIsUnknown = false, sinkIsEvents = false, sinkRefusesOthers = false;
-
-    void RaiseSelection() { sink->OnSelectionChange(this); }
-    void RaiseFolder(const std::wstring& folder)
-    {
-        currentFolder = folder;
-        sink->OnFolderChange(this);
-    }
-
-    // IUnknown: the fake lives on the test's stack; counting is not its concern.
-    IFACEMETHODIMP QueryInterface(REFIID riid, void** object) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IFileDialog || riid == IID_IFileOpenDialog ||
-            riid == IID_IModalWindow)
-            *object = static_cast<IFileOpenDialog*>(this);
-        else if (riid == IID_IOleWindow)
-            *object = static_cast<IOleWindow*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        return S_OK;
-    }
-    IFACEMETHODIMP_(ULONG) AddRef() override { return 2; }
-    IFACEMETHODIMP_(ULONG) Release() override { return 1; }
-
-    IFACEMETHODIMP Show(HWND) override { return script ? script(*this) : HRESULT_FROM_WIN32(ERROR_CANCELLED); }
-    IFACEMETHODIMP SetFileTypes(UINT, const COMDLG_FILTERSPEC*) override { return S_OK; }
-    IFACEMETHODIMP SetFileTypeIndex(UINT) override { return S_OK; }
-    IFACEMETHODIMP GetFileTypeIndex(UINT*) override { return E_NOTIMPL; }
-    IFACEMETHODIMP Advise(IFileDialogEvents* events, DWORD* cookie) override
-    {
-        void* object = nullptr;
-        sinkIsUnknown = SUCCEEDED(events->QueryInterface(IID_IUnknown, &object)) && object == events;
-        if (object)
-            events->Release();
-        object = nullptr;
-        sinkIsEvents = SUCCEEDED(events->QueryInterface(IID_IFileDialogEvents, &object)) && object == events;
-        if (object)
-            events->Release();
-        object = reinterpret_cast<void*>(1);
-        sinkRefusesOthers = events->QueryInterface(IID_IOleWindow, &object) == E_NOINTERFACE && !object;
-        sink = events;
-        sink->AddRef();
-        advised = true;
-        *cookie = 7;
-        return S_OK;
-    }
-    IFACEMETHODIMP Unadvise(DWORD cookie) override
-    {
-        if (cookie != 7 || !sink)
-            return E_INVALIDARG;
-        sink->Release();
-        sink = nullptr;
-        unadvised = true;
-        return S_OK;
-    }
-    IFACEMETHODIMP SetOptions(FILEOPENDIALOGOPTIONS value) override
-    {
-        options = value;
-        return S_OK;
-    }
-    IFACEMETHODIMP GetOptions(FILEOPENDIALOGOPTIONS* value) override
-    {
-        *value = options;
-        return S_OK;
-    }
-    IFACEMETHODIMP SetDefaultFolder(IShellItem*) override { return S_OK; }
-    IFACEMETHODIMP SetFolder(IShellItem* item) override
-    {
-        wchar_t* path = nullptr;
-        if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-            setFolder = path;
-            CoTaskMemFree(path);
-        }
-        return S_OK;
-    }
-    IFACEMETHODIMP GetFolder(IShellItem** item) override { return ItemOf(currentFolder, item); }
-    IFACEMETHODIMP GetCurrentSelection(IShellItem**) override { return E_NOTIMPL; }
-    IFACEMETHODIMP SetFileName(LPCWSTR) override { return S_OK; }
-    IFACEMETHODIMP GetFileName(LPWSTR*) override { return E_NOTIMPL; }
-    IFACEMETHODIMP SetTitle(LPCWSTR text) override
-    {
-        title = text;
-        return S_OK;
-    }
-    IFACEMETHODIMP SetOkButtonLabel(LPCWSTR) override { return S_OK; }
-    IFACEMETHODIMP SetFileNameLabel(LPCWSTR) override { return S_OK; }
-    IFACEMETHODIMP GetResult(IShellItem** item) override { return ItemOf(resultPath, item); }
-    IFACEMETHODIMP AddPlace(IShellItem*, FDAP) override { return S_OK; }
-    IFACEMETHODIMP SetDefaultExtension(LPCWSTR) override { return S_OK; }
-    IFACEMETHODIMP Close(HRESULT) override { return S_OK; }
-    IFACEMETHODIMP SetClientGuid(REFGUID) override { return S_OK; }
-    IFACEMETHODIMP ClearClientData() override { return S_OK; }
-    IFACEMETHODIMP SetFilter(IShellItemFilter*) override { return S_OK; }
-    IFACEMETHODIMP GetResults(IShellItemArray**) override { return E_NOTIMPL; }
-    IFACEMETHODIMP GetSelectedItems(IShellItemArray**) override { return E_NOTIMPL; }
-
-    IFACEMETHODIMP GetWindow(HWND* found) override
-    {
-        *found = window;
-        return window ? S_OK : E_FAIL;
-    }
-    IFACEMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-
-private:
-    static HRESULT ItemOf(const std::wstring& path, IShellItem** item)
-    {
-        *item = nullptr;
-        if (path.empty())
-            return E_FAIL;
-        return SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(item));
-    }
-};
 
 const HRESULT Cancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 
@@ -216,7 +89,7 @@ TEST_F(PickerTest, FirstUseSetsNothingThenReopensInItsFolderAndPlace)
         MoveWindow(d.window, 150, 160, 420, 310, FALSE);
         return Cancelled;
     };
-    EXPECT_EQ(PlvDialogs::ShowPicker(&first, nullptr, L"First"), Cancelled);
+    EXPECT_EQ(PlvDialogs::ShowPicker(first.Picker(), nullptr, L"First"), Cancelled);
     EXPECT_TRUE(first.advised && first.unadvised);
     EXPECT_TRUE(first.setFolder.empty());
     EXPECT_TRUE(SameRect(shownAt, 100, 100, 400, 300)); // no place applied
@@ -238,7 +111,7 @@ TEST_F(PickerTest, FirstUseSetsNothingThenReopensInItsFolderAndPlace)
         DestroyWindow(d.window);
         return S_OK;
     };
-    EXPECT_EQ(PlvDialogs::ShowPicker(&second, nullptr, L"First"), S_OK);
+    EXPECT_EQ(PlvDialogs::ShowPicker(second.Picker(), nullptr, L"First"), S_OK);
     EXPECT_EQ(second.setFolder, folderA_);
     EXPECT_TRUE(SameRect(shownAt, 150, 160, 420, 310));
     ExpectPlace(L"First", 150, 160, 420, 310, folderB_);
@@ -251,14 +124,14 @@ TEST_F(PickerTest, FirstUseSetsNothingThenReopensInItsFolderAndPlace)
         shownAt = RectOf(d.window);
         return Cancelled;
     };
-    PlvDialogs::ShowPicker(&third, nullptr, L"First");
+    PlvDialogs::ShowPicker(third.Picker(), nullptr, L"First");
     EXPECT_TRUE(SameRect(shownAt, 150, 160, 420, 310));
 }
 
 TEST_F(PickerTest, SinkAnswersOnlyItsOwnInterfaces)
 {
     FakeDialog dialog;
-    PlvDialogs::ShowPicker(&dialog, nullptr, L"Sink");
+    PlvDialogs::ShowPicker(dialog.Picker(), nullptr, L"Sink");
     EXPECT_TRUE(dialog.sinkIsUnknown);
     EXPECT_TRUE(dialog.sinkIsEvents);
     EXPECT_TRUE(dialog.sinkRefusesOthers);
@@ -281,7 +154,7 @@ TEST_F(PickerTest, LayoutChangeWhileOpenKeepsTheFolderButNotTheRectangle)
         layout = L"1920x1080+1280x800";
         return Cancelled;
     };
-    PlvDialogs::ShowPicker(&dialog, nullptr, L"Moved");
+    PlvDialogs::ShowPicker(dialog.Picker(), nullptr, L"Moved");
     for (const wchar_t* signature : {L"1280x800", L"1920x1080+1280x800"}) {
         layout = signature;
         PlvDialogs::PickerPlace place = PlvDialogs::ReadPickerPlace(L"Moved");
@@ -302,7 +175,7 @@ TEST_F(PickerTest, MaximisedPickerKeepsItsLastNormalRectangle)
         maximised = IsZoomed(d.window) && RectOf(d.window).right - RectOf(d.window).left != 500;
         return Cancelled;
     };
-    PlvDialogs::ShowPicker(&dialog, nullptr, L"Big");
+    PlvDialogs::ShowPicker(dialog.Picker(), nullptr, L"Big");
     EXPECT_TRUE(maximised);
     ExpectPlace(L"Big", 120, 130, 500, 350, L"");
 }
@@ -318,7 +191,7 @@ TEST_F(PickerTest, NamesKeepSeparateValuesAndAVanishedFolderIsNotSet)
             d.RaiseFolder(folder);
             return Cancelled;
         };
-        PlvDialogs::ShowPicker(&dialog, nullptr, name);
+        PlvDialogs::ShowPicker(dialog.Picker(), nullptr, name);
         return dialog.setFolder;
     };
     run(L"One", folderA_, 40);

@@ -274,7 +274,7 @@ TEST(WeatherForecast, ReadBeforeTheFirstStepStartsThere)
     ASSERT_TRUE(Parse(Document({Step("2024-06-01T10:00Z", "5", "a", "0.5"), Step("2024-06-01T11:00Z", "6", "b", "1")}),
                       forecast, error, Utc(2024, 5, 1, 0, 0)));
     EXPECT_TRUE(forecast.valid);
-    EXPECT_EQ(forecast.updated, Utc(2024, 6, 1, 9, 0));
+    EXPECT_EQ(((uint64_t)forecast.updated.dwHighDateTime << 32) | forecast.updated.dwLowDateTime, Utc(2024, 6, 1, 9, 0));
     EXPECT_EQ(forecast.temperature, 5);
     EXPECT_EQ(forecast.symbol, L"h");
     EXPECT_EQ(forecast.precipitation, 0.5);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 using namespace PlvTestSupport;
 
 namespace {
@@ -142,6 +145,58 @@ TEST_F(RegistryTest, ALongListReadsWhole)
     std::vector<std::wstring> back;
     EXPECT_TRUE(PlvRegistry::ReadMultiString(Key, L"Big", back));
     EXPECT_EQ(back, list);
+}
+
+// The raw bytes and type of a value, or nothing when it is absent.
+std::pair<DWORD, std::string> RawOf(const std::wstring& key, const wchar_t* name)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+        return {REG_NONE, "<absent>"};
+    char data[512] = {};
+    DWORD type = REG_NONE, bytes = sizeof(data);
+    LSTATUS status = RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &bytes);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS)
+        return {REG_NONE, "<absent>"};
+    return {type, std::string(data, bytes)};
+}
+
+TEST_F(RegistryTest, ASavedValueIsPutBackByteForByte)
+{
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::string bytes; // null type: the value is absent
+    };
+    const Case cases[] = {
+        // No terminators at all: a string read would add them.
+        {"list without terminators", REG_MULTI_SZ, std::string("a\0\0\0b\0", 6)},
+        {"list with an empty item inside", REG_MULTI_SZ, std::string("a\0\0\0\0\0b\0\0\0\0\0", 12)},
+        {"text", REG_SZ, std::string("x\0\0\0", 4)},
+        {"binary", REG_BINARY, std::string("\x01\x00\xff", 3)},
+        {"empty binary", REG_BINARY, std::string()},
+        {"absent", REG_NONE, std::string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramKey();
+        if (c.type != REG_NONE)
+            Store(L"Value", c.type, c.bytes.data(), c.bytes.size());
+        std::pair<DWORD, std::string> before = RawOf(Key, L"Value");
+        PlvRegistry::SavedValue saved;
+        ASSERT_TRUE(PlvRegistry::SaveValue(Key, L"Value", saved));
+        EXPECT_EQ(saved.present, c.type != REG_NONE);
+        ASSERT_TRUE(PlvRegistry::WriteMultiString(Key, L"Value", {L"replaced"}));
+        ASSERT_TRUE(PlvRegistry::RestoreValue(Key, L"Value", saved));
+        EXPECT_EQ(RawOf(Key, L"Value"), before);
+    }
+    // Nothing to delete, not even the key: restoring an absence still succeeds.
+    ResetProgramKey();
+    PlvRegistry::SavedValue absent;
+    ASSERT_TRUE(PlvRegistry::SaveValue(Key, L"Value", absent));
+    EXPECT_FALSE(absent.present);
+    EXPECT_TRUE(PlvRegistry::RestoreValue(Key, L"Value", absent));
 }
 
 } // namespace
