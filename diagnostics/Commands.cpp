@@ -66,6 +66,7 @@ const Command Commands[] = {
     {Ladder::Later, L"newitems", nullptr, NewItems},
     {Ladder::Later, L"icon", nullptr, Icon},
     {Ladder::Later, L"setup", nullptr, Setup},
+    {Ladder::Later, L"hotkey", nullptr, Hotkey},
     {Ladder::Later, L"leftpanel", nullptr, LeftPanel},
     {Ladder::Later, L"leftuser", nullptr, LeftUser},
     {Ladder::Later, L"recent", nullptr, Recent},
