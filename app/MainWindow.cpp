@@ -8,6 +8,7 @@
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "integration/Hotkeys.h"
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
@@ -132,6 +133,8 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     CreateSearch(instance);
     PlvList::CreateLists(hwnd, instance, dpi);
     PlvList::BindWindowKeyLists();
+    PlvHotkeys::SetMainWindow(hwnd);
+    PlvHotkeys::CreateHotkeyWindow();
     // The widget panes and the programs list's first place are created here by their own parts
     // once they exist.
 

@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/Log.h"
 #include "integration/HookPipe.h"
+#include "integration/Hotkeys.h"
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
@@ -83,9 +84,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             PlvList::CancelAll();
             break;
         }
-        // The recent programs' time texts are brought up to date each time the menu opens. The
-        // power capabilities are brought up to date here once they exist.
+        // The recent programs' time texts are brought up to date each time the menu opens, and
+        // so is whether locking is offered (a policy may have changed meanwhile).
         PlvRecent::OnActivate();
+        RefreshLockAvailable();
         if (!HIWORD(wParam) && searchBox.historyEdit) {
             // The keyboard lives in the search edit; the zones start over at the search box. The
             // default handling would put the focus back on the window itself, where typed keys
@@ -286,6 +288,13 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
+    case MsgRunPowerForced:
+        RunPowerForced(static_cast<int>(wParam), lParam != 0);
+        return 0;
+    case WM_RBUTTONUP:
+        if (OnRightButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
+            return 0;
+        break;
     case MsgStartDrag:
         if (!moving && !splitterDrag && GetKeyState(VK_LBUTTON) < 0)
             BeginMove(0);
@@ -342,6 +351,8 @@ void MainWindow::Destroyed()
         PlvLog::Print("menu", "window closed");
     }
     WTSUnRegisterSessionNotification(hwnd);
+    PlvHotkeys::DestroyHotkeyWindow();
+    PlvHotkeys::SetMainWindow(nullptr);
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);
     if (editBrush) {

@@ -177,6 +177,15 @@ TEST_F(PowerCommands, FooterButtonsAreReadCleanAndShownInMenuOrder)
     DWORD bytes = 0;
     EXPECT_EQ(StoredButtons(bytes), (std::vector<std::wstring>{L"shutdown", L"lock"}));
 
+    // The layout draws them in menu order, whatever the stored order.
+    lines = RunTest(L"layout 1400 900", 0);
+    EXPECT_TRUE(HasLine(lines, "pin0cmd=lock")) << Joined(lines);
+    EXPECT_TRUE(HasLine(lines, "pin1cmd=shutdown")) << Joined(lines);
+    bool counted = false;
+    for (const std::string& line : lines)
+        counted = counted || line.rfind("pins=2 ", 0) == 0;
+    EXPECT_TRUE(counted) << Joined(lines);
+
     RunTest(L"power pins set lock bogus", 2);
     RunTest(L"powerpins set", 2);
     EXPECT_EQ(StoredButtons(bytes), (std::vector<std::wstring>{L"shutdown", L"lock"}));
