@@ -8,6 +8,8 @@
 #include "integration/Power.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
+#include "widgets/Records.h"
+#include "widgets/WidgetList.h"
 
 #include <windows.h>
 
@@ -21,10 +23,18 @@ namespace {
 // Each default goes through the setter of the store that owns it, in this order. Steps whose
 // store is not part of this build yet count as not written: the result says "partial" and that
 // store's own default applies until it lands.
+// A calendar on the left, a weather widget on the right that uses the PC's location.
+bool AddDefaultWidgets()
+{
+    const bool calendar = !PlvWidgets::AddWidget(1, 0, -1).empty();
+    const std::wstring weather = PlvWidgets::AddWidget(6, 1, -1);
+    return calendar && !weather.empty() && PlvWidgets::SetSetting(weather, L"WeatherHere", L"1");
+}
+
 bool WriteDefaults()
 {
     const bool written[] = {
-        false, // a calendar widget on the left, a weather widget on the right using the PC's location
+        AddDefaultWidgets(),
         PlvRecent::SetShown(true),
         PlvRecent::SetIconView(true),
         PlvBackgrounds::SaveWindowSource(PlvBackgrounds::TaskbarSource()),

@@ -4,6 +4,7 @@
 #include "app/Theme.h"
 #include "appearance/Backgrounds.h"
 #include "listview/ListWindow.h"
+#include "widgets/Panes.h"
 
 void MainWindow::ScheduleAppearanceRefresh(UINT delay)
 {
@@ -20,6 +21,7 @@ void MainWindow::OnAppearanceTimer()
     RefreshSearchTheme();
     ApplyLayout();
     PlvList::RelayoutAll();
+    PlvWidgets::RelayoutPanes();
     InvalidateRect(hwnd, nullptr, FALSE);
     PlvList::InvalidateAll();
 }

@@ -4,7 +4,9 @@
 
 #include "app/Screen.h"
 #include "listview/Layout.h"
+#include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
+#include "widgets/Panes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,9 +44,15 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
                                const RECT& workArea, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
                                int recentWidthUser, int foldersBandHeight, bool& fitted)
 {
-    // No widget pane can lay out a widget yet, so listed left widgets never count as whole.
+    // The left widgets are whole when every one of them is laid out in the band the left panel gives them.
+    auto leftWhole = [dpi](const RECT& leftList, int bandHeight) {
+        RECT upper{}, foldersBand{}, user{}, band{};
+        PlvList::SplitFoldersBand(leftList, dpi, bandHeight, upper, foldersBand);
+        PlvList::SplitWidgetsArea(upper, dpi, user, band);
+        return PlvWidgets::LayoutSide(0, band, dpi).size() == PlvWidgets::SideList(0).size();
+    };
     return FitWindowSize(names, folders, dpi, workArea, leftWidthUser, slotTexts, recentWidthUser, foldersBandHeight,
-                         fitted, ReadInputs(dpi), PlvList::MetricsFor(dpi), nullptr);
+                         fitted, ReadInputs(dpi), PlvList::MetricsFor(dpi), leftWhole);
 }
 
 SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,

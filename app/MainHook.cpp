@@ -9,6 +9,7 @@
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "integration/StartupTask.h"
+#include "widgets/Panes.h"
 
 #include <shellapi.h>
 
@@ -147,8 +148,8 @@ void MainWindow::RefreshAppearance()
 {
     if (!hwnd)
         return;
-    // The lists and the widget panes are laid out and repainted here as well once they exist.
     RefreshSearchTheme();
     ApplyLayout();
+    PlvWidgets::RelayoutPanes();
     InvalidateRect(hwnd, nullptr, FALSE);
 }

@@ -10,6 +10,7 @@
 #include "app/Theme.h"
 #include "listview/Keys.h"
 #include "panels/LeftPanel.h"
+#include "widgets/Panes.h"
 
 #include <windowsx.h>
 
@@ -57,6 +58,10 @@ int MainWindow::NextZone(int zone, bool backwards, const ZoneCounts& counts)
     return static_cast<int>(PlvKeyNav::NextPane(static_cast<PlvKeyNav::Pane>(zone), backwards, present));
 }
 
+namespace {
+constexpr int WidgetsZone = static_cast<int>(PlvKeyNav::Pane::Widgets);
+}
+
 MainWindow::ZoneCounts MainWindow::CurrentZoneCounts() const
 {
     ZoneCounts counts{};
@@ -79,8 +84,7 @@ int MainWindow::ZoneItemCount(int zone) const
     case 5:
         return PlvList::PaneHasRows(zone - 2) ? 1 : 0;
     case 6:
-        // The widget panes count their laid-out widgets here once they exist.
-        return 0;
+        return PlvWidgets::LaidOutCount();
     case 7: {
         MainLayout layout = GetLayout();
         return EmptyRect(layout.Plus) ? 0 : static_cast<int>(layout.EntryRects.size()) + 1;
@@ -105,7 +109,7 @@ void MainWindow::SetKeyZone(int zone, int item)
     if (zone != previous && previous >= 3 && previous <= 5)
         PlvList::CancelAllLists();
     PlvList::FocusPane(zone == 3 ? 1 : zone == 4 ? 2 : zone == 5 ? 3 : 0);
-    // The widget panes show or hide their focus here once they exist.
+    PlvWidgets::SetFocus(zone == WidgetsZone, zoneItems[WidgetsZone]);
     if (hwnd)
         InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -118,6 +122,8 @@ bool MainWindow::ZoneKey(UINT message, WPARAM key)
             return true;
         }
         swallowNextChar = false;
+        if (keyZone == WidgetsZone && PlvWidgets::TypeIntoCalculator(static_cast<wchar_t>(key)))
+            return true;
         // Typing anywhere goes on in the search box.
         if (key >= 32 && keyZone != 0)
             SetKeyZone(0, -1);
@@ -144,6 +150,19 @@ bool MainWindow::ZoneKey(UINT message, WPARAM key)
     }
     if (keyZone == 0)
         return false;
+
+    if (keyZone == WidgetsZone) {
+        if (PlvWidgets::CalculatorKey(static_cast<UINT>(key), Held(VK_CONTROL)))
+            return true;
+        if (key == VK_HOME || key == VK_END || key == VK_UP || key == VK_DOWN) {
+            if (PlvWidgets::MoveFocus(static_cast<UINT>(key)))
+                zoneItems[WidgetsZone] = PlvWidgets::FocusedIndex();
+            return true;
+        }
+        // Space reaches a focused calculator as a character.
+        if (key == VK_SPACE && PlvWidgets::FocusedIsCalculator())
+            return true;
+    }
 
     bool navigation = key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_LEFT ||
                       key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
@@ -198,8 +217,11 @@ bool MainWindow::ZoneContextMenu()
     case 5:
         PlvList::FocusRowMenu();
         return true;
+    case WidgetsZone:
+        PlvWidgets::ShowFocusedMenu();
+        return true;
     default:
-        // The widgets', the bottom panel's and the footer buttons' menus open here once they exist.
+        // The bottom panel's and the footer buttons' menus open here once they exist.
         return true;
     }
 }
@@ -221,6 +243,9 @@ void MainWindow::ActivateZoneItem(bool ctrlHeld)
     case 4:
     case 5:
         PlvList::ActivateFocusRow(ctrlHeld);
+        break;
+    case WidgetsZone:
+        PlvWidgets::ActivateFocused();
         break;
     case 7: {
         int entries = static_cast<int>(GetLayout().EntryRects.size());

@@ -12,7 +12,7 @@
 #include "panels/Tabs.h"
 #include "programs/ListSettings.h"
 #include "search/SearchBox.h"
-#include "widgets/WidgetList.h"
+#include "widgets/Panes.h"
 
 #include <algorithm>
 
@@ -125,12 +125,10 @@ MainLayout::Inputs MainLayout::ReadInputs(int dpi)
     inputs.leftRowsWidth = PlvList::LeftPanelWidth(dpi);
     inputs.recentOnRight = PlvRecent::IsShown() && PlvRecent::RightSide();
     inputs.recentIconView = PlvRecent::IsIconView();
-    for (const PlvWidgets::ListEntry& widget : PlvWidgets::ReadList()) {
-        if (widget.side == 0)
-            inputs.leftWidgets = true;
-        else
-            inputs.rightWidgets = true;
-    }
+    inputs.leftWidgets = PlvWidgets::SideHasWidgets(0);
+    inputs.rightWidgets = PlvWidgets::SideHasWidgets(1);
+    if (inputs.rightWidgets)
+        inputs.rightWidgetsHeight = [](int width, int atDpi) { return PlvWidgets::NeededHeight(1, width, atDpi); };
     inputs.scrollVertically = PlvSettings::ScrollVertically();
     inputs.lockWidth = PlvSettings::LockWidthValue();
     for (const std::wstring& slot : PlvTabs::ReadOrder())

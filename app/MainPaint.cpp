@@ -14,6 +14,7 @@
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "panels/Recent.h"
+#include "widgets/Panes.h"
 
 #include <algorithm>
 
@@ -340,6 +341,7 @@ void MainWindow::ApplyLayout()
     PlvList::CutMainListRegion(MainLayout::CornerCutouts(layout.ProgramsList, client.right, client.bottom, dpi));
     PlvList::LayoutLeftPanel(layout.LeftList);
     PlvRecent::PlaceRightList(PlvRecent::ShownOnRight() ? layout.Recent : RECT{});
+    PlvWidgets::PlacePane(1, layout.Widgets, true);
     PlaceSearchBox(layout);
     rightColumnWidth = layout.RightWidth;
     UpdateTooltipRects(layout);

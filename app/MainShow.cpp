@@ -4,6 +4,7 @@
 
 #include "app/Log.h"
 #include "integration/Hotkeys.h"
+#include "widgets/Panes.h"
 
 namespace {
 
@@ -107,9 +108,8 @@ void MainWindow::Hide()
 
 void MainWindow::MenuShownChanged(bool shown)
 {
-    // The widget panes start their live updates while the menu is seen and stop them when it
-    // hides; they hook in here once they exist.
-    (void)shown;
+    // The widget panes fetch and tick actively only while the menu is seen.
+    PlvWidgets::SetMenuShown(shown);
 }
 
 void MainWindow::FocusSearch()

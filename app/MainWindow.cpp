@@ -12,6 +12,7 @@
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
+#include "widgets/Panes.h"
 
 #include <commctrl.h>
 #include <wtsapi32.h>
@@ -135,8 +136,8 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     PlvList::BindWindowKeyLists();
     PlvHotkeys::SetMainWindow(hwnd);
     PlvHotkeys::CreateHotkeyWindow();
-    // The widget panes and the programs list's first place are created here by their own parts
-    // once they exist.
+    PlvWidgets::CreatePanes(hwnd, instance);
+    // The programs list's first place is set by its own part.
 
     tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,
@@ -160,6 +161,8 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     if (floating) {
         FollowStartButton();
         ShowWindow(hwnd, SW_SHOW);
+        // Shown at once, so its widgets are seen: they fetch and tick from here.
+        MenuShownChanged(true);
         ApplyZOrder();
         SetForegroundWindow(hwnd);
         PlvLog::Print("menu", "floating window shown");

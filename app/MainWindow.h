@@ -125,6 +125,9 @@ public:
     // Private messages and timers of the window.
     static constexpr UINT MsgHideUnlessPinned = PlvLaunch::MsgHideUnlessPinned;
     static constexpr UINT MsgRunPowerForced = WM_APP + 0x21;
+    static constexpr UINT MsgWidgetsChanged = WM_APP + 0x22;
+    static constexpr UINT MsgWidgetClicked = WM_APP + 0x23;
+    static constexpr UINT MsgOpenAppearance = WM_APP + 0x24;
     static constexpr UINT MsgScreensChanged = WM_APP + 0x25;
     static constexpr UINT MsgStartDrag = WM_APP + 0x26;
     static constexpr UINT MsgHostRequest = WM_APP + 0x28;
@@ -258,6 +261,19 @@ public:
     [[nodiscard]] static bool ReadWidgetsHeightUser(bool floating, unsigned& value);
     // Deletes LeftWidthUser of both modes under every screen layout; false when a delete failed.
     [[nodiscard]] static bool ForgetLeftWidth();
+
+    // The right column: whether it stands (recent programs or widgets on the right), the recent
+    // programs' natural width in it, and the window widened or narrowed by its change from the
+    // width old (pixels; 0 or less: none) so that the middle keeps its width.
+    static bool HasRightColumn();
+    static int RecentColumnWidth(int dpi);
+    void FitRightColumn(int old);
+    // What a right column of width pixels takes of the window with its splitter (0 for none).
+    static int RightColumnSpan(int width, int dpi);
+    // The window rectangle once the right column's span went from oldSpan to newSpan: the width
+    // changed by the difference, within the work area's width and at least 240 px scaled, the
+    // right edge pulled back into the work area.
+    static RECT RightColumnFit(const RECT& window, const RECT& workArea, int oldSpan, int newSpan, int dpi);
 
     // Frame drags: the zone 1-8 under a client point (0 inside), and the window rectangle for
     // the cursor when zone kind (0 = move) is dragged from startCursor.

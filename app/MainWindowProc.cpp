@@ -2,14 +2,17 @@
 #include "app/MainWindow.h"
 
 #include "app/App.h"
+#include "app/KeyNav.h"
 #include "app/Log.h"
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
+#include "listview/RecycleBinWatch.h"
 #include "listview/ResultsHead.h"
 #include "panels/Recent.h"
+#include "widgets/Panes.h"
 
 #include <windowsx.h>
 #include <wtsapi32.h>
@@ -150,7 +153,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 ScreenToClient(hwnd, &point);
                 kind = HitAt(point);
             }
-            SetCursor(LoadCursorW(nullptr, CursorFor(kind)));
+            const wchar_t* cursor = CursorFor(kind);
+            // Over no sizing zone the cursor shows work going on in the background.
+            if (cursor == IDC_ARROW && ProgramsView::Busy())
+                cursor = IDC_APPSTARTING;
+            SetCursor(LoadCursorW(nullptr, cursor));
             return 1;
         }
         break;
@@ -283,6 +290,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
+    case PlvList::MsgRecentPlaceChanged:
+        FitRightColumn(static_cast<int>(wParam));
+        return 0;
     case PlvList::MsgListsChanged:
         ReapplySearch();
         ApplyLayout();
@@ -295,6 +305,12 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (OnRightButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
             return 0;
         break;
+    case MsgWidgetsChanged:
+        FitRightColumn(rightColumnWidth);
+        return 0;
+    case MsgWidgetClicked:
+        SetKeyZone(static_cast<int>(PlvKeyNav::Pane::Widgets), static_cast<int>(wParam));
+        return 0;
     case MsgStartDrag:
         if (!moving && !splitterDrag && GetKeyState(VK_LBUTTON) < 0)
             BeginMove(0);
@@ -353,6 +369,7 @@ void MainWindow::Destroyed()
     WTSUnRegisterSessionNotification(hwnd);
     PlvHotkeys::DestroyHotkeyWindow();
     PlvHotkeys::SetMainWindow(nullptr);
+    PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);
     if (editBrush) {

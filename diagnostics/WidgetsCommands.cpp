@@ -1,5 +1,17 @@
 #include "diagnostics/WidgetsCommands.h"
 
+#include "app/Handles.h"
+#include "app/MainLayout.h"
+#include "app/Theme.h"
+#include "appearance/Backgrounds.h"
+#include "listview/LeftPanel.h"
+#include "listview/Metrics.h"
+#include "panels/WinFolders.h"
+#include "widgets/Kinds.h"
+
+#include <objbase.h>
+#include <wincodec.h>
+
 #include <climits>
 #include <cstdio>
 #include <iterator>
@@ -8,27 +20,233 @@ namespace PlvTest {
 
 namespace {
 
+using namespace PlvWidgets;
+
+std::string A(const std::wstring& text)
+{
+    return Ascii(text);
+}
+
+int List(Args&)
+{
+    std::vector<ListEntry> entries = ReadList();
+    Print("count=%d left=%d right=%d", static_cast<int>(entries.size()), static_cast<int>(SideList(0).size()),
+          static_cast<int>(SideList(1).size()));
+    for (size_t i = 0; i < entries.size(); i++)
+        DumpWidget(static_cast<int>(i), entries[i]);
+    return 0;
+}
+
+int Kinds(Args&)
+{
+    for (int kind = 0; kind < KindCount; kind++)
+        Print("kind=%s name=%s", A(KindName(kind)).c_str(), A(KindDisplayName(kind)).c_str());
+    return 0;
+}
+
+int Add(Args& args)
+{
+    int kind = 0, side = 0, at = -1;
+    if (!KindFromName(args[1], kind) || !SideFromName(args[2], side) || (args.size() > 3 && !ParseInt(args[3], at)))
+        return Usage();
+    std::wstring id = AddWidget(kind, side, at);
+    Print("add=%d id=%s", id.empty() ? 0 : 1, A(id).c_str());
+    return id.empty() ? 1 : 0;
+}
+
+int Remove(Args& args)
+{
+    bool ok = RemoveWidget(args[1]);
+    Print("remove=%d", ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
+
+int Move(Args& args)
+{
+    int side = 0, at = 0;
+    if (!SideFromName(args[2], side) || !ParseInt(args[3], at))
+        return Usage();
+    bool ok = MoveWidget(args[1], side, at);
+    Print("move=%d", ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
+
+int Set(Args& args)
+{
+    bool ok = SetSetting(args[1], args[2], args[3]);
+    Print("set=%d", ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
+
+int AddCountdown(Args& args)
+{
+    ListEntry entry;
+    int seconds = 0;
+    const std::wstring name = args[2];
+    // A name with a TAB or a length above the longest countdown would be written and then lost at the next read.
+    if (!FindEntry(args[1], entry) || entry.kind != KindTimer || !ParseInt(args[3], seconds) || seconds <= 0 ||
+        seconds > MaxCountdownSeconds || name.find(L'\t') != std::wstring::npos)
+        return Usage();
+    Settings settings = ReadSettings(entry.id);
+    Countdown countdown;
+    countdown.name = name;
+    countdown.length = seconds;
+    countdown.left = seconds;
+    settings.countdowns.push_back(countdown);
+    bool ok = WriteCountdowns(entry.id, settings.countdowns);
+    Print("countdown=%d", ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
+
+int Reset(Args&)
+{
+    bool ok = DeleteAll();
+    Print("reset=%d", ok ? 1 : 0);
+    return ok ? 0 : 1;
+}
+
+int Need(Args& args)
+{
+    int side = 0, width = 0, dpi = 96;
+    if (!SideFromName(args[1], side) || !ParseInt(args[2], width) || (args.size() > 3 && !ParseInt(args[3], dpi)))
+        return Usage();
+    Print("need=%d minwidth=%d autowidth=%d", NeededHeight(side, width, dpi), MinWidth(side, dpi), AutoWidth(dpi));
+    return 0;
+}
+
+int Layout(Args& args)
+{
+    int width = 0, height = 0, dpi = 96;
+    if (!ParseInt(args[1], width) || !ParseInt(args[2], height) || (args.size() > 3 && !ParseInt(args[3], dpi)))
+        return Usage();
+    MainLayout::Inputs inputs = MainLayout::ReadInputs(dpi);
+    MainLayout layout = MainLayout::Compute(width, height, dpi, -1, nullptr, -1, -1, inputs);
+    Print("rightpanel=%d recentpx=%d widgetspx=%d", layout.RightWidth > 0 ? 1 : 0, layout.RightWidth,
+          layout.WidgetsHeight);
+    PrintRect("widgetsr", layout.Widgets);
+    PrintRect("barw", layout.WidgetsSplitter);
+    PrintRect("barwhit", layout.WidgetsSplitterHit);
+    PrintRect("barwtext", layout.RecentTitle);
+    for (int i = 0; i < 3; i++) {
+        if (layout.WidgetsSplitterMarks[i].right - layout.WidgetsSplitterMarks[i].left > 0) {
+            char label[16];
+            snprintf(label, sizeof(label), "handlew%d", i);
+            PrintRect(label, layout.WidgetsSplitterMarks[i]);
+        }
+    }
+    PrintRect("recentlist", layout.Recent);
+    PrintRect("left", layout.LeftColumn);
+    std::vector<Slot> right = LayoutSide(1, layout.Widgets, dpi);
+    Print("rightcells=%d of %d", static_cast<int>(right.size()), static_cast<int>(SideList(1).size()));
+    for (const Slot& slot : right) {
+        Print("cell id=%s", A(slot.id).c_str());
+        PrintRect("  rc", slot.whole);
+        PrintRect("  title", slot.title);
+        PrintRect("  body", slot.body);
+    }
+    Print("leftneed=%d", NeededHeight(0, layout.LeftColumn.right - layout.LeftColumn.left, dpi));
+    const int bandHeight = static_cast<int>(PlvWinFolders::BuildRoot().children.size()) * PlvList::RowHeight(dpi);
+    RECT upper{}, folders{}, user{}, band{};
+    PlvList::SplitFoldersBand(layout.LeftList, dpi, bandHeight, upper, folders);
+    PlvList::SplitWidgetsArea(upper, dpi, user, band);
+    std::vector<Slot> left = LayoutSide(0, band, dpi);
+    Print("leftband=%d leftcells=%d of %d userh=%d", static_cast<int>(band.bottom - band.top),
+          static_cast<int>(left.size()), static_cast<int>(SideList(0).size()), static_cast<int>(user.bottom - user.top));
+    PrintRect("leftbandr", band);
+    for (const Slot& slot : left) {
+        Print("leftcell id=%s", A(slot.id).c_str());
+        PrintRect("  rc", slot.whole);
+    }
+    return 0;
+}
+
+std::string ZoneNow(const std::wstring& key)
+{
+    SYSTEMTIME now{};
+    return TimeInZone(key, now) ? FormatTime(now) : std::string("?");
+}
+
+int Zones(Args&)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> zones = ListTimeZones();
+    Print("zones=%d", static_cast<int>(zones.size()));
+    for (const auto& [key, display] : zones) {
+        if (key == L"Romance Standard Time" || key == L"Eastern Standard Time" || key == L"Tokyo Standard Time")
+            Print("zone key=%s display=%s now=%s", A(key).c_str(), A(display).c_str(), ZoneNow(key).c_str());
+    }
+    return 0;
+}
+
+int Render(Args& args)
+{
+    int side = 0, width = 0, height = 0, dpi = 96;
+    if (!SideFromName(args[1], side) || !ParseInt(args[2], width) || !ParseInt(args[3], height) || width < 50 ||
+        width > 4000 || height < 50 || height > 4000 || (args.size() > 5 && !ParseInt(args[5], dpi)))
+        return Usage();
+    PlvTheme::SetThemeSetting(PlvTheme::ReadTheme());
+    (void)PlvTheme::SetFontSizeSetting(PlvTheme::ReadFontSize()); // an unusable size keeps the default
+    (void)PlvBackgrounds::Apply(PlvBackgrounds::ReadWindowSource(), 0); // without a picture the plain colours paint
+    (void)PlvBackgrounds::Apply(PlvBackgrounds::ReadWidgetsSource(), 1);
+    (void)PlvBackgrounds::Resize(width, height, dpi, false);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = dc ? PlvApp::NewDib(width, height, &bits) : nullptr;
+    bool cells = false, written = false;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        cells = RenderSnapshot(side, width, height, dpi, dc);
+        SelectObject(dc, old);
+        written = WritePng(bitmap, width, height, args[4]);
+        DeleteObject(bitmap);
+    }
+    if (dc)
+        DeleteDC(dc);
+    Print("render=%d cells=%d", written ? 1 : 0, cells ? 1 : 0);
+    return written ? 0 : 1;
+}
+
+int Data(Args& args)
+{
+    ListEntry entry;
+    if (!FindEntry(args[1], entry)) {
+        Print("data=0");
+        return 1;
+    }
+    Settings settings = ReadSettings(entry.id);
+    Print("kind=%s", A(KindName(entry.kind)).c_str());
+    if (entry.kind == KindClock) {
+        const std::wstring* zones[] = {&settings.Zone1, &settings.Zone2, &settings.Zone3};
+        for (int i = 0; i < 3; i++) {
+            if (!zones[i]->empty())
+                Print("zone%d key=%s now=%s", i + 1, A(*zones[i]).c_str(), ZoneNow(*zones[i]).c_str());
+        }
+    }
+    return 0;
+}
+
 // A word whose count does not fit is offered further down and ends in the usage when nothing takes it.
 const WidgetsCommand Table[] = {
-    {L"list", 1, 1, nullptr},
-    {L"kinds", 1, SIZE_MAX, nullptr},
-    {L"add", 3, 4, nullptr},
-    {L"remove", 2, 2, nullptr},
-    {L"move", 4, 4, nullptr},
-    {L"set", 4, 4, nullptr},
-    {L"countdown", 4, 4, nullptr},
-    {L"reset", 1, 1, nullptr},
-    {L"need", 3, 4, nullptr},
-    {L"layout", 3, 4, nullptr},
+    {L"list", 1, 1, List},
+    {L"kinds", 1, SIZE_MAX, Kinds},
+    {L"add", 3, 4, Add},
+    {L"remove", 2, 2, Remove},
+    {L"move", 4, 4, Move},
+    {L"set", 4, 4, Set},
+    {L"countdown", 4, 4, AddCountdown},
+    {L"reset", 1, 1, Reset},
+    {L"need", 3, 4, Need},
+    {L"layout", 3, 4, Layout},
     {L"calc", 2, 2, nullptr},
     {L"ics", 2, 4, WidgetsIcs},
-    {L"feed", 2, 2, nullptr},
-    {L"fetch", 2, 2, nullptr},
+    {L"feed", 2, 2, WidgetsFeed},
+    {L"fetch", 2, 2, WidgetsFetch},
     {L"wincal", 1, 2, nullptr},
-    {L"zones", 1, 1, nullptr},
-    {L"render", 5, 6, nullptr},
+    {L"zones", 1, 1, Zones},
+    {L"render", 5, 6, Render},
     {L"weather", 2, SIZE_MAX, nullptr},
-    {L"data", 2, 2, nullptr},
+    {L"data", 2, 2, Data},
 };
 
 } // namespace
@@ -39,14 +257,91 @@ int Widgets(Args& args)
     Args own = args;
     if (own.empty())
         own.push_back(ListWord);
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    int exitCode = -1;
     for (const WidgetsCommand& command : Table) {
         if (!IsWord(own.front(), command.word) || own.size() < command.minCount || own.size() > command.maxCount)
             continue;
-        if (!command.handler)
-            break;
-        return command.handler(own);
+        if (command.handler)
+            exitCode = command.handler(own);
+        break;
     }
-    return Usage();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return exitCode < 0 ? Usage() : exitCode;
+}
+
+void DumpWidget(int index, const ListEntry& entry)
+{
+    const Settings s = ReadSettings(entry.id);
+    Print("widget%d id=%s kind=%s place=%s name=%s title=%s frame=%s", index + 1, A(entry.id).c_str(),
+          A(KindName(entry.kind)).c_str(), A(SideName(entry.side)).c_str(), A(s.Name).c_str(), Bit(s.Title),
+          Bit(s.Frame));
+    switch (entry.kind) {
+    case KindClock:
+        Print("  seconds=%s date=%s zone1=%s label1=%s zone2=%s zone3=%s", Bit(s.Seconds), Bit(s.Date),
+              A(s.Zone1).c_str(), A(s.Label1).c_str(), A(s.Zone2).c_str(), A(s.Zone3).c_str());
+        break;
+    case KindCalendar: {
+        std::string sources;
+        const std::wstring* urls[] = {&s.IcsUrl1, &s.IcsUrl2, &s.IcsUrl3, &s.IcsUrl4, &s.IcsUrl5};
+        const std::wstring* names[] = {&s.IcsName1, &s.IcsName2, &s.IcsName3, &s.IcsName4, &s.IcsName5};
+        for (int n = 0; n < 5; n++) {
+            sources += " ics" + std::to_string(n + 1) + "=" + (urls[n]->empty() ? "" : "set") + " name" +
+                       std::to_string(n + 1) + "=" + A(*names[n]);
+        }
+        Print("  weeknumbers=%s windowscalendar=%s events=%d%s", Bit(s.WeekNumbers), Bit(s.WindowsCalendar), s.Events,
+              sources.c_str());
+        break;
+    }
+    case KindSystem:
+        Print("  cpu=%s memory=%s drives=%s network=%s uptime=%s battery=%s", Bit(s.Cpu), Bit(s.Memory),
+              Bit(s.Drives), Bit(s.Network), Bit(s.Uptime), Bit(s.Battery));
+        break;
+    case KindTimer:
+        Print("  stopwatch=%s powertimers=%s sound=%s countdowns=%d", Bit(s.Stopwatch), Bit(s.PowerTimers),
+              Bit(s.Sound), static_cast<int>(s.countdowns.size()));
+        for (const Countdown& c : s.countdowns)
+            Print("  countdown name=%s seconds=%d running=%d left=%d", A(c.name).c_str(), c.length, c.end != 0 ? 1 : 0,
+                  c.left);
+        break;
+    case KindFeeds: {
+        std::string feeds;
+        const std::wstring* list[] = {&s.Feed1, &s.Feed2, &s.Feed3, &s.Feed4, &s.Feed5};
+        for (int n = 0; n < 5; n++)
+            feeds += " feed" + std::to_string(n + 1) + "=" + A(*list[n]);
+        Print("  headlines=%d%s", s.Headlines, feeds.c_str());
+        break;
+    }
+    case KindWeather:
+        Print("  place=%s lat=%s lon=%s here=%s days=%d hours=%s units=%s metric=%d", A(s.WeatherPlace).c_str(),
+              A(s.WeatherLat).c_str(), A(s.WeatherLon).c_str(), Bit(s.WeatherHere), s.WeatherDays, Bit(s.WeatherHours),
+              s.WeatherUnits == 1 ? "metric" : s.WeatherUnits == 2 ? "us" : "windows", WeatherIsMetric(s) ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+}
+
+bool WritePng(HBITMAP bitmap, int width, int height, const wchar_t* path)
+{
+    PlvApp::ComPtr<IWICImagingFactory> factory;
+    PlvApp::ComPtr<IWICBitmap> source;
+    PlvApp::ComPtr<IWICStream> stream;
+    PlvApp::ComPtr<IWICBitmapEncoder> encoder;
+    PlvApp::ComPtr<IWICBitmapFrameEncode> frame;
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_PPV_ARGS(&factory.p))) &&
+           SUCCEEDED(factory->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha, &source.p)) &&
+           SUCCEEDED(factory->CreateStream(&stream.p)) &&
+           SUCCEEDED(stream->InitializeFromFilename(path, GENERIC_WRITE)) &&
+           SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder.p)) &&
+           SUCCEEDED(encoder->Initialize(stream.p, WICBitmapEncoderNoCache)) &&
+           SUCCEEDED(encoder->CreateNewFrame(&frame.p, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+           SUCCEEDED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) &&
+           SUCCEEDED(frame->SetPixelFormat(&format)) && SUCCEEDED(frame->WriteSource(source.p, nullptr)) &&
+           SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
 std::string FormatTime(const SYSTEMTIME& time)

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace PlvWidgets {
+struct ListEntry;
+}
+
 namespace PlvTest {
 
 // The argument list after "widgets"; with none the sub-command is "list".
@@ -16,6 +20,14 @@ std::string FormatTime(const SYSTEMTIME& time);
 // At most the first 8 MiB of an existing file; an empty file is empty text with success.
 [[nodiscard]] bool ReadWholeFile(const wchar_t* path, std::string& bytes);
 const char* Bit(bool value);
+// The widget's lines of "list", numbered from 1.
+void DumpWidget(int index, const PlvWidgets::ListEntry& entry);
+// The bitmap as a 24-bit PNG file through WIC; COM must be initialised on the thread.
+[[nodiscard]] bool WritePng(HBITMAP bitmap, int width, int height, const wchar_t* path);
+
+// The handlers of the table's rows that are built, each given the arguments after "widgets".
+int WidgetsFeed(Args& args);
+int WidgetsFetch(Args& args);
 
 // The sub-commands, each given the arguments after "widgets" (its own word first). A sub-command whose
 // handler is null is not built yet and answers with the usage text.

@@ -11,6 +11,7 @@
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
 #include "programs/ListSettings.h"
+#include "widgets/Panes.h"
 
 #include <objbase.h>
 
@@ -66,16 +67,44 @@ int SplitFoldersBand(const RECT& rect, int dpi, int bandHeight, RECT& upper, REC
 
 int WindowsFoldersHeight()
 {
-    // The recent programs' icon view changes this once the recent rows are shown in the panel.
+    if (PlvRecent::IconViewShown()) {
+        int total = 0;
+        (void)LayoutTiles(FoldersTileKinds(), 0, ListDpi(), &total);
+        return total;
+    }
     return RowHeight(ListDpi()) * RowCount(FoldersView);
+}
+
+std::vector<int32_t> FoldersTileKinds(const std::vector<ListItem>& rows, int recentRows)
+{
+    std::vector<int32_t> kinds;
+    kinds.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (static_cast<int>(i) < recentRows)
+            kinds.push_back(rows[i].kind == KindRecentLine ? TileLine : TileIcon);
+        else
+            kinds.push_back(TileFullRow);
+    }
+    return kinds;
+}
+
+std::vector<int32_t> FoldersTileKinds()
+{
+    return FoldersTileKinds(Rows(FoldersView), PlvRecent::RecentRowCount());
 }
 
 void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band)
 {
-    // No widgets pane stands inside the left panel, so Your Items keeps the whole rectangle.
-    (void)dpi;
     upper = rect;
     band = {};
+    if (!PlvWidgets::SideHasWidgets(0))
+        return;
+    const int used = PlvWidgets::UsedHeight(0, rect.right - rect.left,
+                                            std::max(0, static_cast<int>(rect.bottom - rect.top)) * 3 / 5, dpi);
+    if (used < 1)
+        return;
+    band = {rect.left, rect.bottom - used, rect.right, rect.bottom};
+    upper.bottom = band.top;
 }
 
 int LeftPanelWidth(int dpi)
@@ -108,10 +137,9 @@ LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight,
 {
     LeftPanelPlaces places;
     RECT upper, band;
-    int split = SplitFoldersBand(rect, dpi, foldersHeight, upper, band);
-    // The left widgets pane takes its band above the split here once it exists.
+    SplitFoldersBand(rect, dpi, foldersHeight, upper, band);
     places.folders = band;
-    places.items = {rect.left, rect.top, rect.right, split};
+    SplitWidgetsArea(upper, dpi, places.items, places.widgets);
     RECT below = rect;
     if (headRowHeight > 0)
         places.head = FoundHead::BandOf(below, headRowHeight);
@@ -175,6 +203,13 @@ void StopWindowsFolders()
     foldersRoot = ListItem();
 }
 
+void PlaceLeftWidgets(bool show)
+{
+    LeftPanelPlaces places =
+        LeftPanelPlacesFor(leftRect, ListDpi(), WindowsFoldersHeight(), ResultsHead().window ? RowHeight(ListDpi()) : 0);
+    PlvWidgets::PlacePane(0, places.widgets, show);
+}
+
 void LayoutLeftPanel(const RECT& rect)
 {
     leftRect = rect;
@@ -191,6 +226,7 @@ void LayoutLeftPanel(const RECT& rect)
         LeftPanelPlacesFor(rect, ListDpi(), WindowsFoldersHeight(), ResultsHead().window ? RowHeight(ListDpi()) : 0);
     RECT results = rect;
     PlaceResultsHead(results);
+    PlvWidgets::PlacePane(0, places.widgets, !(ResultsView.hwnd && IsWindowVisible(ResultsView.hwnd)));
     const struct {
         ListView* list;
         RECT target;

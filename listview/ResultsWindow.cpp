@@ -1,6 +1,7 @@
 // The search results list window: filled from the search model, shown in place of the left
 // panel's lists while the search box holds text, and started from the search box's keys.
 #include "launch/Launch.h"
+#include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
@@ -191,7 +192,7 @@ void ShowSearchResults(int32_t mode, const std::wstring& text, bool patternValid
             if (list->hwnd)
                 ShowWindow(list->hwnd, SW_HIDE);
         }
-        // The left widgets pane hides here once it exists.
+        PlaceLeftWidgets(false);
         ShowWindow(ResultsView.hwnd, SW_SHOWNOACTIVATE);
     }
 }
@@ -207,7 +208,7 @@ void HideSearchResults()
         if (list->hwnd && !IsWindowVisible(list->hwnd))
             ShowWindow(list->hwnd, SW_SHOWNOACTIVATE);
     }
-    // The left widgets pane is placed again here once it exists.
+    PlaceLeftWidgets(true);
     ResultsView.root = nullptr;
     ResultsView.hoverRow = -1;
     ForgetSearch(SearchState());

@@ -146,13 +146,15 @@ TEST_F(ShellCommandsTest, FirstRunWritesTheDefaultsOnceForANewUser)
     run = RunPilvandor(L"-test firstrun apply");
     EXPECT_EQ(run.exitCode, 0u);
     std::vector<std::string> lines = Lines(run.output);
-    ASSERT_EQ(lines.size(), 5u) << run.output;
-    // The widgets' store is not part of this build: its step is open.
-    EXPECT_EQ(lines[0], "apply=partial");
+    ASSERT_EQ(lines.size(), 7u) << run.output;
+    EXPECT_EQ(lines[0], "apply=made");
     EXPECT_EQ(lines[1], "fresh=0 enabled=1");
-    EXPECT_EQ(lines[2], "widgets=0 recentshown=1 recenticons=1 recentright=1");
-    EXPECT_EQ(lines[3], "distincthighlights=1");
-    EXPECT_EQ(lines[4], "background=taskbar widgetsbackground=taskbar");
+    EXPECT_EQ(lines[2], "widget 0 id=w1 kind=calendar place=left");
+    EXPECT_EQ(lines[3], "widget 1 id=w2 kind=weather place=right");
+    EXPECT_EQ(lines[4], "widgets=2 recentshown=1 recenticons=1 recentright=1");
+    EXPECT_EQ(lines[5], "distincthighlights=1");
+    EXPECT_EQ(lines[6], "background=taskbar widgetsbackground=taskbar");
+    EXPECT_EQ(Dword(L"Software\\TAVIK\\Pilvandor\\Widgets\\w2", L"WeatherHere"), 1u);
 
     const wchar_t* appearance = L"Software\\TAVIK\\Pilvandor\\Appearance";
     EXPECT_EQ(Dword(appearance, L"Theme"), 2u);

@@ -4,9 +4,299 @@
 
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <cstdio>
+#include <ctime>
+
 using namespace PlvTestSupport;
 
 namespace {
+
+const wchar_t WidgetsKey[] = L"Software\\TAVIK\\Pilvandor\\Widgets";
+
+class WidgetsCommandsTest : public testing::Test {
+protected:
+    void SetUp() override { ResetProgramKey(); }
+    void TearDown() override { ResetProgramKey(); }
+
+    static std::vector<std::string> Widgets(const std::wstring& arguments, DWORD exitCode = 0)
+    {
+        return RunTest(L"widgets " + arguments, exitCode);
+    }
+    // Wrong usage: exit code 2 with the usage text.
+    static void ExpectUsage(const std::wstring& arguments)
+    {
+        RunResult run = RunPilvandor(L"-test widgets " + arguments);
+        EXPECT_EQ(run.exitCode, 2u) << Printable(arguments);
+        EXPECT_EQ(run.output.find("usage:"), 0u) << Printable(arguments);
+    }
+    static std::vector<std::wstring> StoredLines(const std::wstring& subKey, const wchar_t* value)
+    {
+        std::vector<std::wstring> lines;
+        DWORD bytes = 0;
+        if (RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), value, RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &bytes) !=
+            ERROR_SUCCESS)
+            return lines;
+        std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+        RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), value, RRF_RT_REG_MULTI_SZ, nullptr, data.data(), &bytes);
+        for (const wchar_t* p = data.c_str(); *p; p += wcslen(p) + 1)
+            lines.emplace_back(p);
+        return lines;
+    }
+    static int NeedOf(const std::string& line)
+    {
+        int need = -1;
+        EXPECT_EQ(sscanf(line.c_str(), "need=%d", &need), 1) << line;
+        return need;
+    }
+};
+
+TEST_F(WidgetsCommandsTest, ListAddAndTheWordsThatAreRefused)
+{
+    std::vector<std::string> kinds = Widgets(L"kinds");
+    ASSERT_EQ(kinds.size(), 7u);
+    EXPECT_EQ(kinds[0], "kind=clock name=Clock");
+    EXPECT_EQ(kinds[5], "kind=feeds name=News Feeds");
+    EXPECT_EQ(kinds[6], "kind=weather name=Weather");
+    EXPECT_EQ(Widgets(L""), (std::vector<std::string>{"count=0 left=0 right=0"}));
+
+    EXPECT_EQ(Widgets(L"add clock left"), (std::vector<std::string>{"add=1 id=w1"}));
+    EXPECT_EQ(Widgets(L"add weather right"), (std::vector<std::string>{"add=1 id=w2"}));
+    EXPECT_EQ(Widgets(L"add CALC Left 0"), (std::vector<std::string>{"add=1 id=w3"}));
+    std::vector<std::string> list = Widgets(L"");
+    EXPECT_EQ(list, Widgets(L"list"));
+    ASSERT_GE(list.size(), 4u);
+    EXPECT_EQ(list[0], "count=3 left=2 right=1");
+    EXPECT_EQ(list[1], "widget1 id=w3 kind=calc place=left name= title=1 frame=1");
+    EXPECT_EQ(list[2], "widget2 id=w1 kind=clock place=left name= title=1 frame=1");
+    DWORD next = 0, size = sizeof(next);
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, WidgetsKey, L"NextId", RRF_RT_REG_DWORD, nullptr, &next, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(next, 4u);
+
+    for (const wchar_t* wrong : {L"list x", L"add clock middle", L"add dial left", L"add clock left x",
+                                 L"move w1 up 0", L"nosuch"})
+        ExpectUsage(wrong);
+    EXPECT_EQ(Widgets(L"").front(), "count=3 left=2 right=1") << "nothing was added";
+
+    EXPECT_EQ(Widgets(L"move w3 right 0"), (std::vector<std::string>{"move=1"}));
+    EXPECT_EQ(Widgets(L"remove w2"), (std::vector<std::string>{"remove=1"}));
+    EXPECT_EQ(Widgets(L"remove w2", 1), (std::vector<std::string>{"remove=0"}));
+    EXPECT_EQ(Widgets(L"").front(), "count=2 left=1 right=1");
+    EXPECT_EQ(Widgets(L"reset"), (std::vector<std::string>{"reset=1"}));
+    EXPECT_EQ(Widgets(L""), (std::vector<std::string>{"count=0 left=0 right=0"}));
+}
+
+TEST_F(WidgetsCommandsTest, RawListLinesAndStoredValuesOutOfRange)
+{
+    static const wchar_t list[] = L"w9\tClock\tLEFT\0w2\tcalendar\0w3\tclock\tmiddle\0W9\tweather\tright\0"
+                                  L"w4\tfeeds\tright\0w5\tcalendar\tright\0";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, WidgetsKey, L"List", REG_MULTI_SZ, list, sizeof(list)), ERROR_SUCCESS);
+    DWORD zero = 0, huge = 0xFFFFFFFFu, hundred = 100;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, WidgetsKey, L"NextId", REG_DWORD, &zero, 4), ERROR_SUCCESS);
+    const std::wstring w5 = std::wstring(WidgetsKey) + L"\\w5";
+    const std::wstring w4 = std::wstring(WidgetsKey) + L"\\w4";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, w5.c_str(), L"Events", REG_DWORD, &huge, 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, w4.c_str(), L"Headlines", REG_DWORD, &hundred, 4), ERROR_SUCCESS);
+    std::vector<std::string> lines = Widgets(L"");
+    ASSERT_EQ(lines.size(), 7u) << Joined(lines);
+    EXPECT_EQ(lines[0], "count=3 left=1 right=2");
+    EXPECT_EQ(lines[1], "widget1 id=w9 kind=clock place=left name= title=1 frame=1");
+    EXPECT_EQ(lines[4].find("  headlines=30 feed1="), 0u) << lines[4];
+    EXPECT_EQ(lines[6].find("  weeknumbers=0 windowscalendar=1 events=0 ics1="), 0u) << lines[6];
+    EXPECT_EQ(Widgets(L"add timer right"), (std::vector<std::string>{"add=1 id=w1"}));
+}
+
+TEST_F(WidgetsCommandsTest, SetAndCountdownWriteOnlyWhatReadsBack)
+{
+    Widgets(L"add clock left");
+    Widgets(L"add timer right");
+    const std::wstring w1 = std::wstring(WidgetsKey) + L"\\w1";
+    const std::wstring w2 = std::wstring(WidgetsKey) + L"\\w2";
+    DWORD events = 0, size = sizeof(events);
+    struct Case {
+        const wchar_t* arguments;
+        const char* line;
+        DWORD exitCode;
+    } cases[] = {
+        {L"set w1 Events 21", "set=0", 1},     {L"set w1 Title true", "set=0", 1},
+        {L"set w1 WeatherDays 10", "set=0", 1}, {L"set w1 WeatherDays 9", "set=1", 0},
+        {L"set w7 Title 1", "set=0", 1},        {L"set w1 Name -", "set=1", 0},
+        {L"set W1 zone1 tokyo", "set=1", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Widgets(c.arguments, c.exitCode), (std::vector<std::string>{c.line})) << Printable(c.arguments);
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, w1.c_str(), L"Events", RRF_RT_REG_DWORD, nullptr, &events, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(events, 5u) << "the refused value was not written";
+    DWORD type = 0, bytes = 0;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, w1.c_str(), L"Name", RRF_RT_ANY, &type, nullptr, &bytes), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+
+    EXPECT_EQ(Widgets(L"countdown w2 Tea 300"), (std::vector<std::string>{"countdown=1"}));
+    EXPECT_EQ(StoredLines(w2, L"Countdowns"), (std::vector<std::wstring>{L"Tea\t300\t0\t300"}));
+    std::vector<std::string> list = Widgets(L"");
+    EXPECT_EQ(list.back(), "  countdown name=Tea seconds=300 running=0 left=300");
+    for (const wchar_t* wrong : {L"countdown w1 Tea 300", L"countdown w2 Tea 0", L"countdown w2 Tea 360001",
+                                 L"countdown w2 \"Tea\ttime\" 60", L"countdown w9 Tea 60", L"countdown w2 Tea x"})
+        ExpectUsage(wrong);
+    EXPECT_EQ(StoredLines(w2, L"Countdowns").size(), 1u) << "nothing more was written";
+    EXPECT_TRUE(StoredLines(w1, L"Countdowns").empty());
+    EXPECT_EQ(Widgets(L"countdown w2 Long 360000"), (std::vector<std::string>{"countdown=1"}));
+}
+
+TEST_F(WidgetsCommandsTest, NeededHeightsFollowTheSettings)
+{
+    EXPECT_EQ(Widgets(L"need right 300"), (std::vector<std::string>{"need=0 minwidth=240 autowidth=260"}));
+    EXPECT_EQ(Widgets(L"need left 300 144"), (std::vector<std::string>{"need=0 minwidth=300 autowidth=390"}));
+    Widgets(L"add clock right");
+    const std::string base = Widgets(L"need right 300").front();
+    EXPECT_NE(base.find(" minwidth=240 autowidth=260"), std::string::npos) << base;
+    EXPECT_NE(Widgets(L"need right 300 144").front().find(" minwidth=360 autowidth=390"), std::string::npos);
+    const int need = NeedOf(base);
+    Widgets(L"set w1 Date 0");
+    const int noDate = NeedOf(Widgets(L"need right 300").front());
+    const int lh = need - noDate;
+    EXPECT_GT(lh, 8) << "one line height";
+    Widgets(L"set w1 Zone1 \"Tokyo Standard Time\"");
+    EXPECT_EQ(NeedOf(Widgets(L"need right 300").front()), noDate + lh);
+    Widgets(L"set w1 Title 0");
+    EXPECT_EQ(NeedOf(Widgets(L"need right 300").front()), noDate + lh - 4 - lh);
+    EXPECT_EQ(NeedOf(Widgets(L"need right 900").front()), noDate - 4) << "the width does not matter";
+}
+
+TEST_F(WidgetsCommandsTest, LayoutStopsAtTheFirstWidgetThatDoesNotFit)
+{
+    Widgets(L"add clock right");
+    Widgets(L"add timer right");
+    Widgets(L"add clock right");
+    for (int i = 0; i < 50; i++)
+        Widgets(L"countdown w2 Egg 60");
+    std::vector<std::string> lines = Widgets(L"layout 800 600");
+    std::string cells, cell;
+    for (const std::string& line : lines) {
+        if (line.find("rightcells=") == 0)
+            cells = line;
+        if (line.find("cell id=") == 0)
+            cell += line + ";";
+    }
+    EXPECT_EQ(cells, "rightcells=1 of 3") << Joined(lines);
+    EXPECT_EQ(cell, "cell id=w1;");
+}
+
+TEST_F(WidgetsCommandsTest, ZonesAndClockData)
+{
+    std::vector<std::string> zones = Widgets(L"zones");
+    ASSERT_FALSE(zones.empty());
+    int count = 0;
+    ASSERT_EQ(sscanf(zones[0].c_str(), "zones=%d", &count), 1);
+    EXPECT_GT(count, 0);
+    std::string tokyo;
+    for (const std::string& line : zones) {
+        if (line.find("zone key=Tokyo Standard Time display=") == 0)
+            tokyo = line;
+    }
+    ASSERT_FALSE(tokyo.empty()) << Joined(zones);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    ASSERT_EQ(sscanf(tokyo.c_str() + tokyo.find(" now=") + 5, "%d-%d-%d_%d:%d", &year, &month, &day, &hour, &minute),
+              5)
+        << tokyo;
+    SYSTEMTIME utc{};
+    GetSystemTime(&utc);
+    FILETIME now{}, there{};
+    SystemTimeToFileTime(&utc, &now);
+    SYSTEMTIME shown = {static_cast<WORD>(year), static_cast<WORD>(month), 0, static_cast<WORD>(day),
+                        static_cast<WORD>(hour), static_cast<WORD>(minute), 0, 0};
+    SystemTimeToFileTime(&shown, &there);
+    const long long minutes = ((static_cast<long long>(there.dwHighDateTime) << 32 | there.dwLowDateTime) -
+                               (static_cast<long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime)) /
+                              600000000LL;
+    EXPECT_GE(minutes, 9 * 60 - 2) << tokyo;
+    EXPECT_LE(minutes, 9 * 60) << tokyo;
+
+    Widgets(L"add clock left");
+    Widgets(L"set w1 Zone1 \"tokyo standard time\"");
+    Widgets(L"set w1 Zone3 \"Nowhere Standard Time\"");
+    std::vector<std::string> data = Widgets(L"data w1");
+    ASSERT_EQ(data.size(), 3u) << Joined(data);
+    EXPECT_EQ(data[0], "kind=clock");
+    EXPECT_EQ(data[1].find("zone1 key=tokyo standard time now=20"), 0u) << data[1];
+    EXPECT_EQ(data[2], "zone3 key=Nowhere Standard Time now=?");
+    EXPECT_EQ(Widgets(L"data nosuch", 1), (std::vector<std::string>{"data=0"}));
+}
+
+// The pixels of a PNG file as 0x00RRGGBB, row by row; empty when it cannot be read.
+std::vector<DWORD> ReadPng(const std::wstring& path, UINT& width, UINT& height)
+{
+    std::vector<DWORD> pixels;
+    width = height = 0;
+    IWICImagingFactory* factory = nullptr;
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
+        SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                                     &decoder)) &&
+        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) &&
+        SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
+                                        WICBitmapPaletteTypeCustom))) {
+        pixels.resize(static_cast<size_t>(width) * height);
+        if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
+                                         reinterpret_cast<BYTE*>(pixels.data()))))
+            pixels.clear();
+    }
+    for (IUnknown* object : std::initializer_list<IUnknown*>{converter, frame, decoder, factory}) {
+        if (object)
+            object->Release();
+    }
+    for (DWORD& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+TEST_F(WidgetsCommandsTest, RenderDrawsTheFrameInTheLineColour)
+{
+    TempFolder folder;
+    const std::wstring png = folder.Path() + L"\\right.png";
+    Widgets(L"add clock right");
+    EXPECT_EQ(Widgets(L"render right 300 600 \"" + png + L"\""), (std::vector<std::string>{"render=1 cells=1"}));
+    int r = -1, g = -1, b = -1;
+    for (const std::string& line : RunTest(L"palette", 0)) {
+        if (line.find("line=") == 0) {
+            ASSERT_EQ(sscanf(line.c_str(), "line=%d,%d,%d", &r, &g, &b), 3);
+        }
+    }
+    ASSERT_GE(r, 0);
+    const DWORD lineColour = static_cast<DWORD>(r << 16 | g << 8 | b);
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    UINT width = 0, height = 0;
+    std::vector<DWORD> pixels = ReadPng(png, width, height);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    ASSERT_EQ(width, 300u);
+    ASSERT_EQ(height, 600u);
+    EXPECT_EQ(pixels[30 * 300 + 6], lineColour) << "the left edge of the frame";
+    EXPECT_NE(pixels[30 * 300 + 3], lineColour) << "the margin outside it";
+
+    EXPECT_EQ(Widgets(L"render left 300 600 \"" + png + L"\""), (std::vector<std::string>{"render=1 cells=0"}));
+    for (const wchar_t* wrong : {L"render right 49 600 x.png", L"render right 300 4001 x.png",
+                                 L"render middle 300 600 x.png", L"render right 300 600"})
+        ExpectUsage(wrong);
+}
+
+TEST_F(WidgetsCommandsTest, FirstRunAddsACalendarAndAWeatherWidgetHere)
+{
+    RunTest(L"firstrun apply", 0);
+    std::vector<std::string> lines = RunTest(L"firstrun", 0);
+    EXPECT_TRUE(HasLine(lines, "widget 0 id=w1 kind=calendar place=left")) << Joined(lines);
+    EXPECT_TRUE(HasLine(lines, "widget 1 id=w2 kind=weather place=right")) << Joined(lines);
+    std::vector<std::string> list = Widgets(L"");
+    ASSERT_EQ(list.size(), 5u) << Joined(list);
+    EXPECT_NE(list[4].find(" here=1 "), std::string::npos) << list[4];
+}
 
 TEST(WidgetsCommands, ParseDateTakesThreeNumbersOfAValidRange)
 {

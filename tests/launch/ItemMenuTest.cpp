@@ -8,6 +8,7 @@
 #include "launch/ItemMenu.h"
 #include "listview/ListWindow.h"
 #include "listview/Results.h"
+#include "panels/Collections.h"
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
@@ -278,6 +279,37 @@ TEST_F(ItemMenu, AnAmpersandInANameShowsAsItStands)
     Entries panel = EntriesOf(PlvList::FoldersView, windows, 0);
     EXPECT_EQ(Label(panel, ProgramsViewImpl::CmdRemoveWindowsFolder), PlvLang::Format(L"&Remove %1", L"Mine && Yours"));
     EXPECT_FALSE(Has(panel, ProgramsViewImpl::CmdRename)); // never the programs list's own entries
+}
+
+TEST_F(ItemMenu, CollectionEntriesActOnTheStoredCollection)
+{
+    using namespace ProgramsViewImpl;
+    const std::wstring tool = Shortcut(L"PlvFxMenu\\Tool.lnk", PlvTestSupport::BuiltProgram(L"plv_marker.exe"));
+    ListItem programs = Folder({Row(L"Tool", tool)});
+    EXPECT_TRUE(Has(EntriesOf(PlvList::MainView, programs, 0), CmdAddToCollection));
+
+    CollectionSource source;
+    source.path = tool;
+    std::wstring id;
+    ASSERT_TRUE(PlvCollections::Create(L"Fish & Chips", {source}, id));
+    ItemMenuValues values = MenuValuesFor(PlvList::MainView, 0);
+    values.collectionId = id;
+    values.collectionName = PlvCollections::NameOf(id);
+    Entries inside = ItemMenuEntries(PlvList::MainView, 0, values);
+    EXPECT_EQ(Label(inside, CmdRemoveFromCollection), PlvLang::Format(L"Remove from %1", L"Fish && Chips"));
+    EXPECT_TRUE(Has(inside, CmdRenameInCollection));
+    EXPECT_FALSE(Has(inside, CmdRestoreInCollection)); // the item has no name of its own yet
+
+    RunItemMenuCommand(CmdRemoveFromCollection, values);
+    Collection after;
+    ASSERT_TRUE(PlvCollections::Read(id, after));
+    EXPECT_TRUE(after.sources.empty());
+    EXPECT_TRUE(messages.empty());
+
+    ASSERT_TRUE(PlvCollections::Delete(id));
+    RunItemMenuCommand(CmdRemoveFromCollection, values);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], PlvLang::Translate(L"This collection is gone; nothing was changed."));
 }
 
 TEST_F(ItemMenu, ChosenItemActionsWriteTheirListsOrSayNothingWasChanged)

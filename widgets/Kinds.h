@@ -1,0 +1,145 @@
+#pragma once
+// The seven widget kinds: everything that differs between them is a switch on the kind inside a few
+// operations (body height, painting, clicks, the kind's menu entries, the one-second work), with the small
+// date, text and drawing operations the kinds' painters share.
+#include "widgets/Panes.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace PlvWidgets {
+
+enum Kind { KindClock = 0, KindCalendar, KindSystem, KindCalc, KindTimer, KindFeeds, KindWeather };
+
+// Action codes of clickable rows.
+enum RowCode {
+    RowPreviousMonth = 1,
+    RowNextMonth = 2,
+    RowMonthTitle = 3,
+    RowDay = 4,
+    RowEvent = 5,
+    RowHeadline = 6,
+    RowCountdown = 7,
+    RowNewCountdown = 8,
+    RowStopwatch = 9,
+    RowCalculator = 11,
+    RowSettingsPrompt = 12,
+    RowCredit = 13,
+};
+
+// Offsets of the kinds' menu entries from their base id.
+enum KindMenuOffset {
+    MenuToday = 0,
+    MenuReadAgain = 1,
+    MenuToggleCountdown = 2,
+    MenuResetCountdown = 3,
+    MenuEditCountdown = 4,
+    MenuRemoveCountdown = 5,
+    MenuNewCountdown = 6,
+    MenuResetStopwatch = 7,
+    MenuClear = 8,
+    MenuCopyResult = 9,
+    MenuOpenHeadline = 10,
+    MenuCopyLink = 11,
+};
+
+int LineHeight(int dpi);
+int BigRowHeight(int dpi);
+int HoursSectionHeight(int dpi);
+int Px(int value, int dpi);
+
+int Measure(const Settings& settings, int kind, int dpi);
+void Paint(Live& live, const RECT& body, PaintContext& context);
+bool Click(HWND mainWindow, Live& live, const Row* row);
+void AppendKindMenu(HMENU menu, const Live& live, const Row* row, UINT base);
+bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, UINT base);
+bool Tick(HWND mainWindow, Live& live, bool active);
+
+void ReadCalendarWindow(Live& live, bool force);
+// The calendar's grid start for the month shown and the window a read covers.
+int64_t CalendarGridStart(const Live& live);
+void CalendarWindow(const Live& live, SYSTEMTIME& start, SYSTEMTIME& end);
+void ForgetFetchedData(Live& live);
+bool FetchSettingsDiffer(const Settings& a, const Settings& b);
+// One month back (-1) or forward (+1) from the month shown.
+void StepShownMonth(Live& live, int step);
+
+int64_t DayNumberFromDate(int64_t year, int month, int day);
+void DateFromDayNumber(int64_t number, int64_t& year, int& month, int& day);
+SYSTEMTIME DateOfDayNumber(int64_t number);
+int FirstDayOfWeek();
+int64_t SelectedDayNumber(const Live& live);
+int64_t TodayNumber();
+std::wstring TimeText(const SYSTEMTIME& time, bool seconds);
+void CopyToClipboard(HWND window, const std::wstring& text);
+int FeedCount(const Settings& settings);
+bool HasCalendarSource(const Settings& settings);
+int CalendarEventLines(const Settings& settings);
+const Headline* HeadlineOfRow(const Live& live, const Row* row);
+
+void DrawBarRow(PaintContext& context, const RECT& body, const std::wstring& text, double fraction);
+void DrawValueRow(PaintContext& context, const RECT& body, const std::wstring& label, const std::wstring& value,
+                  int32_t code, int32_t param1, COLORREF colour);
+void DrawCredit(PaintContext& context, const RECT& body);
+
+// The clock.
+void PaintClock(Live& live, const RECT& body, PaintContext& context);
+bool TimeInZone(const std::wstring& keyName, SYSTEMTIME& time);
+struct ZoneChoice {
+    std::wstring key;
+    std::wstring display;
+    int32_t bias = 0; // minutes, UTC minus local
+};
+std::vector<std::pair<std::wstring, std::wstring>> ListTimeZones();
+// The ordering of the zone list: a greater bias first, then display names by UTF-16 units.
+void SortZones(std::vector<ZoneChoice>& zones);
+
+// Countdowns.
+int64_t CountdownSecondsLeft(const Countdown& countdown);
+int64_t CountdownSecondsLeftAt(const Countdown& countdown, uint64_t now);
+void ToggleCountdown(Live& live, int index);
+void CountdownEnded(Live& live, const Countdown& ended);
+std::wstring CountdownMessage(const Countdown& ended);
+std::wstring DurationText(int64_t seconds, bool tenths, int tenthsDigit);
+uint64_t UtcNow();
+// Seams: the box CountdownEnded shows, and the current UTC FILETIME.
+using CountdownBox = void (*)(const std::wstring& text);
+void SetCountdownBox(CountdownBox box);
+using UtcSource = uint64_t (*)();
+void SetUtcSource(UtcSource source);
+
+// The other kinds' painters and data (each kind's own file).
+void PaintCalendar(Live& live, const RECT& body, PaintContext& context);
+void PaintSystem(Live& live, const RECT& body, PaintContext& context);
+void PaintCalculator(Live& live, const RECT& body, PaintContext& context);
+void PaintTimer(Live& live, const RECT& body, PaintContext& context);
+void PaintFeeds(Live& live, const RECT& body, PaintContext& context);
+void PaintWeather(Live& live, const RECT& body, PaintContext& context);
+CounterSample SampleCounters();
+std::vector<DriveInfo> FixedDrives();
+int FixedDriveCount();
+bool HasBattery();
+bool EvaluateExpression(const std::wstring& expression, double& value, std::wstring* errorText);
+std::wstring NumberText(double value);
+void ReadPowerTimerLines(Live& live);
+void OpenLink(const std::wstring& link);
+bool WeatherIsMetric(const Settings& settings);
+bool RegionIsMetric();
+std::wstring WeatherPlaceKey(const Settings& settings);
+FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool network);
+FetchResult FetchCalendarNow(const Settings& settings, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
+                             bool allowWindows, bool force);
+
+// The settings dialogs: true when the user confirmed (the record then holds the choice).
+bool EditSettings(HWND owner, int kind, Settings& settings);
+bool EditCountdown(HWND owner, bool newOne, Countdown& countdown);
+using SettingsDialog = bool (*)(HWND owner, int kind, Settings& settings);
+void SetSettingsDialog(SettingsDialog dialog);
+using CountdownDialog = bool (*)(HWND owner, bool newOne, Countdown& countdown);
+void SetCountdownDialog(CountdownDialog dialog);
+
+} // namespace PlvWidgets

@@ -1,0 +1,306 @@
+#include "widgets/Records.h"
+
+#include "app/Text.h"
+#include "widgets/Registry.h"
+#include "widgets/WidgetList.h"
+
+#include <cwchar>
+#include <map>
+
+namespace PlvWidgets {
+
+namespace {
+
+const wchar_t CountdownsValue[] = L"Countdowns";
+
+// Never destroyed: nothing at process exit runs after it is gone.
+std::map<std::wstring, Settings>& Cache()
+{
+    static auto* cache = new std::map<std::wstring, Settings>;
+    return *cache;
+}
+
+SettingField Bool(const wchar_t* name, bool& field)
+{
+    SettingField entry;
+    entry.name = name;
+    entry.boolField = &field;
+    return entry;
+}
+
+SettingField Int(const wchar_t* name, int32_t& field, int32_t min, int32_t max)
+{
+    SettingField entry;
+    entry.name = name;
+    entry.intField = &field;
+    entry.min = min;
+    entry.max = max;
+    return entry;
+}
+
+SettingField Text(const wchar_t* name, std::wstring& field)
+{
+    SettingField entry;
+    entry.name = name;
+    entry.textField = &field;
+    return entry;
+}
+
+// Leading blanks and a sign, then digits up to the first other character; 0 without digits.
+int64_t LeadingNumber(const std::wstring& text)
+{
+    const wchar_t* p = text.c_str();
+    while (*p == L' ' || *p == L'\t')
+        p++;
+    bool negative = false;
+    if (*p == L'+' || *p == L'-')
+        negative = *p++ == L'-';
+    int64_t value = 0;
+    for (; *p >= L'0' && *p <= L'9'; p++) {
+        if (value < INT64_MAX / 10)
+            value = value * 10 + (*p - L'0');
+    }
+    return negative ? -value : value;
+}
+
+uint64_t LeadingUnsigned(const std::wstring& text)
+{
+    const wchar_t* p = text.c_str();
+    while (*p == L' ' || *p == L'\t')
+        p++;
+    if (*p == L'+')
+        p++;
+    uint64_t value = 0;
+    for (; *p >= L'0' && *p <= L'9'; p++)
+        value = value * 10 + static_cast<uint64_t>(*p - L'0');
+    return value;
+}
+
+// A whole signed decimal (leading blanks and a sign accepted), nothing after it.
+bool WholeNumber(const std::wstring& text, int64_t& value)
+{
+    const wchar_t* p = text.c_str();
+    while (*p == L' ' || *p == L'\t')
+        p++;
+    if (*p == L'+' || *p == L'-')
+        p++;
+    if (*p < L'0' || *p > L'9')
+        return false;
+    const wchar_t* digits = p;
+    while (*p >= L'0' && *p <= L'9')
+        p++;
+    if (*p != 0 || p - digits > 12)
+        return false;
+    value = LeadingNumber(text);
+    return true;
+}
+
+bool CountdownsWritable(const std::vector<Countdown>& countdowns)
+{
+    for (const Countdown& countdown : countdowns) {
+        if (countdown.name.find(L'\t') != std::wstring::npos || countdown.length < 1 ||
+            countdown.length > MaxCountdownSeconds)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<SettingField> SettingFields(Settings& s)
+{
+    return {
+        Text(L"Name", s.Name),
+        Bool(L"Title", s.Title),
+        Bool(L"Frame", s.Frame),
+        Bool(L"Seconds", s.Seconds),
+        Bool(L"Date", s.Date),
+        Text(L"Zone1", s.Zone1),
+        Text(L"Label1", s.Label1),
+        Text(L"Zone2", s.Zone2),
+        Text(L"Label2", s.Label2),
+        Text(L"Zone3", s.Zone3),
+        Text(L"Label3", s.Label3),
+        Bool(L"WeekNumbers", s.WeekNumbers),
+        Bool(L"WindowsCalendar", s.WindowsCalendar),
+        Int(L"Events", s.Events, 0, 20),
+        Text(L"IcsName1", s.IcsName1),
+        Text(L"IcsUrl1", s.IcsUrl1),
+        Text(L"IcsName2", s.IcsName2),
+        Text(L"IcsUrl2", s.IcsUrl2),
+        Text(L"IcsName3", s.IcsName3),
+        Text(L"IcsUrl3", s.IcsUrl3),
+        Text(L"IcsName4", s.IcsName4),
+        Text(L"IcsUrl4", s.IcsUrl4),
+        Text(L"IcsName5", s.IcsName5),
+        Text(L"IcsUrl5", s.IcsUrl5),
+        Bool(L"Cpu", s.Cpu),
+        Bool(L"Memory", s.Memory),
+        Bool(L"Drives", s.Drives),
+        Bool(L"Network", s.Network),
+        Bool(L"Uptime", s.Uptime),
+        Bool(L"Battery", s.Battery),
+        Bool(L"Stopwatch", s.Stopwatch),
+        Bool(L"PowerTimers", s.PowerTimers),
+        Bool(L"Sound", s.Sound),
+        Int(L"Headlines", s.Headlines, 1, 30),
+        Text(L"Feed1", s.Feed1),
+        Text(L"Feed2", s.Feed2),
+        Text(L"Feed3", s.Feed3),
+        Text(L"Feed4", s.Feed4),
+        Text(L"Feed5", s.Feed5),
+        Text(L"WeatherPlace", s.WeatherPlace),
+        Text(L"WeatherLat", s.WeatherLat),
+        Text(L"WeatherLon", s.WeatherLon),
+        Bool(L"WeatherHere", s.WeatherHere),
+        Int(L"WeatherDays", s.WeatherDays, 1, 9),
+        Bool(L"WeatherHours", s.WeatherHours),
+        Int(L"WeatherUnits", s.WeatherUnits, 0, 2),
+    };
+}
+
+std::wstring WidgetKey(const std::wstring& id)
+{
+    return L"Software\\TAVIK\\Pilvandor\\Widgets\\" + id;
+}
+
+bool ParseCountdownLine(const std::wstring& line, Countdown& countdown)
+{
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = line.find(L'\t', start);
+        parts.push_back(line.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start));
+        if (tab == std::wstring::npos)
+            break;
+        start = tab + 1;
+    }
+    if (parts.size() < 4)
+        return false;
+    int64_t length = LeadingNumber(parts[1]);
+    if (length < 1 || length > MaxCountdownSeconds)
+        return false;
+    int64_t left = LeadingNumber(parts[3]);
+    countdown.name = parts[0];
+    countdown.length = static_cast<int32_t>(length);
+    countdown.end = LeadingUnsigned(parts[2]);
+    countdown.left = static_cast<int32_t>(left < 0 ? 0 : left > length ? length : left);
+    return true;
+}
+
+std::wstring CountdownLine(const Countdown& countdown)
+{
+    return countdown.name + L"\t" + std::to_wstring(countdown.length) + L"\t" + std::to_wstring(countdown.end) +
+           L"\t" + std::to_wstring(countdown.left);
+}
+
+Settings ReadSettings(const std::wstring& id)
+{
+    auto cached = Cache().find(id);
+    if (cached != Cache().end())
+        return cached->second;
+    Settings settings;
+    const std::wstring key = WidgetKey(id);
+    for (SettingField& field : SettingFields(settings)) {
+        if (field.textField) {
+            // An absent value leaves the text empty, which is the default of every text.
+            (void)PlvRegistry::ReadString(key, field.name, *field.textField);
+            continue;
+        }
+        DWORD value = 0;
+        DWORD size = sizeof(value);
+        if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), field.name.c_str(), RRF_RT_REG_DWORD, nullptr, &value,
+                         &size) != ERROR_SUCCESS)
+            continue;
+        if (field.boolField) {
+            *field.boolField = value != 0;
+        } else {
+            int32_t number = static_cast<int32_t>(value);
+            if (number > field.max)
+                number = field.max;
+            if (number < field.min)
+                number = field.min;
+            *field.intField = number;
+        }
+    }
+    std::vector<std::wstring> lines;
+    if (PlvRegistry::ReadMultiString(key, CountdownsValue, lines)) {
+        for (const std::wstring& line : lines) {
+            Countdown countdown;
+            if (ParseCountdownLine(line, countdown))
+                settings.countdowns.push_back(std::move(countdown));
+        }
+    }
+    Cache()[id] = settings;
+    return settings;
+}
+
+bool WriteCountdowns(const std::wstring& id, const std::vector<Countdown>& countdowns)
+{
+    Cache().erase(id);
+    // A line that would read back shifted or not at all would be reported as saved and then lost.
+    if (!CountdownsWritable(countdowns))
+        return false;
+    std::vector<std::wstring> lines;
+    for (const Countdown& countdown : countdowns)
+        lines.push_back(CountdownLine(countdown));
+    return PlvRegistry::WriteMultiString(WidgetKey(id), CountdownsValue, lines);
+}
+
+bool SaveSettings(const std::wstring& id, const Settings& settings)
+{
+    DropCaches();
+    Settings copy = settings;
+    const std::wstring key = WidgetKey(id);
+    bool ok = true;
+    for (const SettingField& field : SettingFields(copy)) {
+        LSTATUS status;
+        if (field.textField) {
+            const std::wstring& text = *field.textField;
+            status = RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), field.name.c_str(), REG_SZ, text.c_str(),
+                                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        } else {
+            DWORD value = field.boolField ? (*field.boolField ? 1u : 0u) : static_cast<DWORD>(*field.intField);
+            status = RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), field.name.c_str(), REG_DWORD, &value,
+                                     sizeof(value));
+        }
+        ok = ok && status == ERROR_SUCCESS;
+    }
+    bool countdowns = WriteCountdowns(id, copy.countdowns);
+    return ok && countdowns;
+}
+
+bool SetSetting(const std::wstring& id, const std::wstring& name, const std::wstring& value)
+{
+    ListEntry entry;
+    if (!FindEntry(id, entry))
+        return false;
+    Settings settings = ReadSettings(entry.id);
+    bool found = false;
+    for (SettingField& field : SettingFields(settings)) {
+        if (!PlvText::EqualsNoCase(field.name, name))
+            continue;
+        found = true;
+        if (field.boolField) {
+            if (value != L"0" && value != L"1")
+                return false;
+            *field.boolField = value == L"1";
+        } else if (field.intField) {
+            int64_t number = 0;
+            if (!WholeNumber(value, number) || number < field.min || number > field.max)
+                return false;
+            *field.intField = static_cast<int32_t>(number);
+        } else {
+            *field.textField = value == L"-" ? std::wstring() : value;
+        }
+        break;
+    }
+    return found && SaveSettings(entry.id, settings);
+}
+
+void DropSettingsCache()
+{
+    Cache().clear();
+}
+
+} // namespace PlvWidgets
