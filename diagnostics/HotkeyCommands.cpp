@@ -41,7 +41,8 @@ int Taken(uint16_t code)
     }
     ComApartment com;
     const PlvHotkeys::Conflict conflict = PlvHotkeys::FindConflicts(code, error);
-    Print("keys=%u text=%s free=%d error=%lu windows=%s protected=%d files=%d incomplete=%d", static_cast<unsigned>(code),
+    Print("keys=%u text=%s free=%d error=%lu windows=%s protected=%d files=%d incomplete=%d",
+          static_cast<unsigned>(code),
           Ascii(PlvHotkeys::HotkeyText(code)).c_str(), error == 0 ? 1 : 0, error, Ascii(conflict.windowsUse).c_str(),
           conflict.cannotTake ? 1 : 0, static_cast<int>(conflict.files.size()), conflict.incomplete ? 1 : 0);
     for (const std::wstring& file : conflict.files)

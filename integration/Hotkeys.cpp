@@ -253,7 +253,9 @@ Conflict FindConflicts(uint16_t code, DWORD error)
         return conflict;
     }
     std::vector<std::wstring> scanned;
-    for (REFKNOWNFOLDERID id : {FOLDERID_Desktop, FOLDERID_PublicDesktop, FOLDERID_StartMenu, FOLDERID_CommonStartMenu}) {
+    const KNOWNFOLDERID roots[] = {FOLDERID_Desktop, FOLDERID_PublicDesktop, FOLDERID_StartMenu,
+                                   FOLDERID_CommonStartMenu};
+    for (const KNOWNFOLDERID& id : roots) {
         std::wstring folder = KnownFolder(id);
         if (folder.empty())
             continue;

@@ -167,8 +167,10 @@ int KeysDialog(HWND owner, const std::wstring& name, uint16_t initial, uint16_t&
                            PlvLang::Format(L"Keys that start \"%1\" from any program:", name).c_str());
     PlvDialogs::AddControl(t, WS_BORDER | WS_TABSTOP, 8, 20, 224, 13, HotkeyControlId, HOTKEY_CLASSW, L"");
     PlvDialogs::AddControl(t, 0, 8, 37, 224, 10, 0xFFFF, L"STATIC",
-                           PlvLang::Translate(L"Press the keys: Ctrl or Alt and a key (a key alone becomes Ctrl+Alt+key)."));
-    PlvDialogs::AddControl(t, WS_TABSTOP | BS_DEFPUSHBUTTON, 74, 60, 50, 14, IDOK, L"BUTTON", PlvLang::Translate(L"OK"));
+                           PlvLang::Translate(
+                               L"Press the keys: Ctrl or Alt and a key (a key alone becomes Ctrl+Alt+key)."));
+    PlvDialogs::AddControl(t, WS_TABSTOP | BS_DEFPUSHBUTTON, 74, 60, 50, 14, IDOK, L"BUTTON",
+                           PlvLang::Translate(L"OK"));
     PlvDialogs::AddControl(t, WS_TABSTOP, 128, 60, 50, 14, ClearId, L"BUTTON", PlvLang::Translate(L"C&lear"));
     PlvDialogs::AddControl(t, WS_TABSTOP, 182, 60, 50, 14, IDCANCEL, L"BUTTON", PlvLang::Translate(L"Cancel"));
     KeysRecord record{initial, 0};

@@ -138,7 +138,9 @@ protected:
 TEST_F(MainPower, NoToTheQuestionRunsNothing)
 {
     BoxAnswerer answerer({IDNO});
-    window_->RunPower(PlvPower::ActionRestart, false);
+    // A click on the footer's Restart button.
+    ASSERT_EQ(window_->GetLayout().FooterActions.front(), PlvPower::ActionRestart);
+    ASSERT_TRUE(window_->ClickControl(MainWindow::HitFooterButton, 0));
     Pump();
     ASSERT_EQ(answerer.Texts().size(), 1u);
     EXPECT_EQ(answerer.Texts()[0], L"Restart the computer now? Programs that are open will close.");

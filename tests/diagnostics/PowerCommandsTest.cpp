@@ -62,7 +62,8 @@ std::string RowNames(const std::vector<std::string>& lines)
             continue;
         const size_t equals = line.find('=');
         const size_t end = line.find(" id=");
-        names += (names.empty() ? "" : ",") + line.substr(equals + 1, end == std::string::npos ? end : end - equals - 1);
+        const size_t length = end == std::string::npos ? end : end - equals - 1;
+        names += (names.empty() ? "" : ",") + line.substr(equals + 1, length);
     }
     return names;
 }

@@ -169,7 +169,8 @@ TEST_F(ShellCommandsTest, FirstRunWritesTheDefaultsOnceForANewUser)
         if (line.rfind("row", 0) != 0)
             continue;
         EXPECT_NE(line.find(" pinned=1"), std::string::npos) << line;
-        offered += (offered.empty() ? "" : ",") + line.substr(line.find('=') + 1, line.find(" glyph=") - line.find('=') - 1);
+        const size_t equals = line.find('=');
+        offered += (offered.empty() ? "" : ",") + line.substr(equals + 1, line.find(" glyph=") - equals - 1);
     }
     EXPECT_FALSE(offered.empty());
     EXPECT_EQ(pins.back(), "shown=" + offered);

@@ -70,7 +70,8 @@ TEST_F(PowerTest, EachActionMakesItsCallWithItsFlags)
     };
     for (const Case& c : cases) {
         Fake().Reset();
-        SCOPED_TRACE(testing::Message() << "action " << c.action << " boot " << c.bootOptions << " forced " << c.forced);
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " boot " << c.bootOptions << " forced "
+                                        << c.forced);
         EXPECT_EQ(PlvPower::RunAction(c.action, c.bootOptions, *c.record, window, c.forced), 0u);
         EXPECT_EQ(Calls(), c.calls);
         const PlvPower::CallInfo described = PlvPower::DescribeCall(c.action, c.bootOptions, *c.record, c.forced);
