@@ -10,6 +10,7 @@
 #include "app/UserTile.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "integration/Power.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "panels/Recent.h"
@@ -308,11 +309,22 @@ void MainWindow::PaintCornerLines(HDC dc, int corner, const Palette& palette)
 void MainWindow::PaintFooter(HDC dc, const MainLayout& layout, const Palette& palette)
 {
     Fill(dc, layout.FooterLine, palette.Accent);
-    // The footer's power buttons are drawn here once the power actions have their glyphs.
+    const int pad = MulDiv(2, dpi, 96);
+    const int glyph = layout.FooterGlyphSize;
     for (size_t i = 0; i < layout.FooterButtons.size() && i < layout.FooterActions.size(); i++) {
+        const RECT& button = layout.FooterButtons[i];
         if ((hoverKind == HitFooterButton && hoverIndex == static_cast<int>(i)) ||
             menuFooterIndex == static_cast<int>(i))
-            DrawHotBackground(dc, layout.FooterButtons[i], palette);
+            DrawHotBackground(dc, button, palette);
+        // The glyph in the icon font over the label, as the layout measured them.
+        const int action = layout.FooterActions[i];
+        const wchar_t symbol[2] = {PlvPower::ActionGlyph(action), L'\0'};
+        RECT glyphRect = {button.left, button.top + pad, button.right, button.top + pad + glyph};
+        Text(dc, PlvPower::GlyphFont(glyph), palette.Text, glyphRect, symbol,
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        RECT labelRect = {button.left, glyphRect.bottom + pad, button.right, button.bottom};
+        Text(dc, PlvTheme::BaseFontForDpi(dpi), palette.Text, labelRect, PlvPower::PlainActionLabel(action).c_str(),
+             DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 }
 

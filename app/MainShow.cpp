@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Log.h"
+#include "integration/Hotkeys.h"
 #include "widgets/Panes.h"
 
 namespace {
@@ -31,6 +32,9 @@ bool MainWindow::Show()
         currentPlace.clear();
         ApplyLayout();
     }
+    // Keys another program has let go of since the last show are taken now.
+    if (hidden)
+        PlvHotkeys::RegisterAll();
     unsigned long programs = Lap(tick);
 
     if (hidden)

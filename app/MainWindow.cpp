@@ -8,6 +8,7 @@
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "integration/Hotkeys.h"
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
@@ -133,6 +134,8 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     CreateSearch(instance);
     PlvList::CreateLists(hwnd, instance, dpi);
     PlvList::BindWindowKeyLists();
+    PlvHotkeys::SetMainWindow(hwnd);
+    PlvHotkeys::CreateHotkeyWindow();
     PlvWidgets::CreatePanes(hwnd, instance);
     // The programs list's first place is set by its own part.
 

@@ -79,6 +79,18 @@ public:
     int FooterButtonIndex(POINT point) const;
     // Runs the control of a hit kind; false when the kind is no control.
     bool ClickControl(int kind, int index);
+    // A right click's own menu (a footer button's); false when the point has none here.
+    bool OnRightButtonUp(POINT point);
+
+    // Power and session actions: asked first where the action asks, then run with the menu
+    // hidden; a restart or shut down refused because others are signed in asks again through
+    // MsgRunPowerForced.
+    void RunPower(int action, bool bootOptions);
+    void RunPowerForced(int action, bool bootOptions);
+    bool DoPowerAction(int action, bool bootOptions, bool forced);
+    void FooterButtonMenu(int index, POINT screenPoint);
+    // Whether locking is offered, from a fresh record; the lock button is repainted on a change.
+    void RefreshLockAvailable();
 
     // Splitter drags: the line follows the mouse, the release stores the new size.
     void BeginSplitterDrag(int kind);
@@ -112,6 +124,7 @@ public:
 
     // Private messages and timers of the window.
     static constexpr UINT MsgHideUnlessPinned = PlvLaunch::MsgHideUnlessPinned;
+    static constexpr UINT MsgRunPowerForced = WM_APP + 0x21;
     static constexpr UINT MsgWidgetsChanged = WM_APP + 0x22;
     static constexpr UINT MsgWidgetClicked = WM_APP + 0x23;
     static constexpr UINT MsgOpenAppearance = WM_APP + 0x24;

@@ -4,6 +4,7 @@
 
 #include "app/MainLayout.h"
 #include "app/Settings.h"
+#include "integration/Power.h"
 
 MainLayout MainWindow::GetLayout() const
 {
@@ -59,7 +60,7 @@ int MainWindow::FooterButtonIndex(POINT point) const
     return MainLayout::FooterButtonAt(point, GetLayout());
 }
 
-bool MainWindow::ClickControl(int kind, int)
+bool MainWindow::ClickControl(int kind, int index)
 {
     switch (kind) {
     case HitPin:
@@ -68,9 +69,20 @@ bool MainWindow::ClickControl(int kind, int)
     case HitOnTop:
         ToggleOnTop();
         return true;
+    case HitLockButton:
+        if (lockAvailable)
+            RunPower(PlvPower::ActionLock, false);
+        return true;
+    case HitFooterButton: {
+        const MainLayout layout = GetLayout();
+        if (index < 0 || index >= static_cast<int>(layout.FooterActions.size()))
+            return false;
+        // Shift held restarts into the start-up options.
+        RunPower(layout.FooterActions[static_cast<size_t>(index)], GetKeyState(VK_SHIFT) < 0);
+        return true;
+    }
     default:
-        // The menus, the bottom panel, the lock and power actions and the account settings run
-        // here once their parts exist.
+        // The menus, the bottom panel and the account settings run here once their parts exist.
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include "app/KeyNav.h"
 #include "app/Log.h"
 #include "integration/HookPipe.h"
+#include "integration/Hotkeys.h"
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
@@ -86,9 +87,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             PlvList::CancelAll();
             break;
         }
-        // The recent programs' time texts are brought up to date each time the menu opens. The
-        // power capabilities are brought up to date here once they exist.
+        // The recent programs' time texts are brought up to date each time the menu opens, and
+        // so is whether locking is offered (a policy may have changed meanwhile).
         PlvRecent::OnActivate();
+        RefreshLockAvailable();
         if (!HIWORD(wParam) && searchBox.historyEdit) {
             // The keyboard lives in the search edit; the zones start over at the search box. The
             // default handling would put the focus back on the window itself, where typed keys
@@ -296,6 +298,13 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
+    case MsgRunPowerForced:
+        RunPowerForced(static_cast<int>(wParam), lParam != 0);
+        return 0;
+    case WM_RBUTTONUP:
+        if (OnRightButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
+            return 0;
+        break;
     case MsgWidgetsChanged:
         FitRightColumn(rightColumnWidth);
         return 0;
@@ -358,6 +367,8 @@ void MainWindow::Destroyed()
         PlvLog::Print("menu", "window closed");
     }
     WTSUnRegisterSessionNotification(hwnd);
+    PlvHotkeys::DestroyHotkeyWindow();
+    PlvHotkeys::SetMainWindow(nullptr);
     PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);
