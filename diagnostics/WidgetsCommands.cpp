@@ -12,6 +12,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <iterator>
@@ -207,6 +208,38 @@ int Render(Args& args)
     return written ? 0 : 1;
 }
 
+void SystemData()
+{
+    const CounterSample before = SampleCounters();
+    Sleep(500);
+    const CounterSample now = SampleCounters();
+    const uint64_t total = (now.kernel - before.kernel) + (now.user - before.user);
+    const uint64_t busy = total - std::min(now.idle - before.idle, total);
+    Print("cpu=%d", total == 0 ? 0 : static_cast<int>(busy * 100 / total));
+    uint64_t memoryTotal = 0, available = 0;
+    if (!CurrentSystemCalls().memory(memoryTotal, available))
+        memoryTotal = available = 0;
+    Print("memory used=%s total=%s", A(ByteSizeText(memoryTotal - std::min(available, memoryTotal))).c_str(),
+          A(ByteSizeText(memoryTotal)).c_str());
+    // Half a second apart: the deltas doubled are bytes per second; a counter that fell gives 0.
+    const double in = 2.0 * static_cast<double>(now.received - std::min(before.received, now.received));
+    const double out = 2.0 * static_cast<double>(now.sent - std::min(before.sent, now.sent));
+    Print("netin=%s netout=%s", A(RateText(in)).c_str(), A(RateText(out)).c_str());
+    for (const DriveInfo& drive : FixedDrives())
+        Print("drive root=%s free=%s total=%s", A(drive.root).c_str(), A(ByteSizeText(drive.freeBytes)).c_str(),
+              A(ByteSizeText(drive.totalBytes)).c_str());
+    Print("battery=%d drivecount=%d", HasBattery() ? 1 : 0, FixedDriveCount());
+}
+
+int Calc(Args& args)
+{
+    double value = 0;
+    std::wstring error;
+    const bool ok = EvaluateExpression(args[1], value, &error);
+    Print("ok=%d value=%s error=%s", ok ? 1 : 0, ok ? A(NumberText(value)).c_str() : "", A(error).c_str());
+    return 0;
+}
+
 int Data(Args& args)
 {
     ListEntry entry;
@@ -222,6 +255,8 @@ int Data(Args& args)
             if (!zones[i]->empty())
                 Print("zone%d key=%s now=%s", i + 1, A(*zones[i]).c_str(), ZoneNow(*zones[i]).c_str());
         }
+    } else if (entry.kind == KindSystem) {
+        SystemData();
     }
     return 0;
 }
@@ -238,7 +273,7 @@ const WidgetsCommand Table[] = {
     {L"reset", 1, 1, Reset},
     {L"need", 3, 4, Need},
     {L"layout", 3, 4, Layout},
-    {L"calc", 2, 2, nullptr},
+    {L"calc", 2, 2, Calc},
     {L"ics", 2, 4, WidgetsIcs},
     {L"feed", 2, 2, nullptr},
     {L"fetch", 2, 2, nullptr},

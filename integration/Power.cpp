@@ -38,6 +38,12 @@ int ActionFromKeyword(const std::wstring& text)
     return 0;
 }
 
+std::vector<std::pair<std::wstring, std::wstring>> ReadTimers(int, std::wstring& error)
+{
+    error.clear();
+    return {};
+}
+
 void SetMenuCheckGlyph(HMENU, UINT, int) {}
 
 } // namespace PlvPower

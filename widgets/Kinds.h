@@ -134,6 +134,77 @@ FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool 
 FetchResult FetchCalendarNow(const Settings& settings, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
                              bool allowWindows, bool force);
 
+// The system widget's sources, one seam so the rows can be computed from chosen counters (under Wine the
+// calls give the host's figures).
+struct InterfaceRow {
+    uint32_t operStatus = 0;
+    uint32_t type = 0;
+    bool hardware = false;
+    bool filter = false;
+    uint64_t inOctets = 0;
+    uint64_t outOctets = 0;
+};
+struct SystemCalls {
+    bool (*times)(uint64_t& idle, uint64_t& kernel, uint64_t& user);
+    bool (*interfaces)(std::vector<InterfaceRow>& rows);
+    bool (*memory)(uint64_t& total, uint64_t& available);
+    DWORD (*logicalDrives)();
+    UINT (*driveType)(const std::wstring& root);
+    bool (*freeSpace)(const std::wstring& root, uint64_t& freeBytes, uint64_t& totalBytes);
+    bool (*power)(SYSTEM_POWER_STATUS& status);
+    uint64_t (*tick)();
+};
+// nullptr puts the real calls back.
+void SetSystemCalls(const SystemCalls* calls);
+const SystemCalls& CurrentSystemCalls();
+// One row of a painter that draws text rows: a negative fraction draws no bar.
+struct TextRow {
+    std::wstring text;
+    double fraction = -1;
+};
+std::vector<TextRow> SystemRows(const Live& live);
+std::wstring ByteSizeText(uint64_t bytes);
+std::wstring RateText(double bytesPerSecond);
+// The user's decimal separator ('.' when the locale gives none); a seam puts another for tests.
+wchar_t DecimalSeparator();
+using SeparatorSource = wchar_t (*)();
+void SetSeparatorSource(SeparatorSource source);
+
+// One evaluation of a calculator expression: recursive descent, loosest binding first. Each rule returns false
+// once an error is set; the first error set is the one reported.
+struct ExpressionParser {
+    std::wstring text;
+    int64_t position = 0;
+    int32_t depth = 0;
+    wchar_t separator = L'.';
+    std::wstring error;
+
+    bool Sum(double& value);
+    bool Term(double& value);
+    bool Power(double& value);
+    bool Unary(double& value);
+    bool Number(double& value);
+    void SkipBlanks();
+    wchar_t Peek() const;
+    bool Fail(const wchar_t* message);
+
+private:
+    bool UnaryBody(double& value);
+};
+
+// The timer's rows as PaintTimer draws them: label left, value right (in the title font).
+struct TimerRow {
+    std::wstring label;
+    std::wstring value;
+    int32_t code = 0;
+    int32_t param1 = 0;
+    bool dim = false;
+};
+std::vector<TimerRow> TimerRows(const Live& live);
+// Where ReadPowerTimerLines takes the timers from (the program's scheduled ones unless a test puts another).
+using TimerSource = std::vector<std::pair<std::wstring, std::wstring>> (*)(int kind, std::wstring& error);
+void SetTimerSource(TimerSource source);
+
 // The settings dialogs: true when the user confirmed (the record then holds the choice).
 bool EditSettings(HWND owner, int kind, Settings& settings);
 bool EditCountdown(HWND owner, bool newOne, Countdown& countdown);

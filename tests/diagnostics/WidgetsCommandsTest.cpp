@@ -355,3 +355,65 @@ TEST(WidgetsCommands, ReadWholeFileReadsAtMostEightMebibytes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WidgetsCommandsTest, CalcPrintsTheValueOrTheErrorAndAlwaysExitsZero)
+{
+    struct Case {
+        const wchar_t* arguments;
+        const char* line;
+    } cases[] = {
+        {L"12*(3+4)", "ok=1 value=84 error="},
+        {L"\"2^3^2\"", "ok=1 value=512 error="},
+        {L"\"(1+2)%\"", "ok=1 value=0.03 error="},
+        {L"\"50% % 3\"", "ok=1 value=0.5 error="},
+        {L"10^15", "ok=1 value=1e+15 error="},
+        {L"0*-1", "ok=1 value=0 error="},
+        {L"\" \"", "ok=0 value= error=Syntax error"},
+        {L"1e5", "ok=0 value= error=Syntax error"},
+        {L"5%0", "ok=0 value= error=Division by zero"},
+        {L"(1+2", "ok=0 value= error=A closing bracket is missing"},
+        {L"10^400", "ok=0 value= error=The result is out of range"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = Widgets(std::wstring(L"calc ") + c.arguments);
+        ASSERT_EQ(lines.size(), 1u) << Printable(c.arguments);
+        EXPECT_EQ(lines[0], c.line) << Printable(c.arguments);
+    }
+    ExpectUsage(L"calc");
+    ExpectUsage(L"calc 1 2");
+}
+
+TEST_F(WidgetsCommandsTest, SystemDataUnderWine)
+{
+    std::vector<std::string> added = Widgets(L"add system right");
+    ASSERT_EQ(added.size(), 1u);
+    const std::string id = added[0].substr(added[0].find("id=") + 3);
+    std::vector<std::string> lines = Widgets(L"data " + std::wstring(id.begin(), id.end()));
+    ASSERT_GE(lines.size(), 5u) << Joined(lines);
+    EXPECT_EQ(lines[0], "kind=system");
+    int cpu = -1;
+    ASSERT_EQ(sscanf(lines[1].c_str(), "cpu=%d", &cpu), 1) << lines[1];
+    EXPECT_GE(cpu, 0);
+    EXPECT_LE(cpu, 100);
+    EXPECT_EQ(lines[2].rfind("memory used=", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find(" total="), std::string::npos);
+    EXPECT_EQ(lines[2].find("total=0 B"), std::string::npos) << "Wine gives the host's memory";
+    EXPECT_EQ(lines[3].rfind("netin=", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find("/s netout="), std::string::npos);
+    EXPECT_EQ(lines[3].back(), 's');
+    int battery = -1, driveCount = -1;
+    ASSERT_EQ(sscanf(lines.back().c_str(), "battery=%d drivecount=%d", &battery, &driveCount), 2) << lines.back();
+    EXPECT_EQ(battery, 0) << "Wine reports no system battery";
+    EXPECT_EQ(static_cast<size_t>(driveCount), lines.size() - 5) << Joined(lines);
+    int cDrives = 0;
+    for (size_t i = 4; i + 1 < lines.size(); i++) {
+        EXPECT_EQ(lines[i].rfind("drive root=", 0), 0u) << lines[i];
+        if (lines[i].rfind("drive root=C:\\ free=", 0) == 0)
+            cDrives++;
+    }
+    EXPECT_EQ(cDrives, 1) << Joined(lines);
+}
+
+} // namespace

@@ -26,6 +26,9 @@ protected:
         PlvWidgets::SetThreadStarter(nullptr);
         PlvWidgets::SetTickSource(nullptr);
         PlvWidgets::SetUtcSource(nullptr);
+        PlvWidgets::SetSystemCalls(nullptr);
+        PlvWidgets::SetSeparatorSource(nullptr);
+        PlvWidgets::SetTimerSource(nullptr);
         PlvWidgets::SetSettingsDialog(nullptr);
         PlvWidgets::SetCountdownDialog(nullptr);
         // Nothing left over shows in the next case, and no real box ever opens in a test.
