@@ -231,6 +231,65 @@ void SystemData()
     Print("battery=%d drivecount=%d", HasBattery() ? 1 : 0, FixedDriveCount());
 }
 
+SYSTEMTIME DaysFromToday(int days)
+{
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    return DateOfDayNumber(DayNumberFromDate(today.wYear, today.wMonth, today.wDay) + days);
+}
+
+SYSTEMTIME LocalNowPlusDays(int days)
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    FILETIME time{};
+    SystemTimeToFileTime(&now, &time);
+    const uint64_t value = ((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) +
+                           static_cast<uint64_t>(days) * 864000000000ull;
+    time = {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+    SYSTEMTIME later{};
+    FileTimeToSystemTime(&time, &later);
+    return later;
+}
+
+int WinCal(Args& args)
+{
+    int days = 31;
+    if (args.size() > 1 && !ParseInt(args[1], days))
+        return Usage();
+    Settings settings; // a new calendar widget's: Windows' calendar on, no file or link
+    bool started = true;
+    const FetchResult result = FetchCalendarNow(settings, LocalNowPlusDays(0), LocalNowPlusDays(days), true, false,
+                                                &started);
+    int fixtures = 0;
+    for (const PlvCalendar::Entry& entry : result.events)
+        fixtures += entry.text.rfind(L"zz154", 0) == 0 ? 1 : 0;
+    Print("events=%d fixtures=%d note=%s", static_cast<int>(result.events.size()), fixtures, A(result.note).c_str());
+    return started ? 0 : 1;
+}
+
+bool CalendarData(const Settings& settings)
+{
+    const SYSTEMTIME start = DaysFromToday(0), end = DaysFromToday(31);
+    const struct {
+        const char* label;
+        bool force;
+    } reads[] = {{"read1", false}, {"read2", false}, {"read3fresh", true}};
+    for (const auto& read : reads) {
+        bool started = true;
+        const FetchResult result = FetchCalendarNow(settings, start, end, true, read.force, &started);
+        Print("%s events=%d note=%s", read.label, static_cast<int>(result.events.size()), A(result.note).c_str());
+        if (!started)
+            return false;
+        for (const PlvCalendar::Entry& entry : result.events) {
+            if (entry.text.rfind(L"zz", 0) == 0)
+                Print("event start=%s allday=%d text=%s", FormatTime(entry.start).c_str(), entry.allDay ? 1 : 0,
+                      A(entry.text).c_str());
+        }
+    }
+    return true;
+}
+
 int Calc(Args& args)
 {
     double value = 0;
@@ -257,6 +316,8 @@ int Data(Args& args)
         }
     } else if (entry.kind == KindSystem) {
         SystemData();
+    } else if (entry.kind == KindCalendar && !CalendarData(settings)) {
+        return 1;
     }
     return 0;
 }
@@ -277,7 +338,7 @@ const WidgetsCommand Table[] = {
     {L"ics", 2, 4, WidgetsIcs},
     {L"feed", 2, 2, nullptr},
     {L"fetch", 2, 2, nullptr},
-    {L"wincal", 1, 2, nullptr},
+    {L"wincal", 1, 2, WinCal},
     {L"zones", 1, 1, Zones},
     {L"render", 5, 6, Render},
     {L"weather", 2, SIZE_MAX, nullptr},

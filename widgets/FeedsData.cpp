@@ -2,6 +2,10 @@
 
 #include "listview/Payloads.h"
 
+#include <shlwapi.h>
+
+#include <cwctype>
+
 #include <memory>
 
 namespace PlvWidgets {
@@ -17,9 +21,23 @@ void FeedsFetchBody(const FeedsJob& job)
 
 bool LocalPathOf(const std::wstring& source, std::wstring& path)
 {
-    (void)source;
     path.clear();
-    return false;
+    const bool drive = source.size() > 2 && iswalpha(source[0]) && source[1] == L':' &&
+                       (source[2] == L'\\' || source[2] == L'/');
+    const bool share = source.size() > 2 && source[0] == L'\\' && source[1] == L'\\';
+    if (drive || share) {
+        path = source;
+        return true;
+    }
+    if (source.size() < 5 || _wcsnicmp(source.c_str(), L"file:", 5) != 0)
+        return false;
+    wchar_t buffer[2048] = {};
+    DWORD length = 2048;
+    if (SUCCEEDED(PathCreateFromUrlW(source.c_str(), buffer, &length, 0)))
+        path = buffer;
+    else
+        path = source.substr(5);
+    return true;
 }
 
 uint64_t IcsFilesStamp(const Settings& settings)

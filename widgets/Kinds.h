@@ -131,8 +131,10 @@ bool WeatherIsMetric(const Settings& settings);
 bool RegionIsMetric();
 std::wstring WeatherPlaceKey(const Settings& settings);
 FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool network);
+// The calendar read on a thread of its own and waited for; started (when given) is false when that thread could
+// not be made, the note then telling why.
 FetchResult FetchCalendarNow(const Settings& settings, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
-                             bool allowWindows, bool force);
+                             bool allowWindows, bool force, bool* started = nullptr);
 
 // The system widget's sources, one seam so the rows can be computed from chosen counters (under Wine the
 // calls give the host's figures).
@@ -204,6 +206,29 @@ std::vector<TimerRow> TimerRows(const Live& live);
 // Where ReadPowerTimerLines takes the timers from (the program's scheduled ones unless a test puts another).
 using TimerSource = std::vector<std::pair<std::wstring, std::wstring>> (*)(int kind, std::wstring& error);
 void SetTimerSource(TimerSource source);
+
+// The calendar's data: every source read into one sorted list, the last failure's text kept.
+void FetchCalendars(FetchResult& result, const Settings& settings, const std::wstring& id,
+                    const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd, bool allowWindows, bool force);
+bool EntryBefore(const PlvCalendar::Entry& a, const PlvCalendar::Entry& b);
+void ReadIcsSource(const std::wstring& name, const std::wstring& address, bool multiple, const SYSTEMTIME& windowStart,
+                   const SYSTEMTIME& windowEnd, std::vector<PlvCalendar::Entry>& entries, std::wstring& text, bool force);
+void ReadWindowsCalendar(const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
+                         std::vector<PlvCalendar::Entry>& entries, std::wstring& text);
+// Texts copied, lists taken over: every part of a result.
+void MoveFetchResult(FetchResult& from, FetchResult& to);
+// How a calendar link's body is downloaded; false with the user's text.
+using IcsDownload = bool (*)(const std::wstring& link, std::string& body, std::wstring& error);
+void SetIcsDownload(IcsDownload download);
+// Empties the memory cache of calendar links.
+void ForgetIcsCache();
+// The calendar's painting: the days a line marks (from its start date up to its end date, at least one),
+// ISO week numbers, the lines shown and the status line.
+int64_t CoveredEnd(const PlvCalendar::Entry& entry);
+bool EntryCoversDay(const PlvCalendar::Entry& entry, int64_t day);
+int IsoWeek(int64_t day);
+std::vector<size_t> ShownEventLines(const Live& live);
+std::wstring CalendarStatusText(const Live& live);
 
 // The settings dialogs: true when the user confirmed (the record then holds the choice).
 bool EditSettings(HWND owner, int kind, Settings& settings);
