@@ -417,3 +417,72 @@ TEST_F(WidgetsCommandsTest, SystemDataUnderWine)
 }
 
 } // namespace
+
+namespace {
+
+std::string DateIn(int days, const char* pattern)
+{
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    FILETIME time{};
+    SystemTimeToFileTime(&today, &time);
+    const uint64_t value = ((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) +
+                           static_cast<uint64_t>(days) * 864000000000ull;
+    time = {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+    SYSTEMTIME day{};
+    FileTimeToSystemTime(&time, &day);
+    char text[32];
+    snprintf(text, sizeof(text), pattern, day.wYear, day.wMonth, day.wDay);
+    return text;
+}
+
+void WriteFixture(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+}
+
+std::string AllDay(int days, const std::string& summary)
+{
+    return "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:" + DateIn(days, "%04u%02u%02u") + "\r\nSUMMARY:" + summary +
+           "\r\nEND:VEVENT\r\n";
+}
+
+TEST_F(WidgetsCommandsTest, CalendarDataFromFilesAndWindowsCalendarUnderWine)
+{
+    std::vector<std::string> wincal = Widgets(L"wincal");
+    EXPECT_EQ(wincal, std::vector<std::string>{"events=0 fixtures=0 note=Windows' calendar could not be read "
+                                               "(0x80040154)."});
+    ExpectUsage(L"wincal x");
+
+    CreateDirectoryW(L"C:\\cal", nullptr);
+    WriteFixture(L"C:\\cal\\work.ics", "BEGIN:VCALENDAR\r\n" + AllDay(2, "zz work") + AllDay(1, "") + "END:VCALENDAR\r\n");
+    WriteFixture(L"C:\\cal\\home.ics", "BEGIN:VCALENDAR\r\n" + AllDay(2, "zz home") + "END:VCALENDAR\r\n");
+    DeleteFileW(L"C:\\cal\\none.ics");
+    ASSERT_EQ(Widgets(L"add calendar right"), std::vector<std::string>{"add=1 id=w1"});
+    for (const wchar_t* set : {L"set w1 WindowsCalendar 0", L"set w1 IcsUrl1 C:\\cal\\work.ics"})
+        ASSERT_EQ(Widgets(set), std::vector<std::string>{"set=1"});
+    const std::string day2 = "event start=" + DateIn(2, "%04u-%02u-%02u") + "_00:00 allday=1 text=";
+    std::vector<std::string> lines = Widgets(L"data w1");
+    EXPECT_EQ(lines, (std::vector<std::string>{"kind=calendar", "read1 events=2 note=", day2 + "zz work",
+                                               "read2 events=2 note=", day2 + "zz work", "read3fresh events=2 note=",
+                                               day2 + "zz work"}))
+        << "one source: no name appended, the untitled line not printed";
+
+    for (const wchar_t* set : {L"set w1 IcsName1 Work", L"set w1 IcsUrl2 C:\\cal\\home.ics", L"set w1 IcsName2 Home",
+                               L"set w1 IcsUrl3 C:\\cal\\none.ics"})
+        ASSERT_EQ(Widgets(set), std::vector<std::string>{"set=1"});
+    lines = Widgets(L"data w1");
+    ASSERT_EQ(lines.size(), 10u) << Joined(lines);
+    EXPECT_EQ(lines[1], "read1 events=3 note=A calendar file: the file \"C:\\cal\\none.ics\" cannot be read (error 2).");
+    EXPECT_EQ(lines[2], day2 + "zz home (Home)") << "equal starts ordered by text";
+    EXPECT_EQ(lines[3], day2 + "zz work (Work)");
+    DeleteFileW(L"C:\\cal\\work.ics");
+    DeleteFileW(L"C:\\cal\\home.ics");
+    RemoveDirectoryW(L"C:\\cal");
+}
+
+} // namespace
