@@ -158,6 +158,8 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     if (floating) {
         FollowStartButton();
         ShowWindow(hwnd, SW_SHOW);
+        // Shown at once, so its widgets are seen: they fetch and tick from here.
+        MenuShownChanged(true);
         ApplyZOrder();
         SetForegroundWindow(hwnd);
         PlvLog::Print("menu", "floating window shown");

@@ -59,9 +59,6 @@ public:
     // Placement of the live window.
     void FollowStartButton();
     void SavePlace();
-    // Keeps the middle of the window where it is when the right column appears, goes or changes its natural
-    // width; old is the column's width before the change.
-    void FitRightColumn(int old);
     bool SameScreenLayout() const;
     void OnScreensChanged();
     void ToggleOnTop();
@@ -251,6 +248,19 @@ public:
     [[nodiscard]] static bool ReadWidgetsHeightUser(bool floating, unsigned& value);
     // Deletes LeftWidthUser of both modes under every screen layout; false when a delete failed.
     [[nodiscard]] static bool ForgetLeftWidth();
+
+    // The right column: whether it stands (recent programs or widgets on the right), the recent
+    // programs' natural width in it, and the window widened or narrowed by its change from the
+    // width old (pixels; 0 or less: none) so that the middle keeps its width.
+    static bool HasRightColumn();
+    static int RecentColumnWidth(int dpi);
+    void FitRightColumn(int old);
+    // What a right column of width pixels takes of the window with its splitter (0 for none).
+    static int RightColumnSpan(int width, int dpi);
+    // The window rectangle once the right column's span went from oldSpan to newSpan: the width
+    // changed by the difference, within the work area's width and at least 240 px scaled, the
+    // right edge pulled back into the work area.
+    static RECT RightColumnFit(const RECT& window, const RECT& workArea, int oldSpan, int newSpan, int dpi);
 
     // Frame drags: the zone 1-8 under a client point (0 inside), and the window rectangle for
     // the cursor when zone kind (0 = move) is dragged from startCursor.

@@ -8,6 +8,7 @@
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
+#include "listview/RecycleBinWatch.h"
 #include "listview/ResultsHead.h"
 #include "panels/Recent.h"
 #include "widgets/Panes.h"
@@ -150,7 +151,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 ScreenToClient(hwnd, &point);
                 kind = HitAt(point);
             }
-            SetCursor(LoadCursorW(nullptr, CursorFor(kind)));
+            const wchar_t* cursor = CursorFor(kind);
+            // Over no sizing zone the cursor shows work going on in the background.
+            if (cursor == IDC_ARROW && ProgramsView::Busy())
+                cursor = IDC_APPSTARTING;
+            SetCursor(LoadCursorW(nullptr, cursor));
             return 1;
         }
         break;
@@ -282,6 +287,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             PlvLog::Print("menu", "left panel: the user's width could not be forgotten");
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case PlvList::MsgRecentPlaceChanged:
+        FitRightColumn(static_cast<int>(wParam));
         return 0;
     case PlvList::MsgListsChanged:
         ReapplySearch();

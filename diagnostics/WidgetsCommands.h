@@ -25,6 +25,10 @@ void DumpWidget(int index, const PlvWidgets::ListEntry& entry);
 // The bitmap as a 24-bit PNG file through WIC; COM must be initialised on the thread.
 [[nodiscard]] bool WritePng(HBITMAP bitmap, int width, int height, const wchar_t* path);
 
+// The handlers of the table's rows that are built, each given the arguments after "widgets".
+int WidgetsFeed(Args& args);
+int WidgetsFetch(Args& args);
+
 // The sub-commands, each given the arguments after "widgets" (its own word first). A sub-command whose
 // handler is null is not built yet and answers with the usage text.
 using WidgetsHandler = int (*)(Args& args);

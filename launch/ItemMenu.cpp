@@ -285,7 +285,7 @@ void RunItemMenuCommand(UINT id, const ItemMenuValues& values)
     } else if (id == CmdRecentIconView) {
         PlvRecent::ToggleIconView();
     } else if (id == CmdRemoveRecent) {
-        if (!PlvRecent::RemoveItem(start.path))
+        if (!PlvRecent::RemoveFromPanel(start.path))
             ShowMessage(PlvLang::Translate(L"This item could not be removed from Recently Used Programs (the registry "
                                            L"refused, or it is no longer in the list)."));
     } else if (id == CmdRemoveFromCollection) {

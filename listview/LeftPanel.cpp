@@ -67,8 +67,30 @@ int SplitFoldersBand(const RECT& rect, int dpi, int bandHeight, RECT& upper, REC
 
 int WindowsFoldersHeight()
 {
-    // The recent programs' icon view changes this once the recent rows are shown in the panel.
+    if (PlvRecent::IconViewShown()) {
+        int total = 0;
+        (void)LayoutTiles(FoldersTileKinds(), 0, ListDpi(), &total);
+        return total;
+    }
     return RowHeight(ListDpi()) * RowCount(FoldersView);
+}
+
+std::vector<int32_t> FoldersTileKinds(const std::vector<ListItem>& rows, int recentRows)
+{
+    std::vector<int32_t> kinds;
+    kinds.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (static_cast<int>(i) < recentRows)
+            kinds.push_back(rows[i].kind == KindRecentLine ? TileLine : TileIcon);
+        else
+            kinds.push_back(TileFullRow);
+    }
+    return kinds;
+}
+
+std::vector<int32_t> FoldersTileKinds()
+{
+    return FoldersTileKinds(Rows(FoldersView), PlvRecent::RecentRowCount());
 }
 
 void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band)

@@ -1,7 +1,12 @@
 #pragma once
 // The left panel's geometry: Your Items at the top, the Windows Folders band at the bottom, and
 // the search results list with its header over the whole panel while a search is shown.
+#include "programs/ListItem.h"
+
 #include <windows.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace PlvList {
 
@@ -9,8 +14,13 @@ namespace PlvList {
 int MarginAtDpi(int dpi);
 // The split line of the Windows Folders band: bottom - min(band height + 2 margins, panel height).
 int SplitFoldersBand(const RECT& rect, int dpi, int bandHeight, RECT& upper, RECT& band);
-// The height the Windows Folders rows need.
+// The height the Windows Folders rows need: as tiles while the recent rows at its top are in
+// icon view, else rows.
 int WindowsFoldersHeight();
+// One tile kind per Windows Folders row: the recent rows at the top are tiles under their line,
+// every later row (the Windows folders) a full-width row.
+std::vector<int32_t> FoldersTileKinds(const std::vector<ListItem>& rows, int recentRows);
+std::vector<int32_t> FoldersTileKinds();
 // Takes the left widgets pane's band off the bottom of the rectangle; an empty band without one.
 void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band);
 // The width the left panel's own rows need: two tiles in icon view, else the widest file or

@@ -14,6 +14,7 @@
 #include "listview/Paint.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
+#include "listview/RecycleBinWatch.h"
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
@@ -196,8 +197,10 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
     CreateFolderHead(main, instance);
 
     Initialise(FoldersView, true, true, false);
-    if (CreateList(FoldersView, WS_VISIBLE))
+    if (CreateList(FoldersView, WS_VISIBLE)) {
         RebuildWindowsFolders();
+        ProgramsView::WatchRecycleBin(true);
+    }
 
     Initialise(RecentView, true, false, false);
     CreateList(RecentView, 0);
@@ -247,6 +250,7 @@ void DestroyLists()
 
     StopWindowsFolders();
     PlvPayloads::Purge(FoldersView.hwnd, MsgFolderContents);
+    ProgramsView::WatchRecycleBin(false);
     // The watcher posts its lists to the Windows Folders list; stopping it purges them there.
     PlvRecent::StartWatcher(false);
     PlvPayloads::Purge(FoldersView.hwnd, MsgRecentList);

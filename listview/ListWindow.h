@@ -31,6 +31,8 @@ inline constexpr UINT MsgProgramIcons = WM_APP + 0x12;
 inline constexpr UINT MsgLeftPanelChanged = WM_APP + 0x16;
 inline constexpr UINT MsgListClicked = WM_APP + 0x17;
 inline constexpr UINT MsgListsChanged = WM_APP + 0x18;
+// wParam: the recent programs' right column width before one of their settings changed.
+inline constexpr UINT MsgRecentPlaceChanged = WM_APP + 0x1C;
 
 // Timers of a list window.
 inline constexpr UINT_PTR TimerHover = 1;

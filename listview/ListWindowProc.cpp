@@ -9,10 +9,12 @@
 #include "listview/Paint.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
+#include "listview/RecycleBinWatch.h"
 #include "listview/Results.h"
 #include "listview/Scroll.h"
 #include "panels/LeftPanel.h"
 #include "panels/Recent.h"
+#include "panels/WinFolders.h"
 #include "search/SearchWorker.h"
 
 #include <commctrl.h>
@@ -186,10 +188,15 @@ LRESULT OnTooltipText(ListView& list, NMHDR* header)
     if (IsValidRow(list, list.hoverRow)) {
         const ListItem& row = Rows(list)[static_cast<size_t>(list.hoverRow)];
         if (&list == &FoldersView) {
-            // The Recycle Bin's count comes here with the left panel's part.
+            if (PlvWinFolders::IsRecycleBin(row)) {
+                ProgramsView::CountRecycleBinForTip();
+                tipText = PlvWinFolders::RecycleBinText();
+            }
             if (row.isShellFolder && row.isFolder) {
-                tipText = PlvLang::Translate(row.opensInExplorer ? L"A click opens it in Explorer."
-                                                                 : L"A click shows it in the main panel.");
+                if (!tipText.empty())
+                    tipText += L". ";
+                tipText += PlvLang::Translate(row.opensInExplorer ? L"A click opens it in Explorer."
+                                                                  : L"A click shows it in the main panel.");
             }
         } else if (&list == &RecentView) {
             if (!list.cellRects.empty()) {
@@ -396,6 +403,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case MsgTaskSnapshot:
         TakeTaskSnapshot(window, lParam);
         return 0;
+    case ProgramsView::MsgRecycleBinCounted:
+    case ProgramsView::MsgRecycleBinChanged:
+        (void)ProgramsView::ListFolderMessage(message, wParam, lParam);
+        return 0;
     case MsgExtrasDropped:
         Warn(L"The dropped items could not be saved in the registry; some may be missing.");
         return 0;
@@ -432,11 +443,15 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             GetCursorPos(&point);
             ScreenToClient(window, &point);
             int row = HitTest(*list, point.x, point.y);
-            if (IsValidRow(*list, row) && Rows(*list)[static_cast<size_t>(row)].kind == KindRecentLine) {
+            // During the line's drag the cursor may be anywhere over the list, or above it.
+            if (PlvRecent::LineDragRunning() ||
+                (IsValidRow(*list, row) && Rows(*list)[static_cast<size_t>(row)].kind == KindRecentLine)) {
                 SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
                 return TRUE;
             }
         }
+        if (LOWORD(lParam) == HTCLIENT && ProgramsView::SetBusyCursor())
+            return TRUE;
         break;
     case WM_RBUTTONDOWN:
         OnRightButtonDown(*list, x, y);

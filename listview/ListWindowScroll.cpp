@@ -1,11 +1,13 @@
 // The window side of list geometry: laying a list out for its window, its scroll bars, and the
 // scroll bars' and wheels' messages.
 #include "listview/Layout.h"
+#include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
+#include "panels/Recent.h"
 #include "programs/ListSettings.h"
 
 #include <algorithm>
@@ -134,8 +136,10 @@ void LayoutSingleColumn(ListView& list)
     list.cellRects.clear();
     list.rowTops.clear();
     const std::vector<ListItem>& rows = Rows(list);
+    std::vector<int32_t> kinds;
+    bool tiles = false;
     if (&list == &ItemsView && list.varyingHeights && PlvSettings::LeftIconView()) {
-        std::vector<int32_t> kinds;
+        tiles = true;
         for (const ListItem& row : rows) {
             if (row.kind == KindLine)
                 kinds.push_back(TileLine);
@@ -146,6 +150,14 @@ void LayoutSingleColumn(ListView& list)
             else
                 kinds.push_back(TileIcon);
         }
+    } else if (&list == &RecentView && PlvRecent::IsIconView()) {
+        tiles = true;
+        kinds.assign(rows.size(), TileIcon);
+    } else if (&list == &FoldersView && PlvRecent::IconViewShown()) {
+        tiles = true;
+        kinds = FoldersTileKinds();
+    }
+    if (tiles) {
         int total = 0;
         list.cellRects = LayoutTiles(kinds, list.columnWidths[0], dpi, &total);
         list.rowTops.assign(static_cast<size_t>(n) + 1, 0);
@@ -153,8 +165,6 @@ void LayoutSingleColumn(ListView& list)
             list.rowTops[static_cast<size_t>(i)] = list.cellRects[static_cast<size_t>(i)].top;
         list.rowTops[static_cast<size_t>(n)] = total;
     } else if (list.varyingHeights) {
-        // The recent rows as tiles lay out here with the recent list's part.
-        std::vector<int32_t> kinds;
         for (const ListItem& row : rows)
             kinds.push_back(row.kind);
         list.rowTops = RowTops(kinds, h);

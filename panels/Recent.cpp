@@ -73,6 +73,15 @@ int ReadClamped(const wchar_t* name, int absent, int low, int high)
     return static_cast<int>(std::clamp<DWORD>(value, static_cast<DWORD>(low), static_cast<DWORD>(high)));
 }
 
+RefuseSetting refuseSetting = nullptr;
+
+bool WriteSetting(const wchar_t* name, DWORD value)
+{
+    if (refuseSetting && refuseSetting())
+        return false;
+    return PlvSettings::WriteDword(LeftPanelKey, name, value);
+}
+
 std::wstring Hex(uint64_t value)
 {
     wchar_t text[24];
@@ -123,7 +132,7 @@ int RowCount()
 
 bool SetRowCount(int rows)
 {
-    return PlvSettings::WriteDword(LeftPanelKey, L"RecentRows", static_cast<DWORD>(std::clamp(rows, 1, 20)));
+    return WriteSetting(L"RecentRows", static_cast<DWORD>(std::clamp(rows, 1, 20)));
 }
 
 int MaxCount()
@@ -135,7 +144,7 @@ bool SetMaxCount(int most)
 {
     if (most < 1 || most > 50)
         return false;
-    return PlvSettings::WriteDword(LeftPanelKey, L"RecentMax", static_cast<DWORD>(most));
+    return WriteSetting(L"RecentMax", static_cast<DWORD>(most));
 }
 
 int StartedCount()
@@ -305,7 +314,7 @@ bool IsShown()
 
 bool SetShown(bool on)
 {
-    return PlvSettings::WriteDword(LeftPanelKey, L"ShowRecent", on ? 1 : 0);
+    return WriteSetting(L"ShowRecent", on ? 1 : 0);
 }
 
 bool RightSide()
@@ -315,7 +324,12 @@ bool RightSide()
 
 bool SetRightSide(bool on)
 {
-    return PlvSettings::WriteDword(LeftPanelKey, L"RecentRight", on ? 1 : 0);
+    return WriteSetting(L"RecentRight", on ? 1 : 0);
+}
+
+void SetRefuseSetting(RefuseSetting refuse)
+{
+    refuseSetting = refuse;
 }
 
 bool IsIconView()
@@ -325,7 +339,7 @@ bool IsIconView()
 
 bool SetIconView(bool on)
 {
-    return PlvSettings::WriteDword(LeftPanelKey, L"RecentIconView", on ? 1 : 0);
+    return WriteSetting(L"RecentIconView", on ? 1 : 0);
 }
 
 std::vector<RecentStart> ReadStarted()

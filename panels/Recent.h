@@ -50,6 +50,10 @@ int RowCount();
 // RecentMax, 1..50 (20 when absent); a value outside 1..50 is refused unwritten.
 int MaxCount();
 [[nodiscard]] bool SetMaxCount(int most);
+// A test seam under the setters above: when set and returning true, the write is refused as the
+// registry refuses one (Wine enforces no key security).
+using RefuseSetting = bool (*)();
+void SetRefuseSetting(RefuseSetting refuse);
 
 // The readable RecentStarted strings in stored order (newest first); malformed ones skipped.
 std::vector<RecentStart> ReadStarted();
@@ -122,6 +126,18 @@ bool LineDragRunning();
 bool IconViewShown();
 void Refresh();
 void OnActivate();
+// Takes a program out of view: hidden up to its start time; false when it is not in the current
+// list or the registry refused.
+bool RemoveFromPanel(const std::wstring& path);
+// Flip RecentIconView or RecentRight (a refusal is told) and apply the setting either way.
+void ToggleIconView();
+void ToggleRightSide();
+// After a panel setting changed: the Windows Folders list rebuilt and the main window told to
+// lay itself out again and to fit its right column.
+void ApplySettingChange();
+// Where the panel's warnings go; null: a message box owned by the main window.
+using ShowFailure = void (*)(const wchar_t* text);
+void SetShowFailure(ShowFailure show);
 
 // Starts the watcher (posting to the Windows Folders list, or to the given window) when on and
 // none runs; stops it when not on.
@@ -131,13 +147,5 @@ bool WatcherRunning();
 // A test seam under the watcher's builds: null puts BuildList back.
 using ListBuilder = std::vector<RecentItem> (*)(int count);
 void SetListBuilder(ListBuilder builder);
-
-// The menu's toggles: the opposite setting is written and the lists laid out again; a refused
-// write shows that nothing was changed.
-void ToggleIconView();
-void ToggleRightSide();
-// Hides the listed program with that path (case-insensitive) and refreshes the lists; false when
-// it is not listed or the registry refused.
-[[nodiscard]] bool RemoveItem(const std::wstring& path);
 
 } // namespace PlvRecent

@@ -39,6 +39,8 @@ struct LineDrag {
     int shownCount = 0;
 } lineDrag;
 const wchar_t SizeNotSaved[] = L"The size of the recently used programs could not be saved in the registry.";
+const wchar_t SettingNotSaved[] = L"The setting could not be saved in the registry; nothing was changed.";
+ShowFailure showFailure = nullptr;
 int rightWidth = 0;
 bool rightIconView = false;
 RECT leftRect = {};
@@ -117,6 +119,15 @@ int FolderIcon()
     if (FAILED(SHGetStockIconInfo(SIID_FOLDER, SHGSI_SYSICONINDEX | SHGSI_SMALLICON, &info)))
         return -1;
     return info.iSysImageIndex;
+}
+
+void Warn(const wchar_t* text)
+{
+    if (showFailure) {
+        showFailure(text);
+        return;
+    }
+    MessageBoxW(PlvList::MainWindowHandle(), PlvLang::Translate(text), PlvApp::ProductName, MB_ICONWARNING);
 }
 
 void Relaid(ListView& list)
@@ -433,11 +444,14 @@ bool OnSplitterMouse(HWND window, UINT message, int x, int y)
         lineDrag = {true, screen.y, recentRowCount - 1, recentRowCount - 1};
         PlvList::ClosePopups(1);
         SetCapture(window);
+        SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
         return true;
     }
     if (!lineDrag.running)
         return false;
     if (message == WM_MOUSEMOVE) {
+        // The captured mouse gets no WM_SETCURSOR: the drag keeps its own cursor.
+        SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
         int dpi = PlvList::ListDpi();
         bool tiles = IconViewShown();
         int step = tiles ? PlvList::LeftTileHeight(dpi) : PlvList::RowHeight(dpi);
@@ -463,8 +477,7 @@ bool OnSplitterMouse(HWND window, UINT message, int x, int y)
     if (message == WM_LBUTTONUP && GetCapture() == window)
         ReleaseCapture();
     if (lineDrag.shownCount != lineDrag.startCount && !SetRowCount(lineDrag.shownCount))
-        MessageBoxW(PlvList::MainWindowHandle(), PlvLang::Translate(SizeNotSaved), PlvApp::ProductName,
-                    MB_ICONWARNING);
+        Warn(SizeNotSaved);
     return true;
 }
 
@@ -481,6 +494,56 @@ void Refresh()
 void OnActivate()
 {
     Refresh();
+}
+
+bool RemoveFromPanel(const std::wstring& path)
+{
+    auto found = std::find_if(currentList.begin(), currentList.end(),
+                              [&](const RecentItem& item) { return PlvText::EqualsNoCase(item.path, path); });
+    if (found == currentList.end())
+        return false;
+    uint64_t time = found->time;
+    currentList.erase(found);
+    // A refusal leaves the program out of view only until the watcher's next list.
+    if (!HideItem(path, time))
+        return false;
+    PlvList::ClosePopups(1);
+    Refresh();
+    return true;
+}
+
+void ToggleIconView()
+{
+    if (!SetIconView(!IsIconView()))
+        Warn(SettingNotSaved);
+    ApplySettingChange();
+}
+
+void ToggleRightSide()
+{
+    if (!SetRightSide(!RightSide()))
+        Warn(SettingNotSaved);
+    ApplySettingChange();
+}
+
+void ApplySettingChange()
+{
+    ListView& folders = PlvList::FoldersView;
+    if (!folders.hwnd)
+        return;
+    int before = rightWidth;
+    PlvList::ClosePopups(1);
+    PlvList::RebuildWindowsFolders();
+    PlvList::Invalidate(folders);
+    if (HWND main = PlvList::MainWindowHandle()) {
+        PostMessageW(main, PlvList::MsgListsChanged, 0, 0);
+        PostMessageW(main, PlvList::MsgRecentPlaceChanged, static_cast<WPARAM>(before), 0);
+    }
+}
+
+void SetShowFailure(ShowFailure show)
+{
+    showFailure = show;
 }
 
 void StartWatcher(bool on)
@@ -533,47 +596,6 @@ bool WatcherRunning()
 void SetListBuilder(ListBuilder builder)
 {
     listBuilder = builder;
-}
-
-namespace {
-
-void AfterToggle(bool written)
-{
-    if (!written) {
-        MessageBoxW(PlvList::MainWindowHandle(),
-                    PlvLang::Translate(L"The setting could not be saved in the registry; nothing was changed."),
-                    PlvApp::ProductName, MB_ICONWARNING);
-        return;
-    }
-    Refresh();
-    if (HWND main = PlvList::MainWindowHandle())
-        PostMessageW(main, PlvList::MsgListsChanged, 0, 0);
-}
-
-} // namespace
-
-void ToggleIconView()
-{
-    AfterToggle(SetIconView(!IsIconView()));
-}
-
-void ToggleRightSide()
-{
-    AfterToggle(SetRightSide(!RightSide()));
-}
-
-bool RemoveItem(const std::wstring& path)
-{
-    auto listed = std::find_if(currentList.begin(), currentList.end(),
-                               [&](const RecentItem& item) { return PlvText::EqualsNoCase(item.path, path); });
-    if (path.empty() || listed == currentList.end())
-        return false;
-    if (!HideItem(listed->path, listed->time))
-        return false;
-    currentList.erase(listed);
-    PlvList::ClosePopups(1);
-    Refresh();
-    return true;
 }
 
 } // namespace PlvRecent

@@ -20,6 +20,7 @@ needs=(
     import:imagemagick
     /usr/src/googletest/CMakeLists.txt:googletest
     /usr/share/wine/fonts/tahoma.ttf:fonts-wine
+    /usr/bin/python3:python3
 )
 
 found() {

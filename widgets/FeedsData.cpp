@@ -1,49 +1,200 @@
 #include "widgets/FeedsData.h"
 
+#include "app/Text.h"
+#include "app/lang/Lang.h"
 #include "listview/Payloads.h"
 
+#include <windows.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cwctype>
-
+#include <cstdio>
 #include <memory>
 
 namespace PlvWidgets {
 
+namespace {
+
+constexpr int32_t FeedTimeoutMs = 15000;
+constexpr DWORD FeedLimit = 0x400000; // 4 MiB, for a download and for a cached copy
+
+// The cached copy whole; empty when it is missing, unreadable or larger than a download may be.
+std::string ReadCacheFile(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= FeedLimit) {
+        bytes.resize((size_t)size.QuadPart);
+        DWORD read = 0;
+        if (!ReadFile(file, bytes.data(), (DWORD)bytes.size(), &read, nullptr))
+            read = 0;
+        bytes.resize(read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+} // namespace
+
 void FeedsFetchBody(const FeedsJob& job)
 {
-    // The feed reader is not part of the program yet: the result carries no feeds.
     auto result = std::make_unique<FetchResult>();
     result->id = job.id;
     result->sequence = job.sequence;
+    for (const std::wstring& address : job.addresses) {
+        FeedData feed = ReadFeed(address, job.network);
+        if (job.headlines >= 0 && feed.headlines.size() > (size_t)job.headlines)
+            feed.headlines.resize((size_t)job.headlines);
+        result->feeds.push_back(std::move(feed));
+    }
     (void)PlvPayloads::Post(job.pane, MsgFetchResult, 0, std::move(result)); // freed by Post when refused
+}
+
+FeedData ReadFeed(const std::wstring& address, bool network)
+{
+    FeedData data;
+    PlvFeeds::Feed feed;
+    ReadFeedDocument(address, network, feed, data.error);
+    data.title = std::move(feed.title);
+    for (PlvFeeds::Item& item : feed.items)
+        data.headlines.push_back({std::move(item.title), std::move(item.link)});
+    return data;
+}
+
+void ReadFeedDocument(const std::wstring& address, bool network, PlvFeeds::Feed& feed, std::wstring& error)
+{
+    feed = PlvFeeds::Feed();
+    error.clear();
+    const std::wstring cache = FeedCachePath(address);
+    std::wstring readerError;
+    if (network) {
+        const PlvHttp::Result result = PlvHttp::Download(address, FeedTimeoutMs, FeedLimit, PlvHttp::Request());
+        if (result.error != 0 || result.status < 200 || result.status > 299) {
+            error = DownloadErrorText(result);
+        } else if (result.body.empty()) {
+            error = PlvLang::Translate(L"Empty answer.");
+        } else if (PlvFeeds::Parse(result.body, feed, &readerError, result.finalUrl)) {
+            if (!cache.empty())
+                WriteCacheFile(cache, result.body);
+            return;
+        } else {
+            error = PlvLang::Format(L"Not a news feed: %1", readerError);
+        }
+    }
+    // The last good copy, beside the error of this attempt when there was one.
+    const std::string cached = cache.empty() ? std::string() : ReadCacheFile(cache);
+    if (cached.empty())
+        return;
+    if (!PlvFeeds::Parse(cached, feed, &readerError, PlvHttp::NormalizeUrl(address)) && error.empty())
+        error = PlvLang::Format(L"Not a news feed: %1", readerError);
+}
+
+std::wstring FeedsFolder()
+{
+    wchar_t* folder = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) && folder)
+        path = std::wstring(folder) + L"\\TAVIK\\Pilvandor\\Feeds";
+    CoTaskMemFree(folder);
+    return path;
+}
+
+std::wstring FeedCachePath(const std::wstring& address)
+{
+    uint64_t hash = 0x14650fb0739d0383ULL;
+    for (wchar_t unit : address)
+        hash = (hash ^ (uint16_t)unit) * 0x100000001b3ULL;
+    wchar_t name[32];
+    swprintf(name, 32, L"%016llx.xml", (unsigned long long)hash);
+    const std::wstring folder = FeedsFolder();
+    return folder.empty() ? std::wstring() : folder + L"\\" + name;
+}
+
+std::wstring DownloadErrorText(const PlvHttp::Result& result)
+{
+    if (result.error == PlvHttp::ErrorTooLarge)
+        return PlvLang::Translate(L"The answer is too large.");
+    if (PlvHttp::IsNotReached(result.error))
+        return PlvLang::Translate(L"The server could not be reached: is this PC on the internet, and does its "
+                                  L"firewall let TAVIK Start Menu out?");
+    if (result.error != 0)
+        return PlvLang::Format(L"Not reached (error %1).", std::to_wstring(result.error));
+    return PlvLang::Format(L"The server answered %1.", std::to_wstring((int32_t)result.status));
+}
+
+void WriteCacheFile(const std::wstring& path, const std::string& bytes)
+{
+    const size_t slash = path.rfind(L'\\');
+    if (slash != std::wstring::npos && slash > 0)
+        SHCreateDirectoryExW(nullptr, path.substr(0, slash).c_str(), nullptr); // an existing folder is fine
+    const std::wstring temporary = path + L".tmp";
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    bool written = true;
+    for (size_t done = 0; done < bytes.size() && written;) {
+        const DWORD chunk = bytes.size() - done > 0x40000000 ? 0x40000000 : (DWORD)(bytes.size() - done);
+        DWORD wrote = 0;
+        written = WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) && wrote == chunk;
+        done += wrote;
+    }
+    CloseHandle(file);
+    if (!written || !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteFileW(temporary.c_str());
 }
 
 bool LocalPathOf(const std::wstring& source, std::wstring& path)
 {
     path.clear();
-    const bool drive = source.size() > 2 && iswalpha(source[0]) && source[1] == L':' &&
-                       (source[2] == L'\\' || source[2] == L'/');
-    const bool share = source.size() > 2 && source[0] == L'\\' && source[1] == L'\\';
-    if (drive || share) {
+    const bool letter = source.size() > 2 && ((source[0] >= L'a' && source[0] <= L'z') ||
+                                              (source[0] >= L'A' && source[0] <= L'Z'));
+    if (letter && source[1] == L':' && (source[2] == L'\\' || source[2] == L'/')) {
         path = source;
         return true;
     }
-    if (source.size() < 5 || _wcsnicmp(source.c_str(), L"file:", 5) != 0)
-        return false;
-    wchar_t buffer[2048] = {};
-    DWORD length = 2048;
-    if (SUCCEEDED(PathCreateFromUrlW(source.c_str(), buffer, &length, 0)))
-        path = buffer;
-    else
-        path = source.substr(5);
-    return true;
+    if (source.size() > 2 && source[0] == L'\\' && source[1] == L'\\') {
+        path = source;
+        return true;
+    }
+    if (PlvText::StartsWithNoCase(source, L"file:")) {
+        wchar_t buffer[2048];
+        DWORD size = 2048;
+        if (SUCCEEDED(PathCreateFromUrlW(source.c_str(), buffer, &size, 0)))
+            path = buffer;
+        else
+            path = source.substr(5);
+        return true;
+    }
+    return false;
+}
+
+uint64_t IcsFilesStamp(const std::array<std::wstring, 5>& icsUrls)
+{
+    uint64_t stamp = 0;
+    for (size_t i = 0; i < icsUrls.size(); i++) {
+        std::wstring path;
+        if (icsUrls[i].empty() || !LocalPathOf(icsUrls[i], path) || path.rfind(L"\\\\", 0) == 0)
+            continue;
+        uint64_t value = 1;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+            const uint64_t size = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+            const uint64_t time = ((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32) | data.ftLastWriteTime.dwLowDateTime;
+            value = size ^ time;
+        }
+        stamp = stamp * 1000003 + 1 + i + value;
+    }
+    return stamp;
 }
 
 uint64_t IcsFilesStamp(const Settings& settings)
 {
-    (void)settings;
-    return 0;
+    return IcsFilesStamp(std::array<std::wstring, 5>{settings.IcsUrl1, settings.IcsUrl2, settings.IcsUrl3, settings.IcsUrl4, settings.IcsUrl5});
 }
 
 } // namespace PlvWidgets

@@ -217,3 +217,27 @@ TEST_F(LeftCommands, PinnedRowsAreSearchedAndKnownToTheItemMenu)
     lines = RunTest(L"item \"" + temp.Path() + L"\\other.txt\"", 0);
     EXPECT_NE(lines[1].find(" pinned=-1"), std::string::npos) << lines[1];
 }
+
+// A tool is offered exactly while its program lies in the system folder.
+TEST_F(LeftCommands, AToolIsOfferedOnceItsProgramIsThere)
+{
+    wchar_t system[MAX_PATH] = {};
+    UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    std::wstring tool = std::wstring(system, length) + L"\\devmgmt.msc";
+    DeleteFileW(tool.c_str());
+    auto offered = [] {
+        for (const std::string& line : RunTest(L"leftpanel folders", 0)) {
+            if (line.rfind("folder id=devicemanager ", 0) == 0)
+                return atoi(line.c_str() + line.find(" offered=") + 9);
+        }
+        return -1;
+    };
+    EXPECT_EQ(offered(), 0);
+    HANDLE file = CreateFileW(tool.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    int withTool = offered();
+    DeleteFileW(tool.c_str());
+    EXPECT_EQ(withTool, 1);
+}

@@ -6,17 +6,24 @@
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
+#include "listview/RecycleBinWatch.h"
 #include "listview/Scroll.h"
+#include "listview/Tiles.h"
 #include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
+#include "panels/WinFolders.h"
 
 #include "MenuFixture.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +73,8 @@ protected:
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         PlvLeftPanel::SetShowFailure(nullptr);
         PlvLeftUser::SetRefuseWrite(nullptr);
+        PlvRecent::SetShowFailure(nullptr);
+        PlvRecent::SetRefuseSetting(nullptr);
         PlvLeftUser::ForgetCache();
         PlvLeftUser::ForgetUndo();
         PlvFixture::Clear();
@@ -298,4 +307,344 @@ TEST_F(LeftPanelWindow, DraggingTheRecentLineUpByOneAndAHalfRowsAddsTwo)
               ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);
     EXPECT_FALSE(PlvRecent::LineDragRunning());
+}
+
+TEST(FoldersTiles, RecentRowsAreTilesUnderTheirLineAndTheFoldersFullWidthRows)
+{
+    auto row = [](int32_t kind) {
+        ListItem item;
+        item.kind = kind;
+        return item;
+    };
+    const std::vector<ListItem> rows = {row(KindRecentLine), row(KindEntry), row(KindEntry), row(KindSpace),
+                                        row(KindEntry),      row(KindLine),  row(KindEntry)};
+    const struct {
+        int recentRows;
+        std::vector<int32_t> kinds;
+    } cases[] = {
+        {4, {PlvList::TileLine, PlvList::TileIcon, PlvList::TileIcon, PlvList::TileIcon, PlvList::TileFullRow,
+             PlvList::TileFullRow, PlvList::TileFullRow}},
+        {0, std::vector<int32_t>(7, PlvList::TileFullRow)},
+        // A count past the rows never reads past them.
+        {9, {PlvList::TileLine, PlvList::TileIcon, PlvList::TileIcon, PlvList::TileIcon, PlvList::TileIcon,
+             PlvList::TileIcon, PlvList::TileIcon}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlvList::FoldersTileKinds(rows, c.recentRows), c.kinds) << c.recentRows;
+}
+
+TEST_F(LeftPanelWindow, RecentTilesInTheBandAndTheirLineDraggedByOneAndAHalfTiles)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    ASSERT_TRUE(PlvRecent::SetIconView(true));
+    ASSERT_TRUE(PlvRecent::SetRowCount(2));
+    Open({});
+    ListView& folders = PlvList::FoldersView;
+    ASSERT_TRUE(PlvRecent::IconViewShown());
+    ASSERT_EQ(PlvRecent::RecentRowCount(), 3);
+    std::vector<int32_t> kinds = PlvList::FoldersTileKinds();
+    ASSERT_EQ(kinds.size(), PlvList::Rows(folders).size());
+    EXPECT_EQ(kinds[0], PlvList::TileLine);
+    EXPECT_EQ(kinds[1], PlvList::TileIcon);
+    EXPECT_EQ(kinds[3], PlvList::TileFullRow);
+    // The band is laid out and sized as those tiles.
+    EXPECT_EQ(folders.cellRects.size(), kinds.size());
+    int total = 0;
+    (void)PlvList::LayoutTiles(kinds, 0, PlvList::ListDpi(), &total);
+    EXPECT_EQ(PlvList::WindowsFoldersHeight(), total);
+    RECT placed = {};
+    GetClientRect(folders.hwnd, &placed);
+    EXPECT_EQ(placed.bottom, total + 2 * PlvList::MarginAtDpi(PlvList::ListDpi()));
+
+    RECT line = PlvList::RowRect(folders, 0);
+    int x = (line.left + line.right) / 2, y = (line.top + line.bottom) / 2;
+    // One and a half tiles, rounded up: an odd tile height stays at the full step.
+    int moved = PlvList::LeftTileHeight(PlvList::ListDpi());
+    moved += (moved + 1) / 2;
+    auto send = [&](UINT message, int atY) {
+        SendMessageW(folders.hwnd, message, message == WM_MOUSEMOVE ? MK_LBUTTON : 0, MAKELPARAM(x, atY));
+    };
+    send(WM_LBUTTONDOWN, y);
+    ASSERT_TRUE(PlvRecent::LineDragRunning());
+    // The sizing cursor stays for the whole drag, wherever the pointer is.
+    EXPECT_EQ(SendMessageW(folders.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(folders.hwnd),
+                           MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              TRUE);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZENS));
+    send(WM_MOUSEMOVE, y - moved);
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 7); // the line and 6 programs' tiles
+    send(WM_LBUTTONUP, y - moved);
+    EXPECT_EQ(PlvRecent::RowCount(), 6);
+    EXPECT_EQ(folders.cellRects.size(), PlvList::Rows(folders).size());
+}
+
+TEST_F(LeftPanelWindow, TheRightSideToggleMovesTheProgramsAndFitsTheWindowToTheColumn)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
+    Open({File(L"A")});
+    ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
+    HWND main = window_->Window();
+    RECT before = {};
+    GetWindowRect(main, &before);
+    int span = MainWindow::RightColumnSpan(MainWindow::RecentColumnWidth(window_->dpi), window_->dpi);
+
+    PlvRecent::ToggleRightSide();
+    EXPECT_TRUE(PlvRecent::RightSide());
+    PumpFor(300);
+    RECT widened = {};
+    GetWindowRect(main, &widened);
+    EXPECT_EQ(widened.right - widened.left, before.right - before.left + span);
+    EXPECT_EQ(widened.bottom - widened.top, before.bottom - before.top);
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 0);
+    ASSERT_TRUE(IsWindowVisible(PlvList::RecentView.hwnd));
+    ASSERT_EQ(PlvList::Rows(PlvList::RecentView).size(), 1u);
+    EXPECT_EQ(PlvList::Rows(PlvList::RecentView)[0].name, L"Notepad");
+    EXPECT_EQ(window_->GetLayout().RightWidth, MainWindow::RecentColumnWidth(window_->dpi));
+
+    PlvRecent::ToggleRightSide();
+    PumpFor(300);
+    RECT narrowed = {};
+    GetWindowRect(main, &narrowed);
+    EXPECT_EQ(narrowed.right - narrowed.left, before.right - before.left);
+    EXPECT_FALSE(IsWindowVisible(PlvList::RecentView.hwnd));
+    EXPECT_EQ(PlvList::Rows(PlvList::FoldersView)[1].name, L"Notepad");
+    EXPECT_TRUE(failures.empty());
+
+    // The icon view toggle lays the band out as tiles.
+    PlvRecent::SetShowFailure(Collect);
+    PlvRecent::ToggleIconView();
+    PlvRecent::SetShowFailure(nullptr);
+    EXPECT_TRUE(PlvRecent::IsIconView());
+    PumpFor(100);
+    EXPECT_FALSE(PlvList::FoldersView.cellRects.empty());
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(LeftPanelWindow, ARemovedProgramIsHiddenAtOnce)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
+    Open({});
+    ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
+    ASSERT_EQ(PlvList::Rows(PlvList::FoldersView)[1].name, L"Notepad");
+    uint64_t started = PlvRecent::CurrentList()[0].time;
+
+    EXPECT_TRUE(PlvRecent::RemoveFromPanel(L"C:\\WINDOWS\\NOTEPAD.EXE"));
+    EXPECT_TRUE(PlvRecent::CurrentList().empty());
+    EXPECT_EQ(PlvList::Rows(PlvList::FoldersView)[1].kind, KindSpace);
+    std::vector<PlvRecent::RecentHiddenEntry> hidden = PlvRecent::ReadHidden();
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].time, started);
+    // The watcher's next list leaves it hidden.
+    PumpFor(1000);
+    EXPECT_TRUE(PlvRecent::CurrentList().empty());
+    // Gone already: nothing to remove.
+    EXPECT_FALSE(PlvRecent::RemoveFromPanel(L"C:\\windows\\notepad.exe"));
+}
+
+TEST_F(LeftPanelWindow, TheRecycleBinTipCountsAndAChangeMakesTheCountStale)
+{
+    ASSERT_TRUE(PlvWinFolders::WriteChosenIds({L"recyclebin"}));
+    PlvWinFolders::InvalidateRecycleBinCount();
+    Open({});
+    ListView& folders = PlvList::FoldersView;
+    const std::vector<ListItem>& rows = PlvList::Rows(folders);
+    auto bin = std::find_if(rows.begin(), rows.end(), [](const ListItem& r) { return PlvWinFolders::IsRecycleBin(r); });
+    ASSERT_NE(bin, rows.end());
+    folders.hoverRow = static_cast<int>(bin - rows.begin());
+    auto tip = [&] {
+        NMTTDISPINFOW info = {};
+        info.hdr.hwndFrom = PlvList::ListTooltip();
+        info.hdr.code = TTN_GETDISPINFOW;
+        SendMessageW(folders.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return std::wstring(info.lpszText ? info.lpszText : L"");
+    };
+    ASSERT_NE(PlvList::ListTooltip(), nullptr);
+    EXPECT_EQ(tip(), L"Counting.... A click opens it in Explorer.");
+    ASSERT_TRUE(PumpUntil([] { return PlvWinFolders::RecycleBinCountReady(); }, 5000));
+    std::wstring counted = tip();
+    EXPECT_EQ(counted.rfind(PlvWinFolders::RecycleBinText(), 0), 0u);
+    EXPECT_EQ(counted.find(L"Counting..."), std::wstring::npos) << counted;
+
+    // The shell's change notice makes the count stale; the tip counts again.
+    SendMessageW(folders.hwnd, ProgramsView::MsgRecycleBinChanged, 0, 0);
+    EXPECT_FALSE(PlvWinFolders::RecycleBinCountReady());
+    EXPECT_EQ(tip().rfind(L"Counting...", 0), 0u);
+    EXPECT_TRUE(PumpUntil([] { return PlvWinFolders::RecycleBinCountReady(); }, 5000));
+}
+
+TEST_F(LeftPanelWindow, OnTheRightInIconViewTheProgramsAreTilesNamedByTheirTips)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(true));
+    ASSERT_TRUE(PlvRecent::SetIconView(true));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
+    Open({});
+    ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
+    PumpFor(100);
+    ListView& recent = PlvList::RecentView;
+    ASSERT_EQ(PlvList::Rows(recent).size(), 1u);
+    ASSERT_EQ(recent.cellRects.size(), 1u);
+    EXPECT_EQ(recent.cellRects[0].bottom - recent.cellRects[0].top, PlvList::LeftTileHeight(PlvList::ListDpi()));
+    // The column holds two tiles with their margins.
+    EXPECT_EQ(window_->GetLayout().RightWidth, MainWindow::RecentColumnWidth(window_->dpi));
+    EXPECT_EQ(MainWindow::RecentColumnWidth(window_->dpi),
+              2 * (PlvList::LeftTileWidth(window_->dpi) + PlvList::MarginAtDpi(window_->dpi)));
+
+    recent.hoverRow = 0;
+    NMTTDISPINFOW info = {};
+    info.hdr.hwndFrom = PlvList::ListTooltip();
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(recent.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_EQ(std::wstring(info.lpszText), L"Notepad\r\n" + PlvList::Rows(recent)[0].note);
+    EXPECT_FALSE(PlvList::Rows(recent)[0].note.empty());
+}
+
+namespace {
+
+// A shell, in place while it lives, whose Recycle Bin count waits until the test lets it go.
+struct HeldCount : PlvWinFolders::Shell {
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HeldCount() { PlvWinFolders::SetShell(this); }
+    ~HeldCount() override
+    {
+        // A count still held is let go and ends before the real shell comes back.
+        SetEvent(release);
+        for (int i = 0; i < 500 && PlvWinFolders::RecycleBinCounting(); i++)
+            Sleep(10);
+        PlvWinFolders::SetShell(nullptr);
+        CloseHandle(entered);
+        CloseHandle(release);
+    }
+    bool Children(const std::wstring&, std::vector<PlvWinFolders::Child>&) override { return false; }
+    bool ShowsHiddenItems() override { return false; }
+    unsigned WindowsBuild() override { return 19045; }
+    bool QueryRecycleBin(uint64_t& count, uint64_t& size) override
+    {
+        SetEvent(entered);
+        WaitForSingleObject(release, 10000);
+        count = 2;
+        size = 2048;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(LeftPanelWindow, WhileTheRecycleBinIsCountedTheCursorShowsWorkInTheBackground)
+{
+    HeldCount shell;
+    ASSERT_TRUE(PlvWinFolders::WriteChosenIds({L"recyclebin"}));
+    PlvWinFolders::InvalidateRecycleBinCount();
+    Open({});
+    ListView& folders = PlvList::FoldersView;
+    const std::vector<ListItem>& rows = PlvList::Rows(folders);
+    auto bin = std::find_if(rows.begin(), rows.end(), [](const ListItem& r) { return PlvWinFolders::IsRecycleBin(r); });
+    ASSERT_NE(bin, rows.end());
+    folders.hoverRow = static_cast<int>(bin - rows.begin());
+    NMTTDISPINFOW info = {};
+    info.hdr.hwndFrom = PlvList::ListTooltip();
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(folders.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_EQ(WaitForSingleObject(shell.entered, 5000), WAIT_OBJECT_0);
+
+    // Over the programs list, away from every sizing zone of the main window.
+    HWND main = window_->Window();
+    RECT programs = window_->GetLayout().ProgramsList;
+    POINT middle = {(programs.left + programs.right) / 2, (programs.top + programs.bottom) / 2};
+    ClientToScreen(main, &middle);
+    const HCURSOR busy = LoadCursorW(nullptr, IDC_APPSTARTING), arrow = LoadCursorW(nullptr, IDC_ARROW);
+    auto cursorOf = [](HWND window) {
+        SetCursor(nullptr);
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    // Later window tests hover by the real cursor's place: it goes back at the end.
+    struct CursorBack {
+        POINT was = {};
+        CursorBack() { GetCursorPos(&was); }
+        ~CursorBack() { SetCursorPos(was.x, was.y); }
+    } cursorBack;
+    ASSERT_TRUE(SetCursorPos(middle.x, middle.y));
+    EXPECT_EQ(cursorOf(folders.hwnd), busy);
+    EXPECT_EQ(cursorOf(PlvList::ItemsView.hwnd), busy);
+    EXPECT_EQ(cursorOf(main), busy);
+
+    SetEvent(shell.release);
+    ASSERT_TRUE(PumpUntil([] { return PlvWinFolders::RecycleBinCountReady(); }, 5000));
+    PumpFor(50);
+    EXPECT_EQ(cursorOf(main), arrow);
+    EXPECT_NE(cursorOf(folders.hwnd), busy);
+    DestroyMainWindow(window_);
+}
+
+TEST_F(LeftPanelWindow, RefusedRecentSettingsAreToldOnceEachAndChangeNothingStored)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    ASSERT_TRUE(PlvRecent::SetIconView(false));
+    ASSERT_TRUE(PlvRecent::SetRowCount(3));
+    Open({});
+    ListView& folders = PlvList::FoldersView;
+    ASSERT_EQ(PlvRecent::RecentRowCount(), 4);
+    RECT before = {};
+    GetWindowRect(window_->Window(), &before);
+    PlvRecent::SetShowFailure(Collect);
+    PlvRecent::SetRefuseSetting([] { return true; });
+    const std::wstring notSaved = L"The setting could not be saved in the registry; nothing was changed.";
+
+    PlvRecent::ToggleRightSide();
+    PumpFor(300);
+    EXPECT_FALSE(PlvRecent::RightSide());
+    ASSERT_EQ(failures, std::vector<std::wstring>{notSaved});
+    RECT after = {};
+    GetWindowRect(window_->Window(), &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_FALSE(IsWindowVisible(PlvList::RecentView.hwnd));
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 4);
+
+    PlvRecent::ToggleIconView();
+    PumpFor(100);
+    EXPECT_FALSE(PlvRecent::IsIconView());
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[1], notSaved);
+    EXPECT_TRUE(folders.cellRects.empty());
+
+    // A line drag whose count is refused: the next layout shows the stored count again.
+    RECT line = PlvList::RowRect(folders, 0);
+    int x = (line.left + line.right) / 2, y = (line.top + line.bottom) / 2;
+    int rowH = line.bottom - line.top;
+    SendMessageW(folders.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(folders.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - rowH * 2));
+    SendMessageW(folders.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y - rowH * 2));
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[2], L"The size of the recently used programs could not be saved in the registry.");
+    EXPECT_EQ(PlvRecent::RowCount(), 3);
+    PumpFor(100);
+    EXPECT_EQ(PlvRecent::RecentRowCount(), 4);
+}
+
+TEST_F(LeftPanelWindow, ALockedWidthKeepsTheWindowWhenTheColumnComes)
+{
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"ScrollVertically", 1));
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"LockWidth", 1));
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    Open({});
+    RECT before = {};
+    GetWindowRect(window_->Window(), &before);
+    PlvRecent::ToggleRightSide();
+    PumpFor(300);
+    RECT after = {};
+    GetWindowRect(window_->Window(), &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    // The column is laid out all the same, inside the window.
+    EXPECT_TRUE(IsWindowVisible(PlvList::RecentView.hwnd));
+    EXPECT_GT(window_->GetLayout().RightWidth, 0);
 }

@@ -45,7 +45,8 @@ int main()
     PlvWidgets::Live live;
     live.id = L"w1";
     live.kind = 5;
-    live.settings.Feed1 = L"https://example.org/feed";
+    // A closed loopback port: the download fails at once and never leaves the machine.
+    live.settings.Feed1 = L"http://127.0.0.1:1/feed";
     PlvWidgets::StartFeedsFetch(pane, live, true);
     // Some state the UI thread builds before it ends, as the menu does.
     PlvWidgets::RebuildLive();

@@ -1,0 +1,226 @@
+#include "webdata/Http.h"
+
+#include "Loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+
+namespace {
+
+using PlvTestSupport::LoopbackServer;
+
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The bytes the server's routes send: 0..250 over and over.
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++)
+        bytes[i] = (char)(i % 251);
+    return bytes;
+}
+
+class HttpDownload : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = std::make_unique<LoopbackServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    static PlvHttp::Result Fetch(const std::wstring& path, const PlvHttp::Request& request = {},
+                                 int32_t timeoutMs = 15000)
+    {
+        return PlvHttp::Download(server_->Url(path), timeoutMs, 4 * 1024 * 1024, request);
+    }
+
+    static std::unique_ptr<LoopbackServer> server_;
+};
+
+std::unique_ptr<LoopbackServer> HttpDownload::server_;
+
+TEST(HttpNormalizeUrl, TrimsFourBlanksAndMapsTheCalendarSchemes)
+{
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {
+        {L"  http://example.org/a \r\n", L"http://example.org/a"},
+        {L"\t\nhttps://example.org/\t", L"https://example.org/"},
+        {L"webcal://example.org/cal.ics", L"https://example.org/cal.ics"},
+        {L"WebCals://example.org/cal.ics", L"https://example.org/cal.ics"},
+        {L" \r\nwebcal:x\n", L"https:x"},
+        {L"webcals:", L"https:"},
+        {L"webca", L"webca"},
+        {L"http://example.org/webcal:a", L"http://example.org/webcal:a"},
+        // Only the four blanks: a no-break space is part of the address.
+        {L"\u00a0http://a/", L"\u00a0http://a/"},
+        {L"   ", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlvHttp::NormalizeUrl(c.in), c.out) << testing::PrintToString(std::wstring(c.in));
+}
+
+TEST(HttpIsNotReached, ExactlyTheFourUnreachableErrors)
+{
+    struct Case {
+        uint32_t error;
+        bool notReached;
+    } cases[] = {
+        {12002, true}, {12007, true}, {12029, true}, {12030, true}, {0, false},     {223, false},
+        {12006, false}, {10060, false}, {12001, false}, {12031, false}, {8, false}, {31, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlvHttp::IsNotReached(c.error), c.notReached) << c.error;
+}
+
+TEST_F(HttpDownload, BodiesArriveWholeUpToTheLimit)
+{
+    struct Case {
+        const wchar_t* path;
+        uint32_t error;
+        uint32_t status;
+        size_t bytes;
+    } cases[] = {
+        {L"/exact", 0, 200, 4194304},  // exactly the limit
+        {L"/over", 223, 200, 0},       // one byte more: nothing handed back
+        {L"/chunked", 0, 200, 100000}, // no length, in chunks
+        {L"/close", 0, 200, 70000},    // ended by closing the connection
+        {L"/missing", 0, 404, 8},      // the status is not judged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+        const PlvHttp::Result result = Fetch(c.path);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.status, c.status);
+        ASSERT_EQ(result.body.size(), c.bytes);
+        if (c.status == 200 && c.bytes > 0) {
+            EXPECT_TRUE(result.body == Pattern(c.bytes)) << "the body's bytes differ from what was sent";
+        }
+        EXPECT_EQ(result.finalUrl, server_->Url(c.path));
+    }
+}
+
+TEST_F(HttpDownload, NotModifiedGivesItsStatusAndBothDateTexts)
+{
+    const PlvHttp::Result result = Fetch(L"/notmodified");
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_EQ(result.status, 304u);
+    EXPECT_TRUE(result.body.empty());
+    EXPECT_EQ(result.expires, L"Thu, 01 Jan 2037 00:00:00 GMT");
+    EXPECT_EQ(result.lastModified, L"Wed, 21 Oct 2015 07:28:00 GMT");
+}
+
+TEST_F(HttpDownload, AnExpiresOf128CharactersComesBackEmpty)
+{
+    const PlvHttp::Result whole = Fetch(L"/expires127");
+    EXPECT_EQ(whole.error, 0u);
+    EXPECT_EQ(whole.expires, std::wstring(127, L'E'));
+    const PlvHttp::Result cut = Fetch(L"/expires128");
+    EXPECT_EQ(cut.error, 0u);
+    EXPECT_EQ(cut.status, 200u);
+    EXPECT_EQ(cut.body, "x");
+    EXPECT_TRUE(cut.expires.empty());
+    EXPECT_TRUE(cut.lastModified.empty());
+}
+
+TEST_F(HttpDownload, TheServerSeesTheRequestAsSent)
+{
+    const size_t before = server_->Log().size();
+    // No path asks for "/".
+    const PlvHttp::Result plain = PlvHttp::Download(L" http://127.0.0.1:" + std::to_wstring(server_->Port()) + L"\r\n",
+                                                    15000, 4096, {});
+    EXPECT_EQ(plain.error, 0u);
+    EXPECT_EQ(plain.body, "root");
+    std::string log = server_->Log().substr(before);
+    EXPECT_EQ(log.rfind("GET / HTTP/1.1\n", 0), 0u) << log;
+    EXPECT_NE(log.find("\nUser-Agent: TAVIK Start Menu\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("If-Modified-Since"), std::string::npos) << log;
+    // Wine cannot decode a compressed answer, so it must ask for none.
+    if (UnderWine()) {
+        EXPECT_NE(log.find("\nAccept-Encoding: identity\n"), std::string::npos) << log;
+    }
+
+    const size_t middle = server_->Log().size();
+    PlvHttp::Request request;
+    request.userAgent = L"Forecast reader/1.0";
+    request.ifModifiedSince = L"Wed, 21 Oct 2015 07:28:00 GMT";
+    EXPECT_EQ(Fetch(L"/", request).error, 0u);
+    log = server_->Log().substr(middle);
+    EXPECT_NE(log.find("\nUser-Agent: Forecast reader/1.0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nIf-Modified-Since: Wed, 21 Oct 2015 07:28:00 GMT\n"), std::string::npos) << log;
+}
+
+TEST_F(HttpDownload, ARedirectIsFollowed)
+{
+    const size_t before = server_->Log().size();
+    const PlvHttp::Result result = Fetch(L"/moved");
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_EQ(result.status, 200u);
+    EXPECT_EQ(result.body, "the target's bytes");
+    const std::string log = server_->Log().substr(before);
+    EXPECT_NE(log.find("GET /target HTTP/1.1\n"), std::string::npos) << log;
+    // Wine does not answer the final-address query: the requested address stands in.
+    EXPECT_EQ(result.finalUrl, server_->Url(UnderWine() ? L"/moved" : L"/target"));
+}
+
+TEST_F(HttpDownload, OtherSchemesAreRefusedWithoutTraffic)
+{
+    const size_t before = server_->Log().size();
+    for (const std::wstring& url : {L"ftp://127.0.0.1:" + std::to_wstring(server_->Port()) + L"/x",
+                                    std::wstring(L"file:///C:/windows/win.ini")}) {
+        const PlvHttp::Result result = PlvHttp::Download(url, 15000, 4096, {});
+        EXPECT_EQ(result.error, 12006u) << testing::PrintToString(url);
+        EXPECT_EQ(result.status, 0u);
+        EXPECT_TRUE(result.finalUrl.empty());
+    }
+    EXPECT_EQ(server_->Log().size(), before);
+}
+
+TEST_F(HttpDownload, UnreachableServersGiveTheirErrorsAtOnce)
+{
+    const int closed = PlvTestSupport::ClosedPort();
+    ASSERT_NE(closed, 0);
+    struct Case {
+        std::wstring url;
+        uint32_t error;
+    } cases[] = {
+        {L"http://127.0.0.1:" + std::to_wstring(closed) + L"/", 12029},
+        {L"http://no-such-host.invalid/feed", 12007},
+    };
+    for (const Case& c : cases) {
+        const DWORD start = GetTickCount();
+        const PlvHttp::Result result = PlvHttp::Download(c.url, 2000, 4096, {});
+        EXPECT_EQ(result.error, c.error) << testing::PrintToString(c.url);
+        EXPECT_EQ(result.status, 0u);
+        EXPECT_TRUE(PlvHttp::IsNotReached(result.error));
+        EXPECT_LT(GetTickCount() - start, 5000u);
+    }
+}
+
+TEST_F(HttpDownload, ASilentServerEndsInTheTimeout)
+{
+    // "never": the connection is taken and nothing is answered; "stall": headers and a tenth of the
+    // body, then silence. Both end within the time-out as 12002, with no body.
+    struct Case {
+        const wchar_t* path;
+        uint32_t status;
+    } cases[] = {{L"/never", 0}, {L"/stall", 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+        const DWORD start = GetTickCount();
+        const PlvHttp::Result result = Fetch(c.path, {}, 2000);
+        const DWORD took = GetTickCount() - start;
+        EXPECT_EQ(result.error, 12002u);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.body.empty());
+        EXPECT_GE(took, 1500u);
+        EXPECT_LT(took, 5000u);
+    }
+}
+
+} // namespace
