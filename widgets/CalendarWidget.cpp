@@ -2,6 +2,7 @@
 
 #include "app/lang/Lang.h"
 #include "webdata/Appointments.h"
+#include "webdata/Http.h"
 #include "webdata/Ics.h"
 #include "widgets/FeedsData.h"
 
@@ -39,14 +40,18 @@ IcsCacheRecord& IcsCache()
     return *cache;
 }
 
-bool NoDownload(const std::wstring&, std::string& body, std::wstring& error)
+bool WebDownload(const std::wstring& link, std::string& body, std::wstring& error)
 {
-    body.clear();
-    error = PlvLang::Translate(L"Calendar links cannot be read yet.");
-    return false;
+    PlvHttp::Result result = PlvHttp::Download(link, 15000, LargestSource, PlvHttp::Request());
+    if (result.error != 0 || result.status < 200 || result.status > 299) {
+        error = DownloadErrorText(result);
+        return false;
+    }
+    body = std::move(result.body);
+    return true;
 }
 
-IcsDownload icsDownload = NoDownload;
+IcsDownload icsDownload = WebDownload;
 
 uint64_t StartKey(const SYSTEMTIME& time)
 {
@@ -139,7 +144,7 @@ void CalendarNowThread(FetchNowJob job)
 
 void SetIcsDownload(IcsDownload download)
 {
-    icsDownload = download ? download : NoDownload;
+    icsDownload = download ? download : WebDownload;
 }
 
 void ForgetIcsCache()

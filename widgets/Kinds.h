@@ -126,7 +126,28 @@ bool HasBattery();
 bool EvaluateExpression(const std::wstring& expression, double& value, std::wstring* errorText);
 std::wstring NumberText(double value);
 void ReadPowerTimerLines(Live& live);
-void OpenLink(const std::wstring& link);
+// Opens an http or https link in the user's browser and asks the main window to hide; a link the shell
+// refuses is told in a box owned by the window.
+void OpenLink(HWND window, const std::wstring& link);
+// The text handed to the shell: spaces and quotes escaped so the link stays one argument; empty when the
+// link is not opened at all (not http or https, or holding a control character).
+std::wstring SafeLink(const std::wstring& link);
+// Seams: the shell's open (its ShellExecuteW result) and the box of a refused link.
+using LinkShell = INT_PTR (*)(HWND window, const std::wstring& link);
+void SetLinkShell(LinkShell shell);
+using LinkBox = void (*)(HWND window, const std::wstring& text);
+void SetLinkBox(LinkBox box);
+// The feeds' lines as PaintFeeds draws them, top to bottom.
+enum FeedLineKind { FeedPrompt, FeedTitle, FeedHeadline, FeedStatus, FeedEmpty };
+struct FeedLine {
+    FeedLineKind kind = FeedEmpty;
+    std::wstring text;
+    int32_t param1 = 0; // headline index
+    int32_t param2 = 0; // feed index
+};
+std::vector<FeedLine> FeedLines(const Live& live);
+// The host of a feed address: after "://", up to "/", "?" or "#".
+std::wstring AddressHost(const std::wstring& address);
 bool WeatherIsMetric(const Settings& settings);
 bool RegionIsMetric();
 std::wstring WeatherPlaceKey(const Settings& settings);
