@@ -1,5 +1,6 @@
 #include "diagnostics/WidgetsCommands.h"
 
+#include "Loopback.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +484,34 @@ TEST_F(WidgetsCommandsTest, CalendarDataFromFilesAndWindowsCalendarUnderWine)
     DeleteFileW(L"C:\\cal\\work.ics");
     DeleteFileW(L"C:\\cal\\home.ics");
     RemoveDirectoryW(L"C:\\cal");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WidgetsCommandsTest, CalendarLinksAreDownloadedOnceUnlessAFreshReadIsAsked)
+{
+    ClearProxyVariables();
+    LoopbackServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.SetFile(L"cal.ics", "BEGIN:VCALENDAR\r\n" + AllDay(3, "zz linked") + "END:VCALENDAR\r\n");
+    ASSERT_EQ(Widgets(L"add calendar right"), std::vector<std::string>{"add=1 id=w1"});
+    for (const std::wstring& set : {std::wstring(L"set w1 WindowsCalendar 0"), L"set w1 IcsUrl1 " + server.Url(L"/file/cal.ics")})
+        ASSERT_EQ(Widgets(set), std::vector<std::string>{"set=1"});
+    const std::string day3 = "event start=" + DateIn(3, "%04u-%02u-%02u") + "_00:00 allday=1 text=zz linked";
+    EXPECT_EQ(Widgets(L"data w1"), (std::vector<std::string>{"kind=calendar", "read1 events=1 note=", day3,
+                                                             "read2 events=1 note=", day3,
+                                                             "read3fresh events=1 note=", day3}));
+    const std::string log = server.Log();
+    size_t gets = 0;
+    for (size_t at = log.find("GET /file/cal.ics"); at != std::string::npos; at = log.find("GET /file/cal.ics", at + 1))
+        gets++;
+    EXPECT_EQ(gets, 2u) << "read1 and read2 share one download, read3fresh makes another\n" << log;
+
+    server.RemoveFile(L"cal.ics");
+    const std::string failed = "read1 events=0 note=A calendar link: The server answered 404.";
+    EXPECT_TRUE(HasLine(Widgets(L"data w1"), failed));
 }
 
 } // namespace
