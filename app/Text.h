@@ -14,6 +14,8 @@ std::wstring Wide(std::string_view utf8);
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 // The same for the text's first characters; an empty prefix starts every text.
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
+// Each character through towlower: a key for comparing names without regard to case.
+std::wstring ToLower(std::wstring_view text);
 // Without the white space (as iswspace classifies it) at both ends.
 std::wstring Trim(std::wstring_view text);
 

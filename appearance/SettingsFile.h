@@ -10,7 +10,9 @@
 #include <shobjidl.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PlvSettingsFile {
@@ -86,6 +88,10 @@ std::vector<RawValue> CollectUnfileable();
 using RefuseWrite = bool (*)(const std::wstring& key, const std::wstring& name);
 void SetRefuseWrite(RefuseWrite refuse);
 
+// Writes the settings as they stand to a new BackupPath, never over an existing file (a name
+// taken meanwhile moves on to the next number). False with the write's error, or with error
+// unchanged when there is no folder for backups; backupPath is set in every case.
+[[nodiscard]] bool Backup(std::wstring& backupPath, std::wstring& error);
 // The path of a new automatic backup: LocalAppData\TAVIK\Pilvandor\Backups\PLV settings before
 // restore <date time>.plvset, with " (2)", " (3)", ... when that name is taken; the folder is
 // created. Empty without a local application data folder.
@@ -108,5 +114,74 @@ void OfferFileTypes(IFileDialog* dialog);
 [[nodiscard]] bool PickedPath(IFileDialog* dialog, std::wstring& path);
 // "PLV settings YYYY-MM-DD.plvset" for the day.
 std::wstring ExportFileName(const SYSTEMTIME& day);
+
+// A merge: what a file adds to the settings without removing anything.
+struct MergeCollection {
+    std::wstring name;
+    std::vector<std::wstring> sources; // Sources lines as the file holds them
+};
+struct MergeGroup {
+    std::wstring name, list, prev, next;
+    std::vector<std::wstring> items;
+    int32_t index = -1;
+};
+struct MergeExtra {
+    std::wstring path, list, prev, next;
+    int32_t index = -1;
+};
+struct MergeWidget {
+    std::wstring kind, side;          // lower case
+    std::vector<SettingValue> values; // keys empty: the widget's key is known once it is added
+};
+struct WidgetPair {
+    std::wstring fileId, currentId;
+};
+struct SettingsMergePlan {
+    std::vector<SettingValue> toAdd;
+    std::vector<SettingValue> mergedLists;
+    std::vector<std::pair<SettingValue, SettingValue>> conflicts; // now, in the file
+    std::vector<MergeCollection> collections;
+    std::vector<MergeGroup> groups;
+    std::vector<MergeExtra> extras;
+    std::vector<MergeWidget> newWidgets;
+    std::vector<WidgetPair> widgetPairs;
+};
+
+// Matching the file's widgets with the current ones.
+struct FileWidget {
+    std::wstring id, kind, side; // as the file's list line holds them
+};
+struct CurrentWidget {
+    std::wstring id, kind, side; // the registry names of its kind and side
+    bool taken = false;
+};
+struct WidgetMatching {
+    std::vector<CurrentWidget> current;
+    std::map<std::wstring, std::wstring> renamed; // lower-cased file id to current id
+    SettingsMergePlan* plan = nullptr;
+};
+// Takes the first current widget not yet taken of the file widget's kind (and, when exact, its
+// side, both ignoring case). A match that is not exact offers the widget's side as a "Place"
+// conflict.
+bool MatchWidget(WidgetMatching& matching, const FileWidget& widget, bool exact);
+// The five lists whose items a merge unites: LeftPanel\Rows, Programs\Hidden, SortByName,
+// FoldersFirst and the program key's SearchHistory.
+bool IsMergeableList(const SettingValue& value);
+// A left panel row of a file or folder: "file" or "folder" and a TAB first.
+bool IsFileOrFolderRow(const std::wstring& text);
+// Compares the file's values with the current settings; writes nothing.
+SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues);
+// Backs the settings up and carries the plan out: ticks[i] takes conflict i from the file. Every
+// part runs whatever the others gave; false when something was refused (or nothing, when the
+// backup failed), with the error text.
+[[nodiscard]] bool Merge(const SettingsMergePlan& plan, const std::vector<bool>& ticks, std::wstring& backupPath,
+                         std::wstring& error);
+
+// The merge dialog: one ticked row per conflict to take from the file.
+std::wstring ValueText(const SettingValue& value);
+std::vector<WORD> MergeDialogTemplate();
+[[nodiscard]] bool MergeDialog(HWND owner, const std::vector<std::pair<SettingValue, SettingValue>>& conflicts,
+                               std::vector<bool>& ticks);
+INT_PTR CALLBACK MergeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 } // namespace PlvSettingsFile

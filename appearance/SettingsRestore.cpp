@@ -72,23 +72,29 @@ std::wstring BackupPath()
     return path;
 }
 
+bool Backup(std::wstring& backupPath, std::wstring& error)
+{
+    std::wstring text = Format(Collect());
+    backupPath.clear();
+    for (int attempt = 0; attempt < 100; attempt++) {
+        backupPath = BackupPath();
+        if (backupPath.empty())
+            return false;
+        DWORD code = 0;
+        if (WriteUtf8File(text, backupPath, error, false, &code))
+            return true;
+        // A name taken between the look and the move: the next one is tried.
+        if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
 bool Restore(const std::vector<SettingValue>& values, std::wstring& backupPath, std::wstring& error)
 {
     error.clear();
     std::wstring backupError;
-    bool backedUp = false;
-    std::wstring text = Format(Collect());
-    for (int attempt = 0; attempt < 100 && !backedUp; attempt++) {
-        backupPath = BackupPath();
-        if (backupPath.empty())
-            break;
-        DWORD code = 0;
-        backedUp = WriteUtf8File(text, backupPath, backupError, false, &code);
-        // A name taken between the look and the move: the next one is tried.
-        if (!backedUp && code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS)
-            break;
-    }
-    if (!backedUp) {
+    if (!Backup(backupPath, backupError)) {
         error = PlvLang::Format(
             L"The automatic backup of the current settings could not be written: nothing was restored. %1",
             backupPath.empty() ? std::wstring() : backupError);

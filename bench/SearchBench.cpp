@@ -3,9 +3,11 @@
 // programs in 4,950 folders with the same settings (100,000 names). Each prefix of 20 queries is
 // typed one letter at a time, in each of the three modes, and searched as the results list asks
 // for it: the programs through their folded names (folded once, when the tree arrives, as the
-// list does) and the settings. The baseline is a substring scan over the same names lower-cased
+// list does) and the settings, then the rows of a full list's first screen made from the hits
+// (the list makes the others only when they are scrolled to). The baseline is a substring scan over the same names lower-cased
 // once in advance, timed at the same keystrokes. Prints, per menu, the time to fold the names,
 // each mode's median and worst milliseconds per keystroke and their ratios to the baseline's.
+#include "listview/Results.h"
 #include "search/Matcher.h"
 #include "search/SettingsItems.h"
 
@@ -39,6 +41,8 @@ const wchar_t* const Queries[] = {L"notepad", L"word", L"excel", L"chrome", L"vi
                                   L"terminal", L"uninstall", L"readme", L"photoshop", L"zoom", L"teams",
                                   L"outlook", L"network"};
 const char* const ModeNames[] = {"wildcards", "plain", "regex"};
+// More rows than the results list shows on a tall screen.
+constexpr int32_t ShownRows = 40;
 
 double Now()
 {
@@ -113,16 +117,22 @@ void RunMenu(int folders, const std::vector<ListItem>& settings, std::mt19937& r
 
     Times modes[3], baseline;
     size_t keystrokes = 0, hitsSeen = 0;
+    PlvList::SearchResultsState state;
     for (int mode = 0; mode < 3; mode++) {
         for (const wchar_t* query : Queries) {
             std::wstring typed;
             for (const wchar_t* c = query; *c; c++) {
                 typed += *c;
                 started = Now();
-                std::vector<SearchHit> hits = index.Match(mode, typed);
-                std::vector<ListItem> found = settingsSearch.Match(mode, typed, 8);
+                state.query = typed;
+                state.mode = mode;
+                state.patternValid = true;
+                PlvList::BuildHitRows(state, index.Find(mode, typed),
+                                      settingsSearch.Match(mode, typed, PlvList::MaxSettingRows), false, -1);
+                for (int32_t row = 0; row < std::min(ShownRows, state.Count()); row++)
+                    (void)state.At(row);
                 modes[mode].ms.push_back(Now() - started);
-                hitsSeen += hits.size() + found.size();
+                hitsSeen += static_cast<size_t>(state.Count()) - 1; // all but the Run row
                 keystrokes++;
 
                 started = Now();

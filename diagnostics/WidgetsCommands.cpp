@@ -341,7 +341,7 @@ const WidgetsCommand Table[] = {
     {L"wincal", 1, 2, WinCal},
     {L"zones", 1, 1, Zones},
     {L"render", 5, 6, Render},
-    {L"weather", 2, SIZE_MAX, nullptr},
+    {L"weather", 2, SIZE_MAX, WidgetsWeather},
     {L"data", 2, 2, Data},
 };
 

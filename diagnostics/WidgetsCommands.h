@@ -28,6 +28,8 @@ void DumpWidget(int index, const PlvWidgets::ListEntry& entry);
 // The handlers of the table's rows that are built, each given the arguments after "widgets".
 int WidgetsFeed(Args& args);
 int WidgetsFetch(Args& args);
+// weather cities TEXT | latlon TEXT | parse FILE [NOW] | get LAT LON [net] | here.
+int WidgetsWeather(Args& args);
 
 // The sub-commands, each given the arguments after "widgets" (its own word first). A sub-command whose
 // handler is null is not built yet and answers with the usage text.

@@ -121,7 +121,7 @@ RowMenu MenuKindFor(const ListView& list, int row)
         return RowMenu::None;
     if (&list == &PlvList::ResultsView && row == PlvList::SearchState().runRowIndex)
         return RowMenu::None;
-    const ListItem& item = PlvList::Rows(list)[static_cast<size_t>(row)];
+    const ListItem& item = PlvList::RowAt(list, row);
     if (item.kind == KindLine)
         return row < PlvArrange::LeadingRowCount(list) ? RowMenu::Line : RowMenu::None;
     if (item.kind == KindEndOfGroups)
@@ -138,7 +138,7 @@ ItemMenuValues MenuValuesFor(const ListView& list, int row)
     ItemMenuValues values;
     if (!PlvList::IsValidRow(list, row))
         return values;
-    const ListItem& item = PlvList::Rows(list)[static_cast<size_t>(row)];
+    const ListItem& item = PlvList::RowAt(list, row);
     if (item.IsGroupRow()) {
         values.groupId = item.groupId;
         values.groupName = item.groupName;
@@ -344,7 +344,7 @@ void ShowItemMenu(ListView& list, int row, POINT point)
     if (PlvArrange::GroupTickedCommand(list, row))
         return;
     if (kind == RowMenu::GroupOnly) {
-        const ListItem& item = PlvList::Rows(list)[static_cast<size_t>(row)];
+        const ListItem& item = PlvList::RowAt(list, row);
         std::wstring groupId = item.groupId;
         std::wstring groupName = item.groupName;
         std::vector<PlvMenu::Entry> entries;

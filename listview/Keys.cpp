@@ -130,7 +130,7 @@ bool NavigateKey(KeyLists& lists, UINT key)
     StopHover(lists);
     int row = Clamped(*list);
     int count = RowCount(*list);
-    const ListItem& item = Rows(*list)[static_cast<size_t>(row)];
+    const ListItem& item = RowAt(*list, row);
 
     if (move == PlvKeyNav::Move::Right && item.isFolder && !Special(item)) {
         OpenFocusRowPopup(lists, *list, row);
@@ -252,7 +252,7 @@ bool ActivateFocusRow(KeyLists& lists, bool keepOpen)
         return false;
     StopHover(lists);
     int row = list->keyboardRow;
-    const ListItem& item = Rows(*list)[static_cast<size_t>(row)];
+    const ListItem& item = RowAt(*list, row);
     if (Special(item))
         return false;
     if (item.isFolder && !item.isShellFolder && (!lists.defaultTarget || lists.defaultTarget(*list, item).empty())) {

@@ -8,10 +8,30 @@
 #include <cstdint>
 #include <vector>
 
+namespace PlvList {
+
+// Rows made only when they are read, for a list that may hold far more rows than it ever shows
+// (the search results). A row read stays put until the rows change or All is called.
+class RowSource {
+public:
+    virtual int32_t Count() = 0;
+    virtual const ListItem& At(int32_t row) = 0;
+    // The row when it was made already, else null: nothing is made.
+    virtual const ListItem* Made(int32_t row) = 0;
+    // Every row made, in one sequence: costs a row per row.
+    virtual const std::vector<ListItem>& All() = 0;
+
+protected:
+    ~RowSource() = default;
+};
+
+} // namespace PlvList
+
 struct ListView {
     HWND hwnd = nullptr;
     int32_t level = 0;          // 0 for a top-level list, n for a pop-up n levels below it
     ListItem* root = nullptr;   // not owned; its children are the rows
+    PlvList::RowSource* rowSource = nullptr; // not owned; when set, the rows come from it instead
     int32_t rowsPerColumn = 1;
     int32_t columnCount = 0;
     int32_t visibleColumns = 1;
@@ -41,8 +61,11 @@ namespace PlvList {
 int ListDpi();
 void SetListDpi(int dpi);
 
-// The rows of a list: its root's children, or an empty sequence without a root.
+// The rows of a list: its root's children, or an empty sequence without a root. A list with a row
+// source makes every row for it: read such a list through RowAt.
 const std::vector<ListItem>& Rows(const ListView& list);
 int32_t RowCount(const ListView& list);
+// One row, 0 <= row < RowCount.
+const ListItem& RowAt(const ListView& list, int32_t row);
 
 } // namespace PlvList

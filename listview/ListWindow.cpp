@@ -362,7 +362,7 @@ void ActivateRow(ListView& list, int row, bool keepOpen)
 {
     if (!IsValidRow(list, row))
         return;
-    const ListItem& entry = Rows(list)[static_cast<size_t>(row)];
+    const ListItem& entry = RowAt(list, row);
     if (&list == &ResultsView && row == SearchState().runRowIndex) {
         ClosePopups(1);
         PlvLaunch::RunTypedCommand(SearchState().query, keepOpen);
@@ -517,7 +517,7 @@ SavedSelection SaveSelection(const ListView& list)
     SavedSelection saved;
     if (!IsValidRow(list, list.keyboardRow))
         return saved;
-    const ListItem& row = Rows(list)[static_cast<size_t>(list.keyboardRow)];
+    const ListItem& row = RowAt(list, list.keyboardRow);
     saved.index = list.keyboardRow;
     saved.path = row.path;
     saved.name = row.name;
@@ -548,6 +548,10 @@ void ApplyProgramsTree(ProgramsTree* tree)
 
     SavedSelection saved = SaveSelection(MainView);
 
+    // Shown results are filled again from the new tree below: their hits need not become rows.
+    const bool refillResults = SearchResultsShown();
+    if (refillResults)
+        DropResultHits(SearchState());
     ForgetProgramIndex();
     delete CurrentTree;
     CurrentTree = tree;
@@ -572,7 +576,7 @@ void ApplyProgramsTree(ProgramsTree* tree)
             Invalidate(MainView);
     }
     // The results may hold rows of the old tree.
-    if (SearchResultsShown())
+    if (refillResults)
         FillSearchResults();
     ReopenPath();
     if (mainWindow)
@@ -594,7 +598,7 @@ void ApplyProgramIcons(const ProgramsView::ProgramIcons& icons)
     }
     // The results hold copies of the rows.
     if (ResultsView.root)
-        ProgramsView::ApplyIcons(*ResultsView.root, icons, &changed);
+        ApplyIconsToResultRows(SearchState(), icons, changed);
     if (changed.empty())
         return;
     std::sort(changed.begin(), changed.end());
@@ -602,10 +606,12 @@ void ApplyProgramIcons(const ProgramsView::ProgramIcons& icons)
     auto repaint = [&](const ListView& list) {
         if (!list.hwnd || !list.root)
             return;
-        const std::vector<ListItem>& rows = Rows(list);
-        for (size_t row = 0; row < rows.size(); row++) {
-            if (std::binary_search(changed.begin(), changed.end(), &rows[row])) {
-                RECT rect = RowRect(list, static_cast<int>(row));
+        // A row not made yet was never shown: it takes the icon from the tree when it is made.
+        const int count = RowCount(list);
+        for (int row = 0; row < count; row++) {
+            const ListItem* item = list.rowSource ? list.rowSource->Made(row) : &RowAt(list, row);
+            if (item && std::binary_search(changed.begin(), changed.end(), item)) {
+                RECT rect = RowRect(list, row);
                 InvalidateRect(list.hwnd, &rect, FALSE);
             }
         }

@@ -99,7 +99,7 @@ void DefaultAction(ListView& list, int row)
 {
     if (!list.root || !IsValidRow(list, row))
         return;
-    const ListItem& entry = Rows(list)[static_cast<size_t>(row)];
+    const ListItem& entry = RowAt(list, row);
     if (entry.isFolder && !entry.isShellFolder && DefaultTargetShown(list, entry).empty())
         OpenPopup(list, row);
     else
@@ -186,7 +186,7 @@ LRESULT OnTooltipText(ListView& list, NMHDR* header)
     info->szText[0] = 0;
     info->hinst = nullptr;
     if (IsValidRow(list, list.hoverRow)) {
-        const ListItem& row = Rows(list)[static_cast<size_t>(list.hoverRow)];
+        const ListItem& row = RowAt(list, list.hoverRow);
         if (&list == &FoldersView) {
             if (PlvWinFolders::IsRecycleBin(row)) {
                 ProgramsView::CountRecycleBinForTip();
@@ -327,7 +327,7 @@ void OnButtonDown(ListView& list, int x, int y)
     }
     // Group-row drags, tick presses and row drags of the left panel take the press here with
     // their parts.
-    const ListItem& entry = Rows(list)[static_cast<size_t>(row)];
+    const ListItem& entry = RowAt(list, row);
     if (IsSpecialRow(entry)) {
         StartWindowDrag(list);
         return;
@@ -444,8 +444,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             ScreenToClient(window, &point);
             int row = HitTest(*list, point.x, point.y);
             // During the line's drag the cursor may be anywhere over the list, or above it.
-            if (PlvRecent::LineDragRunning() ||
-                (IsValidRow(*list, row) && Rows(*list)[static_cast<size_t>(row)].kind == KindRecentLine)) {
+            if (PlvRecent::LineDragRunning() || (IsValidRow(*list, row) && RowAt(*list, row).kind == KindRecentLine)) {
                 SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
                 return TRUE;
             }

@@ -135,12 +135,13 @@ void LayoutSingleColumn(ListView& list)
     SetColumnWidths(list, {std::max(0, ClientWidth(list) - 2 * m)});
     list.cellRects.clear();
     list.rowTops.clear();
-    const std::vector<ListItem>& rows = Rows(list);
+    // A list without varying heights reads no row here: the results list makes its rows only
+    // when they are shown.
     std::vector<int32_t> kinds;
     bool tiles = false;
     if (&list == &ItemsView && list.varyingHeights && PlvSettings::LeftIconView()) {
         tiles = true;
-        for (const ListItem& row : rows) {
+        for (const ListItem& row : Rows(list)) {
             if (row.kind == KindLine)
                 kinds.push_back(TileLine);
             else if (row.kind >= KindSpace && row.kind <= KindEndOfGroups)
@@ -152,7 +153,7 @@ void LayoutSingleColumn(ListView& list)
         }
     } else if (&list == &RecentView && PlvRecent::IsIconView()) {
         tiles = true;
-        kinds.assign(rows.size(), TileIcon);
+        kinds.assign(static_cast<size_t>(n), TileIcon);
     } else if (&list == &FoldersView && PlvRecent::IconViewShown()) {
         tiles = true;
         kinds = FoldersTileKinds();
@@ -165,7 +166,7 @@ void LayoutSingleColumn(ListView& list)
             list.rowTops[static_cast<size_t>(i)] = list.cellRects[static_cast<size_t>(i)].top;
         list.rowTops[static_cast<size_t>(n)] = total;
     } else if (list.varyingHeights) {
-        for (const ListItem& row : rows)
+        for (const ListItem& row : Rows(list))
             kinds.push_back(row.kind);
         list.rowTops = RowTops(kinds, h);
     }

@@ -160,8 +160,7 @@ bool IsCurrentRow(const ListView& list, const ListFacts& facts, int row, const L
 void PaintRows(HDC dc, const PaintStyle& style, ListView& list, const ListFacts& facts, int width, int height,
                int margin, int rowHeight, bool distinct, bool columnLines)
 {
-    const std::vector<ListItem>& rows = Rows(list);
-    const int count = static_cast<int>(rows.size());
+    const int count = RowCount(list);
     const int perColumn = std::max(list.rowsPerColumn, 1);
     const int gap = ColumnGap(style.dpi);
     const int six = Scale(6, style.dpi);
@@ -181,10 +180,11 @@ void PaintRows(HDC dc, const PaintStyle& style, ListView& list, const ListFacts&
         }
         const int last = static_cast<int>(std::min<int64_t>(first + perColumn, count));
         for (int row = static_cast<int>(first); row < last; row++) {
-            const ListItem& entry = rows[static_cast<size_t>(row)];
             RECT rect = RowRect(list, row, margin, rowHeight);
             if (rect.bottom <= 0 || rect.top >= height)
                 continue;
+            // Read only once on screen: the results list makes a row when it is first read.
+            const ListItem& entry = RowAt(list, row);
             switch (entry.kind) {
             case KindLine:
             case KindRecentLine:
@@ -570,7 +570,7 @@ void OnNameScrollTimer(ListView& list)
             ClearScroll();
         return;
     }
-    const ListItem& entry = Rows(list)[static_cast<size_t>(scrollState.row)];
+    const ListItem& entry = RowAt(list, scrollState.row);
     const RECT row = RowRect(list, scrollState.row);
     const RECT text = NameRect(row, entry);
     HDC dc = GetDC(list.hwnd);

@@ -99,11 +99,11 @@ LRESULT CALLBACK PopupMouseHook(int code, WPARAM wParam, LPARAM lParam)
         int row = HitTest(*fixed, point.x, point.y);
         if (fixed == &MainView && CurrentTree && PlaceKey.empty() && IsValidRow(*fixed, row)) {
             // A group row handles its own pop-up (no folder view can be open in this build).
-            if (!Rows(*fixed)[static_cast<size_t>(row)].groupId.empty())
+            if (!RowAt(*fixed, row).groupId.empty())
                 press.groupOrTick = true;
         }
         if (row >= 0 && row == fixed->openRow && IsValidRow(*fixed, row)) {
-            const ListItem& open = Rows(*fixed)[static_cast<size_t>(row)];
+            const ListItem& open = RowAt(*fixed, row);
             press.keepsOpenRow = open.isFolder && !open.isShellFolder && !DefaultTargetShown(*fixed, open).empty() &&
                                  !InArrowZone(RowRect(*fixed, row), point.x, ListDpi());
         }
@@ -171,7 +171,7 @@ void OpenPopup(ListView& list, int row)
     ClosePopups(list.level + 1);
     if (list.level == 0)
         CascadeRoot = &list;
-    const ListItem& rowItem = Rows(list)[static_cast<size_t>(row)];
+    const ListItem& rowItem = RowAt(list, row);
     ListItem& folder = const_cast<ListItem&>(&list == &ResultsView ? ShownResultFolder(row, rowItem) : rowItem);
     if (folder.isShellFolder && !folder.childrenRead) {
         // Shell folders are read in the background first; their reader opens the pop-up.
@@ -327,7 +327,7 @@ void SetHover(ListView& list, int row, bool byMouse)
 {
     if (&list == &ResultsView && row == -1)
         return;
-    if (IsValidRow(list, row) && IsSpecialRow(Rows(list)[static_cast<size_t>(row)]))
+    if (IsValidRow(list, row) && IsSpecialRow(RowAt(list, row)))
         row = -1;
     if (row == list.hoverRow)
         return;
@@ -353,7 +353,7 @@ void OnHoverTimer(ListView& list)
         KillTimer(list.hwnd, TimerHover);
     if (list.hoverRow == -1 || list.hoverRow == list.openRow || !IsValidRow(list, list.hoverRow))
         return;
-    const ListItem& row = Rows(list)[static_cast<size_t>(list.hoverRow)];
+    const ListItem& row = RowAt(list, list.hoverRow);
     if (&list == &FoldersView && row.isShellFolder && row.isFolder)
         return;
     if (row.isFolder)

@@ -13,6 +13,84 @@ SearchResultsState& SearchState()
     return *state;
 }
 
+int32_t SearchResultsState::Count()
+{
+    return static_cast<int32_t>(programHits.Size() + resultsRoot.children.size());
+}
+
+const ListItem& SearchResultsState::At(int32_t row)
+{
+    const size_t hits = programHits.Size();
+    if (row >= 0 && static_cast<size_t>(row) < hits) {
+        auto made = madeRows.find(row);
+        if (made == madeRows.end())
+            made = madeRows.emplace(row, ResultRowFromHit(programHits.Hit(static_cast<size_t>(row)))).first;
+        return made->second;
+    }
+    return resultsRoot.children[static_cast<size_t>(row) - hits];
+}
+
+const ListItem* SearchResultsState::Made(int32_t row)
+{
+    const size_t hits = programHits.Size();
+    if (row < 0 || static_cast<size_t>(row) >= hits + resultsRoot.children.size())
+        return nullptr;
+    if (static_cast<size_t>(row) >= hits)
+        return &resultsRoot.children[static_cast<size_t>(row) - hits];
+    auto made = madeRows.find(row);
+    return made == madeRows.end() ? nullptr : &made->second;
+}
+
+const std::vector<ListItem>& SearchResultsState::All()
+{
+    FreezeResultRows(*this);
+    return resultsRoot.children;
+}
+
+void FreezeResultRows(SearchResultsState& state)
+{
+    const size_t hits = state.programHits.Size();
+    if (hits == 0)
+        return;
+    std::vector<ListItem> rows;
+    rows.reserve(hits + state.resultsRoot.children.size());
+    std::vector<const ListItem*> sources;
+    sources.reserve(hits);
+    for (size_t i = 0; i < hits; i++) {
+        auto made = state.madeRows.find(static_cast<int32_t>(i));
+        if (made != state.madeRows.end())
+            rows.push_back(std::move(made->second));
+        else
+            rows.push_back(ResultRowFromHit(state.programHits.Hit(i)));
+        sources.push_back(state.programHits.Item(i));
+    }
+    for (ListItem& row : state.resultsRoot.children)
+        rows.push_back(std::move(row));
+    state.resultsRoot.children = std::move(rows);
+    state.rowSources = std::move(sources);
+    state.programHits = PlvSearch::HitList();
+    state.madeRows.clear();
+}
+
+void DropResultHits(SearchResultsState& state)
+{
+    if (state.runRowIndex >= 0)
+        state.runRowIndex -= static_cast<int32_t>(state.programHits.Size());
+    state.programHits = PlvSearch::HitList();
+    state.madeRows.clear();
+}
+
+void ApplyIconsToResultRows(SearchResultsState& state, const ProgramsView::ProgramIcons& icons,
+                            std::vector<const ListItem*>& changed)
+{
+    ProgramsView::ApplyIcons(state.resultsRoot, icons, &changed);
+    std::vector<ListItem*> made;
+    made.reserve(state.madeRows.size());
+    for (auto& [row, item] : state.madeRows)
+        made.push_back(&item);
+    ProgramsView::ApplyIconsTo(made, icons, &changed);
+}
+
 void ForgetSearch(SearchResultsState& state)
 {
     state.query.clear();
@@ -23,6 +101,8 @@ void ForgetSearch(SearchResultsState& state)
     state.resultsRoot = ListItem();
     state.runRowIndex = -1;
     state.rowSources.clear();
+    state.programHits = PlvSearch::HitList();
+    state.madeRows.clear();
 }
 
 ListItem ResultRowFromHit(const SearchHit& hit)
@@ -60,6 +140,10 @@ ListItem ResultRowFromHit(SearchHit&& hit)
 
 const ListItem& ResultRowFolder(const SearchResultsState& state, int32_t row, const ListItem& shown)
 {
+    if (row >= 0 && static_cast<size_t>(row) < state.programHits.Size()) {
+        const ListItem* item = state.programHits.Item(static_cast<size_t>(row));
+        return item ? *item : shown;
+    }
     if (row >= 0 && static_cast<size_t>(row) < state.rowSources.size() && state.rowSources[static_cast<size_t>(row)])
         return *state.rowSources[static_cast<size_t>(row)];
     return shown;
@@ -68,11 +152,23 @@ const ListItem& ResultRowFolder(const SearchResultsState& state, int32_t row, co
 void BuildResultRows(SearchResultsState& state, std::vector<ListItem> programRows, std::vector<ListItem> settingRows,
                      bool filesOn, int32_t runIcon)
 {
+    BuildHitRows(state, PlvSearch::HitList(), std::move(settingRows), filesOn, runIcon);
+    if (state.patternValid) {
+        std::vector<ListItem>& rows = state.resultsRoot.children;
+        rows.insert(rows.begin(), std::make_move_iterator(programRows.begin()),
+                    std::make_move_iterator(programRows.end()));
+        state.runRowIndex += static_cast<int32_t>(programRows.size());
+    }
+}
+
+void BuildHitRows(SearchResultsState& state, PlvSearch::HitList programHits, std::vector<ListItem> settingRows,
+                  bool filesOn, int32_t runIcon)
+{
+    state.madeRows.clear();
+    state.programHits = state.patternValid ? std::move(programHits) : PlvSearch::HitList();
     ListItem root;
     root.isFolder = true;
     if (state.patternValid) {
-        for (ListItem& row : programRows)
-            root.children.push_back(std::move(row));
         if (settingRows.size() > static_cast<size_t>(MaxSettingRows))
             settingRows.resize(static_cast<size_t>(MaxSettingRows));
         for (ListItem& row : settingRows)
@@ -84,7 +180,7 @@ void BuildResultRows(SearchResultsState& state, std::vector<ListItem> programRow
     run.name = PlvSearch::RunRowLabel(state.query);
     run.iconIndex = runIcon;
     root.children.push_back(std::move(run));
-    state.runRowIndex = static_cast<int32_t>(root.children.size()) - 1;
+    state.runRowIndex = static_cast<int32_t>(state.programHits.Size() + root.children.size()) - 1;
     state.resultsRoot = std::move(root);
 }
 
@@ -120,6 +216,37 @@ int32_t KeptSelection(const std::vector<ListItem>& oldRows, int32_t oldSelection
         if (row.path != old.path)
             continue;
         if (row.name == old.name)
+            return i;
+        if (samePath < 0)
+            samePath = i;
+    }
+    return samePath >= 0 ? samePath : 0;
+}
+
+int32_t KeptSelection(const ListItem* oldRow, bool oldWasRun, SearchResultsState& state)
+{
+    const int32_t count = state.Count();
+    if (count == 0)
+        return -1;
+    if (!oldRow)
+        return 0;
+    const int32_t newRunRow = state.runRowIndex;
+    if (oldWasRun)
+        return newRunRow >= 0 && newRunRow < count ? newRunRow : 0;
+    // A hit's row has its item's path: only the hits with the old path are made into rows.
+    int32_t samePath = -1;
+    for (int32_t i = 0; i < count; i++) {
+        if (i == newRunRow)
+            continue;
+        if (static_cast<size_t>(i) < state.programHits.Size()) {
+            const ListItem* item = state.programHits.Item(static_cast<size_t>(i));
+            if (!item || item->path != oldRow->path)
+                continue;
+        }
+        const ListItem& row = state.At(i);
+        if (row.path != oldRow->path)
+            continue;
+        if (row.name == oldRow->name)
             return i;
         if (samePath < 0)
             samePath = i;
@@ -180,14 +307,21 @@ ListItem StartItemOf(const ListItem& row)
 ResultActivation DecideActivation(const std::vector<ListItem>& rows, int32_t selection, int32_t runRow,
                                   const std::wstring& defaultTarget)
 {
-    ResultActivation action;
     if (selection < 0 || selection >= static_cast<int32_t>(rows.size()))
+        return ResultActivation{};
+    return DecideActivation(&rows[static_cast<size_t>(selection)], selection == runRow, defaultTarget);
+}
+
+ResultActivation DecideActivation(const ListItem* selected, bool isRunRow, const std::wstring& defaultTarget)
+{
+    ResultActivation action;
+    if (!selected)
         return action;
-    if (selection == runRow) {
+    if (isRunRow) {
         action.kind = ResultActivation::RunTyped;
         return action;
     }
-    const ListItem& row = rows[static_cast<size_t>(selection)];
+    const ListItem& row = *selected;
     action.item = StartItemOf(row);
     if (row.isFolder && !row.isShellFolder) {
         if (defaultTarget.empty()) {

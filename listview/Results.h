@@ -5,12 +5,14 @@
 // drive the list windows sit at the end of this header.
 #include "listview/ListView.h"
 #include "programs/ListItem.h"
+#include "programs/ProgramsView.h"
 #include "search/Matcher.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace PlvList {
@@ -18,8 +20,10 @@ namespace PlvList {
 // At most this many Windows settings are offered.
 inline constexpr int32_t MaxSettingRows = 8;
 
-// The search the results list shows (module state of the list control, UI thread only).
-struct SearchResultsState {
+// The search the results list shows (module state of the list control, UI thread only). Its
+// rows are the program hits, each made into a row when it is first read, then resultsRoot's
+// children; the list reads them as its row source.
+struct SearchResultsState final : RowSource {
     std::wstring query;
     int32_t mode = 0;          // 0 wildcards, 1 plain text, 2 regular expression
     bool patternValid = false; // without it only the Run row is offered
@@ -27,11 +31,21 @@ struct SearchResultsState {
     std::vector<ListItem> fileResults;
     std::wstring fileResultsQuery;
     int32_t fileResultsMode = -1;
-    ListItem resultsRoot; // its children are the rows
+    ListItem resultsRoot; // its children are the rows after the program hits
     int32_t runRowIndex = -1;
-    // Per program row (they come first), the tree item it stands for: rows carry no children,
-    // so a folder row's pop-up and icon read the tree's folder. Valid while the tree is shown.
+    // Per program row given as a row (they come first), the tree item it stands for: rows carry
+    // no children, so a folder row's pop-up and icon read the tree's folder. Valid while the
+    // tree is shown. Program hits need none: a hit knows its item.
     std::vector<const ListItem*> rowSources;
+    // The program hits, the first rows; valid while the index they came from is kept.
+    PlvSearch::HitList programHits;
+    std::unordered_map<int32_t, ListItem> madeRows; // by row, the hits read so far
+
+    int32_t Count() override;
+    const ListItem& At(int32_t row) override;
+    const ListItem* Made(int32_t row) override;
+    // Makes every hit a row of resultsRoot for good (see FreezeResultRows).
+    const std::vector<ListItem>& All() override;
 };
 
 SearchResultsState& SearchState();
@@ -52,6 +66,21 @@ const ListItem& ResultRowFolder(const SearchResultsState& state, int32_t row, co
 // mode, then the Run row with the given icon. Sets resultsRoot (a folder) and runRowIndex.
 void BuildResultRows(SearchResultsState& state, std::vector<ListItem> programRows, std::vector<ListItem> settingRows,
                      bool filesOn, int32_t runIcon);
+// The same with the program rows as hits, each made into a row (ResultRowFromHit) only when read.
+void BuildHitRows(SearchResultsState& state, PlvSearch::HitList programHits, std::vector<ListItem> settingRows,
+                  bool filesOn, int32_t runIcon);
+// Every program hit made a row of resultsRoot, with its tree item in rowSources: the rows then
+// need the hits' index no more (the rows read so far are kept as they are). The rows keep their
+// places.
+void FreezeResultRows(SearchResultsState& state);
+// The program hits forgotten without making them rows, for a refill that replaces them: the rows
+// after them stay, the Run row keeps its index among them.
+void DropResultHits(SearchResultsState& state);
+// The shown rows' copies of the icons that arrived: the rows with one of the icons' paths take it,
+// as ProgramsView::ApplyIcons gives it to the tree; rows not made yet read it from the tree
+// when they are made. The rows changed are added to changed.
+void ApplyIconsToResultRows(SearchResultsState& state, const ProgramsView::ProgramIcons& icons,
+                            std::vector<const ListItem*>& changed);
 
 // Whether a new text (already stored in the state) must go to the file-search worker.
 // Regular expressions never search files.
@@ -68,6 +97,9 @@ bool AcceptsFileResults(const SearchResultsState& state, int32_t sequence, const
 // path); a row that is gone gives 0, as a fresh fill would. -1 when the new rows are empty.
 int32_t KeptSelection(const std::vector<ListItem>& oldRows, int32_t oldSelection, int32_t oldRunRow,
                       const std::vector<ListItem>& newRows, int32_t newRunRow);
+// The same in the state's rows, of which only those with the old row's path are made: oldRow is the
+// row selected before (null for none), oldWasRun whether it was the Run row.
+int32_t KeptSelection(const ListItem* oldRow, bool oldWasRun, SearchResultsState& state);
 
 // The selection after Page Up, Page Down, Up or Down (v rows to a page), clamped to the rows;
 // -1 for any other key or no rows.
@@ -86,6 +118,8 @@ struct ResultActivation {
 // defaultTarget: the program a folder row starts by default (empty: none).
 ResultActivation DecideActivation(const std::vector<ListItem>& rows, int32_t selection, int32_t runRow,
                                   const std::wstring& defaultTarget);
+// The same for the selected row itself (null: nothing selected).
+ResultActivation DecideActivation(const ListItem* row, bool isRunRow, const std::wstring& defaultTarget);
 // The start item of a row as a click builds it: name, path, arguments and run-as flag.
 ListItem StartItemOf(const ListItem& row);
 

@@ -18,6 +18,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace PlvList {
 
@@ -61,21 +62,12 @@ bool SameRows(const std::vector<ListItem>& a, const std::vector<ListItem>& b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameRow);
 }
 
-std::vector<ListItem> ProgramRows(const SearchResultsState& state, std::vector<const ListItem*>& sources)
+PlvSearch::HitList ProgramHits(const SearchResultsState& state)
 {
-    std::vector<ListItem> rows;
-    sources.clear();
     if (!CurrentTree)
-        return rows;
+        return {};
     PrepareProgramIndex();
-    std::vector<SearchHit> hits = KeptIndex().index.Match(state.mode, state.query);
-    rows.reserve(hits.size());
-    sources.reserve(hits.size());
-    for (SearchHit& hit : hits) {
-        sources.push_back(hit.item);
-        rows.push_back(ResultRowFromHit(std::move(hit)));
-    }
-    return rows;
+    return KeptIndex().index.Find(state.mode, state.query);
 }
 
 std::vector<ListItem> SettingRows(const SearchResultsState& state)
@@ -89,11 +81,14 @@ std::vector<ListItem> SettingRows(const SearchResultsState& state)
 void Refill(SearchResultsState& state)
 {
     ClosePopupsOfResults();
-    std::vector<const ListItem*> sources;
-    std::vector<ListItem> programs = state.patternValid ? ProgramRows(state, sources) : std::vector<ListItem>{};
-    BuildResultRows(state, std::move(programs), SettingRows(state), PlvSearch::SearchFilesOn(), RunRowIcon());
-    state.rowSources = std::move(sources);
+    // The old hits are replaced: were the index made again for them, they would first be made
+    // into rows, every one.
+    DropResultHits(state);
+    PlvSearch::HitList programs = state.patternValid ? ProgramHits(state) : PlvSearch::HitList();
+    BuildHitRows(state, std::move(programs), SettingRows(state), PlvSearch::SearchFilesOn(), RunRowIcon());
+    state.rowSources.clear();
     ResultsView.root = &state.resultsRoot;
+    ResultsView.rowSource = &state;
     ResultsView.openRow = ResultsView.pressedRow = -1;
 }
 
@@ -108,7 +103,9 @@ void PrepareProgramIndex()
     PlvSearch::SearchRoots(leftRoot, CurrentTree, PlvLeftPanel::RowItems());
     if (kept.built && SameRows(kept.leftRoot.children, leftRoot.children))
         return;
-    // The rows shown may point into the left panel's old copies.
+    // The rows shown may point into the left panel's old copies; the hits not read yet need the
+    // old index to become rows.
+    FreezeResultRows(SearchState());
     SearchState().rowSources.clear();
     kept.leftRoot = std::move(leftRoot);
     kept.index.Build(PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, PlvLeftPanel::RowItems()));
@@ -134,6 +131,7 @@ void ForgetProgramIndex()
 {
     ProgramIndex& kept = KeptIndex();
     // The rows shown keep their own fields; what they pointed to in the tree goes with it.
+    FreezeResultRows(SearchState());
     SearchState().rowSources.clear();
     kept.index.Clear();
     kept.leftRoot = ListItem();
@@ -210,6 +208,7 @@ void HideSearchResults()
     }
     PlaceLeftWidgets(true);
     ResultsView.root = nullptr;
+    ResultsView.rowSource = nullptr;
     ResultsView.hoverRow = -1;
     ForgetSearch(SearchState());
 }
@@ -226,16 +225,21 @@ void TakeFileResults(int32_t sequence, const std::wstring& query, int32_t mode, 
         return;
     // The user may have moved the selection while the files were searched: it stays on the same
     // row (the Run row stays the Run row), wherever the new files put it.
-    std::vector<ListItem> oldRows = Rows(ResultsView);
-    int32_t oldSelection = ResultsView.hoverRow;
-    int32_t oldRunRow = state.runRowIndex;
-    int32_t oldKeyboard = ResultsView.keyboardRow;
+    // Only the two rows it needs are kept from before, not every row.
+    auto kept = [&](int32_t row, std::optional<ListItem>& copy) {
+        if (IsValidRow(ResultsView, row))
+            copy = RowAt(ResultsView, row);
+        return row >= 0 && row == state.runRowIndex;
+    };
+    std::optional<ListItem> oldSelection, oldKeyboard;
+    const bool selectionWasRun = kept(ResultsView.hoverRow, oldSelection);
+    const bool keyboardWasRun = kept(ResultsView.keyboardRow, oldKeyboard);
+    const bool hadKeyboard = ResultsView.keyboardRow >= 0;
     int32_t oldFirst = ResultsView.firstRow;
     Refill(state);
-    const std::vector<ListItem>& rows = Rows(ResultsView);
-    ResultsView.hoverRow = KeptSelection(oldRows, oldSelection, oldRunRow, rows, state.runRowIndex);
-    if (oldKeyboard >= 0)
-        ResultsView.keyboardRow = KeptSelection(oldRows, oldKeyboard, oldRunRow, rows, state.runRowIndex);
+    ResultsView.hoverRow = KeptSelection(oldSelection ? &*oldSelection : nullptr, selectionWasRun, state);
+    if (hadKeyboard)
+        ResultsView.keyboardRow = KeptSelection(oldKeyboard ? &*oldKeyboard : nullptr, keyboardWasRun, state);
     LayoutSingleColumn(ResultsView);
     ScrollToRow(ResultsView, oldFirst);
     int32_t first = FirstRowShowing(ResultsView.firstRow, ResultsView.hoverRow, VisibleRows(ResultsView));
@@ -253,10 +257,11 @@ bool SearchResultsKey(UINT key)
     if (s < 0)
         return false;
     ClosePopupsOfResults();
-    SetHover(ResultsView, s, false);
+    // Scrolling first: a scroll drops the hover, and the hover is the selection Enter starts.
     int32_t first = FirstRowShowing(ResultsView.firstRow, s, visible);
     if (first != ResultsView.firstRow)
         ScrollToRow(ResultsView, first);
+    SetHover(ResultsView, s, false);
     return true;
 }
 
@@ -265,13 +270,12 @@ bool ActivateSearchResult(bool keepOpen)
     if (!SearchResultsShown())
         return false;
     SearchResultsState& state = SearchState();
-    const std::vector<ListItem>& rows = Rows(ResultsView);
     int32_t selection = ResultsView.hoverRow;
-    if (selection < 0 || selection >= static_cast<int32_t>(rows.size()))
+    if (!IsValidRow(ResultsView, selection))
         return false;
-    const ListItem& row = rows[static_cast<size_t>(selection)];
+    const ListItem& row = RowAt(ResultsView, selection);
     std::wstring target = row.isFolder && !row.isShellFolder ? DefaultTargetShown(ResultsView, row) : std::wstring();
-    ResultActivation action = DecideActivation(rows, selection, state.runRowIndex, target);
+    ResultActivation action = DecideActivation(&row, selection == state.runRowIndex, target);
     switch (action.kind) {
     case ResultActivation::RunTyped:
         ClosePopups(1);

@@ -39,12 +39,23 @@ void SetListDpi(int dpi)
 const std::vector<ListItem>& Rows(const ListView& list)
 {
     static const std::vector<ListItem> none;
+    if (list.rowSource)
+        return list.rowSource->All();
     return list.root ? list.root->children : none;
 }
 
 int32_t RowCount(const ListView& list)
 {
-    return static_cast<int32_t>(Rows(list).size());
+    if (list.rowSource)
+        return list.rowSource->Count();
+    return list.root ? static_cast<int32_t>(list.root->children.size()) : 0;
+}
+
+const ListItem& RowAt(const ListView& list, int32_t row)
+{
+    if (list.rowSource)
+        return list.rowSource->At(row);
+    return list.root->children[static_cast<size_t>(row)];
 }
 
 int ViewMargin(int level, int dpi)

@@ -24,8 +24,7 @@ bool IsGroupRowAt(const ListView& list, int row)
 {
     if (list.root && list.root->IsGroupRow())
         return true;
-    const std::vector<ListItem>& rows = PlvList::Rows(list);
-    return row >= 0 && static_cast<size_t>(row) < rows.size() && rows[static_cast<size_t>(row)].IsGroupRow();
+    return row >= 0 && row < PlvList::RowCount(list) && PlvList::RowAt(list, row).IsGroupRow();
 }
 
 int LeadingRowCount(const ListView&)

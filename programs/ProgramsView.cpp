@@ -311,9 +311,17 @@ void ScanFolder(ListItem& item, int depth, ProgramsTree& tree, bool withSubfolde
 
 HIMAGELIST SystemSmallImageList()
 {
+    // The process has one system image list for its whole life: asked for once, not at every
+    // paint (a shell call that costs up to milliseconds under Wine). Asked again while none came.
+    static std::atomic<HIMAGELIST> kept{nullptr};
+    if (HIMAGELIST list = kept.load())
+        return list;
     SHFILEINFOW info = {};
-    return reinterpret_cast<HIMAGELIST>(
+    auto list = reinterpret_cast<HIMAGELIST>(
         SHGetFileInfoW(L"C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    if (list)
+        kept.store(list);
+    return list;
 }
 
 void FillNameAndIcon(const std::wstring& path, ListItem& item)

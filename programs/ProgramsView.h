@@ -59,6 +59,9 @@ void FetchIcons(const std::vector<IconJob>& jobs, const std::function<void(Progr
 // Writes the icons into every item of the subtree with one of their paths; the changed items are
 // appended to changed when given. True when a newest time changed.
 bool ApplyIcons(ListItem& item, const ProgramIcons& icons, std::vector<const ListItem*>* changed = nullptr);
+// The same for the given items themselves, not their children.
+bool ApplyIconsTo(const std::vector<ListItem*>& items, const ProgramIcons& icons,
+                  std::vector<const ListItem*>* changed = nullptr);
 // Forgets what earlier scans learned about files and icon sources (a test starts afresh).
 void ForgetScans();
 

@@ -529,28 +529,47 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     });
 }
 
-bool ApplyIcons(ListItem& item, const ProgramIcons& icons, std::vector<const ListItem*>* changed)
+namespace {
+
+std::unordered_map<std::wstring, size_t> IconsByPath(const ProgramIcons& icons)
 {
     std::unordered_map<std::wstring, size_t> byPath;
     byPath.reserve(icons.paths.size());
     for (size_t i = 0; i < icons.paths.size(); i++)
         byPath[icons.paths[i]] = i;
+    return byPath;
+}
+
+// One item's own icon and newest time; true when the newest time changed.
+bool ApplyIconToItem(ListItem& item, const ProgramIcons& icons, const std::unordered_map<std::wstring, size_t>& byPath,
+                     std::vector<const ListItem*>* changed)
+{
+    auto found = item.path.empty() ? byPath.end() : byPath.find(item.path);
+    if (found == byPath.end())
+        return false;
+    size_t i = found->second;
+    bool newer = false;
+    bool differs = item.iconIndex != icons.icons[i];
+    item.iconIndex = icons.icons[i];
+    if (i < icons.newestTimes.size() && icons.newestTimes[i] != 0 && !item.isFolder &&
+        item.newestTime != icons.newestTimes[i]) {
+        item.newestTime = icons.newestTimes[i];
+        newer = differs = true;
+    }
+    if (differs && changed)
+        changed->push_back(&item);
+    return newer;
+}
+
+} // namespace
+
+bool ApplyIcons(ListItem& item, const ProgramIcons& icons, std::vector<const ListItem*>* changed)
+{
+    const std::unordered_map<std::wstring, size_t> byPath = IconsByPath(icons);
     bool newer = false;
     std::function<void(ListItem&)> walk = [&](ListItem& node) {
         for (ListItem& child : node.children) {
-            auto found = child.path.empty() ? byPath.end() : byPath.find(child.path);
-            if (found != byPath.end()) {
-                size_t i = found->second;
-                bool differs = child.iconIndex != icons.icons[i];
-                child.iconIndex = icons.icons[i];
-                if (i < icons.newestTimes.size() && icons.newestTimes[i] != 0 && !child.isFolder &&
-                    child.newestTime != icons.newestTimes[i]) {
-                    child.newestTime = icons.newestTimes[i];
-                    newer = differs = true;
-                }
-                if (differs && changed)
-                    changed->push_back(&child);
-            }
+            newer = ApplyIconToItem(child, icons, byPath, changed) || newer;
             walk(child);
             // A group row without a default shows its first member's icon, which may arrive now.
             if (child.IsGroupRow() && child.path.empty() && !child.children.empty() &&
@@ -562,6 +581,16 @@ bool ApplyIcons(ListItem& item, const ProgramIcons& icons, std::vector<const Lis
         }
     };
     walk(item);
+    return newer;
+}
+
+bool ApplyIconsTo(const std::vector<ListItem*>& items, const ProgramIcons& icons,
+                  std::vector<const ListItem*>* changed)
+{
+    const std::unordered_map<std::wstring, size_t> byPath = IconsByPath(icons);
+    bool newer = false;
+    for (ListItem* item : items)
+        newer = ApplyIconToItem(*item, icons, byPath, changed) || newer;
     return newer;
 }
 

@@ -247,6 +247,33 @@ bool IsWordStart(std::wstring_view name, size_t position)
     return !std::iswalnum(before);
 }
 
+// The places of a name where a word begins: the first ones from a mask made beforehand (so that
+// a search over many names reads no name but its folded form), the others from the name itself.
+struct WordStarts {
+    static constexpr size_t MaskPlaces = 64;
+    const std::wstring* name = nullptr; // read only past the mask
+    std::wstring_view view;             // when no name is given
+    uint64_t mask = 0;
+    size_t known = 0; // the places the mask answers
+
+    bool At(size_t position) const
+    {
+        if (position < known)
+            return ((mask >> position) & 1) != 0;
+        return IsWordStart(name ? std::wstring_view(*name) : view, position);
+    }
+};
+
+uint64_t WordStartMask(std::wstring_view name)
+{
+    uint64_t mask = 0;
+    for (size_t p = 0; p < name.size() && p < WordStarts::MaskPlaces; p++) {
+        if (IsWordStart(name, p))
+            mask |= uint64_t{1} << p;
+    }
+    return mask;
+}
+
 class Pattern {
 public:
     Pattern(int32_t mode, const std::wstring& pattern) : mode_(mode == ModePlainText || mode == ModeRegex ? mode : 0)
@@ -299,43 +326,46 @@ public:
             lowerName_.assign(name);
             for (wchar_t& c : lowerName_)
                 c = LowerUnit(c);
-            return TestPlain(name, lowerName_, lower_, atWordStart);
+            return TestPlain(WordStarts{nullptr, name}, lowerName_, lower_, atWordStart);
         }
         if (mode_ == ModeWildcards) {
             run_->Load(name);
-            return TestGlob(name, atWordStart);
+            return TestGlob(WordStarts{nullptr, name}, name.size(), atWordStart);
         }
         return TestRegex(name, atWordStart);
     }
 
     // The same with the name's folded forms made beforehand: lowered (Lower) for plain text,
-    // folded as the wildcards fold (FoldForGlob) for wildcards; both outlive the call.
-    bool TestFolded(std::wstring_view name, std::wstring_view lowered, std::wstring_view globFolded, bool& atWordStart)
+    // folded as the wildcards fold (FoldForGlob) for wildcards, and its WordStartMask; all
+    // outlive the call. Outside Regex mode the name itself is read only past the mask.
+    bool TestFolded(const std::wstring& name, uint64_t wordStartMask, std::wstring_view lowered,
+                    std::wstring_view globFolded, bool& atWordStart)
     {
         atWordStart = false;
         if (empty_ || invalid_)
             return false;
+        const WordStarts starts{&name, std::wstring_view(), wordStartMask, WordStarts::MaskPlaces};
         if (mode_ == ModePlainText)
-            return TestPlain(name, lowered, lower_, atWordStart);
+            return TestPlain(starts, lowered, lower_, atWordStart);
         if (mode_ == ModeWildcards) {
             // Without "*" and "?" the expression is its folded text, found from the end of
             // each match on: the plain search over the folded name gives the same matches.
             if (!literal_.empty())
-                return TestPlain(name, globFolded, literal_, atWordStart);
+                return TestPlain(starts, globFolded, literal_, atWordStart);
             run_->LoadFolded(globFolded);
-            return TestGlob(name, atWordStart);
+            return TestGlob(starts, globFolded.size(), atWordStart);
         }
         return TestRegex(name, atWordStart);
     }
 
 private:
-    static bool TestPlain(std::wstring_view name, std::wstring_view folded, const std::wstring& needle,
+    static bool TestPlain(const WordStarts& starts, std::wstring_view folded, const std::wstring& needle,
                           bool& atWordStart)
     {
         bool matched = false;
         for (size_t p = folded.find(needle); p != std::wstring_view::npos; p = folded.find(needle, p + needle.size())) {
             matched = true;
-            if (IsWordStart(name, p)) {
+            if (starts.At(p)) {
                 atWordStart = true;
                 break;
             }
@@ -343,13 +373,13 @@ private:
         return matched;
     }
 
-    bool TestGlob(std::wstring_view name, bool& atWordStart)
+    bool TestGlob(const WordStarts& starts, size_t length, bool& atWordStart)
     {
         bool matched = false;
         GlobRun& run = *run_;
-        EachGlobMatch(run, name.size(), [&](size_t start, size_t) {
+        EachGlobMatch(run, length, [&](size_t start, size_t) {
             matched = true;
-            atWordStart = IsWordStart(name, start);
+            atWordStart = starts.At(start);
             return !atWordStart;
         });
         return matched;
@@ -416,27 +446,41 @@ bool SortKey(const std::wstring& name, std::string& key)
                         static_cast<int>(name.size()), reinterpret_cast<LPWSTR>(key.data()), size) == size;
 }
 
-// The order of lstrcmpiW through one sort key per hit: the sort then costs one key per hit
-// instead of a locale comparison per step. Without keys it compares with lstrcmpiW itself.
-void SortHits(std::vector<SearchHit>& hits)
+// The order of lstrcmpiW through one sort key per name (word starts first, equal names in the
+// order given): the sort then costs one key per name instead of a locale comparison per step.
+// Without keys it compares with lstrcmpiW itself.
+std::vector<size_t> NameOrder(const std::vector<std::wstring>& names, const std::vector<bool>& wordStarts)
 {
-    std::vector<std::string> keys(hits.size());
+    std::vector<std::string> keys(names.size());
     bool keyed = true;
-    for (size_t i = 0; keyed && i < hits.size(); i++)
-        keyed = SortKey(hits[i].name, keys[i]);
-    std::vector<size_t> order(hits.size());
+    for (size_t i = 0; keyed && i < names.size(); i++)
+        keyed = SortKey(names[i], keys[i]);
+    std::vector<size_t> order(names.size());
     for (size_t i = 0; i < order.size(); i++)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (hits[a].atWordStart != hits[b].atWordStart)
-            return hits[a].atWordStart;
+        if (wordStarts[a] != wordStarts[b])
+            return static_cast<bool>(wordStarts[a]);
         if (keyed)
             return keys[a].compare(keys[b]) < 0;
-        return lstrcmpiW(hits[a].name.c_str(), hits[b].name.c_str()) < 0;
+        return lstrcmpiW(names[a].c_str(), names[b].c_str()) < 0;
     });
+    return order;
+}
+
+void SortHits(std::vector<SearchHit>& hits)
+{
+    std::vector<std::wstring> names;
+    std::vector<bool> wordStarts;
+    names.reserve(hits.size());
+    wordStarts.reserve(hits.size());
+    for (const SearchHit& hit : hits) {
+        names.push_back(hit.name);
+        wordStarts.push_back(hit.atWordStart);
+    }
     std::vector<SearchHit> sorted;
     sorted.reserve(hits.size());
-    for (size_t i : order)
+    for (size_t i : NameOrder(names, wordStarts))
         sorted.push_back(std::move(hits[i]));
     hits.swap(sorted);
 }
@@ -567,9 +611,39 @@ std::vector<SearchHit> MatchTree(const ListItem* tree, int32_t mode, const std::
 
 // ---- The index of one set of roots ----------------------------------------------------------
 
+bool HitList::Valid() const
+{
+    return index_ && index_->generation_ == generation_;
+}
+
+SearchHit HitList::Hit(size_t at) const
+{
+    if (!Valid() || at >= refs_.size())
+        return SearchHit{};
+    const NameIndex::Entry& entry = index_->entries_[refs_[at].entry];
+    const SearchRoot& root = index_->roots_[entry.root];
+    return SearchHit{entry.item, index_->HitName(refs_[at]), refs_[at].atWordStart, root.name, root.kind};
+}
+
+const ListItem* HitList::Item(size_t at) const
+{
+    if (!Valid() || at >= refs_.size())
+        return nullptr;
+    return index_->entries_[refs_[at].entry].item;
+}
+
+std::wstring HitList::Name(size_t at) const
+{
+    if (!Valid() || at >= refs_.size())
+        return std::wstring();
+    return index_->HitName(refs_[at]);
+}
+
 void NameIndex::Clear()
 {
+    generation_++;
     roots_.clear();
+    folded_.clear();
     entries_.clear();
     keyIds_.clear();
     byRank_.clear();
@@ -629,16 +703,20 @@ void NameIndex::AddEntry(const ListItem& item, const ListItem* folder, uint32_t 
     entry.item = &item;
     entry.folder = folder;
     entry.root = root;
-    entry.lowered = Lower(item.name);
+    std::wstring lowered = Lower(item.name);
+    entry.wordStartMask = WordStartMask(item.name);
+    entry.length = static_cast<uint32_t>(lowered.size());
+    entry.loweredAt = entry.globAt = static_cast<uint32_t>(folded_.size());
+    folded_ += lowered;
     if (std::any_of(item.name.begin(), item.name.end(), [](wchar_t c) { return c >= 0x80; })) {
         std::wstring folded = item.name;
         FoldForGlob(folded);
-        if (folded != entry.lowered) {
-            entry.globSame = false;
-            entry.globFolded = std::move(folded);
+        if (folded != lowered) {
+            entry.globAt = static_cast<uint32_t>(folded_.size());
+            folded_ += folded;
         }
     }
-    entry.nameId = nameIds.try_emplace(entry.lowered, static_cast<uint32_t>(nameIds.size())).first->second;
+    entry.nameId = nameIds.try_emplace(std::move(lowered), static_cast<uint32_t>(nameIds.size())).first->second;
     entry.firstKey = static_cast<uint32_t>(keyIds_.size());
     for (std::wstring& key : ItemKeys(item))
         keyIds_.push_back(keyIds.try_emplace(std::move(key), static_cast<uint32_t>(keyIds.size())).first->second);
@@ -717,7 +795,27 @@ std::wstring NameIndex::HitName(const HitRef& ref) const
     return name;
 }
 
-bool NameIndex::Order(std::vector<HitRef>& refs)
+void NameIndex::Order(std::vector<HitRef>& refs)
+{
+    if (OrderByRank(refs))
+        return;
+    // A name without a sort key: the comparison of the names themselves, made for every hit.
+    std::vector<std::wstring> names;
+    std::vector<bool> wordStarts;
+    names.reserve(refs.size());
+    wordStarts.reserve(refs.size());
+    for (const HitRef& ref : refs) {
+        names.push_back(HitName(ref));
+        wordStarts.push_back(ref.atWordStart);
+    }
+    std::vector<HitRef> sorted;
+    sorted.reserve(refs.size());
+    for (size_t i : NameOrder(names, wordStarts))
+        sorted.push_back(refs[i]);
+    refs.swap(sorted);
+}
+
+bool NameIndex::OrderByRank(std::vector<HitRef>& refs)
 {
     for (const HitRef& ref : refs) {
         const Entry& entry = entries_[ref.entry];
@@ -760,10 +858,22 @@ bool NameIndex::Order(std::vector<HitRef>& refs)
 
 std::vector<SearchHit> NameIndex::Match(int32_t mode, const std::wstring& pattern, bool* invalid)
 {
+    const HitList found = Find(mode, pattern, invalid);
+    std::vector<SearchHit> hits;
+    hits.reserve(found.Size());
+    for (size_t i = 0; i < found.Size(); i++)
+        hits.push_back(found.Hit(i));
+    return hits;
+}
+
+HitList NameIndex::Find(int32_t mode, const std::wstring& pattern, bool* invalid)
+{
     if (invalid)
         *invalid = false;
     lastNarrowed_ = false;
-    std::vector<SearchHit> hits;
+    HitList hits;
+    hits.index_ = this;
+    hits.generation_ = generation_;
     Pattern compiled(mode, pattern);
     if (compiled.Empty() || compiled.Invalid()) {
         if (compiled.Invalid() && invalid)
@@ -781,13 +891,17 @@ std::vector<SearchHit> NameIndex::Match(int32_t mode, const std::wstring& patter
                         pattern.find(lastPattern_) != std::wstring::npos &&
                         (effective == ModePlainText || lastPattern_.find_first_not_of(L'*') != std::wstring::npos);
 
+    const std::wstring_view folded(folded_);
     std::vector<uint32_t> matched;
     std::vector<uint8_t> wordStarts;
+    const size_t candidates = narrow ? lastMatched_.size() : entries_.size();
+    matched.reserve(candidates);
+    wordStarts.reserve(candidates);
     auto test = [&](uint32_t index) {
         const Entry& entry = entries_[index];
         bool atWordStart = false;
-        if (compiled.TestFolded(entry.item->name, entry.lowered, entry.globSame ? entry.lowered : entry.globFolded,
-                                atWordStart)) {
+        if (compiled.TestFolded(entry.item->name, entry.wordStartMask, folded.substr(entry.loweredAt, entry.length),
+                                folded.substr(entry.globAt, entry.length), atWordStart)) {
             matched.push_back(index);
             wordStarts.push_back(atWordStart ? 1 : 0);
         }
@@ -836,15 +950,8 @@ std::vector<SearchHit> NameIndex::Match(int32_t mode, const std::wstring& patter
     lastMatched_ = std::move(matched);
     lastNarrowed_ = narrow;
 
-    const bool keyed = Order(refs);
-    hits.reserve(refs.size());
-    for (const HitRef& ref : refs) {
-        const Entry& entry = entries_[ref.entry];
-        const SearchRoot& root = roots_[entry.root];
-        hits.push_back(SearchHit{entry.item, HitName(ref), ref.atWordStart, root.name, root.kind});
-    }
-    if (!keyed)
-        SortHits(hits); // a name without a sort key: the comparison of the names themselves
+    Order(refs);
+    hits.refs_ = std::move(refs);
     return hits;
 }
 

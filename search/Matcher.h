@@ -59,6 +59,33 @@ std::vector<std::wstring> AllProgramNames(const ProgramsTree* tree, const std::v
 void FlattenTree(const ListItem& folder, std::vector<FlatEntry>& out, uint64_t rootIndex);
 std::vector<std::wstring> ItemKeys(const ListItem& item);
 
+class NameIndex;
+
+// The hits of one NameIndex::Find in their order, each named only when it is read: a keystroke
+// with a hundred thousand hits makes no string for the hits nobody looks at. Reads give nothing
+// (an empty hit, a null item) once its index was built again or cleared.
+class HitList {
+public:
+    size_t Size() const { return refs_.size(); }
+    bool Valid() const;
+    // The hit as NameIndex::Match gives it at that place.
+    SearchHit Hit(size_t at) const;
+    // Its item and its name as shown, without the rest of the hit.
+    const ListItem* Item(size_t at) const;
+    std::wstring Name(size_t at) const;
+
+private:
+    friend class NameIndex;
+    struct Ref {
+        uint32_t entry;
+        bool atWordStart;
+        bool suffixed;
+    };
+    const NameIndex* index_ = nullptr;
+    uint64_t generation_ = 0;
+    std::vector<Ref> refs_;
+};
+
 // The entries of a set of roots with what matching them needs made once, when the roots arrive:
 // each name folded as the modes compare it, the keys that tell duplicates apart as numbers, the
 // sort order of the names. Match gives exactly the hits of PlvSearch::Match over the same roots,
@@ -77,11 +104,15 @@ public:
     void Clear();
     size_t Size() const { return entries_.size(); }
 
+    // The hits in their order, named when read.
+    HitList Find(int32_t mode, const std::wstring& pattern, bool* invalid = nullptr);
+    // The same hits, every one named.
     std::vector<SearchHit> Match(int32_t mode, const std::wstring& pattern, bool* invalid = nullptr);
     // Whether the last Match tried only the entries that matched the text before it.
     bool LastNarrowed() const { return lastNarrowed_; }
 
 private:
+    friend class HitList;
     struct Entry {
         const ListItem* item = nullptr;
         const ListItem* folder = nullptr; // whose name tells equal names apart; null: none
@@ -93,28 +124,31 @@ private:
         uint32_t suffixRank = 0; // the same for "name (folder)"
         bool keyed = false;      // the name has a sort key
         bool suffixKeyed = false; // "name (folder)" has one (made only for shared names)
-        bool globSame = true;    // the wildcards fold the name as plain text does
-        std::wstring lowered;
-        std::wstring globFolded; // only when !globSame
+        // The name folded as plain text compares it (Lower) and as the wildcards do (FoldForGlob,
+        // most often the same place), both of its length, in folded_.
+        uint32_t loweredAt = 0;
+        uint32_t globAt = 0;
+        uint32_t length = 0;
+        uint64_t wordStartMask = 0; // bit p: a word begins at place p of the name
         std::string sortKey;     // until the ranks are made
     };
-    struct HitRef {
-        uint32_t entry;
-        bool atWordStart;
-        bool suffixed;
-    };
+    using HitRef = HitList::Ref;
 
     void AddEntry(const ListItem& item, const ListItem* folder, uint32_t root,
                   std::unordered_map<std::wstring, uint32_t>& keyIds,
                   std::unordered_map<std::wstring, uint32_t>& nameIds);
     void Finish(size_t keyCount, size_t nameCount);
     uint32_t NextStamp();
-    // Sorts the hits as Match sorts them; false, untouched, when a name has no sort key.
-    bool Order(std::vector<HitRef>& refs);
+    // Sorts the hits as Match sorts them, by their ranks or, when a name has no sort key, by the
+    // names themselves.
+    void Order(std::vector<HitRef>& refs);
+    bool OrderByRank(std::vector<HitRef>& refs);
     std::wstring HitName(const HitRef& ref) const;
 
     std::vector<SearchRoot> roots_;
+    uint64_t generation_ = 0; // changes whenever the entries do: the hit lists of before go stale
     std::vector<Entry> entries_;
+    std::wstring folded_; // the folded names one after the other: a search reads them in a row
     std::vector<uint32_t> keyIds_;
     std::vector<uint32_t> byRank_; // entry index * 2 (+1 for "name (folder)"), in (rank, walk) order
     // Per call stamps, so nothing is cleared between calls.

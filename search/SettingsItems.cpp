@@ -111,11 +111,10 @@ std::vector<ListItem> KeptSettingsSearch::Match(int32_t mode, const std::wstring
     if (text.empty() || maxCount <= 0)
         return results;
     // Each hit is an item of the kept list itself: the result is a copy of it, named as the hit.
-    for (SearchHit& hit : index_.Match(mode, text)) {
-        if (results.size() >= static_cast<size_t>(maxCount))
-            break;
-        ListItem copy = *hit.item;
-        copy.name = std::move(hit.name);
+    const HitList hits = index_.Find(mode, text);
+    for (size_t i = 0; i < hits.Size() && results.size() < static_cast<size_t>(maxCount); i++) {
+        ListItem copy = *hits.Item(i);
+        copy.name = hits.Name(i);
         results.push_back(std::move(copy));
     }
     return results;

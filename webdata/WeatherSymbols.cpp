@@ -1,16 +1,125 @@
-#include "webdata/WeatherSymbols.h"
+#include "webdata/Weather.h"
+
+#include "app/Handles.h"
+
+#include <wincodec.h>
+
+#include <map>
+#include <mutex>
 
 namespace PlvWeather {
 
-std::wstring CreditLink()
+namespace {
+
+// Windows 10's best scaler; the cross compiler's headers stop at Fant.
+constexpr WICBitmapInterpolationMode HighQualityCubic = static_cast<WICBitmapInterpolationMode>(4);
+
+// "code|side" to the picture at that side; a null handle remembers a picture that could not be loaded.
+struct SymbolCache {
+    std::map<std::wstring, HBITMAP> bitmaps;
+    std::mutex lock;
+};
+
+SymbolCache& Symbols()
 {
-    // The symbols and their credit arrive with the forecast reader; until then there is no page to open.
-    return L"";
+    // Never destroyed: a pane on another thread may still free it while the process exits.
+    static SymbolCache* const cache = new SymbolCache();
+    return *cache;
+}
+
+HBITMAP LoadSymbol(const std::wstring& code, int side)
+{
+    const std::wstring path = SymbolsFolder() + L"\\" + code + L".png";
+    PlvApp::ComPtr<IWICImagingFactory> factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory.p))))
+        return nullptr;
+    PlvApp::ComPtr<IWICBitmapDecoder> decoder;
+    PlvApp::ComPtr<IWICBitmapFrameDecode> frame;
+    PlvApp::ComPtr<IWICFormatConverter> converter;
+    PlvApp::ComPtr<IWICBitmapScaler> scaler;
+    if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                  &decoder.p)) ||
+        FAILED(decoder->GetFrame(0, &frame.p)) || FAILED(factory->CreateFormatConverter(&converter.p)) ||
+        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)) ||
+        FAILED(factory->CreateBitmapScaler(&scaler.p)) ||
+        FAILED(scaler->Initialize(converter.p, side, side, HighQualityCubic)))
+        return nullptr;
+    void* bits = nullptr;
+    HBITMAP bitmap = PlvApp::NewDib(side, side, &bits);
+    if (!bitmap)
+        return nullptr;
+    if (FAILED(scaler->CopyPixels(nullptr, side * 4, side * side * 4, static_cast<BYTE*>(bits)))) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
+} // namespace
+
+std::wstring SymbolsFolder()
+{
+    return ProgramFolder() + L"\\Weather\\symbols";
+}
+
+bool IsSymbolCode(const std::wstring& code)
+{
+    if (code.empty() || code.size() > 64)
+        return false;
+    for (wchar_t c : code) {
+        if (!((c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_'))
+            return false;
+    }
+    return true;
+}
+
+bool DrawSymbol(HDC dc, const std::wstring& code, const RECT& rect)
+{
+    // The code comes from a downloaded document: only a plain name may become a file name.
+    if (!IsSymbolCode(code))
+        return false;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const int side = width < height ? width : height;
+    if (side <= 2)
+        return false;
+    const std::wstring key = code + L"|" + std::to_wstring(side);
+    HBITMAP bitmap = nullptr;
+    {
+        SymbolCache& cache = Symbols();
+        std::lock_guard<std::mutex> lock(cache.lock);
+        const auto found = cache.bitmaps.find(key);
+        if (found != cache.bitmaps.end()) {
+            bitmap = found->second;
+        } else {
+            bitmap = LoadSymbol(code, side);
+            cache.bitmaps[key] = bitmap;
+        }
+    }
+    if (!bitmap)
+        return false;
+    HDC memory = CreateCompatibleDC(dc);
+    if (!memory)
+        return false;
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const BOOL painted = AlphaBlend(dc, rect.left + (width - side) / 2, rect.top + (height - side) / 2, side, side,
+                                    memory, 0, 0, side, side, blend);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    return painted != FALSE;
 }
 
 void FreeSymbols()
 {
-    // No symbol picture is cached yet.
+    SymbolCache& cache = Symbols();
+    std::lock_guard<std::mutex> lock(cache.lock);
+    for (auto& entry : cache.bitmaps) {
+        if (entry.second)
+            DeleteObject(entry.second);
+    }
+    cache.bitmaps.clear();
 }
 
 } // namespace PlvWeather

@@ -78,6 +78,7 @@ void ReadFeedDocument(const std::wstring& address, bool network, PlvFeeds::Feed&
         } else if (result.body.empty()) {
             error = PlvLang::Translate(L"Empty answer.");
         } else if (PlvFeeds::Parse(result.body, feed, &readerError, result.finalUrl)) {
+            // A failed write keeps the last good copy: the feed just read is shown either way.
             if (!cache.empty())
                 WriteCacheFile(cache, result.body);
             return;
@@ -103,15 +104,20 @@ std::wstring FeedsFolder()
     return path;
 }
 
-std::wstring FeedCachePath(const std::wstring& address)
+std::wstring CacheName(const std::wstring& key)
 {
     uint64_t hash = 0x14650fb0739d0383ULL;
-    for (wchar_t unit : address)
+    for (wchar_t unit : key)
         hash = (hash ^ (uint16_t)unit) * 0x100000001b3ULL;
     wchar_t name[32];
-    swprintf(name, 32, L"%016llx.xml", (unsigned long long)hash);
+    swprintf(name, 32, L"%016llx", (unsigned long long)hash);
+    return name;
+}
+
+std::wstring FeedCachePath(const std::wstring& address)
+{
     const std::wstring folder = FeedsFolder();
-    return folder.empty() ? std::wstring() : folder + L"\\" + name;
+    return folder.empty() ? std::wstring() : folder + L"\\" + CacheName(address) + L".xml";
 }
 
 std::wstring DownloadErrorText(const PlvHttp::Result& result)
@@ -126,7 +132,7 @@ std::wstring DownloadErrorText(const PlvHttp::Result& result)
     return PlvLang::Format(L"The server answered %1.", std::to_wstring((int32_t)result.status));
 }
 
-void WriteCacheFile(const std::wstring& path, const std::string& bytes)
+bool WriteCacheFile(const std::wstring& path, const std::string& bytes)
 {
     const size_t slash = path.rfind(L'\\');
     if (slash != std::wstring::npos && slash > 0)
@@ -135,7 +141,7 @@ void WriteCacheFile(const std::wstring& path, const std::string& bytes)
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return;
+        return false;
     bool written = true;
     for (size_t done = 0; done < bytes.size() && written;) {
         const DWORD chunk = bytes.size() - done > 0x40000000 ? 0x40000000 : (DWORD)(bytes.size() - done);
@@ -144,8 +150,10 @@ void WriteCacheFile(const std::wstring& path, const std::string& bytes)
         done += wrote;
     }
     CloseHandle(file);
-    if (!written || !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-        DeleteFileW(temporary.c_str());
+    if (written && MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DeleteFileW(temporary.c_str());
+    return false;
 }
 
 bool LocalPathOf(const std::wstring& source, std::wstring& path)
@@ -190,11 +198,6 @@ uint64_t IcsFilesStamp(const std::array<std::wstring, 5>& icsUrls)
         stamp = stamp * 1000003 + 1 + i + value;
     }
     return stamp;
-}
-
-uint64_t IcsFilesStamp(const Settings& settings)
-{
-    return IcsFilesStamp(std::array<std::wstring, 5>{settings.IcsUrl1, settings.IcsUrl2, settings.IcsUrl3, settings.IcsUrl4, settings.IcsUrl5});
 }
 
 } // namespace PlvWidgets

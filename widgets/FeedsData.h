@@ -25,21 +25,22 @@ void ReadFeedDocument(const std::wstring& address, bool network, PlvFeeds::Feed&
 
 // LocalAppData + "\TAVIK\Pilvandor\Feeds" (not created here); empty when the folder is unknown.
 std::wstring FeedsFolder();
+// The 16 lower-case hexadecimal digits that name a cache entry: FNV-1a over the key's UTF-16 units
+// with the program's own start value. Feeds and forecasts share it.
+std::wstring CacheName(const std::wstring& key);
 // The cache file of the address exactly as written: "<folder>\%016llx.xml" over its UTF-16 units.
 // Empty when the folder is unknown, which disables the cache.
 std::wstring FeedCachePath(const std::wstring& address);
 // The user's text for a download that failed or was not answered with 2xx; translated.
 std::wstring DownloadErrorText(const PlvHttp::Result& result);
 // Writes the bytes through "<path>.tmp" and a rename, so a reader never sees half a file and the old
-// copy stays whole on every failure. Failures are silent: the cache is only a help.
-void WriteCacheFile(const std::wstring& path, const std::string& bytes);
+// copy stays whole on every failure. True when the new bytes are in place.
+bool WriteCacheFile(const std::wstring& path, const std::string& bytes);
 // Whether a calendar or feed source is a local file (a drive path with either slash, a share, a
 // "file:" address), and which; a web address gives false.
 bool LocalPathOf(const std::wstring& source, std::wstring& path);
 // A stamp that changes when a local calendar file among the five sources changes size or time; web
 // addresses and shares (never polled) leave it as it is.
 uint64_t IcsFilesStamp(const std::array<std::wstring, 5>& icsUrls);
-// The same over a calendar widget's IcsUrl1..IcsUrl5.
-uint64_t IcsFilesStamp(const Settings& settings);
 
 } // namespace PlvWidgets

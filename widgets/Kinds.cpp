@@ -2,7 +2,7 @@
 
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
-#include "webdata/WeatherSymbols.h"
+#include "webdata/Weather.h"
 #include "widgets/FeedsData.h"
 
 #include <algorithm>
@@ -546,7 +546,8 @@ bool Tick(HWND mainWindow, Live& live, bool active)
         bool due = live.calendarAt == 0 || now - live.calendarAt > 900000;
         if (now - live.icsCheckedAt > 4999) {
             live.icsCheckedAt = now;
-            uint64_t stamp = IcsFilesStamp(live.settings);
+            const Settings& s = live.settings;
+            uint64_t stamp = IcsFilesStamp({s.IcsUrl1, s.IcsUrl2, s.IcsUrl3, s.IcsUrl4, s.IcsUrl5});
             if (stamp != live.icsStamp) {
                 due = due || live.icsStamp != 0;
                 live.icsStamp = stamp;

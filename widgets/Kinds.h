@@ -150,8 +150,15 @@ std::vector<FeedLine> FeedLines(const Live& live);
 std::wstring AddressHost(const std::wstring& address);
 bool WeatherIsMetric(const Settings& settings);
 bool RegionIsMetric();
+// WeatherLat "," WeatherLon, and "|here" when this PC's location is asked for: results of another key
+// belong to an older place.
 std::wstring WeatherPlaceKey(const Settings& settings);
+// The weather thread's work: the place, its forecast from the cache or the service, and the note to show.
 FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool network);
+// Where FetchWeather asks for this PC's position: PlvLocation::GetPosition, or a test's stand-in (Wine has
+// no location service). Null restores the real one.
+using PositionSource = bool (*)(double& latitude, double& longitude, std::wstring& error);
+void SetPositionSource(PositionSource source);
 // The calendar read on a thread of its own and waited for; started (when given) is false when that thread could
 // not be made, the note then telling why.
 FetchResult FetchCalendarNow(const Settings& settings, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,

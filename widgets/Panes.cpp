@@ -4,7 +4,7 @@
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
 #include "listview/Payloads.h"
-#include "webdata/WeatherSymbols.h"
+#include "webdata/Weather.h"
 #include "widgets/Kinds.h"
 
 #include <windowsx.h>

@@ -7,6 +7,7 @@
 
 #include "../app/FakeDesktop.h"
 #include "FakeFileDialog.h"
+#include "SettingsValues.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -18,58 +19,12 @@
 
 using namespace PlvTestSupport;
 using PlvSettingsFile::SettingValue;
+using namespace PlvSettingsTest;
 
 namespace {
 
-using Values = std::vector<SettingValue>;
-using Texts = std::vector<std::wstring>;
 const std::wstring Head = L"TAVIK Start Menu settings\r\nformat=1\r\n";
 const std::wstring Program = L"Software\\TAVIK\\Pilvandor";
-
-SettingValue Dword(const wchar_t* key, const wchar_t* name, uint32_t number)
-{
-    SettingValue v;
-    v.key = key;
-    v.name = name;
-    v.type = REG_DWORD;
-    v.dword = number;
-    return v;
-}
-SettingValue Sz(const wchar_t* key, const wchar_t* name, const std::wstring& text)
-{
-    SettingValue v;
-    v.key = key;
-    v.name = name;
-    v.type = REG_SZ;
-    v.text = text;
-    return v;
-}
-SettingValue Multi(const wchar_t* key, const wchar_t* name, const Texts& list)
-{
-    SettingValue v;
-    v.key = key;
-    v.name = name;
-    v.type = REG_MULTI_SZ;
-    v.list = list;
-    return v;
-}
-
-// key, name and data, for comparing lists of values in one line each.
-std::string Describe(const SettingValue& v)
-{
-    std::wstring text = v.key + L"|" + v.name + L"|" + std::to_wstring(v.type) + L"|" + std::to_wstring(v.dword) + L"|" +
-                        v.text;
-    for (const std::wstring& item : v.list)
-        text += L"|<" + item + L">";
-    return Printable(text);
-}
-std::vector<std::string> Describe(const Values& values)
-{
-    std::vector<std::string> out;
-    for (const SettingValue& v : values)
-        out.push_back(Describe(v));
-    return out;
-}
 
 TEST(SettingsText, WritesTheSampleFile)
 {

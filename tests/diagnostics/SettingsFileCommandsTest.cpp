@@ -1,4 +1,5 @@
-// -test settingsfile export: the settings scope written to a file, and a file that cannot be written.
+// -test settingsfile: the settings scope written to a file, a file that cannot be written, a file
+// compared with the settings, and a file restored over them or merged into them.
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,56 @@ void Number(const wchar_t* key, const wchar_t* name, DWORD value)
 {
     std::wstring full = key[0] ? Program + L"\\" + key : Program;
     ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, full.c_str(), name, REG_DWORD, &value, 4), ERROR_SUCCESS);
+}
+
+// The value as "type:bytes", or "<absent>".
+std::string RawOf(const wchar_t* key, const wchar_t* name)
+{
+    std::wstring full = key[0] ? Program + L"\\" + key : Program;
+    char data[512] = {};
+    DWORD type = 0, bytes = sizeof(data);
+    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, full.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &type, data, &bytes);
+    return status == ERROR_SUCCESS ? std::to_string(type) + ":" + std::string(data, bytes) : "<absent>";
+}
+
+void Text(const wchar_t* key, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ)
+{
+    std::wstring full = key[0] ? Program + L"\\" + key : Program;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, full.c_str(), name, type, text.c_str(),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+}
+
+// The backup a restore line names, checked for its place and form and then deleted.
+void ExpectBackupLine(const std::string& line, const std::string& error)
+{
+    const std::string head = "result=restored backup=", tail = " error=" + error;
+    ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+    ASSERT_GT(line.size(), head.size() + tail.size()) << line;
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+    std::string backup = line.substr(head.size(), line.size() - head.size() - tail.size());
+    const std::string folder = "\\TAVIK\\Pilvandor\\Backups\\PLV settings before restore ";
+    size_t at = backup.find(folder);
+    ASSERT_NE(at, std::string::npos) << backup;
+    // YYYY-MM-DD HH_MM_SS.plvset
+    std::string stamp = backup.substr(at + folder.size());
+    ASSERT_EQ(stamp.size(), 26u) << stamp;
+    const std::string form = "dddd-dd-dd dd_dd_dd";
+    for (size_t i = 0; i < form.size(); i++) {
+        bool fits = form[i] == 'd' ? isdigit(static_cast<unsigned char>(stamp[i])) != 0 : stamp[i] == form[i];
+        EXPECT_TRUE(fits) << stamp;
+    }
+    EXPECT_EQ(stamp.substr(19), ".plvset");
+    EXPECT_TRUE(DeleteFileA(backup.c_str())) << backup;
 }
 
 // The file's lines without their CR LF; fails when a line lacks its CR LF.
@@ -72,6 +123,154 @@ TEST_F(SettingsFileCommand, ExportOfNothingAndToAMissingFolder)
     EXPECT_EQ(RunTest(L"settingsfile export \"" + lost + L"\"", 1),
               (std::vector<std::string>{"result=refused values=0 error=\"" + Printable(lost) + "\" could not be written."}));
     EXPECT_FALSE(FileExists(lost + L".tmp"));
+}
+
+TEST_F(SettingsFileCommand, CheckComparesAFileWithTheSettings)
+{
+    Number(L"Settings", L"ColumnLines", 1);
+    Text(L"Programs\\Groups\\2", L"Name", L"Tools");
+    Text(L"Programs\\Groups\\2", L"Items", std::wstring(L"a.lnk\0", 6), REG_MULTI_SZ);
+    Text(L"Programs\\Groups\\3", L"Name", L"Empty");
+    Text(L"Widgets", L"List", std::wstring(L"w1\tclock\tleft\0", 15), REG_MULTI_SZ);
+    Number(L"Widgets\\w1", L"Seconds", 1);
+    Number(L"Dialogs\\addgroup", L"X", 5);
+    std::wstring path = folder_.Path() + L"\\now.plvset";
+    RunTest(L"settingsfile export \"" + path + L"\"", 0);
+    EXPECT_EQ(RunTest(L"settingsfile check \"" + path + L"\"", 0),
+              (std::vector<std::string>{"values=6 skipped=0 add=0 lists=0 conflicts=0 groups=1", "widgets pairs=1 new=0",
+                                        "widget pair file=w1 here=w1"}));
+
+    // Another file: a value outside the scope, one to add, one that differs, a new widget.
+    std::wstring other = folder_.Path() + L"\\other.plvset";
+    WriteBytes(other, "TAVIK Start Menu settings\nformat=1\n[]\nTheme=dword:2\n[Settings]\nColumnLines=sz:a\tb\n"
+                      "New=dword:4294967295\n[Widgets]\nList=multi:w1%09clock%09left%00w7%09calendar%09right\n"
+                      "[Widgets\\w7]\nName=sz:Days\n");
+    EXPECT_EQ(RunTest(L"settingsfile check \"" + other + L"\"", 0),
+              (std::vector<std::string>{"values=4 skipped=1 add=1 lists=0 conflicts=1 groups=0", "skipped \\Theme",
+                                        "widgets pairs=1 new=1", "widget pair file=w1 here=w1",
+                                        "widget new kind=calendar place=right values=1",
+                                        "conflict Settings\\ColumnLines now=1 file=a b"}));
+    EXPECT_EQ(RawOf(L"Settings", L"New"), "<absent>");
+}
+
+TEST_F(SettingsFileCommand, CheckRefusesWhatIsNoSettingsFile)
+{
+    Number(L"Settings", L"ColumnLines", 1);
+    std::string before = RawOf(L"Settings", L"ColumnLines");
+    struct Case {
+        const char* bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"just some text\r\n", "This is not a TAVIK Start Menu settings file (its first lines are not PLV's)."},
+        {"TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:4294967296\r\n",
+         "Line 4 of the file cannot be read: a dword is a number."},
+        {"TAVIK Start Menu settings\r\nformat=1\r\n[\r\n", "Line 3 of the file cannot be read: a key line is \"[key]\"."},
+    };
+    std::wstring path = folder_.Path() + L"\\bad.plvset";
+    for (const Case& c : cases) {
+        WriteBytes(path, c.bytes);
+        for (const wchar_t* form : {L"check", L"restore overwrite", L"restore merge"}) {
+            EXPECT_EQ(RunTest(L"settingsfile " + std::wstring(form) + L" \"" + path + L"\"", 1),
+                      (std::vector<std::string>{std::string("result=refused error=") + c.error}));
+        }
+    }
+    EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), before);
+    for (const wchar_t* usage : {L"settingsfile check", L"settingsfile restore sideways x", L"settingsfile check a b",
+                                 L"settingsfile restore merge"})
+        RunTest(usage, 2);
+}
+
+TEST_F(SettingsFileCommand, RestoreMergeTakesConflictsOnlyWhenAskedTo)
+{
+    Number(L"Settings", L"ColumnLines", 0);
+    Number(L"Appearance", L"Kept", 4);
+    std::wstring path = folder_.Path() + L"\\merge.plvset";
+    WriteBytes(path, "TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:1\r\n"
+                     "[Appearance]\r\nFresh=dword:7\r\n");
+    std::vector<std::string> lines = RunTest(L"settingsfile restore merge \"" + path + L"\"", 0);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "values=2 skipped=0 add=1 lists=0 conflicts=1 groups=0");
+    EXPECT_EQ(lines[2], "conflict Settings\\ColumnLines now=0 file=1");
+    ExpectBackupLine(lines[3], "");
+    EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\0\0\0\0", 6));
+    EXPECT_EQ(RawOf(L"Appearance", L"Fresh"), std::string("4:\7\0\0\0", 6));
+    EXPECT_EQ(RawOf(L"Appearance", L"Kept"), std::string("4:\4\0\0\0", 6));
+
+    lines = RunTest(L"settingsfile restore merge \"" + path + L"\" take-all", 0);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "values=2 skipped=0 add=0 lists=0 conflicts=1 groups=0");
+    ExpectBackupLine(lines[3], "");
+    EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\1\0\0\0", 6));
+    EXPECT_EQ(RawOf(L"Appearance", L"Kept"), std::string("4:\4\0\0\0", 6));
+}
+
+TEST_F(SettingsFileCommand, RestoreOverwriteReplacesTheScope)
+{
+    Number(L"Settings", L"ColumnLines", 0);
+    Number(L"Appearance", L"Gone", 4);
+    Number(L"Schedule", L"S", 5);
+    std::wstring path = folder_.Path() + L"\\overwrite.plvset";
+    WriteBytes(path, "TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:1\r\n");
+    std::vector<std::string> lines = RunTest(L"settingsfile restore OVERWRITE \"" + path + L"\"", 0);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "values=1 skipped=0 add=0 lists=0 conflicts=1 groups=0");
+    EXPECT_EQ(lines[2], "conflict Settings\\ColumnLines now=0 file=1");
+    ExpectBackupLine(lines[3], "");
+    EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\1\0\0\0", 6));
+    EXPECT_EQ(RawOf(L"Appearance", L"Gone"), "<absent>");
+    EXPECT_EQ(RawOf(L"Schedule", L"S"), std::string("4:\5\0\0\0", 6));
+}
+
+TEST_F(SettingsFileCommand, RestoreOverwriteRoundTripsAndPutsBackWhatTheRegistryRefuses)
+{
+    Text(L"Menu", L"a=b", L"\tx=[y%\r\n");
+    Text(L"Menu", L"[start", L"[kept");
+    Text(L"Appearance", L"Background", L"%TEMP%\\x.png", REG_EXPAND_SZ);
+    Text(L"", L"SearchHistory", std::wstring(L"one\0\0two\0", 10), REG_MULTI_SZ);
+    Text(L"Groups\\g2", L"Name", L"Docs");
+    Text(L"Groups\\g2", L"Sources", std::wstring(L"web\thttps://example.org/\0", 27), REG_MULTI_SZ);
+    Text(L"Programs\\Groups\\4", L"Items", std::wstring(L"a.lnk\0", 6), REG_MULTI_SZ);
+    Text(L"Widgets", L"List", std::wstring(L"w1\tclock\tleft\0", 15), REG_MULTI_SZ);
+    Number(L"Places\\L1\\Float", L"Left", 5);
+    Number(L"Places\\L1\\Float\\Deep", L"Top", 6);
+    std::wstring first = folder_.Path() + L"\\first.plvset", second = folder_.Path() + L"\\second.plvset";
+    RunTest(L"settingsfile export \"" + first + L"\"", 0);
+
+    Number(L"Menu", L"a=b", 1);
+    Number(L"Tabs", L"New", 1);
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, (Program + L"\\Places\\L1\\Float\\Deep").c_str()), ERROR_SUCCESS);
+    std::vector<std::string> lines = RunTest(L"settingsfile restore overwrite \"" + first + L"\"", 0);
+    ASSERT_FALSE(lines.empty());
+    ExpectBackupLine(lines.back(), "");
+    RunTest(L"settingsfile export \"" + second + L"\"", 0);
+    std::string bytes = ReadFileBytes(first);
+    for (const char* line : {"\r\na%3Db=sz:%09x=[y%25%0D%0A\r\n", "\r\n%5Bstart=sz:[kept\r\n"})
+        EXPECT_NE(bytes.find(line), std::string::npos) << line;
+    EXPECT_EQ(ReadFileBytes(second), bytes);
+    EXPECT_EQ(RawOf(L"Tabs", L"New"), "<absent>");
+    // Text with variables comes back as plain text, unexpanded.
+    std::wstring plain = L"%TEMP%\\x.png";
+    EXPECT_EQ(RawOf(L"Appearance", L"Background"),
+              "1:" + std::string(reinterpret_cast<const char*>(plain.c_str()), (plain.size() + 1) * 2));
+
+    // The third value lies under a key name the registry refuses.
+    std::wstring refused = folder_.Path() + L"\\refused.plvset";
+    WriteBytes(refused, "TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:1\r\n"
+                        "[Appearance]\r\nA=dword:2\r\n[Places\\" + std::string(300, 'x') + "]\r\nLeft=dword:3\r\n");
+    lines = RunTest(L"settingsfile restore overwrite \"" + refused + L"\"", 1);
+    ASSERT_FALSE(lines.empty());
+    // The line is cut at the command line's 511 characters; the reason begins within them.
+    EXPECT_EQ(lines.back().rfind("result=refused backup=", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(" error=The registry refused a value (Places\\" + std::string(300, 'x') + "\\Left)"),
+              std::string::npos)
+        << lines.back();
+    size_t end = lines.back().find(" error=");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_TRUE(DeleteFileA(lines.back().substr(22, end - 22).c_str())) << lines.back();
+    std::wstring third = folder_.Path() + L"\\third.plvset";
+    RunTest(L"settingsfile export \"" + third + L"\"", 0);
+    EXPECT_EQ(ReadFileBytes(third), bytes);
 }
 
 } // namespace

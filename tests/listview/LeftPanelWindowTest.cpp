@@ -446,65 +446,6 @@ TEST_F(LeftPanelWindow, ARemovedProgramIsHiddenAtOnce)
     EXPECT_FALSE(PlvRecent::RemoveFromPanel(L"C:\\windows\\notepad.exe"));
 }
 
-TEST_F(LeftPanelWindow, TheRecycleBinTipCountsAndAChangeMakesTheCountStale)
-{
-    ASSERT_TRUE(PlvWinFolders::WriteChosenIds({L"recyclebin"}));
-    PlvWinFolders::InvalidateRecycleBinCount();
-    Open({});
-    ListView& folders = PlvList::FoldersView;
-    const std::vector<ListItem>& rows = PlvList::Rows(folders);
-    auto bin = std::find_if(rows.begin(), rows.end(), [](const ListItem& r) { return PlvWinFolders::IsRecycleBin(r); });
-    ASSERT_NE(bin, rows.end());
-    folders.hoverRow = static_cast<int>(bin - rows.begin());
-    auto tip = [&] {
-        NMTTDISPINFOW info = {};
-        info.hdr.hwndFrom = PlvList::ListTooltip();
-        info.hdr.code = TTN_GETDISPINFOW;
-        SendMessageW(folders.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
-        return std::wstring(info.lpszText ? info.lpszText : L"");
-    };
-    ASSERT_NE(PlvList::ListTooltip(), nullptr);
-    EXPECT_EQ(tip(), L"Counting.... A click opens it in Explorer.");
-    ASSERT_TRUE(PumpUntil([] { return PlvWinFolders::RecycleBinCountReady(); }, 5000));
-    std::wstring counted = tip();
-    EXPECT_EQ(counted.rfind(PlvWinFolders::RecycleBinText(), 0), 0u);
-    EXPECT_EQ(counted.find(L"Counting..."), std::wstring::npos) << counted;
-
-    // The shell's change notice makes the count stale; the tip counts again.
-    SendMessageW(folders.hwnd, ProgramsView::MsgRecycleBinChanged, 0, 0);
-    EXPECT_FALSE(PlvWinFolders::RecycleBinCountReady());
-    EXPECT_EQ(tip().rfind(L"Counting...", 0), 0u);
-    EXPECT_TRUE(PumpUntil([] { return PlvWinFolders::RecycleBinCountReady(); }, 5000));
-}
-
-TEST_F(LeftPanelWindow, OnTheRightInIconViewTheProgramsAreTilesNamedByTheirTips)
-{
-    ASSERT_TRUE(PlvRecent::SetShown(true));
-    ASSERT_TRUE(PlvRecent::SetRightSide(true));
-    ASSERT_TRUE(PlvRecent::SetIconView(true));
-    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
-    Open({});
-    ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
-    PumpFor(100);
-    ListView& recent = PlvList::RecentView;
-    ASSERT_EQ(PlvList::Rows(recent).size(), 1u);
-    ASSERT_EQ(recent.cellRects.size(), 1u);
-    EXPECT_EQ(recent.cellRects[0].bottom - recent.cellRects[0].top, PlvList::LeftTileHeight(PlvList::ListDpi()));
-    // The column holds two tiles with their margins.
-    EXPECT_EQ(window_->GetLayout().RightWidth, MainWindow::RecentColumnWidth(window_->dpi));
-    EXPECT_EQ(MainWindow::RecentColumnWidth(window_->dpi),
-              2 * (PlvList::LeftTileWidth(window_->dpi) + PlvList::MarginAtDpi(window_->dpi)));
-
-    recent.hoverRow = 0;
-    NMTTDISPINFOW info = {};
-    info.hdr.hwndFrom = PlvList::ListTooltip();
-    info.hdr.code = TTN_GETDISPINFOW;
-    SendMessageW(recent.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
-    ASSERT_NE(info.lpszText, nullptr);
-    EXPECT_EQ(std::wstring(info.lpszText), L"Notepad\r\n" + PlvList::Rows(recent)[0].note);
-    EXPECT_FALSE(PlvList::Rows(recent)[0].note.empty());
-}
-
 namespace {
 
 // A shell, in place while it lives, whose Recycle Bin count waits until the test lets it go.
@@ -536,6 +477,71 @@ struct HeldCount : PlvWinFolders::Shell {
 };
 
 } // namespace
+
+TEST_F(LeftPanelWindow, TheRecycleBinTipCountsAndAChangeMakesTheCountStale)
+{
+    // The count is held until the tip has been read, or a quick count would leave nothing to see counting.
+    HeldCount shell;
+    ASSERT_TRUE(PlvWinFolders::WriteChosenIds({L"recyclebin"}));
+    PlvWinFolders::InvalidateRecycleBinCount();
+    Open({});
+    ListView& folders = PlvList::FoldersView;
+    const std::vector<ListItem>& rows = PlvList::Rows(folders);
+    auto bin = std::find_if(rows.begin(), rows.end(), [](const ListItem& r) { return PlvWinFolders::IsRecycleBin(r); });
+    ASSERT_NE(bin, rows.end());
+    folders.hoverRow = static_cast<int>(bin - rows.begin());
+    auto tip = [&] {
+        NMTTDISPINFOW info = {};
+        info.hdr.hwndFrom = PlvList::ListTooltip();
+        info.hdr.code = TTN_GETDISPINFOW;
+        SendMessageW(folders.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return std::wstring(info.lpszText ? info.lpszText : L"");
+    };
+    ASSERT_NE(PlvList::ListTooltip(), nullptr);
+    EXPECT_EQ(tip(), L"Counting.... A click opens it in Explorer.");
+    ASSERT_EQ(WaitForSingleObject(shell.entered, 5000), WAIT_OBJECT_0);
+    SetEvent(shell.release);
+    ASSERT_TRUE(PumpUntil([] { return PlvWinFolders::RecycleBinCountReady(); }, 5000));
+    std::wstring counted = tip();
+    EXPECT_EQ(counted.rfind(PlvWinFolders::RecycleBinText(), 0), 0u);
+    EXPECT_EQ(counted.find(L"Counting..."), std::wstring::npos) << counted;
+
+    // The shell's change notice makes the count stale; the tip counts again.
+    ResetEvent(shell.release);
+    SendMessageW(folders.hwnd, ProgramsView::MsgRecycleBinChanged, 0, 0);
+    EXPECT_FALSE(PlvWinFolders::RecycleBinCountReady());
+    EXPECT_EQ(tip().rfind(L"Counting...", 0), 0u);
+    SetEvent(shell.release);
+    EXPECT_TRUE(PumpUntil([] { return PlvWinFolders::RecycleBinCountReady(); }, 5000));
+}
+
+TEST_F(LeftPanelWindow, OnTheRightInIconViewTheProgramsAreTilesNamedByTheirTips)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(true));
+    ASSERT_TRUE(PlvRecent::SetIconView(true));
+    ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
+    Open({});
+    ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
+    PumpFor(100);
+    ListView& recent = PlvList::RecentView;
+    ASSERT_EQ(PlvList::Rows(recent).size(), 1u);
+    ASSERT_EQ(recent.cellRects.size(), 1u);
+    EXPECT_EQ(recent.cellRects[0].bottom - recent.cellRects[0].top, PlvList::LeftTileHeight(PlvList::ListDpi()));
+    // The column holds two tiles with their margins.
+    EXPECT_EQ(window_->GetLayout().RightWidth, MainWindow::RecentColumnWidth(window_->dpi));
+    EXPECT_EQ(MainWindow::RecentColumnWidth(window_->dpi),
+              2 * (PlvList::LeftTileWidth(window_->dpi) + PlvList::MarginAtDpi(window_->dpi)));
+
+    recent.hoverRow = 0;
+    NMTTDISPINFOW info = {};
+    info.hdr.hwndFrom = PlvList::ListTooltip();
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(recent.hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_EQ(std::wstring(info.lpszText), L"Notepad\r\n" + PlvList::Rows(recent)[0].note);
+    EXPECT_FALSE(PlvList::Rows(recent)[0].note.empty());
+}
 
 TEST_F(LeftPanelWindow, WhileTheRecycleBinIsCountedTheCursorShowsWorkInTheBackground)
 {

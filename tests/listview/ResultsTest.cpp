@@ -1,6 +1,13 @@
 #include "listview/Results.h"
 
+#include "Support.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cwchar>
+
+using PlvTestSupport::Printable;
 
 namespace {
 
@@ -192,6 +199,174 @@ TEST(KeptSelection, TheSameRowByWhatItIsNotByItsIndex)
     EXPECT_EQ(PlvList::KeptSelection(was, 0, 1, twoSame, 3), 0);   // gone: as a fresh fill
     EXPECT_EQ(PlvList::KeptSelection(was, -1, 1, twoSame, 3), 0);
     EXPECT_EQ(PlvList::KeptSelection(was, 0, 1, {}, -1), -1);
+}
+
+// Programs "Tool 000" onwards in two folders: every name is shared, so every hit is named with its
+// folder. Each folder's entries are shuffled so that the order of the hits is not the walk's.
+struct ManyHits {
+    ProgramsTree tree;
+    ListItem leftRoot;
+    PlvSearch::NameIndex index;
+    std::vector<SearchHit> all; // a full match of "tool", every hit named
+
+    explicit ManyHits(int perFolder)
+    {
+        tree.root.isFolder = true;
+        for (const wchar_t* side : {L"Left", L"Right"}) {
+            ListItem folder = Row(side, (std::wstring(L"C:\\") + side).c_str());
+            folder.isFolder = true;
+            for (int i = 0; i < perFolder; i++) {
+                const int k = (i * 7) % perFolder; // 7 shares no factor with the counts used
+                wchar_t name[16];
+                swprintf(name, 16, L"Tool %03d", k);
+                folder.children.push_back(Row(name, (folder.path + L"\\" + name + L".lnk").c_str()));
+            }
+            tree.root.children.push_back(std::move(folder));
+        }
+        index.Build(PlvSearch::SearchRoots(leftRoot, &tree, {}));
+        all = index.Match(PlvSearch::ModePlainText, L"tool");
+    }
+
+    // The state of a search for "tool" whose program rows are the hits, with the given files.
+    PlvList::SearchResultsState Shown(std::vector<ListItem> files = {})
+    {
+        PlvList::SearchResultsState state = State(L"tool", PlvSearch::ModePlainText, true);
+        state.fileResults = std::move(files);
+        state.fileResultsQuery = L"tool";
+        state.fileResultsMode = PlvSearch::ModePlainText;
+        PlvList::BuildHitRows(state, index.Find(PlvSearch::ModePlainText, L"tool"), {Row(L"Tool settings", L"s")},
+                              true, 7);
+        return state;
+    }
+};
+
+TEST(SearchHitRows, AHitBecomesARowOnlyWhenReadNamedAsTheFullMatchNamesIt)
+{
+    ManyHits menu(250);
+    ASSERT_EQ(menu.all.size(), 500u);
+    EXPECT_EQ(menu.all[1].name, L"Tool 000 (Right)");
+    PlvList::SearchResultsState state = menu.Shown();
+    ASSERT_EQ(state.Count(), 500 + 1 + 1); // the hits, one setting, the Run row
+    EXPECT_EQ(state.runRowIndex, 501);
+    for (int32_t row = 0; row < 500; row++)
+        ASSERT_EQ(state.Made(row), nullptr) << "row " << row << " was made before it was read";
+    EXPECT_EQ(state.At(500).name, L"Tool settings");
+    EXPECT_EQ(state.At(501).name, L"Run \"tool\"");
+    EXPECT_EQ(state.At(501).iconIndex, 7);
+
+    // Read out of order: each row is the row of the hit at its place, made once.
+    for (int32_t row : {499, 0, 250, 1, 250}) {
+        const ListItem& made = state.At(row);
+        const ListItem expected = PlvList::ResultRowFromHit(menu.all[static_cast<size_t>(row)]);
+        EXPECT_EQ(made.name, expected.name) << "row " << row;
+        EXPECT_EQ(made.path, expected.path) << "row " << row;
+        EXPECT_EQ(state.Made(row), &made) << "row " << row;
+        EXPECT_EQ(&PlvList::ResultRowFolder(state, row, made), menu.all[static_cast<size_t>(row)].item);
+    }
+    EXPECT_EQ(state.madeRows.size(), 4u);
+    EXPECT_EQ(state.Made(2), nullptr);
+    EXPECT_EQ(state.Made(502), nullptr);
+
+    // A new text forgets the rows of the last.
+    PlvList::BuildHitRows(state, menu.index.Find(PlvSearch::ModePlainText, L"tool 00"), {}, false, 7);
+    EXPECT_EQ(state.Count(), 20 + 1);
+    EXPECT_TRUE(state.madeRows.empty());
+    EXPECT_EQ(state.At(2).name, L"Tool 001 (Left)");
+}
+
+TEST(SearchHitRows, FrozenRowsKeepWhatWasReadAndNeedTheIndexNoMore)
+{
+    ManyHits menu(40);
+    PlvList::SearchResultsState state = menu.Shown({Row(L"tool.txt", L"C:\\d\\tool.txt")});
+    const int32_t count = state.Count();
+    const int32_t runRow = state.runRowIndex;
+    // A shown row whose icon arrived: the frozen row is that row, not one made afresh.
+    ProgramsView::ProgramIcons icons;
+    icons.paths = {state.At(5).path};
+    icons.icons = {42};
+    std::vector<const ListItem*> changed;
+    PlvList::ApplyIconsToResultRows(state, icons, changed);
+    ASSERT_EQ(changed.size(), 1u);
+
+    ListView list;
+    list.root = &state.resultsRoot;
+    list.rowSource = &state;
+    EXPECT_EQ(PlvList::Rows(list).size(), static_cast<size_t>(count)) << "a list reading every row freezes them";
+    EXPECT_EQ(state.programHits.Size(), 0u);
+    EXPECT_TRUE(state.madeRows.empty());
+    menu.index.Clear();
+    ASSERT_EQ(state.Count(), count);
+    EXPECT_EQ(state.runRowIndex, runRow);
+    for (int32_t row = 0; row < 80; row++) {
+        EXPECT_EQ(state.At(row).name, menu.all[static_cast<size_t>(row)].name) << "row " << row;
+        EXPECT_EQ(&PlvList::ResultRowFolder(state, row, state.At(row)), menu.all[static_cast<size_t>(row)].item);
+    }
+    EXPECT_EQ(state.At(5).iconIndex, 42);
+    EXPECT_EQ(state.At(80).name, L"Tool settings");
+    EXPECT_EQ(state.At(81).name, L"tool.txt");
+    EXPECT_EQ(state.At(runRow).name, L"Run \"tool\"");
+}
+
+TEST(SearchHitRows, DroppedHitsLeaveTheRowsAfterThemAndTheRunRow)
+{
+    ManyHits menu(50);
+    PlvList::SearchResultsState state = menu.Shown({Row(L"tool.txt", L"C:\\d\\tool.txt")});
+    (void)state.At(3);
+    ASSERT_EQ(state.runRowIndex, 102);
+    PlvList::DropResultHits(state);
+    EXPECT_EQ(state.Count(), 3);
+    EXPECT_EQ(state.runRowIndex, 2);
+    EXPECT_TRUE(state.madeRows.empty());
+    EXPECT_EQ(state.At(0).name, L"Tool settings");
+    EXPECT_EQ(state.At(state.runRowIndex).name, L"Run \"tool\"");
+}
+
+TEST(SearchHitRows, TheKeptSelectionMakesOnlyTheRowsWithItsPath)
+{
+    ManyHits menu(250);
+    const std::wstring path = menu.all[301].item->path;
+    PlvList::SearchResultsState state = menu.Shown({Row(L"shared.txt", path.c_str())});
+    ListItem selected = state.At(301);
+    ListItem renamed = Row(L"Renamed", path.c_str());
+    ListItem file = Row(L"shared.txt", path.c_str());
+    ListItem gone = Row(L"Gone", L"C:\\gone.lnk");
+    struct Case {
+        const ListItem* old;
+        bool wasRun;
+        int32_t kept;
+    } cases[] = {
+        {&selected, false, 301}, // path and name
+        {&renamed, false, 301},  // the path alone: its first row
+        {&file, false, 501},     // the file row of the same path, after the setting
+        {&gone, false, 0},       // gone: as a fresh fill
+        {nullptr, false, 0},     // nothing was selected
+        {&selected, true, 502},  // the Run row stays the Run row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlvList::KeptSelection(c.old, c.wasRun, state), c.kept) << (c.old ? Printable(c.old->name) : "none");
+    EXPECT_EQ(state.madeRows.size(), 1u) << "only the hit with the path was made";
+
+    PlvList::SearchResultsState empty;
+    EXPECT_EQ(PlvList::KeptSelection(&selected, false, empty), -1);
+}
+
+TEST(SearchHitRows, ArrivingIconsReachTheRowsMadeAndMakeNoOther)
+{
+    ManyHits menu(30);
+    PlvList::SearchResultsState state = menu.Shown({Row(L"tool.txt", L"C:\\d\\tool.txt")});
+    const ListItem& made = state.At(2);
+    ProgramsView::ProgramIcons icons;
+    icons.paths = {made.path, menu.all[9].item->path, L"C:\\d\\tool.txt"};
+    icons.icons = {11, 12, 13};
+    std::vector<const ListItem*> changed;
+    PlvList::ApplyIconsToResultRows(state, icons, changed);
+    EXPECT_EQ(made.iconIndex, 11);
+    EXPECT_EQ(state.At(61).iconIndex, 13);
+    EXPECT_EQ(state.Made(9), nullptr) << "a row not shown is made when read, from its tree item";
+    std::sort(changed.begin(), changed.end());
+    std::vector<const ListItem*> expected = {&made, &state.At(61)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(changed, expected);
 }
 
 TEST(ResultSelectionKeys, MovesClampedToTheRows)

@@ -13,6 +13,7 @@
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
+#include "listview/Scroll.h"
 
 #include "MenuFixture.h"
 #include "Support.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <memory>
 
@@ -196,6 +198,91 @@ TEST_F(ResultsWindowTest, AFolderFoundBySearchOpensTheShownTreesOwnFolder)
     const int32_t runRow = PlvList::SearchState().runRowIndex;
     const ListItem& run = PlvList::Rows(results)[static_cast<size_t>(runRow)];
     EXPECT_EQ(&PlvList::ShownResultFolder(runRow, run), &run);
+}
+
+TEST_F(ResultsWindowTest, ThousandsOfHitsMakeOnlyTheRowsShownOrMovedTo)
+{
+    // 3,000 programs that all match, put into the tree out of their order.
+    constexpr int Many = 3000;
+    auto* tree = new ProgramsTree(*PlvList::CurrentTree);
+    auto name = [](int i) {
+        wchar_t text[32];
+        swprintf(text, 32, L"PlvFx Many %04d", i);
+        return std::wstring(text);
+    };
+    for (int i = 0; i < Many; i++) {
+        ListItem entry;
+        entry.name = name((i * 7) % Many);
+        entry.path = L"C:\\PlvFx Many\\" + entry.name + L".lnk";
+        tree->root.children.push_back(std::move(entry));
+    }
+    PlvList::ApplyProgramsTree(tree);
+    ASSERT_EQ(PlvList::CurrentTree, tree);
+
+    ListView& results = PlvList::ResultsView;
+    const PlvList::SearchResultsState& state = PlvList::SearchState();
+    PlvList::ShowSearchResults(PlvSearch::ModePlainText, L"PlvFx Many", true);
+    ASSERT_EQ(PlvList::RowCount(results), Many + 1);
+    EXPECT_EQ(state.runRowIndex, Many);
+    const int visible = PlvList::VisibleRows(results);
+    ASSERT_GT(visible, 2);
+    ASSERT_LT(visible, 200);
+
+    // What a paint of the list reads: the rows on screen, in their order.
+    RECT client = {};
+    GetClientRect(results.hwnd, &client);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    auto paint = [&] { SendMessageW(results.hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT); };
+    auto expectShownNames = [&] {
+        for (int row = results.firstRow; row < results.firstRow + visible && row < Many; row++)
+            EXPECT_EQ(PlvList::RowAt(results, row).name, name(row)) << "row " << row;
+    };
+    paint();
+    // The rows on screen, a last one partly, and the selected first row.
+    EXPECT_GE(state.madeRows.size(), static_cast<size_t>(visible));
+    EXPECT_LE(state.madeRows.size(), static_cast<size_t>(visible) + 2);
+    expectShownNames();
+
+    // Ten pages down: the selection moves, the list follows it and the selection stays (a
+    // scroll must not drop it: Enter starts it).
+    for (int page = 0; page < 10; page++)
+        EXPECT_TRUE(PlvList::SearchResultsKey(VK_NEXT));
+    EXPECT_EQ(results.hoverRow, 10 * visible);
+    EXPECT_TRUE(PlvList::SearchResultsKey(VK_UP));
+    EXPECT_EQ(results.hoverRow, 10 * visible - 1);
+    EXPECT_TRUE(PlvList::SearchResultsKey(VK_DOWN));
+    paint();
+    expectShownNames();
+    EXPECT_LE(state.madeRows.size(), static_cast<size_t>(3 * visible + 12)) << "two screens and the rows passed";
+
+    // Files arriving keep the selected hit selected, found by what it is.
+    const int selected = results.hoverRow;
+    ASSERT_GE(selected, 0);
+    const int32_t sequence = PlvList::SearchState().fileSequence;
+    ASSERT_GT(sequence, 0);
+    PlvList::TakeFileResults(sequence, L"PlvFx Many", PlvSearch::ModePlainText, {FileRow(L"PlvFx Many.txt")});
+    EXPECT_EQ(PlvList::RowCount(results), Many + 2);
+    EXPECT_EQ(results.hoverRow, selected);
+    EXPECT_EQ(PlvList::RowAt(results, selected).name, name(selected));
+    paint();
+    EXPECT_LE(state.madeRows.size(), static_cast<size_t>(visible + 4)) << "the rows of one screen and the selection";
+
+    // The end of the list: the last hits, the file, the Run row.
+    PlvList::ScrollToRow(results, Many + 2 - visible);
+    paint();
+    expectShownNames();
+    EXPECT_EQ(PlvList::RowAt(results, Many).name, L"PlvFx Many.txt");
+    EXPECT_EQ(PlvList::RowAt(results, Many + 1).name, L"Run \"PlvFx Many\"");
+    EXPECT_LE(state.madeRows.size(), static_cast<size_t>(2 * visible + 4));
+
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    PlvList::HideSearchResults();
 }
 
 TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTree)

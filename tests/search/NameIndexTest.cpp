@@ -267,6 +267,83 @@ TEST(NameIndex, AWordStartFollowsWhatTheLibraryCallsNeitherLetterNorDigit)
     }
 }
 
+TEST(NameIndex, AWordStartFarIntoALongNameIsReadFromTheNameItself)
+{
+    // The first places of a name answer from a mask made with the folded name; the places past it
+    // read the name: a match on either side of that edge has the flag of a search from scratch.
+    ListItem root;
+    root.isFolder = true;
+    std::vector<std::pair<size_t, wchar_t>> placed;
+    for (size_t place : {1u, 62u, 63u, 64u, 65u, 130u}) {
+        for (wchar_t before : {L' ', L'a', L'-', L'7', L'\u00C9', L'\u3000'}) {
+            std::wstring name = std::wstring(place - 1, L'x') + before + L"qz tail";
+            root.children.push_back(Entry(name, L"C:\\Long" + std::to_wstring(placed.size())));
+            placed.emplace_back(place, before);
+        }
+    }
+    std::vector<SearchRoot> roots = {SearchRoot{&root, std::wstring(), 0}};
+    NameIndex index;
+    index.Build(roots);
+    for (int32_t mode : {PlvSearch::ModeWildcards, PlvSearch::ModePlainText}) {
+        for (const wchar_t* text : {L"qz", L"q?", L"qz*l", L"QZ T"})
+            ExpectSame(index, roots, mode, text);
+    }
+    std::vector<SearchHit> hits = index.Match(PlvSearch::ModePlainText, L"qz");
+    ASSERT_EQ(hits.size(), placed.size());
+    for (const SearchHit& hit : hits) {
+        const size_t at = hit.item->name.find(L"qz");
+        EXPECT_EQ(hit.atWordStart, !std::iswalnum(hit.item->name[at - 1]))
+            << "place " << at << " after unit " << static_cast<int>(hit.item->name[at - 1]);
+    }
+}
+
+TEST(NameIndex, AHitListReadInAnyOrderGivesTheHitsOfAFullMatch)
+{
+    ProgramsTree tree = FixtureTree();
+    ListItem leftRoot;
+    std::vector<SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &tree, FixtureLeft());
+    NameIndex index;
+    index.Build(roots);
+    for (int32_t mode : {PlvSearch::ModeWildcards, PlvSearch::ModePlainText, PlvSearch::ModeRegex}) {
+        for (const wchar_t* text : {L"help", L"e", L"foo", L"*r", L"zzz"}) {
+            std::vector<SearchHit> scratch = PlvSearch::Match(roots, mode, text);
+            PlvSearch::HitList list = index.Find(mode, text);
+            ASSERT_EQ(list.Size(), scratch.size()) << "mode " << mode << " text " << Printable(text);
+            // From the last to the first: a hit is named from its place, not from the one read before.
+            std::vector<SearchHit> read(list.Size());
+            for (size_t i = list.Size(); i-- > 0;) {
+                read[i] = list.Hit(i);
+                EXPECT_EQ(list.Item(i), scratch[i].item);
+                EXPECT_EQ(list.Name(i), scratch[i].name);
+            }
+            EXPECT_EQ(Described(read), Described(scratch)) << "mode " << mode << " text " << Printable(text);
+        }
+    }
+}
+
+TEST(NameIndex, AHitListOfAnIndexBuiltAgainOrClearedGivesNothing)
+{
+    ProgramsTree tree = FixtureTree();
+    ListItem leftRoot;
+    std::vector<SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &tree, {});
+    NameIndex index;
+    index.Build(roots);
+    PlvSearch::HitList before = index.Find(PlvSearch::ModePlainText, L"help");
+    ASSERT_GT(before.Size(), 0u);
+    EXPECT_TRUE(before.Valid());
+    index.Build(roots);
+    PlvSearch::HitList after = index.Find(PlvSearch::ModePlainText, L"help");
+    EXPECT_TRUE(after.Valid());
+    EXPECT_FALSE(before.Valid()) << "its entries may be gone with the old tree";
+    EXPECT_EQ(before.Item(0), nullptr);
+    EXPECT_EQ(before.Name(0), L"");
+    EXPECT_EQ(before.Hit(0).item, nullptr);
+    index.Clear();
+    EXPECT_FALSE(after.Valid());
+    EXPECT_EQ(after.Item(0), nullptr);
+    EXPECT_FALSE(PlvSearch::HitList().Valid());
+}
+
 TEST(NameIndex, TheKeptSettingsMatchAsTheirListDid)
 {
     // The settings' search before its names were folded once: the matcher over an unnamed

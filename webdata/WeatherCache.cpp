@@ -1,0 +1,243 @@
+#include "webdata/Weather.h"
+
+#include "app/App.h"
+#include "app/lang/Lang.h"
+#include "webdata/Http.h"
+#include "widgets/FeedsData.h"
+
+#include <shlobj.h>
+#include <winhttp.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace PlvWeather {
+
+namespace {
+
+constexpr const wchar_t* ServiceHost = L"api.met.no";
+constexpr const wchar_t* ContactAddress = L"https://tavik.app/start-menu";
+constexpr uint64_t MaxCacheBytes = 2 * 1024 * 1024;
+constexpr uint64_t Hour = 36000000000ULL;
+constexpr uint64_t NordicInterval = 18000000000ULL;
+constexpr uint64_t Interval = 108000000000ULL;
+
+std::mutex ServiceBaseLock;
+std::wstring ServiceBaseOverride;
+
+std::wstring PlaceText(const wchar_t* format, double latitude, double longitude)
+{
+    wchar_t text[160];
+    swprintf(text, 160, format, latitude, longitude);
+    return text;
+}
+
+uint64_t ReadUnsigned(const std::string& text)
+{
+    return _strtoui64(text.c_str(), nullptr, 10);
+}
+
+bool HttpTime(const std::wstring& text, uint64_t& time)
+{
+    SYSTEMTIME system{};
+    FILETIME file{};
+    if (text.empty() || !WinHttpTimeToSystemTime(text.c_str(), &system) || !SystemTimeToFileTime(&system, &file))
+        return false;
+    time = ((uint64_t)file.dwHighDateTime << 32) | file.dwLowDateTime;
+    return true;
+}
+
+} // namespace
+
+std::wstring ServiceBase()
+{
+    std::lock_guard<std::mutex> lock(ServiceBaseLock);
+    return ServiceBaseOverride.empty() ? std::wstring(L"https://") + ServiceHost : ServiceBaseOverride;
+}
+
+void SetServiceBaseForTests(const std::wstring& base)
+{
+    std::lock_guard<std::mutex> lock(ServiceBaseLock);
+    ServiceBaseOverride = base;
+}
+
+std::wstring CreditLink()
+{
+    return std::wstring(L"https://") + ServiceHost + L"/doc/License";
+}
+
+const std::wstring& UserAgent()
+{
+    // Never destroyed: fetch threads may still run while the process exits.
+    static const std::wstring* const agent = [] {
+        wchar_t text[96];
+        swprintf(text, 96, L"TAVIK-Start-Menu/%.1f.%d (+%ls)", PlvApp::VersionNumber(), (int)PlvApp::BuildNumber(),
+                 ContactAddress);
+        return new std::wstring(text);
+    }();
+    return *agent;
+}
+
+std::wstring CachePath(double latitude, double longitude)
+{
+    wchar_t* folder = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) && folder)
+        path = std::wstring(folder) + L"\\TAVIK\\Pilvandor\\Weather\\" +
+               PlvWidgets::CacheName(PlaceText(L"%.4f,%.4f", latitude, longitude));
+    CoTaskMemFree(folder);
+    return path;
+}
+
+bool IsNordic(double latitude, double longitude)
+{
+    return latitude >= 53 && latitude <= 72 && longitude >= -10 && longitude <= 35;
+}
+
+uint64_t NextFetchTime(double latitude, double longitude)
+{
+    const std::wstring base = CachePath(latitude, longitude);
+    if (base.empty())
+        return 0;
+    ForecastCache cache;
+    ReadMeta(base, cache);
+    if (cache.fetched == 0)
+        return 0;
+    const uint64_t next = cache.fetched + (IsNordic(latitude, longitude) ? NordicInterval : Interval);
+    return next > cache.expires ? next : cache.expires;
+}
+
+bool ReadCacheFile(const std::wstring& path, std::string& bytes)
+{
+    bytes.clear();
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && (uint64_t)size.QuadPart <= MaxCacheBytes;
+    if (ok && size.QuadPart > 0) {
+        bytes.resize((size_t)size.QuadPart);
+        DWORD got = 0;
+        ok = ReadFile(file, bytes.data(), (DWORD)bytes.size(), &got, nullptr) && got == bytes.size();
+    }
+    CloseHandle(file);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
+void ReadMeta(const std::wstring& basePath, ForecastCache& cache)
+{
+    std::string text;
+    if (!ReadCacheFile(basePath + L".meta", text))
+        return;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (key == "fetched")
+            cache.fetched = ReadUnsigned(value);
+        else if (key == "expires")
+            cache.expires = ReadUnsigned(value);
+        else if (key == "lastmodified")
+            cache.lastModified.assign(value.begin(), value.end());
+    }
+    for (wchar_t& unit : cache.lastModified)
+        unit = (wchar_t)(unsigned char)unit;
+}
+
+bool WriteMeta(const std::wstring& basePath, const ForecastCache& cache)
+{
+    std::string printable;
+    for (wchar_t unit : cache.lastModified) {
+        if (unit >= 32 && unit <= 126)
+            printable += (char)unit;
+    }
+    char numbers[96];
+    snprintf(numbers, sizeof(numbers), "fetched=%llu\r\nexpires=%llu\r\n", (unsigned long long)cache.fetched,
+             (unsigned long long)cache.expires);
+    return PlvWidgets::WriteCacheFile(basePath + L".meta", numbers + ("lastmodified=" + printable + "\r\n"));
+}
+
+ForecastCache FetchForecast(double latitude, double longitude, bool network)
+{
+    ForecastCache cache;
+    const std::wstring base = CachePath(latitude, longitude);
+    if (base.empty()) {
+        cache.error = PlvLang::Translate(L"No folder for the forecast (LOCALAPPDATA).");
+        return cache;
+    }
+    ReadMeta(base, cache);
+    if (!ReadCacheFile(base + L".json", cache.json))
+        cache.json.clear();
+    const uint64_t now = Now();
+    if (!network)
+        return cache;
+    uint64_t next = 0;
+    if (cache.fetched != 0) {
+        next = cache.fetched + (IsNordic(latitude, longitude) ? NordicInterval : Interval);
+        if (cache.expires > next)
+            next = cache.expires;
+    }
+    if (now < next)
+        return cache;
+
+    const std::wstring url =
+        ServiceBase() + PlaceText(L"/weatherapi/locationforecast/2.0/compact?lat=%.4f&lon=%.4f", latitude, longitude);
+    PlvHttp::Request request;
+    request.userAgent = UserAgent();
+    if (!cache.json.empty())
+        request.ifModifiedSince = cache.lastModified;
+    const PlvHttp::Result result = PlvHttp::Download(url, 15000, MaxCacheBytes, request);
+    cache.fetchedNow = true;
+    if (!PlvHttp::IsNotReached(result.error))
+        cache.fetched = now;
+    uint64_t expires = 0;
+    const bool hasExpires = HttpTime(result.expires, expires);
+
+    if (result.error == 0 && (result.status == 200 || result.status == 203) && !result.body.empty()) {
+        ForecastCache fresh;
+        fresh.json = result.body;
+        Forecast forecast;
+        std::wstring readerError;
+        // Only a document the reader accepts replaces the last good forecast: a proxy's or a portal's
+        // page answered with 200 must not destroy it.
+        if (!ParseForecast(fresh, forecast, &readerError)) {
+            cache.error = PlvLang::Format(L"MET Norway's answer was not understood: %1", readerError);
+        } else if (PlvWidgets::WriteCacheFile(base + L".json", result.body)) {
+            cache.json = result.body;
+            cache.expires = hasExpires ? expires : now + Hour;
+            cache.lastModified = result.lastModified;
+        } else {
+            // The new Last-Modified must not sit beside the old document: the service would answer 304
+            // and the old forecast would pass for current. The new one is still shown this time.
+            cache.json = result.body;
+        }
+    } else if (result.error == 0 && result.status == 304) {
+        if (hasExpires)
+            cache.expires = expires;
+    } else if (PlvHttp::IsNotReached(result.error)) {
+        cache.error = PlvLang::Translate(L"MET Norway could not be reached: is this PC on the internet, and does its "
+                                         L"firewall let TAVIK Start Menu out?");
+    } else if (result.error != 0) {
+        cache.error = PlvLang::Format(L"MET Norway not reached (error %1).", std::to_wstring(result.error));
+    } else {
+        cache.error = PlvLang::Format(L"MET Norway answered %1.", std::to_wstring((int32_t)result.status));
+    }
+    // A failed meta write leaves the entry due, which only asks the service again early.
+    (void)WriteMeta(base, cache);
+    return cache;
+}
+
+} // namespace PlvWeather
