@@ -150,6 +150,18 @@ std::vector<FeedLine> FeedLines(const Live& live);
 std::wstring AddressHost(const std::wstring& address);
 bool WeatherIsMetric(const Settings& settings);
 bool RegionIsMetric();
+// Degrees rounded half away from zero, with "C" or "F" when asked; millimetres or inches per the units.
+std::wstring TemperatureText(double celsius, bool metric, bool withUnit);
+std::wstring PrecipitationText(double millimetres, bool metric);
+// A chosen place (both coordinates) or this PC's location.
+bool WeatherHasPlace(const Settings& settings);
+// What PaintWeather draws: the prompt instead of everything, else how many hour columns and day lines.
+struct WeatherCounts {
+    bool prompt = false;
+    int hours = 0;
+    int days = 0;
+};
+WeatherCounts CountWeather(const Live& live);
 // WeatherLat "," WeatherLon, and "|here" when this PC's location is asked for: results of another key
 // belong to an older place.
 std::wstring WeatherPlaceKey(const Settings& settings);
