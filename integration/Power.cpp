@@ -448,4 +448,11 @@ bool TimerDialog(HWND, bool, int)
     return false;
 }
 
+std::vector<std::pair<std::wstring, std::wstring>> ReadTimers(int, std::wstring& error)
+{
+    error.clear();
+    return {};
+}
+
+
 } // namespace PlvPower

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PlvPower {
@@ -144,6 +145,11 @@ void SetPowerButtonsGateForTests(bool (*gate)());
 HFONT GlyphFont(int pixelHeight);
 // The check-mark glyph in the colour, premultiplied, as a square 32-bit bitmap at least 8 pixels wide.
 HBITMAP CheckGlyphBitmap(int dpi, COLORREF colour);
+
+// The program's own timers of a kind (0 the power timers, 1 the lock timer) as pairs of English label and
+// next-run text. The timers live in Task Scheduler, which the program does not ask yet: none are set.
+std::vector<std::pair<std::wstring, std::wstring>> ReadTimers(int kind, std::wstring& error);
+
 void SetMenuCheckGlyph(HMENU menu, UINT id, int dpi);
 
 // The power timers are not built yet: the dialog is cancelled at once.
