@@ -4,6 +4,7 @@
 #include "app/Palette.h"
 #include "app/Screen.h"
 #include "launch/Launch.h"
+#include "panels/Tabs.h"
 #include "search/SearchBox.h"
 
 #include <windows.h>
@@ -123,6 +124,8 @@ public:
     // One shot, right after an activation: the focus handed to the search edit once more from a
     // message of its own (see the activation in MainWindowProc.cpp).
     static constexpr UINT_PTR TimerRenewFocus = 22282;
+    // The scrolling name of the hovered bottom panel entry.
+    static constexpr UINT_PTR TimerNameScroll = 22281;
 
     HWND hwnd = nullptr;
     bool floating = true;
@@ -163,6 +166,11 @@ public:
     int userPictureSize = 0;
     COLORREF userPictureColour = 0;
     HWND tooltips = nullptr;
+    // The bottom panel as last read from the store (see MainBottom.h), and how many of its
+    // entries' tooltips are registered.
+    PlvTabs::Model bottom;
+    int bottomTipCount = 0;
+    static constexpr int BottomTipFirstId = 1000;
     bool lockAvailable = true;
     PlvSearch::SearchBox searchBox;
     // Set only while Enter runs a regular expression (SetMatch calls the runner synchronously).

@@ -2,6 +2,7 @@
 // the splitter drags with the dotted line that shows where the splitter goes.
 #include "app/MainWindow.h"
 
+#include "app/MainBottom.h"
 #include "app/MainLayout.h"
 #include "app/Settings.h"
 
@@ -10,7 +11,9 @@ MainLayout MainWindow::GetLayout() const
     RECT client = {};
     if (hwnd)
         GetClientRect(hwnd, &client);
-    return MainLayout::Compute(client.right, client.bottom, dpi, leftWidthUser, nullptr, recentWidthUser,
+    // The window's own copy of the slots: a layout on every mouse move reads no registry.
+    std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(*this);
+    return MainLayout::Compute(client.right, client.bottom, dpi, leftWidthUser, &slotTexts, recentWidthUser,
                                widgetsHeightUser);
 }
 
@@ -94,6 +97,7 @@ void MainWindow::OnMouseMove(POINT point)
     bool hot = kind == 11 || kind == 12 || kind == 13 || kind == 16 || kind == 18 || kind == 19 || kind == 20 ||
                kind == 22 || kind == 23 || (kind == 17 && lockAvailable);
     SetHover(hot ? kind : 0, kind == 22 ? FooterButtonIndex(point) : -1);
+    PlvTabs::SetHotEntry(*this, kind == HitBottomEntry ? PlvTabs::EntryAt(point, GetLayout().BottomPanel()) : -1);
 }
 
 void MainWindow::OnLeftButtonDown(POINT point)

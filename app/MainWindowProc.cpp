@@ -1,5 +1,6 @@
 // What each message means for the main window.
 #include "app/MainWindow.h"
+#include "app/MainBottom.h"
 
 #include "app/App.h"
 #include "app/Log.h"
@@ -187,6 +188,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 PrepareShow();
             return 0;
         }
+        if (wParam == TimerNameScroll) {
+            PlvTabs::OnNameScrollTimer(*this);
+            return 0;
+        }
         if (wParam == TimerRenewFocus) {
             KillTimer(hwnd, TimerRenewFocus);
             if (searchBox.historyEdit && GetActiveWindow() == hwnd && GetFocus() == searchBox.historyEdit) {
@@ -230,6 +235,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (!moving && !splitterDrag) {
             SetHoverCorner(0);
             SetHover(0, -1);
+            PlvTabs::SetHotEntry(*this, -1);
         }
         return 0;
     case MsgHideUnlessPinned:
@@ -278,10 +284,13 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         // The rows' own width decides the panel's width again.
         if (!ForgetLeftWidth())
             PlvLog::Print("menu", "left panel: the user's width could not be forgotten");
+        leftWidthUser = -1;
+        PlvTabs::Reload(*this);
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case PlvList::MsgListsChanged:
+        PlvTabs::Reload(*this);
         ReapplySearch();
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);

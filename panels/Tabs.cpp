@@ -490,6 +490,20 @@ void ForgetUndo()
     undoPresent = false;
 }
 
+bool RowForEntry(const std::wstring& id, PlvLeftUser::Row& row)
+{
+    row = {};
+    if (IsFileEntry(id))
+        return ParseFileEntry(id, row);
+    std::wstring name = PlvCollections::NameOf(id);
+    if (name.empty())
+        return false;
+    row.kind = PlvLeftUser::RowCollection;
+    row.name = name;
+    row.path = id;
+    return true;
+}
+
 std::wstring ShownName(const std::wstring& slot)
 {
     if (slot.empty())

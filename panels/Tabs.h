@@ -21,6 +21,34 @@ struct BottomEntry {
 
 namespace PlvTabs {
 
+// The main window's copy of the panel, rebuilt whole by every reload, with the hover and name
+// scrolling of the hot file or folder entry and the panel's own drag.
+struct Model {
+    std::vector<std::wstring> slots;
+    std::vector<BottomEntry> entries;
+    std::vector<int32_t> iconIndices; // per entry; -1 for a collection
+    std::vector<bool> missing;        // per entry: a file or folder whose path is surely gone
+    std::wstring currentId;
+    int32_t hotEntry = -1;
+    int32_t scrollOffset = 0;
+    int32_t scrollPhase = 0; // 0 waiting, 1 scrolling, 2 resting at the end, 3 resting at the start
+    int32_t cutCount = 0;
+    UINT scrollTimerMs = 0;  // the period the name scroll timer was last set to; 0 when stopped
+    // The panel's own drag.
+    bool pressPending = false;
+    bool dragging = false;
+    std::wstring pressedId;
+    PlvLeftUser::DropPlace dropPlace;
+    RECT dropMarker{};
+    // An outside drag over the band: the hit of its last hover (-1 none) and whether it is over it.
+    int32_t hoverHit = -1;
+    bool overBand = false;
+};
+
+// A file or folder entry's row; else a collection row named after the collection; false with
+// the row reset when the id names neither.
+[[nodiscard]] bool RowForEntry(const std::wstring& id, PlvLeftUser::Row& row);
+
 // A slot's forms: "" empty (stored as "-"), "|N" a separator, "@N" TAB row text a file or folder
 // entry, any other text a collection's id.
 const wchar_t* TabsKey(); // "Software\TAVIK\Pilvandor\Tabs"
