@@ -113,6 +113,10 @@ public:
 
     // Private messages and timers of the window.
     static constexpr UINT MsgHideUnlessPinned = PlvLaunch::MsgHideUnlessPinned;
+    static constexpr UINT MsgBottomPanelDrop = WM_APP + 0x19;
+    static constexpr UINT MsgNewCollectionFromDrop = WM_APP + 0x1A;
+    static constexpr UINT MsgUndoLastMove = WM_APP + 0x1B;
+    static constexpr UINT MsgStripDrop = WM_APP + 0x1E;
     static constexpr UINT MsgScreensChanged = WM_APP + 0x25;
     static constexpr UINT MsgStartDrag = WM_APP + 0x26;
     static constexpr UINT MsgHostRequest = WM_APP + 0x28;
@@ -310,6 +314,7 @@ private:
     void OnActivateApp(bool active, DWORD threadId);
     void OnMouseMove(POINT point);
     void OnLeftButtonDown(POINT point);
+    void OnRightButtonUp(POINT point);
     void SetHoverCorner(int corner);
     void Destroyed();
 };

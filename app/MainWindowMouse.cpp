@@ -62,9 +62,15 @@ int MainWindow::FooterButtonIndex(POINT point) const
     return MainLayout::FooterButtonAt(point, GetLayout());
 }
 
-bool MainWindow::ClickControl(int kind, int)
+bool MainWindow::ClickControl(int kind, int index)
 {
     switch (kind) {
+    case HitBottomEntry:
+        PlvTabs::Activate(*this, index);
+        return true;
+    case HitBottomPlus:
+        PlvTabs::PlusMenu(*this);
+        return true;
     case HitPin:
         TogglePin();
         return true;
@@ -80,6 +86,10 @@ bool MainWindow::ClickControl(int kind, int)
 
 void MainWindow::OnMouseMove(POINT point)
 {
+    if (PlvTabs::PressOrDragUnderWay(*this)) {
+        PlvTabs::OnDragMove(*this);
+        return;
+    }
     if (splitterDrag) {
         SplitterStep();
         return;
@@ -104,8 +114,19 @@ void MainWindow::OnLeftButtonDown(POINT point)
 {
     int kind = HitAt(point);
     int index = kind == 22 ? FooterButtonIndex(point) : -1;
+    if (kind == HitBottomEntry)
+        index = PlvTabs::EntryAt(point, GetLayout().BottomPanel());
     // A click on a control also moves the keyboard zone to it.
     (void)FocusClickedControl(kind, index);
+    if (kind == HitBottomEntry) {
+        // A file or folder entry opens when the button comes up without a drag; a collection
+        // becomes current at once.
+        if (index >= 0 && index < static_cast<int>(bottom.entries.size()) &&
+            !bottom.entries[static_cast<size_t>(index)].isFile)
+            PlvTabs::Activate(*this, index);
+        PlvTabs::BeginPress(*this, index);
+        return;
+    }
     if (ClickControl(kind, index))
         return;
     if (kind == HitLeftSplitter || kind == HitRightSplitter || kind == HitWidgetsSplitter) {
@@ -113,6 +134,26 @@ void MainWindow::OnLeftButtonDown(POINT point)
         return;
     }
     BeginMove(kind >= 1 && kind <= 8 ? kind : 0);
+}
+
+void MainWindow::OnRightButtonUp(POINT point)
+{
+    const PlvTabs::PanelRects panel = GetLayout().BottomPanel();
+    POINT screen = point;
+    ClientToScreen(hwnd, &screen);
+    int entry = PlvTabs::EntryAt(point, panel);
+    if (entry >= 0) {
+        PlvTabs::EntryMenu(*this, entry, screen);
+        return;
+    }
+    int separator = PlvTabs::SeparatorAt(point, panel);
+    if (separator >= 0) {
+        PlvTabs::SeparatorMenu(*this, separator, screen);
+        return;
+    }
+    int hit = PlvTabs::HitTest(point, panel);
+    if (hit <= -100)
+        PlvTabs::BackgroundMenu(*this, -hit - 100, screen);
 }
 
 namespace {

@@ -165,6 +165,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) {
+            // The first that applies: a bottom panel drag, a splitter drag, a move, the lists.
+            if (PlvTabs::EndDrag(*this))
+                return 0;
             if (splitterDrag)
                 EndSplitterDrag(true);
             else if (moving)
@@ -217,15 +220,43 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnLeftButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_LBUTTONUP:
-        if (splitterDrag) {
+        if (PlvTabs::PressOrDragUnderWay(*this)) {
+            PlvTabs::FinishDrag(*this, true, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        } else if (splitterDrag) {
             EndSplitterDrag(false);
         } else if (moving) {
             MoveStep();
             EndMove(false);
         }
         return 0;
+    case WM_RBUTTONDOWN:
+        // A right press only ends a drag of the bottom panel; its release opens no menu then.
+        if (PlvTabs::EndDrag(*this)) {
+            PlvList::SwallowNextRightUp();
+            return 0;
+        }
+        (void)PlvList::IsSwallowedRightUp(WM_RBUTTONDOWN);
+        break;
+    case WM_RBUTTONUP:
+        if (!PlvList::IsSwallowedRightUp(WM_RBUTTONUP))
+            OnRightButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case MsgBottomPanelDrop:
+        return PlvTabs::OnDropMessage(*this, wParam, lParam);
+    case MsgNewCollectionFromDrop:
+        PlvTabs::OnNewCollectionFromDrop(*this);
+        return 0;
+    case MsgUndoLastMove:
+        PlvTabs::UndoLastMove(*this);
+        return 0;
+    case MsgStripDrop:
+        PlvTabs::OnStripDropMessage(*this);
+        return 0;
     case WM_CAPTURECHANGED:
-        if (splitterDrag)
+        if (PlvTabs::PressOrDragUnderWay(*this)) {
+            if (reinterpret_cast<HWND>(lParam) != hwnd)
+                (void)PlvTabs::EndDrag(*this);
+        } else if (splitterDrag)
             EndSplitterDrag(true);
         else
             EndMove(false);
