@@ -49,6 +49,14 @@ EntryInfo DescribeEntryIn(const ProgramsTree* tree, const std::wstring& key)
     return info;
 }
 
+std::wstring KeyOf(const std::wstring& path)
+{
+    const ProgramsTree* tree = PlvList::CurrentTree;
+    if (!tree || path.empty())
+        return {};
+    return PlvDefaults::ItemKey(path, tree->userRoot, tree->commonRoot);
+}
+
 EntryInfo DescribeEntry(const std::wstring& key)
 {
     return DescribeEntryIn(PlvList::CurrentTree, key);

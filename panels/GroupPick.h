@@ -26,6 +26,10 @@ EntryInfo DescribeEntryIn(const ProgramsTree* tree, const std::wstring& key);
 // The key looked up in the programs tree the programs list shows.
 EntryInfo DescribeEntry(const std::wstring& key);
 
+// The item key of a path under the shown programs tree's two Programs roots; empty without a
+// tree or for an empty path.
+std::wstring KeyOf(const std::wstring& path);
+
 // Lets the user tick programs under the title; on OK replaces keys (kept keys first, then the
 // newly ticked ones) and returns true. The picker's window is not built yet: it shows nothing
 // and returns false, leaving keys untouched.
