@@ -12,6 +12,7 @@
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
 
+#include "MainWindowSupport.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -625,6 +626,37 @@ TEST_F(BottomPanelDrops, PressesDragsAndTheirMarks)
     PlvTabs::FinishDrag(window, true, target);
     EXPECT_EQ(Names(), (Slots{L"A", L"B", L"F"}));
     EXPECT_TRUE(PlvTabs::HasUndo());
+}
+
+// A press and a release on the same file entry, moving less than the drag distance, opens it.
+TEST_F(BottomPanelDrops, AClickWithinTheDragDistanceOpensAFileEntry)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TempFolder folder;
+    const std::wstring marker = folder.Path() + L"\\opened.txt";
+    const std::wstring shortcut = folder.Path() + L"\\Marker.lnk";
+    ASSERT_TRUE(WriteShortcut(shortcut, BuiltProgram(L"plv_marker.exe"), L"\"" + marker + L"\""));
+    std::vector<std::wstring> slots;
+    PlvLeftUser::Row row = PlvLeftUser::RowForPath(shortcut, false);
+    slots.push_back(PlvTabs::NewFileEntryId(slots, row));
+    MainWindow& window = Open(slots);
+    const PlvTabs::PanelRects panel = Panel();
+    ASSERT_EQ(panel.entries.size(), 1u);
+    POINT point = Middle(panel.entries[0]);
+    POINT screen = point;
+    ClientToScreen(window.hwnd, &screen);
+    SetCursorPos(screen.x, screen.y);
+    Sleep(50);
+    PlvTabs::BeginPress(window, 0);
+    SetCursorPos(screen.x + 1, screen.y);
+    Sleep(50);
+    PlvTabs::OnDragMove(window);
+    EXPECT_FALSE(window.bottom.dragging);
+    PlvTabs::FinishDrag(window, true, {point.x + 1, point.y});
+    EXPECT_FALSE(PlvTabs::PressOrDragUnderWay(window));
+    EXPECT_TRUE(PlvMainWindowTest::WaitFor([&] { return FileExists(marker); }, 10000));
+    if (SUCCEEDED(com))
+        CoUninitialize();
 }
 
 // Another process sending or posting the drop message with a made-up pointer changes nothing.
