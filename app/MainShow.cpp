@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Log.h"
+#include "listview/Results.h"
 
 namespace {
 
@@ -26,8 +27,12 @@ bool MainWindow::Show()
     bool hidden = !IsWindowVisible(hwnd) || IsIconic(hwnd);
 
     // Every show from hidden starts on the programs, not on a collection or folder left open.
-    if (hidden && !currentPlace.empty()) {
+    if (hidden && (!currentPlace.empty() || !PlvList::CurrentPlace().empty())) {
         currentPlace.clear();
+        bottom.currentId.clear();
+        if (!PlvTabs::WriteCurrent(L""))
+            PlvLog::Print("menu", "bottom panel: Current could not be cleared");
+        PlvList::ShowPlace(L"");
         ApplyLayout();
     }
     unsigned long programs = Lap(tick);

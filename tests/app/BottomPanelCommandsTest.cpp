@@ -11,6 +11,7 @@
 #include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
+#include "programs/Arrange.h"
 
 #include "MainWindowSupport.h"
 #include "Support.h"
@@ -79,6 +80,10 @@ protected:
         PlvLeftUser::ForgetCache();
         PlvLeftUser::ForgetUndo();
         PlvTabs::ForgetUndo();
+        // Other tests of this process may leave an undo of the programs order or view settings.
+        PlvArrange::ForgetOrderUndo();
+        PlvAppearance::SetBottomNameChars(20);
+        PlvAppearance::SetBottomIconSize(32);
         ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
         ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
         PlvAppearance::SetBottomIconView(false);
@@ -142,8 +147,12 @@ protected:
     MainWindow& Open(const std::vector<std::wstring>& slots)
     {
         EXPECT_TRUE(PlvTabs::WriteOrder(slots));
+        // Another test of this process may have left a class of the same name with its own procedure.
+        UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         window_ = std::make_unique<MainWindow>();
         EXPECT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        // A size of its own, so that every slot of the tests has its place in the band.
+        SetWindowPos(window_->hwnd, nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         Pump();
         PlvTabs::Reload(*window_);
         seen_.orderWrites = 0;
@@ -353,6 +362,20 @@ TEST_F(BottomPanelCommands, TabCommandsEditDeleteAndMoveToTheLeftPanel)
     EXPECT_TRUE(seen_.boxes.empty());
 }
 
+// Every show from hidden starts on the programs, whichever tab was current.
+TEST_F(BottomPanelCommands, AShowFromHiddenStartsOnThePrograms)
+{
+    const std::wstring a = Collection(L"A");
+    MainWindow& window = Open({a});
+    PlvTabs::Activate(window, 0);
+    ASSERT_EQ(PlvList::CurrentPlace(), a);
+    ShowWindow(window.hwnd, SW_HIDE);
+    window.Show();
+    EXPECT_TRUE(PlvList::CurrentPlace().empty());
+    EXPECT_TRUE(PlvTabs::ReadCurrent().empty());
+    EXPECT_EQ(PlvTabs::CurrentIndex(window), -1);
+}
+
 // A refused roll-back is not reported as "nothing was changed".
 TEST_F(BottomPanelCommands, AFailedRollBackSaysThatPartOfTheChangeStayed)
 {
@@ -439,6 +462,19 @@ protected:
     // A client point in the middle of a rectangle.
     static POINT Middle(const RECT& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
     PlvTabs::PanelRects Panel() { return window_->GetLayout().BottomPanel(); }
+    // Moves the cursor to the screen point and waits until the system reports it there.
+    static bool MoveCursor(POINT screen)
+    {
+        SetCursorPos(screen.x, screen.y);
+        POINT now = {};
+        for (int i = 0; i < 200; i++) {
+            if (GetCursorPos(&now) && now.x == screen.x && now.y == screen.y)
+                return true;
+            Sleep(10);
+            Pump();
+        }
+        return false;
+    }
     static std::vector<CollectionSource> Files(const std::vector<std::wstring>& paths)
     {
         std::vector<CollectionSource> items;
@@ -569,13 +605,7 @@ TEST_F(BottomPanelDrops, PressesDragsAndTheirMarks)
     ASSERT_EQ(panel.entries.size(), 3u);
     auto moveTo = [&](POINT client) {
         ClientToScreen(window.hwnd, &client);
-        SetCursorPos(client.x, client.y);
-        POINT now = {};
-        for (int i = 0; i < 100 && GetCursorPos(&now) && (now.x != client.x || now.y != client.y); i++) {
-            Sleep(10);
-            Pump();
-        }
-        ASSERT_EQ(now.x, client.x);
+        ASSERT_TRUE(MoveCursor(client));
         PlvTabs::OnDragMove(window);
     };
 
@@ -645,13 +675,14 @@ TEST_F(BottomPanelDrops, AClickWithinTheDragDistanceOpensAFileEntry)
     POINT point = Middle(panel.entries[0]);
     POINT screen = point;
     ClientToScreen(window.hwnd, &screen);
-    SetCursorPos(screen.x, screen.y);
-    Sleep(50);
+    ASSERT_TRUE(MoveCursor(screen));
     PlvTabs::BeginPress(window, 0);
-    SetCursorPos(screen.x + 1, screen.y);
-    Sleep(50);
+    ASSERT_TRUE(MoveCursor({screen.x + 1, screen.y}));
     PlvTabs::OnDragMove(window);
-    EXPECT_FALSE(window.bottom.dragging);
+    POINT now = {};
+    GetCursorPos(&now);
+    EXPECT_FALSE(window.bottom.dragging) << "pressed at " << window.bottom.pressPoint.x << ","
+                                         << window.bottom.pressPoint.y << ", cursor at " << now.x << "," << now.y;
     PlvTabs::FinishDrag(window, true, {point.x + 1, point.y});
     EXPECT_FALSE(PlvTabs::PressOrDragUnderWay(window));
     EXPECT_TRUE(PlvMainWindowTest::WaitFor([&] { return FileExists(marker); }, 10000));

@@ -49,6 +49,8 @@ protected:
 
     MainWindow& Open()
     {
+        // Another test of this process may have left a class of the same name with its own procedure.
+        UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         window_ = std::make_unique<MainWindow>();
         EXPECT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
         return *window_;
