@@ -166,6 +166,7 @@ void Activate(MainWindow& window, int entry)
     // Current only says where the next start would open; a refused write loses nothing shown.
     (void)WriteCurrent(model.currentId);
     PlvList::ShowPlace(model.currentId);
+    window.currentPlace = model.currentId;
     if (window.hwnd) {
         RECT band = window.GetLayout().Bottom;
         InvalidateRect(window.hwnd, &band, FALSE);
@@ -239,6 +240,7 @@ std::wstring NewCollection(MainWindow& window, const std::wstring& id, const std
     (void)WriteCurrent(savedId);
     Reload(window);
     PlvList::ShowPlace(window.bottom.currentId);
+    window.currentPlace = window.bottom.currentId;
     if (window.hwnd) {
         window.ApplyLayout();
         InvalidateRect(window.hwnd, nullptr, FALSE);
@@ -433,8 +435,10 @@ void EntryMenu(MainWindow& window, int entry, POINT screen)
         if (!PlvCollections::Delete(id))
             Warn(window, NotRemoved);
         Reload(window);
-        if (PlvList::CurrentPlace() == id)
+        if (PlvList::CurrentPlace() == id) {
             PlvList::ShowPlace(L"");
+            window.currentPlace.clear();
+        }
         if (window.hwnd) {
             window.ApplyLayout();
             InvalidateRect(window.hwnd, nullptr, FALSE);

@@ -8,6 +8,7 @@
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
+#include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "panels/Recent.h"
 
@@ -322,6 +323,12 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case PlvList::MsgListsChanged:
         PlvTabs::Reload(*this);
+        // The list may have left a collection that is gone: the window follows it.
+        if (PlvList::CurrentPlace() != currentPlace) {
+            currentPlace = PlvList::CurrentPlace();
+            if (PlvTabs::CurrentIndex(*this) < 0)
+                currentPlace.clear();
+        }
         ReapplySearch();
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);

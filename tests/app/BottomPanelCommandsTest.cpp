@@ -324,6 +324,7 @@ TEST_F(BottomPanelCommands, TabCommandsEditDeleteAndMoveToTheLeftPanel)
     PlvTabs::Activate(window, 0);
     EXPECT_EQ(PlvTabs::ReadCurrent(), a);
     EXPECT_EQ(PlvList::CurrentPlace(), a);
+    EXPECT_EQ(window.currentPlace, a);
     ASSERT_TRUE(PlvTabs::WriteCurrent(L"marker"));
     PlvTabs::Activate(window, 0);
     EXPECT_EQ(PlvTabs::ReadCurrent(), L"marker");
@@ -352,6 +353,7 @@ TEST_F(BottomPanelCommands, TabCommandsEditDeleteAndMoveToTheLeftPanel)
     PlvTabs::EntryMenu(window, 1, {0, 0});
     EXPECT_EQ(Names(), (Slots{L"A", L"-", L"C"}));
     EXPECT_TRUE(PlvList::CurrentPlace().empty());
+    EXPECT_TRUE(window.currentPlace.empty());
 
     // Move to Left Panel leaves an empty slot; a refused Order puts the left panel's rows back.
     seen_.boxes.clear();
