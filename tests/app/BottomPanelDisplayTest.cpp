@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -315,6 +317,91 @@ TEST_F(BottomPanelDisplay, PaintingDimsMissingFilesDrawsSeparatorsAndNothingForA
         panel.band.bottom = panel.band.top;
         PlvTabs::Paint(window, canvas.dc, panel, line);
         EXPECT_EQ(canvas.Changed(), 0);
+    }
+}
+
+// Shortened names get a tooltip with the whole name; names that fit get none.
+TEST_F(BottomPanelDisplay, ShortenedNamesGetTheirWholeNameAsATooltip)
+{
+    std::vector<std::wstring> slots;
+    slots.push_back(Collection(L"Tab"));
+    FileEntry(slots, L"A name much longer than fifteen", L"C:\\windows\\notepad.exe");
+    FileEntry(slots, L"Short", L"C:\\windows\\regedit.exe");
+    ASSERT_TRUE(PlvTabs::WriteOrder(slots));
+    MainWindow& window = Open();
+    SetWindowPos(window.hwnd, nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlvTabs::Reload(window);
+    window.ApplyLayout();
+    ASSERT_NE(window.tooltips, nullptr);
+    auto tip = [&](UINT id, std::wstring& text) {
+        wchar_t buffer[256] = {};
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.hwnd = window.hwnd;
+        info.uId = id;
+        info.lpszText = buffer;
+        bool found = SendMessageW(window.tooltips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+        text = buffer;
+        return found;
+    };
+    std::wstring text;
+    EXPECT_FALSE(tip(MainWindow::BottomTipFirstId + 0, text)); // a tab
+    EXPECT_TRUE(tip(MainWindow::BottomTipFirstId + 1, text));
+    EXPECT_EQ(text, L"A name much longer than fifteen");
+    EXPECT_FALSE(tip(MainWindow::BottomTipFirstId + 2, text));
+    EXPECT_EQ(window.bottomTipCount, 2);
+    // After a reload without shortened names the tools go.
+    PlvAppearance::SetBottomNameChars(60);
+    window.ApplyLayout();
+    EXPECT_FALSE(tip(MainWindow::BottomTipFirstId + 1, text));
+    EXPECT_EQ(window.bottomTipCount, 0);
+}
+
+// The panel's own drag marks the empty slots and its insertion bar; an outside hover frames its target.
+TEST_F(BottomPanelDisplay, DropMarksShowTheEmptySlotsTheBarAndTheHoveredTarget)
+{
+    std::vector<std::wstring> slots = {Collection(L"A"), Collection(L"B")};
+    ASSERT_TRUE(PlvTabs::WriteOrder(slots));
+    MainWindow& window = Open();
+    PlvTabs::Reload(window);
+    const Palette palette = PlvTheme::WindowPalette();
+    PlvTabs::PanelRects panel;
+    panel.band = {0, 10, 400, 50};
+    panel.entries = {{0, 10, 100, 50}, {100, 10, 200, 50}};
+    panel.slots = {panel.entries[0], panel.entries[1], {200, 10, 300, 50}};
+    panel.slotEntry = {0, 1, -1};
+    panel.slotIsSeparator = {false, false, false};
+    panel.plus = {360, 10, 400, 50};
+    PlvTabs::Model& model = window.bottom;
+    {
+        Canvas canvas;
+        PlvTabs::PaintDropMarks(window, canvas.dc, panel);
+        EXPECT_EQ(canvas.Changed(), 0); // nothing while no drag runs
+    }
+    {
+        // B dragged before A: the bar at A's left edge, the empty slot dotted.
+        model.dragging = true;
+        model.pressedId = slots[1];
+        model.dropPlace = {0, PlvLeftUser::MarkBefore};
+        model.dropMarker = {-1, 10, 2, 50};
+        Canvas canvas;
+        PlvTabs::PaintDropMarks(window, canvas.dc, panel);
+        EXPECT_EQ(canvas.Count({0, 10, 2, 50}, palette.Accent), 2 * 40);
+        EXPECT_GT(canvas.Count({202, 11, 298, 12}, palette.DimText), 0);
+        // Onto itself: no bar.
+        model.dropPlace = {1, PlvLeftUser::MarkBefore};
+        model.dropMarker = {99, 10, 102, 50};
+        Canvas same;
+        PlvTabs::PaintDropMarks(window, same.dc, panel);
+        EXPECT_EQ(same.Count({99, 10, 102, 50}, palette.Accent), 0);
+        model.dragging = false;
+    }
+    {
+        model.hoverHit = -2; // an outside drag over "+"
+        Canvas canvas;
+        PlvTabs::PaintDropMarks(window, canvas.dc, panel);
+        EXPECT_EQ(canvas.Count({360, 10, 361, 50}, palette.Accent), 40);
+        EXPECT_EQ(canvas.Count({0, 10, 300, 50}, palette.Accent), 0);
     }
 }
 

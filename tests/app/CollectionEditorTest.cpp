@@ -317,6 +317,28 @@ TEST_F(CollectionEditor, OkWithTheNameListDownOnlyClosesIt)
     EXPECT_TRUE(IsWindowVisible(dialog_));
 }
 
+TEST_F(CollectionEditor, RenamingRefusesATakenNameAndShowsTheNewOne)
+{
+    const std::wstring music = Make(L"Music", {File(L"C:\\m\\song.mp3")});
+    Make(L"Films", {});
+    Open(music);
+    seen_.answers = {{true, L"films"}};
+    Command(PlvCollections::IdRename);
+    EXPECT_EQ(seen_.offered, (std::vector<std::wstring>{L"Music"}));
+    EXPECT_EQ(seen_.boxes,
+              (std::vector<std::wstring>{L"A collection named \"films\" exists already: the name was not changed."}));
+    EXPECT_EQ(PlvCollections::NameOf(music), L"Music");
+    EXPECT_FALSE(state_.saved);
+
+    seen_.answers = {{true, L"Songs"}};
+    Command(PlvCollections::IdRename);
+    EXPECT_EQ(PlvCollections::NameOf(music), L"Songs");
+    EXPECT_TRUE(state_.saved);
+    EXPECT_EQ(state_.savedId, music);
+    EXPECT_EQ(TextOf(PlvCollections::IdName), L"Songs");
+    EXPECT_EQ(state_.id, music);
+}
+
 // The modal editor: Cancel after Create still reports the saved collection.
 TEST_F(CollectionEditor, CancelAfterCreateReturnsTheSavedId)
 {
