@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Handles.h"
+#include "app/MainBottom.h"
 #include "app/MainLayout.h"
 #include "app/Palette.h"
 #include "app/Theme.h"
@@ -99,8 +100,7 @@ void MainWindow::PaintContent(HDC dc, const Palette& palette)
     DrawBandLabel(dc, layout.Settings, PlvLang::Translate(L"Settings"), hot(HitSettings), false, palette);
     DrawBandLabel(dc, layout.Help, PlvLang::Translate(L"Help"), hot(HitHelp), true, palette);
     PaintUserRow(dc, layout, palette);
-    // The bottom panel draws its entries here once it exists; its line is the window's.
-    Fill(dc, layout.BottomLine, palette.Accent);
+    PlvTabs::Paint(*this, dc, layout.BottomPanel(), layout.BottomLine);
     PaintFooter(dc, layout, palette);
     DrawFocusFrame(dc, layout);
 }
@@ -366,5 +366,28 @@ void MainWindow::UpdateTooltipRects(const MainLayout& layout)
         info.uId = tool.id;
         info.rect = tool.rect;
         SendMessageW(tooltips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    // Bottom panel entries whose names are shortened show the whole name.
+    for (int i = 0; i < bottomTipCount; i++) {
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.hwnd = hwnd;
+        info.uId = static_cast<UINT_PTR>(BottomTipFirstId + i);
+        SendMessageW(tooltips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    bottomTipCount = 0;
+    for (size_t i = 0; i < layout.EntryRects.size() && i < bottom.entries.size(); i++) {
+        const RECT& rect = layout.EntryRects[i];
+        if (IsRectEmpty(&rect) || !PlvTabs::NameIsCut(*this, static_cast<int>(i)))
+            continue;
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.uFlags = TTF_SUBCLASS;
+        info.hwnd = hwnd;
+        info.uId = static_cast<UINT_PTR>(BottomTipFirstId + static_cast<int>(i));
+        info.rect = rect;
+        info.lpszText = const_cast<wchar_t*>(bottom.entries[i].name.c_str());
+        SendMessageW(tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        bottomTipCount = static_cast<int>(i) + 1;
     }
 }

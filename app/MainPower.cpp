@@ -91,7 +91,7 @@ void MainWindow::FooterButtonMenu(int index, POINT screenPoint)
     }
 }
 
-bool MainWindow::OnRightButtonUp(POINT point)
+bool MainWindow::FooterRightClick(POINT point)
 {
     if (HitAt(point) != HitFooterButton)
         return false;

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "app/MainBottom.h"
 #include "app/Places.h"
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
@@ -114,6 +115,10 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_THIS_SESSION);
     attachedToStart = IsAttachedToStart(floating);
     SetTimer(hwnd, TimerFollowStart, FollowStartMs, nullptr);
+    // Every start begins with no collection current.
+    if (!PlvTabs::WriteCurrent(L""))
+        PlvLog::Print("menu", "bottom panel: Current could not be cleared");
+    PlvTabs::Reload(*this);
     // The bottom panel's entries are reloaded here once it exists.
 
     PlvTheme::SetThemeSetting(PlvTheme::ReadTheme());
