@@ -68,6 +68,9 @@ bool MainWindow::ClickControl(int kind, int)
     case HitOnTop:
         ToggleOnTop();
         return true;
+    case HitSettings:
+        OpenBandMenu(kind);
+        return true;
     default:
         // The menus, the bottom panel, the lock and power actions and the account settings run
         // here once their parts exist.
