@@ -151,6 +151,7 @@ void SwitchAspect(HWND dialog, DialogData& data, bool wide)
         Warn(dialog, PlvLang::Translate(L"The setting could not be saved in the registry; nothing was changed."));
         return;
     }
+    CloseNameList(dialog, data);
     Controls controls = BuildControls(wide);
     SendMessageW(dialog, WM_SETREDRAW, FALSE, 0);
     HWND after = HWND_TOP;
@@ -177,6 +178,73 @@ void SwitchAspect(HWND dialog, DialogData& data, bool wide)
     SendMessageW(dialog, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(dialog, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     data.wide = wide;
+}
+
+
+inline constexpr UINT_PTR NamesBoxSubclassId = 7144;
+inline constexpr UINT_PTR NameListSubclassId = 7145;
+
+bool PrimaryButtonDown()
+{
+    int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    return (GetAsyncKeyState(button) & 0x8000) != 0;
+}
+
+// F4 and Alt+Down open the list as a click would; a release clears the click-closed mark.
+LRESULT CALLBACK NamesBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR reference)
+{
+    auto* data = reinterpret_cast<DialogData*>(reference);
+    if ((message == WM_KEYDOWN && wParam == VK_F4) || (message == WM_SYSKEYDOWN && wParam == VK_DOWN)) {
+        PostMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(IdNamesBox, BN_CLICKED), reinterpret_cast<LPARAM>(box));
+        return 0;
+    }
+    // The list's loss of activation closes it only through a posted message; a press that arrives
+    // while it is still open is the press that closed it.
+    if (message == WM_LBUTTONDOWN && data->nameList)
+        data->clickClosed = true;
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(box, NamesBoxProc, NamesBoxSubclassId);
+    LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+    if (message == WM_LBUTTONUP)
+        data->clickClosed = false;
+    return result;
+}
+
+// Tab, Enter and Esc close the list, and so does its losing activation; a press on the names box
+// that took the activation away is noted, so that the same click does not open the list again.
+LRESULT CALLBACK NameListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR reference)
+{
+    auto* data = reinterpret_cast<DialogData*>(reference);
+    HWND dialog = GetWindow(list, GW_OWNER);
+    switch (message) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+        if (wParam == VK_TAB || wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            PostMessageW(dialog, MsgCloseNameList, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == L'\t' || wParam == L'\r' || wParam == 27)
+            return 0;
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            POINT cursor = {};
+            GetCursorPos(&cursor);
+            if (PrimaryButtonDown() && WindowFromPoint(cursor) == GetDlgItem(dialog, IdNamesBox))
+                data->clickClosed = true;
+            PostMessageW(dialog, MsgCloseNameList, 0, 0);
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(list, NameListProc, NameListSubclassId);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
 }
 
 } // namespace
@@ -240,6 +308,148 @@ int TickedCount(const DialogData& data)
     return static_cast<int>(std::count(data.ticked.begin(), data.ticked.end(), true));
 }
 
+void SetRowTick(HWND list, int row, bool ticked)
+{
+    LVITEMW item = {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(ticked ? 2 : 1);
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+RECT NameListRect(const RECT& box, const RECT& work, int width, int wantedHeight, int minimumHeight)
+{
+    int below = work.bottom - box.bottom;
+    int above = box.top - work.top;
+    int height = wantedHeight;
+    bool upwards = false;
+    if (wantedHeight > below) {
+        if (above > below) {
+            upwards = true;
+            height = std::min(above, wantedHeight);
+        } else {
+            height = below;
+        }
+    }
+    height = std::max(height, minimumHeight);
+    width = std::min<int>(width, work.right - work.left);
+    int left = box.left;
+    if (left + width > work.right)
+        left = work.right - width;
+    left = std::max<int>(left, work.left);
+    int top = upwards ? box.top - height : box.bottom;
+    return {left, top, left + width, top + height};
+}
+
+void OpenNameList(HWND dialog, DialogData& data)
+{
+    if (data.nameList || data.names.empty())
+        return;
+    HWND box = GetDlgItem(dialog, IdNamesBox);
+    RECT boxRect = {};
+    GetWindowRect(box, &boxRect);
+    UINT dpiValue = GetDpiForWindow(dialog);
+    int dpi = dpiValue ? static_cast<int>(dpiValue) : 96;
+    DWORD style = WS_POPUP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER;
+    int boxWidth = boxRect.right - boxRect.left;
+    HWND list = CreateWindowExW(WS_EX_TOOLWINDOW, WC_LISTVIEWW, L"", style, boxRect.left, boxRect.bottom, boxWidth,
+                                100, dialog, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!list)
+        return;
+    SendMessageW(list, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES,
+                 LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
+    LVCOLUMNW column = {};
+    column.mask = LVCF_WIDTH;
+    column.cx = boxWidth;
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    data.nameList = list;
+
+    data.busy = true;
+    int count = static_cast<int>(data.names.size());
+    for (int row = 0; row <= count; ++row) {
+        std::wstring text = row == 0 ? std::wstring(PlvLang::Translate(L"Tick all"))
+                                     : RenamedName::DisplayText(data.names[static_cast<size_t>(row - 1)]);
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = row;
+        item.pszText = text.data();
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    SetRowTick(list, 0, TickedCount(data) == count);
+    for (int row = 1; row <= count; ++row)
+        SetRowTick(list, row, data.ticked[static_cast<size_t>(row - 1)]);
+    data.busy = false;
+
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
+    int columnWidth = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+    RECT rowRect = {LVIR_BOUNDS};
+    int rowHeight = SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rowRect))
+                        ? std::max<int>(1, rowRect.bottom - rowRect.top)
+                        : 1;
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, style, FALSE, WS_EX_TOOLWINDOW, static_cast<UINT>(dpi));
+    int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+    int wanted = frameHeight + (count + 1) * rowHeight;
+
+    MONITORINFO monitor = {sizeof(monitor)};
+    GetMonitorInfoW(MonitorFromRect(&boxRect, MONITOR_DEFAULTTONEAREST), &monitor);
+    RECT placed = NameListRect(boxRect, monitor.rcWork, boxWidth, wanted, frameHeight + rowHeight);
+    bool cut = placed.bottom - placed.top < wanted;
+    int width = std::max(boxWidth, (cut ? GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(dpi)) : 0) +
+                                       MulDiv(4, dpi, 96) + frameWidth + columnWidth);
+    placed = NameListRect(boxRect, monitor.rcWork, width, wanted, frameHeight + rowHeight);
+
+    SetWindowSubclass(list, NameListProc, NameListSubclassId, reinterpret_cast<DWORD_PTR>(&data));
+    SetWindowPos(list, nullptr, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
+    LVITEMW focus = {};
+    focus.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+    focus.state = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
+    ShowWindow(list, SW_SHOW);
+    SetFocus(list);
+    InvalidateRect(box, nullptr, TRUE);
+}
+
+void CloseNameList(HWND dialog, DialogData& data)
+{
+    if (!data.nameList)
+        return;
+    HWND list = data.nameList;
+    data.nameList = nullptr;
+    DestroyWindow(list);
+    if (GetForegroundWindow() == dialog)
+        SetFocus(GetDlgItem(dialog, IdNamesBox));
+    else
+        SendMessageW(dialog, WM_NCACTIVATE, FALSE, 0);
+    UpdateEnabled(dialog, data);
+}
+
+void OnNameTicked(HWND dialog, DialogData& data, int row)
+{
+    int count = static_cast<int>(data.names.size());
+    if (data.busy || !data.nameList || row < 0 || row > count)
+        return;
+    HWND list = data.nameList;
+    auto ticked = [&](int r) {
+        return ((SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(r), LVIS_STATEIMAGEMASK) >> 12) & 0xF) == 2;
+    };
+    data.busy = true;
+    if (row == 0) {
+        bool all = ticked(0);
+        for (int r = 1; r <= count; ++r) {
+            data.ticked[static_cast<size_t>(r - 1)] = all;
+            SetRowTick(list, r, all);
+        }
+    } else {
+        data.ticked[static_cast<size_t>(row - 1)] = ticked(row);
+        SetRowTick(list, 0, TickedCount(data) == count);
+    }
+    data.busy = false;
+    InvalidateRect(GetDlgItem(dialog, IdNamesBox), nullptr, TRUE);
+}
+
 void FitTitlesToText(HWND dialog)
 {
     for (int id : TitleIds)
@@ -287,6 +497,8 @@ void InitControls(HWND dialog, DialogData& data)
     CheckDlgButton(dialog, IdWide, data.wide ? BST_CHECKED : BST_UNCHECKED);
     FitLabelToText(dialog);
     UpdateEnabled(dialog, data);
+    SetWindowSubclass(GetDlgItem(dialog, IdNamesBox), NamesBoxProc, NamesBoxSubclassId,
+                      reinterpret_cast<DWORD_PTR>(&data));
 }
 
 void UpdateEnabled(HWND dialog, DialogData& data)
@@ -441,10 +653,12 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         int code = HIWORD(wParam);
         switch (id) {
         case IDOK:
+            CloseNameList(dialog, *data);
             if (Apply(dialog, *data))
                 EndDialog(dialog, IDOK);
             return TRUE;
         case IDCANCEL:
+            CloseNameList(dialog, *data);
             EndDialog(dialog, IDCANCEL);
             return TRUE;
         case IdHiddenItems:
@@ -460,6 +674,14 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             if (code == BN_CLICKED)
                 UpdateEnabled(dialog, *data);
             return TRUE;
+        case IdNamesBox:
+            if (code == BN_CLICKED || code == BN_DOUBLECLICKED) {
+                if (data->clickClosed)
+                    data->clickClosed = false;
+                else
+                    OpenNameList(dialog, *data);
+            }
+            return TRUE;
         case IdWide:
             if (code == BN_CLICKED) {
                 bool wide = IsDlgButtonChecked(dialog, IdWide) == BST_CHECKED;
@@ -471,6 +693,44 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             return FALSE;
         }
     }
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (!data || !data->nameList || header->hwndFrom != data->nameList)
+            return FALSE;
+        if (header->code == LVN_ITEMCHANGED) {
+            const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+            if ((change->uChanged & LVIF_STATE) &&
+                ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK))
+                OnNameTicked(dialog, *data, change->iItem);
+        } else if (header->code == NM_CLICK) {
+            // A click anywhere on a row ticks or unticks it, not only on its box.
+            const auto* click = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+            LVHITTESTINFO hit = {};
+            hit.pt = click->ptAction;
+            int row = static_cast<int>(SendMessageW(data->nameList, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+            if (row >= 0 && !(hit.flags & LVHT_ONITEMSTATEICON)) {
+                bool ticked = ((SendMessageW(data->nameList, LVM_GETITEMSTATE, static_cast<WPARAM>(row),
+                                             LVIS_STATEIMAGEMASK) >> 12) & 0xF) == 2;
+                SetRowTick(data->nameList, row, !ticked);
+            }
+        }
+        return TRUE;
+    }
+    case WM_NCACTIVATE:
+        if (data && data->nameList && !wParam) {
+            // The pop-up list has the activation; the window still looks active meanwhile.
+            SetWindowLongPtrW(dialog, DWLP_MSGRESULT, DefWindowProcW(dialog, WM_NCACTIVATE, TRUE, lParam));
+            return TRUE;
+        }
+        return FALSE;
+    case WM_DPICHANGED:
+        if (data)
+            CloseNameList(dialog, *data);
+        return FALSE;
+    case MsgCloseNameList:
+        if (data)
+            CloseNameList(dialog, *data);
+        return TRUE;
     default:
         return FALSE;
     }

@@ -17,6 +17,9 @@ struct DialogData {
     State snapshot;
     std::vector<RenamedName> names;
     std::vector<bool> ticked;
+    HWND nameList = nullptr; // the names' pop-up list while it is open
+    bool busy = false;        // the program itself is setting ticks in the list
+    bool clickClosed = false; // the press on the names box is what closed the list
     Result result;
     bool focusWidgets = false;
     bool wide = false;
@@ -60,5 +63,13 @@ void FitLabelToText(HWND dialog);
 
 void LoadRenamedNames(DialogData& data, const std::vector<RenamedName>& keepTicked);
 int TickedCount(const DialogData& data);
+// The names' pop-up list: row 0 "Tick all", then one row per name.
+void OpenNameList(HWND dialog, DialogData& data);
+void CloseNameList(HWND dialog, DialogData& data);
+void OnNameTicked(HWND dialog, DialogData& data, int row);
+void SetRowTick(HWND list, int row, bool ticked);
+// Where the list goes: below the box when it fits, else above when there is more room there.
+// Returns the list's screen rectangle for its wanted width and height.
+RECT NameListRect(const RECT& box, const RECT& work, int width, int wantedHeight, int minimumHeight);
 
 } // namespace PlvSettings

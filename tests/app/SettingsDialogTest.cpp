@@ -3,7 +3,9 @@
 #include "app/dialogs/SettingsDialog.h"
 
 #include "app/App.h"
+#include "panels/LeftUser.h"
 #include "panels/Recent.h"
+#include "programs/Custom.h"
 #include "programs/Highlight.h"
 #include "programs/ListSettings.h"
 
@@ -262,6 +264,194 @@ TEST_F(SettingsDialogTest, DependentControlsFollowTheirTickBoxes)
     EXPECT_FALSE(recentBefore);
     EXPECT_TRUE(recentAfter);
     EXPECT_TRUE(setterCalls.empty()) << "Cancel writes nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsNameList, OpensBelowUnlessThereIsMoreRoomAbove)
+{
+    const RECT work = {0, 0, 1000, 800};
+    struct Case {
+        RECT box;
+        int width, wanted;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {{100, 100, 300, 120}, 200, 300, {100, 120, 300, 420}},   // fits below
+        {{100, 600, 300, 620}, 200, 300, {100, 300, 300, 600}},   // upwards, whole
+        {{100, 600, 300, 620}, 200, 900, {100, 0, 300, 600}},     // upwards, cut to the room above
+        {{100, 300, 300, 320}, 200, 900, {100, 320, 300, 800}},   // more room below: stays, cut
+        {{900, 100, 980, 120}, 250, 100, {750, 120, 1000, 220}},  // pulled left off the right edge
+        {{0, 100, 80, 120}, 1200, 100, {0, 120, 1000, 220}},      // never wider than the work area
+        {{100, 780, 300, 800}, 200, 30, {100, 750, 300, 780}},    // nothing below
+    };
+    for (const Case& c : cases) {
+        RECT got = PlvSettings::NameListRect(c.box, work, c.width, c.wanted, 20);
+        EXPECT_EQ(got.left, c.expected.left);
+        EXPECT_EQ(got.top, c.expected.top);
+        EXPECT_EQ(got.right, c.expected.right);
+        EXPECT_EQ(got.bottom, c.expected.bottom);
+    }
+}
+
+struct ListSearch {
+    HWND owner = nullptr;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindNameList(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<ListSearch*>(context);
+    wchar_t cls[32] = {};
+    GetClassNameW(window, cls, 32);
+    if (lstrcmpW(cls, L"SysListView32") == 0 && GetWindow(window, GW_OWNER) == search->owner &&
+        IsWindowVisible(window))
+        search->found = window;
+    return TRUE;
+}
+
+// The names' pop-up list of the dialog, waited for up to timeoutMs; null when none is open.
+HWND NameListOf(HWND dialog, DWORD timeoutMs = 3000)
+{
+    ListSearch search{dialog, nullptr};
+    WaitFor(
+        [&] {
+            search.found = nullptr;
+            EnumThreadWindows(GetWindowThreadProcessId(dialog, nullptr), FindNameList,
+                              reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeoutMs);
+    return search.found;
+}
+
+bool RowTicked(HWND list, int row)
+{
+    return ((SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK) >> 12) & 0xF) == 2;
+}
+
+std::vector<bool> Ticks(HWND list)
+{
+    std::vector<bool> ticks;
+    for (int i = 0, n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); i < n; ++i)
+        ticks.push_back(RowTicked(list, i));
+    return ticks;
+}
+
+// Two renamed left panel rows and one renamed program.
+class SettingsNamesTest : public SettingsDialogTest {
+protected:
+    void SetUp() override
+    {
+        SettingsDialogTest::SetUp();
+        PlvLeftUser::ForgetCache();
+        for (const wchar_t* name : {L"one.txt", L"two.txt"}) {
+            std::wstring path = folder_.Path() + L"\\" + name;
+            HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            CloseHandle(file);
+            PlvLeftUser::Row row = PlvLeftUser::RowForPath(path, false);
+            row.name = std::wstring(L"Mine ") + name;
+            rows_.push_back(row);
+        }
+        ASSERT_TRUE(PlvLeftUser::WriteRows(rows_));
+        ASSERT_TRUE(PlvCustom::SetShownName(L"Tools\\editor.lnk", L"My editor"));
+    }
+    void TearDown() override
+    {
+        SettingsDialogTest::TearDown();
+        PlvLeftUser::ForgetCache();
+    }
+    static void OpenList(HWND dialog)
+    {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(PlvSettings::IdNamesBox, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, PlvSettings::IdNamesBox)));
+    }
+    PlvTestSupport::TempFolder folder_;
+    std::vector<PlvLeftUser::Row> rows_;
+};
+
+TEST_F(SettingsNamesTest, TickAllFollowsTheNamesAndSetsThemAll)
+{
+    std::vector<bool> afterAll, afterNone, afterEach, afterOneOff;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        OpenList(dialog);
+        HWND list = NameListOf(dialog);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 4);
+        PlvSettings::SetRowTick(list, 0, true);
+        afterAll = Ticks(list);
+        PlvSettings::SetRowTick(list, 0, false);
+        afterNone = Ticks(list);
+        for (int row = 1; row <= 3; ++row)
+            PlvSettings::SetRowTick(list, row, true);
+        afterEach = Ticks(list);
+        PlvSettings::SetRowTick(list, 2, false);
+        afterOneOff = Ticks(list);
+        Close(dialog);
+    });
+    EXPECT_EQ(afterAll, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(afterNone, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(afterEach, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(afterOneOff, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(PlvCustom::ReadNames().size(), 1u) << "Cancel restores nothing";
+}
+
+TEST_F(SettingsNamesTest, AClickOnTheBoxWhileOpenClosesTheListWithoutReopeningIt)
+{
+    bool opened = false, closed = false, reopened = true;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        HWND box = GetDlgItem(dialog, PlvSettings::IdNamesBox);
+        ASSERT_TRUE(PlvMainWindowTest::ClickAt(PlvMainWindowTest::CentreOf(box)));
+        HWND list = NameListOf(dialog);
+        opened = list != nullptr;
+        Sleep(GetDoubleClickTime() + 100);
+        ASSERT_TRUE(PlvMainWindowTest::ClickAt(PlvMainWindowTest::CentreOf(box)));
+        closed = WaitFor([&] { return NameListOf(dialog, 0) == nullptr; }, 3000);
+        Sleep(400);
+        reopened = NameListOf(dialog, 0) != nullptr;
+        Close(dialog);
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(reopened);
+}
+
+TEST_F(SettingsNamesTest, ANameThatCannotBeRestoredIsNamedAloneAndStaysTicked)
+{
+    std::wstring message;
+    bool stayed = false;
+    std::vector<bool> after;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        OpenList(dialog);
+        HWND list = NameListOf(dialog);
+        ASSERT_NE(list, nullptr);
+        // The first row ("Mine one.txt") and the program; then the row is renamed behind the window's back.
+        PlvSettings::SetRowTick(list, 1, true);
+        PlvSettings::SetRowTick(list, 3, true);
+        std::vector<PlvLeftUser::Row> changed = rows_;
+        changed[0].name = L"Changed";
+        EXPECT_TRUE(PlvLeftUser::WriteRows(changed));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        message = AnswerBox();
+        Sleep(100);
+        stayed = IsWindow(dialog) != FALSE;
+        OpenList(dialog);
+        HWND again = NameListOf(dialog);
+        if (again)
+            after = Ticks(again);
+        Close(dialog);
+    });
+    EXPECT_EQ(message, L"These names could not be restored:\nMine one.txt (Left panel) - was one.txt");
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(PlvCustom::ReadNames().empty()) << "the program's name was restored";
+    // Left: the failed row, now "Changed", still ticked, and "Mine two.txt" unticked.
+    EXPECT_EQ(after, (std::vector<bool>{false, true, false}));
 }
 
 } // namespace
