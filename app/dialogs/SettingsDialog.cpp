@@ -18,6 +18,7 @@
 #include "programs/ListSettings.h"
 #include "search/FileSearch.h"
 #include "search/SettingsItems.h"
+#include "search/WebSearch.h"
 
 #include <commctrl.h>
 
@@ -680,6 +681,12 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                     data->clickClosed = false;
                 else
                     OpenNameList(dialog, *data);
+            }
+            return TRUE;
+        case IdSearchEngine:
+            if (code == BN_CLICKED) {
+                PlvList::CancelAll();
+                PlvWebSearch::ChooseEngineDialog(dialog); // it saves and reports its own choice
             }
             return TRUE;
         case IdWide:
