@@ -278,6 +278,7 @@ Result ShowDialog(HWND owner, bool focusWidgetsBackground)
     data.wide = ChooseAspect(owner);
     std::vector<WORD> t = DialogTemplate(BuildControls(data.wide));
     PlvDialogs::RunDialog(t, owner, DialogProc, reinterpret_cast<LPARAM>(&data));
+    PlvAppearance::DeleteData(data.appearance);
     return data.result;
 }
 
@@ -633,14 +634,27 @@ bool Apply(HWND dialog, DialogData& data)
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_MEASUREITEM) {
+        // Comes before WM_INITDIALOG, with no record yet: the background boxes' rows only.
+        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (measure->CtlType != ODT_COMBOBOX || (measure->CtlID != 6102 && measure->CtlID != 6161))
+            return FALSE;
+        UINT dpi = GetDpiForWindow(dialog);
+        measure->itemHeight = static_cast<UINT>(MulDiv(20, dpi ? static_cast<int>(dpi) : 96, 96));
+        return TRUE;
+    }
     auto* data = reinterpret_cast<DialogData*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+    INT_PTR taken = 0;
+    if (data && PlvAppearance::Dispatch(data->appearance, dialog, message, wParam, lParam, taken))
+        return TRUE;
     switch (message) {
     case WM_INITDIALOG:
         data = reinterpret_cast<DialogData*>(lParam);
         SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
         InitControls(dialog, *data);
+        data->appearance = PlvAppearance::CreatePage(dialog, data->owner, data->focusWidgets);
         PlvPlaces::RestoreDialogPlace(dialog, data->wide ? L"settings" : L"settingsnarrow");
-        return TRUE;
+        return data->focusWidgets ? FALSE : TRUE;
     case WM_DRAWITEM:
         if (data && wParam == static_cast<WPARAM>(IdNamesBox)) {
             DrawNamesBox(dialog, *data, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -655,11 +669,15 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         switch (id) {
         case IDOK:
             CloseNameList(dialog, *data);
-            if (Apply(dialog, *data))
+            if (Apply(dialog, *data)) {
+                PlvAppearance::SaveAll(dialog, *data->appearance);
                 EndDialog(dialog, IDOK);
+            }
             return TRUE;
         case IDCANCEL:
             CloseNameList(dialog, *data);
+            if (data->appearance)
+                PlvAppearance::UndoPreviews(*data->appearance);
             EndDialog(dialog, IDCANCEL);
             return TRUE;
         case IdHiddenItems:

@@ -1,6 +1,7 @@
 #pragma once
 // The settings window: one modal dialog built from the records of every section, its pages read
 // from and written to their owners at OK.
+#include "app/dialogs/SettingsAppearance.h"
 #include "appearance/SettingsWindow.h"
 
 #include <windows.h>
@@ -22,6 +23,7 @@ struct DialogData {
     bool clickClosed = false; // the press on the names box is what closed the list
     Result result;
     bool focusWidgets = false;
+    PlvAppearance::Data* appearance = nullptr; // made at WM_INITDIALOG, freed after the dialog
     bool wide = false;
 };
 

@@ -3,6 +3,9 @@
 #include "app/dialogs/SettingsDialog.h"
 
 #include "app/App.h"
+#include "app/Settings.h"
+#include "app/Theme.h"
+#include "appearance/Sizes.h"
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
 #include "programs/Custom.h"
@@ -452,6 +455,114 @@ TEST_F(SettingsNamesTest, ANameThatCannotBeRestoredIsNamedAloneAndStaysTicked)
     EXPECT_TRUE(PlvCustom::ReadNames().empty()) << "the program's name was restored";
     // Left: the failed row, now "Changed", still ticked, and "Mine two.txt" unticked.
     EXPECT_EQ(after, (std::vector<bool>{false, true, false}));
+}
+
+} // namespace
+
+namespace {
+
+// Every value under the Appearance key as name and bytes.
+std::vector<std::pair<std::wstring, std::vector<BYTE>>> AppearanceValues()
+{
+    std::vector<std::pair<std::wstring, std::vector<BYTE>>> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\Appearance", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return values;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD nameLength = 256, size = 0, type = 0;
+        if (RegEnumValueW(key, index, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            break;
+        std::vector<BYTE> data(size);
+        nameLength = 256;
+        RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data.data(), &size);
+        values.emplace_back(name, data);
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+void SelectEntry(HWND dialog, int id, int index)
+{
+    HWND list = GetDlgItem(dialog, id);
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+TEST_F(SettingsDialogTest, ANameWidthIsPreviewedOnlyWhenValidAndTheLastValidOneIsSaved)
+{
+    PlvAppearance::SetMaxNameChars(30);
+    std::vector<int> previewed;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        for (const wchar_t* typed : {L"5", L"50", L"5"}) {
+            SetDlgItemTextW(dialog, 6115, typed);
+            previewed.push_back(PlvAppearance::MaxNameChars());
+        }
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        WaitFor([&] { return !IsWindow(dialog); }, 5000);
+        Close(dialog);
+    });
+    EXPECT_EQ(previewed, (std::vector<int>{30, 50, 50}));
+    DWORD stored = 0;
+    EXPECT_TRUE(PlvSettings::ReadDword(PlvSettings::AppearanceKey, L"MaxNameChars", stored));
+    EXPECT_EQ(stored, 50u);
+}
+
+TEST_F(SettingsDialogTest, UntickingShortenGreysTheNameWidthAtOnce)
+{
+    PlvAppearance::SetShortenNames(true);
+    bool before = false, after = true;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        before = IsWindowEnabled(GetDlgItem(dialog, 6115)) != FALSE;
+        SendMessageW(GetDlgItem(dialog, 6113), BM_CLICK, 0, 0);
+        after = IsWindowEnabled(GetDlgItem(dialog, 6115)) != FALSE;
+        Close(dialog);
+    });
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(after);
+    EXPECT_TRUE(PlvAppearance::ShortenNames()) << "Cancel puts the preview back";
+}
+
+TEST_F(SettingsDialogTest, CancelPutsBackThePreviewedLookAndWritesNothing)
+{
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
+    PlvTheme::SetThemeSetting(1);
+    PlvTheme::SetFontSizeSetting(0);
+    PlvAppearance::SetIconSize(16);
+    auto before = AppearanceValues();
+    unsigned previewedFont = 0, previewedTheme = 0;
+    int previewedIcon = 0;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        SelectEntry(dialog, 6104, 3); // the third offered size
+        SelectEntry(dialog, 6106, 0); // Light
+        SelectEntry(dialog, 6108, 2); // 24
+        previewedFont = PlvTheme::FontSizeSetting();
+        previewedTheme = PlvTheme::ThemeSetting();
+        previewedIcon = PlvAppearance::IconSize();
+        Close(dialog);
+    });
+    EXPECT_EQ(previewedFont, static_cast<unsigned>(PlvAppearance::FontSizeChoices()[3]));
+    EXPECT_EQ(previewedTheme, 0u);
+    EXPECT_EQ(previewedIcon, 24);
+    EXPECT_EQ(PlvTheme::FontSizeSetting(), 0u);
+    EXPECT_EQ(PlvTheme::ThemeSetting(), 1u);
+    EXPECT_EQ(PlvAppearance::IconSize(), 16);
+    EXPECT_EQ(AppearanceValues(), before);
+}
+
+TEST(SettingsFontSizes, DefaultFirstThenPoints)
+{
+    std::vector<int> choices = PlvAppearance::FontSizeChoices();
+    ASSERT_EQ(choices.size(), 11u);
+    EXPECT_EQ(choices[0], 0);
+    EXPECT_EQ(PlvAppearance::FontSizeLabel(12, 96), L"12 pt");
+    int windows = PlvTheme::DefaultFontSize(96);
+    EXPECT_EQ(PlvAppearance::FontSizeLabel(0, 96),
+              windows > 0 ? L"Default (" + std::to_wstring(windows) + L" pt)" : std::wstring(L"Default"));
 }
 
 } // namespace
