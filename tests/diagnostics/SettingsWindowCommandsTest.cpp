@@ -276,3 +276,31 @@ TEST_F(SettingsWindowCommands, RenamedNamesTellWhereAndWhatTheyWere)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppearanceFonts, OneLinePerChoiceWithTheDefaultFirst)
+{
+    PlvTestSupport::ResetProgramKey();
+    Strings lines = RunTest(L"appearance fonts", 0);
+    ASSERT_EQ(lines.size(), 11u) << Joined(lines);
+    EXPECT_EQ(lines[0].rfind("font Default", 0), 0u) << lines[0];
+    int previous = 0, previousRow = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        int label = 0, menu = 0, row = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "font %d pt menupt=%d", &label, &menu), 2) << lines[i];
+        EXPECT_EQ(menu, label) << "a chosen size is the menu's size";
+        EXPECT_GT(label, previous);
+        ASSERT_EQ(std::sscanf(Field(lines[i], "rowh", "gap").c_str(), "%d", &row), 1);
+        EXPECT_GE(row, previousRow) << "rows grow with the font";
+        previous = label;
+        previousRow = row;
+    }
+    // Only the memory changed: nothing was saved.
+    DWORD stored = 0;
+    EXPECT_NE(RegGetValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\Appearance", L"FontSize", RRF_RT_REG_DWORD,
+                           nullptr, &stored, nullptr),
+              ERROR_SUCCESS);
+}
+
+} // namespace
