@@ -195,6 +195,23 @@ ControlInfo ControlState(int id, const State& state, bool hiddenExist, int nameC
 
 namespace PlvAppearance {
 
+// One entry of a background box.
+struct BackgroundChoice {
+    enum Kind : int { AddPicture = 0, None = 1, Shipped = 2, UserPicture = 3, AddColour = 4, Taskbar = 5,
+                      UserColour = 6, SameAsWindow = 7 };
+    int kind = None;
+    std::wstring source; // empty for the actions and for None
+    std::wstring label;  // English for the fixed entries; the box translates them
+    bool missing = false; // a user picture whose file is gone or is a folder
+};
+// The entries of the window's box, or of the widgets' box (which starts with "Same as the window").
+std::vector<BackgroundChoice> BackgroundChoices(bool widgets);
+// The first entry that is no action and has the source (case-insensitively); -1 when none.
+int FindChoice(const std::vector<BackgroundChoice>& choices, const std::wstring& source);
+std::wstring CapitaliseFirst(const std::wstring& text);
+// A picture's label: its file name without folder and extension.
+std::wstring PictureLabel(const std::wstring& path);
+
 // A label at (x + 7, row + 2) and a drop-down list at (x + 89, row); advances row by 16.
 void AddListRow(std::vector<PlvSettings::ControlRecord>& records, int labelId, int listId, int x, int& row, int w,
                 int listHeight, const wchar_t* english);

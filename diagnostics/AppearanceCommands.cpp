@@ -9,6 +9,7 @@
 #include "app/Theme.h"
 #include "app/dialogs/SettingsAppearance.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/SettingsWindow.h"
 #include "appearance/Sizes.h"
 #include "app/Settings.h"
 #include "listview/Metrics.h"
@@ -251,6 +252,22 @@ int FontChoices()
     return 0;
 }
 
+// The window background box's entries and the one the saved source selects.
+int BackgroundRows()
+{
+    std::vector<PlvAppearance::BackgroundChoice> choices = PlvAppearance::BackgroundChoices(false);
+    int selected = PlvAppearance::FindChoice(choices, PlvBackgrounds::ReadWindowSource());
+    Print("rows=%d selected=%d", static_cast<int>(choices.size()), selected);
+    static const char* const kinds[] = {"add", "none", "shipped", "user", "addcolour", "taskbar", "colour"};
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const PlvAppearance::BackgroundChoice& choice = choices[i];
+        const char* kind = choice.kind >= 0 && choice.kind <= 6 ? kinds[choice.kind] : "user";
+        Print("row %d type=%s label=%s choice=%s missing=%d", static_cast<int>(i), kind, Ascii(choice.label).c_str(),
+              Ascii(choice.source).c_str(), choice.missing ? 1 : 0);
+    }
+    return 0;
+}
+
 int AppearanceForm(Args& args)
 {
     size_t count = args.size();
@@ -277,7 +294,8 @@ int AppearanceForm(Args& args)
         return SetIconOrSpacing(args[1], args[2]);
     if (count == 3 && IsWord(args[0], L"set") && IsWord(args[1], L"theme"))
         return SetTheme(args[2]);
-    // "fonts" and "rows" list the settings window's choices, which it does not offer yet.
+    if (count == 1 && IsWord(args[0], L"rows"))
+        return BackgroundRows();
     if (count == 1 && IsWord(args[0], L"colours"))
         return Colours();
     if (count >= 3 && IsWord(args[0], L"colour"))

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -301,6 +302,64 @@ TEST(AppearanceFonts, OneLinePerChoiceWithTheDefaultFirst)
     EXPECT_NE(RegGetValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\Appearance", L"FontSize", RRF_RT_REG_DWORD,
                            nullptr, &stored, nullptr),
               ERROR_SUCCESS);
+}
+
+} // namespace
+
+namespace {
+
+void SaveBackground(const wchar_t* source)
+{
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\Appearance", L"Background", REG_SZ,
+                              source, static_cast<DWORD>((wcslen(source) + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+TEST(AppearanceRows, TheWindowBoxListsActionsDesignsColoursAndPictures)
+{
+    PlvTestSupport::ResetProgramKey();
+    PlvTestSupport::TempFolder folder;
+    std::wstring present = folder.Path() + L"\\.hidden";
+    HANDLE file = CreateFileW(present.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    RunTest(L"appearance colour add Sky 87CEEB", 0);
+    RunTest(L"appearance add D:\\Photos\\beach.2023.jpg", 0);
+    RunTest(L"appearance add \"" + present + L"\"", 0);
+
+    Strings lines = RunTest(L"appearance rows", 0);
+    ASSERT_GE(lines.size(), 8u) << Joined(lines);
+    EXPECT_EQ(lines[1], "row 0 type=add label=+ choice= missing=0");
+    EXPECT_EQ(lines[2], "row 1 type=addcolour label=+ New color... choice= missing=0");
+    EXPECT_EQ(lines[3], "row 2 type=none label=None choice= missing=0");
+    EXPECT_EQ(lines[4], "row 3 type=taskbar label=Same as the taskbar choice=taskbar missing=0");
+    bool glass = false;
+    for (const std::string& line : lines)
+        glass = glass || line.find("type=shipped label=Glass choice=builtin:glass missing=0") != std::string::npos;
+    EXPECT_TRUE(glass);
+    size_t n = lines.size();
+    EXPECT_EQ(lines[n - 3].substr(lines[n - 3].find(" type=")), " type=colour label=Sky choice=colour:Sky missing=0");
+    EXPECT_EQ(lines[n - 2].substr(lines[n - 2].find(" type=")),
+              " type=user label=beach.2023 choice=file:D:\\Photos\\beach.2023.jpg missing=1");
+    EXPECT_EQ(lines[n - 1].substr(lines[n - 1].find(" type=")),
+              " type=user label=.hidden choice=file:" + PlvTestSupport::Printable(present) + " missing=0");
+
+    // Selected: the saved source's entry; absent reads as the glass design; a source no entry has, -1.
+    auto selected = [&](const std::string& suffix) {
+        Strings got = RunTest(L"appearance rows", 0);
+        for (size_t i = 1; i < got.size(); ++i)
+            if (got[i].size() >= suffix.size() && got[i].compare(got[i].size() - suffix.size(), suffix.size(), suffix) == 0)
+                return "rows=" + std::to_string(got.size() - 1) + " selected=" + std::to_string(i - 1) == got[0];
+        return false;
+    };
+    EXPECT_TRUE(selected("choice=builtin:glass missing=0"));
+    SaveBackground(L"COLOUR:sky");
+    EXPECT_TRUE(selected("choice=colour:Sky missing=0"));
+    SaveBackground(L"");
+    EXPECT_TRUE(selected("type=none label=None choice= missing=0"));
+    SaveBackground(L"colour:Gone");
+    EXPECT_EQ(RunTest(L"appearance rows", 0)[0], "rows=" + std::to_string(n - 1) + " selected=-1");
+    PlvTestSupport::ResetProgramKey();
 }
 
 } // namespace
