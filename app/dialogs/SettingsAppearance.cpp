@@ -6,6 +6,7 @@
 #include "app/dialogs/Dialogs.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/SettingsWindow.h"
 #include "appearance/Sizes.h"
 
 #include <algorithm>
@@ -80,7 +81,142 @@ void Warn(HWND owner, const wchar_t* english)
     MessageBoxW(owner, PlvLang::Translate(english), PlvApp::ProductName, MB_OK | MB_ICONWARNING);
 }
 
+bool IsAction(const BackgroundChoice& choice)
+{
+    return choice.kind == BackgroundChoice::AddPicture || choice.kind == BackgroundChoice::AddColour;
+}
+
+Chooser* ChooserOf(Data& data, int id)
+{
+    for (Chooser& chooser : data.boxes)
+        if (chooser.id == id)
+            return &chooser;
+    return nullptr;
+}
+
 } // namespace
+
+Chooser::~Chooser()
+{
+    DropSwatches(*this);
+    delete entries;
+}
+
+void DropSwatches(Chooser& chooser)
+{
+    for (HBITMAP swatch : chooser.swatches)
+        if (swatch)
+            DeleteObject(swatch);
+    chooser.swatches.assign(chooser.entries ? chooser.entries->size() : 0, nullptr);
+}
+
+void FillChooser(Chooser& chooser, const std::wstring& source)
+{
+    if (!chooser.entries)
+        chooser.entries = new std::vector<BackgroundChoice>;
+    *chooser.entries = BackgroundChoices(chooser.which == 1);
+    for (BackgroundChoice& choice : *chooser.entries)
+        if (choice.kind == BackgroundChoice::None || choice.kind == BackgroundChoice::AddColour ||
+            choice.kind == BackgroundChoice::Taskbar || choice.kind == BackgroundChoice::SameAsWindow)
+            choice.label = PlvLang::Translate(choice.label.c_str());
+    int index = FindChoice(*chooser.entries, source);
+    DropSwatches(chooser);
+    SendMessageW(chooser.box, CB_RESETCONTENT, 0, 0);
+    for (const BackgroundChoice& choice : *chooser.entries)
+        SendMessageW(chooser.box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.label.c_str()));
+    SendMessageW(chooser.box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    chooser.applied = index;
+}
+
+int FallbackChoice(const Chooser& chooser)
+{
+    if (!chooser.entries)
+        return -1;
+    return FindChoice(*chooser.entries, chooser.which == 1 ? PlvBackgrounds::WindowSource() : std::wstring());
+}
+
+void ApplyBackgroundChoice(Data& data, Chooser& chooser, int index)
+{
+    if (!chooser.entries || index < 0 || index >= static_cast<int>(chooser.entries->size()))
+        return;
+    const BackgroundChoice& choice = (*chooser.entries)[static_cast<size_t>(index)];
+    if (IsAction(choice))
+        return;
+    if (index == chooser.applied &&
+        CompareStringOrdinal(choice.source.c_str(), -1, PlvBackgrounds::CurrentSource(chooser.which).c_str(), -1,
+                             TRUE) == CSTR_EQUAL)
+        return;
+    HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    // The taskbar's colour is what As Windows follows, so choosing it makes the theme follow too.
+    bool themeChanged = false;
+    if (chooser.which == 0 && choice.kind == BackgroundChoice::Taskbar &&
+        PlvTheme::ThemeSetting() != PlvTheme::ThemeAsWindows) {
+        PlvTheme::SetThemeSetting(PlvTheme::ThemeAsWindows);
+        themeChanged = true;
+    }
+    PlvBackgrounds::Apply(choice.source, chooser.which);
+    chooser.applied = index;
+    FillTheme(data.settings);
+    if (themeChanged) {
+        PlvBackgrounds::Reload();
+        for (Chooser& box : data.boxes) {
+            DropSwatches(box);
+            InvalidateRect(box.box, nullptr, TRUE);
+        }
+    }
+    SetCursor(old);
+    RefreshMainWindow(data.main);
+}
+
+void DrawBackgroundItem(HWND settings, Data&, Chooser& chooser, const DRAWITEMSTRUCT& item)
+{
+    HDC dc = item.hDC;
+    bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (!chooser.entries || item.itemID == static_cast<UINT>(-1) || item.itemID >= chooser.entries->size())
+        return;
+    const BackgroundChoice& choice = (*chooser.entries)[item.itemID];
+    int dpi = WindowDpi(settings);
+    int s = MulDiv(24, dpi, 96), p = MulDiv(3, dpi, 96);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : choice.missing ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+    RECT text = item.rcItem;
+    if (IsAction(choice)) {
+        DrawTextW(dc, choice.label.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        return;
+    }
+    RECT swatch = {item.rcItem.left + p, (item.rcItem.top + item.rcItem.bottom - s) / 2, 0, 0};
+    swatch.right = swatch.left + s;
+    swatch.bottom = swatch.top + s;
+    bool plain = choice.kind == BackgroundChoice::None || choice.missing ||
+                 (choice.kind == BackgroundChoice::SameAsWindow && PlvBackgrounds::CurrentSource(0).empty());
+    HBITMAP bitmap = nullptr;
+    if (!plain) {
+        if (chooser.swatches.size() != chooser.entries->size())
+            DropSwatches(chooser);
+        HBITMAP& kept = chooser.swatches[item.itemID];
+        if (!kept) {
+            std::wstring source =
+                choice.kind == BackgroundChoice::SameAsWindow ? PlvBackgrounds::CurrentSource(0) : choice.source;
+            kept = PlvBackgrounds::Swatch(source, s);
+        }
+        bitmap = kept;
+    }
+    if (bitmap) {
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(dc, swatch.left, swatch.top, s, s, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+    } else {
+        HBRUSH brush = CreateSolidBrush(plain ? PlvBackgrounds::PlainColour() : GetSysColor(COLOR_WINDOW));
+        FillRect(dc, &swatch, brush);
+        DeleteObject(brush);
+    }
+    FrameRect(dc, &swatch, GetSysColorBrush(COLOR_WINDOWTEXT));
+    text.left = swatch.right + MulDiv(6, dpi, 96);
+    DrawTextW(dc, choice.label.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
 
 std::vector<int> FontSizeChoices()
 {
@@ -161,6 +297,21 @@ Data* CreatePage(HWND settings, HWND main, bool focusWidgets)
     data->filling = false;
     PlvDialogs::EnableControl(GetDlgItem(settings, IdMaxChars), data->shortenNames);
     CheckDlgButton(settings, IdBottomIconView, data->bottomIconView ? BST_CHECKED : BST_UNCHECKED);
+    for (int which = 0; which < 2; ++which) {
+        Chooser& chooser = data->boxes[which];
+        chooser.which = which;
+        chooser.id = which == 0 ? 6102 : IdWidgetsBackground;
+        chooser.box = GetDlgItem(settings, chooser.id);
+        chooser.sourceAtOpen = which == 0 ? data->windowSource : data->widgetsSource;
+        std::wstring path;
+        // A picture in use is listed, so the box can show it; when the list cannot take it the box
+        // falls back below.
+        if (PlvBackgrounds::FilePath(chooser.sourceAtOpen, path) && !path.empty())
+            (void)PlvBackgrounds::AddUserImage(path);
+        FillChooser(chooser, chooser.sourceAtOpen);
+        if (chooser.applied < 0)
+            SendMessageW(chooser.box, CB_SETCURSEL, static_cast<WPARAM>(FallbackChoice(chooser)), 0);
+    }
     if (focusWidgets)
         SetFocus(GetDlgItem(settings, IdWidgetsBackground));
     return data;
@@ -179,11 +330,50 @@ bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARA
         FillTheme(settings);
         return false;
     }
+    if (message == WM_DRAWITEM) {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        Chooser* chooser = ChooserOf(data, static_cast<int>(item->CtlID));
+        if (!chooser)
+            return false;
+        DrawBackgroundItem(settings, data, *chooser, *item);
+        result = TRUE;
+        return true;
+    }
     if (message != WM_COMMAND)
         return false;
     int id = LOWORD(wParam);
     int code = HIWORD(wParam);
     int value = 0;
+    if (Chooser* chooser = ChooserOf(data, id)) {
+        int index = static_cast<int>(SendMessageW(chooser->box, CB_GETCURSEL, 0, 0));
+        bool valid = chooser->entries && index >= 0 && index < static_cast<int>(chooser->entries->size());
+        bool action = valid && IsAction((*chooser->entries)[static_cast<size_t>(index)]);
+        bool open = SendMessageW(chooser->box, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        switch (code) {
+        case CBN_SELCHANGE:
+            if (valid && !action)
+                ApplyBackgroundChoice(data, *chooser, index);
+            else if (action && !open)
+                // The colour and picture choosers are not offered here yet: the box keeps its entry.
+                SendMessageW(chooser->box, CB_SETCURSEL, static_cast<WPARAM>(chooser->applied), 0);
+            break;
+        case CBN_DROPDOWN:
+            chooser->confirmed = false;
+            break;
+        case CBN_CLOSEUP:
+            if (chooser->confirmed && valid && !action)
+                ApplyBackgroundChoice(data, *chooser, index);
+            else
+                SendMessageW(chooser->box, CB_SETCURSEL, static_cast<WPARAM>(chooser->applied), 0);
+            break;
+        case CBN_SELENDOK:
+            chooser->confirmed = true;
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
     switch (id) {
     case IdFontSize:
         if (code == CBN_SELCHANGE && SelectedValue(settings, id, value) &&

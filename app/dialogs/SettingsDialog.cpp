@@ -640,7 +640,8 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         if (measure->CtlType != ODT_COMBOBOX || (measure->CtlID != 6102 && measure->CtlID != 6161))
             return FALSE;
         UINT dpi = GetDpiForWindow(dialog);
-        measure->itemHeight = static_cast<UINT>(MulDiv(20, dpi ? static_cast<int>(dpi) : 96, 96));
+        // A 24-pixel swatch with 3 pixels above and below.
+        measure->itemHeight = static_cast<UINT>(MulDiv(30, dpi ? static_cast<int>(dpi) : 96, 96));
         return TRUE;
     }
     auto* data = reinterpret_cast<DialogData*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));

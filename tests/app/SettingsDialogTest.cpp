@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/Settings.h"
 #include "app/Theme.h"
+#include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
@@ -563,6 +564,74 @@ TEST(SettingsFontSizes, DefaultFirstThenPoints)
     int windows = PlvTheme::DefaultFontSize(96);
     EXPECT_EQ(PlvAppearance::FontSizeLabel(0, 96),
               windows > 0 ? L"Default (" + std::to_wstring(windows) + L" pt)" : std::wstring(L"Default"));
+}
+
+} // namespace
+
+namespace {
+
+int EntryIndex(HWND dialog, int id, const wchar_t* label)
+{
+    return static_cast<int>(SendDlgItemMessageW(dialog, id, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(label)));
+}
+
+TEST_F(SettingsDialogTest, TheTaskbarBackgroundMakesTheThemeFollowWindowsUntilCancel)
+{
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
+    PlvTheme::SetThemeSetting(1);
+    (void)PlvBackgrounds::Apply(PlvBackgrounds::BuiltinSource(L"glass"), 0); // drawable or not, it is the source in use
+    std::wstring sourceAtOpen = PlvBackgrounds::CurrentSource(0);
+    auto before = AppearanceValues();
+    unsigned theme = 0;
+    std::wstring previewed;
+    int themeSelection = -1, taskbar = -1;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        taskbar = EntryIndex(dialog, 6102, L"Same as the taskbar");
+        ASSERT_GE(taskbar, 0);
+        SelectEntry(dialog, 6102, taskbar);
+        theme = PlvTheme::ThemeSetting();
+        previewed = PlvBackgrounds::CurrentSource(0);
+        themeSelection = static_cast<int>(SendDlgItemMessageW(dialog, 6106, CB_GETCURSEL, 0, 0));
+        Close(dialog);
+    });
+    EXPECT_EQ(theme, PlvTheme::ThemeAsWindows);
+    EXPECT_EQ(themeSelection, 2) << "the Theme list follows";
+    EXPECT_EQ(previewed, L"taskbar");
+    EXPECT_EQ(PlvTheme::ThemeSetting(), 1u);
+    EXPECT_EQ(PlvBackgrounds::CurrentSource(0), sourceAtOpen);
+    EXPECT_EQ(AppearanceValues(), before);
+}
+
+TEST_F(SettingsDialogTest, AnActionEntryChosenByKeyKeepsTheAppliedBackground)
+{
+    (void)PlvBackgrounds::Apply(L"", 0); // no background: nothing to draw
+    int selection = -2, none = -1;
+    std::wstring source = L"?";
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        none = EntryIndex(dialog, 6102, L"None");
+        SelectEntry(dialog, 6102, EntryIndex(dialog, 6102, L"+ New color..."));
+        selection = static_cast<int>(SendDlgItemMessageW(dialog, 6102, CB_GETCURSEL, 0, 0));
+        source = PlvBackgrounds::CurrentSource(0);
+        Close(dialog);
+    });
+    EXPECT_EQ(selection, none);
+    EXPECT_EQ(source, L"");
+}
+
+TEST_F(SettingsDialogTest, OkSavesThePreviewedBackground)
+{
+    (void)PlvBackgrounds::Apply(L"", 0); // no background: nothing to draw
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        SelectEntry(dialog, 6102, EntryIndex(dialog, 6102, L"Glass"));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        WaitFor([&] { return !IsWindow(dialog); }, 5000);
+        Close(dialog);
+    });
+    EXPECT_EQ(PlvBackgrounds::ReadWindowSource(), L"builtin:glass");
 }
 
 } // namespace
