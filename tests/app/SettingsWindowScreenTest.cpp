@@ -152,4 +152,29 @@ TEST_F(SettingsWindowScreen, AMnemonicAndEnterKeepATickAndEscKeepsNothing)
     }
 }
 
+TEST_F(SettingsWindowScreen, AWidgetPanesAppearanceRequestOpensItOnTheWidgetsBackground)
+{
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(PostMessageW(main, WM_APP + 0x24, 0, 0));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            dialog = FindWindowW(L"#32770", Title);
+            return dialog && IsWindowVisible(dialog);
+        },
+        10000));
+    HWND widgetsBox = GetDlgItem(dialog, 6161);
+    ASSERT_NE(widgetsBox, nullptr);
+    DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            GUITHREADINFO info = {sizeof(info)};
+            return GetGUIThreadInfo(thread, &info) && info.hwndFocus == widgetsBox;
+        },
+        3000));
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
+
 } // namespace
