@@ -92,6 +92,13 @@ public:
     void FooterButtonMenu(int index, POINT screenPoint);
     // Whether locking is offered, from a fresh record; the lock button is repainted on a change.
     void RefreshLockAvailable();
+    // The menu or window of a title-band control; the Settings label opens the settings window.
+    void OpenBandMenu(int kind);
+    // Runs the settings window (page 1: the focus on the Widgets background box) and refreshes
+    // what it changed.
+    void OpenSettings(int page);
+    // Starts a new copy of the program and closes this one; false after telling the user why not.
+    bool Restart(const std::wstring& reason);
 
     // Splitter drags: the line follows the mouse, the release stores the new size.
     void BeginSplitterDrag(int kind);

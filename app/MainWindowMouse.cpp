@@ -90,6 +90,9 @@ bool MainWindow::ClickControl(int kind, int index)
         RunPower(layout.FooterActions[static_cast<size_t>(index)], GetKeyState(VK_SHIFT) < 0);
         return true;
     }
+    case HitSettings:
+        OpenBandMenu(kind);
+        return true;
     default:
         // The menus, the bottom panel and the account settings run here once their parts exist.
         return false;

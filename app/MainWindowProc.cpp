@@ -307,6 +307,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case MsgAppearanceChanged:
         RefreshAppearance();
         return 0;
+    case MsgOpenAppearance:
+        OpenSettings(1);
+        return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
         PlvList::OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);

@@ -7,7 +7,9 @@
 #include "app/MainLayout.h"
 #include "app/Text.h"
 #include "app/Theme.h"
+#include "app/dialogs/SettingsAppearance.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/SettingsWindow.h"
 #include "appearance/Sizes.h"
 #include "app/Settings.h"
 #include "listview/Metrics.h"
@@ -227,9 +229,50 @@ int ColourEdit(Args& args)
     return written ? 0 : 1;
 }
 
+// Each font size choice with the sizes it gives a 640 x 720 window; the setting ends at the default.
+int FontChoices()
+{
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    if (dpi <= 0)
+        dpi = 96;
+    for (int size : PlvAppearance::FontSizeChoices()) {
+        PlvTheme::SetFontSizeSetting(static_cast<unsigned>(size));
+        MainLayout layout = MainLayout::Compute(640, 720, dpi, -1, nullptr, -1, -1);
+        Print("font %s menupt=%d buttonpt=%d menubuttonpt=%d menubtnh=%ld rowh=%d gap=%d leftpx=%d tabsh=%ld dpi=%u",
+              Ascii(PlvAppearance::FontSizeLabel(size, dpi)).c_str(), PlvTheme::EffectiveFontSize(dpi),
+              PlvTheme::BaseFontPoints(), PlvTheme::TitleFontPoints(), layout.File.bottom - layout.File.top,
+              PlvList::RowHeight(dpi), PlvList::ColumnGap(dpi),
+              static_cast<int>(layout.LeftColumn.right - layout.LeftColumn.left),
+              layout.Bottom.bottom - layout.Bottom.top, static_cast<unsigned>(dpi));
+    }
+    PlvTheme::SetFontSizeSetting(0);
+    return 0;
+}
+
+// The window background box's entries and the one the saved source selects.
+int BackgroundRows()
+{
+    std::vector<PlvAppearance::BackgroundChoice> choices = PlvAppearance::BackgroundChoices(false);
+    int selected = PlvAppearance::FindChoice(choices, PlvBackgrounds::ReadWindowSource());
+    Print("rows=%d selected=%d", static_cast<int>(choices.size()), selected);
+    static const char* const kinds[] = {"add", "none", "shipped", "user", "addcolour", "taskbar", "colour"};
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const PlvAppearance::BackgroundChoice& choice = choices[i];
+        const char* kind = choice.kind >= 0 && choice.kind <= 6 ? kinds[choice.kind] : "user";
+        Print("row %d type=%s label=%s choice=%s missing=%d", static_cast<int>(i), kind, Ascii(choice.label).c_str(),
+              Ascii(choice.source).c_str(), choice.missing ? 1 : 0);
+    }
+    return 0;
+}
+
 int AppearanceForm(Args& args)
 {
     size_t count = args.size();
+    if (count == 1 && IsWord(args[0], L"fonts"))
+        return FontChoices();
     if (count == 3 && IsWord(args[0], L"set") && IsWord(args[1], L"background"))
         return SetSource(args[2], false);
     if (count == 3 && IsWord(args[0], L"set") && IsWord(args[1], L"widgetsbackground"))
@@ -251,7 +294,8 @@ int AppearanceForm(Args& args)
         return SetIconOrSpacing(args[1], args[2]);
     if (count == 3 && IsWord(args[0], L"set") && IsWord(args[1], L"theme"))
         return SetTheme(args[2]);
-    // "fonts" and "rows" list the settings window's choices, which it does not offer yet.
+    if (count == 1 && IsWord(args[0], L"rows"))
+        return BackgroundRows();
     if (count == 1 && IsWord(args[0], L"colours"))
         return Colours();
     if (count >= 3 && IsWord(args[0], L"colour"))

@@ -145,6 +145,13 @@ int Default(Args& args);
 int ClickFolder(Args& args);
 // SetupCommands.cpp.
 int Setup(Args& args);
+// SettingsWindowCommands.cpp: "settings window ..." and "settings aspect ...".
+bool SettingsWindowWords(const Args& args);
+bool SettingsAspectWords(const Args& args);
+int SettingsWindow(Args& args);
+int SettingsAspect(Args& args);
+bool NamesRenamedWords(const Args& args);
+int NamesRenamed(Args& args);
 // SettingsFileCommands.cpp.
 int SettingsFile(Args& args);
 // PowerCommands.cpp.

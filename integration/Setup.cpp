@@ -185,6 +185,21 @@ int ChooseLanguage(HWND owner, int index)
     return answer == IDYES ? 2 : 0;
 }
 
+bool StartsAtLogon()
+{
+    return IsAutostartOn();
+}
+
+bool SetStartAtLogon(bool on)
+{
+    return SetAutostartFromSettings(on);
+}
+
+int ApplyLanguageChoice(HWND owner, int language)
+{
+    return ChooseLanguage(owner, language);
+}
+
 std::wstring MenuFolderPath()
 {
     std::wstring programs = KnownFolderPath(FOLDERID_CommonPrograms);

@@ -100,6 +100,11 @@ bool SetAutostartFromSettings(bool on);
 // Saves the language (-1: as Windows) and asks whether to restart into it: 0 nothing more to do,
 // 1 not saved, 2 restart wanted.
 int ChooseLanguage(HWND owner, int index);
+// The same three under the names the settings window's pages use; SetStartAtLogon is true only
+// when the log-on start was written.
+bool StartsAtLogon();
+[[nodiscard]] bool SetStartAtLogon(bool on);
+int ApplyLanguageChoice(HWND owner, int language);
 
 DesktopScan ScanDesktop(const std::wstring& executable, bool withView);
 // Needs COM. False, with the fields as they were, when the file is no link Windows can load.

@@ -78,9 +78,18 @@ int32_t CurrentEngine(bool* wasSet)
     return index < 0 ? 0 : index;
 }
 
+namespace {
+RefuseSave refuseSave = nullptr;
+}
+
+void SetRefuseSaveForTests(RefuseSave refuse)
+{
+    refuseSave = refuse;
+}
+
 bool SaveEngine(int32_t index)
 {
-    if (!InRange(index))
+    if (!InRange(index) || (refuseSave && refuseSave()))
         return false;
     const std::wstring name = Engines[index].name;
     return RegSetKeyValueW(HKEY_CURRENT_USER, PlvSettings::SettingsKey, EngineValue, REG_SZ, name.c_str(),

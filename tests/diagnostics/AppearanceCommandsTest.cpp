@@ -147,7 +147,7 @@ TEST_F(AppearanceCommandsTest, UserColoursAreAddedEditedAndRemoved)
                                  L"-test appearance set font big", L"-test appearance set icon 28",
                                  L"-test appearance set spacing wide", L"-test appearance set theme blue",
                                  L"-test appearance pixel 1", L"-test appearance pixel a 1",
-                                 L"-test appearance fonts", L"-test appearance rows", L"-test appearance what"}) {
+                                 L"-test appearance fonts 1", L"-test appearance rows 1", L"-test appearance what"}) {
         RunResult run = RunPilvandor(usage);
         EXPECT_TRUE(IsUsage(run)) << Printable(usage) << "\n" << run.output;
     }
