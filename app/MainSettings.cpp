@@ -1,7 +1,7 @@
 // The settings window opened from the title band or a widget pane, and the restart it may ask for.
 #include "app/App.h"
-#include "app/MainWindow.h"
 #include "app/MainBottom.h"
+#include "app/MainWindow.h"
 #include "app/dialogs/SettingsDialog.h"
 #include "app/lang/Lang.h"
 #include "listview/Popups.h"
