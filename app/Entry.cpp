@@ -28,17 +28,6 @@ struct ArgvDeleter {
 };
 using Argv = std::unique_ptr<wchar_t*, ArgvDeleter>;
 
-int RunPower(const std::wstring& keyword)
-{
-    int action = PlvPower::ActionFromKeyword(keyword);
-    if (action == 0)
-        return 2;
-    // The power actions themselves are not part of this build yet: a scheduled timer that
-    // starts this run must see the action fail.
-    PlvLog::Print("menu", "power: the action %s is not available in this build", PlvLog::Utf8(keyword).c_str());
-    return 1;
-}
-
 int UnknownSwitch(const std::wstring& word)
 {
     std::wstring text = PlvLang::Format(L"Unknown switch: %1\n\nUsage: Pilvandor.exe [-float]", word);
@@ -126,7 +115,7 @@ int WinMain(HINSTANCE instance)
             PlvApp::WriteFirstRunDefaults(); // its outcome is logged; the setup action runs either way
         return PlvSetup::Run(argc - 2, argv.get() + 2);
     case Branch::Power:
-        return RunPower(arguments[2]);
+        return PlvPower::RunPowerSwitch(arguments[2], PlvPower::CurrentSystem());
     case Branch::Hook:
         return PlvHook::HostMain();
     case Branch::None:

@@ -1,5 +1,7 @@
 #include "app/Errors.h"
 
+#include "app/lang/Lang.h"
+
 namespace PlvApp {
 
 std::wstring SystemText(DWORD code)
@@ -14,6 +16,30 @@ std::wstring SystemText(DWORD code)
     if (text)
         LocalFree(text);
     return result;
+}
+
+namespace {
+
+std::wstring (*textSource)(DWORD) = nullptr;
+
+} // namespace
+
+void SetSystemTextForTests(std::wstring (*source)(DWORD))
+{
+    textSource = source;
+}
+
+std::wstring ErrorText(DWORD code)
+{
+    std::wstring text = textSource ? textSource(code) : SystemText(code);
+    for (wchar_t& c : text) {
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    }
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    const std::wstring number = PlvLang::Format(L"error %1", std::to_wstring(code));
+    return text.empty() ? number : text + L" (" + number + L")";
 }
 
 } // namespace PlvApp

@@ -10,4 +10,10 @@ namespace PlvApp {
 // line break included); empty when the system has none.
 std::wstring SystemText(DWORD code);
 
+// The error as the user sees it everywhere: the system's text on one line without its trailing
+// full stops, then "(error N)"; "error N" alone when the system has no text.
+std::wstring ErrorText(DWORD code);
+// Seam of the tests: where the system's text comes from. Null puts back SystemText.
+void SetSystemTextForTests(std::wstring (*source)(DWORD code));
+
 } // namespace PlvApp

@@ -5,6 +5,7 @@
 #include "app/Theme.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
+#include "integration/Power.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
 #include "widgets/Records.h"
@@ -38,7 +39,7 @@ bool WriteDefaults()
         PlvRecent::SetIconView(true),
         PlvBackgrounds::SaveWindowSource(PlvBackgrounds::TaskbarSource()),
         PlvTheme::SaveTheme(2),
-        false, // the footer's power buttons: every action this PC offers
+        PlvPower::WritePowerButtons(PlvPower::AvailableActions()), // every action this PC offers, in menu order
         PlvAppearance::SaveBottomNameChars(20),
         PlvBackgrounds::SaveWidgetsSource(PlvBackgrounds::TaskbarSource()),
         PlvSettings::SetDistinctHighlights(true),

@@ -7,6 +7,7 @@
 #include "app/Log.h"
 #include "app/lang/Lang.h"
 #include "integration/HookPipe.h"
+#include "integration/Hotkeys.h"
 #include "integration/StartupTask.h"
 #include "widgets/Panes.h"
 
@@ -32,7 +33,7 @@ bool MainWindow::ConnectHookHost(std::wstring& error)
     hostConnectTick = GetTickCount();
     if (!PlvHook::ConnectAndAnnounce(hwnd, MsgHostRequest, error))
         return false;
-    // The keyboard-shortcut code hands the host its forced shortcuts here once it exists.
+    PlvHotkeys::SyncHost();
     return true;
 }
 
@@ -107,7 +108,7 @@ void MainWindow::OnHookRequest(WPARAM code, LPARAM value)
         PlvHook::SendToHost(PlvHook::CodeAlive, 0, 0);
         return;
     case PlvHook::RequestAction::ForcedShortcut:
-        // The keyboard-shortcut code starts the shortcut's program here once it exists.
+        PlvHotkeys::RunForcedShortcut(static_cast<uint32_t>(value));
         return;
     case PlvHook::RequestAction::Watchdog:
         HostWatchdog();

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 
 #include "app/KeyNav.h"
+#include "app/MainBottom.h"
 #include "app/MainLayout.h"
 #include "app/Palette.h"
 #include "app/Theme.h"
@@ -134,6 +135,12 @@ bool MainWindow::ZoneKey(UINT message, WPARAM key)
         // Alt is swallowed so that the system menu does not open.
         if ((key == VK_UP || key == VK_DOWN) && !Held(VK_CONTROL) && keyZone >= 3 && keyZone <= 5 &&
             PlvLeftPanel::MoveSelectedByKey(key == VK_UP)) {
+            swallowKeyMenu = true;
+            return true;
+        }
+        // Alt+Left / Alt+Right move the bottom panel's focused entry.
+        if ((key == VK_LEFT || key == VK_RIGHT) && !Held(VK_CONTROL) && keyZone == 7) {
+            PlvTabs::MoveFocusedByKey(*this, key == VK_LEFT);
             swallowKeyMenu = true;
             return true;
         }

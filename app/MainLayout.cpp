@@ -6,6 +6,7 @@
 #include "app/Theme.h"
 #include "app/UserTile.h"
 #include "app/lang/Lang.h"
+#include "integration/Power.h"
 #include "listview/LeftPanel.h"
 #include "panels/Recent.h"
 #include "panels/Tabs.h"
@@ -132,6 +133,8 @@ MainLayout::Inputs MainLayout::ReadInputs(int dpi)
     inputs.lockWidth = PlvSettings::LockWidthValue();
     for (const std::wstring& slot : PlvTabs::ReadOrder())
         inputs.slotTexts.push_back(PlvTabs::ShownName(slot));
+    for (int action : PlvPower::ShownFooterButtons())
+        inputs.footerButtons.push_back({action, PlvPower::PlainActionLabel(action)});
     return inputs;
 }
 

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Handles.h"
+#include "app/MainBottom.h"
 #include "app/MainLayout.h"
 #include "app/Palette.h"
 #include "app/Theme.h"
@@ -10,6 +11,7 @@
 #include "app/UserTile.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "integration/Power.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "panels/Recent.h"
@@ -98,8 +100,7 @@ void MainWindow::PaintContent(HDC dc, const Palette& palette)
     DrawBandLabel(dc, layout.Settings, PlvLang::Translate(L"Settings"), hot(HitSettings), false, palette);
     DrawBandLabel(dc, layout.Help, PlvLang::Translate(L"Help"), hot(HitHelp), true, palette);
     PaintUserRow(dc, layout, palette);
-    // The bottom panel draws its entries here once it exists; its line is the window's.
-    Fill(dc, layout.BottomLine, palette.Accent);
+    PlvTabs::Paint(*this, dc, layout.BottomPanel(), layout.BottomLine);
     PaintFooter(dc, layout, palette);
     DrawFocusFrame(dc, layout);
 }
@@ -308,11 +309,22 @@ void MainWindow::PaintCornerLines(HDC dc, int corner, const Palette& palette)
 void MainWindow::PaintFooter(HDC dc, const MainLayout& layout, const Palette& palette)
 {
     Fill(dc, layout.FooterLine, palette.Accent);
-    // The footer's power buttons are drawn here once the power actions have their glyphs.
+    const int pad = MulDiv(2, dpi, 96);
+    const int glyph = layout.FooterGlyphSize;
     for (size_t i = 0; i < layout.FooterButtons.size() && i < layout.FooterActions.size(); i++) {
+        const RECT& button = layout.FooterButtons[i];
         if ((hoverKind == HitFooterButton && hoverIndex == static_cast<int>(i)) ||
             menuFooterIndex == static_cast<int>(i))
-            DrawHotBackground(dc, layout.FooterButtons[i], palette);
+            DrawHotBackground(dc, button, palette);
+        // The glyph in the icon font over the label, as the layout measured them.
+        const int action = layout.FooterActions[i];
+        const wchar_t symbol[2] = {PlvPower::ActionGlyph(action), L'\0'};
+        RECT glyphRect = {button.left, button.top + pad, button.right, button.top + pad + glyph};
+        Text(dc, PlvPower::GlyphFont(glyph), palette.Text, glyphRect, symbol,
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        RECT labelRect = {button.left, glyphRect.bottom + pad, button.right, button.bottom};
+        Text(dc, PlvTheme::BaseFontForDpi(dpi), palette.Text, labelRect, PlvPower::PlainActionLabel(action).c_str(),
+             DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 }
 
@@ -354,5 +366,28 @@ void MainWindow::UpdateTooltipRects(const MainLayout& layout)
         info.uId = tool.id;
         info.rect = tool.rect;
         SendMessageW(tooltips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    // Bottom panel entries whose names are shortened show the whole name.
+    for (int i = 0; i < bottomTipCount; i++) {
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.hwnd = hwnd;
+        info.uId = static_cast<UINT_PTR>(BottomTipFirstId + i);
+        SendMessageW(tooltips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    bottomTipCount = 0;
+    for (size_t i = 0; i < layout.EntryRects.size() && i < bottom.entries.size(); i++) {
+        const RECT& rect = layout.EntryRects[i];
+        if (IsRectEmpty(&rect) || !PlvTabs::NameIsCut(*this, static_cast<int>(i)))
+            continue;
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.uFlags = TTF_SUBCLASS;
+        info.hwnd = hwnd;
+        info.uId = static_cast<UINT_PTR>(BottomTipFirstId + static_cast<int>(i));
+        info.rect = rect;
+        info.lpszText = const_cast<wchar_t*>(bottom.entries[i].name.c_str());
+        SendMessageW(tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        bottomTipCount = static_cast<int>(i) + 1;
     }
 }

@@ -3,7 +3,9 @@
 #include "app/MainWindow.h"
 
 #include "app/Log.h"
+#include "integration/Hotkeys.h"
 #include "widgets/Panes.h"
+#include "listview/Results.h"
 
 namespace {
 
@@ -27,10 +29,17 @@ bool MainWindow::Show()
     bool hidden = !IsWindowVisible(hwnd) || IsIconic(hwnd);
 
     // Every show from hidden starts on the programs, not on a collection or folder left open.
-    if (hidden && !currentPlace.empty()) {
+    if (hidden && (!currentPlace.empty() || !PlvList::CurrentPlace().empty())) {
         currentPlace.clear();
+        bottom.currentId.clear();
+        if (!PlvTabs::WriteCurrent(L""))
+            PlvLog::Print("menu", "bottom panel: Current could not be cleared");
+        PlvList::ShowPlace(L"");
         ApplyLayout();
     }
+    // Keys another program has let go of since the last show are taken now.
+    if (hidden)
+        PlvHotkeys::RegisterAll();
     unsigned long programs = Lap(tick);
 
     if (hidden)

@@ -4,10 +4,12 @@
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "app/MainBottom.h"
 #include "app/Places.h"
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "integration/Hotkeys.h"
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
@@ -113,6 +115,10 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_THIS_SESSION);
     attachedToStart = IsAttachedToStart(floating);
     SetTimer(hwnd, TimerFollowStart, FollowStartMs, nullptr);
+    // Every start begins with no collection current.
+    if (!PlvTabs::WriteCurrent(L""))
+        PlvLog::Print("menu", "bottom panel: Current could not be cleared");
+    PlvTabs::Reload(*this);
     // The bottom panel's entries are reloaded here once it exists.
 
     PlvTheme::SetThemeSetting(PlvTheme::ReadTheme());
@@ -133,6 +139,8 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     CreateSearch(instance);
     PlvList::CreateLists(hwnd, instance, dpi);
     PlvList::BindWindowKeyLists();
+    PlvHotkeys::SetMainWindow(hwnd);
+    PlvHotkeys::CreateHotkeyWindow();
     PlvWidgets::CreatePanes(hwnd, instance);
     // The programs list's first place is set by its own part.
 

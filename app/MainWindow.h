@@ -4,6 +4,7 @@
 #include "app/Palette.h"
 #include "app/Screen.h"
 #include "launch/Launch.h"
+#include "panels/Tabs.h"
 #include "search/SearchBox.h"
 
 #include <windows.h>
@@ -79,6 +80,18 @@ public:
     int FooterButtonIndex(POINT point) const;
     // Runs the control of a hit kind; false when the kind is no control.
     bool ClickControl(int kind, int index);
+    // A footer button's right-click menu; false when the point is on no footer button.
+    bool FooterRightClick(POINT point);
+
+    // Power and session actions: asked first where the action asks, then run with the menu
+    // hidden; a restart or shut down refused because others are signed in asks again through
+    // MsgRunPowerForced.
+    void RunPower(int action, bool bootOptions);
+    void RunPowerForced(int action, bool bootOptions);
+    bool DoPowerAction(int action, bool bootOptions, bool forced);
+    void FooterButtonMenu(int index, POINT screenPoint);
+    // Whether locking is offered, from a fresh record; the lock button is repainted on a change.
+    void RefreshLockAvailable();
 
     // Splitter drags: the line follows the mouse, the release stores the new size.
     void BeginSplitterDrag(int kind);
@@ -112,9 +125,14 @@ public:
 
     // Private messages and timers of the window.
     static constexpr UINT MsgHideUnlessPinned = PlvLaunch::MsgHideUnlessPinned;
+    static constexpr UINT MsgRunPowerForced = WM_APP + 0x21;
     static constexpr UINT MsgWidgetsChanged = WM_APP + 0x22;
     static constexpr UINT MsgWidgetClicked = WM_APP + 0x23;
     static constexpr UINT MsgOpenAppearance = WM_APP + 0x24;
+    static constexpr UINT MsgBottomPanelDrop = WM_APP + 0x19;
+    static constexpr UINT MsgNewCollectionFromDrop = WM_APP + 0x1A;
+    static constexpr UINT MsgUndoLastMove = WM_APP + 0x1B;
+    static constexpr UINT MsgStripDrop = WM_APP + 0x1E;
     static constexpr UINT MsgScreensChanged = WM_APP + 0x25;
     static constexpr UINT MsgStartDrag = WM_APP + 0x26;
     static constexpr UINT MsgHostRequest = WM_APP + 0x28;
@@ -126,6 +144,8 @@ public:
     // One shot, right after an activation: the focus handed to the search edit once more from a
     // message of its own (see the activation in MainWindowProc.cpp).
     static constexpr UINT_PTR TimerRenewFocus = 22282;
+    // The scrolling name of the hovered bottom panel entry.
+    static constexpr UINT_PTR TimerNameScroll = 22281;
 
     HWND hwnd = nullptr;
     bool floating = true;
@@ -166,6 +186,11 @@ public:
     int userPictureSize = 0;
     COLORREF userPictureColour = 0;
     HWND tooltips = nullptr;
+    // The bottom panel as last read from the store (see MainBottom.h), and how many of its
+    // entries' tooltips are registered.
+    PlvTabs::Model bottom;
+    int bottomTipCount = 0;
+    static constexpr int BottomTipFirstId = 1000;
     bool lockAvailable = true;
     PlvSearch::SearchBox searchBox;
     // Set only while Enter runs a regular expression (SetMatch calls the runner synchronously).
@@ -318,6 +343,7 @@ private:
     void OnActivateApp(bool active, DWORD threadId);
     void OnMouseMove(POINT point);
     void OnLeftButtonDown(POINT point);
+    void OnRightButtonUp(POINT point);
     void SetHoverCorner(int corner);
     void Destroyed();
 };

@@ -2,15 +2,19 @@
 // the splitter drags with the dotted line that shows where the splitter goes.
 #include "app/MainWindow.h"
 
+#include "app/MainBottom.h"
 #include "app/MainLayout.h"
 #include "app/Settings.h"
+#include "integration/Power.h"
 
 MainLayout MainWindow::GetLayout() const
 {
     RECT client = {};
     if (hwnd)
         GetClientRect(hwnd, &client);
-    return MainLayout::Compute(client.right, client.bottom, dpi, leftWidthUser, nullptr, recentWidthUser,
+    // The window's own copy of the slots: a layout on every mouse move reads no registry.
+    std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(*this);
+    return MainLayout::Compute(client.right, client.bottom, dpi, leftWidthUser, &slotTexts, recentWidthUser,
                                widgetsHeightUser);
 }
 
@@ -59,24 +63,45 @@ int MainWindow::FooterButtonIndex(POINT point) const
     return MainLayout::FooterButtonAt(point, GetLayout());
 }
 
-bool MainWindow::ClickControl(int kind, int)
+bool MainWindow::ClickControl(int kind, int index)
 {
     switch (kind) {
+    case HitBottomEntry:
+        PlvTabs::Activate(*this, index);
+        return true;
+    case HitBottomPlus:
+        PlvTabs::PlusMenu(*this);
+        return true;
     case HitPin:
         TogglePin();
         return true;
     case HitOnTop:
         ToggleOnTop();
         return true;
+    case HitLockButton:
+        if (lockAvailable)
+            RunPower(PlvPower::ActionLock, false);
+        return true;
+    case HitFooterButton: {
+        const MainLayout layout = GetLayout();
+        if (index < 0 || index >= static_cast<int>(layout.FooterActions.size()))
+            return false;
+        // Shift held restarts into the start-up options.
+        RunPower(layout.FooterActions[static_cast<size_t>(index)], GetKeyState(VK_SHIFT) < 0);
+        return true;
+    }
     default:
-        // The menus, the bottom panel, the lock and power actions and the account settings run
-        // here once their parts exist.
+        // The menus, the bottom panel and the account settings run here once their parts exist.
         return false;
     }
 }
 
 void MainWindow::OnMouseMove(POINT point)
 {
+    if (PlvTabs::PressOrDragUnderWay(*this)) {
+        PlvTabs::OnDragMove(*this);
+        return;
+    }
     if (splitterDrag) {
         SplitterStep();
         return;
@@ -94,14 +119,26 @@ void MainWindow::OnMouseMove(POINT point)
     bool hot = kind == 11 || kind == 12 || kind == 13 || kind == 16 || kind == 18 || kind == 19 || kind == 20 ||
                kind == 22 || kind == 23 || (kind == 17 && lockAvailable);
     SetHover(hot ? kind : 0, kind == 22 ? FooterButtonIndex(point) : -1);
+    PlvTabs::SetHotEntry(*this, kind == HitBottomEntry ? PlvTabs::EntryAt(point, GetLayout().BottomPanel()) : -1);
 }
 
 void MainWindow::OnLeftButtonDown(POINT point)
 {
     int kind = HitAt(point);
     int index = kind == 22 ? FooterButtonIndex(point) : -1;
+    if (kind == HitBottomEntry)
+        index = PlvTabs::EntryAt(point, GetLayout().BottomPanel());
     // A click on a control also moves the keyboard zone to it.
     (void)FocusClickedControl(kind, index);
+    if (kind == HitBottomEntry) {
+        // A file or folder entry opens when the button comes up without a drag; a collection
+        // becomes current at once.
+        if (index >= 0 && index < static_cast<int>(bottom.entries.size()) &&
+            !bottom.entries[static_cast<size_t>(index)].isFile)
+            PlvTabs::Activate(*this, index);
+        PlvTabs::BeginPress(*this, index);
+        return;
+    }
     if (ClickControl(kind, index))
         return;
     if (kind == HitLeftSplitter || kind == HitRightSplitter || kind == HitWidgetsSplitter) {
@@ -109,6 +146,28 @@ void MainWindow::OnLeftButtonDown(POINT point)
         return;
     }
     BeginMove(kind >= 1 && kind <= 8 ? kind : 0);
+}
+
+void MainWindow::OnRightButtonUp(POINT point)
+{
+    if (FooterRightClick(point))
+        return;
+    const PlvTabs::PanelRects panel = GetLayout().BottomPanel();
+    POINT screen = point;
+    ClientToScreen(hwnd, &screen);
+    int entry = PlvTabs::EntryAt(point, panel);
+    if (entry >= 0) {
+        PlvTabs::EntryMenu(*this, entry, screen);
+        return;
+    }
+    int separator = PlvTabs::SeparatorAt(point, panel);
+    if (separator >= 0) {
+        PlvTabs::SeparatorMenu(*this, separator, screen);
+        return;
+    }
+    int hit = PlvTabs::HitTest(point, panel);
+    if (hit <= -100)
+        PlvTabs::BackgroundMenu(*this, -hit - 100, screen);
 }
 
 namespace {

@@ -1,14 +1,17 @@
 // What each message means for the main window.
 #include "app/MainWindow.h"
+#include "app/MainBottom.h"
 
 #include "app/App.h"
 #include "app/KeyNav.h"
 #include "app/Log.h"
 #include "integration/HookPipe.h"
+#include "integration/Hotkeys.h"
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/RecycleBinWatch.h"
+#include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "panels/Recent.h"
 #include "widgets/Panes.h"
@@ -86,9 +89,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             PlvList::CancelAll();
             break;
         }
-        // The recent programs' time texts are brought up to date each time the menu opens. The
-        // power capabilities are brought up to date here once they exist.
+        // The recent programs' time texts are brought up to date each time the menu opens, and
+        // so is whether locking is offered (a policy may have changed meanwhile).
         PlvRecent::OnActivate();
+        RefreshLockAvailable();
         if (!HIWORD(wParam) && searchBox.historyEdit) {
             // The keyboard lives in the search edit; the zones start over at the search box. The
             // default handling would put the focus back on the window itself, where typed keys
@@ -171,6 +175,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) {
+            // The first that applies: a bottom panel drag, a splitter drag, a move, the lists.
+            if (PlvTabs::EndDrag(*this))
+                return 0;
             if (splitterDrag)
                 EndSplitterDrag(true);
             else if (moving)
@@ -192,6 +199,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 FollowStartButton();
             else
                 PrepareShow();
+            return 0;
+        }
+        if (wParam == TimerNameScroll) {
+            PlvTabs::OnNameScrollTimer(*this);
             return 0;
         }
         if (wParam == TimerRenewFocus) {
@@ -219,15 +230,43 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnLeftButtonDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_LBUTTONUP:
-        if (splitterDrag) {
+        if (PlvTabs::PressOrDragUnderWay(*this)) {
+            PlvTabs::FinishDrag(*this, true, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        } else if (splitterDrag) {
             EndSplitterDrag(false);
         } else if (moving) {
             MoveStep();
             EndMove(false);
         }
         return 0;
+    case WM_RBUTTONDOWN:
+        // A right press only ends a drag of the bottom panel; its release opens no menu then.
+        if (PlvTabs::EndDrag(*this)) {
+            PlvList::SwallowNextRightUp();
+            return 0;
+        }
+        (void)PlvList::IsSwallowedRightUp(WM_RBUTTONDOWN);
+        break;
+    case WM_RBUTTONUP:
+        if (!PlvList::IsSwallowedRightUp(WM_RBUTTONUP))
+            OnRightButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case MsgBottomPanelDrop:
+        return PlvTabs::OnDropMessage(*this, wParam, lParam);
+    case MsgNewCollectionFromDrop:
+        PlvTabs::OnNewCollectionFromDrop(*this);
+        return 0;
+    case MsgUndoLastMove:
+        PlvTabs::UndoLastMove(*this);
+        return 0;
+    case MsgStripDrop:
+        PlvTabs::OnStripDropMessage(*this);
+        return 0;
     case WM_CAPTURECHANGED:
-        if (splitterDrag)
+        if (PlvTabs::PressOrDragUnderWay(*this)) {
+            if (reinterpret_cast<HWND>(lParam) != hwnd)
+                (void)PlvTabs::EndDrag(*this);
+        } else if (splitterDrag)
             EndSplitterDrag(true);
         else
             EndMove(false);
@@ -237,6 +276,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (!moving && !splitterDrag) {
             SetHoverCorner(0);
             SetHover(0, -1);
+            PlvTabs::SetHotEntry(*this, -1);
         }
         return 0;
     case MsgHideUnlessPinned:
@@ -285,6 +325,8 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         // The rows' own width decides the panel's width again.
         if (!ForgetLeftWidth())
             PlvLog::Print("menu", "left panel: the user's width could not be forgotten");
+        leftWidthUser = -1;
+        PlvTabs::Reload(*this);
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
@@ -292,9 +334,19 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         FitRightColumn(static_cast<int>(wParam));
         return 0;
     case PlvList::MsgListsChanged:
+        PlvTabs::Reload(*this);
+        // The list may have left a collection that is gone: the window follows it.
+        if (PlvList::CurrentPlace() != currentPlace) {
+            currentPlace = PlvList::CurrentPlace();
+            if (PlvTabs::CurrentIndex(*this) < 0)
+                currentPlace.clear();
+        }
         ReapplySearch();
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case MsgRunPowerForced:
+        RunPowerForced(static_cast<int>(wParam), lParam != 0);
         return 0;
     case MsgWidgetsChanged:
         FitRightColumn(rightColumnWidth);
@@ -358,6 +410,8 @@ void MainWindow::Destroyed()
         PlvLog::Print("menu", "window closed");
     }
     WTSUnRegisterSessionNotification(hwnd);
+    PlvHotkeys::DestroyHotkeyWindow();
+    PlvHotkeys::SetMainWindow(nullptr);
     PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);

@@ -147,5 +147,12 @@ int ClickFolder(Args& args);
 int Setup(Args& args);
 // SettingsFileCommands.cpp.
 int SettingsFile(Args& args);
+// PowerCommands.cpp.
+int Power(Args& args);
+int PowerPins(Args& args);
+// HotkeyCommands.cpp.
+int Hotkey(Args& args);
+// "ctrl+alt+n" as a hot-key value (modifiers in the high byte); 0 when the text does not read.
+uint16_t ParseKeys(const std::wstring& text);
 
 } // namespace PlvTest

@@ -12,6 +12,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <iterator>
@@ -207,6 +208,97 @@ int Render(Args& args)
     return written ? 0 : 1;
 }
 
+void SystemData()
+{
+    const CounterSample before = SampleCounters();
+    Sleep(500);
+    const CounterSample now = SampleCounters();
+    const uint64_t total = (now.kernel - before.kernel) + (now.user - before.user);
+    const uint64_t busy = total - std::min(now.idle - before.idle, total);
+    Print("cpu=%d", total == 0 ? 0 : static_cast<int>(busy * 100 / total));
+    uint64_t memoryTotal = 0, available = 0;
+    if (!CurrentSystemCalls().memory(memoryTotal, available))
+        memoryTotal = available = 0;
+    Print("memory used=%s total=%s", A(ByteSizeText(memoryTotal - std::min(available, memoryTotal))).c_str(),
+          A(ByteSizeText(memoryTotal)).c_str());
+    // Half a second apart: the deltas doubled are bytes per second; a counter that fell gives 0.
+    const double in = 2.0 * static_cast<double>(now.received - std::min(before.received, now.received));
+    const double out = 2.0 * static_cast<double>(now.sent - std::min(before.sent, now.sent));
+    Print("netin=%s netout=%s", A(RateText(in)).c_str(), A(RateText(out)).c_str());
+    for (const DriveInfo& drive : FixedDrives())
+        Print("drive root=%s free=%s total=%s", A(drive.root).c_str(), A(ByteSizeText(drive.freeBytes)).c_str(),
+              A(ByteSizeText(drive.totalBytes)).c_str());
+    Print("battery=%d drivecount=%d", HasBattery() ? 1 : 0, FixedDriveCount());
+}
+
+SYSTEMTIME DaysFromToday(int days)
+{
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    return DateOfDayNumber(DayNumberFromDate(today.wYear, today.wMonth, today.wDay) + days);
+}
+
+SYSTEMTIME LocalNowPlusDays(int days)
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    FILETIME time{};
+    SystemTimeToFileTime(&now, &time);
+    const uint64_t value = ((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) +
+                           static_cast<uint64_t>(days) * 864000000000ull;
+    time = {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+    SYSTEMTIME later{};
+    FileTimeToSystemTime(&time, &later);
+    return later;
+}
+
+int WinCal(Args& args)
+{
+    int days = 31;
+    if (args.size() > 1 && !ParseInt(args[1], days))
+        return Usage();
+    Settings settings; // a new calendar widget's: Windows' calendar on, no file or link
+    bool started = true;
+    const FetchResult result = FetchCalendarNow(settings, LocalNowPlusDays(0), LocalNowPlusDays(days), true, false,
+                                                &started);
+    int fixtures = 0;
+    for (const PlvCalendar::Entry& entry : result.events)
+        fixtures += entry.text.rfind(L"zz154", 0) == 0 ? 1 : 0;
+    Print("events=%d fixtures=%d note=%s", static_cast<int>(result.events.size()), fixtures, A(result.note).c_str());
+    return started ? 0 : 1;
+}
+
+bool CalendarData(const Settings& settings)
+{
+    const SYSTEMTIME start = DaysFromToday(0), end = DaysFromToday(31);
+    const struct {
+        const char* label;
+        bool force;
+    } reads[] = {{"read1", false}, {"read2", false}, {"read3fresh", true}};
+    for (const auto& read : reads) {
+        bool started = true;
+        const FetchResult result = FetchCalendarNow(settings, start, end, true, read.force, &started);
+        Print("%s events=%d note=%s", read.label, static_cast<int>(result.events.size()), A(result.note).c_str());
+        if (!started)
+            return false;
+        for (const PlvCalendar::Entry& entry : result.events) {
+            if (entry.text.rfind(L"zz", 0) == 0)
+                Print("event start=%s allday=%d text=%s", FormatTime(entry.start).c_str(), entry.allDay ? 1 : 0,
+                      A(entry.text).c_str());
+        }
+    }
+    return true;
+}
+
+int Calc(Args& args)
+{
+    double value = 0;
+    std::wstring error;
+    const bool ok = EvaluateExpression(args[1], value, &error);
+    Print("ok=%d value=%s error=%s", ok ? 1 : 0, ok ? A(NumberText(value)).c_str() : "", A(error).c_str());
+    return 0;
+}
+
 int Data(Args& args)
 {
     ListEntry entry;
@@ -222,6 +314,10 @@ int Data(Args& args)
             if (!zones[i]->empty())
                 Print("zone%d key=%s now=%s", i + 1, A(*zones[i]).c_str(), ZoneNow(*zones[i]).c_str());
         }
+    } else if (entry.kind == KindSystem) {
+        SystemData();
+    } else if (entry.kind == KindCalendar && !CalendarData(settings)) {
+        return 1;
     }
     return 0;
 }
@@ -238,11 +334,11 @@ const WidgetsCommand Table[] = {
     {L"reset", 1, 1, Reset},
     {L"need", 3, 4, Need},
     {L"layout", 3, 4, Layout},
-    {L"calc", 2, 2, nullptr},
+    {L"calc", 2, 2, Calc},
     {L"ics", 2, 4, WidgetsIcs},
     {L"feed", 2, 2, WidgetsFeed},
     {L"fetch", 2, 2, WidgetsFetch},
-    {L"wincal", 1, 2, nullptr},
+    {L"wincal", 1, 2, WinCal},
     {L"zones", 1, 1, Zones},
     {L"render", 5, 6, Render},
     {L"weather", 2, SIZE_MAX, WidgetsWeather},

@@ -18,6 +18,7 @@
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
+#include "panels/GroupPick.h"
 #include "panels/LeftPanel.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
@@ -565,7 +566,7 @@ void ApplyProgramsTree(ProgramsTree* tree)
     MainView.openRow = -1;
     MainView.pressedRow = -1;
     MainView.hoverRow = -1;
-    // The group picker's list takes the new root here with its part.
+    PlvGroupPick::AdoptTree(tree);
 
     RefreshDefaults();
     LayoutColumns(MainView);

@@ -12,6 +12,7 @@
 #include "listview/RecycleBinWatch.h"
 #include "listview/Results.h"
 #include "listview/Scroll.h"
+#include "panels/GroupPick.h"
 #include "panels/LeftPanel.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
@@ -532,19 +533,31 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         OnMouseMove(*list, x, y);
         return 0;
     case WM_LBUTTONDOWN:
-        OnButtonDown(*list, x, y);
+        // In the group picker a press ticks a row or toggles a folder's pop-up, nothing else.
+        if (PlvGroupPick::IsPickerList(*list))
+            PlvGroupPick::OnButtonDown(*list, x, y);
+        else
+            OnButtonDown(*list, x, y);
         return 0;
     case WM_LBUTTONUP:
-        OnButtonUp(*list, x, y);
+        if (PlvGroupPick::IsPickerList(*list))
+            PlvGroupPick::OnButtonUp(*list, x, y);
+        else
+            OnButtonUp(*list, x, y);
         return 0;
     case WM_MOUSEWHEEL:
-        if (list->singleColumn)
+        if (PlvGroupPick::IsPickerList(*list))
+            PlvGroupPick::OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), false);
+        else if (list->singleColumn)
             WheelRows(*list, GET_WHEEL_DELTA_WPARAM(wParam));
         else
             OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), false);
         return 0;
     case WM_MOUSEHWHEEL:
-        OnHorizontalWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+        if (PlvGroupPick::IsPickerList(*list))
+            PlvGroupPick::OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), true);
+        else
+            OnHorizontalWheel(GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     case WM_MOUSELEAVE:
         list->leaveTracking = false;

@@ -8,6 +8,7 @@
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
 #include "panels/Recent.h"
+#include "panels/GroupPick.h"
 #include "programs/ListSettings.h"
 
 #include <algorithm>
@@ -94,7 +95,11 @@ void LayoutColumns(ListView& list)
     std::vector<int32_t> widths;
     std::vector<bool> folders;
     MeasureNames(Rows(list), dpi, widths, folders);
-    // The group picker's list widens every name by its tick box here with its part.
+    // The group picker's rows carry a tick area before their names.
+    if (PlvGroupPick::IsPickerList(list)) {
+        for (int32_t& width : widths)
+            width += PlvGroupPick::TickBoxWidth();
+    }
     bool vertical = PlvSettings::ScrollVertically();
     ColumnLayout layout = vertical
                               ? LayoutVertical(widths, folders, width, height, dpi, PlvSettings::LockWidthValue())

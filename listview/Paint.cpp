@@ -12,6 +12,7 @@
 #include "listview/PaintFacts.h"
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
+#include "panels/GroupPick.h"
 #include "programs/GroupBadge.h"
 #include "programs/Highlight.h"
 #include "programs/ListSettings.h"
@@ -165,6 +166,8 @@ void PaintRows(HDC dc, const PaintStyle& style, ListView& list, const ListFacts&
     const int gap = ColumnGap(style.dpi);
     const int six = Scale(6, style.dpi);
     const int firstColumn = std::max(list.firstColumn, 0);
+    const bool picker = PlvGroupPick::IsPickerList(list);
+    const int tickWidth = picker ? PlvGroupPick::TickBoxWidth() : 0;
     for (int column = firstColumn; column < list.columnCount; column++) {
         const int64_t first = static_cast<int64_t>(column) * perColumn;
         if (first >= count)
@@ -185,6 +188,17 @@ void PaintRows(HDC dc, const PaintStyle& style, ListView& list, const ListFacts&
                 continue;
             // Read only once on screen: the results list makes a row when it is first read.
             const ListItem& entry = RowAt(list, row);
+            if (picker) {
+                // The tick area, then the row itself to its right.
+                RECT tick = {rect.left, rect.top, rect.left + tickWidth, rect.bottom};
+                if (row == list.hoverRow || row == list.openRow)
+                    FillColour(dc, tick, style.palette.HotFill);
+                const std::wstring key = PlvGroupPick::TickKey(list, row);
+                if (!key.empty())
+                    PlvTheme::DrawCheckBox(list.hwnd, dc, {tick.left + six, tick.top, tick.right, tick.bottom},
+                                           PlvGroupPick::IsTicked(key));
+                rect.left += tickWidth;
+            }
             switch (entry.kind) {
             case KindLine:
             case KindRecentLine:

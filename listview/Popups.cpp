@@ -12,6 +12,7 @@
 #include "listview/Paint.h"
 #include "listview/Results.h"
 #include "listview/Scroll.h"
+#include "panels/GroupPick.h"
 #include "programs/GroupBadge.h"
 #include "programs/ItemKeys.h"
 
@@ -214,6 +215,8 @@ void OpenPopup(ListView& list, int row)
     ReleaseDC(nullptr, screen);
     int columnWidth = PopupColumnWidth(textWidth, RowIconSize(dpi), work.right - work.left,
                                        PlvAppearance::ShortenNames(), dpi);
+    if (PlvGroupPick::IsPickerList(list))
+        columnWidth += PlvGroupPick::TickBoxWidth();
     PopupLayout layout = LayoutPopup(static_cast<int>(folder.children.size()), columnWidth, work.right - work.left,
                                      work.bottom - work.top, dpi);
     popup->rowsPerColumn = layout.rowsPerColumn;

@@ -301,13 +301,13 @@ bool SaveRows(const std::vector<Row>& rows)
     return true;
 }
 
-void UndoLastMove()
+bool UndoLastMove()
 {
     std::vector<Row> rows;
     if (!PlvLeftUser::TakeUndo(rows))
-        return;
+        return false;
     // A refused write keeps the snapshot for another try.
-    (void)Commit(rows, nullptr, -1);
+    return Commit(rows, nullptr, -1);
 }
 
 bool MoveSelectedByKey(bool up)
@@ -379,6 +379,37 @@ void DrawIconAt(HDC dc, int iconIndex, int x, int y, int size)
         return;
     if (HICON icon = PlvList::CachedIcon(iconIndex, size))
         DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
+}
+
+// The list does not take rows dragged from the bottom panel yet: no target takes anything.
+bool PanelWouldTake(POINT, const Row&)
+{
+    return false;
+}
+
+void ClearPanelMark() {}
+
+bool CollectionWouldTake(POINT, const Row&)
+{
+    return false;
+}
+
+void ClearCollectionMark() {}
+
+int DropIntoCollection(POINT, const Row&)
+{
+    return 0;
+}
+
+int DropIntoPanel(POINT, const Row&)
+{
+    return 0;
+}
+
+BottomEntryOutcome ShowBottomEntryMenu(HWND, const Row&, POINT)
+{
+    // The left panel's item menu does not offer its bottom panel form yet.
+    return {};
 }
 
 void OpenRow(const Row& row, bool keepOpen)

@@ -46,7 +46,9 @@ void InsertLine(int32_t slot, bool after);
 void AddPath(const std::wstring& path, bool isFolder);
 bool PlaceRow(const PlvLeftUser::Row& row);
 bool SaveRows(const std::vector<PlvLeftUser::Row>& rows);
-void UndoLastMove();
+// True when the snapshot was written back; false without one or when the registry refused
+// (that refusal is reported with the usual box and the snapshot kept).
+bool UndoLastMove();
 // Alt+Up / Alt+Down on the keyboard row of the list; true when the key was used.
 bool MoveSelectedByKey(bool up);
 bool RemoveMovedSource(const MovedSource& source);
@@ -55,6 +57,25 @@ std::wstring RowPathAt(const ListView& view, int position);
 void RemoveWindowsFolder(const std::wstring& id);
 void DrawIconAt(HDC dc, int iconIndex, int x, int y, int size);
 void OpenRow(const PlvLeftUser::Row& row, bool keepOpen);
+
+// The item menu of a bottom panel file or folder entry: it runs the row's own actions itself and
+// hands back what the bottom panel is to do with the entry.
+struct BottomEntryOutcome {
+    enum Kind { None, Remove, Rename, SeparatorBefore, SeparatorAfter, MoveToLeftPanel, IconView };
+    Kind kind = None;
+    std::wstring newName; // Rename
+};
+BottomEntryOutcome ShowBottomEntryMenu(HWND owner, const PlvLeftUser::Row& row, POINT screen);
+
+// The left panel list's drop targets for a row dragged from the bottom panel, at a screen point:
+// the panel's rows and the collection the programs list shows. Each marks itself while it would
+// take the row. A drop answers 0 not handled, 1 handled without a change, 2 added or placed.
+bool PanelWouldTake(POINT screen, const PlvLeftUser::Row& row);
+void ClearPanelMark();
+bool CollectionWouldTake(POINT screen, const PlvLeftUser::Row& row);
+void ClearCollectionMark();
+int DropIntoCollection(POINT screen, const PlvLeftUser::Row& row);
+int DropIntoPanel(POINT screen, const PlvLeftUser::Row& row);
 
 // A test seam for the failure boxes: when set, it takes the text instead of a box.
 using ShowFailure = void (*)(const wchar_t* text);

@@ -490,6 +490,43 @@ void ForgetUndo()
     undoPresent = false;
 }
 
+namespace {
+const BottomDrop* announcedDrop = nullptr;
+} // namespace
+
+void AnnounceDrop(const BottomDrop* record)
+{
+    announcedDrop = record;
+}
+
+const BottomDrop* AnnouncedDrop()
+{
+    return announcedDrop;
+}
+
+LRESULT SendDrop(HWND mainWindow, int phase, BottomDrop* record)
+{
+    const BottomDrop* before = announcedDrop;
+    announcedDrop = record;
+    LRESULT result = SendMessageW(mainWindow, WM_APP + 0x19, static_cast<WPARAM>(phase), reinterpret_cast<LPARAM>(record));
+    announcedDrop = before;
+    return result;
+}
+
+bool RowForEntry(const std::wstring& id, PlvLeftUser::Row& row)
+{
+    row = {};
+    if (IsFileEntry(id))
+        return ParseFileEntry(id, row);
+    std::wstring name = PlvCollections::NameOf(id);
+    if (name.empty())
+        return false;
+    row.kind = PlvLeftUser::RowCollection;
+    row.name = name;
+    row.path = id;
+    return true;
+}
+
 std::wstring ShownName(const std::wstring& slot)
 {
     if (slot.empty())

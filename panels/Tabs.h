@@ -3,6 +3,8 @@
 // every edit of the slots with its result code and the one-step undo of the last move; and the
 // window-free geometry of the panel (its slot texts, tile metrics and hit tests). Nothing of Order
 // is cached: every operation reads it afresh. UI thread only.
+#include "panels/Collections.h"
+#include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 
 #include <windows.h>
@@ -19,7 +21,64 @@ struct BottomEntry {
     PlvLeftUser::Row row; // a file or folder entry's row; kind 0 otherwise
 };
 
+// Something dragged over the bottom panel from outside it: a row of the left panel or a list, or
+// paths from the shell. The sender owns it; the panel writes its hit.
+struct BottomDrop {
+    POINT point{};                       // in the main window's client coordinates
+    std::vector<CollectionSource> items; // what would be added to a collection
+    std::wstring sourceCollection;       // the collection the items come from, if any
+    int32_t hit = -1;                    // the accepted place: entry, -2 "+", -100 - slot; -1 refused
+    PlvLeftUser::Row row;                // the dragged row; kind 0 for a shell drop
+    PlvLeftPanel::MovedSource moved;     // where it is taken from (row index -1: nowhere)
+};
+
 namespace PlvTabs {
+
+// The main window's copy of the panel, rebuilt whole by every reload, with the hover and name
+// scrolling of the hot file or folder entry and the panel's own drag.
+struct Model {
+    std::vector<std::wstring> slots;
+    std::vector<BottomEntry> entries;
+    std::vector<int32_t> iconIndices; // per entry; -1 for a collection
+    std::vector<bool> missing;        // per entry: a file or folder whose path is surely gone
+    std::wstring currentId;
+    int32_t hotEntry = -1;
+    int32_t scrollOffset = 0;
+    int32_t scrollPhase = 0; // 0 waiting, 1 scrolling, 2 resting at the end, 3 resting at the start
+    int32_t cutCount = 0;
+    UINT scrollTimerMs = 0;  // the period the name scroll timer was last set to; 0 when stopped
+    // The panel's own drag.
+    bool pressPending = false;
+    bool dragging = false;
+    std::wstring pressedId;
+    PlvLeftUser::DropPlace dropPlace;
+    RECT dropMarker{};
+    // An outside drag over the band: the hit of its last hover (-1 none) and whether it is over it.
+    int32_t hoverHit = -1;
+    bool overBand = false;
+    bool pressedIsFile = false;
+    bool lockedAtPress = false;
+    POINT pressPoint{};
+    bool cursorRefused = false; // the drag shows the "no" cursor
+    int32_t cachedHit = -1;
+    int32_t cachedResult = -1;
+    // A drop on "+" waiting for the main window's message that opens the editor.
+    std::vector<CollectionSource> pendingItems;
+    int32_t pendingSlot = -1;
+    PlvLeftPanel::MovedSource pendingMoved;
+    // A shell drop waiting for the main window's message that carries it out.
+    BottomDrop stripDrop;
+};
+
+// The drop record a drag on this thread is sending to the main window: the window takes a record
+// only while it is announced here. SendDrop announces it around its SendMessageW.
+void AnnounceDrop(const BottomDrop* record);
+const BottomDrop* AnnouncedDrop();
+LRESULT SendDrop(HWND mainWindow, int phase, BottomDrop* record);
+
+// A file or folder entry's row; else a collection row named after the collection; false with
+// the row reset when the id names neither.
+[[nodiscard]] bool RowForEntry(const std::wstring& id, PlvLeftUser::Row& row);
 
 // A slot's forms: "" empty (stored as "-"), "|N" a separator, "@N" TAB row text a file or folder
 // entry, any other text a collection's id.

@@ -269,7 +269,7 @@ bool Click(HWND mainWindow, Live& live, const Row* row)
     }
     case RowHeadline:
         if (const Headline* headline = HeadlineOfRow(live, row))
-            OpenLink(headline->link);
+            OpenLink(mainWindow, headline->link);
         return false;
     case RowCountdown:
         ToggleCountdown(live, std::max(0, static_cast<int>(row->param1)));
@@ -297,7 +297,7 @@ bool Click(HWND mainWindow, Live& live, const Row* row)
         return true;
     }
     case RowCredit:
-        OpenLink(PlvWeather::CreditLink());
+        OpenLink(mainWindow, PlvWeather::CreditLink());
         return false;
     default:
         return false;
@@ -436,7 +436,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         return false;
     case MenuOpenHeadline:
         if (const Headline* headline = HeadlineOfRow(live, row))
-            OpenLink(headline->link);
+            OpenLink(mainWindow, headline->link);
         return false;
     case MenuCopyLink:
         if (const Headline* headline = HeadlineOfRow(live, row))

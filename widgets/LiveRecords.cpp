@@ -83,10 +83,8 @@ DWORD WINAPI CalendarThread(void* parameter)
 {
     std::unique_ptr<CalendarJob> job(static_cast<CalendarJob*>(parameter));
     HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    auto result = std::make_unique<FetchResult>(
-        FetchCalendarNow(job->settings, job->windowStart, job->windowEnd, true, job->force));
-    result->id = job->id;
-    result->isCalendar = true;
+    auto result = std::make_unique<FetchResult>();
+    FetchCalendars(*result, job->settings, job->id, job->windowStart, job->windowEnd, true, job->force);
     result->sequence = job->sequence;
     PostResult(job->pane, std::move(result));
     if (SUCCEEDED(com))
@@ -318,7 +316,8 @@ FetchResult FetchWeatherNow(const Settings& settings, bool network)
     FetchResult result;
     std::thread worker([&] {
         HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        result = FetchWeather(settings, L"", network);
+        FetchResult own = FetchWeather(settings, L"", network);
+        MoveFetchResult(own, result);
         if (SUCCEEDED(com))
             CoUninitialize();
     });

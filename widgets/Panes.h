@@ -19,6 +19,7 @@ constexpr UINT MainMsgWidgetsChanged = WM_APP + 0x22;
 constexpr UINT MainMsgWidgetClicked = WM_APP + 0x23;
 constexpr UINT MainMsgOpenAppearance = WM_APP + 0x24;
 constexpr UINT MainMsgStartDrag = WM_APP + 0x26;
+constexpr UINT MainMsgHideUnlessPinned = WM_APP + 0x14;
 // The panes' own messages.
 constexpr UINT MsgFetchResult = WM_APP + 0x3C;
 // Posted by a pane to itself after a tick that ended countdowns: their messages are shown from here, outside

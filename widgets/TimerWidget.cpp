@@ -1,6 +1,7 @@
 #include "widgets/Kinds.h"
 
 #include "app/lang/Lang.h"
+#include "integration/Power.h"
 
 #include <cstdio>
 
@@ -23,6 +24,7 @@ void ShowBox(const std::wstring& text)
 }
 
 UtcSource utcSource = SystemUtc;
+TimerSource timerSource = PlvPower::ReadTimers;
 CountdownBox countdownBox = ShowBox;
 
 std::wstring Clock(int64_t seconds)
@@ -104,17 +106,65 @@ void CountdownEnded(Live& live, const Countdown& ended)
     countdownBox(CountdownMessage(ended));
 }
 
+void SetTimerSource(TimerSource source)
+{
+    timerSource = source ? source : PlvPower::ReadTimers;
+}
+
+std::vector<TimerRow> TimerRows(const Live& live)
+{
+    const Settings& s = live.settings;
+    std::vector<TimerRow> rows;
+    if (s.Stopwatch) {
+        const uint64_t elapsed = live.stopwatchTotal + (live.stopwatchStart != 0 ? NowTick() - live.stopwatchStart : 0);
+        rows.push_back({PlvLang::Translate(live.stopwatchStart != 0 ? L"Stopwatch (running)" : L"Stopwatch"),
+                        DurationText(static_cast<int64_t>(elapsed / 1000), true, static_cast<int>(elapsed / 100 % 10)),
+                        RowStopwatch, 0, false});
+    }
+    const uint64_t now = UtcNow();
+    for (size_t i = 0; i < s.countdowns.size(); i++) {
+        const Countdown& countdown = s.countdowns[i];
+        const int64_t left = CountdownSecondsLeftAt(countdown, now);
+        const bool running = countdown.end != 0;
+        std::wstring name = countdown.name.empty() ? std::wstring(PlvLang::Translate(L"Countdown")) : countdown.name;
+        if (!running && left >= 1 && left < countdown.length)
+            name = PlvLang::Format(L"%1 (paused)", name);
+        rows.push_back({name, Clock(left), RowCountdown, static_cast<int32_t>(i), !running});
+    }
+    rows.push_back({PlvLang::Translate(L"+ New Countdown..."), L"", RowNewCountdown, 0, false});
+    if (s.PowerTimers) {
+        rows.push_back({live.powerTimers.empty() ? std::wstring(PlvLang::Translate(L"No power or lock timer."))
+                                                 : live.powerTimers[0],
+                        L"", 0, 0, true});
+        rows.push_back({live.powerTimers.size() > 1 ? live.powerTimers[1] : L"", L"", 0, 0, true});
+    }
+    return rows;
+}
+
 void PaintTimer(Live& live, const RECT& body, PaintContext& context)
 {
-    // The timer's rows are drawn by its own painter, which is not part of the program yet.
-    (void)live;
-    (void)body;
-    (void)context;
+    for (const TimerRow& row : TimerRows(live)) {
+        const COLORREF colour = row.dim ? context.palette.DimText : context.palette.Text;
+        if (row.code != 0) {
+            DrawValueRow(context, body, row.label, row.value, row.code, row.param1, colour);
+            continue;
+        }
+        RECT line = {body.left, context.y, body.right, context.y + context.lineHeight};
+        SelectObject(context.dc, context.baseFont);
+        SetTextColor(context.dc, colour);
+        DrawTextW(context.dc, row.label.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        context.y = line.bottom;
+    }
 }
 
 void ReadPowerTimerLines(Live& live)
 {
     live.powerTimers.clear();
+    for (int kind = 0; kind < 2; kind++) {
+        std::wstring error; // Task Scheduler out of reach shows as no timer
+        for (const auto& [label, next] : timerSource(kind, error))
+            live.powerTimers.push_back(PlvLang::Format(L"%1: %2", PlvLang::Translate(label.c_str()), next));
+    }
     live.powerTimersAt = NowTick();
 }
 

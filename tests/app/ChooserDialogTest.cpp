@@ -1,6 +1,7 @@
 // The chooser of a group or collection name: its template, the open list, the keys and the
 // names it gives back in both modes.
 #include "app/dialogs/Dialogs.h"
+#include "panels/Collections.h"
 
 #include "DialogSupport.h"
 #include "Support.h"
@@ -232,6 +233,45 @@ TEST_F(ChooserDialogTest, CollectionModeWithoutCollections)
     EXPECT_EQ(okText, L"OK");
     EXPECT_TRUE(result);
     EXPECT_EQ(name, L"Reading");
+}
+
+TEST_F(ChooserDialogTest, CollectionModeListsTheStoredCollectionsAndEnterPicksOne)
+{
+    std::wstring first, second;
+    ASSERT_TRUE(PlvCollections::Create(L"Reading", {}, first));
+    ASSERT_TRUE(PlvCollections::Create(L"Games & Toys", {}, second));
+    std::vector<std::wstring> expected;
+    for (const Collection& collection : PlvCollections::ReadAll())
+        expected.push_back(collection.name);
+    ASSERT_EQ(expected.size(), 2u);
+
+    std::vector<std::wstring> listed;
+    bool droppedAtOpen = false;
+    std::wstring name = L"untouched";
+    bool result = WhileShown<bool>(
+        CollectionCaption, [&] { return PlvDialogs::ChooseCollection(nullptr, L"Notepad", name); },
+        [&](HWND dialog) {
+            if (!dialog)
+                return;
+            HWND combo = GetDlgItem(dialog, 100);
+            droppedAtOpen = WaitFor([&] { return Dropped(dialog); }, 3000);
+            for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; i++) {
+                wchar_t text[64] = {};
+                SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+                listed.push_back(text);
+            }
+            HWND edit = EditOf(dialog);
+            Key(edit, VK_DOWN);
+            WaitFor([&] { return TextOf(edit) == expected[0]; }, 3000);
+            Key(edit, VK_RETURN);
+            WaitFor([&] { return !Dropped(dialog); }, 3000);
+            Key(edit, VK_RETURN);
+            WaitFor([&] { return !IsWindow(dialog); }, 5000);
+        });
+    EXPECT_TRUE(droppedAtOpen);
+    EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(name, expected[0]);
 }
 
 TEST_F(ChooserDialogTest, CancelGivesNothingAndBothModesReopenWhereClosed)

@@ -131,13 +131,14 @@ struct ExitCase {
     DWORD exitCode;
 };
 
-// Runs that end without any window: a box would hang them until the time-out.
+// Runs that end without any window: a box would hang them until the time-out. A known power
+// word is never run in a separate process: it would act on the machine (the in-process tests
+// of the power switch run it against the fake).
 TEST_F(EntryTest, BranchOffsAndStartsWithoutWindowEndWithTheirCodes)
 {
     const ExitCase cases[] = {
         {L"-power nosuchword", 2},
         {L"-power \"shut down\"", 2},
-        {L"-power ShutDown", 1},  // a known action that this build cannot run
         {L"-setup bogus", 2}, // an unknown action changes nothing
     };
     for (const ExitCase& c : cases) {

@@ -147,8 +147,7 @@ TEST_F(ShellCommandsTest, FirstRunWritesTheDefaultsOnceForANewUser)
     EXPECT_EQ(run.exitCode, 0u);
     std::vector<std::string> lines = Lines(run.output);
     ASSERT_EQ(lines.size(), 7u) << run.output;
-    // The power buttons' store is not part of this build: its step is open.
-    EXPECT_EQ(lines[0], "apply=partial");
+    EXPECT_EQ(lines[0], "apply=made");
     EXPECT_EQ(lines[1], "fresh=0 enabled=1");
     EXPECT_EQ(lines[2], "widget 0 id=w1 kind=calendar place=left");
     EXPECT_EQ(lines[3], "widget 1 id=w2 kind=weather place=right");
@@ -163,6 +162,18 @@ TEST_F(ShellCommandsTest, FirstRunWritesTheDefaultsOnceForANewUser)
     EXPECT_EQ(Text(appearance, L"Background"), L"taskbar");
     EXPECT_EQ(Dword(L"Software\\TAVIK\\Pilvandor\\LeftPanel", L"ShowRecent"), 1u);
     EXPECT_EQ(Dword(L"Software\\TAVIK\\Pilvandor\\Settings", L"DistinctHighlights"), 1u);
+    // The footer's power buttons: every action the power menu offers, in its order.
+    const std::vector<std::string> pins = Lines(RunPilvandor(L"-test powerpins").output);
+    std::string offered;
+    for (const std::string& line : pins) {
+        if (line.rfind("row", 0) != 0)
+            continue;
+        EXPECT_NE(line.find(" pinned=1"), std::string::npos) << line;
+        const size_t equals = line.find('=');
+        offered += (offered.empty() ? "" : ",") + line.substr(equals + 1, line.find(" glyph=") - equals - 1);
+    }
+    EXPECT_FALSE(offered.empty());
+    EXPECT_EQ(pins.back(), "shown=" + offered);
 
     // The key exists now: a second run writes nothing, even over a value the user changed.
     DWORD light = 0;

@@ -1,5 +1,6 @@
 #include "diagnostics/WidgetsCommands.h"
 
+#include "Loopback.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +353,165 @@ TEST(WidgetsCommands, ReadWholeFileReadsAtMostEightMebibytes)
     EXPECT_EQ(bytes.size(), 8u * 1024 * 1024);
     EXPECT_EQ(bytes.find('z'), std::string::npos);
     EXPECT_FALSE(PlvTest::ReadWholeFile((folder.Path() + L"\\missing.txt").c_str(), bytes));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WidgetsCommandsTest, CalcPrintsTheValueOrTheErrorAndAlwaysExitsZero)
+{
+    struct Case {
+        const wchar_t* arguments;
+        const char* line;
+    } cases[] = {
+        {L"12*(3+4)", "ok=1 value=84 error="},
+        {L"\"2^3^2\"", "ok=1 value=512 error="},
+        {L"\"(1+2)%\"", "ok=1 value=0.03 error="},
+        {L"\"50% % 3\"", "ok=1 value=0.5 error="},
+        {L"10^15", "ok=1 value=1e+15 error="},
+        {L"0*-1", "ok=1 value=0 error="},
+        {L"\" \"", "ok=0 value= error=Syntax error"},
+        {L"1e5", "ok=0 value= error=Syntax error"},
+        {L"5%0", "ok=0 value= error=Division by zero"},
+        {L"(1+2", "ok=0 value= error=A closing bracket is missing"},
+        {L"10^400", "ok=0 value= error=The result is out of range"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = Widgets(std::wstring(L"calc ") + c.arguments);
+        ASSERT_EQ(lines.size(), 1u) << Printable(c.arguments);
+        EXPECT_EQ(lines[0], c.line) << Printable(c.arguments);
+    }
+    ExpectUsage(L"calc");
+    ExpectUsage(L"calc 1 2");
+}
+
+TEST_F(WidgetsCommandsTest, SystemDataUnderWine)
+{
+    std::vector<std::string> added = Widgets(L"add system right");
+    ASSERT_EQ(added.size(), 1u);
+    const std::string id = added[0].substr(added[0].find("id=") + 3);
+    std::vector<std::string> lines = Widgets(L"data " + std::wstring(id.begin(), id.end()));
+    ASSERT_GE(lines.size(), 5u) << Joined(lines);
+    EXPECT_EQ(lines[0], "kind=system");
+    int cpu = -1;
+    ASSERT_EQ(sscanf(lines[1].c_str(), "cpu=%d", &cpu), 1) << lines[1];
+    EXPECT_GE(cpu, 0);
+    EXPECT_LE(cpu, 100);
+    EXPECT_EQ(lines[2].rfind("memory used=", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find(" total="), std::string::npos);
+    EXPECT_EQ(lines[2].find("total=0 B"), std::string::npos) << "Wine gives the host's memory";
+    EXPECT_EQ(lines[3].rfind("netin=", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find("/s netout="), std::string::npos);
+    EXPECT_EQ(lines[3].back(), 's');
+    int battery = -1, driveCount = -1;
+    ASSERT_EQ(sscanf(lines.back().c_str(), "battery=%d drivecount=%d", &battery, &driveCount), 2) << lines.back();
+    EXPECT_EQ(battery, 0) << "Wine reports no system battery";
+    EXPECT_EQ(static_cast<size_t>(driveCount), lines.size() - 5) << Joined(lines);
+    int cDrives = 0;
+    for (size_t i = 4; i + 1 < lines.size(); i++) {
+        EXPECT_EQ(lines[i].rfind("drive root=", 0), 0u) << lines[i];
+        if (lines[i].rfind("drive root=C:\\ free=", 0) == 0)
+            cDrives++;
+    }
+    EXPECT_EQ(cDrives, 1) << Joined(lines);
+}
+
+} // namespace
+
+namespace {
+
+std::string DateIn(int days, const char* pattern)
+{
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    FILETIME time{};
+    SystemTimeToFileTime(&today, &time);
+    const uint64_t value = ((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) +
+                           static_cast<uint64_t>(days) * 864000000000ull;
+    time = {static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+    SYSTEMTIME day{};
+    FileTimeToSystemTime(&time, &day);
+    char text[32];
+    snprintf(text, sizeof(text), pattern, day.wYear, day.wMonth, day.wDay);
+    return text;
+}
+
+void WriteFixture(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+}
+
+std::string AllDay(int days, const std::string& summary)
+{
+    return "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:" + DateIn(days, "%04u%02u%02u") + "\r\nSUMMARY:" + summary +
+           "\r\nEND:VEVENT\r\n";
+}
+
+TEST_F(WidgetsCommandsTest, CalendarDataFromFilesAndWindowsCalendarUnderWine)
+{
+    std::vector<std::string> wincal = Widgets(L"wincal");
+    EXPECT_EQ(wincal, std::vector<std::string>{"events=0 fixtures=0 note=Windows' calendar could not be read "
+                                               "(0x80040154)."});
+    ExpectUsage(L"wincal x");
+
+    CreateDirectoryW(L"C:\\cal", nullptr);
+    WriteFixture(L"C:\\cal\\work.ics", "BEGIN:VCALENDAR\r\n" + AllDay(2, "zz work") + AllDay(1, "") + "END:VCALENDAR\r\n");
+    WriteFixture(L"C:\\cal\\home.ics", "BEGIN:VCALENDAR\r\n" + AllDay(2, "zz home") + "END:VCALENDAR\r\n");
+    DeleteFileW(L"C:\\cal\\none.ics");
+    ASSERT_EQ(Widgets(L"add calendar right"), std::vector<std::string>{"add=1 id=w1"});
+    for (const wchar_t* set : {L"set w1 WindowsCalendar 0", L"set w1 IcsUrl1 C:\\cal\\work.ics"})
+        ASSERT_EQ(Widgets(set), std::vector<std::string>{"set=1"});
+    const std::string day2 = "event start=" + DateIn(2, "%04u-%02u-%02u") + "_00:00 allday=1 text=";
+    std::vector<std::string> lines = Widgets(L"data w1");
+    EXPECT_EQ(lines, (std::vector<std::string>{"kind=calendar", "read1 events=2 note=", day2 + "zz work",
+                                               "read2 events=2 note=", day2 + "zz work", "read3fresh events=2 note=",
+                                               day2 + "zz work"}))
+        << "one source: no name appended, the untitled line not printed";
+
+    for (const wchar_t* set : {L"set w1 IcsName1 Work", L"set w1 IcsUrl2 C:\\cal\\home.ics", L"set w1 IcsName2 Home",
+                               L"set w1 IcsUrl3 C:\\cal\\none.ics"})
+        ASSERT_EQ(Widgets(set), std::vector<std::string>{"set=1"});
+    lines = Widgets(L"data w1");
+    ASSERT_EQ(lines.size(), 10u) << Joined(lines);
+    EXPECT_EQ(lines[1], "read1 events=3 note=A calendar file: the file \"C:\\cal\\none.ics\" cannot be read (error 2).");
+    EXPECT_EQ(lines[2], day2 + "zz home (Home)") << "equal starts ordered by text";
+    EXPECT_EQ(lines[3], day2 + "zz work (Work)");
+    DeleteFileW(L"C:\\cal\\work.ics");
+    DeleteFileW(L"C:\\cal\\home.ics");
+    RemoveDirectoryW(L"C:\\cal");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WidgetsCommandsTest, CalendarLinksAreDownloadedOnceUnlessAFreshReadIsAsked)
+{
+    ClearProxyVariables();
+    LoopbackServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.SetFile(L"cal.ics", "BEGIN:VCALENDAR\r\n" + AllDay(3, "zz linked") + "END:VCALENDAR\r\n");
+    ASSERT_EQ(Widgets(L"add calendar right"), std::vector<std::string>{"add=1 id=w1"});
+    for (const std::wstring& set : {std::wstring(L"set w1 WindowsCalendar 0"), L"set w1 IcsUrl1 " + server.Url(L"/file/cal.ics")})
+        ASSERT_EQ(Widgets(set), std::vector<std::string>{"set=1"});
+    const std::string day3 = "event start=" + DateIn(3, "%04u-%02u-%02u") + "_00:00 allday=1 text=zz linked";
+    EXPECT_EQ(Widgets(L"data w1"), (std::vector<std::string>{"kind=calendar", "read1 events=1 note=", day3,
+                                                             "read2 events=1 note=", day3,
+                                                             "read3fresh events=1 note=", day3}));
+    const std::string log = server.Log();
+    size_t gets = 0;
+    for (size_t at = log.find("GET /file/cal.ics"); at != std::string::npos; at = log.find("GET /file/cal.ics", at + 1))
+        gets++;
+    EXPECT_EQ(gets, 2u) << "read1 and read2 share one download, read3fresh makes another\n" << log;
+
+    server.RemoveFile(L"cal.ics");
+    const std::string failed = "read1 events=0 note=A calendar link: The server answered 404.";
+    EXPECT_TRUE(HasLine(Widgets(L"data w1"), failed));
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+#include <objbase.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -272,6 +275,41 @@ TEST_F(Takeover, WithoutHostAndTaskTheMenuSaysSoAndEnds)
     EXPECT_EQ(boxes[0].find(L"TAVIK Start Menu cannot replace the Windows Start menu: its start-up task is missing."),
               0u);
     EXPECT_TRUE(mark.Has("no host and its start-up task is missing")) << mark.Text();
+}
+
+// A forced shortcut whose keys another program holds goes to the host, which catches the keys
+// before anyone else and has the menu start the program; a forced shortcut that Windows gives
+// is registered by the menu itself and never sent.
+TEST_F(Takeover, ForcedShortcutIsCaughtByTheHostAndStartsItsProgram)
+{
+    const uint16_t held = (HOTKEYF_CONTROL | HOTKEYF_ALT) << 8 | 'Y';
+    // The other program: this test holds the keys for as long as it runs.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 7, MOD_CONTROL | MOD_ALT, 'Y'));
+    PlvTestSupport::TempFolder folder;
+    const std::wstring counter = folder.Path() + L"\\starts.txt";
+    const std::wstring link = folder.Path() + L"\\Forced.lnk";
+    const std::wstring freeLink = folder.Path() + L"\\Free.lnk";
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_TRUE(PlvTestSupport::WriteShortcut(link, PlvTestSupport::BuiltProgram(L"plv_marker.exe"),
+                                              L"-append \"" + counter + L"\""));
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    PlvTestSupport::RunTest(L"hotkey force \"" + link + L"\" ctrl+alt+y", 0);
+    PlvTestSupport::RunTest(L"hotkey force \"" + freeLink + L"\" ctrl+alt+u", 0);
+
+    PutStartButton();
+    StartHost();
+    StartMenu();
+    char armed[64];
+    std::snprintf(armed, sizeof armed, "forced shortcut 0x%04x armed", static_cast<unsigned>(held));
+    EXPECT_TRUE(LogHas(armed)) << mark.Text();
+    EXPECT_FALSE(mark.Has("forced shortcut 0x0655")) << "Windows gave Ctrl+Alt+U: " << mark.Text();
+
+    Key(L"ctrl+alt+y");
+    EXPECT_TRUE(LogHas("swallowed: ui told=1")) << mark.Text();
+    EXPECT_TRUE(WaitFor([&] { return PlvTestSupport::ReadFileBytes(counter).find("started") != std::string::npos; }))
+        << "the program did not start: " << mark.Text();
+    UnregisterHotKey(nullptr, 7);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(GroupPickDescribe, FoundInTheTreeOrNamedFromTheKey)
     EXPECT_EQ(none.name, L"Paint");
 }
 
-TEST(GroupPickRun, ThePickerNotYetBuiltLeavesTheKeys)
+TEST(GroupPickRun, WithoutAProgramsTreeItLeavesTheKeys)
 {
     std::vector<std::wstring> keys = {L"a.lnk", L"b.lnk"};
     EXPECT_FALSE(PlvGroupPick::Run(nullptr, L"From Start Menu - Tools", keys));

@@ -26,6 +26,12 @@ protected:
         PlvWidgets::SetThreadStarter(nullptr);
         PlvWidgets::SetTickSource(nullptr);
         PlvWidgets::SetUtcSource(nullptr);
+        PlvWidgets::SetSystemCalls(nullptr);
+        PlvWidgets::SetSeparatorSource(nullptr);
+        PlvWidgets::SetTimerSource(nullptr);
+        // No browser and no box from a test: links go nowhere unless a case says otherwise.
+        PlvWidgets::SetLinkShell([](HWND, const std::wstring&) -> INT_PTR { return 0; });
+        PlvWidgets::SetLinkBox([](HWND, const std::wstring&) {});
         PlvWidgets::SetSettingsDialog(nullptr);
         PlvWidgets::SetCountdownDialog(nullptr);
         // Nothing left over shows in the next case, and no real box ever opens in a test.

@@ -1,0 +1,115 @@
+// The power and session actions as the main window runs them: the question, the run with the
+// menu hidden, the other-users question after a refusal, and the footer buttons' menu.
+#include "app/MainWindow.h"
+
+#include "app/App.h"
+#include "app/Errors.h"
+#include "app/lang/Lang.h"
+#include "integration/Power.h"
+#include "integration/Schedule.h"
+#include "listview/ListWindow.h"
+#include "listview/Popups.h"
+
+void MainWindow::RunPower(int action, bool bootOptions)
+{
+    if (PlvPower::NeedsConfirmation(action)) {
+        const std::wstring question = PlvLang::Translate(PlvPower::ConfirmText(action).c_str());
+        if (MessageBoxW(hwnd, question.c_str(), PlvApp::ProductName, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+            IDYES)
+            return;
+    }
+    (void)DoPowerAction(action, bootOptions, false);
+}
+
+void MainWindow::RunPowerForced(int action, bool bootOptions)
+{
+    const std::wstring warning = PlvPower::OthersSignedInWarning(action, PlvPower::OtherSignedInUsers());
+    if (MessageBoxW(hwnd, warning.c_str(), PlvApp::ProductName, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES)
+        (void)DoPowerAction(action, bootOptions, true);
+}
+
+bool MainWindow::DoPowerAction(int action, bool bootOptions, bool forced)
+{
+    const PlvPower::Capabilities record = PlvPower::ReadCapabilities();
+    Hide();
+    const DWORD error = PlvPower::RunAction(action, bootOptions, record, hwnd, forced);
+    if (error == 0)
+        return true;
+    if (floating) {
+        ShowWindow(hwnd, SW_RESTORE);
+        SetForegroundWindow(hwnd);
+    } else {
+        Show();
+    }
+    if (forced || !PlvPower::OthersBlockedShutdown(action, error)) {
+        const std::wstring name = PlvLang::Translate(PlvPower::ActionName(action).c_str());
+        const std::wstring text = PlvLang::Format(L"Windows did not %1: %2.", name, PlvApp::ErrorText(error));
+        MessageBoxW(hwnd, text.c_str(), PlvApp::ProductName, MB_OK | MB_ICONWARNING);
+    } else {
+        PostMessageW(hwnd, MsgRunPowerForced, static_cast<WPARAM>(action), bootOptions ? 1 : 0);
+    }
+    return false;
+}
+
+void MainWindow::FooterButtonMenu(int index, POINT screenPoint)
+{
+    const MainLayout layout = GetLayout();
+    if (index < 0 || index >= static_cast<int>(layout.FooterActions.size()))
+        return;
+    const int action = layout.FooterActions[static_cast<size_t>(index)];
+    PlvList::CancelAll();
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return;
+    AppendMenuW(menu, MF_STRING, 1, PlvLang::Translate(L"Set a &Timer..."));
+    AppendMenuW(menu, MF_STRING, 2, PlvLang::Translate(L"&Remove from the Footer"));
+    menuFooterIndex = index;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    const int command = static_cast<int>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON,
+                                                          screenPoint.x, screenPoint.y, hwnd, nullptr));
+    DestroyMenu(menu);
+    menuFooterIndex = -1;
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd, 0};
+    trackingMouse = TrackMouseEvent(&track) != FALSE;
+    SetHover(0, -1);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    if (command == 1) {
+        if (PlvPower::TimerDialog(hwnd, action == PlvPower::ActionLock,
+                                  action == PlvPower::ActionLock ? 0 : action))
+            PlvSchedule::RefreshTaskList();
+    } else if (command == 2) {
+        PlvPower::ShowFooterButton(action, false);
+        if (!PlvPower::WritePowerButtons(PlvPower::FooterButtons()))
+            MessageBoxW(hwnd,
+                        PlvLang::Translate(
+                            L"The power buttons could not be saved in the registry; they are shown until PLV closes."),
+                        PlvApp::ProductName, MB_OK | MB_ICONWARNING);
+        SetKeyZone(keyZone, -1);
+        ApplyLayout();
+        InvalidateRect(hwnd, nullptr, FALSE);
+        PlvList::InvalidateAll();
+    }
+}
+
+bool MainWindow::FooterRightClick(POINT point)
+{
+    if (HitAt(point) != HitFooterButton)
+        return false;
+    const int index = FooterButtonIndex(point);
+    if (index < 0)
+        return false;
+    POINT screen = point;
+    ClientToScreen(hwnd, &screen);
+    FooterButtonMenu(index, screen);
+    return true;
+}
+
+void MainWindow::RefreshLockAvailable()
+{
+    const bool available = PlvPower::LockAvailable(PlvPower::ReadCapabilities());
+    if (available == lockAvailable)
+        return;
+    lockAvailable = available;
+    const RECT lock = GetLayout().LockButton;
+    InvalidateRect(hwnd, &lock, FALSE);
+}
