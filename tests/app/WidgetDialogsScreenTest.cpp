@@ -64,7 +64,9 @@ protected:
         OpenMenu();
         return main_;
     }
-    void OpenMenu()
+    void OpenMenu() { ClickBody(3); }
+    // Clicks the first line of the widget's body with the button.
+    void ClickBody(int button)
     {
         RECT client{};
         GetClientRect(main_, &client);
@@ -79,7 +81,7 @@ protected:
         POINT at = {(title.left + title.right) / 2, title.bottom + 10};
         ClientToScreen(main_, &at);
         ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
-                                   L" click 3"));
+                                   L" click " + std::to_wstring(button)));
         Sleep(400);
     }
 
@@ -179,6 +181,21 @@ TEST_F(WidgetDialogsScreenTest, ANewCountdownAsksAgainForAnInvalidLength)
     for (const std::string& line : RunTest(L"widgets", 0))
         countdowns += line.rfind("  countdown ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(countdowns, 1);
+}
+
+TEST_F(WidgetDialogsScreenTest, AClickOnTheFeedsPromptOpensTheWidgetsSettings)
+{
+    RunTest(L"widgets add feeds right", 0);
+    RunTest(L"widgets set w1 Name Morning", 0);
+    main_ = windows_.Start();
+    ASSERT_NE(main_, nullptr);
+    ClickBody(1);
+    HWND dialog = WaitForWindow(L"Widget Settings: Morning");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(EditText(GetDlgItem(dialog, 7000)), L"Morning");
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 3000));
+    EXPECT_EQ(Stored(L"Name"), L"Morning");
 }
 
 } // namespace
