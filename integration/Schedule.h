@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,5 +150,33 @@ bool StoreTaskMarkers(std::vector<std::wstring>* posted);
 // dialog is cancelled at once and the refresh does nothing.
 void ScheduleDialog(HWND owner, const std::wstring& name, const std::wstring& target);
 void RefreshTaskList();
+
+} // namespace PlvSchedule
+
+namespace PlvSchedule {
+
+// The question after a task was made, and what it remembers of the custom task manager.
+struct OpenQuestion {
+    std::wstring text;
+    std::wstring title;
+    bool useCustom = false;
+    std::wstring customPath;
+    HFONT font = nullptr;
+};
+
+// Asks (text already translated) whether to open Task Scheduler, or the custom task manager
+// where the program's folder holds a file "Custom Task Manager".
+void OfferToOpenTaskScheduler(HWND owner, const std::wstring& text);
+void OpenStandardTaskScheduler();
+bool CustomManagerAvailable();
+bool StartCustomManager(HWND owner, const std::wstring& path);
+INT_PTR CALLBACK OpenQuestionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK SetChildFont(HWND child, LPARAM font);
+
+// Seams of the tests: the shell's open (ShellExecuteW's result for owner, file and working
+// folder) and the executable's folder. Empty puts back the real ones.
+using ShellOpener = std::function<INT_PTR(HWND owner, const std::wstring& file, const std::wstring& folder)>;
+void SetShellOpenerForTests(ShellOpener opener);
+void SetProgramFolderForTests(const std::wstring& folder);
 
 } // namespace PlvSchedule
