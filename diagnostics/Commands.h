@@ -154,6 +154,7 @@ int PowerPins(Args& args);
 int Hotkey(Args& args);
 // ScheduleCommands.cpp.
 int Schedule(Args& args);
+int Timer(Args& args);
 // "ctrl+alt+n" as a hot-key value (modifiers in the high byte); 0 when the text does not read.
 uint16_t ParseKeys(const std::wstring& text);
 

@@ -1,7 +1,10 @@
 // -test schedule: the program's tasks for items, as the schedule dialog would make them.
 #include "diagnostics/Commands.h"
+#include "integration/Power.h"
 #include "integration/Schedule.h"
 #include "panels/LeftUser.h"
+
+#include <cstdio>
 
 namespace PlvTest {
 
@@ -83,6 +86,55 @@ int Schedule(Args& args)
     if (count == 1 || count == 2)
         return Describe(args[0], count == 2 ? args[1] : L"");
     return Usage();
+}
+
+// -test timer: the Power and Lock timers the machine offers, and setting or clearing them.
+int Timer(Args& args)
+{
+    const size_t count = args.size();
+    if (count == 0)
+        return Usage();
+    const bool set = IsWord(args[0], L"set"), clear = IsWord(args[0], L"clear");
+    const wchar_t* kind = set || clear ? (count > 1 ? args[1] : L"") : args[0];
+    const bool lock = IsWord(kind, L"lock");
+    if (!lock && !IsWord(kind, L"power"))
+        return Usage();
+    ComApartment com;
+    const std::vector<PlvPower::TimerInfo> offered = PlvPower::AvailableTimers(lock, PlvPower::ReadCapabilities());
+    std::wstring error;
+    if (set) {
+        if (count != 5)
+            return Usage();
+        const int action = PlvPower::ActionFromKeyword(args[2]);
+        const PlvPower::TimerInfo* timer = nullptr;
+        for (const PlvPower::TimerInfo& choice : offered) {
+            if (action != 0 && choice.action == action)
+                timer = &choice;
+        }
+        SYSTEMTIME when = {};
+        unsigned short second = 0;
+        if (!timer ||
+            swscanf(args[3], L"%hu-%hu-%hu", &when.wYear, &when.wMonth, &when.wDay) != 3 ||
+            swscanf(args[4], L"%hu:%hu:%hu", &when.wHour, &when.wMinute, &second) < 2)
+            return Usage();
+        when.wSecond = second;
+        const bool made = PlvPower::ScheduleTimer(*timer, when, error);
+        Print("set=%d task=%s error=%s", made ? 1 : 0, Ascii(timer->taskName).c_str(), Ascii(error).c_str());
+        return made ? 0 : 1;
+    }
+    if (clear) {
+        const bool cleared = PlvPower::RemoveTimers(lock, error);
+        Print("cleared=%d error=%s", cleared ? 1 : 0, Ascii(error).c_str());
+        return cleared ? 0 : 1;
+    }
+    for (const PlvPower::TimerInfo& timer : offered)
+        Print("action name=%s label=%s task=%s run=%s %s", Ascii(PlvPower::ActionName(timer.action)).c_str(),
+              Ascii(timer.label).c_str(), Ascii(timer.taskName).c_str(), Ascii(timer.program).c_str(),
+              Ascii(timer.arguments).c_str());
+    for (const PlvPower::PendingTimer& pending : PlvPower::ReadTimers(lock, error))
+        Print("pending label=%s when=%s", Ascii(pending.label).c_str(), Ascii(pending.when).c_str());
+    Print("marks=plv-timer:NAME error=%s", Ascii(error).c_str());
+    return 0;
 }
 
 } // namespace PlvTest

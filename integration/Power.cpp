@@ -443,9 +443,4 @@ int RunPowerSwitch(const std::wstring& keyword, System& system)
     return error == 0 ? 0 : 1;
 }
 
-bool TimerDialog(HWND, bool, int)
-{
-    return false;
-}
-
 } // namespace PlvPower

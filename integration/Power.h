@@ -8,6 +8,7 @@
 #include <powrprof.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,7 +147,41 @@ HFONT GlyphFont(int pixelHeight);
 HBITMAP CheckGlyphBitmap(int dpi, COLORREF colour);
 void SetMenuCheckGlyph(HMENU menu, UINT id, int dpi);
 
-// The power timers are not built yet: the dialog is cancelled at once.
+// Power timers: one run-once task per action in the program's task folder, starting this
+// executable with "-power KEYWORD" at the chosen local time.
+struct TimerInfo {
+    int action = 0;
+    std::wstring label;    // English; shown translated
+    std::wstring taskName; // "Timer - " and the English label
+    std::wstring program;  // this executable; empty when unknown
+    std::wstring arguments;
+};
+struct PendingTimer {
+    std::wstring label;
+    std::wstring when; // the next run as NextRunText gives it
+};
+struct TimerDialogState {
+    bool lock = false;
+    int action = 0;
+    std::vector<TimerInfo> offered;
+    std::wstring caption;
+    bool changed = false;
+};
+std::wstring TimerLabel(int action);
+TimerInfo TimerFor(int action, const std::wstring& label);
+std::vector<TimerInfo> TimerChoices(bool lock);
+std::vector<TimerInfo> AvailableTimers(bool lock, const Capabilities& record);
+bool ScheduleTimer(const TimerInfo& timer, const SYSTEMTIME& when, std::wstring& error);
+std::vector<PendingTimer> ReadTimers(bool lock, std::wstring& error);
+bool RemoveTimers(bool lock, std::wstring& error);
+// The proposed time: the next full five minutes after now, one hour later, seconds 0.
+SYSTEMTIME ProposedTimerTime(const SYSTEMTIME& now);
+void UpdateTimerStatus(HWND dialog, const TimerDialogState& state);
+INT_PTR CALLBACK TimerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+std::vector<WORD> TimerTemplate(const std::wstring& caption);
+// True when a timer was set or removing was tried (the task marks then need a refresh).
 bool TimerDialog(HWND owner, bool lock, int action);
+// Seam of the tests: the local time the timers take as now. Empty puts back the clock.
+void SetTimerClockForTests(std::function<SYSTEMTIME()> clock);
 
 } // namespace PlvPower
