@@ -146,3 +146,82 @@ TEST_F(ScheduleCommands, ANameHoldingAPathReachesNoOtherFolder)
 }
 
 } // namespace
+
+namespace {
+
+// The names of the power menu's rows as -test power prints them ("rowN=NAME id=..."), in order.
+std::vector<std::string> PowerMenuNames()
+{
+    std::vector<std::string> names;
+    for (const std::string& line : RunTest(L"power", 0)) {
+        if (line.rfind("row", 0) != 0 || line.find('=') == std::string::npos || line.find(" id=") == std::string::npos)
+            continue;
+        const size_t start = line.find('=') + 1;
+        names.push_back(line.substr(start, line.find(" id=") - start));
+    }
+    return names;
+}
+
+class TimerCommands : public ::testing::Test {
+protected:
+    void SetUp() override { ResetProgramKey(); }
+    void TearDown() override
+    {
+        RunTest(L"timer clear power", 0);
+        ResetProgramKey();
+    }
+};
+
+TEST_F(TimerCommands, ListsTheActionsThePowerMenuOffers)
+{
+    std::vector<std::string> lines = RunTest(L"timer power", 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "marks=plv-timer:NAME error=");
+    std::vector<std::string> names;
+    for (const std::string& line : lines) {
+        if (line.rfind("action name=", 0) != 0)
+            continue;
+        names.push_back(line.substr(12, line.find(" label=") - 12));
+        EXPECT_NE(line.find(" task=Timer - "), std::string::npos) << line;
+        EXPECT_NE(line.find("Pilvandor.exe -power "), std::string::npos) << line;
+    }
+    EXPECT_EQ(names, PowerMenuNames());
+    EXPECT_EQ(lines[0].rfind("action name=lock label=Lock task=Timer - Lock run=", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 12), " -power lock") << lines[0];
+
+    lines = RunTest(L"timer LOCK", 0);
+    ASSERT_EQ(lines.size(), 2u) << Joined(lines);
+    EXPECT_EQ(lines[0].rfind("action name=lock label=Lock task=Timer - Lock run=", 0), 0u) << lines[0];
+}
+
+TEST_F(TimerCommands, WrongShapesGiveTheUsage)
+{
+    for (const wchar_t* arguments :
+         {L"timer", L"timer clear", L"timer other", L"timer set lock restart 2030-01-01 07:00",
+          L"timer set power restart 2030-01-01 7", L"timer set power nothing 2030-01-01 07:00",
+          L"timer set power restart 2030-01 07:00", L"timer set power restart 2030-01-01"}) {
+        const RunResult result = RunPilvandor(std::wstring(L"-test ") + arguments);
+        EXPECT_EQ(result.exitCode, 2u) << Printable(arguments);
+    }
+}
+
+TEST_F(TimerCommands, SettingAndClearing)
+{
+    struct Case {
+        const wchar_t* arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {L"timer set power restart 2020-01-01 07:00", "set=0 task=Timer - Restart error=That time has passed: choose a later one."},
+        {L"timer set power restart 2030-02-29 07:00", "set=0 task=Timer - Restart error=The date or the time is not valid."},
+        // Wine's Task Scheduler makes daily triggers only.
+        {L"timer set power restart 2030-01-01 07:00:30", "set=0 task=Timer - Restart error=Cannot create a trigger (0x80004001)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunTest(c.arguments, 1), std::vector<std::string>{c.line}) << Printable(c.arguments);
+    EXPECT_FALSE(FileExists(TaskFile(L"Timer - Restart")));
+    EXPECT_EQ(RunTest(L"timer clear power", 0), std::vector<std::string>{"cleared=1 error="});
+    EXPECT_EQ(RunTest(L"timer clear lock extra words", 0), std::vector<std::string>{"cleared=1 error="});
+}
+
+} // namespace
