@@ -79,7 +79,8 @@ public:
     int FooterButtonIndex(POINT point) const;
     // Runs the control of a hit kind; false when the kind is no control.
     bool ClickControl(int kind, int index);
-    // A right click's own menu (a footer button's); false when the point has none here.
+    // A right click's own menu (a footer button's) or the lock and power buttons' timers; false when
+    // the point has none here.
     bool OnRightButtonUp(POINT point);
 
     // Power and session actions: asked first where the action asks, then run with the menu

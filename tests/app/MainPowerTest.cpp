@@ -6,6 +6,7 @@
 #include "appearance/Backgrounds.h"
 #include "integration/Power.h"
 
+#include "FakeTaskScheduler.h"
 #include "PowerFake.h"
 #include "Support.h"
 
@@ -200,6 +201,52 @@ TEST_F(MainPower, RemoveFromTheFooterRewritesTheList)
     EXPECT_EQ(PlvPower::ReadPowerButtons(), std::vector<int>{9});
     EXPECT_EQ(window_->GetLayout().FooterActions, std::vector<int>{9});
     EXPECT_TRUE(Power().calls.empty());
+}
+
+TEST_F(MainPower, RightClickOnTheLockOrPowerButtonOpensItsTimer)
+{
+    FakeTaskScheduler scheduler; // no timers set
+    struct Case {
+        RECT button;
+        const wchar_t* title;
+        bool comboEnabled;
+    };
+    const MainLayout layout = window_->GetLayout();
+    ASSERT_FALSE(IsRectEmpty(&layout.LockButton));
+    for (const Case& c : {Case{layout.PowerButton, L"Power Timer", true}, Case{layout.LockButton, L"Lock Timer", false}}) {
+        std::wstring status;
+        bool comboEnabled = !c.comboEnabled;
+        HWND focused = nullptr, date = nullptr;
+        std::atomic<bool> closed{false};
+        std::thread driver([&] {
+            for (int i = 0; i < 500 && !closed; i++) {
+                HWND dialog = FindWindowW(L"#32770", c.title);
+                if (dialog && IsWindowVisible(dialog)) {
+                    wchar_t text[256] = {};
+                    SendMessageW(GetDlgItem(dialog, 103), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+                    status = text;
+                    comboEnabled = IsWindowEnabled(GetDlgItem(dialog, 100));
+                    date = GetDlgItem(dialog, 101);
+                    GUITHREADINFO info = {sizeof info};
+                    if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info))
+                        focused = info.hwndFocus;
+                    PostMessageW(focused ? focused : dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+                    return;
+                }
+                Sleep(20);
+            }
+        });
+        const POINT centre = {(c.button.left + c.button.right) / 2, (c.button.top + c.button.bottom) / 2};
+        EXPECT_TRUE(window_->OnRightButtonUp(centre));
+        closed = true;
+        driver.join();
+        EXPECT_EQ(status, L"No timer is set.") << Printable(c.title);
+        EXPECT_EQ(comboEnabled, c.comboEnabled) << Printable(c.title);
+        if (!c.comboEnabled) {
+            EXPECT_TRUE(focused && (focused == date || IsChild(date, focused)));
+        }
+        EXPECT_FALSE(FindWindowW(L"#32770", c.title)); // Escape closed it
+    }
 }
 
 } // namespace
