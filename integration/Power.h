@@ -179,6 +179,8 @@ SYSTEMTIME ProposedTimerTime(const SYSTEMTIME& now);
 void UpdateTimerStatus(HWND dialog, const TimerDialogState& state);
 INT_PTR CALLBACK TimerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 std::vector<WORD> TimerTemplate(const std::wstring& caption);
+// Whether the task snapshot holds the lock timer's marker (lock) or another timer's marker.
+bool IsTimerSet(bool lock);
 // True when a timer was set or removing was tried (the task marks then need a refresh).
 bool TimerDialog(HWND owner, bool lock, int action);
 // Seam of the tests: the local time the timers take as now. Empty puts back the clock.

@@ -146,10 +146,17 @@ bool HasTask(const ListItem& entry);
 // de-duplicates them; true when they replaced a different snapshot.
 bool StoreTaskMarkers(std::vector<std::wstring>* posted);
 
-// The schedule dialog of a program and the refresh of the task list are not built yet: the
-// dialog is cancelled at once and the refresh does nothing.
+// The schedule dialog of a program is not built yet: it is cancelled at once.
 void ScheduleDialog(HWND owner, const std::wstring& name, const std::wstring& target);
+
+// The Programs list window that receives the snapshot (null until the lists exist).
+void SetTaskListWindow(HWND window);
+// Reads the markers on a worker thread and posts them to that window; a refresh asked for while
+// one runs is dropped.
 void RefreshTaskList();
+DWORD WINAPI TaskListThread(void* window);
+// Seam of the tests: what the worker reads in place of Task Scheduler. Empty puts it back.
+void SetMarkerReaderForTests(std::function<std::vector<std::wstring>(std::wstring& error)> reader);
 
 } // namespace PlvSchedule
 
