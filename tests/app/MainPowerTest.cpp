@@ -4,7 +4,10 @@
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "app/Theme.h"
+#include "integration/ClockMark.h"
 #include "integration/Power.h"
+#include "integration/Schedule.h"
 
 #include "FakeTaskScheduler.h"
 #include "PowerFake.h"
@@ -247,6 +250,44 @@ TEST_F(MainPower, RightClickOnTheLockOrPowerButtonOpensItsTimer)
         }
         EXPECT_FALSE(FindWindowW(L"#32770", c.title)); // Escape closed it
     }
+}
+
+TEST_F(MainPower, ASetTimerMarksItsButton)
+{
+    RECT client = {};
+    GetClientRect(window_->hwnd, &client);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const MainLayout layout = window_->GetLayout();
+    const int dpi = static_cast<int>(GetDpiForWindow(window_->hwnd));
+    const int size = MulDiv(12, dpi, 96);
+    auto shapeOf = [&](const RECT& button) {
+        return PlvSchedule::ClockMarkAt(button.right - size - 2, button.bottom - size / 2 - 2, dpi);
+    };
+    const COLORREF accent = PlvTheme::WindowPalette().Accent;
+    auto marked = [&](const RECT& button) {
+        const PlvSchedule::ClockMarkShape clock = shapeOf(button);
+        return GetPixel(dc, clock.box.left, clock.centre.y) == accent &&
+               GetPixel(dc, clock.hourEnd.x - 1, clock.hourEnd.y) == accent;
+    };
+
+    ASSERT_TRUE(PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{L"plv-timer:lock"}));
+    window_->Paint(dc);
+    EXPECT_TRUE(marked(layout.LockButton));
+    EXPECT_FALSE(marked(layout.PowerButton));
+
+    ASSERT_TRUE(PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{L"plv-timer:shutdown"}));
+    window_->Paint(dc);
+    EXPECT_FALSE(marked(layout.LockButton));
+    EXPECT_TRUE(marked(layout.PowerButton));
+
+    PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{});
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 } // namespace
