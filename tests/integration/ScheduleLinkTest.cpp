@@ -545,6 +545,16 @@ TEST(ScheduleLink, CommandsOfFiles)
     EXPECT_TRUE(command.ok);
     EXPECT_EQ(command.arguments, L"\"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\"");
 
+    // A script runs through Explorer in the shortcut's working folder.
+    const std::wstring script = touch(L"job.vbs");
+    const std::wstring scriptLink = folder.Path() + L"\\Job.lnk";
+    ASSERT_TRUE(WriteShortcut(scriptLink, script, L"", L"C:\\Work"));
+    command = CommandOf(scriptLink);
+    EXPECT_EQ(command.program, explorer);
+    EXPECT_EQ(command.arguments, L"\"" + script + L"\"");
+    EXPECT_EQ(command.startIn, L"C:\\Work");
+    EXPECT_FALSE(command.needsAdmin);
+
     EXPECT_FALSE(CommandOf(folder.Path() + L"\\missing.exe").ok);
     EXPECT_FALSE(CommandOf(L"").ok);
     if (SUCCEEDED(com))
