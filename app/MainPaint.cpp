@@ -11,6 +11,7 @@
 #include "app/UserTile.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "integration/ClockMark.h"
 #include "integration/Power.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
@@ -208,6 +209,12 @@ void MainWindow::PaintUserRow(HDC dc, const MainLayout& layout, const Palette& p
     DrawIconButton(dc, layout.AddButton, 0xE710, hot(HitAddButton), false, palette);
     DrawIconButton(dc, layout.LockButton, 0xE72E, hoverKind == HitLockButton, !lockAvailable, palette);
     DrawIconButton(dc, layout.PowerButton, 0xE7E8, hot(HitPowerButton), false, palette);
+    // A set timer shows as the clock mark in the button's lower right corner.
+    const int markSize = MulDiv(12, dpi, 96);
+    for (const auto& [button, lock] : {std::pair{layout.LockButton, true}, std::pair{layout.PowerButton, false}}) {
+        if (!Empty(button) && PlvPower::IsTimerSet(lock))
+            PlvSchedule::DrawClockMark(dc, button.right - markSize - 2, button.bottom - markSize / 2 - 2, dpi);
+    }
     DrawTickControl(dc, layout.Pin, layout.PinBox, PlvLang::Translate(L"Pin"), IsPinned(floating),
                     hoverKind == HitPin, palette);
     if (!Empty(layout.OnTop))

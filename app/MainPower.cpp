@@ -93,7 +93,15 @@ void MainWindow::FooterButtonMenu(int index, POINT screenPoint)
 
 bool MainWindow::FooterRightClick(POINT point)
 {
-    if (HitAt(point) != HitFooterButton)
+    const int hit = HitAt(point);
+    if (hit == HitPowerButton || (hit == HitLockButton && lockAvailable)) {
+        const bool lock = hit == HitLockButton;
+        PlvList::CancelAll();
+        if (PlvPower::TimerDialog(hwnd, lock, lock ? 0 : PlvPower::ActionShutDown))
+            PlvSchedule::RefreshTaskList();
+        return true;
+    }
+    if (hit != HitFooterButton)
         return false;
     const int index = FooterButtonIndex(point);
     if (index < 0)

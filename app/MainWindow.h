@@ -80,7 +80,8 @@ public:
     int FooterButtonIndex(POINT point) const;
     // Runs the control of a hit kind; false when the kind is no control.
     bool ClickControl(int kind, int index);
-    // A footer button's right-click menu; false when the point is on no footer button.
+    // A footer button's right-click menu, or the lock or power button's timer; false when the point is on
+    // none of them.
     bool FooterRightClick(POINT point);
 
     // Power and session actions: asked first where the action asks, then run with the menu

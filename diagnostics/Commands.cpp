@@ -70,6 +70,8 @@ const Command Commands[] = {
     {Ladder::Later, L"icon", nullptr, Icon},
     {Ladder::Later, L"setup", nullptr, Setup},
     {Ladder::Later, L"hotkey", nullptr, Hotkey},
+    {Ladder::Later, L"schedule", nullptr, Schedule},
+    {Ladder::Later, L"timer", nullptr, Timer},
     {Ladder::Later, L"power", nullptr, Power},
     {Ladder::Later, L"powerpins", nullptr, PowerPins},
     {Ladder::Later, L"leftpanel", nullptr, LeftPanel},

@@ -159,6 +159,9 @@ int Power(Args& args);
 int PowerPins(Args& args);
 // HotkeyCommands.cpp.
 int Hotkey(Args& args);
+// ScheduleCommands.cpp.
+int Schedule(Args& args);
+int Timer(Args& args);
 // "ctrl+alt+n" as a hot-key value (modifiers in the high byte); 0 when the text does not read.
 uint16_t ParseKeys(const std::wstring& text);
 

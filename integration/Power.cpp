@@ -443,16 +443,4 @@ int RunPowerSwitch(const std::wstring& keyword, System& system)
     return error == 0 ? 0 : 1;
 }
 
-bool TimerDialog(HWND, bool, int)
-{
-    return false;
-}
-
-std::vector<std::pair<std::wstring, std::wstring>> ReadTimers(int, std::wstring& error)
-{
-    error.clear();
-    return {};
-}
-
-
 } // namespace PlvPower

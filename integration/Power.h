@@ -8,9 +8,9 @@
 #include <powrprof.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace PlvPower {
@@ -146,13 +146,45 @@ HFONT GlyphFont(int pixelHeight);
 // The check-mark glyph in the colour, premultiplied, as a square 32-bit bitmap at least 8 pixels wide.
 HBITMAP CheckGlyphBitmap(int dpi, COLORREF colour);
 
-// The program's own timers of a kind (0 the power timers, 1 the lock timer) as pairs of English label and
-// next-run text. The timers live in Task Scheduler, which the program does not ask yet: none are set.
-std::vector<std::pair<std::wstring, std::wstring>> ReadTimers(int kind, std::wstring& error);
-
 void SetMenuCheckGlyph(HMENU menu, UINT id, int dpi);
 
-// The power timers are not built yet: the dialog is cancelled at once.
+// Power timers: one run-once task per action in the program's task folder, starting this
+// executable with "-power KEYWORD" at the chosen local time.
+struct TimerInfo {
+    int action = 0;
+    std::wstring label;    // English; shown translated
+    std::wstring taskName; // "Timer - " and the English label
+    std::wstring program;  // this executable; empty when unknown
+    std::wstring arguments;
+};
+struct PendingTimer {
+    std::wstring label;
+    std::wstring when; // the next run as NextRunText gives it
+};
+struct TimerDialogState {
+    bool lock = false;
+    int action = 0;
+    std::vector<TimerInfo> offered;
+    std::wstring caption;
+    bool changed = false;
+};
+std::wstring TimerLabel(int action);
+TimerInfo TimerFor(int action, const std::wstring& label);
+std::vector<TimerInfo> TimerChoices(bool lock);
+std::vector<TimerInfo> AvailableTimers(bool lock, const Capabilities& record);
+bool ScheduleTimer(const TimerInfo& timer, const SYSTEMTIME& when, std::wstring& error);
+std::vector<PendingTimer> ReadTimers(bool lock, std::wstring& error);
+bool RemoveTimers(bool lock, std::wstring& error);
+// The proposed time: the next full five minutes after now, one hour later, seconds 0.
+SYSTEMTIME ProposedTimerTime(const SYSTEMTIME& now);
+void UpdateTimerStatus(HWND dialog, const TimerDialogState& state);
+INT_PTR CALLBACK TimerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+std::vector<WORD> TimerTemplate(const std::wstring& caption);
+// Whether the task snapshot holds the lock timer's marker (lock) or another timer's marker.
+bool IsTimerSet(bool lock);
+// True when a timer was set or removing was tried (the task marks then need a refresh).
 bool TimerDialog(HWND owner, bool lock, int action);
+// Seam of the tests: the local time the timers take as now. Empty puts back the clock.
+void SetTimerClockForTests(std::function<SYSTEMTIME()> clock);
 
 } // namespace PlvPower

@@ -1,5 +1,9 @@
 #include "integration/Schedule.h"
 
+#include "integration/Power.h"
+#include "listview/ListWindow.h"
+#include "listview/Payloads.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +14,9 @@ namespace PlvSchedule {
 namespace {
 
 std::vector<std::wstring> snapshot; // lower-cased, sorted, unique
+HWND taskListWindow = nullptr;
+LONG running = 0;
+std::function<std::vector<std::wstring>(std::wstring& error)> readerForTests;
 
 std::wstring Lower(std::wstring text)
 {
@@ -46,6 +53,51 @@ bool StoreTaskMarkers(std::vector<std::wstring>* posted)
 
 void ScheduleDialog(HWND, const std::wstring&, const std::wstring&) {}
 
-void RefreshTaskList() {}
+void SetTaskListWindow(HWND window) { taskListWindow = window; }
+
+void SetMarkerReaderForTests(std::function<std::vector<std::wstring>(std::wstring& error)> reader)
+{
+    readerForTests = std::move(reader);
+}
+
+void RefreshTaskList()
+{
+    if (!taskListWindow)
+        return;
+    if (InterlockedCompareExchange(&running, 1, 0) != 0)
+        return;
+    HANDLE thread = CreateThread(nullptr, 0, TaskListThread, taskListWindow, 0, nullptr);
+    if (thread)
+        CloseHandle(thread);
+    else
+        InterlockedExchange(&running, 0);
+}
+
+DWORD WINAPI TaskListThread(void* window)
+{
+    auto markers = std::make_unique<std::vector<std::wstring>>();
+    std::wstring error;
+    *markers = readerForTests ? readerForTests(error) : ListTaskMarkers(error);
+    // From here a new refresh may start: what it reads is at least as new as this.
+    InterlockedExchange(&running, 0);
+    if (error.empty())
+        PlvPayloads::Post(static_cast<HWND>(window), PlvList::MsgTaskSnapshot, 0, std::move(markers));
+    return 0;
+}
 
 } // namespace PlvSchedule
+
+namespace PlvPower {
+
+bool IsTimerSet(bool lock)
+{
+    for (const std::wstring& marker : PlvSchedule::snapshot) {
+        if (marker.size() < 10 || marker.compare(0, 10, L"plv-timer:") != 0)
+            continue;
+        if ((marker == L"plv-timer:lock") == lock)
+            return true;
+    }
+    return false;
+}
+
+} // namespace PlvPower

@@ -1,14 +1,142 @@
 #pragma once
-// The clock marks of programs that have a scheduled task: a snapshot of the task markers kept on
-// the UI thread, so that painting and measuring never ask Task Scheduler.
+// The program's own Task Scheduler folder: tasks made from an item's schedule or a power timer,
+// read back by name, listed by their markers and deleted; and the clock marks of programs that
+// have a scheduled task, a snapshot kept on the UI thread so that painting and measuring never
+// ask Task Scheduler. Every operation connects anew and releases everything before it returns;
+// failures come back as false with a translated text ready for a message box.
 #include "programs/ListItem.h"
 
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace PlvSchedule {
+
+// What a caller wants scheduled. The password is handed to Task Scheduler only; the caller
+// overwrites it after the call.
+struct TaskSpec {
+    int32_t kind = 0;              // 0 weekly, 1 monthly, 2 every N days, 3 once, 4 every N minutes
+    uint16_t days = 2;             // kind 0: bit 0 Sunday .. bit 6 Saturday
+    int32_t monthDay = 1;          // kind 1: 1 to 31, 32 the last day
+    int32_t dayInterval = 1;       // kind 2
+    int32_t minuteInterval = 10;   // kind 4
+    std::wstring runOnceDate;      // kind 3: YYYY-MM-DD
+    std::vector<std::wstring> times; // HH:MM or HH:MM:SS, local time
+    std::wstring program;
+    std::wstring arguments;
+    std::wstring startIn;
+    bool loggedOnOnly = true;
+    std::wstring account;          // empty: the current account
+    std::wstring password;
+    bool highest = false;
+    std::wstring marker;           // the task's Documentation; empty writes none
+};
+
+// What a task runs for an item; the other fields mean nothing when ok is false.
+struct TaskCommand {
+    std::wstring program;
+    std::wstring arguments;
+    std::wstring startIn;
+    bool needsAdmin = false;
+    bool ok = false;
+};
+
+// Task Scheduler as this program uses it. The system's one wraps its COM interfaces; tests put a
+// recording fake in its place, since Wine's Task Scheduler keeps little of a definition.
+class TaskDefinition {
+public:
+    virtual ~TaskDefinition() = default;
+    // Each part may be unobtainable (false); the single writes are not checked.
+    virtual bool WriteRegistration(const std::wstring& description, const std::wstring& documentation) = 0;
+    virtual bool WritePrincipal(const std::wstring& userId, int logonType, int runLevel) = 0;
+    // Demand start on, battery limits off, no time limit, new instances ignored, enabled.
+    virtual bool WriteSettings() = 0;
+    virtual HRESULT OpenTriggers() = 0;
+    // A new trigger of the type; the writes below go to the newest one.
+    virtual HRESULT NewTrigger(int type) = 0;
+    virtual HRESULT SetStart(const std::wstring& boundary) = 0;
+    virtual HRESULT SetWeekly(short days, short weeks) = 0;
+    virtual HRESULT SetMonthly(long months, long daysOfMonth, bool lastDay) = 0;
+    virtual HRESULT SetDaily(short interval) = 0;
+    // Repeats without end.
+    virtual HRESULT SetRepetition(const std::wstring& interval) = 0;
+    // One exec action; an empty arguments or folder text is not written.
+    virtual HRESULT WriteExecAction(const std::wstring& path, const std::wstring& arguments,
+                                    const std::wstring& folder) = 0;
+};
+class RegisteredTask {
+public:
+    virtual ~RegisteredTask() = default;
+    virtual bool Enabled() = 0;
+    virtual long State() = 0;
+    virtual HRESULT NextRun(double& when) = 0;
+    virtual HRESULT Xml(std::wstring& xml) = 0;
+    virtual HRESULT Documentation(std::wstring& text) = 0;
+};
+class TaskFolder {
+public:
+    virtual ~TaskFolder() = default;
+    virtual HRESULT CreateFolder(const std::wstring& name) = 0;
+    // The password is null for an empty VARIANT.
+    virtual HRESULT Register(const std::wstring& name, TaskDefinition& definition, long flags,
+                             const std::wstring& user, const std::wstring* password, int logonType) = 0;
+    virtual HRESULT GetTask(const std::wstring& name, std::unique_ptr<RegisteredTask>& task) = 0;
+    // Hidden tasks included; items that cannot be fetched are left out.
+    virtual HRESULT Tasks(std::vector<std::unique_ptr<RegisteredTask>>& tasks) = 0;
+    virtual HRESULT DeleteTask(const std::wstring& name) = 0;
+};
+class TaskService {
+public:
+    virtual ~TaskService() = default;
+    virtual HRESULT Connect() = 0;
+    virtual HRESULT GetFolder(const std::wstring& path, std::unique_ptr<TaskFolder>& folder) = 0;
+    virtual HRESULT NewTask(std::unique_ptr<TaskDefinition>& definition) = 0;
+};
+class TaskScheduler {
+public:
+    virtual ~TaskScheduler() = default;
+    virtual HRESULT CreateService(std::unique_ptr<TaskService>& service) = 0;
+};
+// Replaces the system's Task Scheduler (null restores it).
+void SetTaskSchedulerSeam(TaskScheduler* scheduler);
+
+// "\TAVIK Start Menu".
+const wchar_t* TaskFolderName();
+
+bool ConnectService(std::unique_ptr<TaskService>& service, std::wstring& error);
+// A missing folder with create false gives false and leaves the error text untouched.
+bool OpenTaskFolder(TaskService& service, bool create, std::unique_ptr<TaskFolder>& folder, std::wstring& error);
+bool AddTriggers(TaskDefinition& definition, const TaskSpec& spec, std::wstring& error);
+// With replace false an existing task stays as it is and alreadyExisted comes back true.
+bool CreateTask(const std::wstring& name, const TaskSpec& spec, std::wstring& error, bool replace,
+                bool* alreadyExisted = nullptr);
+// True when the task is gone afterwards, also when it or the folder never was there.
+bool DeleteTask(const std::wstring& name, std::wstring& error);
+
+// The readers: a missing folder or task gives false (or nothing) without an error text.
+bool ReadTask(const std::wstring& name, std::wstring& error);
+bool ReadTaskXml(const std::wstring& name, std::wstring& xml, std::wstring& error);
+bool NextRunText(const std::wstring& name, std::wstring& text, std::wstring& error);
+// The markers of the folder's tasks that are running or have a next run, in the folder's order.
+std::vector<std::wstring> ListTaskMarkers(std::wstring& error);
+// One line of English describing the schedule.
+std::wstring DescribeTriggers(const TaskSpec& spec);
+
+TaskCommand CommandOf(const std::wstring& path);
+std::wstring CommandLineText(const std::wstring& program, const std::wstring& arguments);
+std::wstring SafeTaskName(const std::wstring& label, const std::wstring& itemName);
+std::wstring WithSeconds(const std::wstring& time);
+std::wstring TodayAt(const std::wstring& time);
+bool IsTimeText(const std::wstring& text);
+std::wstring CurrentAccount();
+bool IsServiceAccount(const std::wstring& account);
+std::wstring HresultText(HRESULT code);
+std::wstring FolderOf(const std::wstring& path);
+bool IsRunnableFile(const std::wstring& path);
 
 // Whether the entry's path, lower-cased, is among the programs that have a task. False for an
 // empty path or an empty snapshot.
@@ -18,9 +146,44 @@ bool HasTask(const ListItem& entry);
 // de-duplicates them; true when they replaced a different snapshot.
 bool StoreTaskMarkers(std::vector<std::wstring>* posted);
 
-// The schedule dialog of a program and the refresh of the task list are not built yet: the
-// dialog is cancelled at once and the refresh does nothing.
+// The schedule dialog of a program is not built yet: it is cancelled at once.
 void ScheduleDialog(HWND owner, const std::wstring& name, const std::wstring& target);
+
+// The Programs list window that receives the snapshot (null until the lists exist).
+void SetTaskListWindow(HWND window);
+// Reads the markers on a worker thread and posts them to that window; a refresh asked for while
+// one runs is dropped.
 void RefreshTaskList();
+DWORD WINAPI TaskListThread(void* window);
+// Seam of the tests: what the worker reads in place of Task Scheduler. Empty puts it back.
+void SetMarkerReaderForTests(std::function<std::vector<std::wstring>(std::wstring& error)> reader);
+
+} // namespace PlvSchedule
+
+namespace PlvSchedule {
+
+// The question after a task was made, and what it remembers of the custom task manager.
+struct OpenQuestion {
+    std::wstring text;
+    std::wstring title;
+    bool useCustom = false;
+    std::wstring customPath;
+    HFONT font = nullptr;
+};
+
+// Asks (text already translated) whether to open Task Scheduler, or the custom task manager
+// where the program's folder holds a file "Custom Task Manager".
+void OfferToOpenTaskScheduler(HWND owner, const std::wstring& text);
+void OpenStandardTaskScheduler();
+bool CustomManagerAvailable();
+bool StartCustomManager(HWND owner, const std::wstring& path);
+INT_PTR CALLBACK OpenQuestionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK SetChildFont(HWND child, LPARAM font);
+
+// Seams of the tests: the shell's open (ShellExecuteW's result for owner, file and working
+// folder) and the executable's folder. Empty puts back the real ones.
+using ShellOpener = std::function<INT_PTR(HWND owner, const std::wstring& file, const std::wstring& folder)>;
+void SetShellOpenerForTests(ShellOpener opener);
+void SetProgramFolderForTests(const std::wstring& folder);
 
 } // namespace PlvSchedule

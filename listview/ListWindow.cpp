@@ -12,6 +12,7 @@
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
+#include "integration/Schedule.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
 #include "listview/RecycleBinWatch.h"
@@ -187,9 +188,10 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
     Initialise(MainView, false, false, false);
     if (!CreateList(MainView, WS_VISIBLE | WS_HSCROLL))
         return false;
-    // The programs list becomes a drop target and the task list is refreshed here by their own
-    // parts once they exist.
+    // The programs list becomes a drop target here by its own part once it exists.
     LayoutColumns(MainView);
+    PlvSchedule::SetTaskListWindow(MainView.hwnd);
+    PlvSchedule::RefreshTaskList();
 
     Initialise(ResultsView, true, false, false);
     CreateList(ResultsView, 0);
@@ -237,6 +239,9 @@ void DestroyLists()
     // it still queued go with their payloads.
     PlvSearch::StopWorker();
     PlvPayloads::Purge(ResultsView.hwnd, MsgSearchResults);
+    // A task-list thread still running posts to a window that is gone; the post fails and it
+    // frees its list.
+    PlvSchedule::SetTaskListWindow(nullptr);
 
     ClosePopups(1);
     if (PopupStack.empty() && PopupHook) {

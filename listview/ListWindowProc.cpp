@@ -497,8 +497,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
         return 1;
     case WM_SHOWWINDOW:
-        // Showing the programs list refreshes the task list, the recent lists and the keyboard
-        // shortcuts here with their parts.
+        // Showing the programs list refreshes the recent lists and the keyboard shortcuts here
+        // with their parts.
+        if (wParam && list == &MainView)
+            PlvSchedule::RefreshTaskList();
         break;
     case WM_MOUSEACTIVATE:
         if (list->level > 0)

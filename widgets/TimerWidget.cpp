@@ -23,8 +23,17 @@ void ShowBox(const std::wstring& text)
     MessageBoxW(nullptr, text.c_str(), L"TAVIK Start Menu", MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
+// The program's power timers of a kind (0 power, 1 lock) as label and next-run pairs.
+std::vector<std::pair<std::wstring, std::wstring>> PowerTimers(int kind, std::wstring& error)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    for (const PlvPower::PendingTimer& timer : PlvPower::ReadTimers(kind == 1, error))
+        pairs.emplace_back(timer.label, timer.when);
+    return pairs;
+}
+
 UtcSource utcSource = SystemUtc;
-TimerSource timerSource = PlvPower::ReadTimers;
+TimerSource timerSource = PowerTimers;
 CountdownBox countdownBox = ShowBox;
 
 std::wstring Clock(int64_t seconds)
@@ -108,7 +117,7 @@ void CountdownEnded(Live& live, const Countdown& ended)
 
 void SetTimerSource(TimerSource source)
 {
-    timerSource = source ? source : PlvPower::ReadTimers;
+    timerSource = source ? source : PowerTimers;
 }
 
 std::vector<TimerRow> TimerRows(const Live& live)

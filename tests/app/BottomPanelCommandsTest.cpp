@@ -151,7 +151,13 @@ protected:
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         window_ = std::make_unique<MainWindow>();
         EXPECT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
-        // A size of its own, so that every slot of the tests has its place in the band.
+        // A size of its own, so that every slot of the tests has its place in the band. The window's own
+        // start-up work (the right column fitted, the lists filled) may post a resize of its own first: it is
+        // let run out, and the size set again after it.
+        for (int i = 0; i < 10; i++) {
+            Pump();
+            Sleep(30);
+        }
         SetWindowPos(window_->hwnd, nullptr, 0, 0, 1000, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         Pump();
         PlvTabs::Reload(*window_);

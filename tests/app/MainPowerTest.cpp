@@ -4,8 +4,12 @@
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "app/Theme.h"
+#include "integration/ClockMark.h"
 #include "integration/Power.h"
+#include "integration/Schedule.h"
 
+#include "FakeTaskScheduler.h"
 #include "PowerFake.h"
 #include "Support.h"
 
@@ -200,6 +204,90 @@ TEST_F(MainPower, RemoveFromTheFooterRewritesTheList)
     EXPECT_EQ(PlvPower::ReadPowerButtons(), std::vector<int>{9});
     EXPECT_EQ(window_->GetLayout().FooterActions, std::vector<int>{9});
     EXPECT_TRUE(Power().calls.empty());
+}
+
+TEST_F(MainPower, RightClickOnTheLockOrPowerButtonOpensItsTimer)
+{
+    FakeTaskScheduler scheduler; // no timers set
+    struct Case {
+        RECT button;
+        const wchar_t* title;
+        bool comboEnabled;
+    };
+    const MainLayout layout = window_->GetLayout();
+    ASSERT_FALSE(IsRectEmpty(&layout.LockButton));
+    for (const Case& c : {Case{layout.PowerButton, L"Power Timer", true}, Case{layout.LockButton, L"Lock Timer", false}}) {
+        std::wstring status;
+        bool comboEnabled = !c.comboEnabled;
+        HWND focused = nullptr, date = nullptr;
+        std::atomic<bool> closed{false};
+        std::thread driver([&] {
+            for (int i = 0; i < 500 && !closed; i++) {
+                HWND dialog = FindWindowW(L"#32770", c.title);
+                if (dialog && IsWindowVisible(dialog)) {
+                    wchar_t text[256] = {};
+                    SendMessageW(GetDlgItem(dialog, 103), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+                    status = text;
+                    comboEnabled = IsWindowEnabled(GetDlgItem(dialog, 100));
+                    date = GetDlgItem(dialog, 101);
+                    GUITHREADINFO info = {sizeof info};
+                    if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info))
+                        focused = info.hwndFocus;
+                    PostMessageW(focused ? focused : dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+                    return;
+                }
+                Sleep(20);
+            }
+        });
+        const POINT centre = {(c.button.left + c.button.right) / 2, (c.button.top + c.button.bottom) / 2};
+        EXPECT_TRUE(window_->FooterRightClick(centre));
+        closed = true;
+        driver.join();
+        EXPECT_EQ(status, L"No timer is set.") << Printable(c.title);
+        EXPECT_EQ(comboEnabled, c.comboEnabled) << Printable(c.title);
+        if (!c.comboEnabled) {
+            EXPECT_TRUE(focused && (focused == date || IsChild(date, focused)));
+        }
+        EXPECT_FALSE(FindWindowW(L"#32770", c.title)); // Escape closed it
+    }
+}
+
+TEST_F(MainPower, ASetTimerMarksItsButton)
+{
+    RECT client = {};
+    GetClientRect(window_->hwnd, &client);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const MainLayout layout = window_->GetLayout();
+    const int dpi = static_cast<int>(GetDpiForWindow(window_->hwnd));
+    const int size = MulDiv(12, dpi, 96);
+    auto shapeOf = [&](const RECT& button) {
+        return PlvSchedule::ClockMarkAt(button.right - size - 2, button.bottom - size / 2 - 2, dpi);
+    };
+    const COLORREF accent = PlvTheme::WindowPalette().Accent;
+    auto marked = [&](const RECT& button) {
+        const PlvSchedule::ClockMarkShape clock = shapeOf(button);
+        return GetPixel(dc, clock.box.left, clock.centre.y) == accent &&
+               GetPixel(dc, clock.hourEnd.x - 1, clock.hourEnd.y) == accent;
+    };
+
+    ASSERT_TRUE(PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{L"plv-timer:lock"}));
+    window_->Paint(dc);
+    EXPECT_TRUE(marked(layout.LockButton));
+    EXPECT_FALSE(marked(layout.PowerButton));
+
+    ASSERT_TRUE(PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{L"plv-timer:shutdown"}));
+    window_->Paint(dc);
+    EXPECT_FALSE(marked(layout.LockButton));
+    EXPECT_TRUE(marked(layout.PowerButton));
+
+    PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{});
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 } // namespace
