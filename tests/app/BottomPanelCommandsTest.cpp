@@ -4,8 +4,10 @@
 #include "app/MainBottom.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
+#include "app/Text.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
+#include "launch/Launch.h"
 #include "listview/Results.h"
 #include "panels/Collections.h"
 #include "panels/LeftPanel.h"
@@ -473,13 +475,22 @@ protected:
     // Moves the cursor to the screen point and waits until the system reports it there.
     static bool MoveCursor(POINT screen)
     {
-        SetCursorPos(screen.x, screen.y);
-        POINT now = {};
-        for (int i = 0; i < 200; i++) {
-            if (GetCursorPos(&now) && now.x == screen.x && now.y == screen.y)
-                return true;
-            Sleep(10);
+        // A pointer move of an earlier window test may still arrive from the X server: the point counts
+        // only once it has stayed put for a while.
+        auto at = [&] {
+            POINT now = {};
+            return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+        };
+        for (int attempt = 0; attempt < 20; attempt++) {
+            SetCursorPos(screen.x, screen.y);
+            for (int i = 0; i < 100 && !at(); i++) {
+                Sleep(10);
+                Pump();
+            }
+            Sleep(60);
             Pump();
+            if (at())
+                return true;
         }
         return false;
     }
@@ -669,11 +680,25 @@ TEST_F(BottomPanelDrops, PressesDragsAndTheirMarks)
 // A press and a release on the same file entry, moving less than the drag distance, opens it.
 TEST_F(BottomPanelDrops, AClickWithinTheDragDistanceOpensAFileEntry)
 {
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The start is caught where the launching asks the shell: what is opened, not how Wine runs it.
+    std::vector<std::wstring> opened;
+    PlvLaunch::Platform platform;
+    platform.keysDown = [] { return false; };
+    platform.execute = [&](SHELLEXECUTEINFOW& info) {
+        opened.push_back(info.lpFile ? info.lpFile : L"");
+        return true;
+    };
+    platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
+    platform.post = [](HWND, UINT, WPARAM) {};
+    PlvLaunch::SetPlatform(platform);
+    struct PlatformBack {
+        ~PlatformBack() { PlvLaunch::SetPlatform({}); }
+    } back;
+
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // the shortcut is saved through COM
     TempFolder folder;
-    const std::wstring marker = folder.Path() + L"\\opened.txt";
     const std::wstring shortcut = folder.Path() + L"\\Marker.lnk";
-    ASSERT_TRUE(WriteShortcut(shortcut, BuiltProgram(L"plv_marker.exe"), L"\"" + marker + L"\""));
+    ASSERT_TRUE(WriteShortcut(shortcut, BuiltProgram(L"plv_marker.exe"), L""));
     std::vector<std::wstring> slots;
     PlvLeftUser::Row row = PlvLeftUser::RowForPath(shortcut, false);
     slots.push_back(PlvTabs::NewFileEntryId(slots, row));
@@ -693,7 +718,9 @@ TEST_F(BottomPanelDrops, AClickWithinTheDragDistanceOpensAFileEntry)
                                          << window.bottom.pressPoint.y << ", cursor at " << now.x << "," << now.y;
     PlvTabs::FinishDrag(window, true, {point.x + 1, point.y});
     EXPECT_FALSE(PlvTabs::PressOrDragUnderWay(window));
-    EXPECT_TRUE(PlvMainWindowTest::WaitFor([&] { return FileExists(marker); }, 10000));
+    EXPECT_TRUE(PlvMainWindowTest::WaitFor([&] { return !opened.empty(); }, 5000));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(PlvText::EqualsNoCase(opened[0], shortcut)) << Printable(opened[0]);
     if (SUCCEEDED(com))
         CoUninitialize();
 }
