@@ -16,6 +16,7 @@
 #include "programs/Arrange.h"
 
 #include "MainWindowSupport.h"
+#include "MenuFixture.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -473,27 +474,7 @@ protected:
     static POINT Middle(const RECT& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
     PlvTabs::PanelRects Panel() { return window_->GetLayout().BottomPanel(); }
     // Moves the cursor to the screen point and waits until the system reports it there.
-    static bool MoveCursor(POINT screen)
-    {
-        // A pointer move of an earlier window test may still arrive from the X server: the point counts
-        // only once it has stayed put for a while.
-        auto at = [&] {
-            POINT now = {};
-            return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
-        };
-        for (int attempt = 0; attempt < 20; attempt++) {
-            SetCursorPos(screen.x, screen.y);
-            for (int i = 0; i < 100 && !at(); i++) {
-                Sleep(10);
-                Pump();
-            }
-            Sleep(60);
-            Pump();
-            if (at())
-                return true;
-        }
-        return false;
-    }
+    static bool MoveCursor(POINT screen) { return SettlePointer(screen); }
     static std::vector<CollectionSource> Files(const std::vector<std::wstring>& paths)
     {
         std::vector<CollectionSource> items;

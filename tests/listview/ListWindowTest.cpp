@@ -47,16 +47,8 @@ void HoverAt(const ListView& list, POINT client)
 {
     POINT screen = client;
     ClientToScreen(list.hwnd, &screen);
-    SetCursorPos(screen.x, screen.y);
-    // The hover checks where the pointer really is: the move is told only once the X server has it there,
-    // and any of its own moves still on the way have been handled.
-    PumpUntil(
-        [&] {
-            POINT now = {};
-            return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
-        },
-        2000);
-    PumpFor(50);
+    // The hover checks where the pointer really is: the move is told only once it has settled there.
+    SettlePointer(screen);
     SendMessageW(list.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
 }
 

@@ -42,6 +42,24 @@ inline void PumpFor(DWORD ms)
     PumpUntil([&] { return GetTickCount64() >= end; }, ms + 50);
 }
 
+// Puts the pointer at the screen point and waits until it has stayed there: a pointer move of an earlier
+// window test may still arrive from the X server. False when it never settled there.
+inline bool SettlePointer(POINT screen)
+{
+    auto at = [&] {
+        POINT now = {};
+        return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+    };
+    for (int attempt = 0; attempt < 20; attempt++) {
+        SetCursorPos(screen.x, screen.y);
+        PumpUntil(at, 1000);
+        PumpFor(60);
+        if (at())
+            return true;
+    }
+    return false;
+}
+
 inline std::vector<std::wstring> RowNames(const ListView& list)
 {
     std::vector<std::wstring> names;
