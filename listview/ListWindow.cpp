@@ -8,6 +8,7 @@
 
 #include "app/Log.h"
 #include "launch/Launch.h"
+#include "listview/Accessible.h"
 #include "listview/FolderRows.h"
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
@@ -332,7 +333,7 @@ void SetFocusRow(ListView* list, int row)
     }
     KeyboardList = list;
     list->keyboardRow = row;
-    // Accessibility learns the row here with its part.
+    NotifyFocus(*list, row);
     StartNameScroll(*list, row);
     if (list == &ItemsView || list == &FoldersView) {
         ListView& other = list == &ItemsView ? FoldersView : ItemsView;

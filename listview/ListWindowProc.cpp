@@ -4,6 +4,7 @@
 #include "app/lang/Lang.h"
 #include "integration/Schedule.h"
 #include "launch/ItemMenu.h"
+#include "listview/Accessible.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
@@ -362,7 +363,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
     ListView* list = reinterpret_cast<ListView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 
-    // Accessibility answers WM_GETOBJECT here with its part.
+    if (message == WM_GETOBJECT && static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT)
+        return OnGetObject(window, wParam);
     if (message == MsgDefaultAction) {
         if (list)
             DefaultAction(*list, static_cast<int>(wParam));

@@ -6,6 +6,7 @@
 #include "appearance/Sizes.h"
 #include "integration/ClockMark.h"
 #include "integration/Schedule.h"
+#include "listview/Accessible.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
@@ -339,7 +340,8 @@ void SetHover(ListView& list, int row, bool byMouse)
         StartNameScroll(list, row);
     else
         StopNameScrollIn(list);
-    // Accessibility hears of a keyboard hover here with its part.
+    if (!byMouse)
+        NotifyFocus(list, row);
     if ((&list == &FoldersView || &list == &RecentView || &list == &ItemsView) && ListTooltip())
         SendMessageW(ListTooltip(), TTM_POP, 0, 0);
     Invalidate(list);
