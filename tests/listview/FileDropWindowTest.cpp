@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "listview/DragDrop.h"
 #include "listview/ListWindow.h"
 #include "listview/Scroll.h"
 #include "panels/LeftUser.h"
@@ -195,6 +196,54 @@ TEST_F(FileDropWindowTest, AnotherProgramsFileDragReleasedOverTheListMakesAnExtr
         return line.rfind("extra id=", 0) == 0 && line.find("path=" + Printable(path)) != std::string::npos;
     })) << Joined(lines);
     EXPECT_TRUE(PumpUntil([&] { return RowWithPath(path) >= 0; }, 20000)) << "the rebuild shows it";
+}
+
+bool pressedOnStart = false;
+
+LRESULT CALLBACK StartWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_LBUTTONDOWN)
+        pressedOnStart = true;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(FileDropWindowTest, AnEntryDraggedOutAndBackOverTheProgramIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithLeadingGroup());
+    const std::wstring entry = PlvFixture::UserRoot() + L"\\PlvFx B.lnk";
+    const int rowsBefore = PlvList::RowCount(PlvList::MainView);
+    // The button goes down on a window of this thread beside the menu, so that no row takes the
+    // press and the thread's own button state holds it as the drag loop reads it; the drag then
+    // crosses the programs list and is released over its last row.
+    const POINT corner = BesideTheMenu(window_->hwnd);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = StartWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"PlvDragOutStart";
+    RegisterClassW(&wc);
+    HWND start = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, corner.x, corner.y, 120,
+                                 120, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(start);
+    PumpFor(300);
+    pressedOnStart = false;
+    const POINT from = {corner.x + 60, corner.y + 60};
+    const POINT to = RowScreenPoint(rowsBefore - 1, true);
+    ASSERT_TRUE(PlvMainWindowTest::RunXdotool(PlvMainWindowTest::MouseDownAndMove(from, to) + L" sleep 0.3 mousemove " +
+                                              std::to_wstring(to.x + 2) + L" " + std::to_wstring(to.y) +
+                                              L" sleep 0.5 mouseup 1"));
+    ASSERT_TRUE(PumpUntil([] { return pressedOnStart; }, 5000)) << "the press never came";
+    DWORD effect = 1234;
+    const ULONGLONG begun = GetTickCount64();
+    EXPECT_TRUE(PlvDragDrop::DragOut(window_->hwnd, entry, &effect, false));
+    const ULONGLONG took = GetTickCount64() - begun;
+    DestroyWindow(start);
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
+    EXPECT_GE(took, 600u) << "the drag followed the button until its release";
+    EXPECT_EQ(effect, 0u) << "nothing took the entry";
+    EXPECT_FALSE(PlvDragDrop::DraggingOut());
+    PumpFor(500);
+    EXPECT_TRUE(PlvArrange::ReadExtras().empty()) << "the programs list refused its own entry";
+    EXPECT_EQ(PlvList::RowCount(PlvList::MainView), rowsBefore);
 }
 
 } // namespace
