@@ -104,6 +104,16 @@ protected:
 TEST_F(FileDropWindowTest, FilesDroppedOnALeadingRowLandAtTheFirstOrdinaryRowAndEndTheUndo)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithLeadingGroup());
+    // The window and its programs list are drop targets from their creation.
+    auto* probe = new PlvDragDrop::StripTarget(nullptr, nullptr, nullptr);
+    for (HWND target : {window_->hwnd, PlvList::MainView.hwnd}) {
+        HRESULT again = RegisterDragDrop(target, probe);
+        EXPECT_EQ(again, DRAGDROP_E_ALREADYREGISTERED);
+        if (SUCCEEDED(again))
+            RevokeDragDrop(target);
+    }
+    probe->Release();
+
     const std::wstring first = files_.Path() + L"\\Dropped one.txt";
     const std::wstring last = files_.Path() + L"\\Dropped two.txt";
     for (const std::wstring& path : {first, last}) {
