@@ -8,6 +8,7 @@
 #include "appearance/Backgrounds.h"
 #include "listview/DragDrop.h"
 #include "listview/ListWindow.h"
+#include "listview/Popups.h"
 #include "listview/Scroll.h"
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
@@ -254,6 +255,24 @@ TEST_F(FileDropWindowTest, AnEntryDraggedOutAndBackOverTheProgramIsRefused)
     PumpFor(500);
     EXPECT_TRUE(PlvArrange::ReadExtras().empty()) << "the programs list refused its own entry";
     EXPECT_EQ(PlvList::RowCount(PlvList::MainView), rowsBefore);
+}
+
+TEST_F(FileDropWindowTest, ThePopupHookComesBackAfterADragOutOnlyForShownPopups)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithLeadingGroup());
+    PlvList::OpenPopup(PlvList::MainView, 0);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u) << "the group opens its members";
+    ASSERT_TRUE(PlvList::PopupHook);
+    // No data object for an empty path: the drag ends at once, the hook around it all the same.
+    PlvList::DragOutUnhooked(L"", false);
+    EXPECT_TRUE(PlvList::PopupHook) << "open pop-ups keep their hook";
+    PlvList::PopupsHidden = true;
+    PlvList::DragOutUnhooked(L"", false);
+    EXPECT_FALSE(PlvList::PopupHook) << "hidden pop-ups get none";
+    PlvList::PopupsHidden = false;
+    PlvList::ClosePopups(1);
+    PlvList::DragOutUnhooked(L"", false);
+    EXPECT_FALSE(PlvList::PopupHook) << "no pop-ups, no hook";
 }
 
 } // namespace
