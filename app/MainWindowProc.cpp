@@ -8,6 +8,7 @@
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "launch/Launch.h"
+#include "listview/DragDrop.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/RecycleBinWatch.h"
@@ -412,6 +413,8 @@ void MainWindow::Destroyed()
         PlvHook::Disconnect();
         PlvLog::Print("menu", "window closed");
     }
+    // A window that never became a target gives an error here that changes nothing.
+    (void)PlvDragDrop::Revoke(hwnd);
     WTSUnRegisterSessionNotification(hwnd);
     PlvHotkeys::DestroyHotkeyWindow();
     PlvHotkeys::SetMainWindow(nullptr);

@@ -35,6 +35,7 @@ const Command Commands[] = {
     {Ladder::Catalogue, L"progroups", nullptr, ProGroups},
     {Ladder::Catalogue, L"extras", nullptr, Extras},
     {Ladder::Catalogue, L"order", nullptr, Order},
+    {Ladder::Catalogue, L"dragout", nullptr, DragOut},
     {Ladder::Catalogue, L"searchengine", nullptr, SearchEngine},
     {Ladder::Catalogue, L"defaults", nullptr, Defaults},
     {Ladder::Catalogue, L"default", nullptr, Default},

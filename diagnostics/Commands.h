@@ -139,6 +139,7 @@ int VScroll(Args& args);
 int FitSize(Args& args);
 int Shorten(Args& args);
 int Icon(Args& args);
+int DragOut(Args& args);
 // DefaultsCommands.cpp.
 int Defaults(Args& args);
 int Default(Args& args);

@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "launch/Launch.h"
 #include "listview/Accessible.h"
+#include "listview/DragDrop.h"
 #include "listview/FolderRows.h"
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
@@ -22,6 +23,7 @@
 #include "listview/Scroll.h"
 #include "panels/GroupPick.h"
 #include "panels/LeftPanel.h"
+#include "programs/FileDrop.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
 #include "programs/Watch.h"
@@ -189,7 +191,10 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
     Initialise(MainView, false, false, false);
     if (!CreateList(MainView, WS_VISIBLE | WS_HSCROLL))
         return false;
-    // The programs list becomes a drop target here by its own part once it exists.
+    // Without the target the list only misses files dragged in from the shell.
+    if (!PlvDragDrop::RegisterListTarget(MainView.hwnd, PlaceForDrop, [](int code) { (void)ReportCollectionDrop(code); },
+                                         PlvArrange::OnFilesDropped))
+        PlvLog::Print("menu", "lists: the programs list takes no dropped files (no drop target)");
     LayoutColumns(MainView);
     PlvSchedule::SetTaskListWindow(MainView.hwnd);
     PlvSchedule::RefreshTaskList();
@@ -249,7 +254,9 @@ void DestroyLists()
         UnhookWindowsHookEx(PopupHook);
         PopupHook = nullptr;
     }
-    // The programs list's drop target is revoked here once it has one.
+    // A list that never became a target gives an error here that changes nothing.
+    if (MainView.hwnd)
+        (void)PlvDragDrop::Revoke(MainView.hwnd);
 
     StopWatcher();
     PlvPayloads::Purge(MainView.hwnd, MsgProgramsScanned);

@@ -27,11 +27,6 @@ bool IsGroupRowAt(const ListView& list, int row)
     return row >= 0 && row < PlvList::RowCount(list) && PlvList::RowAt(list, row).IsGroupRow();
 }
 
-int LeadingRowCount(const ListView&)
-{
-    return 0;
-}
-
 bool LineMenu(const ListView&, int, POINT)
 {
     return false;

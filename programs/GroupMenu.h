@@ -2,8 +2,9 @@
 // What the item menu asks of the groups: which entry a row starts, whether it is a group row or
 // stands in a group's pop-up, and the group entries and commands of the menu. The group and
 // separator-line entries, their commands and the ticked rows are not built yet: their builders
-// add nothing, their commands are not taken and the leading-row count is 0.
+// add nothing and their commands are not taken.
 #include "app/MenuEntries.h"
+#include "programs/LeadingRows.h"
 #include "programs/ListItem.h"
 
 #include <windows.h>
@@ -24,8 +25,6 @@ bool GroupHasDefault(const ListItem& row);
 // index outside the rows of any other list.
 bool IsGroupRowAt(const ListView& list, int row);
 
-// The leading rows of the list (group rows and separator lines above the others).
-int LeadingRowCount(const ListView& list);
 // The separator line's own menu; true when it showed one.
 bool LineMenu(const ListView& list, int row, POINT point);
 // The grouping of every ticked row when the row is one of them; true when it ran.
