@@ -16,6 +16,7 @@
 #include "panels/LeftPanel.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
+#include "programs/GroupMenu.h"
 #include "search/SearchWorker.h"
 
 #include <commctrl.h>
@@ -511,8 +512,16 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             OnHoverTimer(*list);
         else if (wParam == TimerNameScroll)
             OnNameScrollTimer(*list);
-        // The left panel's drag scroll and the group tip take timers 2 and 3 here with their parts.
+        else if (wParam == TimerGroupTip)
+            PlvArrange::ShowGroupTip(window);
+        // The left panel's drag scroll takes timer 2 here with its part.
         return 0;
+    case WM_MENUSELECT:
+        PlvArrange::GroupTipOnMenuSelect(window, reinterpret_cast<HMENU>(lParam), LOWORD(wParam), HIWORD(wParam));
+        break;
+    case WM_EXITMENULOOP:
+        PlvArrange::GroupTipOnMenuSelect(window, nullptr, 0, 0xFFFF);
+        break;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header && header->code == TTN_GETDISPINFOW && header->hwndFrom == ListTooltip())
