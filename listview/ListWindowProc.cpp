@@ -228,7 +228,8 @@ bool HasItemMenu(const ListView& list)
 
 void OnContextMenu(ListView& list, LPARAM lParam)
 {
-    if (!HasItemMenu(list))
+    const bool leftPanel = &list == &ItemsView;
+    if (!leftPanel && !HasItemMenu(list))
         return;
     POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     int row = -1;
@@ -245,12 +246,19 @@ void OnContextMenu(ListView& list, LPARAM lParam)
         ScreenToClient(list.hwnd, &client);
         row = HitTest(list, client.x, client.y);
         if (!IsValidRow(list, row)) {
-            if (&list == &RecentView)
+            if (leftPanel)
+                PlvLeftPanel::IconViewMenu(point);
+            else if (&list == &RecentView)
                 ProgramsViewImpl::RecentPanelMenu(point);
+            else if (&list == &MainView)
+                PlvLeftPanel::ArrangeMenu(list.hwnd, point);
             return;
         }
     }
-    ProgramsViewImpl::ShowItemMenu(list, row, point);
+    if (leftPanel)
+        PlvLeftPanel::RowMenu(row, point);
+    else
+        ProgramsViewImpl::ShowItemMenu(list, row, point);
 }
 
 } // namespace
