@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
 #include "launch/ItemMenu.h"
+#include "listview/Keys.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Results.h"
@@ -245,7 +246,37 @@ TEST_F(LeftMenus, AFileChosenOnAnEmptySlotBelowTheRowsGoesIntoThatSlot)
 
     Choose(1, PlvLeftPanel::IdNewLine);
     EXPECT_EQ(PlvLeftUser::ReadRows()[1].kind, PlvLeftUser::RowLine);
+    // From the main window's File menu: the last free shown slot.
+    const int32_t last = PlvLeftUser::LastFreeSlot(PlvLeftUser::ReadRows(), PlvLeftPanel::ShownIndices());
+    ASSERT_GT(last, 3);
+    PlvLeftPanel::AddFromMainMenu(2);
+    ASSERT_GT(PlvLeftUser::ReadRows().size(), static_cast<size_t>(last));
+    EXPECT_EQ(PlvLeftUser::ReadRows()[static_cast<size_t>(last)].kind, PlvLeftUser::RowLine);
     EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(LeftMenus, TheListsContextMenusAndTheMenuKeyOpenTheLeftPanelsMenus)
+{
+    Open({File(L"A")});
+    // A right click on a row, beside the rows, and the keyboard row's menu.
+    RECT rect = PlvList::RowRect(PlvList::ItemsView, 2);
+    POINT at = {rect.left + 5, rect.top + 2};
+    ClientToScreen(PlvList::ItemsView.hwnd, &at);
+    SendMessageW(PlvList::ItemsView.hwnd, WM_CONTEXTMENU, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_NE(FindShown(shown, PlvLeftPanel::IdAddFile), nullptr) << "an empty slot's menu";
+
+    RECT window = {};
+    GetWindowRect(PlvList::ItemsView.hwnd, &window);
+    SendMessageW(PlvList::ItemsView.hwnd, WM_CONTEXTMENU, 0, MAKELPARAM(window.right + 50, window.top));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].id, static_cast<UINT>(PlvLeftPanel::IdIconView));
+
+    PlvList::KeyboardList = &PlvList::ItemsView;
+    PlvList::ItemsView.keyboardRow = 0;
+    shown.clear();
+    EXPECT_TRUE(PlvList::FocusRowMenu());
+    EXPECT_NE(FindShown(shown, PlvLeftPanel::IdRemove), nullptr) << "the file row's menu";
+    EXPECT_EQ(FindShown(shown, PlvLeftPanel::IdRemove)->label, L"&Remove A");
 }
 
 TEST_F(LeftMenus, RenamingWritesOnlyAChangedNameAndDropsTheUndoOfAMove)
@@ -272,7 +303,7 @@ TEST_F(LeftMenus, RenamingWritesOnlyAChangedNameAndDropsTheUndoOfAMove)
     EXPECT_TRUE(failures.empty());
 }
 
-TEST_F(LeftMenus, CollectionRowsAreEditedDeletedAndMovedToTheBottomPanel)
+TEST_F(LeftMenus, CollectionRowsAreDeletedAndMovedToTheBottomPanel)
 {
     std::wstring shownId, tabId;
     ASSERT_TRUE(PlvCollections::Create(L"Shown", {}, shownId));
