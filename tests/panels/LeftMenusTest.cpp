@@ -35,6 +35,9 @@ using Entries = std::vector<PlvMenu::Entry>;
 
 namespace {
 
+// The left panel asks the main window's undo by this message without knowing the main window.
+static_assert(PlvList::MsgUndoLastMove == MainWindow::MsgUndoLastMove);
+
 std::vector<std::wstring> failures;
 
 void Collect(const wchar_t* text)
@@ -300,6 +303,27 @@ TEST_F(LeftMenus, RenamingWritesOnlyAChangedNameAndDropsTheUndoOfAMove)
     Choose(1, 0);
     EXPECT_TRUE(FindShown(shown, PlvLeftPanel::IdUndo)->greyed) << "the rename dropped the move's undo";
     EXPECT_TRUE(FindShown(shown, PlvLeftPanel::IdRename) != nullptr);
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(LeftMenus, TheArrangeEntriesUndoTheLeftPanelsMoveAndLockTheArrangement)
+{
+    Open({File(L"A"), File(L"B")});
+    PlvList::KeyboardList = &PlvList::ItemsView;
+    PlvList::ItemsView.keyboardRow = 0;
+    ASSERT_TRUE(PlvLeftPanel::MoveSelectedByKey(false));
+    chosen = PlvLeftPanel::IdUndo;
+    PlvLeftPanel::ArrangeMenu(PlvList::MainView.hwnd, POINT{100, 100});
+    EXPECT_EQ(shown.size(), 2u) << "the arrange entries alone";
+    EXPECT_EQ(PlvLeftUser::ReadRows()[0].name, L"A") << "the move was undone at once";
+    EXPECT_FALSE(PlvLeftUser::HasUndo());
+
+    chosen = PlvLeftPanel::IdLock;
+    PlvLeftPanel::ArrangeMenu(PlvList::MainView.hwnd, POINT{100, 100});
+    EXPECT_TRUE(PlvLeftUser::IsLocked());
+    PlvLeftPanel::ArrangeMenu(PlvList::MainView.hwnd, POINT{100, 100});
+    EXPECT_TRUE(FindShown(shown, PlvLeftPanel::IdLock)->checked);
+    EXPECT_FALSE(PlvLeftUser::IsLocked()) << "chosen again it unlocks";
     EXPECT_TRUE(failures.empty());
 }
 
