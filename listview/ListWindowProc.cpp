@@ -17,6 +17,7 @@
 #include "panels/LeftPanel.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
+#include "programs/GroupMenu.h"
 #include "search/SearchWorker.h"
 
 #include <commctrl.h>
@@ -228,7 +229,8 @@ bool HasItemMenu(const ListView& list)
 
 void OnContextMenu(ListView& list, LPARAM lParam)
 {
-    if (!HasItemMenu(list))
+    const bool leftPanel = &list == &ItemsView;
+    if (!leftPanel && !HasItemMenu(list))
         return;
     POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     int row = -1;
@@ -245,12 +247,19 @@ void OnContextMenu(ListView& list, LPARAM lParam)
         ScreenToClient(list.hwnd, &client);
         row = HitTest(list, client.x, client.y);
         if (!IsValidRow(list, row)) {
-            if (&list == &RecentView)
+            if (leftPanel)
+                PlvLeftPanel::IconViewMenu(point);
+            else if (&list == &RecentView)
                 ProgramsViewImpl::RecentPanelMenu(point);
+            else if (&list == &MainView)
+                PlvLeftPanel::ArrangeMenu(list.hwnd, point);
             return;
         }
     }
-    ProgramsViewImpl::ShowItemMenu(list, row, point);
+    if (leftPanel)
+        PlvLeftPanel::RowMenu(row, point);
+    else
+        ProgramsViewImpl::ShowItemMenu(list, row, point);
 }
 
 } // namespace
@@ -513,8 +522,16 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             OnHoverTimer(*list);
         else if (wParam == TimerNameScroll)
             OnNameScrollTimer(*list);
-        // The left panel's drag scroll and the group tip take timers 2 and 3 here with their parts.
+        else if (wParam == TimerGroupTip)
+            PlvArrange::ShowGroupTip(window);
+        // The left panel's drag scroll takes timer 2 here with its part.
         return 0;
+    case WM_MENUSELECT:
+        PlvArrange::GroupTipOnMenuSelect(window, reinterpret_cast<HMENU>(lParam), LOWORD(wParam), HIWORD(wParam));
+        break;
+    case WM_EXITMENULOOP:
+        PlvArrange::GroupTipOnMenuSelect(window, nullptr, 0, 0xFFFF);
+        break;
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header && header->code == TTN_GETDISPINFOW && header->hwndFrom == ListTooltip())

@@ -124,6 +124,16 @@ void SetShowFailure(ShowFailure show)
     showFailure = show;
 }
 
+void ReportFailure(const wchar_t* text)
+{
+    Fail(text);
+}
+
+bool CommitRows(const std::vector<Row>& rows, int32_t scrollSlot)
+{
+    return Commit(rows, nullptr, scrollSlot);
+}
+
 int32_t RowIconIndex(const Row& row)
 {
     if (!PlvLeftUser::IsFileOrFolder(row))
@@ -404,12 +414,6 @@ int DropIntoCollection(POINT, const Row&)
 int DropIntoPanel(POINT, const Row&)
 {
     return 0;
-}
-
-BottomEntryOutcome ShowBottomEntryMenu(HWND, const Row&, POINT)
-{
-    // The left panel's item menu does not offer its bottom panel form yet.
-    return {};
 }
 
 void OpenRow(const Row& row, bool keepOpen)

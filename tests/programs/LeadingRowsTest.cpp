@@ -5,6 +5,7 @@
 #include "programs/LeadingRows.h"
 #include "programs/ListSettings.h"
 
+#include "RowLetters.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -13,40 +14,7 @@
 
 namespace {
 
-const wchar_t UserRoot[] = L"C:\\users\\fx\\Start Menu\\Programs";
-const wchar_t CommonRoot[] = L"C:\\ProgramData\\Start Menu\\Programs";
-
-// g group row, l separator line, e "End of Groups", p entry, f folder, s shell folder, x an
-// entry outside both roots, _ a space.
-ListItem RowOf(wchar_t letter, int index)
-{
-    ListItem row;
-    row.name = std::wstring(1, letter) + std::to_wstring(index);
-    row.path = std::wstring(UserRoot) + L"\\" + row.name;
-    switch (letter) {
-    case L'g':
-        row.groupId = std::to_wstring(index + 1);
-        row.groupName = row.name;
-        break;
-    case L'l': row.kind = KindLine; row.path.clear(); break;
-    case L'e': row.kind = KindEndOfGroups; row.path.clear(); break;
-    case L'f': row.isFolder = true; break;
-    case L's': row.isFolder = row.isShellFolder = true; break;
-    case L'x': row.path = L"D:\\elsewhere\\" + row.name + L".exe"; break;
-    case L'_': row.kind = KindSpace; break;
-    default: break;
-    }
-    return row;
-}
-
-ListItem ListOf(const std::wstring& letters)
-{
-    ListItem root;
-    root.isFolder = true;
-    for (size_t i = 0; i < letters.size(); i++)
-        root.children.push_back(RowOf(letters[i], static_cast<int>(i)));
-    return root;
-}
+using namespace PlvRowLetters;
 
 class LeadingRows : public testing::Test {
 protected:
