@@ -227,6 +227,42 @@ TEST_F(ScheduleChoices, ValuesOutOfRangeOrOfAnotherTypeLeaveTheDefaults)
     EXPECT_EQ(remembered.spec.times, (std::vector<std::wstring>{L"08:00", L"20:30"}));
 }
 
+TEST(ScheduleTemplate, FiftyThreeControlsInTheirOrder)
+{
+    const PlvDialogTest::TemplateHeader header = PlvDialogTest::Walk(ScheduleTemplate(L"Schedule Notepad Task"));
+    ASSERT_TRUE(header.complete);
+    EXPECT_EQ(header.count, 53);
+    EXPECT_EQ(header.style,
+              static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER | DS_MODALFRAME | DS_SETFONT));
+    EXPECT_EQ(header.cx, 250);
+    EXPECT_EQ(header.cy, 338);
+    EXPECT_EQ(header.title, L"Schedule Notepad Task");
+    EXPECT_EQ(header.face, L"Segoe UI");
+    EXPECT_EQ(header.pointSize, 9);
+    const std::vector<int> ids = {-1,  100, 101, 170, -1,  102, 110, 111, 112, 113, 114, 115, 116, 103,
+                                  -1,  120, 104, 121, 122, -1,  123, 124, 105, 125, 126, 127, -1,  128,
+                                  -1,  133, 130, 131, 132, 171, -1,  140, 141, -1,  142, 143, 144, 145,
+                                  146, 147, 148, 172, -1,  150, 151, -1,  152, 160, 2};
+    std::vector<int> seen;
+    for (const PlvDialogTest::TemplateItem& item : header.items) {
+        seen.push_back(item.id == 0xFFFF ? -1 : item.id);
+        EXPECT_EQ(item.offset % 4, 0u) << item.id;
+        EXPECT_EQ(item.style & (WS_CHILD | WS_VISIBLE), static_cast<DWORD>(WS_CHILD | WS_VISIBLE)) << item.id;
+    }
+    EXPECT_EQ(seen, ids);
+    // The four kind radios each start a group of their own; the second logon radio does not.
+    for (size_t i : {5u, 13u, 16u, 22u, 35u})
+        EXPECT_TRUE(header.items[i].style & WS_GROUP) << header.items[i].id;
+    EXPECT_FALSE(header.items[36].style & WS_GROUP);
+    // Each section is a title and a group box at the same height.
+    for (size_t i : {3u, 33u, 45u}) {
+        EXPECT_EQ(header.items[i].y, header.items[i + 1].y);
+        EXPECT_EQ(header.items[i + 1].style & BS_TYPEMASK, static_cast<DWORD>(BS_GROUPBOX));
+    }
+    EXPECT_TRUE(header.items[41].style & ES_PASSWORD);
+    EXPECT_EQ(header.items[51].text, L"Create Task (F5)");
+}
+
 // ---------------------------------------------------------------- the dialog
 
 std::wstring Notepad()
@@ -237,7 +273,7 @@ std::wstring Notepad()
 }
 
 // The visible dialog box owned by the dialog, waited for; null when none came.
-HWND WaitForBox(HWND dialog)
+HWND WaitForBox(HWND dialog, DWORD timeoutMs = 10000)
 {
     std::pair<HWND, HWND> search{dialog, nullptr}; // the owner, the box found
     PlvMainWindowTest::WaitFor(
@@ -258,7 +294,7 @@ HWND WaitForBox(HWND dialog)
                 reinterpret_cast<LPARAM>(&search));
             return search.second != nullptr;
         },
-        10000);
+        timeoutMs);
     return search.second;
 }
 
@@ -387,14 +423,23 @@ protected:
     // Runs the dialog for Notepad while drive works on it; the dialog's result.
     bool Run(const std::function<void(HWND)>& drive, const std::wstring& name = L"Notepad")
     {
-        return PlvDialogTest::WhileShown<bool>((L"Schedule " + name + L" Task").c_str(),
-                                               [&] { return ScheduleDialog(nullptr, name, Notepad()); },
-                                               [&](HWND dialog) {
-                                                   ASSERT_NE(dialog, nullptr);
-                                                   drive(dialog);
-                                                   if (IsWindow(dialog))
-                                                       PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                                               });
+        const std::wstring caption = L"Schedule " + name + L" Task";
+        auto show = [&] { return ScheduleDialog(nullptr, name, Notepad()); };
+        return PlvDialogTest::WhileShown<bool>(caption.c_str(), show, [&](HWND dialog) { Drive(dialog, drive); });
+    }
+
+    static void Drive(HWND dialog, const std::function<void(HWND)>& drive)
+    {
+        ASSERT_NE(dialog, nullptr);
+        drive(dialog);
+        // A box the case did not expect would hold the dialog open: it is answered first.
+        for (HWND box; (box = WaitForBox(dialog, 0)) != nullptr;) {
+            ADD_FAILURE() << "an unexpected box: " << Printable(TextOf(box));
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            PlvMainWindowTest::WaitFor([&] { return !IsWindow(box); }, 3000);
+        }
+        if (IsWindow(dialog))
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     }
 
     TempFolder folder_;
@@ -545,6 +590,39 @@ TEST_F(ScheduleDialogTest, CreateWarnsAndFocusesWhatIsMissing)
     });
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
     EXPECT_TRUE(fake_.registrations.empty());
+}
+
+TEST_F(ScheduleDialogTest, EnterClosesAnOpenListBeforeAnythingElse)
+{
+    bool closed = false;
+    const bool created = Run([&](HWND dialog) {
+        AddTime(dialog, 8, 0);
+        Click(dialog, 103);
+        SendDlgItemMessageW(dialog, 120, CB_SHOWDROPDOWN, TRUE, 0);
+        ASSERT_TRUE(SendDlgItemMessageW(dialog, 120, CB_GETDROPPEDSTATE, 0, 0));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        PlvMainWindowTest::WaitFor([&] { return !SendDlgItemMessageW(dialog, 120, CB_GETDROPPEDSTATE, 0, 0); }, 3000);
+        closed = !SendDlgItemMessageW(dialog, 120, CB_GETDROPPEDSTATE, 0, 0);
+        Sleep(200);
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(fake_.registrations.empty());
+}
+
+TEST_F(ScheduleDialogTest, CopyPutsTheCommandOnTheClipboard)
+{
+    Run([&](HWND dialog) {
+        SetText(dialog, 150, L"\"C:\\Apps\\Tool.exe\" --now");
+        Click(dialog, 151);
+    });
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const wchar_t* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+    EXPECT_EQ(std::wstring(text ? text : L""), L"\"C:\\Apps\\Tool.exe\" --now");
+    if (text)
+        GlobalUnlock(data);
+    CloseClipboard();
 }
 
 TEST_F(ScheduleDialogTest, EmptyLabelAndItemNameAskForALabel)
