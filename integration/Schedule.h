@@ -158,6 +158,7 @@ struct ScheduleDialogState {
     std::wstring minuteStart;  // the every-N-minutes start, "HH:MM"
     wchar_t passwordChar = L'*';
     bool created = false;
+    HWND balloon = nullptr;    // the Run-as box's warning, when the box cannot show its own
 };
 
 // The modal dialog that makes a task of the program's folder for the item; true when a task was

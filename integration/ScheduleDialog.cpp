@@ -177,8 +177,54 @@ void NarrowTitle(HWND dialog, int id)
         SetWindowPos(control, nullptr, 0, 0, width, rect.bottom - rect.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+constexpr UINT_PTR BalloonTimer = 1;
+
+void HideBalloon(HWND dialog, ScheduleDialogState& state)
+{
+    if (!state.balloon)
+        return;
+    TTTOOLINFOW info = {TTTOOLINFOW_V2_SIZE};
+    info.hwnd = dialog;
+    info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, RunAsId));
+    SendMessageW(state.balloon, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&info));
+    KillTimer(dialog, BalloonTimer);
+}
+
+// The edit box's own balloon needs version 6 of the common controls; without it a tracking
+// balloon tooltip under the box stands in, hidden again after a while or when the box is entered.
+void ShowBalloon(HWND dialog, ScheduleDialogState& state, const wchar_t* title, const wchar_t* text)
+{
+    HWND edit = GetDlgItem(dialog, RunAsId);
+    EDITBALLOONTIP tip = {sizeof tip, title, text, TTI_WARNING};
+    if (SendMessageW(edit, EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip)))
+        return;
+    TTTOOLINFOW info = {TTTOOLINFOW_V2_SIZE};
+    info.uFlags = TTF_TRACK | TTF_ABSOLUTE | TTF_IDISHWND;
+    info.hwnd = dialog;
+    info.uId = reinterpret_cast<UINT_PTR>(edit);
+    info.lpszText = const_cast<wchar_t*>(text);
+    if (!state.balloon) {
+        // Owned by the dialog, so it goes when the dialog does.
+        state.balloon = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                        WS_POPUP | TTS_NOPREFIX | TTS_BALLOON | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr, nullptr, nullptr);
+        if (!state.balloon)
+            return;
+        SendMessageW(state.balloon, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        // A maximum width makes the tooltip break lines at the text's line feed.
+        SendMessageW(state.balloon, TTM_SETMAXTIPWIDTH, 0, 600);
+    }
+    SendMessageW(state.balloon, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(state.balloon, TTM_SETTITLEW, TTI_WARNING, reinterpret_cast<LPARAM>(title));
+    RECT rect = {};
+    GetWindowRect(edit, &rect);
+    SendMessageW(state.balloon, TTM_TRACKPOSITION, 0, MAKELPARAM((rect.left + rect.right) / 2, rect.bottom));
+    SendMessageW(state.balloon, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&info));
+    SetTimer(dialog, BalloonTimer, 10000, nullptr);
+}
+
 // A name Windows cannot look up on this computer raises a balloon tip; the text stays as typed.
-void CheckAccountName(HWND dialog)
+void CheckAccountName(HWND dialog, ScheduleDialogState& state)
 {
     const std::wstring account = PlvDialogs::TrimmedWindowText(GetDlgItem(dialog, RunAsId));
     if (account.empty())
@@ -188,12 +234,9 @@ void CheckAccountName(HWND dialog)
     if (LookupAccountNameW(nullptr, account.c_str(), nullptr, &sidSize, nullptr, &domainSize, &use) ||
         GetLastError() == ERROR_INSUFFICIENT_BUFFER)
         return;
-    EDITBALLOONTIP tip = {sizeof tip};
-    tip.pszTitle = PlvLang::Translate(L"Unknown user account");
-    tip.pszText =
-        PlvLang::Translate(L"Windows does not recognise this account.\nUse the [...] button to pick a valid user.");
-    tip.ttiIcon = TTI_WARNING;
-    SendDlgItemMessageW(dialog, RunAsId, EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip));
+    ShowBalloon(
+        dialog, state, PlvLang::Translate(L"Unknown user account"),
+        PlvLang::Translate(L"Windows does not recognise this account.\nUse the [...] button to pick a valid user."));
 }
 
 void AddTime(HWND dialog)
@@ -731,6 +774,10 @@ INT_PTR CALLBACK ScheduleDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         InitScheduleDialog(dialog, *reinterpret_cast<ScheduleDialogState*>(lParam));
         return FALSE;
     }
+    if (message == WM_TIMER && wParam == BalloonTimer && state) {
+        HideBalloon(dialog, *state);
+        return TRUE;
+    }
     if (message != WM_COMMAND || !state)
         return FALSE;
     const int id = LOWORD(wParam);
@@ -780,7 +827,9 @@ INT_PTR CALLBACK ScheduleDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         if (code == EN_CHANGE)
             UpdateCredentials(dialog);
         else if (code == EN_KILLFOCUS)
-            CheckAccountName(dialog);
+            CheckAccountName(dialog, *state);
+        else if (code == EN_SETFOCUS)
+            HideBalloon(dialog, *state);
         return TRUE;
     case PickId:
         if (code == BN_CLICKED)

@@ -367,6 +367,39 @@ std::vector<std::wstring> ListEntries(HWND dialog)
     return entries;
 }
 
+void Focus(HWND dialog, int id)
+{
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
+}
+
+// The text of the shown balloon tooltip of the Run-as box, empty when none shows.
+std::wstring Balloon(HWND dialog)
+{
+    struct Search {
+        HWND dialog;
+        std::wstring text;
+    } search = {dialog, {}};
+    EnumThreadWindows(
+        GetWindowThreadProcessId(dialog, nullptr),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* in = reinterpret_cast<Search*>(data);
+            wchar_t cls[32] = {};
+            GetClassNameW(window, cls, 32);
+            if (lstrcmpiW(cls, TOOLTIPS_CLASSW) != 0 || !IsWindowVisible(window))
+                return TRUE;
+            std::vector<wchar_t> text(1024, L'\0');
+            TTTOOLINFOW info = {TTTOOLINFOW_V2_SIZE};
+            info.hwnd = in->dialog;
+            info.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(in->dialog, 142));
+            info.lpszText = text.data();
+            SendMessageW(window, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&info));
+            in->text = text.data();
+            return in->text.empty();
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.text;
+}
+
 bool ReadDword(const wchar_t* name, DWORD& value)
 {
     DWORD size = sizeof value;
@@ -877,6 +910,36 @@ TEST_F(ScheduleDialogTest, AFailureIsShownAndTheDialogStays)
     EXPECT_EQ(failure.text, L"Logon failure. Check username and password.");
     DWORD value = 0;
     EXPECT_FALSE(ReadDword(L"Radio", value));
+}
+
+TEST_F(ScheduleDialogTest, AnUnknownAccountRaisesABalloonAndStaysAsTyped)
+{
+    const std::wstring warning =
+        L"Windows does not recognise this account.\nUse the [...] button to pick a valid user.";
+    struct Case {
+        std::wstring account;
+        std::wstring balloon;
+    };
+    for (const Case& c : {Case{L"NoSuchPlace\\nobody-here", warning}, Case{CurrentAccount(), L""}}) {
+        SCOPED_TRACE(Printable(c.account));
+        std::wstring shown, afterReturn;
+        std::wstring kept;
+        Run([&](HWND dialog) {
+            Focus(dialog, 142);
+            SetText(dialog, 142, L" " + c.account);
+            Focus(dialog, 100);
+            PlvMainWindowTest::WaitFor([&] { return !Balloon(dialog).empty(); }, c.balloon.empty() ? 500 : 3000);
+            shown = Balloon(dialog);
+            kept = TextOf(GetDlgItem(dialog, 142));
+            // Going back into the box takes the warning away.
+            Focus(dialog, 142);
+            PlvMainWindowTest::WaitFor([&] { return Balloon(dialog).empty(); }, 3000);
+            afterReturn = Balloon(dialog);
+        });
+        EXPECT_EQ(shown, c.balloon);
+        EXPECT_EQ(kept, L" " + c.account);
+        EXPECT_EQ(afterReturn, L"");
+    }
 }
 
 TEST_F(ScheduleDialogTest, PickedAccountFillsRunAsAndFocusesThePassword)
