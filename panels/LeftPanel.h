@@ -77,6 +77,15 @@ void ClearCollectionMark();
 int DropIntoCollection(POINT screen, const PlvLeftUser::Row& row);
 int DropIntoPanel(POINT screen, const PlvLeftUser::Row& row);
 
+// New rows from the main window's menus. kind 2 a line, 3 a file and 4 a folder chosen in a
+// picker; a slot below 0 is the last free shown slot.
+void AddRowAt(int kind, int32_t slot);
+// A collection made in the editor, put in the slot and shown in the programs list.
+void NewCollectionAt(int32_t slot);
+// The main window's File and add-button entries: 5 a new collection, 2, 3 or 4 a row; everything
+// goes to the last free shown slot.
+void AddFromMainMenu(int command);
+
 // A test seam for the failure boxes: when set, it takes the text instead of a box.
 using ShowFailure = void (*)(const wchar_t* text);
 void SetShowFailure(ShowFailure show);

@@ -22,4 +22,11 @@ std::wstring SavedText(const Saved& entry)
     return entry.saved;
 }
 
+void AddMenu(HMENU) {}
+
+bool RunCommand(HWND, UINT)
+{
+    return false;
+}
+
 } // namespace PlvArrangements
