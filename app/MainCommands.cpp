@@ -246,8 +246,10 @@ void MainWindow::OnMenuSelect(HMENU menu, UINT itemId, UINT flags)
         if (GetMenuItemID(menu, i) == RestartItem)
             position = i;
     }
+    // No window for a pop-up menu: the call finds the menu's own window (given the owner, the
+    // rectangle would be mapped from the owner's client area instead).
     RECT item = {};
-    if (position < 0 || !GetMenuItemRect(hwnd, menu, static_cast<UINT>(position), &item))
+    if (position < 0 || !GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item))
         return;
     TOOLINFOW tool = TipTool(hwnd);
     const int gap = 2 * MulDiv(4, dpi, 96);

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace PlvTestSupport;
@@ -314,6 +316,69 @@ TEST_F(MainCommands, RestartTipShowsOnlyBesideRestart)
     EXPECT_FALSE(IsWindowVisible(tip));
     window_->powerMenu = nullptr;
     DestroyMenu(menu);
+}
+
+// The real menu, walked with the arrow keys: when Restart is highlighted its tip stands beside
+// it (or, at the screen's right edge, left of it); on the next item it is gone.
+TEST_F(MainCommands, RestartTipFollowsTheHighlightInTheRealMenu)
+{
+    MONITORINFO monitor = {sizeof(monitor)};
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window_->hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor));
+    const RECT work = monitor.rcWork;
+    for (bool atRightEdge : {false, true}) {
+        std::atomic<bool> done{false};
+        RECT item = {}, tip = {};
+        bool shown = false, hiddenAfter = false;
+        PlvMainSeams::Seams seams;
+        seams.trackMenu = [&](HMENU menu, UINT flags, int x, int y, HWND owner, const RECT*) {
+            std::thread driver([&, menu] {
+                HWND popup = nullptr;
+                for (int i = 0; i < 200 && !popup; i++) {
+                    popup = FindWindowW(L"#32768", nullptr);
+                    if (popup && !IsWindowVisible(popup))
+                        popup = nullptr;
+                    Sleep(20);
+                }
+                for (int step = 0; popup && step < 15 && !shown; step++) {
+                    PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+                    Sleep(120);
+                    if (GetMenuState(menu, 408, MF_BYCOMMAND) & MF_HILITE) {
+                        Sleep(150);
+                        HWND tipWindow = window_->powerMenuTip;
+                        int position = -1;
+                        for (int p = 0; p < GetMenuItemCount(menu); p++)
+                            position = GetMenuItemID(menu, p) == 408 ? p : position;
+                        shown = tipWindow && IsWindowVisible(tipWindow) && GetWindowRect(tipWindow, &tip) &&
+                                GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item);
+                    }
+                }
+                PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+                Sleep(200);
+                hiddenAfter = window_->powerMenuTip && !IsWindowVisible(window_->powerMenuTip);
+                PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+                done = true;
+            });
+            const int at = atRightEdge ? static_cast<int>(work.right) - 5 : x;
+            const int chosen = static_cast<int>(TrackPopupMenuEx(menu, flags, at, y, owner, nullptr));
+            driver.join();
+            return chosen;
+        };
+        PlvMainSeams::SetForTests(seams);
+        window_->OpenBandMenu(MainWindow::HitPowerButton);
+        EXPECT_TRUE(done);
+        ASSERT_TRUE(shown) << atRightEdge;
+        // Wine draws the tooltip's frame one pixel outside the point it is tracked to.
+        if (atRightEdge) {
+            EXPECT_NEAR(tip.right, item.left - 8, 1) << "left of the item near the right edge";
+            EXPECT_GE(tip.left, work.left);
+        } else {
+            EXPECT_NEAR(tip.left, item.right + 8, 1);
+        }
+        EXPECT_NEAR(tip.top, item.top, 1);
+        EXPECT_TRUE(hiddenAfter) << atRightEdge;
+        EXPECT_TRUE(Power().calls.empty());
+        EXPECT_EQ(window_->openMenuKind, 0);
+    }
 }
 
 } // namespace
