@@ -89,6 +89,11 @@ int LeftWidth(Args& args);
 int Layout(Args& args);
 int Hit(Args& args);
 int Split(Args& args);
+// MenuCommands.cpp.
+int Menu(Args& args);
+int About(Args& args);
+// A menu's items and, after each submenu's line, its items labelled "prefix" + position + ".".
+void PrintMenu(HMENU menu, const std::string& prefix);
 // The whole layout, one key=value line per rectangle.
 void PrintLayout(const MainLayout& layout);
 // BottomCommands.cpp.
