@@ -20,7 +20,7 @@ TEST_F(MenuCommands, FileMenuInItsOrder)
 {
     const std::vector<std::string> lines = RunTest(L"menu file", 0);
     const std::vector<std::string> expected = {
-        "items=11",
+        "items=12",
         "item=0 id=8 state=enabled text=Add &Windows Folders...",
         "item=1 submenu state=enabled text=Add to &Left Panel",
         "item=1.0 id=9 state=enabled text=&File...",
@@ -39,14 +39,25 @@ TEST_F(MenuCommands, FileMenuInItsOrder)
         "item=4.4 id=504 state=enabled text=Timer",
         "item=4.5 id=505 state=enabled text=News Feeds",
         "item=4.6 id=506 state=enabled text=Weather",
-        "item=5 separator",
-        "item=6 id=5 state=enabled text=&Export Settings...",
-        "item=7 id=6 state=enabled text=Restore Settings (&Overwrite)...",
-        "item=8 id=7 state=enabled text=Restore Settings (&Merge)...",
-        "item=9 separator",
-        "item=10 id=1 state=enabled text=E&xit",
+        "item=5 id=480 state=enabled text=&Sort in Natural Order...",
+        "item=6 separator",
+        "item=7 id=5 state=enabled text=&Export Settings...",
+        "item=8 id=6 state=enabled text=Restore Settings (&Overwrite)...",
+        "item=9 id=7 state=enabled text=Restore Settings (&Merge)...",
+        "item=10 separator",
+        "item=11 id=1 state=enabled text=E&xit",
     };
     EXPECT_EQ(lines, expected) << Joined(lines);
+
+    // Once an arrangement is saved, the entry becomes a submenu that can also restore it.
+    ASSERT_EQ(RunTest(L"order natural", 0), (std::vector<std::string>{"natural=1"}));
+    const std::vector<std::string> after = RunTest(L"menu file", 0);
+    ASSERT_GE(after.size(), 24u) << Joined(after);
+    EXPECT_EQ(after[19], "item=5 submenu state=enabled text=&Sort in Natural Order");
+    EXPECT_EQ(after[20], "item=5.0 id=480 state=enabled text=&Sort and Save Arrangement...");
+    EXPECT_EQ(after[21], "item=5.1 separator");
+    EXPECT_EQ(after[22].rfind("item=5.2 id=481 state=enabled text=Restore Arrangement ", 0), 0u) << after[22];
+    EXPECT_EQ(after[23], "item=6 separator");
 }
 
 TEST_F(MenuCommands, AddButtonMenuHoldsTheThreeNewLeftRows)
