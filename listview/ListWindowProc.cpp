@@ -9,7 +9,7 @@
 #include "listview/Paint.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
-#include "listview/RecycleBinWatch.h"
+#include "programs/FolderView.h"
 #include "listview/Results.h"
 #include "listview/Scroll.h"
 #include "panels/GroupPick.h"
@@ -249,7 +249,11 @@ void OnContextMenu(ListView& list, LPARAM lParam)
             return;
         }
     }
-    ProgramsViewImpl::ShowItemMenu(list, row, point);
+    // The rows of a shown folder are the shell's: they get its menu.
+    if (ProgramsView::FolderViewOpen() && (&list == &MainView || (list.level > 0 && CascadeRoot == &MainView)))
+        ProgramsView::ShellRowMenu(list, row, point);
+    else
+        ProgramsViewImpl::ShowItemMenu(list, row, point);
 }
 
 } // namespace
@@ -333,6 +337,9 @@ void OnButtonDown(ListView& list, int x, int y)
         StartWindowDrag(list);
         return;
     }
+    // The Recycle Bin's rows are only chosen, never started or dragged.
+    if (&list == &MainView && ProgramsView::ShowsRecycleBin())
+        return;
     bool opensAtOnce = false;
     if (entry.isFolder && !(&list == &FoldersView && entry.isShellFolder)) {
         opensAtOnce = InArrowZone(RowRect(list, row), x, ListDpi()) ||
@@ -374,7 +381,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (ProgramsViewImpl::ForwardMenuMessage(message, wParam, lParam, result))
             return result;
     }
-    // The folder view of the programs list sees every message first here with its part.
+    if (list == &MainView && ProgramsView::FolderViewMessage(message, wParam, lParam))
+        return 0;
     switch (message) {
     case MsgProgramsScanned:
         // Only a tree that a sender registered is taken: teardown may have freed any other.
@@ -406,6 +414,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case ProgramsView::MsgRecycleBinCounted:
     case ProgramsView::MsgRecycleBinChanged:
+    case ProgramsView::MsgPopupRead:
         (void)ProgramsView::ListFolderMessage(message, wParam, lParam);
         return 0;
     case MsgExtrasDropped:

@@ -13,6 +13,7 @@
 #include "listview/Results.h"
 #include "listview/Scroll.h"
 #include "panels/GroupPick.h"
+#include "programs/FolderView.h"
 #include "programs/GroupBadge.h"
 #include "programs/ItemKeys.h"
 
@@ -99,9 +100,15 @@ LRESULT CALLBACK PopupMouseHook(int code, WPARAM wParam, LPARAM lParam)
         ScreenToClient(fixed->hwnd, &point);
         int row = HitTest(*fixed, point.x, point.y);
         if (fixed == &MainView && CurrentTree && PlaceKey.empty() && IsValidRow(*fixed, row)) {
-            // A group row handles its own pop-up (no folder view can be open in this build).
-            if (!RowAt(*fixed, row).groupId.empty())
+            // A group row handles its own pop-up; a folder's rows are no groups.
+            const bool folderView = ProgramsView::FolderViewOpen();
+            if (!folderView && !RowAt(*fixed, row).groupId.empty())
                 press.groupOrTick = true;
+            // Shift or Ctrl on a row of the Recycle Bin ticks it: the pop-ups close and the
+            // list takes the press. The tick press of the programs joins here with its part.
+            const bool shiftOrCtrl = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0;
+            if (shiftOrCtrl && ProgramsView::ShowsRecycleBin())
+                press.groupOrTick = press.tickCloses = true;
         }
         if (row >= 0 && row == fixed->openRow && IsValidRow(*fixed, row)) {
             const ListItem& open = RowAt(*fixed, row);
@@ -176,6 +183,7 @@ void OpenPopup(ListView& list, int row)
     ListItem& folder = const_cast<ListItem&>(&list == &ResultsView ? ShownResultFolder(row, rowItem) : rowItem);
     if (folder.isShellFolder && !folder.childrenRead) {
         // Shell folders are read in the background first; their reader opens the pop-up.
+        ProgramsView::ReadPopupFolderAsync(list, row);
         return;
     }
     int dpi = ListDpi();
@@ -443,7 +451,10 @@ bool CancelOneLevel()
         ClosePopups(static_cast<int>(PopupStack.size()));
         return true;
     }
-    // An open folder view is left here with its part.
+    if (ProgramsView::FolderViewOpen()) {
+        ProgramsView::LeaveFolderView();
+        return true;
+    }
     return false;
 }
 

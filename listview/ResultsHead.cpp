@@ -6,8 +6,10 @@
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
 #include "listview/ListView.h"
+#include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Results.h"
+#include "programs/FolderView.h"
 
 #include <windowsx.h>
 
@@ -41,6 +43,8 @@ FoundHead& FolderHead()
 {
     static FoundHead* head = [] {
         auto* h = new FoundHead;
+        h->text = ProgramsView::FolderHeadText;
+        h->target = [] { return MainView.hwnd; };
         h->closeMessage = MsgCloseFolderView;
         return h;
     }();

@@ -4,6 +4,7 @@
 #include "listview/Paint.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
+#include "programs/FolderView.h"
 
 namespace PlvList {
 
@@ -15,7 +16,7 @@ void SetPlace(const std::wstring& key)
     // The ticks and a group-row drag are cleared here once the arrangement's drags exist.
     PlaceKey = key;
     if (CurrentTree)
-        MainView.root = ShownRoot(*CurrentTree, PlaceKey, nullptr);
+        MainView.root = ShownRoot(*CurrentTree, PlaceKey, ProgramsView::FolderViewItem());
     MainView.openRow = MainView.pressedRow = MainView.hoverRow = -1;
     MainView.firstRow = MainView.firstColumn = 0;
     MainView.keyboardRow = KeptKeyboardRow(MainView.keyboardRow, RowCount(MainView));
@@ -29,13 +30,26 @@ void SetPlace(const std::wstring& key)
 
 void ShowPlace(const std::wstring& key)
 {
-    // An open folder view is closed here first (and the programs list refitted) once it exists.
+    const bool closed = ProgramsView::CloseFolderView();
     SetPlace(key);
+    // The folder header no longer takes its band.
+    if (closed)
+        RefitMainList();
 }
 
 std::wstring CurrentPlace()
 {
     return PlaceKey;
+}
+
+bool ForwardWinKey(UINT key)
+{
+    return ProgramsViewImpl::WinKey(key);
+}
+
+bool FolderViewOpen()
+{
+    return ProgramsView::FolderViewOpen();
 }
 
 std::wstring PlaceForDrop()
