@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "launch/ItemMenu.h"
 #include "listview/ListWindow.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
@@ -109,6 +110,41 @@ struct FakeFolders : PlvWinFolders::Shell {
     }
 };
 
+// A shell menu of one entry that records what it was made for and what it was asked to do.
+struct FakeMenu : IContextMenu {
+    LONG refs = 1;
+    std::vector<std::wstring> paths;
+    std::vector<UINT> offsets;      // commands invoked by their offset
+    std::vector<std::string> verbs; // commands invoked by their verb
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IContextMenu) {
+            *out = static_cast<IContextMenu*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs)); }
+    HRESULT STDMETHODCALLTYPE QueryContextMenu(HMENU menu, UINT, UINT first, UINT, UINT) override
+    {
+        AppendMenuW(menu, MF_STRING, first, L"Fake");
+        return MAKE_HRESULT(SEVERITY_SUCCESS, 0, 1);
+    }
+    HRESULT STDMETHODCALLTYPE InvokeCommand(CMINVOKECOMMANDINFO* info) override
+    {
+        if (IS_INTRESOURCE(info->lpVerb))
+            offsets.push_back(LOWORD(reinterpret_cast<ULONG_PTR>(info->lpVerb)));
+        else
+            verbs.emplace_back(info->lpVerb);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCommandString(UINT_PTR, UINT, UINT*, CHAR*, UINT) override { return E_NOTIMPL; }
+};
+
 const std::wstring Docs = L"C:\\PlvDocs";
 const std::wstring Pics = L"C:\\PlvPics";
 
@@ -159,8 +195,10 @@ protected:
     void TearDown() override
     {
         ProgramsView::SetShellMenuMaker(nullptr);
+        ProgramsViewImpl::SetMenuPlatform({});
         DestroyMainWindow(window_);
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
+        PlvFixture::Clear();
         if (SUCCEEDED(com_))
             CoUninitialize();
     }
@@ -429,4 +467,52 @@ TEST_F(FolderViewTest, DeleteIsTakenOnlyInTheRecycleBinAndDeletesNothingUnticked
     EXPECT_TRUE(ProgramsViewImpl::WinKey(VK_DELETE));
     EXPECT_TRUE(PlvList::ForwardWinKey(VK_DELETE));
     EXPECT_EQ(menus, 0) << "nothing ticked: no shell menu, nothing deleted";
+}
+
+TEST_F(FolderViewTest, ARowOfTheViewGetsTheShellsMenuAndItsCommandReadsTheViewAgain)
+{
+    ASSERT_TRUE(PlvFixture::MakeShortcut(PlvFixture::UserRoot() + L"\\PlvFxOne.lnk"));
+    Open();
+    Show(L"Pics", Pics);
+    FakeMenu menu;
+    ProgramsView::SetShellMenuMaker([&](const std::vector<std::wstring>& paths) -> IContextMenu* {
+        menu.paths = paths;
+        menu.AddRef();
+        return &menu;
+    });
+    UINT chosen = ProgramsViewImpl::CmdFirstShell;
+    int tracked = 0;
+    ProgramsViewImpl::MenuPlatform platform;
+    platform.track = [&](HMENU shown, HWND, POINT) {
+        tracked = GetMenuItemCount(shown);
+        return chosen;
+    };
+    ProgramsViewImpl::SetMenuPlatform(platform);
+
+    ListView& list = PlvList::MainView;
+    list.keyboardRow = RowNamed(list, L"Dog.png");
+    // The menu key: the keyboard row's menu.
+    SendMessageW(list.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.hwnd), MAKELPARAM(-1, -1));
+    EXPECT_EQ(menu.paths, std::vector<std::wstring>{Pics + L"\\Dog.png"});
+    EXPECT_EQ(tracked, 1);
+    EXPECT_EQ(menu.offsets, std::vector<UINT>{0});
+    EXPECT_EQ(menu.refs, 1) << "every reference taken was given back";
+    ASSERT_TRUE(PumpUntil([&] { return shell_.ReadsOf(Pics) == 2 && !ProgramsView::FolderViewReading(); }, 5000));
+
+    // A menu closed without a choice runs nothing and reads nothing.
+    chosen = 0;
+    ProgramsView::ShellRowMenu(list, RowNamed(list, L"Cat.png"), {10, 10});
+    EXPECT_EQ(menu.paths, std::vector<std::wstring>{Pics + L"\\Cat.png"});
+    EXPECT_EQ(menu.offsets.size(), 1u);
+    PumpFor(200);
+    EXPECT_EQ(shell_.ReadsOf(Pics), 2u);
+
+    // Back on the programs, a row gets the item menu again.
+    ProgramsView::LeaveFolderView();
+    menu.paths.clear();
+    list.keyboardRow = 0;
+    ASSERT_GT(PlvList::RowCount(list), 0);
+    SendMessageW(list.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.hwnd), MAKELPARAM(-1, -1));
+    EXPECT_TRUE(menu.paths.empty());
+    EXPECT_GT(tracked, 1) << "the item menu has entries of its own";
 }
