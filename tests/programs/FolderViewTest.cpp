@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
 #include "launch/ItemMenu.h"
+#include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
@@ -515,4 +516,35 @@ TEST_F(FolderViewTest, ARowOfTheViewGetsTheShellsMenuAndItsCommandReadsTheViewAg
     SendMessageW(list.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.hwnd), MAKELPARAM(-1, -1));
     EXPECT_TRUE(menu.paths.empty());
     EXPECT_GT(tracked, 1) << "the item menu has entries of its own";
+}
+
+TEST_F(FolderViewTest, ARefreshOfTheWindowsFoldersKeepsTheViewOnlyWhileItsRowStaysInThePanel)
+{
+    Open();
+    ListView& folders = PlvList::FoldersView;
+    auto binRow = [&] {
+        for (int i = 0; i < PlvList::RowCount(folders); i++) {
+            if (PlvWinFolders::IsRecycleBin(PlvList::RowAt(folders, i)))
+                return i;
+        }
+        return -1;
+    };
+    ASSERT_GE(binRow(), 0);
+    PlvList::ActivateRow(folders, binRow(), false);
+    ASSERT_TRUE(ProgramsView::ShowsRecycleBin());
+
+    PlvList::RefreshWindowsFolders();
+    EXPECT_TRUE(ProgramsView::ShowsRecycleBin()) << "the row is still there";
+    ASSERT_TRUE(PlvWinFolders::WriteExplorerIds({L"recyclebin"}));
+    PlvList::RefreshWindowsFolders();
+    EXPECT_FALSE(ProgramsView::FolderViewOpen()) << "the row now opens in Explorer";
+    EXPECT_EQ(PlvList::MainView.root, programs_);
+
+    ASSERT_TRUE(PlvWinFolders::WriteExplorerIds({}));
+    PlvList::RefreshWindowsFolders();
+    PlvList::ActivateRow(folders, binRow(), false);
+    ASSERT_TRUE(ProgramsView::ShowsRecycleBin());
+    ASSERT_TRUE(PlvWinFolders::WriteChosenIds({L"documents"}));
+    PlvList::RefreshWindowsFolders();
+    EXPECT_FALSE(ProgramsView::FolderViewOpen()) << "the row is gone from the panel";
 }
