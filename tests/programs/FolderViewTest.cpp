@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
 #include "launch/ItemMenu.h"
+#include "launch/Launch.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "listview/Payloads.h"
@@ -547,4 +548,42 @@ TEST_F(FolderViewTest, ARefreshOfTheWindowsFoldersKeepsTheViewOnlyWhileItsRowSta
     ASSERT_TRUE(PlvWinFolders::WriteChosenIds({L"documents"}));
     PlvList::RefreshWindowsFolders();
     EXPECT_FALSE(ProgramsView::FolderViewOpen()) << "the row is gone from the panel";
+}
+
+TEST_F(FolderViewTest, AFolderSentToExplorerGoesToTheShellAndTheBinsRowsStartNothing)
+{
+    int starts = 0;
+    struct LaunchSeam {
+        ~LaunchSeam() { PlvLaunch::SetPlatform({}); }
+    } seam;
+    PlvLaunch::Platform platform;
+    platform.keysDown = [] { return false; };
+    platform.execute = [&](SHELLEXECUTEINFOW&) {
+        starts++;
+        return true;
+    };
+    platform.warn = [](HWND, const std::wstring&) {};
+    platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
+    platform.post = [](HWND, UINT, WPARAM) {};
+    PlvLaunch::SetPlatform(platform);
+    ASSERT_TRUE(PlvWinFolders::WriteExplorerIds({L"recyclebin"}));
+    Open();
+    ListView& folders = PlvList::FoldersView;
+    int bin = -1;
+    for (int i = 0; i < PlvList::RowCount(folders); i++) {
+        if (PlvWinFolders::IsRecycleBin(PlvList::RowAt(folders, i)))
+            bin = i;
+    }
+    ASSERT_GE(bin, 0);
+    ASSERT_TRUE(PlvList::RowAt(folders, bin).opensInExplorer);
+    PlvList::ActivateRow(folders, bin, false);
+    EXPECT_TRUE(PumpUntil([&] { return starts == 1; }, 3000));
+    EXPECT_FALSE(ProgramsView::FolderViewOpen());
+
+    shell_.Add(PlvWinFolders::RecycleBinPath, L"Old.txt");
+    Show(L"Recycle Bin", PlvWinFolders::RecycleBinPath);
+    ASSERT_EQ(PlvList::RowCount(PlvList::MainView), 1);
+    PlvList::ActivateRow(PlvList::MainView, 0, false);
+    PumpFor(300);
+    EXPECT_EQ(starts, 1) << "a deleted file starts nothing";
 }
