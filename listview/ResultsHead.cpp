@@ -163,11 +163,13 @@ void FoundHead::Show(FoundHead& head, bool show)
         std::wstring text = head.text ? head.text() : std::wstring();
         SetWindowTextW(head.window, text.c_str());
         InvalidateRect(head.window, nullptr, FALSE);
-        if (!IsWindowVisible(head.window))
+        // The bar's own flag: IsWindowVisible also answers false while the main window is hidden,
+        // and a bar left shown then would come back with it.
+        if (!(GetWindowLongPtrW(head.window, GWL_STYLE) & WS_VISIBLE))
             ShowWindow(head.window, SW_SHOWNOACTIVATE);
         return;
     }
-    if (IsWindowVisible(head.window))
+    if (GetWindowLongPtrW(head.window, GWL_STYLE) & WS_VISIBLE)
         ShowWindow(head.window, SW_HIDE);
     head.hot = false;
 }

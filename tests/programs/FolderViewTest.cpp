@@ -587,3 +587,19 @@ TEST_F(FolderViewTest, AFolderSentToExplorerGoesToTheShellAndTheBinsRowsStartNot
     PumpFor(300);
     EXPECT_EQ(starts, 1) << "a deleted file starts nothing";
 }
+
+TEST_F(FolderViewTest, EveryShowFromHiddenStartsOnThePrograms)
+{
+    Open();
+    Show(L"Pics", Pics);
+    ShowWindow(window_->hwnd, SW_HIDE);
+    ASSERT_TRUE(window_->Show());
+    Pump();
+    EXPECT_FALSE(ProgramsView::FolderViewOpen());
+    EXPECT_EQ(PlvList::MainView.root, programs_);
+    EXPECT_FALSE(IsWindowVisible(PlvList::FolderHead().window));
+    // Shown already: the view opened now stays.
+    Show(L"Pics", Pics);
+    ASSERT_TRUE(window_->Show());
+    EXPECT_TRUE(ProgramsView::FolderViewOpen());
+}
