@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <map>
@@ -42,6 +43,7 @@ struct FakeFolders : PlvWinFolders::Shell {
     std::map<std::wstring, std::vector<PlvWinFolders::Child>> folders;
     std::set<std::wstring> held;
     std::vector<std::pair<std::wstring, ULONGLONG>> reads; // path and tick of each read
+    std::vector<std::wstring> answered;                     // path of each read that returned
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     FakeFolders() { PlvWinFolders::SetShell(this); }
@@ -76,6 +78,11 @@ struct FakeFolders : PlvWinFolders::Shell {
             count += read.first == path;
         return count;
     }
+    size_t AnsweredOf(const std::wstring& path)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return static_cast<size_t>(std::count(answered.begin(), answered.end(), path));
+    }
     ULONGLONG LastReadOf(const std::wstring& path)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -97,6 +104,7 @@ struct FakeFolders : PlvWinFolders::Shell {
         if (wait)
             WaitForSingleObject(release, 10000);
         std::lock_guard<std::mutex> guard(lock);
+        answered.push_back(path);
         auto found = folders.find(path);
         if (found == folders.end())
             return false;
@@ -157,6 +165,13 @@ ListItem FolderRow(const std::wstring& name, const std::wstring& path)
     row.path = path;
     row.isFolder = row.isShellFolder = true;
     return row;
+}
+
+// Results posted to the programs list and not taken yet.
+size_t ResultsQueued()
+{
+    return PlvPayloads::Pending(PlvList::MainView.hwnd, ProgramsView::MsgFolderRead) +
+           PlvPayloads::Pending(PlvList::MainView.hwnd, ProgramsView::MsgPopupRead);
 }
 
 bool CursorIsBusy()
@@ -264,15 +279,15 @@ TEST_F(FolderViewTest, OnlyTheLatestFolderIsShownAndTheHeaderCountsItsRows)
     ProgramsView::OpenFolderView(FolderRow(L"Pics", Pics));
     ASSERT_TRUE(PumpUntil([] { return !ProgramsView::FolderViewReading(); }, 5000));
     SetEvent(shell_.release);
-    ASSERT_TRUE(PumpUntil([&] { return shell_.ReadsOf(Docs) == 1 && PlvPayloads::Pending() == 0; }, 5000));
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return shell_.AnsweredOf(Docs) == 1; }, 5000));
+    PumpFor(200);
     EXPECT_EQ(RowNames(PlvList::MainView), (std::vector<std::wstring>{L"Holiday", L"Cat.png", L"Dog.png"}));
     EXPECT_EQ(PlvList::MainView.root, ProgramsView::FolderViewItem());
     EXPECT_EQ(ProgramsView::FolderHeadText(), L"Pics - 3 items");
     EXPECT_EQ(HeadWindowText(), L"Pics - 3 items");
     EXPECT_FALSE(ProgramsView::Busy());
     EXPECT_FALSE(CursorIsBusy());
-    EXPECT_EQ(PlvPayloads::Pending(), 0u) << "the stale result was freed, not kept";
+    EXPECT_EQ(ResultsQueued(), 0u) << "the stale result was taken and freed, not kept";
 
     Show(L"Docs", Docs);
     EXPECT_EQ(ProgramsView::FolderHeadText(), L"Docs - 1 item");
@@ -309,8 +324,9 @@ TEST_F(FolderViewTest, TheHeadersCloseMessageLeavesTheViewAndALateReadIsDropped)
 
     const std::vector<std::wstring> before = RowNames(PlvList::MainView);
     SetEvent(shell_.release);
-    ASSERT_TRUE(PumpUntil([] { return PlvPayloads::Pending() == 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return shell_.AnsweredOf(Pics) == 2; }, 5000));
     PumpFor(200);
+    EXPECT_EQ(ResultsQueued(), 0u);
     EXPECT_EQ(RowNames(PlvList::MainView), before);
     EXPECT_EQ(PlvList::MainView.root, programs_);
     EXPECT_FALSE(ProgramsView::FolderViewOpen());
@@ -371,8 +387,9 @@ TEST_F(FolderViewTest, APopupFolderIsReadOnceAndOpensForTheRowStillWanted)
     ASSERT_TRUE(PumpUntil([&] { return shell_.ReadsOf(dayPath) == 1; }, 5000));
     PlvList::ClosePopups(1);
     SetEvent(shell_.release);
-    ASSERT_TRUE(PumpUntil([] { return PlvPayloads::Pending() == 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return shell_.AnsweredOf(dayPath) == 1; }, 5000));
     PumpFor(200);
+    EXPECT_EQ(ResultsQueued(), 0u);
     EXPECT_TRUE(PlvList::PopupStack.empty());
     const ListItem& day2 = PlvList::RowAt(list, holiday).children[0];
     EXPECT_EQ(day2.name, L"Day2");
