@@ -73,6 +73,13 @@ int AskYesNo(const std::wstring& text)
     return MessageBoxW(MainWindow(), text.c_str(), PlvApp::ProductName, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
 }
 
+int AskYesNoYesFirst(const std::wstring& text)
+{
+    if (platform.askYesNoYesFirst)
+        return platform.askYesNoYesFirst(text);
+    return MessageBoxW(MainWindow(), text.c_str(), PlvApp::ProductName, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1);
+}
+
 UINT TrackPopup(HMENU menu, HWND owner, POINT point)
 {
     if (platform.track)

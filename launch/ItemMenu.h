@@ -55,6 +55,7 @@ enum MenuCommand : UINT {
     CmdOpenInExplorer = 42,
     CmdLineAbove = 43,
     CmdLineBelow = 44,
+    CmdRemoveLine = 45,
     CmdEditGroup = 46,
     CmdFirstDocument = 70,
     CmdLastDocument = 89,
@@ -77,6 +78,7 @@ struct MenuPlatform {
     std::function<UINT(HMENU menu, HWND owner, POINT point)> track; // TrackPopupMenuEx, the chosen id
     std::function<void(const std::wstring& text, UINT icon)> message; // a box titled with the product
     std::function<int(const std::wstring& text)> askYesNo;          // IDYES or IDNO, No the default
+    std::function<int(const std::wstring& text)> askYesNoYesFirst;  // IDYES or IDNO, Yes the default
     std::function<void(HWND window, UINT message)> post;
 };
 void SetMenuPlatform(MenuPlatform platform);
@@ -84,6 +86,8 @@ void SetMenuPlatform(MenuPlatform platform);
 void ShowMessage(const std::wstring& text, UINT icon = MB_ICONWARNING);
 // The Yes/No question with No as the default: IDYES or anything else.
 int AskYesNo(const std::wstring& text);
+// The same question with Yes as the default, for a change that loses nothing.
+int AskYesNoYesFirst(const std::wstring& text);
 // The modal tracking call itself (TrackMenu wraps it).
 UINT TrackPopup(HMENU menu, HWND owner, POINT point);
 // Posts the main window's hide-unless-pinned message.

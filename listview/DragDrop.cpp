@@ -26,4 +26,12 @@ int AddPathsToCollection(const std::wstring& id, const std::vector<std::wstring>
     return PlvCollections::AddSources(id, sources);
 }
 
+bool DragOut(HWND, const std::wstring&, DWORD* effect, bool)
+{
+    // No shell drag is offered yet: nothing leaves the program.
+    if (effect)
+        *effect = 0;
+    return false;
+}
+
 } // namespace PlvDragDrop

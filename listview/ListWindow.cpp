@@ -17,10 +17,12 @@
 #include "listview/Popups.h"
 #include "programs/FolderView.h"
 #include "listview/Results.h"
+#include "listview/RowDrag.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
 #include "panels/GroupPick.h"
 #include "panels/LeftPanel.h"
+#include "programs/GroupDrag.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
 #include "programs/Watch.h"
@@ -275,8 +277,11 @@ void DestroyLists()
         }
     }
 
-    for (ListView* list : FixedLists)
+    for (ListView* list : FixedLists) {
+        PlvArrange::ForgetList(*list);
         Reset(*list);
+    }
+    Drag = RowDrag{};
     PlvLeftPanel::Forget();
     ForgetSearch(SearchState());
     KeyboardList = nullptr;
@@ -570,7 +575,8 @@ void ApplyProgramsTree(ProgramsTree* tree)
         return;
     }
     StopNameScroll();
-    // The ticks clear and a group-row drag ends here with their parts.
+    PlvArrange::ClearTicks();
+    (void)PlvArrange::CancelRowDrag(); // a drag of a row the new tree may not have
     ClosePopups(1);
 
     SavedSelection saved = SaveSelection(MainView);

@@ -11,10 +11,14 @@
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
 #include "listview/Results.h"
+#include "listview/RowDrag.h"
 #include "listview/Scroll.h"
 #include "panels/GroupPick.h"
+#include "panels/LeftPanel.h"
 #include "programs/FolderView.h"
 #include "programs/GroupBadge.h"
+#include "programs/GroupDrag.h"
+#include "programs/LeadingRows.h"
 #include "programs/ItemKeys.h"
 
 #include <commctrl.h>
@@ -104,11 +108,14 @@ LRESULT CALLBACK PopupMouseHook(int code, WPARAM wParam, LPARAM lParam)
             const bool folderView = ProgramsView::FolderViewOpen();
             if (!folderView && !RowAt(*fixed, row).groupId.empty())
                 press.groupOrTick = true;
-            // Shift or Ctrl on a row of the Recycle Bin ticks it: the pop-ups close and the
-            // list takes the press. The tick press of the programs joins here with its part.
-            const bool shiftOrCtrl = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0;
-            if (shiftOrCtrl && ProgramsView::ShowsRecycleBin())
-                press.groupOrTick = press.tickCloses = true;
+            // Shift or Ctrl on a row that takes a tick (of the programs, or of the Recycle Bin
+            // shown): the pop-ups close and the list takes the press.
+            const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+            if ((shift || ctrl) &&
+                ((!folderView && PlvArrange::IsTickPress(*fixed, row, shift, ctrl)) || ProgramsView::ShowsRecycleBin())) {
+                press.groupOrTick = true;
+                press.tickCloses = true;
+            }
         }
         if (row >= 0 && row == fixed->openRow && IsValidRow(*fixed, row)) {
             const ListItem& open = RowAt(*fixed, row);
@@ -259,9 +266,14 @@ void OpenPopup(ListView& list, int row)
     }
     list.openRow = row;
     Invalidate(list);
+    HookPopupMouse();
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+}
+
+void HookPopupMouse()
+{
     if (!PopupHook)
         PopupHook = SetWindowsHookExW(WH_MOUSE, PopupMouseHook, nullptr, GetCurrentThreadId());
-    ShowWindow(window, SW_SHOWNOACTIVATE);
 }
 
 void ClosePopups(int level)
@@ -271,7 +283,13 @@ void ClosePopups(int level)
     while (PopupStack.size() >= n) {
         std::unique_ptr<ListView> popup = std::move(PopupStack.back());
         PopupStack.pop_back();
-        // The row drag and the ticks forget the list here with their parts.
+        if (Drag.source == popup.get())
+            Drag.source = nullptr;
+        if (Drag.sourcePopup == popup.get()) {
+            Drag.sourcePopup = nullptr;
+            Drag.popupDrop = -1;
+        }
+        PlvArrange::ForgetList(*popup);
         if (popup->hwnd && NameScroll().window == popup->hwnd)
             StopNameScroll();
         if (KeyboardList == popup.get()) {
@@ -439,14 +457,27 @@ void ReopenPath()
 bool CancelAll()
 {
     ClosePopups(1);
-    // The ticks clear and a group-row drag is cancelled here with their parts.
-    return false;
+    PlvArrange::ClearTicks();
+    return PlvArrange::CancelRowDrag();
 }
 
 bool CancelOneLevel()
 {
-    // A group-row drag, a row drag and a pressed row of the row drag are cancelled first here
-    // with their parts.
+    if (PlvArrange::CancelRowDrag())
+        return true;
+    if (Drag.active) {
+        PlvLeftPanel::FinishDrag(false, nullptr, false);
+        return true;
+    }
+    if (Drag.source) {
+        ListView* pressed = Drag.source;
+        Drag.source = nullptr;
+        Drag.refused = false;
+        pressed->pressedRow = -1;
+        if (pressed->hwnd && GetCapture() == pressed->hwnd)
+            ReleaseCapture();
+        return true;
+    }
     if (!PopupStack.empty()) {
         ClosePopups(static_cast<int>(PopupStack.size()));
         return true;

@@ -5,6 +5,7 @@
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "programs/FolderView.h"
+#include "programs/GroupDrag.h"
 
 namespace PlvList {
 
@@ -13,7 +14,8 @@ void SetPlace(const std::wstring& key)
     if (!MainView.hwnd)
         return;
     ClosePopups(1);
-    // The ticks and a group-row drag are cleared here once the arrangement's drags exist.
+    PlvArrange::ClearTicks();
+    (void)PlvArrange::CancelRowDrag(); // the dragged group row is no row of the place
     PlaceKey = key;
     if (CurrentTree)
         MainView.root = ShownRoot(*CurrentTree, PlaceKey, ProgramsView::FolderViewItem());

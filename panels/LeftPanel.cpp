@@ -124,6 +124,20 @@ void SetShowFailure(ShowFailure show)
     showFailure = show;
 }
 
+void ShowText(const wchar_t* text, UINT icon)
+{
+    if (showFailure) {
+        showFailure(text);
+        return;
+    }
+    MessageBoxW(PlvList::MainWindowHandle(), PlvLang::Translate(text), PlvApp::ProductName, icon);
+}
+
+int32_t RowItemCount()
+{
+    return rowItemCount;
+}
+
 int32_t RowIconIndex(const Row& row)
 {
     if (!PlvLeftUser::IsFileOrFolder(row))
@@ -379,31 +393,6 @@ void DrawIconAt(HDC dc, int iconIndex, int x, int y, int size)
         return;
     if (HICON icon = PlvList::CachedIcon(iconIndex, size))
         DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
-}
-
-// The list does not take rows dragged from the bottom panel yet: no target takes anything.
-bool PanelWouldTake(POINT, const Row&)
-{
-    return false;
-}
-
-void ClearPanelMark() {}
-
-bool CollectionWouldTake(POINT, const Row&)
-{
-    return false;
-}
-
-void ClearCollectionMark() {}
-
-int DropIntoCollection(POINT, const Row&)
-{
-    return 0;
-}
-
-int DropIntoPanel(POINT, const Row&)
-{
-    return 0;
 }
 
 BottomEntryOutcome ShowBottomEntryMenu(HWND, const Row&, POINT)

@@ -162,7 +162,7 @@ TEST_F(ItemMenu, GroupRowsActOnTheirDefaultMemberOrShowOnlyTheGroupEntries)
     EXPECT_EQ(ProgramsViewImpl::MenuKindFor(PlvList::MainView, 0), RowMenu::None);
     PlvList::MainView.root = &programs;
     EXPECT_EQ(ProgramsViewImpl::MenuKindFor(PlvList::MainView, 0), RowMenu::GroupOnly);
-    EXPECT_TRUE(EntriesOf(PlvList::MainView, programs, 0).empty()); // the group entries alone
+    EXPECT_EQ(IdsText(EntriesOf(PlvList::MainView, programs, 0)), "43 44 46 27 ") << "the group entries alone";
 
     EXPECT_TRUE(PlvArrange::GroupHasDefault(withDefault));
     EXPECT_FALSE(PlvArrange::GroupHasDefault(group));
