@@ -9,7 +9,6 @@
 #include "listview/Paint.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
-#include "programs/FolderView.h"
 #include "listview/Results.h"
 #include "listview/RowDrag.h"
 #include "listview/Scroll.h"
@@ -17,6 +16,7 @@
 #include "panels/LeftPanel.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
+#include "programs/FolderView.h"
 #include "programs/GroupDrag.h"
 #include "programs/GroupMenu.h"
 #include "search/SearchWorker.h"
@@ -489,8 +489,11 @@ void OnButtonDown(ListView& list, int x, int y)
         return;
     }
     // The Recycle Bin's rows are only chosen, never started or dragged.
-    if (&list == &MainView && ProgramsView::ShowsRecycleBin())
+    if (&list == &MainView && ProgramsView::ShowsRecycleBin()) {
+        ForgetPress();
+        PlvArrange::TickRow(list, row, KeyDown(VK_CONTROL), KeyDown(VK_SHIFT));
         return;
+    }
     bool opensAtOnce = false;
     if (entry.isFolder && !(&list == &FoldersView && entry.isShellFolder)) {
         opensAtOnce = InArrowZone(RowRect(list, row), x, ListDpi()) ||

@@ -12,6 +12,7 @@
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "panels/WinFolders.h"
+#include "programs/GroupDrag.h"
 
 #include <commctrl.h>
 #include <knownfolders.h>
@@ -121,7 +122,7 @@ void TakeFolderRead(LPARAM lParam)
         return;
     if (PlvList::CascadeRoot == &PlvList::MainView)
         PlvList::ClosePopups(1);
-    // The ticked rows are cleared here with the ticks' part.
+    PlvArrange::ClearTicks();
     PlvList::StopNameScrollIn(PlvList::MainView);
     folderItem.children = std::move(result->folder.children);
     folderReading = false;
@@ -356,6 +357,11 @@ std::vector<std::wstring> SelectedRowPaths(const ListView& list, int row, const 
     return paths;
 }
 
+std::vector<std::wstring> SelectedRowPaths(const ListView& list, int row)
+{
+    return SelectedRowPaths(list, row, PlvArrange::TickedRows(list));
+}
+
 std::vector<PIDLIST_ABSOLUTE> IdListsFor(const std::vector<std::wstring>& paths)
 {
     std::vector<PIDLIST_ABSOLUTE> idLists;
@@ -423,8 +429,10 @@ void ShellRowMenu(ListView& list, int row, POINT point)
 {
     std::vector<std::wstring> paths;
     if (ShowsRecycleBin() && &list == &PlvList::MainView) {
-        // A right click on an unticked row ticks it alone here with the ticks' part.
-        paths = SelectedRowPaths(list, row, {});
+        // A right click on an unticked row makes it the one the menu is for, as Explorer does.
+        if (PlvList::IsValidRow(list, row) && !PlvArrange::IsTicked(list, row))
+            PlvArrange::TickRow(list, row, false, false);
+        paths = SelectedRowPaths(list, row);
     } else if (PlvList::IsValidRow(list, row)) {
         paths.push_back(PlvList::RowAt(list, row).path);
     }
@@ -588,7 +596,7 @@ bool WinKey(UINT key)
     if (key != VK_DELETE || !ProgramsView::ShowsRecycleBin())
         return false;
     // Only the ticked rows go, never the keyboard row alone: a delete for good needs a choice.
-    const std::vector<std::wstring> paths = ProgramsView::SelectedRowPaths(PlvList::MainView, -1, {});
+    const std::vector<std::wstring> paths = ProgramsView::SelectedRowPaths(PlvList::MainView, -1);
     if (paths.empty())
         return true;
     if (IContextMenu* menu = ProgramsView::ShellMenuFor(paths)) {

@@ -73,6 +73,8 @@ void OpenInExplorer(const ListItem& item, bool keepOpen);
 // The paths of the ticked rows in tick order (indexes outside the rows passed over); without a
 // ticked row, the row's own path when it is valid.
 std::vector<std::wstring> SelectedRowPaths(const ListView& list, int row, const std::vector<int>& ticked);
+// The same with the list's own ticks.
+std::vector<std::wstring> SelectedRowPaths(const ListView& list, int row);
 // The shell's ID lists of the paths (the caller frees them with CoTaskMemFree); in the Recycle Bin
 // view found among the bin's items, since deleted files have no path of their own.
 std::vector<PIDLIST_ABSOLUTE> IdListsFor(const std::vector<std::wstring>& paths);

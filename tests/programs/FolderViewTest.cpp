@@ -11,12 +11,14 @@
 #include "launch/Launch.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
+#include "listview/Scroll.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "panels/WinFolders.h"
 #include "programs/FolderView.h"
+#include "programs/GroupDrag.h"
 
 #include "MenuFixture.h"
 #include "Support.h"
@@ -619,4 +621,70 @@ TEST_F(FolderViewTest, EveryShowFromHiddenStartsOnThePrograms)
     Show(L"Pics", Pics);
     ASSERT_TRUE(window_->Show());
     EXPECT_TRUE(ProgramsView::FolderViewOpen());
+}
+
+TEST_F(FolderViewTest, DeleteInTheRecycleBinDeletesExactlyTheTickedRowsAndReadsAgain)
+{
+    Open();
+    const std::wstring bin = PlvWinFolders::RecycleBinPath;
+    for (const wchar_t* name : {L"A.txt", L"B.txt", L"C.txt", L"D.txt"})
+        shell_.Add(bin, name);
+    Show(L"Recycle Bin", bin);
+    ListView& list = PlvList::MainView;
+    ASSERT_EQ(RowNames(list), (std::vector<std::wstring>{L"A.txt", L"B.txt", L"C.txt", L"D.txt"}));
+    FakeMenu menu;
+    ProgramsView::SetShellMenuMaker([&](const std::vector<std::wstring>& paths) -> IContextMenu* {
+        menu.paths = paths;
+        menu.AddRef();
+        return &menu;
+    });
+
+    // A press on a row ticks it alone, Ctrl adds another.
+    RECT first = PlvList::RowRect(list, 1);
+    SendMessageW(list.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.left + 4, (first.top + first.bottom) / 2));
+    SendMessageW(list.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(first.left + 4, (first.top + first.bottom) / 2));
+    EXPECT_EQ(PlvArrange::TickedRows(list), std::vector<int>{1});
+    PlvArrange::TickRow(list, 3, true, false);
+    ASSERT_EQ(PlvArrange::TickedRows(list), (std::vector<int>{1, 3}));
+
+    EXPECT_TRUE(ProgramsViewImpl::WinKey(VK_DELETE));
+    EXPECT_EQ(menu.paths, (std::vector<std::wstring>{bin + L"\\B.txt", bin + L"\\D.txt"}));
+    EXPECT_EQ(menu.verbs, std::vector<std::string>{"delete"});
+    EXPECT_EQ(menu.refs, 1);
+    ASSERT_TRUE(PumpUntil([&] { return shell_.AnsweredOf(bin) == 2 && !ProgramsView::FolderViewReading(); }, 5000));
+    EXPECT_TRUE(PlvArrange::TickedRows(list).empty()) << "the new rows come unticked";
+}
+
+TEST_F(FolderViewTest, ARightClickInTheRecycleBinTicksAnUntickedRowAloneBeforeTheMenu)
+{
+    Open();
+    const std::wstring bin = PlvWinFolders::RecycleBinPath;
+    for (const wchar_t* name : {L"A.txt", L"B.txt", L"C.txt"})
+        shell_.Add(bin, name);
+    Show(L"Recycle Bin", bin);
+    ListView& list = PlvList::MainView;
+    FakeMenu menu;
+    std::vector<int> tickedAtMenu;
+    ProgramsView::SetShellMenuMaker([&](const std::vector<std::wstring>& paths) -> IContextMenu* {
+        menu.paths = paths;
+        tickedAtMenu = PlvArrange::TickedRows(PlvList::MainView);
+        menu.AddRef();
+        return &menu;
+    });
+    ProgramsViewImpl::MenuPlatform platform;
+    platform.track = [](HMENU, HWND, POINT) { return 0u; };
+    ProgramsViewImpl::SetMenuPlatform(platform);
+
+    PlvArrange::TickRow(list, 0, false, false);
+    PlvArrange::TickRow(list, 1, true, false);
+    ProgramsView::ShellRowMenu(list, 2, {10, 10});
+    EXPECT_EQ(tickedAtMenu, std::vector<int>{2});
+    EXPECT_EQ(menu.paths, std::vector<std::wstring>{bin + L"\\C.txt"});
+
+    // On a ticked row the menu is for all the ticked rows.
+    PlvArrange::TickRow(list, 0, true, false);
+    ProgramsView::ShellRowMenu(list, 0, {10, 10});
+    EXPECT_EQ(tickedAtMenu, (std::vector<int>{2, 0}));
+    EXPECT_EQ(menu.paths, (std::vector<std::wstring>{bin + L"\\C.txt", bin + L"\\A.txt"}));
+    EXPECT_TRUE(menu.offsets.empty() && menu.verbs.empty()) << "closed without a choice";
 }
