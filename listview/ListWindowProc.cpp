@@ -10,13 +10,15 @@
 #include "listview/Paint.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
-#include "listview/RecycleBinWatch.h"
 #include "listview/Results.h"
+#include "listview/RowDrag.h"
 #include "listview/Scroll.h"
 #include "panels/GroupPick.h"
 #include "panels/LeftPanel.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
+#include "programs/FolderView.h"
+#include "programs/GroupDrag.h"
 #include "programs/GroupMenu.h"
 #include "search/SearchWorker.h"
 
@@ -109,10 +111,108 @@ void DefaultAction(ListView& list, int row)
         ActivateRow(list, row, false);
 }
 
-void OnMouseMove(ListView& list, int x, int y)
+bool PastDragBox(const ListView& list, POINT from, POINT to)
 {
-    // The tick and group-row drags and a pressed row of the row drag take the move here with
-    // their parts.
+    const UINT dpi = list.hwnd ? GetDpiForWindow(list.hwnd) : static_cast<UINT>(ListDpi());
+    return std::abs(to.x - from.x) >= GetSystemMetricsForDpi(SM_CXDRAG, dpi) ||
+           std::abs(to.y - from.y) >= GetSystemMetricsForDpi(SM_CYDRAG, dpi);
+}
+
+void ForgetPress()
+{
+    Drag.source = nullptr;
+    Drag.refused = false;
+}
+
+// A pressed row that may become a drag: true when the move was taken.
+bool PressedRowMove(ListView& list, WPARAM keys)
+{
+    if (Drag.source != &list || Drag.active)
+        return false;
+    if (!(keys & MK_LBUTTON) || !list.hwnd || GetCapture() != list.hwnd) {
+        ForgetPress();
+        return false;
+    }
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    if (!PastDragBox(list, Drag.pressPoint, cursor))
+        return false;
+    if (Drag.refused)
+        PlvLeftPanel::RefuseDragWhileSearching(list);
+    else
+        PlvLeftPanel::BeginDrag();
+    return true;
+}
+
+// The mouse while a row drag holds the capture of this list; every message is taken.
+void DragMessage(ListView& list, UINT message, LPARAM lParam)
+{
+    switch (message) {
+    case WM_MOUSEMOVE:
+        PlvLeftPanel::TrackDrag();
+        break;
+    case WM_LBUTTONDOWN:
+        if (Drag.rightButton)
+            PlvLeftPanel::FinishDrag(false, nullptr, false);
+        else
+            OnButtonDown(list, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        break;
+    case WM_RBUTTONDOWN:
+        if (!Drag.rightButton) {
+            PlvLeftPanel::FinishDrag(false, nullptr, false);
+            SwallowNextRightUp();
+        }
+        break;
+    case WM_CONTEXTMENU:
+        if (!Drag.rightButton)
+            PlvLeftPanel::FinishDrag(false, nullptr, false);
+        break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: {
+        const bool own = (message == WM_RBUTTONUP) == Drag.rightButton;
+        if (own) {
+            POINT screen = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(list.hwnd, &screen);
+            PlvLeftPanel::FinishDrag(true, &screen, false);
+        } else if (message == WM_RBUTTONUP) {
+            PlvLeftPanel::FinishDrag(false, nullptr, false);
+        }
+        break;
+    }
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != list.hwnd)
+            PlvLeftPanel::FinishDrag(false, nullptr, false);
+        break;
+    case WM_MOUSELEAVE:
+        list.leaveTracking = false;
+        break;
+    default:
+        break;
+    }
+}
+
+bool IsDragMessage(UINT message)
+{
+    switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_CONTEXTMENU:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_MOUSELEAVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OnMouseMove(ListView& list, int x, int y, WPARAM keys)
+{
+    if (PlvArrange::DragTicks(list, x, y, keys) || PlvArrange::TrackRowDrag(list, keys) ||
+        PressedRowMove(list, keys))
+        return;
     if (!list.leaveTracking && list.hwnd) {
         TRACKMOUSEEVENT track = {};
         track.cbSize = sizeof(track);
@@ -129,7 +229,10 @@ void OnMouseMove(ListView& list, int x, int y)
 
 void OnButtonUp(ListView& list, int x, int y)
 {
-    // The tick drag ends and a group row drops here with their parts.
+    if (Drag.source == &list)
+        ForgetPress();
+    if (PlvArrange::EndTickDrag(list) || PlvArrange::DropRow(list, KeyDown(VK_CONTROL)))
+        return;
     int row = HitTest(list, x, y);
     int pressed = list.pressedRow;
     list.pressedRow = -1;
@@ -181,6 +284,44 @@ bool OnRightButtonUp(ListView& list, int x, int y)
     ClientToScreen(list.hwnd, &screen);
     return WindowFromPoint(screen) == list.hwnd && HitTest(list, x, y) == pressedRow;
 }
+
+} // namespace
+
+bool RightDragMove(ListView& list, WPARAM keys)
+{
+    if (rightPress.list != &list)
+        return false;
+    if (!(keys & MK_RBUTTON) || !list.hwnd || GetCapture() != list.hwnd) {
+        rightPress = RightPressRecord{};
+        return false;
+    }
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    if (!PastDragBox(list, rightPress.point, cursor))
+        return false;
+    const int row = rightPress.row;
+    const std::wstring path = PlvLeftPanel::RowPathAt(list, row);
+    if (path.empty())
+        return false;
+    const POINT point = rightPress.point;
+    rightPress = RightPressRecord{};
+    if (PlvLeftPanel::CanStartDrag(list, row)) {
+        Drag.source = &list;
+        Drag.pressedRow = row;
+        Drag.pressPoint = point;
+        Drag.rightButton = true;
+        PlvLeftPanel::BeginDrag();
+        return true;
+    }
+    KillTimer(list.hwnd, TimerHover);
+    if (HWND tip = ListTooltip())
+        SendMessageW(tip, TTM_POP, 0, 0);
+    DragOutUnhooked(path, true);
+    ClosePopups(1);
+    return true;
+}
+
+namespace {
 
 LRESULT OnTooltipText(ListView& list, NMHDR* header)
 {
@@ -256,8 +397,11 @@ void OnContextMenu(ListView& list, LPARAM lParam)
             return;
         }
     }
+    // The rows of a shown folder are the shell's: they get its menu.
     if (leftPanel)
         PlvLeftPanel::RowMenu(row, point);
+    else if (ProgramsView::FolderViewOpen() && (&list == &MainView || (list.level > 0 && CascadeRoot == &MainView)))
+        ProgramsView::ShellRowMenu(list, row, point);
     else
         ProgramsViewImpl::ShowItemMenu(list, row, point);
 }
@@ -336,11 +480,26 @@ void OnButtonDown(ListView& list, int x, int y)
             PostMessageW(MainWindowHandle(), MsgListClicked, &list == &MainView ? 2 : (&list == &RecentView ? 3 : 1),
                          0);
     }
-    // Group-row drags, tick presses and row drags of the left panel take the press here with
-    // their parts.
+    if (PlvArrange::BeginRowDrag(list, row, x) ||
+        PlvArrange::TickOnPress(list, row, KeyDown(VK_SHIFT), KeyDown(VK_CONTROL)))
+        return;
+    // A press that may become a row drag holds the capture until it moves far enough.
+    ForgetPress();
+    if (PlvLeftPanel::CanStartDrag(list, row) || PlvLeftPanel::DragBlockedBySearch(list, row)) {
+        Drag.source = &list;
+        Drag.pressedRow = row;
+        Drag.pressPoint = screen;
+        Drag.refused = !PlvLeftPanel::CanStartDrag(list, row);
+    }
     const ListItem& entry = RowAt(list, row);
     if (IsSpecialRow(entry)) {
         StartWindowDrag(list);
+        return;
+    }
+    // The Recycle Bin's rows are only chosen, never started or dragged.
+    if (&list == &MainView && ProgramsView::ShowsRecycleBin()) {
+        ForgetPress();
+        PlvArrange::TickRow(list, row, KeyDown(VK_CONTROL), KeyDown(VK_SHIFT));
         return;
     }
     bool opensAtOnce = false;
@@ -353,6 +512,10 @@ void OnButtonDown(ListView& list, int x, int y)
         SetCapture(list.hwnd);
         return;
     }
+    // A folder that opens at once may still be dragged; setting the capture again would tell the
+    // list it lost the capture.
+    if (Drag.source == &list && GetCapture() != list.hwnd)
+        SetCapture(list.hwnd);
     if (list.hwnd)
         KillTimer(list.hwnd, TimerHover);
     if (row == list.openRow)
@@ -385,7 +548,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (ProgramsViewImpl::ForwardMenuMessage(message, wParam, lParam, result))
             return result;
     }
-    // The folder view of the programs list sees every message first here with its part.
+    if (list == &MainView && ProgramsView::FolderViewMessage(message, wParam, lParam))
+        return 0;
     switch (message) {
     case MsgProgramsScanned:
         // Only a tree that a sender registered is taken: teardown may have freed any other.
@@ -417,6 +581,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case ProgramsView::MsgRecycleBinCounted:
     case ProgramsView::MsgRecycleBinChanged:
+    case ProgramsView::MsgPopupRead:
         (void)ProgramsView::ListFolderMessage(message, wParam, lParam);
         return 0;
     case MsgExtrasDropped:
@@ -437,6 +602,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return DefWindowProcW(window, message, wParam, lParam);
 
     int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    if (Drag.active && Drag.captureList == list && IsDragMessage(message)) {
+        DragMessage(*list, message, lParam);
+        return 0;
+    }
     // The recent line takes its own drag before the rows see the mouse.
     if (list == &FoldersView &&
         (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP ||
@@ -474,6 +643,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_CAPTURECHANGED:
         if (rightPress.list == list)
             rightPress = RightPressRecord{};
+        if (Drag.source == list && reinterpret_cast<HWND>(lParam) != window)
+            ForgetPress();
+        PlvArrange::OnCaptureLost(*list);
         list->pressedRow = -1;
         return 0;
     case WM_SIZE:
@@ -524,7 +696,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             OnNameScrollTimer(*list);
         else if (wParam == TimerGroupTip)
             PlvArrange::ShowGroupTip(window);
-        // The left panel's drag scroll takes timer 2 here with its part.
+        else if (wParam == TimerDragScroll && list == &ItemsView)
+            PlvLeftPanel::OnDragScrollTimer();
         return 0;
     case WM_MENUSELECT:
         PlvArrange::GroupTipOnMenuSelect(window, reinterpret_cast<HMENU>(lParam), LOWORD(wParam), HIWORD(wParam));
@@ -551,7 +724,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             OnVScroll(*list, LOWORD(wParam));
         return 0;
     case WM_MOUSEMOVE:
-        OnMouseMove(*list, x, y);
+        if (RightDragMove(*list, wParam))
+            return 0;
+        OnMouseMove(*list, x, y, wParam);
         return 0;
     case WM_LBUTTONDOWN:
         // In the group picker a press ticks a row or toggles a folder's pop-up, nothing else.

@@ -13,7 +13,9 @@
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
 #include "panels/GroupPick.h"
+#include "panels/LeftPanel.h"
 #include "programs/GroupBadge.h"
+#include "programs/GroupDrag.h"
 #include "programs/Highlight.h"
 #include "programs/ListSettings.h"
 #include "programs/ProgramsView.h"
@@ -232,7 +234,7 @@ void PaintRows(HDC dc, const PaintStyle& style, ListView& list, const ListFacts&
             }
             const bool scrolls = scrollState.list == &list && scrollState.row == row;
             DrawRow(dc, style, rect, entry, row == list.hoverRow, IsCurrentRow(list, facts, row, entry), distinct,
-                    hasDefault, iconIndex, false, scrolls ? scrollState.offset : 0);
+                    hasDefault, iconIndex, PlvArrange::IsTicked(list, row), scrolls ? scrollState.offset : 0);
         }
     }
 }
@@ -478,6 +480,9 @@ void Paint(ListView& list, HDC dc)
 
     if (facts.isKeyboardList && list.keyboardRow >= 0 && list.keyboardRow < RowCount(list))
         PaintKeyboardFrame(memory, style, list, margin, rowHeight);
+    PlvLeftPanel::PaintDropMarks(memory, list);
+    PlvLeftPanel::PaintDropTarget(memory, list);
+    PlvArrange::DrawDropLine(memory, list);
 
     BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     SelectObject(memory, oldFont);

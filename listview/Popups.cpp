@@ -13,9 +13,14 @@
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
 #include "listview/Results.h"
+#include "listview/RowDrag.h"
 #include "listview/Scroll.h"
 #include "panels/GroupPick.h"
+#include "panels/LeftPanel.h"
+#include "programs/FolderView.h"
 #include "programs/GroupBadge.h"
+#include "programs/GroupDrag.h"
+#include "programs/LeadingRows.h"
 #include "programs/ItemKeys.h"
 
 #include <commctrl.h>
@@ -101,9 +106,18 @@ LRESULT CALLBACK PopupMouseHook(int code, WPARAM wParam, LPARAM lParam)
         ScreenToClient(fixed->hwnd, &point);
         int row = HitTest(*fixed, point.x, point.y);
         if (fixed == &MainView && CurrentTree && PlaceKey.empty() && IsValidRow(*fixed, row)) {
-            // A group row handles its own pop-up (no folder view can be open in this build).
-            if (!RowAt(*fixed, row).groupId.empty())
+            // A group row handles its own pop-up; a folder's rows are no groups.
+            const bool folderView = ProgramsView::FolderViewOpen();
+            if (!folderView && !RowAt(*fixed, row).groupId.empty())
                 press.groupOrTick = true;
+            // Shift or Ctrl on a row that takes a tick (of the programs, or of the Recycle Bin
+            // shown): the pop-ups close and the list takes the press.
+            const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+            if ((shift || ctrl) &&
+                ((!folderView && PlvArrange::IsTickPress(*fixed, row, shift, ctrl)) || ProgramsView::ShowsRecycleBin())) {
+                press.groupOrTick = true;
+                press.tickCloses = true;
+            }
         }
         if (row >= 0 && row == fixed->openRow && IsValidRow(*fixed, row)) {
             const ListItem& open = RowAt(*fixed, row);
@@ -178,6 +192,7 @@ void OpenPopup(ListView& list, int row)
     ListItem& folder = const_cast<ListItem&>(&list == &ResultsView ? ShownResultFolder(row, rowItem) : rowItem);
     if (folder.isShellFolder && !folder.childrenRead) {
         // Shell folders are read in the background first; their reader opens the pop-up.
+        ProgramsView::ReadPopupFolderAsync(list, row);
         return;
     }
     int dpi = ListDpi();
@@ -253,9 +268,14 @@ void OpenPopup(ListView& list, int row)
     }
     list.openRow = row;
     Invalidate(list);
+    HookPopupMouse();
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+}
+
+void HookPopupMouse()
+{
     if (!PopupHook)
         PopupHook = SetWindowsHookExW(WH_MOUSE, PopupMouseHook, nullptr, GetCurrentThreadId());
-    ShowWindow(window, SW_SHOWNOACTIVATE);
 }
 
 void ClosePopups(int level)
@@ -265,7 +285,13 @@ void ClosePopups(int level)
     while (PopupStack.size() >= n) {
         std::unique_ptr<ListView> popup = std::move(PopupStack.back());
         PopupStack.pop_back();
-        // The row drag and the ticks forget the list here with their parts.
+        if (Drag.source == popup.get())
+            Drag.source = nullptr;
+        if (Drag.sourcePopup == popup.get()) {
+            Drag.sourcePopup = nullptr;
+            Drag.popupDrop = -1;
+        }
+        PlvArrange::ForgetList(*popup);
         if (popup->hwnd && NameScroll().window == popup->hwnd)
             StopNameScroll();
         if (KeyboardList == popup.get()) {
@@ -434,19 +460,35 @@ void ReopenPath()
 bool CancelAll()
 {
     ClosePopups(1);
-    // The ticks clear and a group-row drag is cancelled here with their parts.
-    return false;
+    PlvArrange::ClearTicks();
+    return PlvArrange::CancelRowDrag();
 }
 
 bool CancelOneLevel()
 {
-    // A group-row drag, a row drag and a pressed row of the row drag are cancelled first here
-    // with their parts.
+    if (PlvArrange::CancelRowDrag())
+        return true;
+    if (Drag.active) {
+        PlvLeftPanel::FinishDrag(false, nullptr, false);
+        return true;
+    }
+    if (Drag.source) {
+        ListView* pressed = Drag.source;
+        Drag.source = nullptr;
+        Drag.refused = false;
+        pressed->pressedRow = -1;
+        if (pressed->hwnd && GetCapture() == pressed->hwnd)
+            ReleaseCapture();
+        return true;
+    }
     if (!PopupStack.empty()) {
         ClosePopups(static_cast<int>(PopupStack.size()));
         return true;
     }
-    // An open folder view is left here with its part.
+    if (ProgramsView::FolderViewOpen()) {
+        ProgramsView::LeaveFolderView();
+        return true;
+    }
     return false;
 }
 

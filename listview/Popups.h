@@ -19,6 +19,8 @@ extern HHOOK PopupHook;
 extern bool PopupsHidden;
 
 void OpenPopup(ListView& list, int row);
+// Sets the mouse hook that closes the pop-ups on a press elsewhere, unless it is set.
+void HookPopupMouse();
 void ClosePopups(int level);
 void HidePopups();
 void DestroyHiddenPopups();

@@ -38,11 +38,7 @@ ShowFailure showFailure = nullptr;
 
 void Fail(const wchar_t* text)
 {
-    if (showFailure) {
-        showFailure(text);
-        return;
-    }
-    MessageBoxW(PlvList::MainWindowHandle(), PlvLang::Translate(text), PlvApp::ProductName, MB_ICONWARNING);
+    ShowText(text, MB_ICONWARNING);
 }
 
 // A path on a local fixed or RAM drive that is there: only such a path is asked on disk for its
@@ -132,6 +128,20 @@ void ReportFailure(const wchar_t* text)
 bool CommitRows(const std::vector<Row>& rows, int32_t scrollSlot)
 {
     return Commit(rows, nullptr, scrollSlot);
+}
+
+void ShowText(const wchar_t* text, UINT icon)
+{
+    if (showFailure) {
+        showFailure(text);
+        return;
+    }
+    MessageBoxW(PlvList::MainWindowHandle(), PlvLang::Translate(text), PlvApp::ProductName, icon);
+}
+
+int32_t RowItemCount()
+{
+    return rowItemCount;
 }
 
 int32_t RowIconIndex(const Row& row)
@@ -389,31 +399,6 @@ void DrawIconAt(HDC dc, int iconIndex, int x, int y, int size)
         return;
     if (HICON icon = PlvList::CachedIcon(iconIndex, size))
         DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
-}
-
-// The list does not take rows dragged from the bottom panel yet: no target takes anything.
-bool PanelWouldTake(POINT, const Row&)
-{
-    return false;
-}
-
-void ClearPanelMark() {}
-
-bool CollectionWouldTake(POINT, const Row&)
-{
-    return false;
-}
-
-void ClearCollectionMark() {}
-
-int DropIntoCollection(POINT, const Row&)
-{
-    return 0;
-}
-
-int DropIntoPanel(POINT, const Row&)
-{
-    return 0;
 }
 
 void OpenRow(const Row& row, bool keepOpen)

@@ -8,6 +8,7 @@
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "programs/Arrange.h"
+#include "programs/GroupDrag.h"
 #include "programs/ItemKeys.h"
 
 #include <commctrl.h>
@@ -173,9 +174,18 @@ bool LineMenu(const ListView& list, int row, POINT point)
     return true;
 }
 
-bool GroupTickedCommand(const ListView&, int)
+bool GroupTickedCommand(const ListView& list, int row)
 {
-    return false;
+    if (!PlvList::CurrentTree || !IsTicked(list, row))
+        return false;
+    // Taken first: closing the pop-ups may destroy the list.
+    GroupRequest request = GroupRequestFor(list, TickedRows(list));
+    if (request.keys.empty())
+        return false;
+    PlvList::ClosePopups(list.level + 1);
+    ClearTicks();
+    AskGroupName(request);
+    return true;
 }
 
 void AddGroupMenuEntries(std::vector<PlvMenu::Entry>& menu, const ListView& list, int row)
@@ -279,6 +289,7 @@ bool AddToGroupCommand(UINT id, const ListView& list, int row)
     // Taken first: closing the pop-ups may destroy the list.
     GroupRequest request = GroupRequestFor(list, {row});
     PlvList::ClosePopups(1);
+    ClearTicks();
     AskGroupName(request);
     return true;
 }

@@ -1,0 +1,11 @@
+#include "listview/RowDrag.h"
+
+#include "listview/DragDrop.h"
+#include "listview/ListWindow.h"
+#include "listview/Popups.h"
+
+namespace PlvList {
+
+RowDrag Drag;
+
+} // namespace PlvList
