@@ -6,6 +6,7 @@
 #include "app/Places.h"
 #include "app/dialogs/Dialogs.h"
 #include "app/lang/Lang.h"
+#include "integration/Power.h"
 #include "integration/Setup.h"
 #include "launch/Apps.h"
 #include "listview/LeftPanel.h"
@@ -272,6 +273,8 @@ Result ShowDialog(HWND owner, bool focusWidgetsBackground)
 {
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&init);
+    // The power buttons section lists what Windows offers now.
+    PlvPower::ForgetCapabilities();
     DialogData data;
     data.owner = owner;
     data.focusWidgets = focusWidgetsBackground;
@@ -634,16 +637,9 @@ bool Apply(HWND dialog, DialogData& data)
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_MEASUREITEM) {
-        // Comes before WM_INITDIALOG, with no record yet: the background boxes' rows only.
-        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (measure->CtlType != ODT_COMBOBOX || (measure->CtlID != 6102 && measure->CtlID != 6161))
-            return FALSE;
-        UINT dpi = GetDpiForWindow(dialog);
-        // A 24-pixel swatch with 3 pixels above and below.
-        measure->itemHeight = static_cast<UINT>(MulDiv(30, dpi ? static_cast<int>(dpi) : 96, 96));
-        return TRUE;
-    }
+    // Comes before WM_INITDIALOG, with no record yet: the background boxes' rows only.
+    if (message == WM_MEASUREITEM)
+        return PlvAppearance::MeasureItem(dialog, *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
     auto* data = reinterpret_cast<DialogData*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
     INT_PTR taken = 0;
     if (data && PlvAppearance::Dispatch(data->appearance, dialog, message, wParam, lParam, taken))
@@ -655,6 +651,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         InitControls(dialog, *data);
         data->appearance = PlvAppearance::CreatePage(dialog, data->owner, data->focusWidgets);
         PlvPlaces::RestoreDialogPlace(dialog, data->wide ? L"settings" : L"settingsnarrow");
+        PlvPlaces::DragAnywhere(dialog);
         return data->focusWidgets ? FALSE : TRUE;
     case WM_DRAWITEM:
         if (data && wParam == static_cast<WPARAM>(IdNamesBox)) {
@@ -677,8 +674,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             return TRUE;
         case IDCANCEL:
             CloseNameList(dialog, *data);
-            if (data->appearance)
-                PlvAppearance::UndoPreviews(*data->appearance);
+            PlvAppearance::UndoPreviews(data->appearance);
             EndDialog(dialog, IDCANCEL);
             return TRUE;
         case IdHiddenItems:

@@ -7,6 +7,7 @@
 #include "app/Theme.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
+#include "integration/Power.h"
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
 #include "programs/Custom.h"
@@ -604,19 +605,29 @@ TEST_F(SettingsDialogTest, TheTaskbarBackgroundMakesTheThemeFollowWindowsUntilCa
     EXPECT_EQ(AppearanceValues(), before);
 }
 
-TEST_F(SettingsDialogTest, AnActionEntryChosenByKeyKeepsTheAppliedBackground)
+TEST_F(SettingsDialogTest, AnActionEntryChosenByKeyOpensItsChooserAndACancelKeepsTheAppliedBackground)
 {
     (void)PlvBackgrounds::Apply(L"", 0); // no background: nothing to draw
+    int opened = 0;
+    PlvAppearance::SetColourDialogForTests(
+        [&](HWND, const std::wstring&, std::wstring&, COLORREF&, std::function<void(COLORREF)>) {
+            ++opened;
+            return false;
+        });
     int selection = -2, none = -1;
     std::wstring source = L"?";
     Run([&](HWND dialog) {
         ASSERT_NE(dialog, nullptr);
         none = EntryIndex(dialog, 6102, L"None");
         SelectEntry(dialog, 6102, EntryIndex(dialog, 6102, L"+ New color..."));
+        WaitFor([&] { return opened > 0; }, 3000);
+        Sleep(200);
         selection = static_cast<int>(SendDlgItemMessageW(dialog, 6102, CB_GETCURSEL, 0, 0));
         source = PlvBackgrounds::CurrentSource(0);
         Close(dialog);
     });
+    PlvAppearance::SetColourDialogForTests({});
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(selection, none);
     EXPECT_EQ(source, L"");
 }
@@ -632,6 +643,64 @@ TEST_F(SettingsDialogTest, OkSavesThePreviewedBackground)
         Close(dialog);
     });
     EXPECT_EQ(PlvBackgrounds::ReadWindowSource(), L"builtin:glass");
+}
+
+} // namespace
+
+namespace {
+
+bool RefusePowerButtons()
+{
+    return false;
+}
+
+TEST_F(SettingsDialogTest, APowerButtonIsPreviewedAtOnceWrittenAtOkAndPutBackAtCancel)
+{
+    struct Case {
+        bool ok;
+        bool refused;
+        const wchar_t* message; // empty: none
+    };
+    const Case cases[] = {
+        {true, false, L""},
+        {false, false, L""},
+        {true, true, L"The power buttons could not be saved in the registry; they are shown until PLV closes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ok) + " " + std::to_string(c.refused));
+        PlvTestSupport::ResetProgramKey();
+        PlvPower::SetFooterButtons({});
+        PlvPower::SetPowerButtonsGateForTests(c.refused ? RefusePowerButtons : nullptr);
+        std::vector<int> offered = PlvPower::AvailableActions();
+        ASSERT_GE(offered.size(), 2u);
+        std::wstring label, glyph, message;
+        bool tickedAtOpen = true;
+        std::vector<int> previewed;
+        Run([&](HWND dialog) {
+            ASSERT_NE(dialog, nullptr);
+            label = PlvDialogTest::TextOf(GetDlgItem(dialog, PlvSettings::IdPowerTickFirst + 1));
+            glyph = PlvDialogTest::TextOf(GetDlgItem(dialog, PlvSettings::IdPowerGlyphFirst + 1));
+            tickedAtOpen = SendDlgItemMessageW(dialog, PlvSettings::IdPowerTickFirst + 1, BM_GETCHECK, 0, 0) != 0;
+            SendMessageW(GetDlgItem(dialog, PlvSettings::IdPowerTickFirst + 1), BM_CLICK, 0, 0);
+            previewed = PlvPower::FooterButtons();
+            PostMessageW(dialog, WM_COMMAND, c.ok ? IDOK : IDCANCEL, 0);
+            if (*c.message)
+                message = AnswerBox();
+            WaitFor([&] { return !IsWindow(dialog); }, 5000);
+            Close(dialog);
+        });
+        PlvPower::SetPowerButtonsGateForTests(nullptr);
+        EXPECT_EQ(label, PlvPower::PlainActionLabel(offered[1]));
+        EXPECT_EQ(glyph, std::wstring(1, PlvPower::ActionGlyph(offered[1])));
+        EXPECT_FALSE(tickedAtOpen);
+        EXPECT_EQ(previewed, (std::vector<int>{offered[1]}));
+        EXPECT_EQ(message, c.message);
+        bool written = c.ok && !c.refused;
+        EXPECT_EQ(PlvPower::ReadPowerButtons(), written ? previewed : std::vector<int>{});
+        // A refused write leaves the buttons shown until the program ends; Cancel puts them back.
+        EXPECT_EQ(PlvPower::FooterButtons(), c.ok ? previewed : std::vector<int>{});
+    }
+    PlvPower::SetFooterButtons({});
 }
 
 } // namespace
