@@ -22,6 +22,8 @@
 #include "search/WebSearch.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -118,17 +120,37 @@ void DrawNamesBox(HWND dialog, DialogData& data, const DRAWITEMSTRUCT& item)
 {
     RECT rect = item.rcItem;
     bool enabled = IsWindowEnabled(item.hwndItem) != FALSE;
+    bool open = data.nameList != nullptr;
     HDC dc = item.hDC;
-    DrawEdge(dc, &rect, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    FillRect(dc, &rect, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
     UINT dpi = GetDpiForWindow(dialog);
     if (dpi == 0)
         dpi = 96;
     int button = std::min<int>(GetSystemMetricsForDpi(SM_CXVSCROLL, dpi), rect.right - rect.left);
     RECT glyph = {rect.right - button, rect.top, rect.right, rect.bottom};
-    DrawFrameControl(dc, &glyph, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (enabled ? 0 : DFCS_INACTIVE));
+    COLORREF disabledText = GetSysColor(COLOR_GRAYTEXT);
+    // Drawn as the visual style draws a read-only drop-down list, so it looks like its neighbours.
+    HTHEME theme = IsAppThemed() ? OpenThemeData(item.hwndItem, L"COMBOBOX") : nullptr;
+    if (theme) {
+        int face = !enabled ? CBRO_DISABLED : open ? CBRO_PRESSED : CBRO_NORMAL;
+        int arrow = !enabled ? CBXSR_DISABLED : open ? CBXSR_PRESSED : CBXSR_NORMAL;
+        DrawThemeBackground(theme, dc, CP_READONLY, face, &rect, nullptr);
+        DrawThemeBackground(theme, dc, CP_DROPDOWNBUTTONRIGHT, arrow, &glyph, nullptr);
+        COLORREF themed = 0;
+        if (SUCCEEDED(GetThemeColor(theme, CP_READONLY, CBRO_DISABLED, TMT_TEXTCOLOR, &themed)))
+            disabledText = themed;
+        CloseThemeData(theme);
+    } else {
+        DrawEdge(dc, &rect, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        FillRect(dc, &rect, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+        glyph.top = rect.top;
+        glyph.bottom = rect.bottom;
+        glyph.right = rect.right;
+        glyph.left = std::max(rect.left, glyph.right - button);
+        DrawFrameControl(dc, &glyph, DFC_SCROLL,
+                         DFCS_SCROLLCOMBOBOX | (enabled ? 0 : DFCS_INACTIVE) | (open ? DFCS_PUSHED : 0));
+    }
     RECT text = {rect.left, rect.top, glyph.left, rect.bottom};
-    bool focused = GetFocus() == item.hwndItem;
+    bool focused = GetFocus() == item.hwndItem && !open;
     if (focused) {
         int inset = MulDiv(1, static_cast<int>(dpi), 96);
         RECT area = {text.left + inset, text.top + inset, text.right - inset, text.bottom - inset};
@@ -136,7 +158,7 @@ void DrawNamesBox(HWND dialog, DialogData& data, const DRAWITEMSTRUCT& item)
         DrawFocusRect(dc, &area);
     }
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT : focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetTextColor(dc, !enabled ? disabledText : GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     text.left += MulDiv(4, static_cast<int>(dpi), 96);
     std::wstring summary = ControlState(IdNamesBox, data.snapshot, false, static_cast<int>(data.names.size()),
                                         TickedCount(data))

@@ -424,3 +424,36 @@ TEST_F(SettingsBackgroundsTest, ThePictureChooserAddsThePickedFileToBothBoxes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SettingsWindowDrag, ADragOnItsBackgroundMovesTheWindowAndKeepsItReachable)
+{
+    PlvTestSupport::ResetProgramKey();
+    RECT before = {}, moved = {}, corner = {}, work = {};
+    WhileShown<PlvSettings::Result>(Title, [] { return PlvSettings::ShowDialog(nullptr, false); }, [&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        GetWindowRect(dialog, &before);
+        MONITORINFO info = {sizeof(info)};
+        GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &info);
+        work = info.rcWork;
+        // The left margin beside the first column is the window's own background.
+        POINT from = {3, 40};
+        ClientToScreen(dialog, &from);
+        ASSERT_TRUE(PlvMainWindowTest::MouseDrag(from, {from.x - 80, from.y - 30}));
+        moved = PlvMainWindowTest::WaitForRect(dialog, [&](const RECT& r) { return r.left != before.left; });
+        POINT again = {3, 40};
+        ClientToScreen(dialog, &again);
+        ASSERT_TRUE(PlvMainWindowTest::MouseDrag(again, {work.right - 2, work.bottom - 2}));
+        corner = PlvMainWindowTest::WaitForRect(dialog, [&](const RECT& r) { return r.left != moved.left; });
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_NEAR(moved.left - before.left, -80, 2);
+    EXPECT_NEAR(moved.top - before.top, -30, 2);
+    // Dragged into the work area's corner: 48 pixels of it stay inside on that side.
+    EXPECT_EQ(corner.left, work.right - 48);
+    EXPECT_LE(corner.top, work.bottom - 48);
+    EXPECT_GT(corner.left, moved.left);
+}
+
+} // namespace

@@ -426,6 +426,42 @@ TEST_F(SettingsNamesTest, AClickOnTheBoxWhileOpenClosesTheListWithoutReopeningIt
     EXPECT_FALSE(reopened);
 }
 
+// The pixels of the box's text area (the drop-down button left out) in the highlight colour.
+int HighlightPixels(HWND box)
+{
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    int button = GetSystemMetricsForDpi(SM_CXVSCROLL, GetDpiForWindow(box) ? GetDpiForWindow(box) : 96);
+    HDC screen = GetDC(nullptr);
+    int found = 0;
+    COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    for (int y = rect.top + 2; y < rect.bottom - 2; ++y)
+        for (int x = rect.left + 2; x < rect.right - button - 2; ++x)
+            found += GetPixel(screen, x, y) == highlight ? 1 : 0;
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+TEST_F(SettingsNamesTest, TheFocusedBoxIsHighlightedOnlyWhileItsListIsClosed)
+{
+    int closed = 0, open = -1;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        HWND box = GetDlgItem(dialog, PlvSettings::IdNamesBox);
+        SetForegroundWindow(dialog);
+        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(box), TRUE);
+        RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        WaitFor([&] { return (closed = HighlightPixels(box)) > 0; }, 2000);
+        OpenList(dialog);
+        ASSERT_NE(NameListOf(dialog), nullptr);
+        RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        WaitFor([&] { return (open = HighlightPixels(box)) == 0; }, 2000);
+        Close(dialog);
+    });
+    EXPECT_GT(closed, 0);
+    EXPECT_EQ(open, 0);
+}
+
 TEST_F(SettingsNamesTest, ANameThatCannotBeRestoredIsNamedAloneAndStaysTicked)
 {
     std::wstring message;
