@@ -347,6 +347,37 @@ TEST_F(SettingsBackgroundsTest, TheRemoveMarkRemovesAPictureWithoutSelectingIt)
     EXPECT_EQ(PlvBackgrounds::CurrentSource(0), L"");
 }
 
+TEST_F(SettingsBackgroundsTest, AClickOnTheRemoveMarkCanBeAnsweredWhileTheListHeldTheMouse)
+{
+    std::wstring picture = MakeFile(folder_.Path(), L"dune.jpg");
+    ASSERT_TRUE(PlvBackgrounds::AddUserImage(picture));
+    (void)PlvBackgrounds::Apply(PlvBackgrounds::FileSource(picture), 1);
+    std::wstring question;
+    bool listClosed = false;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        HWND box = GetDlgItem(dialog, WindowBox);
+        SetForegroundWindow(dialog);
+        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        HWND list = DropList(dialog, WindowBox);
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(list) != FALSE; }, 3000));
+        int index = EntryIndex(dialog, WindowBox, L"dune");
+        ASSERT_GE(index, 0);
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        LPARAM at = EntryPoint(list, index, true);
+        POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+        ClientToScreen(list, &point);
+        ASSERT_TRUE(PlvMainWindowTest::ClickAt(point));
+        question = AnswerBox(IDYES);
+        listClosed = SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) == 0;
+    });
+    EXPECT_EQ(question,
+              L"\"dune\" is also the widgets' background, which then goes back to Same as the window. Remove it?");
+    EXPECT_TRUE(listClosed);
+    EXPECT_TRUE(PlvBackgrounds::ReadUserImages().empty());
+    EXPECT_EQ(PlvBackgrounds::CurrentSource(1), PlvBackgrounds::WindowSource());
+}
+
 TEST_F(SettingsBackgroundsTest, RemovingAPictureTheOtherBoxShowsAsksAndThatBoxFallsBack)
 {
     struct Case {
