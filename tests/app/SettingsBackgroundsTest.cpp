@@ -319,6 +319,28 @@ TEST_F(SettingsBackgroundsTest, OnlyUserColoursAndPicturesHaveAMenu)
     EXPECT_EQ(PlvBackgrounds::ReadUserColours().size(), 1u) << "no command was chosen";
 }
 
+TEST_F(SettingsBackgroundsTest, TheMenuKeyOpensTheSelectedColoursMenuUnderTheBox)
+{
+    ASSERT_TRUE(PlvBackgrounds::AddUserColour(L"Sky", RGB(0, 0, 255)));
+    (void)PlvBackgrounds::Apply(PlvBackgrounds::ColourSource(L"Sky"), 0);
+    POINT at = {};
+    RECT box = {};
+    PlvAppearance::SetChoiceMenuForTests([&](HMENU menu, POINT point) {
+        at = point;
+        menus_.push_back({std::to_wstring(GetMenuItemCount(menu))});
+        return 0u;
+    });
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        HWND window = GetDlgItem(dialog, WindowBox);
+        GetWindowRect(window, &box);
+        SendMessageW(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
+    });
+    EXPECT_EQ(menus_, (std::vector<std::vector<std::wstring>>{{L"2"}}));
+    EXPECT_EQ(at.x, box.left + 16);
+    EXPECT_EQ(at.y, box.bottom);
+}
+
 TEST_F(SettingsBackgroundsTest, TheRemoveMarkRemovesAPictureWithoutSelectingIt)
 {
     std::wstring picture = MakeFile(folder_.Path(), L"lake.png");

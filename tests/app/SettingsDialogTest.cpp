@@ -570,14 +570,20 @@ TEST_F(SettingsDialogTest, CancelPutsBackThePreviewedLookAndWritesNothing)
     PlvTheme::SetThemeSetting(1);
     PlvTheme::SetFontSizeSetting(0);
     PlvAppearance::SetIconSize(16);
+    (void)PlvBackgrounds::Apply(L"", 0);
     auto before = AppearanceValues();
     unsigned previewedFont = 0, previewedTheme = 0;
     int previewedIcon = 0;
+    std::wstring previewedBackground;
     Run([&](HWND dialog) {
         ASSERT_NE(dialog, nullptr);
         SelectEntry(dialog, 6104, 3); // the third offered size
         SelectEntry(dialog, 6106, 0); // Light
         SelectEntry(dialog, 6108, 2); // 24
+        SelectEntry(dialog, 6102,
+                    static_cast<int>(SendDlgItemMessageW(dialog, 6102, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                         reinterpret_cast<LPARAM>(L"Glass"))));
+        previewedBackground = PlvBackgrounds::CurrentSource(0);
         previewedFont = PlvTheme::FontSizeSetting();
         previewedTheme = PlvTheme::ThemeSetting();
         previewedIcon = PlvAppearance::IconSize();
@@ -586,6 +592,8 @@ TEST_F(SettingsDialogTest, CancelPutsBackThePreviewedLookAndWritesNothing)
     EXPECT_EQ(previewedFont, static_cast<unsigned>(PlvAppearance::FontSizeChoices()[3]));
     EXPECT_EQ(previewedTheme, 0u);
     EXPECT_EQ(previewedIcon, 24);
+    EXPECT_EQ(previewedBackground, L"builtin:glass");
+    EXPECT_EQ(PlvBackgrounds::CurrentSource(0), L"");
     EXPECT_EQ(PlvTheme::FontSizeSetting(), 0u);
     EXPECT_EQ(PlvTheme::ThemeSetting(), 1u);
     EXPECT_EQ(PlvAppearance::IconSize(), 16);
