@@ -162,6 +162,24 @@ TEST_F(SettingsWindowCommands, EachAspectListsItsControlsWhereItsColumnsPutThem)
     }
 }
 
+TEST_F(SettingsWindowCommands, APowerTickShowsWhetherItsActionHasAFooterButton)
+{
+    const wchar_t words[] = L"lock\0\0";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\Appearance", L"PowerButtons",
+                              REG_MULTI_SZ, words, sizeof(words)),
+              ERROR_SUCCESS);
+    std::map<int, ControlLine> controls = Controls(RunTest(L"settings window 96 narrow", 0));
+    int ticked = 0, found = 0;
+    for (int id = 6120; controls.count(id); ++id) {
+        SCOPED_TRACE(controls[id].text);
+        ++found;
+        EXPECT_EQ(controls[id].checked, controls[id].text == "Lock" ? 1 : 0);
+        ticked += controls[id].checked;
+    }
+    ASSERT_GT(found, 0) << "Windows offers at least one action";
+    EXPECT_EQ(ticked, 1);
+}
+
 TEST_F(SettingsWindowCommands, PixelsFollowTheDpi)
 {
     Strings normal = RunTest(L"settings window 96 wide", 0);
