@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/Text.h"
 #include "appearance/Backgrounds.h"
+#include "widgets/FeedsData.h"
 
 #include "Loopback.h"
 #include "MainWindowSupport.h"
@@ -182,8 +183,11 @@ TEST_F(WidgetClicksScreenTest, AHeadlineOpensThroughTheHttpHandlerAndHidesTheWin
 
     const std::wstring id = AddBare(L"feeds");
     ASSERT_FALSE(id.empty());
-    RunTest(L"widgets set " + id + L" Feed1 " + server.Url(L"/file/news.xml"), 0);
+    const std::wstring address = server.Url(L"/file/news.xml");
+    RunTest(L"widgets set " + id + L" Feed1 " + address, 0);
     RunTest(L"widgets set " + id + L" Headlines 1", 0);
+    const std::wstring cache = PlvWidgets::FeedCachePath(address);
+    ASSERT_FALSE(cache.empty());
 
     struct Case {
         bool pinned;
@@ -196,7 +200,10 @@ TEST_F(WidgetClicksScreenTest, AHeadlineOpensThroughTheHttpHandlerAndHidesTheWin
         ASSERT_NE(main, nullptr);
         HWND pane = RightPane(main);
         ASSERT_NE(pane, nullptr);
-        // Rows: the feed's title, then its one headline once the feed is read.
+        // Rows: the feed's title, then its one headline once the feed is read (before that, the line
+        // "Reading the feed..." stands where the headline comes).
+        ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(cache) == feed; }, 10000)) << "the feed was not read";
+        Sleep(500);
         const POINT story = BandPoint(pane, 1);
         ASSERT_GE(story.x, 0) << "the headline did not show";
         ASSERT_TRUE(ClickAt(story));
@@ -213,6 +220,7 @@ TEST_F(WidgetClicksScreenTest, AHeadlineOpensThroughTheHttpHandlerAndHidesTheWin
         }
         windows_.CloseAll();
         DeleteFileW(marker.c_str());
+        DeleteFileW(cache.c_str());
     }
 }
 
