@@ -355,7 +355,10 @@ bool RemoveMovedSource(const MovedSource& source)
             return true; // the slot changed meanwhile: nothing of the source is left there
         return EditRow(2, source.rowIndex);
     }
-    // An item taken from a collection stays there: the collections cannot remove items yet.
+    if (!source.collectionId.empty() && PlvCollections::RemoveItem(source.collectionId, source.itemPath) > 2) {
+        Fail(L"The collection could not be changed in the registry; nothing was changed.");
+        return false;
+    }
     return true;
 }
 

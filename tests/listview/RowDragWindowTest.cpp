@@ -1,0 +1,388 @@
+// The row drag between the lists inside a main window made in the test process, driven by mouse
+// messages sent to the lists with the pointer put where they say: what a drop writes, where the
+// drop targets lie, and that a cancelled or refused drag writes nothing.
+#include "../programs/StartMenuFixture.h"
+
+#include "app/MainWindow.h"
+#include "app/Text.h"
+#include "listview/ListWindow.h"
+#include "listview/Popups.h"
+#include "listview/Results.h"
+#include "listview/RowDrag.h"
+#include "listview/Scroll.h"
+#include "panels/Collections.h"
+#include "panels/LeftPanel.h"
+#include "panels/LeftUser.h"
+#include "programs/Arrange.h"
+#include "programs/ItemKeys.h"
+
+#include "MenuFixture.h"
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace PlvTestSupport;
+using PlvLeftUser::Row;
+
+namespace {
+
+std::vector<std::wstring> boxes;
+
+void Collect(const wchar_t* text)
+{
+    boxes.push_back(text);
+}
+
+POINT ScreenCentre(const ListView& list, int row)
+{
+    RECT rect = PlvList::RowRect(list, row);
+    POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(list.hwnd, &point);
+    return point;
+}
+
+LPARAM ClientParam(HWND window, POINT screen)
+{
+    ScreenToClient(window, &screen);
+    return MAKELPARAM(screen.x, screen.y);
+}
+
+// The window that gets the mouse at a screen point: the capture holder, else the window there.
+HWND MouseWindow(POINT screen)
+{
+    HWND capture = GetCapture();
+    return capture ? capture : WindowFromPoint(screen);
+}
+
+void Press(const ListView& list, int row, bool right = false)
+{
+    const POINT at = ScreenCentre(list, row);
+    ASSERT_TRUE(SettlePointer(at));
+    SendMessageW(list.hwnd, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON,
+                 ClientParam(list.hwnd, at));
+}
+
+// No messages are pumped between putting the pointer and telling the move: the server's own
+// moves carry no button and would end a press that has not become a drag yet.
+void MoveTo(POINT screen, bool right = false)
+{
+    POINT now = {};
+    for (int attempt = 0; attempt < 50 && !(now.x == screen.x && now.y == screen.y); attempt++) {
+        SetCursorPos(screen.x, screen.y);
+        Sleep(10);
+        GetCursorPos(&now);
+    }
+    ASSERT_TRUE(now.x == screen.x && now.y == screen.y);
+    HWND window = MouseWindow(screen);
+    SendMessageW(window, WM_MOUSEMOVE, right ? MK_RBUTTON : MK_LBUTTON, ClientParam(window, screen));
+}
+
+void Release(POINT screen, bool right = false)
+{
+    HWND window = MouseWindow(screen);
+    SendMessageW(window, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, ClientParam(window, screen));
+}
+
+bool CursorIs(const wchar_t* id)
+{
+    return GetCursor() == LoadCursorW(nullptr, id);
+}
+
+class RowDragWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ASSERT_TRUE(PlvFixture::PrepareWindowKey());
+        PlvLeftUser::ForgetCache();
+        PlvLeftUser::ForgetUndo();
+        PlvArrange::ForgetOrderUndo();
+        boxes.clear();
+        PlvLeftPanel::SetShowFailure(Collect);
+        user_ = PlvFixture::UserRoot();
+        ASSERT_FALSE(user_.empty());
+        for (const wchar_t* name : {L"PlvFx Alpha.lnk", L"PlvFx Beta.lnk", L"PlvFx Gamma.lnk"})
+            ASSERT_TRUE(PlvFixture::MakeShortcut(user_ + L"\\" + name));
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user_ + L"\\PlvFx Folder\\Inner.lnk"));
+    }
+    void TearDown() override
+    {
+        DestroyMainWindow(window_);
+        UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
+        PlvLeftPanel::SetShowFailure(nullptr);
+        PlvCollections::SetRefuseWrite(nullptr);
+        PlvLeftUser::SetRefuseWrite(nullptr);
+        PlvLeftUser::ForgetCache();
+        PlvLeftUser::ForgetUndo();
+        PlvFixture::Clear();
+        if (SUCCEEDED(com_))
+            CoUninitialize();
+    }
+    void Open(const std::vector<Row>& rows)
+    {
+        ASSERT_TRUE(PlvLeftUser::WriteRows(rows));
+        window_ = std::make_unique<MainWindow>();
+        ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
+        PumpFor(150);
+        ASSERT_TRUE(IsWindowVisible(PlvList::ItemsView.hwnd));
+    }
+    // The screen centre of the Your Items position that shows the slot.
+    POINT SlotCentre(int32_t slot) const
+    {
+        const std::vector<int32_t>& shown = PlvLeftPanel::ShownIndices();
+        for (size_t i = 0; i < shown.size(); i++) {
+            if (shown[i] == slot)
+                return ScreenCentre(PlvList::ItemsView, static_cast<int>(i));
+        }
+        ADD_FAILURE() << "slot " << slot << " is not shown";
+        return {};
+    }
+    int Programs(const wchar_t* name) const
+    {
+        return RowNamed(PlvList::MainView, name);
+    }
+    std::wstring Path(const wchar_t* name) const { return user_ + L"\\" + name + L".lnk"; }
+    // A left drag of a programs row from its press into the Your Items slot, released there.
+    void DragProgramToSlot(const wchar_t* name, int32_t slot)
+    {
+        const int row = Programs(name);
+        ASSERT_GE(row, 0);
+        Press(PlvList::MainView, row);
+        MoveTo(SlotCentre(slot));
+        ASSERT_TRUE(PlvList::Drag.active);
+        Release(SlotCentre(slot));
+    }
+
+    HRESULT com_ = E_FAIL;
+    std::unique_ptr<MainWindow> window_;
+    std::wstring user_;
+};
+
+const Row Note = {PlvLeftUser::RowFile, L"Note", L"C:\\nowhere\\Note.txt"};
+
+TEST_F(RowDragWindow, AProgramsRowDroppedOnAnEmptySlotBecomesAFileRowThere)
+{
+    Open({Note});
+    DragProgramToSlot(L"PlvFx Beta", 2);
+    EXPECT_FALSE(PlvList::Drag.active);
+    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0].path, Note.path);
+    EXPECT_EQ(rows[2].kind, PlvLeftUser::RowFile);
+    EXPECT_TRUE(PlvText::EqualsNoCase(rows[2].path, Path(L"PlvFx Beta")));
+    EXPECT_TRUE(PlvLeftUser::HasUndo()) << "the move can be undone";
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(RowDragWindow, WhileLockedNoTargetInsideTakesTheRow)
+{
+    Open({Note});
+    ASSERT_TRUE(PlvLeftUser::SetLocked(true));
+    const int row = Programs(L"PlvFx Alpha");
+    Press(PlvList::MainView, row);
+    MoveTo(SlotCentre(2));
+    ASSERT_TRUE(PlvList::Drag.active);
+    EXPECT_TRUE(CursorIs(IDC_NO)) << "over Your Items";
+    MoveTo(ScreenCentre(PlvList::MainView, Programs(L"PlvFx Gamma")));
+    EXPECT_TRUE(CursorIs(IDC_NO)) << "over the programs list";
+    EXPECT_EQ(PlvList::Drag.programsDrop, -1);
+    Release(SlotCentre(2));
+    EXPECT_EQ(PlvLeftUser::ReadRows().size(), 1u);
+    EXPECT_TRUE(PlvArrange::ReadOrder().empty());
+}
+
+TEST_F(RowDragWindow, ACancelledDragWritesNothingAndItsRightReleaseOpensNoMenu)
+{
+    Open({Note});
+    enum Cancel { Escape, RightPress, CaptureLost };
+    for (Cancel cancel : {Escape, RightPress, CaptureLost}) {
+        SCOPED_TRACE(cancel);
+        Press(PlvList::MainView, Programs(L"PlvFx Alpha"));
+        MoveTo(SlotCentre(2));
+        ASSERT_TRUE(PlvList::Drag.active);
+        ASSERT_EQ(PlvList::Drag.leftDrop.index, 2) << "the slot is marked";
+        const POINT at = SlotCentre(2);
+        switch (cancel) {
+        case Escape:
+            EXPECT_TRUE(PlvList::CancelOneLevel());
+            break;
+        case RightPress:
+            SendMessageW(GetCapture(), WM_RBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, ClientParam(GetCapture(), at));
+            // Its release is swallowed, so that no item menu opens.
+            EXPECT_TRUE(PlvList::IsSwallowedRightUp(WM_RBUTTONUP));
+            break;
+        case CaptureLost:
+            SetCapture(window_->hwnd);
+            ReleaseCapture();
+            break;
+        }
+        EXPECT_FALSE(PlvList::Drag.active);
+        Release(at);
+        EXPECT_EQ(PlvLeftUser::ReadRows().size(), 1u);
+    }
+}
+
+TEST_F(RowDragWindow, ARightDragOntoAGroupRowAddsTheEntryAndLeavesNothingOlderToUndo)
+{
+    const std::wstring beta = PlvDefaults::ItemKey(Path(L"PlvFx Beta"), user_, PlvFixture::CommonRoot());
+    const std::wstring alpha = PlvDefaults::ItemKey(Path(L"PlvFx Alpha"), user_, PlvFixture::CommonRoot());
+    std::wstring id;
+    ASSERT_TRUE(PlvArrange::CreateGroup(L"PlvFx Tools", L"", {beta}, L"", L"", -1, id));
+    Open({Note});
+    const int group = Programs(L"PlvFx Tools");
+    ASSERT_GE(group, 0);
+
+    // A left drag over the group row never marks it.
+    Press(PlvList::MainView, Programs(L"PlvFx Alpha"));
+    MoveTo(ScreenCentre(PlvList::MainView, group));
+    ASSERT_TRUE(PlvList::Drag.active);
+    EXPECT_EQ(PlvList::Drag.groupDrop, -1);
+    EXPECT_TRUE(PlvList::CancelOneLevel());
+
+    // A move of the left panel first, which the group edit must not let Undo Last Move revert.
+    PlvLeftUser::KeepUndo({Note, Note});
+    PlvArrange::KeepOrderForUndo({});
+    Press(PlvList::MainView, Programs(L"PlvFx Alpha"), true);
+    MoveTo(ScreenCentre(PlvList::MainView, group), true);
+    ASSERT_TRUE(PlvList::Drag.active) << "a right drag of a draggable row stays inside";
+    EXPECT_EQ(PlvList::Drag.groupDrop, group);
+    Release(ScreenCentre(PlvList::MainView, group), true);
+    EXPECT_FALSE(PlvList::Drag.active);
+    EXPECT_FALSE(PlvList::IsSwallowedRightUp(WM_RBUTTONUP)) << "a drop leaves no release to swallow";
+
+    PlvArrange::Group stored;
+    ASSERT_TRUE(PlvArrange::ReadGroup(id, stored));
+    EXPECT_EQ(stored.items, (std::vector<std::wstring>{beta, alpha}));
+    EXPECT_FALSE(PlvLeftUser::HasUndo());
+    EXPECT_FALSE(PlvArrange::CanUndoOrderMove());
+}
+
+class ShownCollection : public RowDragWindow {
+protected:
+    void MakeCollection()
+    {
+        for (const wchar_t* name : {L"A.txt", L"B.txt", L"C.txt"}) {
+            const std::wstring path = temp_.Path() + L"\\" + name;
+            HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            CloseHandle(file);
+            CollectionSource source;
+            source.path = path;
+            sources_.push_back(source);
+        }
+        ASSERT_TRUE(PlvCollections::Create(L"PlvFx Kept", sources_, id_));
+    }
+    void Show()
+    {
+        ASSERT_TRUE(PumpUntil(
+            [this] {
+                const ProgramsTree* tree = PlvList::CurrentTree;
+                return tree && std::find(tree->collectionIds.begin(), tree->collectionIds.end(), id_) !=
+                                   tree->collectionIds.end();
+            },
+            20000));
+        PlvList::ShowPlace(id_);
+        PumpFor(100);
+        ASSERT_EQ(PlvList::RowCount(PlvList::MainView), 3);
+    }
+    std::vector<std::wstring> Order()
+    {
+        Collection collection;
+        EXPECT_TRUE(PlvCollections::Read(id_, collection));
+        return collection.order;
+    }
+
+    TempFolder temp_;
+    std::vector<CollectionSource> sources_;
+    std::wstring id_;
+};
+
+TEST_F(ShownCollection, ItsItemsReorderOnlyWhenTheyMove)
+{
+    MakeCollection();
+    Open({Note});
+    Show();
+    const std::wstring a = sources_[0].path, b = sources_[1].path, c = sources_[2].path;
+    PlvLeftPanel::ReorderPlaceItem(id_, 1, b, 1);
+    PlvLeftPanel::ReorderPlaceItem(id_, 1, b, 2);
+    EXPECT_TRUE(Order().empty()) << "dropped on itself or just below";
+    PlvLeftUser::KeepUndo({Note});
+    PlvLeftPanel::ReorderPlaceItem(id_, 0, a, 3);
+    EXPECT_EQ(Order(), (std::vector<std::wstring>{b, c, a}));
+    EXPECT_FALSE(PlvLeftUser::HasUndo());
+}
+
+TEST_F(ShownCollection, TheLowerHalfOfTheLastRowIsTheEndAndLockingLeavesOnlyTheCollection)
+{
+    MakeCollection();
+    Open({Note});
+    Show();
+    ListView& list = PlvList::MainView;
+    const RECT last = PlvList::RowRect(list, 2);
+    POINT lower = {(last.left + last.right) / 2, last.bottom - 2};
+    ClientToScreen(list.hwnd, &lower);
+    POINT upper = {(last.left + last.right) / 2, last.top + 1};
+    ClientToScreen(list.hwnd, &upper);
+
+    PlvList::Drag.active = true;
+    PlvList::Drag.placeRow = 0;
+    PlvList::Drag.placeKey = id_;
+    EXPECT_EQ(PlvLeftPanel::ProgramsInsertionAt(lower), 3);
+    EXPECT_EQ(PlvLeftPanel::ProgramsInsertionAt(upper), 2);
+    PlvList::Drag.rightButton = true;
+    EXPECT_EQ(PlvLeftPanel::ProgramsInsertionAt(lower), -1) << "a right drag never reorders";
+    PlvList::Drag.rightButton = false;
+
+    const std::wstring fresh = temp_.Path() + L"\\D.txt";
+    CloseHandle(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const std::vector<CollectionSource> content = PlvCollections::SourcesForPaths(fresh, false, {});
+    EXPECT_EQ(PlvLeftPanel::CollectionTargetAt(lower, content, L""), id_);
+    EXPECT_EQ(PlvLeftPanel::CollectionTargetAt(lower, content, id_), L"") << "not into the place it came from";
+    EXPECT_EQ(PlvLeftPanel::CollectionTargetAt(lower, sources_, L""), L"") << "it holds them all already";
+
+    ASSERT_TRUE(PlvLeftUser::SetLocked(true));
+    EXPECT_EQ(PlvLeftPanel::ProgramsInsertionAt(lower), -1);
+    EXPECT_EQ(PlvLeftPanel::LeftDropPlaceAt(SlotCentre(1), nullptr).index, -1);
+    EXPECT_EQ(PlvLeftPanel::PopupInsertionAt(lower), -1);
+    EXPECT_EQ(PlvLeftPanel::CollectionTargetAt(lower, content, L""), id_) << "a collection still takes a drop";
+    PlvList::Drag = RowDrag{};
+}
+
+TEST_F(ShownCollection, AnItemMovedIntoYourItemsLeavesTheCollectionOrIsPutBack)
+{
+    MakeCollection();
+    Open({Note});
+    Show();
+    const std::wstring b = sources_[1].path;
+    // The collection refuses to let the item go: the left panel is put back.
+    PlvCollections::SetRefuseWrite([](const std::wstring&, const wchar_t*) { return true; });
+    Press(PlvList::MainView, 1);
+    MoveTo(SlotCentre(2));
+    ASSERT_TRUE(PlvList::Drag.active);
+    ASSERT_EQ(PlvList::Drag.originCollection, id_);
+    Release(SlotCentre(2));
+    EXPECT_EQ(PlvLeftUser::ReadRows().size(), 1u) << "the rows from before are back";
+    EXPECT_FALSE(PlvLeftUser::HasUndo()) << "Undo Last Move has nothing to undo";
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{
+                         L"The collection could not be changed in the registry; nothing was changed."}));
+    PlvCollections::SetRefuseWrite(nullptr);
+
+    Press(PlvList::MainView, 1);
+    MoveTo(SlotCentre(2));
+    Release(SlotCentre(2));
+    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(PlvText::EqualsNoCase(rows[2].path, b));
+    Collection collection;
+    ASSERT_TRUE(PlvCollections::Read(id_, collection));
+    EXPECT_EQ(collection.sources.size(), 2u) << "the item left the collection";
+    EXPECT_FALSE(PlvLeftUser::HasUndo());
+}
+
+} // namespace
