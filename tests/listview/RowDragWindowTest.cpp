@@ -9,11 +9,14 @@
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/RowDrag.h"
+#include "listview/Metrics.h"
 #include "listview/Scroll.h"
 #include "panels/Collections.h"
 #include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "programs/Arrange.h"
+#include "programs/GroupDrag.h"
+#include "programs/LeadingRows.h"
 #include "programs/ItemKeys.h"
 
 #include "MenuFixture.h"
@@ -383,6 +386,91 @@ TEST_F(ShownCollection, AnItemMovedIntoYourItemsLeavesTheCollectionOrIsPutBack)
     ASSERT_TRUE(PlvCollections::Read(id_, collection));
     EXPECT_EQ(collection.sources.size(), 2u) << "the item left the collection";
     EXPECT_FALSE(PlvLeftUser::HasUndo());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RowDragWindow, AGroupRowDraggedByItsBadgeMovesAmongTheLeadingRows)
+{
+    std::wstring first, second;
+    const std::wstring common = PlvFixture::CommonRoot();
+    ASSERT_TRUE(PlvArrange::CreateGroup(L"PlvFx First", L"", {PlvDefaults::ItemKey(Path(L"PlvFx Alpha"), user_, common)},
+                                        L"", L"", -1, first));
+    ASSERT_TRUE(PlvArrange::CreateGroup(L"PlvFx Second", L"", {PlvDefaults::ItemKey(Path(L"PlvFx Beta"), user_, common)},
+                                        L"", L"", -1, second));
+    ASSERT_TRUE(PlvArrange::WriteGroupOrder(L"", {L"group:" + first, L"group:" + second}));
+    Open({Note});
+    ListView& list = PlvList::MainView;
+    ASSERT_EQ(Programs(L"PlvFx First"), 0);
+    ASSERT_EQ(Programs(L"PlvFx Second"), 1);
+    ASSERT_EQ(PlvArrange::LeadingRowCount(list), 2);
+
+    const RECT row = PlvList::RowRect(list, 0);
+    const int dpi = PlvList::ListDpi();
+    POINT badge = {row.left + PlvList::Scale(6, dpi), (row.top + row.bottom) / 2};
+    ClientToScreen(list.hwnd, &badge);
+    const RECT below = PlvList::RowRect(list, 1);
+    POINT lower = {(below.left + below.right) / 2, below.bottom - 2};
+    ClientToScreen(list.hwnd, &lower);
+
+    // Locked, the badge starts nothing; a move less than the drag distance and a release moves
+    // nothing.
+    ASSERT_TRUE(PlvLeftUser::SetLocked(true));
+    ASSERT_TRUE(SettlePointer(badge));
+    EXPECT_FALSE(PlvArrange::BeginRowDrag(list, 0, row.left + PlvList::Scale(6, dpi)));
+    ASSERT_TRUE(PlvLeftUser::SetLocked(false));
+    SendMessageW(list.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ClientParam(list.hwnd, badge));
+    EXPECT_EQ(GetCapture(), list.hwnd) << "the press on the badge is the group row's";
+    MoveTo({badge.x + 1, badge.y});
+    EXPECT_EQ(PlvArrange::RowDropIndex(list), -1) << "not started yet";
+    Release({badge.x + 1, badge.y});
+    PlvList::ClosePopups(1);
+    EXPECT_EQ(PlvArrange::ReadGroupOrder(L""), (std::vector<std::wstring>{L"group:" + first, L"group:" + second}));
+
+    ASSERT_TRUE(SettlePointer(badge));
+    SendMessageW(list.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ClientParam(list.hwnd, badge));
+    MoveTo(lower);
+    EXPECT_EQ(PlvArrange::RowDropIndex(list), 2) << "right after the last leading row";
+    EXPECT_FALSE(PlvList::Drag.active) << "the list's own row drag stays out of it";
+    Release(lower);
+    EXPECT_EQ(PlvArrange::RowDropIndex(list), -1);
+    EXPECT_EQ(PlvArrange::ReadGroupOrder(L""), (std::vector<std::wstring>{L"group:" + second, L"group:" + first}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RowDragWindow, WhileASearchIsShownOnlyItsResultsDrag)
+{
+    Open({Note});
+    PlvList::ShowSearchResults(0, L"PlvFx Gamma", true);
+    ASSERT_TRUE(PlvList::SearchResultsShown());
+    ListView& results = PlvList::ResultsView;
+    ASSERT_TRUE(PumpUntil([&results] { return RowNamed(results, L"PlvFx Gamma") >= 0; }, 5000));
+
+    const int row = Programs(L"PlvFx Alpha");
+    Press(PlvList::MainView, row);
+    const POINT start = ScreenCentre(PlvList::MainView, row);
+    MoveTo({start.x + 30, start.y + 30});
+    MoveTo({start.x + 40, start.y + 40});
+    EXPECT_FALSE(PlvList::Drag.active);
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{
+                         L"Items cannot be moved while a search is active: the left panel shows its results. Press Esc "
+                         L"or click the X above the results to clear the search, then drag again."}))
+        << "the refusal is told once";
+    EXPECT_NE(GetCapture(), PlvList::MainView.hwnd);
+    Release({start.x + 40, start.y + 40});
+
+    Press(results, RowNamed(results, L"PlvFx Gamma"));
+    MoveTo(ScreenCentre(PlvList::MainView, row));
+    EXPECT_TRUE(PlvList::Drag.active) << "a search result drags";
+    EXPECT_EQ(PlvList::Drag.captureList, &results);
+    EXPECT_TRUE(PlvList::CancelOneLevel());
+    EXPECT_FALSE(PlvList::Drag.active);
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 } // namespace
