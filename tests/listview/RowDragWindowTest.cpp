@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Text.h"
+#include "app/Theme.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
@@ -471,6 +472,113 @@ TEST_F(RowDragWindow, WhileASearchIsShownOnlyItsResultsDrag)
     EXPECT_TRUE(PlvList::CancelOneLevel());
     EXPECT_FALSE(PlvList::Drag.active);
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The list's painting, as WM_PRINTCLIENT gives it, read at a client point.
+COLORREF PaintedAt(const ListView& list, POINT client)
+{
+    RECT rect = {};
+    GetClientRect(list.hwnd, &rect);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, rect.right, rect.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(list.hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    const COLORREF colour = GetPixel(memory, client.x, client.y);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return colour;
+}
+
+TEST_F(RowDragWindow, ABottomPanelEntryIsMarkedAndPlacedInYourItems)
+{
+    Open({Note});
+    const Row entry = {PlvLeftUser::RowFile, L"Gamma", Path(L"PlvFx Gamma")};
+    const POINT slot = SlotCentre(2);
+    const RECT rect = PlvList::RowRect(PlvList::ItemsView, 2);
+    const int pad = PlvList::Scale(6, PlvList::ListDpi()) / 2;
+    const POINT frame = {rect.left + pad, (rect.top + rect.bottom) / 2};
+    const COLORREF accent = PlvTheme::WindowPalette().Accent;
+    EXPECT_NE(PaintedAt(PlvList::ItemsView, frame), accent);
+
+    EXPECT_FALSE(PlvLeftPanel::MarkEntryTarget(slot, Row{}, true)) << "a space goes nowhere";
+    EXPECT_TRUE(PlvLeftPanel::MarkEntryTarget(slot, entry, true));
+    EXPECT_TRUE(PlvLeftPanel::DropTargetShown());
+    EXPECT_EQ(PaintedAt(PlvList::ItemsView, frame), accent) << "the free slot is framed";
+    EXPECT_FALSE(PlvLeftPanel::MarkEntryTarget(slot, entry, false));
+    EXPECT_FALSE(PlvLeftPanel::DropTargetShown());
+    EXPECT_NE(PaintedAt(PlvList::ItemsView, frame), accent);
+
+    PlvLeftUser::SetRefuseWrite([] { return true; });
+    EXPECT_FALSE(PlvLeftPanel::DropEntry(slot, entry));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"The left panel could not be saved in the registry; nothing was changed."}));
+    PlvLeftUser::SetRefuseWrite(nullptr);
+    EXPECT_EQ(PlvLeftUser::ReadRows().size(), 1u);
+
+    EXPECT_TRUE(PlvLeftPanel::DropEntry(slot, entry));
+    ASSERT_EQ(PlvLeftUser::ReadRows().size(), 3u);
+    EXPECT_EQ(PlvLeftUser::ReadRows()[2].path, entry.path);
+    EXPECT_TRUE(PlvLeftUser::HasUndo());
+    EXPECT_FALSE(PlvLeftPanel::DropEntry(ScreenCentre(PlvList::MainView, 0), entry)) << "outside Your Items";
+    EXPECT_EQ(PlvLeftUser::ReadRows().size(), 3u);
+}
+
+TEST_F(RowDragWindow, TheInsertionLineLiesBetweenTheProgramsRows)
+{
+    Open({Note});
+    ListView& list = PlvList::MainView;
+    const int row = Programs(L"PlvFx Beta");
+    ASSERT_GE(row, 1);
+    const RECT rect = PlvList::RowRect(list, row);
+    const POINT line = {(rect.left + rect.right) / 2, rect.top};
+    const COLORREF accent = PlvTheme::WindowPalette().Accent;
+    EXPECT_NE(PaintedAt(list, line), accent);
+    PlvList::Drag.active = true;
+    PlvList::Drag.programsDrop = row;
+    EXPECT_EQ(PaintedAt(list, line), accent);
+    PlvList::Drag = RowDrag{};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShownCollection, ABottomPanelFileEntryDropsIntoTheShownCollectionOnce)
+{
+    MakeCollection();
+    Open({Note});
+    Show();
+    const std::wstring fresh = temp_.Path() + L"\\D.txt";
+    CloseHandle(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const Row entry = {PlvLeftUser::RowFile, L"D", fresh};
+    const POINT over = ScreenCentre(PlvList::MainView, 1);
+    const COLORREF accent = PlvTheme::WindowPalette().Accent;
+    RECT client = {};
+    GetClientRect(PlvList::MainView.hwnd, &client);
+    const POINT edge = {client.right / 2, client.bottom - 1};
+
+    EXPECT_FALSE(PlvLeftPanel::MarkCollectionTarget(over, Row{}, true)) << "only a file or folder entry";
+    EXPECT_TRUE(PlvLeftPanel::MarkCollectionTarget(over, entry, true));
+    EXPECT_EQ(PaintedAt(PlvList::MainView, edge), accent) << "the whole list is framed";
+    EXPECT_FALSE(PlvLeftPanel::MarkCollectionTarget(over, entry, false));
+    EXPECT_NE(PaintedAt(PlvList::MainView, edge), accent);
+
+    bool added = true;
+    EXPECT_FALSE(PlvLeftPanel::DropEntryIntoCollection(SlotCentre(1), entry, &added)) << "not over the list";
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(PlvLeftPanel::DropEntryIntoCollection(over, entry, &added));
+    EXPECT_TRUE(added);
+    Collection collection;
+    ASSERT_TRUE(PlvCollections::Read(id_, collection));
+    EXPECT_EQ(collection.sources.size(), 4u);
+    EXPECT_FALSE(PlvLeftPanel::DropEntryIntoCollection(over, entry, &added)) << "it holds the file already";
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace
