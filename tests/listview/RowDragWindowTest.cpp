@@ -15,6 +15,7 @@
 #include "panels/Collections.h"
 #include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
+#include "panels/Tabs.h"
 #include "programs/Arrange.h"
 #include "programs/GroupDrag.h"
 #include "programs/LeadingRows.h"
@@ -579,6 +580,33 @@ TEST_F(ShownCollection, ABottomPanelFileEntryDropsIntoTheShownCollectionOnce)
     EXPECT_EQ(collection.sources.size(), 4u);
     EXPECT_FALSE(PlvLeftPanel::DropEntryIntoCollection(over, entry, &added)) << "it holds the file already";
     EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShownCollection, AProgramsRowDroppedOnABottomPanelTabJoinsThatCollection)
+{
+    MakeCollection();
+    Open({Note});
+    const PlvTabs::PanelRects panel = window_->GetLayout().BottomPanel();
+    ASSERT_FALSE(panel.entries.empty()) << "the collection is a tab of the bottom panel";
+    POINT tab = {(panel.entries[0].left + panel.entries[0].right) / 2,
+                 (panel.entries[0].top + panel.entries[0].bottom) / 2};
+    ClientToScreen(window_->hwnd, &tab);
+
+    Press(PlvList::MainView, Programs(L"PlvFx Alpha"));
+    MoveTo(tab);
+    ASSERT_TRUE(PlvList::Drag.active);
+    EXPECT_NE(PlvList::Drag.bottomTarget, -1);
+    EXPECT_TRUE(CursorIs(IDC_ARROW));
+    Release(tab);
+    PumpFor(100);
+    Collection collection;
+    ASSERT_TRUE(PlvCollections::Read(id_, collection));
+    ASSERT_EQ(collection.sources.size(), 4u);
+    EXPECT_TRUE(PlvText::EqualsNoCase(collection.sources[3].path, Path(L"PlvFx Alpha")));
 }
 
 } // namespace
