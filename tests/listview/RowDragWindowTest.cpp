@@ -610,3 +610,34 @@ TEST_F(ShownCollection, AProgramsRowDroppedOnABottomPanelTabJoinsThatCollection)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RowDragWindow, AYourItemsRowMovesToAnotherSlotUnlessLocked)
+{
+    const Row other = {PlvLeftUser::RowFile, L"Other", L"C:\\nowhere\\Other.txt"};
+    Open({Note, other});
+    ASSERT_TRUE(PlvLeftUser::SetLocked(true));
+    Press(PlvList::ItemsView, 0);
+    MoveTo(SlotCentre(3));
+    ASSERT_TRUE(PlvList::Drag.active);
+    EXPECT_TRUE(CursorIs(IDC_NO));
+    Release(SlotCentre(3));
+    EXPECT_EQ(PlvLeftUser::ReadRows().size(), 2u);
+
+    ASSERT_TRUE(PlvLeftUser::SetLocked(false));
+    Press(PlvList::ItemsView, 0);
+    MoveTo(SlotCentre(3));
+    EXPECT_EQ(PlvList::Drag.leftRow, 0);
+    EXPECT_EQ(PlvList::Drag.leftDrop.index, 3);
+    EXPECT_TRUE(CursorIs(IDC_ARROW));
+    Release(SlotCentre(3));
+    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].kind, PlvLeftUser::RowSpace) << "the row left its slot";
+    EXPECT_EQ(rows[1].path, other.path);
+    EXPECT_EQ(rows[3].path, Note.path);
+    EXPECT_TRUE(PlvLeftUser::HasUndo());
+}
+
+} // namespace
