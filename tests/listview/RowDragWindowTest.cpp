@@ -641,3 +641,61 @@ TEST_F(RowDragWindow, AYourItemsRowMovesToAnotherSlotUnlessLocked)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RowDragWindow, APopupsEntryReordersThereOrBecomesAnExtraOfTheTopList)
+{
+    ASSERT_TRUE(PlvFixture::MakeShortcut(user_ + L"\\PlvFx Folder\\Second.lnk"));
+    Open({Note});
+    ListView& top = PlvList::MainView;
+    const int folder = Programs(L"PlvFx Folder");
+    ASSERT_GE(folder, 0);
+    PlvList::OpenPopup(top, folder);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    ListView* popup = PlvList::PopupStack.back().get();
+    ASSERT_EQ(RowNames(*popup), (std::vector<std::wstring>{L"Inner", L"Second"}));
+    PumpFor(100);
+
+    // Inner below Second, in the folder's own order.
+    const RECT second = PlvList::RowRect(*popup, 1);
+    POINT lower = {(second.left + second.right) / 2, second.bottom - 2};
+    ClientToScreen(popup->hwnd, &lower);
+    Press(*popup, 0);
+    MoveTo(lower);
+    ASSERT_TRUE(PlvList::Drag.active);
+    EXPECT_EQ(PlvList::Drag.sourcePopup, popup);
+    EXPECT_EQ(PlvList::Drag.popupDrop, 2);
+    Release(lower);
+    PumpFor(100);
+    const std::vector<PlvArrange::OrderLine> order = PlvArrange::ReadOrder();
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_TRUE(PlvText::EqualsNoCase(order[0].key, L"PlvFx Folder\\Inner.lnk"));
+    EXPECT_TRUE(PlvText::EqualsNoCase(order[0].list, L"PlvFx Folder"));
+
+    // The rebuilt tree shows the new order; then onto the top list: an extra item there.
+    PlvList::ClosePopups(1);
+    auto firstInFolder = [this] {
+        const ListItem& row = PlvList::RowAt(PlvList::MainView, Programs(L"PlvFx Folder"));
+        return row.children.empty() ? std::wstring() : row.children[0].name;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return firstInFolder() == L"Second"; }, 10000));
+    PlvList::OpenPopup(top, Programs(L"PlvFx Folder"));
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    popup = PlvList::PopupStack.back().get();
+    PumpFor(100);
+    const POINT onTop = ScreenCentre(top, Programs(L"PlvFx Alpha"));
+    const std::wstring dragged = PlvList::RowAt(*popup, 0).path;
+    ASSERT_TRUE(PlvText::EqualsNoCase(dragged, user_ + L"\\PlvFx Folder\\Second.lnk")) << "the reorder showed";
+    Press(*popup, 0);
+    MoveTo(onTop);
+    ASSERT_TRUE(PlvList::Drag.active);
+    EXPECT_GE(PlvList::Drag.programsDrop, 0);
+    Release(onTop);
+    const std::vector<PlvArrange::Extra> extras = PlvArrange::ReadExtras();
+    ASSERT_EQ(extras.size(), 1u);
+    EXPECT_EQ(extras[0].path, dragged);
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
