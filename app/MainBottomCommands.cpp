@@ -464,7 +464,7 @@ void FileEntryMenu(MainWindow& window, int entry, POINT screen)
         return;
     const std::wstring id = model.entries[static_cast<size_t>(entry)].id;
     PlvLeftUser::Row row = model.entries[static_cast<size_t>(entry)].row;
-    CarryOutEntryOutcome(window, id, PlvLeftPanel::ShowBottomEntryMenu(window.hwnd, row, screen));
+    CarryOutEntryOutcome(window, id, PlvLeftPanel::ShowBottomEntryMenu(row, screen, true));
 }
 
 void CarryOutEntryOutcome(MainWindow& window, const std::wstring& id, const PlvLeftPanel::BottomEntryOutcome& outcome)

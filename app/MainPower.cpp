@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/Errors.h"
+#include "app/MainSeams.h"
 #include "app/lang/Lang.h"
 #include "integration/Power.h"
 #include "integration/Schedule.h"
@@ -14,8 +15,7 @@ void MainWindow::RunPower(int action, bool bootOptions)
 {
     if (PlvPower::NeedsConfirmation(action)) {
         const std::wstring question = PlvLang::Translate(PlvPower::ConfirmText(action).c_str());
-        if (MessageBoxW(hwnd, question.c_str(), PlvApp::ProductName, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
-            IDYES)
+        if (PlvMainSeams::Box(hwnd, question, PlvApp::ProductName, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return;
     }
     (void)DoPowerAction(action, bootOptions, false);
@@ -24,7 +24,7 @@ void MainWindow::RunPower(int action, bool bootOptions)
 void MainWindow::RunPowerForced(int action, bool bootOptions)
 {
     const std::wstring warning = PlvPower::OthersSignedInWarning(action, PlvPower::OtherSignedInUsers());
-    if (MessageBoxW(hwnd, warning.c_str(), PlvApp::ProductName, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES)
+    if (PlvMainSeams::Box(hwnd, warning, PlvApp::ProductName, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES)
         (void)DoPowerAction(action, bootOptions, true);
 }
 
@@ -44,7 +44,7 @@ bool MainWindow::DoPowerAction(int action, bool bootOptions, bool forced)
     if (forced || !PlvPower::OthersBlockedShutdown(action, error)) {
         const std::wstring name = PlvLang::Translate(PlvPower::ActionName(action).c_str());
         const std::wstring text = PlvLang::Format(L"Windows did not %1: %2.", name, PlvApp::ErrorText(error));
-        MessageBoxW(hwnd, text.c_str(), PlvApp::ProductName, MB_OK | MB_ICONWARNING);
+        PlvMainSeams::Box(hwnd, text, PlvApp::ProductName, MB_OK | MB_ICONWARNING);
     } else {
         PostMessageW(hwnd, MsgRunPowerForced, static_cast<WPARAM>(action), bootOptions ? 1 : 0);
     }
@@ -74,7 +74,7 @@ void MainWindow::FooterButtonMenu(int index, POINT screenPoint)
     SetHover(0, -1);
     InvalidateRect(hwnd, nullptr, FALSE);
     if (command == 1) {
-        if (PlvPower::TimerDialog(hwnd, action == PlvPower::ActionLock,
+        if (PlvMainSeams::TimerDialog(hwnd, action == PlvPower::ActionLock,
                                   action == PlvPower::ActionLock ? 0 : action))
             PlvSchedule::RefreshTaskList();
     } else if (command == 2) {
@@ -97,7 +97,7 @@ bool MainWindow::FooterRightClick(POINT point)
     if (hit == HitPowerButton || (hit == HitLockButton && lockAvailable)) {
         const bool lock = hit == HitLockButton;
         PlvList::CancelAll();
-        if (PlvPower::TimerDialog(hwnd, lock, lock ? 0 : PlvPower::ActionShutDown))
+        if (PlvMainSeams::TimerDialog(hwnd, lock, lock ? 0 : PlvPower::ActionShutDown))
             PlvSchedule::RefreshTaskList();
         return true;
     }

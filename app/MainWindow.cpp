@@ -11,6 +11,7 @@
 #include "appearance/Backgrounds.h"
 #include "integration/Hotkeys.h"
 #include "launch/Launch.h"
+#include "listview/DragDrop.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
 #include "widgets/Panes.h"
@@ -19,6 +20,11 @@
 #include <wtsapi32.h>
 
 namespace {
+
+bool StripDropCallback(void* window, int code, POINTL point, const std::vector<CollectionSource>& sources)
+{
+    return PlvTabs::OnStripDrop(static_cast<MainWindow*>(window), code, POINT{point.x, point.y}, sources);
+}
 
 int ScaleUserSize(bool have, unsigned value, int dpi)
 {
@@ -161,7 +167,10 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     }
 
     ApplyLayout();
-    // The window becomes a drop target for the bottom panel here once that panel exists.
+    // Files dragged in from the shell onto the bottom panel; without the target the panel only
+    // misses those drops.
+    if (!PlvDragDrop::RegisterStripTarget(hwnd, StripDropCallback, this))
+        PlvLog::Print("menu", "the bottom panel takes no dropped files (no drop target)");
 
     if (floating) {
         FollowStartButton();

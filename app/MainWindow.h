@@ -95,6 +95,24 @@ public:
     void RefreshLockAvailable();
     // The menu or window of a title-band control; the Settings label opens the settings window.
     void OpenBandMenu(int kind);
+    // The pop-up menu of a title-band control (13 File, 16 the add button, 18 Power, any other
+    // kind but 11 Help); null for the Settings label (11) or when Windows gives no menu.
+    static HMENU BuildMenu(int kind);
+    // Runs a command of the title band's menus (ids in BandMenus.h); unknown ids do nothing.
+    // shift matters only for the power actions (Restart: to the start-up options).
+    void OnCommand(int id, bool shift);
+    // WM_MENUSELECT and WM_EXITMENULOOP: the tip beside the open Power menu's Restart item.
+    void OnMenuSelect(HMENU menu, UINT itemId, UINT flags);
+    // Where that tip goes for the item's screen rectangle and the work area of its monitor.
+    static POINT RestartTipPlace(const RECT& item, const RECT& work, int tipWidth, int dpi);
+    // Windows' account settings for the user tile; false after telling the user why not.
+    bool OpenAccountSettings();
+    // The About box's text: the release line, a blank line and the maker's contact lines.
+    static std::wstring AboutText();
+    // The settings file: exported to a file the user picks, or restored from one by merging or
+    // overwriting, the program restarting after a restore.
+    void ExportSettings();
+    void RestoreSettings(bool merge);
     // Runs the settings window (page 1: the focus on the Widgets background box) and refreshes
     // what it changed.
     void OpenSettings(int page);
@@ -176,6 +194,12 @@ public:
     int openMenuKind = 0;
     int hoverIndex = -1;
     int menuFooterIndex = -1;
+    // The power action (1-9) whose Power menu item was released with the right button; its
+    // timer dialog opens once the menu has closed. 0: none.
+    int timerPick = 0;
+    // The Power menu while it is open, and the tip kept beside its Restart item.
+    HMENU powerMenu = nullptr;
+    HWND powerMenuTip = nullptr;
     bool fitPending = false;
     bool trackingMouse = false;
     bool moving = false;

@@ -91,10 +91,16 @@ bool MainWindow::ClickControl(int kind, int index)
         return true;
     }
     case HitSettings:
+    case HitHelp:
+    case HitFile:
+    case HitAddButton:
+    case HitPowerButton:
         OpenBandMenu(kind);
         return true;
+    case HitUserTile:
+        (void)OpenAccountSettings(); // a failure has told the user
+        return true;
     default:
-        // The menus, the bottom panel and the account settings run here once their parts exist.
         return false;
     }
 }

@@ -8,6 +8,7 @@
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "launch/Launch.h"
+#include "listview/DragDrop.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/RecycleBinWatch.h"
@@ -291,6 +292,24 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (lParam && OnSearchCommand(LOWORD(wParam), HIWORD(wParam)))
             return 0;
+        OnCommand(LOWORD(wParam), false);
+        return 0;
+    case WM_MENUSELECT:
+        OnMenuSelect(reinterpret_cast<HMENU>(lParam), LOWORD(wParam), HIWORD(wParam));
+        break;
+    case WM_EXITMENULOOP:
+        OnMenuSelect(nullptr, 0, 0xFFFF);
+        break;
+    case WM_MENURBUTTONUP:
+        // A right-button release on a power action picks its timer instead; the dialog opens
+        // once the menu has closed.
+        if (powerMenu && reinterpret_cast<HMENU>(lParam) == powerMenu) {
+            const UINT id = GetMenuItemID(powerMenu, static_cast<int>(wParam));
+            if (id >= 401 && id <= 409) {
+                timerPick = static_cast<int>(id) - 400;
+                EndMenu();
+            }
+        }
         break;
     case WM_DRAWITEM:
         if (lParam && searchBox.DrawModeItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))
@@ -412,6 +431,8 @@ void MainWindow::Destroyed()
         PlvHook::Disconnect();
         PlvLog::Print("menu", "window closed");
     }
+    // A window that never became a target gives an error here that changes nothing.
+    (void)PlvDragDrop::Revoke(hwnd);
     WTSUnRegisterSessionNotification(hwnd);
     PlvHotkeys::DestroyHotkeyWindow();
     PlvHotkeys::SetMainWindow(nullptr);

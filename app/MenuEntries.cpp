@@ -82,6 +82,11 @@ bool Fill(HMENU menu, const std::vector<Entry>& entries)
 
 } // namespace
 
+bool Append(HMENU menu, const std::vector<Entry>& entries)
+{
+    return menu && Fill(menu, entries);
+}
+
 HMENU Build(const std::vector<Entry>& entries)
 {
     HMENU menu = CreatePopupMenu();

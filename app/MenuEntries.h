@@ -29,5 +29,7 @@ std::vector<UINT> Ids(const std::vector<Entry>& entries);
 
 // A pop-up menu with the entries; null when Windows gives none.
 HMENU Build(const std::vector<Entry>& entries);
+// The entries added at the end of a menu that exists; false when Windows refused one.
+[[nodiscard]] bool Append(HMENU menu, const std::vector<Entry>& entries);
 
 } // namespace PlvMenu

@@ -89,6 +89,11 @@ int LeftWidth(Args& args);
 int Layout(Args& args);
 int Hit(Args& args);
 int Split(Args& args);
+// MenuCommands.cpp.
+int Menu(Args& args);
+int About(Args& args);
+// A menu's items and, after each submenu's line, its items labelled "prefix" + position + ".".
+void PrintMenu(HMENU menu, const std::string& prefix);
 // The whole layout, one key=value line per rectangle.
 void PrintLayout(const MainLayout& layout);
 // BottomCommands.cpp.
@@ -139,6 +144,7 @@ int VScroll(Args& args);
 int FitSize(Args& args);
 int Shorten(Args& args);
 int Icon(Args& args);
+int DragOut(Args& args);
 // DefaultsCommands.cpp.
 int Defaults(Args& args);
 int Default(Args& args);

@@ -1,6 +1,6 @@
 // The item list commands of -test: the programs list's columns, Scroll Vertically and Lock Width
 // at work, where a cascading pop-up opens and how its rows are gridded, and the size a first
-// start chooses for the window.
+// start chooses for the window, and what dragging a path out of the menu offers.
 #include "diagnostics/Commands.h"
 
 #include "app/Com.h"
@@ -9,6 +9,7 @@
 #include "app/Screen.h"
 #include "programs/ListSettings.h"
 #include "widgets/WidgetList.h"
+#include "listview/DragDrop.h"
 #include "listview/Layout.h"
 #include "listview/Icons.h"
 #include "listview/Metrics.h"
@@ -313,6 +314,24 @@ int Icon(Args& args)
             DestroyIcon(pick.icon);
     }
     return 0;
+}
+
+int DragOut(Args& args)
+{
+    if (args.size() != 1)
+        return Usage();
+    const std::wstring path = args[0];
+    DWORD effects = 0;
+    bool dataObject = false;
+    {
+        PlvApp::ComScope com;
+        effects = PlvDragDrop::EffectsForPath(path, false);
+        dataObject = PlvDragDrop::CanDragOut(path);
+    }
+    const bool copy = (effects & DROPEFFECT_COPY) != 0, link = (effects & DROPEFFECT_LINK) != 0;
+    Print("effects=%s%s%s dataobject=%d path=%s", copy ? "copy" : "", copy ? "," : "", link ? "link" : "",
+          dataObject ? 1 : 0, Ascii(path).c_str());
+    return dataObject ? 0 : 1;
 }
 
 } // namespace PlvTest

@@ -51,8 +51,6 @@ bool StoreTaskMarkers(std::vector<std::wstring>* posted)
     return true;
 }
 
-void ScheduleDialog(HWND, const std::wstring&, const std::wstring&) {}
-
 void SetTaskListWindow(HWND window) { taskListWindow = window; }
 
 void SetMarkerReaderForTests(std::function<std::vector<std::wstring>(std::wstring& error)> reader)

@@ -146,8 +146,58 @@ bool HasTask(const ListItem& entry);
 // de-duplicates them; true when they replaced a different snapshot.
 bool StoreTaskMarkers(std::vector<std::wstring>* posted);
 
-// The schedule dialog of a program is not built yet: it is cancelled at once.
-void ScheduleDialog(HWND owner, const std::wstring& name, const std::wstring& target);
+// One run of the schedule dialog, on the stack of ScheduleDialog.
+struct ScheduleDialogState {
+    std::wstring itemName;
+    std::wstring caption;
+    std::wstring itemPath;     // read for the command, and the task's marker
+    TaskCommand command;
+    TaskSpec spec;             // the remembered choices
+    int32_t kindRadio = 0;     // 0 weekly, 1 monthly, 2 every N days, 4 every N minutes
+    bool runOnce = false;
+    std::wstring minuteStart;  // the every-N-minutes start, "HH:MM"
+    wchar_t passwordChar = L'*';
+    bool created = false;
+    HWND balloon = nullptr;    // the Run-as box's warning, when the box cannot show its own
+};
+
+// The modal dialog that makes a task of the program's folder for the item; true when a task was
+// made. The callers refresh the task snapshot afterwards, whatever the result.
+bool ScheduleDialog(HWND owner, const std::wstring& name, const std::wstring& path);
+// The remembered choices of Software\TAVIK\Pilvandor\Schedule; an absent value, one of another
+// type or out of range leaves the state as it is.
+void LoadScheduleChoices(ScheduleDialogState& state);
+// Writes the ten remembered values from the dialog's controls and the spec of the task just made.
+// Never the password.
+void SaveScheduleChoices(HWND dialog, const TaskSpec& spec);
+std::vector<WORD> ScheduleTemplate(const std::wstring& caption);
+INT_PTR CALLBACK ScheduleDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void InitScheduleDialog(HWND dialog, ScheduleDialogState& state);
+void UpdateKindControls(HWND dialog);
+void UpdateCredentials(HWND dialog);
+void UpdateTaskNameLine(HWND dialog, const ScheduleDialogState& state);
+// Shows today at "HH:MM" (seconds and milliseconds 0), or now when the text is no such time.
+void SetPickerTime(HWND picker, const std::wstring& time);
+// Asks the directory object picker for one account; false when none was chosen or it failed.
+bool PickAccount(HWND owner, std::wstring& account);
+// The Run-as text of a picked account: "WinNT://DOMAIN/NAME" gives DOMAIN\NAME (a path of
+// domain, computer and account gives COMPUTER\NAME); another path gives the name.
+std::wstring AccountFromPick(const std::wstring& adsPath, const std::wstring& name);
+// Seam of the tests: the account picker. Empty puts back the object picker.
+void SetAccountPickerForTests(std::function<bool(HWND owner, std::wstring& account)> picker);
+// Builds the spec from the controls and makes the task, asking before replacing one; false keeps
+// the dialog open (a warning or an error was shown, or replacing was declined).
+bool CreateFromDialog(HWND dialog, ScheduleDialogState& state);
+
+// Overwrites the password's characters with zeros, keeping its length.
+void WipePassword(TaskSpec& spec);
+enum class Attempt { Created, Declined, Failed };
+// Makes the task in at most two attempts: each asks replace(name) first when a task of the name
+// exists (No ends with Declined); a second attempt follows only when the first found the task
+// come into being meanwhile. The spec's password is wiped whatever the outcome; error is set for
+// Failed.
+Attempt CreateInAttempts(const std::wstring& name, TaskSpec& spec,
+                         const std::function<bool(const std::wstring&)>& replace, std::wstring& error);
 
 // The Programs list window that receives the snapshot (null until the lists exist).
 void SetTaskListWindow(HWND window);

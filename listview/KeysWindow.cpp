@@ -1,9 +1,11 @@
 // The keys of the lists over the list windows themselves.
 #include "listview/Keys.h"
 
+#include "launch/ItemMenu.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
+#include "panels/LeftPanel.h"
 
 namespace PlvList {
 
@@ -41,10 +43,11 @@ void BindWindowKeyLists()
     };
     l.defaultTarget = [](const ListView& list, const ListItem& item) { return DefaultTargetShown(list, item); };
     l.activateRow = [](ListView& list, int row, bool keepOpen) { ActivateRow(list, row, keepOpen); };
-    // The list window opens the menu of its keyboard row for a context menu from the keyboard.
-    l.rowMenu = [](ListView& list, int, POINT) {
-        if (list.hwnd)
-            SendMessageW(list.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.hwnd), MAKELPARAM(-1, -1));
+    l.rowMenu = [](ListView& list, int row, POINT point) {
+        if (&list == &ItemsView)
+            PlvLeftPanel::RowMenu(row, point);
+        else
+            ProgramsViewImpl::ShowItemMenu(list, row, point);
     };
     l.toScreen = [](const ListView& list, POINT point) {
         if (list.hwnd)

@@ -8,6 +8,8 @@
 
 #include "app/Log.h"
 #include "launch/Launch.h"
+#include "listview/Accessible.h"
+#include "listview/DragDrop.h"
 #include "listview/FolderRows.h"
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
@@ -22,6 +24,7 @@
 #include "listview/Scroll.h"
 #include "panels/GroupPick.h"
 #include "panels/LeftPanel.h"
+#include "programs/FileDrop.h"
 #include "programs/GroupDrag.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
@@ -190,7 +193,10 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
     Initialise(MainView, false, false, false);
     if (!CreateList(MainView, WS_VISIBLE | WS_HSCROLL))
         return false;
-    // The programs list becomes a drop target here by its own part once it exists.
+    // Without the target the list only misses files dragged in from the shell.
+    if (!PlvDragDrop::RegisterListTarget(MainView.hwnd, PlaceForDrop, [](int code) { (void)ReportCollectionDrop(code); },
+                                         PlvArrange::OnFilesDropped))
+        PlvLog::Print("menu", "lists: the programs list takes no dropped files (no drop target)");
     LayoutColumns(MainView);
     PlvSchedule::SetTaskListWindow(MainView.hwnd);
     PlvSchedule::RefreshTaskList();
@@ -250,7 +256,9 @@ void DestroyLists()
         UnhookWindowsHookEx(PopupHook);
         PopupHook = nullptr;
     }
-    // The programs list's drop target is revoked here once it has one.
+    // A list that never became a target gives an error here that changes nothing.
+    if (MainView.hwnd)
+        (void)PlvDragDrop::Revoke(MainView.hwnd);
 
     StopWatcher();
     PlvPayloads::Purge(MainView.hwnd, MsgProgramsScanned);
@@ -337,7 +345,7 @@ void SetFocusRow(ListView* list, int row)
     }
     KeyboardList = list;
     list->keyboardRow = row;
-    // Accessibility learns the row here with its part.
+    NotifyFocus(*list, row);
     StartNameScroll(*list, row);
     if (list == &ItemsView || list == &FoldersView) {
         ListView& other = list == &ItemsView ? FoldersView : ItemsView;

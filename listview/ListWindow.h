@@ -31,6 +31,8 @@ inline constexpr UINT MsgProgramIcons = WM_APP + 0x12;
 inline constexpr UINT MsgLeftPanelChanged = WM_APP + 0x16;
 inline constexpr UINT MsgListClicked = WM_APP + 0x17;
 inline constexpr UINT MsgListsChanged = WM_APP + 0x18;
+// The main window's Undo Last Move, which knows every store that keeps an undo.
+inline constexpr UINT MsgUndoLastMove = WM_APP + 0x1B;
 // wParam: the recent programs' right column width before one of their settings changed.
 inline constexpr UINT MsgRecentPlaceChanged = WM_APP + 0x1C;
 

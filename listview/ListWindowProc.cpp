@@ -4,6 +4,7 @@
 #include "app/lang/Lang.h"
 #include "integration/Schedule.h"
 #include "launch/ItemMenu.h"
+#include "listview/Accessible.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
@@ -369,7 +370,8 @@ bool HasItemMenu(const ListView& list)
 
 void OnContextMenu(ListView& list, LPARAM lParam)
 {
-    if (!HasItemMenu(list))
+    const bool leftPanel = &list == &ItemsView;
+    if (!leftPanel && !HasItemMenu(list))
         return;
     POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     int row = -1;
@@ -386,12 +388,19 @@ void OnContextMenu(ListView& list, LPARAM lParam)
         ScreenToClient(list.hwnd, &client);
         row = HitTest(list, client.x, client.y);
         if (!IsValidRow(list, row)) {
-            if (&list == &RecentView)
+            if (leftPanel)
+                PlvLeftPanel::IconViewMenu(point);
+            else if (&list == &RecentView)
                 ProgramsViewImpl::RecentPanelMenu(point);
+            else if (&list == &MainView)
+                PlvLeftPanel::ArrangeMenu(list.hwnd, point);
             return;
         }
     }
-    ProgramsViewImpl::ShowItemMenu(list, row, point);
+    if (leftPanel)
+        PlvLeftPanel::RowMenu(row, point);
+    else
+        ProgramsViewImpl::ShowItemMenu(list, row, point);
 }
 
 } // namespace
@@ -517,7 +526,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
     ListView* list = reinterpret_cast<ListView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 
-    // Accessibility answers WM_GETOBJECT here with its part.
+    if (message == WM_GETOBJECT && static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT)
+        return OnGetObject(window, wParam);
     if (message == MsgDefaultAction) {
         if (list)
             DefaultAction(*list, static_cast<int>(wParam));

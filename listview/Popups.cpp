@@ -6,6 +6,8 @@
 #include "appearance/Sizes.h"
 #include "integration/ClockMark.h"
 #include "integration/Schedule.h"
+#include "listview/Accessible.h"
+#include "listview/DragDrop.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
@@ -359,7 +361,8 @@ void SetHover(ListView& list, int row, bool byMouse)
         StartNameScroll(list, row);
     else
         StopNameScrollIn(list);
-    // Accessibility hears of a keyboard hover here with its part.
+    if (!byMouse)
+        NotifyFocus(list, row);
     if ((&list == &FoldersView || &list == &RecentView || &list == &ItemsView) && ListTooltip())
         SendMessageW(ListTooltip(), TTM_POP, 0, 0);
     Invalidate(list);
@@ -478,6 +481,19 @@ bool CancelOneLevel()
     }
     // An open folder view is left here with its part.
     return false;
+}
+
+void DragOutUnhooked(const std::wstring& path, bool rightButton)
+{
+    // The shell's drag loop feeds the hook every move and release: with it set, the pop-ups would
+    // take the drag for a click outside them and close.
+    if (PopupHook) {
+        UnhookWindowsHookEx(PopupHook);
+        PopupHook = nullptr;
+    }
+    (void)PlvDragDrop::DragOut(MainWindowHandle(), path, nullptr, rightButton);
+    if (!PopupStack.empty() && !PopupsHidden && !PopupHook)
+        PopupHook = SetWindowsHookExW(WH_MOUSE, PopupMouseHook, nullptr, GetCurrentThreadId());
 }
 
 } // namespace PlvList

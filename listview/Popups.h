@@ -40,6 +40,9 @@ void RememberOpenPath();
 void ReopenPath();
 bool CancelAll();
 bool CancelOneLevel();
+// The shell drag of a path out of the program, with the pop-ups' mouse hook off for its modal
+// loop and set again afterwards while pop-ups are open and shown.
+void DragOutUnhooked(const std::wstring& path, bool rightButton);
 
 // The width of a pop-up's columns from its widest text.
 int PopupColumnWidth(int textWidth, int iconSize, int workWidth, bool shortenNames, int dpi);

@@ -138,6 +138,16 @@ int32_t RowItemCount()
     return rowItemCount;
 }
 
+void ReportFailure(const wchar_t* text)
+{
+    Fail(text);
+}
+
+bool CommitRows(const std::vector<Row>& rows, int32_t scrollSlot)
+{
+    return Commit(rows, nullptr, scrollSlot);
+}
+
 int32_t RowIconIndex(const Row& row)
 {
     if (!PlvLeftUser::IsFileOrFolder(row))
@@ -396,12 +406,6 @@ void DrawIconAt(HDC dc, int iconIndex, int x, int y, int size)
         return;
     if (HICON icon = PlvList::CachedIcon(iconIndex, size))
         DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
-}
-
-BottomEntryOutcome ShowBottomEntryMenu(HWND, const Row&, POINT)
-{
-    // The left panel's item menu does not offer its bottom panel form yet.
-    return {};
 }
 
 void OpenRow(const Row& row, bool keepOpen)

@@ -2,12 +2,16 @@
 // The left panel list ("Your Items"): the user's rows as list items fitted to the window's
 // height, and every edit of the rows that the user makes through the list. Each edit writes the
 // rows at once, rebuilds the list and tells the main window. UI thread only.
+#include "app/MenuEntries.h"
+#include "launch/ItemMenu.h"
 #include "panels/Collections.h"
 #include "panels/LeftUser.h"
+#include "programs/CustomDialogs.h"
 #include "programs/ListItem.h"
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,14 +63,107 @@ void RemoveWindowsFolder(const std::wstring& id);
 void DrawIconAt(HDC dc, int iconIndex, int x, int y, int size);
 void OpenRow(const PlvLeftUser::Row& row, bool keepOpen);
 
-// The item menu of a bottom panel file or folder entry: it runs the row's own actions itself and
-// hands back what the bottom panel is to do with the entry.
-struct BottomEntryOutcome {
+// ---- Menus ----------------------------------------------------------------------------------
+
+// Menu ids of the left panel's menus (the run-as, app and properties ids are the item menu's).
+enum MenuId : UINT {
+    IdRemove = 2,
+    IdRename = 3,
+    IdRemoveSpace = 6,
+    IdAddFile = 7,
+    IdAddFolder = 8,
+    IdNewLine = 9,
+    IdUndo = 10,
+    IdLock = 11,
+    IdAddToCollection = 12,
+    IdProperties = 25,
+    IdSchedule = 26,
+    IdIconView = 32,
+    IdLineAbove = 43,
+    IdLineBelow = 44,
+    IdEditCollection = 47,
+    IdDeleteCollection = 48,
+    IdMoveToOtherPanel = 49,
+    IdNewCollection = 50,
+    IdBottomIconView = 51,
+};
+
+// What the item entries of one file or folder row offer, taken before its menu shows.
+struct RowActs {
+    bool valid = false; // a file or folder row
+    std::wstring name;
+    std::wstring path;
+    bool isFolder = false;
+    bool ownName = false; // the name is not the one the path gives
+    std::vector<CollectionSource> collectionContent;
+    ProgramsViewImpl::ItemActs itemActs;
+    ProgramsViewImpl::AppActs appActs;
+    std::wstring schedulePath; // files only
+};
+// Fills the record for a file or folder row; any other row leaves it invalid.
+RowActs MakeRowActs(const PlvLeftUser::Row& row);
+
+// The entries a file or folder row shares with a bottom panel entry, in the wording of the panel.
+void AppendItemEntries(std::vector<PlvMenu::Entry>& menu, const RowActs& acts, bool withLines, bool forBottom);
+// "&Undo Last Move" (greyed without anything to undo) and "Lock &Arrangement".
+void AppendArrangeEntries(std::vector<PlvMenu::Entry>& menu);
+// 10 and 11; false for any other id.
+bool RunArrangeCommand(UINT id);
+// The row's own commands that need no slot; false for an id that is none of them.
+bool RunItemCommand(UINT id, const RowActs& acts);
+
+// The menu of the row at a position of the list, an empty slot included.
+void RowMenu(int position, POINT screen);
+// The list's free area: "&Icon View" alone.
+void IconViewMenu(POINT screen);
+// The programs list's free area: the arrange entries alone.
+void ArrangeMenu(HWND owner, POINT screen);
+void ToggleIconView();
+
+// The item menu of a bottom panel file or folder entry, for a copy of its row: it runs the
+// row's own actions itself and hands back what the bottom panel is to do with the entry.
+struct EntryMenuChoice {
     enum Kind { None, Remove, Rename, SeparatorBefore, SeparatorAfter, MoveToLeftPanel, IconView };
-    Kind kind = None;
+    int32_t kind = None;
     std::wstring newName; // Rename
 };
-BottomEntryOutcome ShowBottomEntryMenu(HWND owner, const PlvLeftUser::Row& row, POINT screen);
+using BottomEntryOutcome = EntryMenuChoice;
+EntryMenuChoice ShowBottomEntryMenu(const PlvLeftUser::Row& row, POINT screen, bool withLines);
+EntryMenuChoice BottomEntryMenu(const PlvLeftUser::Row& row, POINT screen, bool withLines);
+
+// The main window's add commands: 3 a file, 4 a folder, 2 a separator line, 5 a new collection,
+// each into the last free shown slot.
+void AddFromMainMenu(int command);
+// 2 a line, 3 a file, 4 a folder (both through the picker) into the slot; below 0: the last free
+// shown slot.
+void AddRowAt(int kind, int32_t slot);
+void NewCollectionAt(int32_t slot);
+// 47 edit, 48 delete (collection rows), 49 move to the bottom panel, for a stored row with a target.
+void CollectionRowCommand(UINT id, int32_t slot);
+void RenameRowDialog(int32_t slot);
+void RowProperties(int32_t slot);
+// The new name the properties dialog gave a bottom panel entry; empty for none.
+std::wstring EntryProperties(const PlvLeftUser::Row& row);
+
+// The dialogs the commands open; a test puts its own in place (null members: the real ones).
+struct MenuDialogs {
+    // True with the name typed when confirmed.
+    std::function<bool(const wchar_t* title, const std::wstring& current, const std::wstring& original,
+                       std::wstring& newName)>
+        rename;
+    std::function<bool(bool folder, std::wstring& path)> pickPath;
+    // The collection editor for an id (empty: a new one); true with the saved id when saved.
+    std::function<bool(const std::wstring& id, std::wstring& savedId)> editCollection;
+    // The properties dialog: 1 OK, 2 Windows' properties, 0 cancelled.
+    std::function<int(PlvCustom::EntryProperties& entry)> properties;
+};
+void SetMenuDialogs(MenuDialogs dialogs);
+
+// The edit sequence for rows made outside the edits above, the undo dropped; false (after the
+// failure box) when refused.
+bool CommitRows(const std::vector<PlvLeftUser::Row>& rows, int32_t scrollSlot);
+// The failure box of the panel (or the test's seam).
+void ReportFailure(const wchar_t* text);
 
 // The number of positions that show a stored row (the rest are empty slots).
 int32_t RowItemCount();

@@ -21,6 +21,7 @@ inline constexpr DWORD EditStyle = 0x00810080;
 // The subclass ids of the two F5 handlers.
 inline constexpr UINT_PTR F5ComboSubclassId = 71;
 inline constexpr UINT_PTR F5SubclassId = 73;
+inline constexpr UINT_PTR F5ButtonSubclassId = 75;
 
 // Appends every character of the text and then one 0 word.
 void AppendText(std::vector<WORD>& t, const wchar_t* text);
@@ -55,9 +56,15 @@ void EnableOkForText(HWND dialog);
 LRESULT CALLBACK F5PressesOkCombo(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                   DWORD_PTR data);
 LRESULT CALLBACK F5PressesOk(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
-// Install them on the dialog and every descendant window.
+// The form for a dialog whose F5 button is not OK: a first F5 clicks the button when it is
+// enabled and visible, and every F5 is swallowed; reference data = the button.
+LRESULT CALLBACK F5PressesButton(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR data);
+// Install them on the dialog and every descendant window (the button form: nothing when the
+// dialog has no such button).
 void SubclassForF5Combo(HWND dialog);
 void SubclassForF5(HWND dialog);
+void SubclassForF5(HWND dialog, int button);
 
 // Width in pixels of the text as the control shows it (accelerator marks taken out, in the
 // control's font; the dialog's when the control is missing) plus the padding; 0 without a

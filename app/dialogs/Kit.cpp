@@ -142,20 +142,20 @@ bool PressOkForF5(HWND dialog, LPARAM lParam, bool closeCombo)
     return true;
 }
 
-void SubclassTree(HWND dialog, SUBCLASSPROC procedure, UINT_PTR id)
+void SubclassTree(HWND dialog, SUBCLASSPROC procedure, UINT_PTR id, DWORD_PTR data)
 {
     struct Install {
         SUBCLASSPROC procedure;
         UINT_PTR id;
-        HWND dialog;
-    } install = {procedure, id, dialog};
-    SetWindowSubclass(dialog, procedure, id, reinterpret_cast<DWORD_PTR>(dialog));
+        DWORD_PTR data;
+    } install = {procedure, id, data};
+    SetWindowSubclass(dialog, procedure, id, data);
     // EnumChildWindows reaches every descendant, a combo box's own edit field included.
     EnumChildWindows(
         dialog,
         [](HWND child, LPARAM data) -> BOOL {
             auto* in = reinterpret_cast<Install*>(data);
-            SetWindowSubclass(child, in->procedure, in->id, reinterpret_cast<DWORD_PTR>(in->dialog));
+            SetWindowSubclass(child, in->procedure, in->id, in->data);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&install));
@@ -184,14 +184,35 @@ LRESULT CALLBACK F5PressesOk(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
+LRESULT CALLBACK F5PressesButton(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    if (message == WM_KEYDOWN && wParam == VK_F5) {
+        auto button = reinterpret_cast<HWND>(data);
+        if (!(lParam & (1 << 30)) && IsWindow(button) && IsWindowEnabled(button) && IsWindowVisible(button))
+            SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, F5PressesButton, F5ButtonSubclassId);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 void SubclassForF5Combo(HWND dialog)
 {
-    SubclassTree(dialog, F5PressesOkCombo, F5ComboSubclassId);
+    SubclassTree(dialog, F5PressesOkCombo, F5ComboSubclassId, reinterpret_cast<DWORD_PTR>(dialog));
 }
 
 void SubclassForF5(HWND dialog)
 {
-    SubclassTree(dialog, F5PressesOk, F5SubclassId);
+    SubclassTree(dialog, F5PressesOk, F5SubclassId, reinterpret_cast<DWORD_PTR>(dialog));
+}
+
+void SubclassForF5(HWND dialog, int button)
+{
+    HWND control = GetDlgItem(dialog, button);
+    if (control)
+        SubclassTree(dialog, F5PressesButton, F5ButtonSubclassId, reinterpret_cast<DWORD_PTR>(control));
 }
 
 int LabelWidth(HWND dialog, int id, const wchar_t* text, int padding)

@@ -216,6 +216,41 @@ TEST_F(KitDialog, F5PressesOkOnceAndHeldF5PassesOn)
     RemoveWindowSubclass(edit, KeyRecorder, 999);
 }
 
+TEST_F(KitDialog, F5InTheButtonFormClicksAUsableButtonAndSwallowsEveryF5)
+{
+    ASSERT_TRUE(Open());
+    HWND edit = GetDlgItem(dialog_, 100);
+    HWND button = GetDlgItem(dialog_, IDOK);
+    int passedOn = 0;
+    ASSERT_TRUE(SetWindowSubclass(edit, KeyRecorder, 999, reinterpret_cast<DWORD_PTR>(&passedOn)));
+    PlvDialogs::SubclassForF5(dialog_, IDOK);
+    const LPARAM first = 0x003F0001, held = first | (1 << 30);
+    struct Case {
+        const char* what;
+        HWND target;
+        LPARAM key;
+        bool enabled, visible;
+        int presses;
+    };
+    const Case cases[] = {
+        {"first press", edit, first, true, true, 1},
+        {"held", edit, held, true, true, 1},
+        {"on the dialog itself", dialog_, first, true, true, 2},
+        {"on another button", GetDlgItem(dialog_, 110), first, true, true, 3},
+        {"disabled", edit, first, false, true, 3},
+        {"hidden", edit, first, true, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnableWindow(button, c.enabled);
+        ShowWindow(button, c.visible ? SW_SHOW : SW_HIDE);
+        EXPECT_EQ(SendMessageW(c.target, WM_KEYDOWN, VK_F5, c.key), 0);
+        EXPECT_EQ(okPresses_, c.presses);
+    }
+    EXPECT_EQ(passedOn, 0);
+    RemoveWindowSubclass(edit, KeyRecorder, 999);
+}
+
 TEST_F(KitDialog, F5InTheComboFormClosesTheListFirstAndSwallowsHeldKeys)
 {
     ASSERT_TRUE(Open(L"COMBOBOX", 0x00210042));

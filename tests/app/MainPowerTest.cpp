@@ -261,28 +261,32 @@ TEST_F(MainPower, ASetTimerMarksItsButton)
     HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
     ReleaseDC(nullptr, screen);
     HGDIOBJ old = SelectObject(dc, bitmap);
-    const MainLayout layout = window_->GetLayout();
-    const int dpi = static_cast<int>(GetDpiForWindow(window_->hwnd));
-    const int size = MulDiv(12, dpi, 96);
-    auto shapeOf = [&](const RECT& button) {
-        return PlvSchedule::ClockMarkAt(button.right - size - 2, button.bottom - size / 2 - 2, dpi);
-    };
     const COLORREF accent = PlvTheme::WindowPalette().Accent;
-    auto marked = [&](const RECT& button) {
-        const PlvSchedule::ClockMarkShape clock = shapeOf(button);
-        return GetPixel(dc, clock.box.left, clock.centre.y) == accent &&
-               GetPixel(dc, clock.hourEnd.x - 1, clock.hourEnd.y) == accent;
-    };
+    const int windowDpi = window_->dpi;
+    // Wine keeps every window at 96 DPI: the larger one is the window's own value, as after a DPI change.
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        window_->dpi = dpi;
+        const MainLayout layout = window_->GetLayout();
+        const int size = MulDiv(12, dpi, 96);
+        auto marked = [&](const RECT& button) {
+            const PlvSchedule::ClockMarkShape clock =
+                PlvSchedule::ClockMarkAt(button.right - size - 2, button.bottom - size / 2 - 2, dpi);
+            return GetPixel(dc, clock.box.left, clock.centre.y) == accent &&
+                   GetPixel(dc, clock.hourEnd.x - 1, clock.hourEnd.y) == accent;
+        };
 
-    ASSERT_TRUE(PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{L"plv-timer:lock"}));
-    window_->Paint(dc);
-    EXPECT_TRUE(marked(layout.LockButton));
-    EXPECT_FALSE(marked(layout.PowerButton));
+        ASSERT_TRUE(PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{L"plv-timer:lock"}));
+        window_->Paint(dc);
+        EXPECT_TRUE(marked(layout.LockButton));
+        EXPECT_FALSE(marked(layout.PowerButton));
 
-    ASSERT_TRUE(PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{L"plv-timer:shutdown"}));
-    window_->Paint(dc);
-    EXPECT_FALSE(marked(layout.LockButton));
-    EXPECT_TRUE(marked(layout.PowerButton));
+        ASSERT_TRUE(PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{L"plv-timer:shutdown"}));
+        window_->Paint(dc);
+        EXPECT_FALSE(marked(layout.LockButton));
+        EXPECT_TRUE(marked(layout.PowerButton));
+    }
+    window_->dpi = windowDpi;
 
     PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{});
     SelectObject(dc, old);

@@ -1,6 +1,8 @@
 #include "tests/programs/StartMenuFixture.h"
 
 #include "programs/Arrange.h"
+#include "programs/ArrangeStore.h"
+#include "programs/Arrangements.h"
 #include "programs/Custom.h"
 #include "programs/ListSettings.h"
 
@@ -216,10 +218,101 @@ TEST_F(ArrangeCommands, OrderMovesRowsAndResets)
     EXPECT_EQ(RunTest(L"order reset", 0), (Strings{"reset=1"}));
     EXPECT_EQ(RunTest(L"order reset", 0), (Strings{"reset=1"})) << "no value";
     EXPECT_EQ(RunTest(L"order rows Gone", 1), (Strings{"list=Gone found=0"}));
-    EXPECT_EQ(RunTest(L"order natural", 1), (Strings{"natural=0"}));
-    EXPECT_EQ(RunTest(L"order restore 1", 1), (Strings{"restore=0"}));
     EXPECT_TRUE(RunTest(L"order saves", 0).empty());
+    EXPECT_EQ(RunTest(L"order restore 1", 1), (Strings{"restore=0"}));
     EXPECT_EQ(RunTest(L"order reset x", 2)[0].rfind("usage:", 0), 0u);
+}
+
+// The ids printed by "order saves", in the order printed.
+Strings SavedIds()
+{
+    Strings ids;
+    for (const std::string& line : RunTest(L"order saves", 0))
+        ids.push_back(line.substr(8, line.find(" when=") - 8));
+    return ids;
+}
+
+TEST_F(ArrangeCommands, SortAndRestoreBringBackTheMainPanel)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring file = folder.Path() + L"\\P1.txt";
+    std::ofstream(file.c_str()) << "x";
+    ASSERT_EQ(RunTest(L"progroups group Pair - C.lnk A.lnk", 0), (Strings{"grouped=1 id=1 list_found=1"}));
+    ASSERT_EQ(RunTest(L"extras add - B.lnk D.lnk 2 \"" + file + L"\"", 0), (Strings{"added=1 ok=1"}));
+    ASSERT_EQ(RunTest(L"order move D.lnk - - B.lnk 0", 0), (Strings{"move=1"}));
+    ASSERT_EQ(RunTest(L"progroups order - line group:1", 0), (Strings{"order=1"}));
+    ASSERT_TRUE(PlvCustom::SetFoldersFirst(L"", false));
+    const Strings rows = RunTest(L"order rows -", 0), groups = RunTest(L"progroups", 0),
+                  extras = RunTest(L"extras", 0);
+
+    EXPECT_EQ(RunTest(L"order natural", 0), (Strings{"natural=1"}));
+    const std::wstring path = PlvArrangements::KeyPath(L"1");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD values = 0;
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(values, 6u);
+    const std::wstring saved = PlvArrange::ReadText(path, L"Saved");
+    EXPECT_EQ(saved.size(), 19u);
+    EXPECT_EQ(PlvArrange::ReadIndex(path, L"FoldersFirst"), 1);
+    const Strings saves = RunTest(L"order saves", 0);
+    ASSERT_EQ(saves.size(), 1u);
+    const std::string when = "save id=1 when=" + PlvTestSupport::Printable(saved) + " shown=";
+    EXPECT_EQ(saves[0].rfind(when, 0), 0u) << saves[0];
+    EXPECT_NE(saves[0].substr(when.size()), PlvTestSupport::Printable(saved)) << "shown in the user's format";
+
+    // Natural order: the group first, the extra at its natural place, no order lines, folders not first.
+    EXPECT_NE(RunTest(L"order rows -", 0), rows);
+    EXPECT_TRUE(PlvArrange::ReadOrder().empty());
+    EXPECT_TRUE(PlvArrange::ReadGroupOrder(L"").empty());
+    EXPECT_TRUE(PlvCustom::SortedByName(L""));
+
+    EXPECT_EQ(RunTest(L"order restore 1", 0), (Strings{"restore=1"}));
+    EXPECT_EQ(RunTest(L"order rows -", 0), rows);
+    EXPECT_EQ(RunTest(L"progroups", 0), groups);
+    EXPECT_EQ(RunTest(L"extras", 0), extras);
+    EXPECT_EQ(SavedIds(), (Strings{"2", "1"})) << "the natural order was saved before the restore";
+}
+
+TEST_F(ArrangeCommands, TheLastTenArrangementsAreKept)
+{
+    for (int sort = 0; sort < 11; sort++)
+        ASSERT_EQ(RunTest(L"order natural", 0), (Strings{"natural=1"})) << sort;
+    EXPECT_EQ(SavedIds(), (Strings{"11", "10", "9", "8", "7", "6", "5", "4", "3", "2"}));
+    EXPECT_EQ(RunTest(L"order restore 2", 0), (Strings{"restore=1"})) << "pruned by its own save, restored all the same";
+    EXPECT_EQ(SavedIds(), (Strings{"12", "11", "10", "9", "8", "7", "6", "5", "4", "3"}));
+
+    ASSERT_TRUE(PlvArrange::SetText(PlvArrangements::KeyPath(L"12"), L"Saved", L"soon"));
+    EXPECT_EQ(RunTest(L"order saves", 0)[0], "save id=12 when=soon shown=soon");
+
+    // Without a Saved time there is nothing to restore, and nothing is saved either.
+    ASSERT_TRUE(PlvArrange::DeleteValue(PlvArrangements::KeyPath(L"3"), L"Saved"));
+    EXPECT_EQ(RunTest(L"order restore 3", 1), (Strings{"restore=0"}));
+    EXPECT_EQ(RunTest(L"order restore 99", 1), (Strings{"restore=0"}));
+    EXPECT_EQ(PlvArrangements::Numbers().size(), 10u);
+    EXPECT_EQ(PlvArrangements::Numbers().back(), L"12");
+}
+
+TEST_F(ArrangeCommands, HandMadeArrangementNumbersNeitherHangNorOverflow)
+{
+    for (int n = 1; n <= 10; n++) {
+        wchar_t name[8];
+        swprintf(name, 8, L"%03d", n);
+        ASSERT_TRUE(PlvArrange::CreateKey(PlvArrangements::KeyPath(name)));
+        ASSERT_TRUE(PlvArrange::SetText(PlvArrangements::KeyPath(name), L"Saved", L"2026-01-02 03:04:05"));
+    }
+    EXPECT_EQ(RunTest(L"order natural", 0), (Strings{"natural=1"}));
+    EXPECT_EQ(SavedIds(), (Strings{"11", "010", "009", "008", "007", "006", "005", "004", "003", "002"}));
+
+    ASSERT_TRUE(PlvArrange::DeleteKeyTree(L"Software\\TAVIK\\Pilvandor\\Programs\\Arrangements"));
+    ASSERT_TRUE(PlvArrange::CreateKey(PlvArrangements::KeyPath(L"2147483647")));
+    ASSERT_TRUE(PlvArrange::SetText(PlvArrangements::KeyPath(L"2147483647"), L"Saved", L"2026-01-02 03:04:05"));
+    EXPECT_EQ(RunTest(L"order natural", 1), (Strings{"natural=0"}));
+    EXPECT_EQ(PlvArrangements::Numbers(), (std::vector<std::wstring>{L"2147483647"}));
+    EXPECT_EQ(PlvArrange::SubkeyNames(L"Software\\TAVIK\\Pilvandor\\Programs\\Arrangements").size(), 1u);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using PlvTestSupport::Lines;
@@ -133,6 +135,55 @@ TEST_F(ListCommands, ColumnsLaysOutTheRealProgramsTree)
     Strings zero = Run(L"columns 0 0", 0);
     ASSERT_EQ(zero.size(), 5u);
     EXPECT_EQ(zero[1].rfind("size=0x0 dpi=96 ", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+void WriteText(const std::wstring& path, const char* text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+    CloseHandle(file);
+}
+
+TEST_F(ListCommands, DragOutOffersEffectsByKindAndNeedsAnExistingPath)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring& base = folder.Path();
+    {
+        HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ASSERT_TRUE(PlvTestSupport::WriteShortcut(base + L"\\X.LnK", L"C:\\windows\\notepad.exe"));
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    }
+    WriteText(base + L"\\Y.url", "[InternetShortcut]\r\nURL=http://example.com/\r\n");
+    WriteText(base + L"\\tool.exe", "MZ");
+    ASSERT_TRUE(CreateDirectoryW((base + L"\\sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((base + L"\\a.b").c_str(), nullptr));
+    WriteText(base + L"\\a.b\\c", "no extension: the dot is in the folder's name");
+    struct Case {
+        const wchar_t* name;
+        const char* line;
+        DWORD exit;
+    } cases[] = {
+        {L"\\X.LnK", "effects=copy,link dataobject=1 path=", 0},
+        {L"\\Y.url", "effects=copy,link dataobject=1 path=", 0},
+        {L"\\tool.exe", "effects=link dataobject=1 path=", 0},
+        {L"\\sub", "effects=link dataobject=1 path=", 0},
+        {L"\\a.b\\c", "effects=link dataobject=1 path=", 0},
+        {L"\\gone.lnk", "effects=copy,link dataobject=0 path=", 1},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = base + c.name;
+        EXPECT_EQ(Run(L"dragout \"" + path + L"\"", c.exit),
+                  (Strings{c.line + PlvTestSupport::Printable(path)}));
+    }
+    EXPECT_TRUE(IsUsage(Run(L"dragout", 2)));
+    EXPECT_TRUE(IsUsage(Run(L"dragout \"" + base + L"\\sub\" second", 2)));
 }
 
 } // namespace

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <objbase.h>
-#include <wincodec.h>
-
 #include <cstdio>
 #include <ctime>
 
@@ -228,36 +225,6 @@ TEST_F(WidgetsCommandsTest, ZonesAndClockData)
     EXPECT_EQ(Widgets(L"data nosuch", 1), (std::vector<std::string>{"data=0"}));
 }
 
-// The pixels of a PNG file as 0x00RRGGBB, row by row; empty when it cannot be read.
-std::vector<DWORD> ReadPng(const std::wstring& path, UINT& width, UINT& height)
-{
-    std::vector<DWORD> pixels;
-    width = height = 0;
-    IWICImagingFactory* factory = nullptr;
-    IWICBitmapDecoder* decoder = nullptr;
-    IWICBitmapFrameDecode* frame = nullptr;
-    IWICFormatConverter* converter = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
-        SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
-                                                     &decoder)) &&
-        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) &&
-        SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
-                                        WICBitmapPaletteTypeCustom))) {
-        pixels.resize(static_cast<size_t>(width) * height);
-        if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
-                                         reinterpret_cast<BYTE*>(pixels.data()))))
-            pixels.clear();
-    }
-    for (IUnknown* object : std::initializer_list<IUnknown*>{converter, frame, decoder, factory}) {
-        if (object)
-            object->Release();
-    }
-    for (DWORD& pixel : pixels)
-        pixel &= 0xFFFFFF;
-    return pixels;
-}
-
 TEST_F(WidgetsCommandsTest, RenderDrawsTheFrameInTheLineColour)
 {
     TempFolder folder;
@@ -272,11 +239,8 @@ TEST_F(WidgetsCommandsTest, RenderDrawsTheFrameInTheLineColour)
     }
     ASSERT_GE(r, 0);
     const DWORD lineColour = static_cast<DWORD>(r << 16 | g << 8 | b);
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     UINT width = 0, height = 0;
-    std::vector<DWORD> pixels = ReadPng(png, width, height);
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    std::vector<DWORD> pixels = ReadPicture(png, width, height);
     ASSERT_EQ(width, 300u);
     ASSERT_EQ(height, 600u);
     EXPECT_EQ(pixels[30 * 300 + 6], lineColour) << "the left edge of the frame";

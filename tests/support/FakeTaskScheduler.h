@@ -6,6 +6,7 @@
 
 #include <taskschd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,9 @@ public:
     std::vector<FakeTaskEntry> tasks;
     std::vector<FakeRegistration> registrations;
     std::vector<std::string> calls; // every step reached, in order
+    // Runs as each step is reached, before its scripted result: lets a case change the tasks
+    // between two steps, as another program could.
+    std::function<void(const std::string& step)> onStep;
 
     FakeTaskScheduler() { PlvSchedule::SetTaskSchedulerSeam(this); }
     ~FakeTaskScheduler() override { PlvSchedule::SetTaskSchedulerSeam(nullptr); }
@@ -77,6 +81,8 @@ public:
     HRESULT Step(const char* name)
     {
         calls.push_back(name);
+        if (onStep)
+            onStep(name);
         const auto found = failures.find(name);
         return found == failures.end() ? S_OK : found->second;
     }

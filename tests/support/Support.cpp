@@ -243,6 +243,37 @@ bool WritePicture(const std::wstring& path, int width, int height, const std::fu
     return SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
+std::vector<DWORD> ReadPicture(const std::wstring& path, UINT& width, UINT& height)
+{
+    std::vector<DWORD> pixels;
+    width = height = 0;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        PlvApp::ComPtr<IWICImagingFactory> factory;
+        PlvApp::ComPtr<IWICBitmapDecoder> decoder;
+        PlvApp::ComPtr<IWICBitmapFrameDecode> frame;
+        PlvApp::ComPtr<IWICFormatConverter> converter;
+        if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_PPV_ARGS(&factory.p))) &&
+            SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                         WICDecodeMetadataCacheOnLoad, &decoder.p)) &&
+            SUCCEEDED(decoder->GetFrame(0, &frame.p)) && SUCCEEDED(frame->GetSize(&width, &height)) &&
+            SUCCEEDED(factory->CreateFormatConverter(&converter.p)) &&
+            SUCCEEDED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
+                                            WICBitmapPaletteTypeCustom))) {
+            pixels.resize(static_cast<size_t>(width) * height);
+            if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
+                                             reinterpret_cast<BYTE*>(pixels.data()))))
+                pixels.clear();
+        }
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    for (DWORD& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    return pixels;
+}
+
 bool WriteShortcut(const std::wstring& path, const std::wstring& target, const std::wstring& arguments,
                    const std::wstring& workFolder, bool runAsAdmin)
 {

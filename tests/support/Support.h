@@ -89,6 +89,9 @@ bool FileExists(const std::wstring& path);
 // 0x00RRGGBB, a band of rows at a time. Needs COM on the thread; false when it was not saved.
 bool WritePicture(const std::wstring& path, int width, int height, const std::function<DWORD(int, int)>& pixel,
                   bool jpeg = false);
+// The pixels of a picture file as 0x00RRGGBB, row by row; empty when it cannot be read. Starts COM on the
+// thread for the call when it is not started.
+std::vector<DWORD> ReadPicture(const std::wstring& path, UINT& width, UINT& height);
 
 // A Linux path of the source tree (given at configure time) as Wine sees it.
 std::wstring SourcePath(const char* relative);

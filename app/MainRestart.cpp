@@ -1,0 +1,133 @@
+// A new copy of the program in place of this one, and the settings file's export and restore
+// around it.
+#include "app/MainWindow.h"
+
+#include "app/App.h"
+#include "app/MainSeams.h"
+#include "app/lang/Lang.h"
+#include "appearance/SettingsFile.h"
+#include "listview/Popups.h"
+
+namespace {
+
+constexpr size_t SkippedShown = 10;
+
+// Two line breaks, the heading and the first ten keys that are not the program's settings;
+// empty when the file had none.
+std::wstring SkippedNote(const std::vector<std::wstring>& skipped)
+{
+    if (skipped.empty())
+        return {};
+    std::wstring note = L"\n\n";
+    note += PlvLang::Translate(L"Not TAVIK Start Menu settings, skipped:");
+    for (size_t i = 0; i < skipped.size() && i < SkippedShown; i++)
+        note += L"\n  " + skipped[i];
+    if (skipped.size() > SkippedShown)
+        note += L"\n  ...";
+    return note;
+}
+
+} // namespace
+
+bool MainWindow::Restart(const std::wstring& reason)
+{
+    SavePlace();
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = PlvMainSeams::ModulePath(path, MAX_PATH);
+    DWORD error = GetLastError();
+    std::wstring command = L"\"" + std::wstring(path, length < MAX_PATH ? length : 0) + L"\"" +
+                           (floating ? L" -float" : L" -restarted");
+    if (!floating)
+        exiting = true; // WM_CLOSE now ends the menu instead of hiding it
+    // A path cut off at the buffer's end is no path: GetModuleFileNameW has said why.
+    if (length > 0 && length < MAX_PATH) {
+        PROCESS_INFORMATION process = {};
+        if (PlvMainSeams::StartProcess(path, command.data(), &process)) {
+            PlvMainSeams::CloseProcessHandle(process.hThread);
+            PlvMainSeams::CloseProcessHandle(process.hProcess);
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            return true;
+        }
+        error = GetLastError();
+    }
+    const std::wstring text = PlvLang::Format(
+        L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.",
+        std::to_wstring(error), reason);
+    PlvMainSeams::Box(hwnd, text, PlvApp::ProductName, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+void MainWindow::ExportSettings()
+{
+    PlvList::CancelAll();
+    std::wstring path;
+    if (!PlvMainSeams::PickExportFile(hwnd, path))
+        return;
+    // The file carries the window where it is now.
+    SavePlace();
+    std::wstring error;
+    if (PlvSettingsFile::Export(path, error))
+        PlvMainSeams::Box(hwnd, PlvLang::Format(L"The settings were saved in \"%1\".", path), PlvApp::ProductName,
+                          MB_OK | MB_ICONINFORMATION);
+    else
+        PlvMainSeams::Box(hwnd, error, PlvApp::ProductName, MB_OK | MB_ICONWARNING);
+}
+
+void MainWindow::RestoreSettings(bool merge)
+{
+    PlvList::CancelAll();
+    std::wstring path;
+    if (!PlvMainSeams::PickRestoreFile(hwnd,
+                                       merge ? L"Restore TAVIK Start Menu Settings (Merge)"
+                                             : L"Restore TAVIK Start Menu Settings (Overwrite)",
+                                       path))
+        return;
+    std::wstring text;
+    std::wstring error;
+    std::vector<PlvSettingsFile::SettingValue> values;
+    std::vector<std::wstring> skipped;
+    if (!PlvSettingsFile::ReadFile(path, text, error) || !PlvSettingsFile::Parse(text, values, skipped, error)) {
+        PlvMainSeams::Box(hwnd, error + L"\n\n" + PlvLang::Translate(L"Nothing was changed."), PlvApp::ProductName,
+                          MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const std::wstring note = SkippedNote(skipped);
+    std::wstring backupPath;
+    bool done = false;
+    if (merge) {
+        const PlvSettingsFile::SettingsMergePlan plan = PlvSettingsFile::Differences(values);
+        std::vector<bool> ticks(plan.conflicts.size(), false);
+        if (!plan.conflicts.empty()) {
+            if (!PlvMainSeams::MergeDialog(hwnd, plan.conflicts, ticks))
+                return;
+        } else {
+            const std::wstring question =
+                PlvLang::Translate(L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy "
+                                   L"of the current settings is saved first.") +
+                note;
+            if (PlvMainSeams::Box(hwnd, question, PlvApp::ProductName, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+                IDYES)
+                return;
+        }
+        done = PlvSettingsFile::Merge(plan, ticks, backupPath, error);
+    } else {
+        const std::wstring question =
+            PlvLang::Translate(L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current "
+                               L"settings is saved first (Backups, in your local application data).") +
+            note;
+        if (PlvMainSeams::Box(hwnd, question, PlvApp::ProductName, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return;
+        done = PlvSettingsFile::Restore(values, backupPath, error);
+    }
+    if (!done) {
+        PlvMainSeams::Box(hwnd, error, PlvApp::ProductName, MB_OK | MB_ICONWARNING);
+        // Without a backup nothing was written; after one, what was written stands (or was put
+        // back) and the program starts again on it.
+        if (backupPath.empty())
+            return;
+    }
+    PlvSettingsFile::FitWindowPlaces();
+    // The places just restored are the ones the new process opens at, not this window's.
+    placeFrozen = true;
+    Restart(PlvLang::Translate(L"The settings are restored."));
+}
