@@ -312,6 +312,12 @@ void KeepDialogPlace(HWND dialog, std::wstring_view name, bool sizable, int minW
         record.release(); // owned by the subclass until WM_NCDESTROY
 }
 
+void DragAnywhere(HWND dialog)
+{
+    // A press on a control goes to the control; only the dialog's own background starts a drag.
+    MoveByDragging(dialog);
+}
+
 POINT SwitchDialogPlace(HWND dialog, std::wstring_view name, int width, int height)
 {
     RECT now = {};

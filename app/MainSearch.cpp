@@ -203,6 +203,9 @@ bool MainWindow::SearchEditKey(UINT key)
             return true;
         }
         return false; // the box's own Esc clears the text, which hides the results
+    case VK_DELETE:
+        // With no text to delete from, the key may delete the ticked rows of the Recycle Bin.
+        return searchBox.Text().empty() && PlvList::ForwardWinKey(VK_DELETE);
     case VK_PRIOR:
     case VK_NEXT:
     case VK_UP:

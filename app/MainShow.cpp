@@ -29,7 +29,7 @@ bool MainWindow::Show()
     bool hidden = !IsWindowVisible(hwnd) || IsIconic(hwnd);
 
     // Every show from hidden starts on the programs, not on a collection or folder left open.
-    if (hidden && (!currentPlace.empty() || !PlvList::CurrentPlace().empty())) {
+    if (hidden && (!currentPlace.empty() || !PlvList::CurrentPlace().empty() || PlvList::FolderViewOpen())) {
         currentPlace.clear();
         bottom.currentId.clear();
         if (!PlvTabs::WriteCurrent(L""))

@@ -11,7 +11,7 @@
 #include "listview/DragDrop.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
-#include "listview/RecycleBinWatch.h"
+#include "programs/FolderView.h"
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "panels/Recent.h"
@@ -175,6 +175,8 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnDpiChanged(reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_KEYDOWN:
+        if (wParam == VK_DELETE && PlvList::ForwardWinKey(VK_DELETE))
+            return 0;
         if (wParam == VK_ESCAPE) {
             // The first that applies: a bottom panel drag, a splitter drag, a move, the lists.
             if (PlvTabs::EndDrag(*this))

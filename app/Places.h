@@ -82,6 +82,9 @@ void KeepDialogPlace(HWND dialog, std::wstring_view name, bool sizable, int minW
 POINT SwitchDialogPlace(HWND dialog, std::wstring_view name, int width, int height);
 // Lets a captionless window be dragged by its own background.
 void MoveByDragging(HWND window);
+// Lets a dialog be moved by a left-button drag anywhere on its client area, at least 48 pixels
+// (at 96 DPI) of it kept inside the work area under the cursor on every side.
+void DragAnywhere(HWND dialog);
 // Where a window dragged to wanted stays: margin pixels of it kept inside the work area.
 POINT LimitDrag(POINT wanted, int width, int height, const RECT& work, int margin);
 

@@ -157,9 +157,10 @@ void AddNamesAndButtons(std::vector<ControlRecord>& records, int bottom, int wid
 
 std::vector<PowerRow> OfferedPowerRows()
 {
-    // The power actions do not tell yet which of them Windows offers, so the section lists none
-    // and keeps its one empty row.
-    return {};
+    std::vector<PowerRow> rows;
+    for (int action : PlvPower::AvailableActions())
+        rows.push_back({action, PlvPower::PlainActionLabel(action), std::wstring(1, PlvPower::ActionGlyph(action))});
+    return rows;
 }
 
 Controls BuildControls(bool wide)

@@ -3,6 +3,7 @@
 
 #include "app/Screen.h"
 #include "appearance/SettingsWindow.h"
+#include "integration/Power.h"
 #include "programs/Custom.h"
 #include "programs/ListSettings.h"
 
@@ -78,7 +79,8 @@ int SettingsWindow(Args& args)
     }
     state.Wide = wide;
 
-    PlvSettings::Controls controls = PlvSettings::BuildControls(wide);
+    std::vector<PlvSettings::PowerRow> powerRows = PlvSettings::OfferedPowerRows();
+    PlvSettings::Controls controls = PlvSettings::BuildControls(wide, powerRows);
     RECT size = PlvSettings::DialogUnitsToPixels({0, 0, controls.width, controls.height}, dpi);
     Print("window title=%s dpi=%d aspect=%s dlu=%d,%d px=%ld,%ld controls=%d",
           Ascii(PlvSettings::WindowTitle()).c_str(), dpi, wide ? "wide" : "narrow", controls.width, controls.height,
@@ -86,6 +88,10 @@ int SettingsWindow(Args& args)
     for (const PlvSettings::ControlRecord& record : controls.records) {
         RECT px = PlvSettings::DialogUnitsToPixels({record.x, record.y, record.cx, record.cy}, dpi);
         PlvSettings::ControlInfo info = PlvSettings::ControlState(record.id, state, hidden, renamed, 0);
+        // A power tick box shows whether its action has a button in the footer.
+        size_t power = static_cast<size_t>(record.id - PlvSettings::IdPowerTickFirst);
+        if (record.id >= PlvSettings::IdPowerTickFirst && power < powerRows.size())
+            info.checked = PlvPower::IsFooterButton(powerRows[power].action) ? 1 : 0;
         Print("control id=%u kind=%s dlu=%d,%d,%d,%d px=%ld,%ld,%ld,%ld enabled=%d checked=%d text=%s shown=%s",
               static_cast<unsigned>(record.id), PlvSettings::ControlKind(record), record.x, record.y, record.cx,
               record.cy, px.left, px.top, px.right, px.bottom, info.enabled ? 1 : 0, info.checked,

@@ -15,6 +15,7 @@
 #include "programs/Custom.h"
 #include "programs/CustomDialogs.h"
 #include "programs/Defaults.h"
+#include "programs/FolderView.h"
 #include "programs/GroupMenu.h"
 #include "programs/ItemKeys.h"
 #include "programs/ProgramsView.h"

@@ -10,6 +10,7 @@
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
+#include "programs/FolderView.h"
 #include "programs/ListSettings.h"
 #include "widgets/Panes.h"
 
@@ -177,6 +178,14 @@ void RefreshWindowsFolders()
 {
     ClosePopups(1);
     RebuildWindowsFolders();
+    // The shown folder stays only while the list still has it and does not send it to Explorer.
+    if (ProgramsView::FolderViewOpen()) {
+        bool kept = false;
+        for (const ListItem& row : Rows(FoldersView))
+            kept = kept || (ProgramsView::IsShownFolder(row) && !row.opensInExplorer);
+        if (!kept)
+            ProgramsView::LeaveFolderView();
+    }
     Invalidate(FoldersView);
     if (HWND main = MainWindowHandle())
         PostMessageW(main, MsgLeftPanelChanged, 0, 0);

@@ -17,7 +17,7 @@
 #include "integration/Schedule.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
-#include "listview/RecycleBinWatch.h"
+#include "programs/FolderView.h"
 #include "listview/Results.h"
 #include "listview/RowDrag.h"
 #include "listview/ResultsHead.h"
@@ -267,6 +267,10 @@ void DestroyLists()
     StopWindowsFolders();
     PlvPayloads::Purge(FoldersView.hwnd, MsgFolderContents);
     ProgramsView::WatchRecycleBin(false);
+    ProgramsView::CancelPopupRead();
+    // The view's shell registration goes with the window; a read still running arrives stale
+    // at a window that is gone, and its sender frees it.
+    (void)ProgramsView::CloseFolderView();
     // The watcher posts its lists to the Windows Folders list; stopping it purges them there.
     PlvRecent::StartWatcher(false);
     PlvPayloads::Purge(FoldersView.hwnd, MsgRecentList);
@@ -390,7 +394,7 @@ void ActivateRow(ListView& list, int row, bool keepOpen)
     // The bottom panel keeps the place shown in Tabs\Current here once it exists.
     if (entry.kind == KindProgramsRow) {
         ClosePopups(1);
-        if (!PlaceKey.empty())
+        if (!PlaceKey.empty() || ProgramsView::FolderViewOpen())
             ShowPlace(L"");
         return;
     }
@@ -402,9 +406,15 @@ void ActivateRow(ListView& list, int row, bool keepOpen)
         return;
     }
     if (&list == &FoldersView && entry.isFolder && entry.isShellFolder) {
-        // Shell folders open in Explorer or in the programs list with the folder view.
+        if (entry.opensInExplorer)
+            ProgramsView::OpenInExplorer(entry, keepOpen);
+        else
+            ProgramsView::OpenFolderView(entry);
         return;
     }
+    // The Recycle Bin's rows are deleted files: nothing of them can start.
+    if (ProgramsView::ShowsRecycleBin() && (&list == &MainView || (list.level > 0 && CascadeRoot == &MainView)))
+        return;
     ListItem start;
     start.name = entry.name;
     start.path = entry.path;
@@ -421,6 +431,21 @@ void ActivateRow(ListView& list, int row, bool keepOpen)
     PlvLaunch::StartItem(start, keepOpen, rememberSearch);
 }
 
+namespace {
+
+// The programs list at the stored rectangle, less the folder header's band while a folder view
+// is open.
+void MoveMainList()
+{
+    RECT rect = storedRect;
+    if (ProgramsView::FolderViewOpen())
+        PlaceFolderHead(rect);
+    SetWindowPos(MainView.hwnd, nullptr, rect.left, rect.top, std::max(0L, rect.right - rect.left),
+                 std::max(0L, rect.bottom - rect.top), SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+} // namespace
+
 void PlaceMainList(const RECT& rect, int dpi)
 {
     if (!MainView.hwnd)
@@ -433,9 +458,7 @@ void PlaceMainList(const RECT& rect, int dpi)
     forcePlace = false;
     storedRect = rect;
     ClosePopups(1);
-    // The folder header takes its band off the top here while a folder view is open.
-    SetWindowPos(MainView.hwnd, nullptr, rect.left, rect.top, std::max(0L, rect.right - rect.left),
-                 std::max(0L, rect.bottom - rect.top), SWP_NOACTIVATE | SWP_NOZORDER);
+    MoveMainList();
     if (dpiChanged) {
         LayoutColumns(MainView);
         LayoutSingleColumn(ResultsView);
@@ -451,9 +474,7 @@ void RefitMainList()
         return;
     forcePlace = false;
     ClosePopups(1);
-    const RECT& rect = storedRect;
-    SetWindowPos(MainView.hwnd, nullptr, rect.left, rect.top, std::max(0L, rect.right - rect.left),
-                 std::max(0L, rect.bottom - rect.top), SWP_NOACTIVATE | SWP_NOZORDER);
+    MoveMainList();
 }
 
 void CutMainListRegion(const std::vector<RECT>& rects)
@@ -581,7 +602,7 @@ void ApplyProgramsTree(ProgramsTree* tree)
         std::find(tree->collectionIds.begin(), tree->collectionIds.end(), PlaceKey) == tree->collectionIds.end())
         PlaceKey.clear();
 
-    MainView.root = ShownRoot(*tree, PlaceKey, nullptr);
+    MainView.root = ShownRoot(*tree, PlaceKey, ProgramsView::FolderViewItem());
     MainView.openRow = -1;
     MainView.pressedRow = -1;
     MainView.hoverRow = -1;

@@ -10,7 +10,6 @@
 #include "listview/Paint.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
-#include "listview/RecycleBinWatch.h"
 #include "listview/Results.h"
 #include "listview/RowDrag.h"
 #include "listview/Scroll.h"
@@ -18,6 +17,7 @@
 #include "panels/LeftPanel.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
+#include "programs/FolderView.h"
 #include "programs/GroupDrag.h"
 #include "programs/GroupMenu.h"
 #include "search/SearchWorker.h"
@@ -397,8 +397,11 @@ void OnContextMenu(ListView& list, LPARAM lParam)
             return;
         }
     }
+    // The rows of a shown folder are the shell's: they get its menu.
     if (leftPanel)
         PlvLeftPanel::RowMenu(row, point);
+    else if (ProgramsView::FolderViewOpen() && (&list == &MainView || (list.level > 0 && CascadeRoot == &MainView)))
+        ProgramsView::ShellRowMenu(list, row, point);
     else
         ProgramsViewImpl::ShowItemMenu(list, row, point);
 }
@@ -493,6 +496,12 @@ void OnButtonDown(ListView& list, int x, int y)
         StartWindowDrag(list);
         return;
     }
+    // The Recycle Bin's rows are only chosen, never started or dragged.
+    if (&list == &MainView && ProgramsView::ShowsRecycleBin()) {
+        ForgetPress();
+        PlvArrange::TickRow(list, row, KeyDown(VK_CONTROL), KeyDown(VK_SHIFT));
+        return;
+    }
     bool opensAtOnce = false;
     if (entry.isFolder && !(&list == &FoldersView && entry.isShellFolder)) {
         opensAtOnce = InArrowZone(RowRect(list, row), x, ListDpi()) ||
@@ -539,7 +548,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (ProgramsViewImpl::ForwardMenuMessage(message, wParam, lParam, result))
             return result;
     }
-    // The folder view of the programs list sees every message first here with its part.
+    if (list == &MainView && ProgramsView::FolderViewMessage(message, wParam, lParam))
+        return 0;
     switch (message) {
     case MsgProgramsScanned:
         // Only a tree that a sender registered is taken: teardown may have freed any other.
@@ -571,6 +581,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case ProgramsView::MsgRecycleBinCounted:
     case ProgramsView::MsgRecycleBinChanged:
+    case ProgramsView::MsgPopupRead:
         (void)ProgramsView::ListFolderMessage(message, wParam, lParam);
         return 0;
     case MsgExtrasDropped:

@@ -2,6 +2,7 @@
 
 #include "listview/ListWindow.h"
 #include "listview/Results.h"
+#include "programs/FolderView.h"
 
 namespace PlvList {
 
@@ -16,6 +17,9 @@ ListFacts FactsFor(const ListView& list)
     facts.placeKey = PlaceKey;
     facts.tree = CurrentTree;
     facts.defaults = &StartDefaults();
+    facts.folderViewOpen = ProgramsView::FolderViewOpen();
+    if (facts.isFolders && facts.folderViewOpen)
+        facts.shownFolder = [](const ListItem& entry) { return ProgramsView::IsShownFolder(entry); };
     // A pop-up of a list that shows a collection has no start-by-default programs.
     if (CurrentTree && !ShowsPlace(list))
         facts.defaultTarget = [&list](const ListItem& entry) { return DefaultTargetShown(list, entry); };

@@ -17,6 +17,7 @@
 #include "listview/Scroll.h"
 #include "panels/GroupPick.h"
 #include "panels/LeftPanel.h"
+#include "programs/FolderView.h"
 #include "programs/GroupBadge.h"
 #include "programs/GroupDrag.h"
 #include "programs/LeadingRows.h"
@@ -105,11 +106,15 @@ LRESULT CALLBACK PopupMouseHook(int code, WPARAM wParam, LPARAM lParam)
         ScreenToClient(fixed->hwnd, &point);
         int row = HitTest(*fixed, point.x, point.y);
         if (fixed == &MainView && CurrentTree && PlaceKey.empty() && IsValidRow(*fixed, row)) {
-            // A group row handles its own pop-up (no folder view can be open in this build).
-            if (!RowAt(*fixed, row).groupId.empty())
+            // A group row handles its own pop-up; a folder's rows are no groups.
+            const bool folderView = ProgramsView::FolderViewOpen();
+            if (!folderView && !RowAt(*fixed, row).groupId.empty())
                 press.groupOrTick = true;
+            // Shift or Ctrl on a row that takes a tick (of the programs, or of the Recycle Bin
+            // shown): the pop-ups close and the list takes the press.
             const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-            if ((shift || ctrl) && PlvArrange::IsTickPress(*fixed, row, shift, ctrl)) {
+            if ((shift || ctrl) &&
+                ((!folderView && PlvArrange::IsTickPress(*fixed, row, shift, ctrl)) || ProgramsView::ShowsRecycleBin())) {
                 press.groupOrTick = true;
                 press.tickCloses = true;
             }
@@ -187,6 +192,7 @@ void OpenPopup(ListView& list, int row)
     ListItem& folder = const_cast<ListItem&>(&list == &ResultsView ? ShownResultFolder(row, rowItem) : rowItem);
     if (folder.isShellFolder && !folder.childrenRead) {
         // Shell folders are read in the background first; their reader opens the pop-up.
+        ProgramsView::ReadPopupFolderAsync(list, row);
         return;
     }
     int dpi = ListDpi();
@@ -479,7 +485,10 @@ bool CancelOneLevel()
         ClosePopups(static_cast<int>(PopupStack.size()));
         return true;
     }
-    // An open folder view is left here with its part.
+    if (ProgramsView::FolderViewOpen()) {
+        ProgramsView::LeaveFolderView();
+        return true;
+    }
     return false;
 }
 

@@ -157,6 +157,10 @@ void ShowPlace(const std::wstring& key);
 void SetPlace(const std::wstring& key);
 std::wstring CurrentPlace();
 std::wstring PlaceForDrop();
+// For the search box: a key offered to the folder view first (Delete in the Recycle Bin), true
+// when used; whether the programs list shows a folder.
+bool ForwardWinKey(UINT key);
+bool FolderViewOpen();
 // Posts the drop's result code to the programs list, which tells the user.
 bool ReportCollectionDrop(int code);
 // A keyboard row kept across a change of rows: one past the end becomes the last row (-1

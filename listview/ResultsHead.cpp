@@ -6,8 +6,10 @@
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
 #include "listview/ListView.h"
+#include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Results.h"
+#include "programs/FolderView.h"
 
 #include <windowsx.h>
 
@@ -41,6 +43,8 @@ FoundHead& FolderHead()
 {
     static FoundHead* head = [] {
         auto* h = new FoundHead;
+        h->text = ProgramsView::FolderHeadText;
+        h->target = [] { return MainView.hwnd; };
         h->closeMessage = MsgCloseFolderView;
         return h;
     }();
@@ -159,11 +163,13 @@ void FoundHead::Show(FoundHead& head, bool show)
         std::wstring text = head.text ? head.text() : std::wstring();
         SetWindowTextW(head.window, text.c_str());
         InvalidateRect(head.window, nullptr, FALSE);
-        if (!IsWindowVisible(head.window))
+        // The bar's own flag: IsWindowVisible also answers false while the main window is hidden,
+        // and a bar left shown then would come back with it.
+        if (!(GetWindowLongPtrW(head.window, GWL_STYLE) & WS_VISIBLE))
             ShowWindow(head.window, SW_SHOWNOACTIVATE);
         return;
     }
-    if (IsWindowVisible(head.window))
+    if (GetWindowLongPtrW(head.window, GWL_STYLE) & WS_VISIBLE)
         ShowWindow(head.window, SW_HIDE);
     head.hot = false;
 }

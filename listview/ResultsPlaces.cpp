@@ -4,6 +4,7 @@
 #include "listview/Paint.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
+#include "programs/FolderView.h"
 #include "programs/GroupDrag.h"
 
 namespace PlvList {
@@ -17,7 +18,7 @@ void SetPlace(const std::wstring& key)
     (void)PlvArrange::CancelRowDrag(); // the dragged group row is no row of the place
     PlaceKey = key;
     if (CurrentTree)
-        MainView.root = ShownRoot(*CurrentTree, PlaceKey, nullptr);
+        MainView.root = ShownRoot(*CurrentTree, PlaceKey, ProgramsView::FolderViewItem());
     MainView.openRow = MainView.pressedRow = MainView.hoverRow = -1;
     MainView.firstRow = MainView.firstColumn = 0;
     MainView.keyboardRow = KeptKeyboardRow(MainView.keyboardRow, RowCount(MainView));
@@ -31,13 +32,26 @@ void SetPlace(const std::wstring& key)
 
 void ShowPlace(const std::wstring& key)
 {
-    // An open folder view is closed here first (and the programs list refitted) once it exists.
+    const bool closed = ProgramsView::CloseFolderView();
     SetPlace(key);
+    // The folder header no longer takes its band.
+    if (closed)
+        RefitMainList();
 }
 
 std::wstring CurrentPlace()
 {
     return PlaceKey;
+}
+
+bool ForwardWinKey(UINT key)
+{
+    return ProgramsViewImpl::WinKey(key);
+}
+
+bool FolderViewOpen()
+{
+    return ProgramsView::FolderViewOpen();
 }
 
 std::wstring PlaceForDrop()

@@ -38,11 +38,7 @@ ShowFailure showFailure = nullptr;
 
 void Fail(const wchar_t* text)
 {
-    if (showFailure) {
-        showFailure(text);
-        return;
-    }
-    MessageBoxW(PlvList::MainWindowHandle(), PlvLang::Translate(text), PlvApp::ProductName, MB_ICONWARNING);
+    ShowText(text, MB_ICONWARNING);
 }
 
 // A path on a local fixed or RAM drive that is there: only such a path is asked on disk for its

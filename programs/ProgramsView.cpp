@@ -560,11 +560,4 @@ void RemoveListedDeep(ListItem& item, const std::vector<std::wstring>& paths)
     }
 }
 
-bool IsShownFolder(const ListItem&)
-{
-    return false;
-}
-
-void LeaveFolderView() {}
-
 } // namespace ProgramsView

@@ -109,9 +109,4 @@ size_t PositionInOrder(const std::vector<std::wstring>& order, const ListItem& i
 void RemoveListed(std::vector<ListItem>& children, const std::vector<std::wstring>& paths);
 void RemoveListedDeep(ListItem& item, const std::vector<std::wstring>& paths);
 
-// The folder view of the programs list is not built yet: no folder is shown there, and leaving
-// it does nothing.
-bool IsShownFolder(const ListItem& item);
-void LeaveFolderView();
-
 } // namespace ProgramsView

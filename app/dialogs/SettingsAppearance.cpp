@@ -2,12 +2,16 @@
 #include "app/dialogs/SettingsAppearance.h"
 
 #include "app/App.h"
+#include "app/Screen.h"
 #include "app/Theme.h"
 #include "app/dialogs/Dialogs.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/SettingsWindow.h"
 #include "appearance/Sizes.h"
+#include "integration/Power.h"
+
+#include <windowsx.h>
 
 #include <algorithm>
 
@@ -54,7 +58,9 @@ std::vector<std::wstring> SizeTexts(const std::vector<int>& sizes, int defaultSi
     return texts;
 }
 
-void FillTheme(HWND dialog)
+} // namespace
+
+void FillThemeList(HWND dialog)
 {
     std::vector<std::wstring> texts;
     for (unsigned value = 0; value < 3; ++value) {
@@ -65,6 +71,8 @@ void FillTheme(HWND dialog)
     }
     FillList(dialog, IdTheme, {0, 1, 2}, texts, static_cast<int>(PlvTheme::ThemeSetting()));
 }
+
+namespace {
 
 // The selected entry's value; false without a selection.
 bool SelectedValue(HWND dialog, int id, int& value)
@@ -81,11 +89,6 @@ void Warn(HWND owner, const wchar_t* english)
     MessageBoxW(owner, PlvLang::Translate(english), PlvApp::ProductName, MB_OK | MB_ICONWARNING);
 }
 
-bool IsAction(const BackgroundChoice& choice)
-{
-    return choice.kind == BackgroundChoice::AddPicture || choice.kind == BackgroundChoice::AddColour;
-}
-
 Chooser* ChooserOf(Data& data, int id)
 {
     for (Chooser& chooser : data.boxes)
@@ -95,128 +98,6 @@ Chooser* ChooserOf(Data& data, int id)
 }
 
 } // namespace
-
-Chooser::~Chooser()
-{
-    DropSwatches(*this);
-    delete entries;
-}
-
-void DropSwatches(Chooser& chooser)
-{
-    for (HBITMAP swatch : chooser.swatches)
-        if (swatch)
-            DeleteObject(swatch);
-    chooser.swatches.assign(chooser.entries ? chooser.entries->size() : 0, nullptr);
-}
-
-void FillChooser(Chooser& chooser, const std::wstring& source)
-{
-    if (!chooser.entries)
-        chooser.entries = new std::vector<BackgroundChoice>;
-    *chooser.entries = BackgroundChoices(chooser.which == 1);
-    for (BackgroundChoice& choice : *chooser.entries)
-        if (choice.kind == BackgroundChoice::None || choice.kind == BackgroundChoice::AddColour ||
-            choice.kind == BackgroundChoice::Taskbar || choice.kind == BackgroundChoice::SameAsWindow)
-            choice.label = PlvLang::Translate(choice.label.c_str());
-    int index = FindChoice(*chooser.entries, source);
-    DropSwatches(chooser);
-    SendMessageW(chooser.box, CB_RESETCONTENT, 0, 0);
-    for (const BackgroundChoice& choice : *chooser.entries)
-        SendMessageW(chooser.box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.label.c_str()));
-    SendMessageW(chooser.box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    chooser.applied = index;
-}
-
-int FallbackChoice(const Chooser& chooser)
-{
-    if (!chooser.entries)
-        return -1;
-    return FindChoice(*chooser.entries, chooser.which == 1 ? PlvBackgrounds::WindowSource() : std::wstring());
-}
-
-void ApplyBackgroundChoice(Data& data, Chooser& chooser, int index)
-{
-    if (!chooser.entries || index < 0 || index >= static_cast<int>(chooser.entries->size()))
-        return;
-    const BackgroundChoice& choice = (*chooser.entries)[static_cast<size_t>(index)];
-    if (IsAction(choice))
-        return;
-    if (index == chooser.applied &&
-        CompareStringOrdinal(choice.source.c_str(), -1, PlvBackgrounds::CurrentSource(chooser.which).c_str(), -1,
-                             TRUE) == CSTR_EQUAL)
-        return;
-    HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    // The taskbar's colour is what As Windows follows, so choosing it makes the theme follow too.
-    bool themeChanged = false;
-    if (chooser.which == 0 && choice.kind == BackgroundChoice::Taskbar &&
-        PlvTheme::ThemeSetting() != PlvTheme::ThemeAsWindows) {
-        PlvTheme::SetThemeSetting(PlvTheme::ThemeAsWindows);
-        themeChanged = true;
-    }
-    PlvBackgrounds::Apply(choice.source, chooser.which);
-    chooser.applied = index;
-    FillTheme(data.settings);
-    if (themeChanged) {
-        PlvBackgrounds::Reload();
-        for (Chooser& box : data.boxes) {
-            DropSwatches(box);
-            InvalidateRect(box.box, nullptr, TRUE);
-        }
-    }
-    SetCursor(old);
-    RefreshMainWindow(data.main);
-}
-
-void DrawBackgroundItem(HWND settings, Data&, Chooser& chooser, const DRAWITEMSTRUCT& item)
-{
-    HDC dc = item.hDC;
-    bool selected = (item.itemState & ODS_SELECTED) != 0;
-    FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    if (!chooser.entries || item.itemID == static_cast<UINT>(-1) || item.itemID >= chooser.entries->size())
-        return;
-    const BackgroundChoice& choice = (*chooser.entries)[item.itemID];
-    int dpi = WindowDpi(settings);
-    int s = MulDiv(24, dpi, 96), p = MulDiv(3, dpi, 96);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : choice.missing ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
-    RECT text = item.rcItem;
-    if (IsAction(choice)) {
-        DrawTextW(dc, choice.label.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        return;
-    }
-    RECT swatch = {item.rcItem.left + p, (item.rcItem.top + item.rcItem.bottom - s) / 2, 0, 0};
-    swatch.right = swatch.left + s;
-    swatch.bottom = swatch.top + s;
-    bool plain = choice.kind == BackgroundChoice::None || choice.missing ||
-                 (choice.kind == BackgroundChoice::SameAsWindow && PlvBackgrounds::CurrentSource(0).empty());
-    HBITMAP bitmap = nullptr;
-    if (!plain) {
-        if (chooser.swatches.size() != chooser.entries->size())
-            DropSwatches(chooser);
-        HBITMAP& kept = chooser.swatches[item.itemID];
-        if (!kept) {
-            std::wstring source =
-                choice.kind == BackgroundChoice::SameAsWindow ? PlvBackgrounds::CurrentSource(0) : choice.source;
-            kept = PlvBackgrounds::Swatch(source, s);
-        }
-        bitmap = kept;
-    }
-    if (bitmap) {
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(dc, swatch.left, swatch.top, s, s, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-    } else {
-        HBRUSH brush = CreateSolidBrush(plain ? PlvBackgrounds::PlainColour() : GetSysColor(COLOR_WINDOW));
-        FillRect(dc, &swatch, brush);
-        DeleteObject(brush);
-    }
-    FrameRect(dc, &swatch, GetSysColorBrush(COLOR_WINDOWTEXT));
-    text.left = swatch.right + MulDiv(6, dpi, 96);
-    DrawTextW(dc, choice.label.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-}
 
 std::vector<int> FontSizeChoices()
 {
@@ -251,13 +132,47 @@ void RefreshMainWindow(HWND main)
     UpdateWindow(main);
 }
 
+namespace {
+
+// The glyphs' font follows the window's DPI.
+void SetGlyphFonts(HWND settings, const Data& data)
+{
+    HFONT font = PlvPower::GlyphFont(MulDiv(16, WindowDpi(settings), 96));
+    for (size_t n = 0; n < data.offered.size(); ++n)
+        SendDlgItemMessageW(settings, PlvSettings::IdPowerGlyphFirst + static_cast<int>(n), WM_SETFONT,
+                            reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+// "(-)" in the dialog's font with 6 pixels on each side.
+int MeasureRemoveMark(HWND settings)
+{
+    int margin = 2 * MulDiv(6, WindowDpi(settings), 96);
+    HDC dc = GetDC(settings);
+    if (!dc)
+        return margin;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(settings, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, L"(-)", 3, &size);
+    SelectObject(dc, old);
+    ReleaseDC(settings, dc);
+    return size.cx + margin;
+}
+
+} // namespace
+
 Data* CreatePage(HWND settings, HWND main, bool focusWidgets)
 {
     auto* data = new Data;
     data->settings = settings;
     data->main = main;
-    data->windowSource = PlvBackgrounds::CurrentSource(0);
-    data->widgetsSource = PlvBackgrounds::CurrentSource(1);
+    data->focusWidgets = focusWidgets;
+    for (int which = 0; which < 2; ++which) {
+        Chooser& chooser = data->boxes[which];
+        chooser.which = which;
+        chooser.id = which == 0 ? 6102 : IdWidgetsBackground;
+        chooser.box = GetDlgItem(settings, chooser.id);
+        chooser.sourceAtOpen = PlvBackgrounds::CurrentSource(which);
+    }
     data->fontSize = PlvTheme::FontSizeSetting();
     data->theme = PlvTheme::ThemeSetting();
     data->iconSize = IconSize();
@@ -268,6 +183,8 @@ Data* CreatePage(HWND settings, HWND main, bool focusWidgets)
     data->bottomNameChars = BottomNameChars();
     data->bottomIconView = BottomIconView();
     data->bottomIconSize = BottomIconSize();
+    data->footerButtons = PlvPower::FooterButtons();
+    data->offered = PlvPower::AvailableActions();
 
     int dpi = WindowDpi(main ? main : settings);
     std::vector<int> fonts = FontSizeChoices();
@@ -287,7 +204,7 @@ Data* CreatePage(HWND settings, HWND main, bool focusWidgets)
              data->leftIconSize);
     FillList(settings, IdBottomIconSize, PanelIconSizeChoices(), SizeTexts(PanelIconSizeChoices(), 32),
              data->bottomIconSize);
-    FillTheme(settings);
+    FillThemeList(settings);
     CheckDlgButton(settings, IdShorten, data->shortenNames ? BST_CHECKED : BST_UNCHECKED);
     data->filling = true;
     SendDlgItemMessageW(settings, IdMaxChars, EM_LIMITTEXT, 3, 0);
@@ -297,12 +214,16 @@ Data* CreatePage(HWND settings, HWND main, bool focusWidgets)
     data->filling = false;
     PlvDialogs::EnableControl(GetDlgItem(settings, IdMaxChars), data->shortenNames);
     CheckDlgButton(settings, IdBottomIconView, data->bottomIconView ? BST_CHECKED : BST_UNCHECKED);
-    for (int which = 0; which < 2; ++which) {
-        Chooser& chooser = data->boxes[which];
-        chooser.which = which;
-        chooser.id = which == 0 ? 6102 : IdWidgetsBackground;
-        chooser.box = GetDlgItem(settings, chooser.id);
-        chooser.sourceAtOpen = which == 0 ? data->windowSource : data->widgetsSource;
+    for (size_t n = 0; n < data->offered.size(); ++n) {
+        int action = data->offered[n];
+        int index = static_cast<int>(n);
+        CheckDlgButton(settings, PlvSettings::IdPowerTickFirst + index,
+                       PlvPower::IsFooterButton(action) ? BST_CHECKED : BST_UNCHECKED);
+        wchar_t glyph[2] = {PlvPower::ActionGlyph(action), 0};
+        SetDlgItemTextW(settings, PlvSettings::IdPowerGlyphFirst + index, glyph);
+    }
+    SetGlyphFonts(settings, *data);
+    for (Chooser& chooser : data->boxes) {
         std::wstring path;
         // A picture in use is listed, so the box can show it; when the list cannot take it the box
         // falls back below.
@@ -311,7 +232,9 @@ Data* CreatePage(HWND settings, HWND main, bool focusWidgets)
         FillChooser(chooser, chooser.sourceAtOpen);
         if (chooser.applied < 0)
             SendMessageW(chooser.box, CB_SETCURSEL, static_cast<WPARAM>(FallbackChoice(chooser)), 0);
+        AttachList(*data, chooser);
     }
+    data->removeMarkWidth = MeasureRemoveMark(settings);
     if (focusWidgets)
         SetFocus(GetDlgItem(settings, IdWidgetsBackground));
     return data;
@@ -322,12 +245,73 @@ void DeleteData(Data* data)
     delete data;
 }
 
+namespace {
+
+// Asks the settings window for the chooser of the box's action entry, once.
+void AskForChooser(Data& data, Chooser& chooser)
+{
+    if (chooser.pending)
+        return;
+    chooser.pending = true;
+    PostMessageW(data.settings, PlvSettings::MsgChooseBackground, chooser.which == 1 ? 1 : 0, 0);
+}
+
+void BoxNotification(Data& data, Chooser& chooser, int code)
+{
+    int index = static_cast<int>(SendMessageW(chooser.box, CB_GETCURSEL, 0, 0));
+    bool valid = index >= 0 && index < static_cast<int>(chooser.entries.size());
+    int kind = valid ? chooser.entries[static_cast<size_t>(index)].kind : -1;
+    bool action = kind == BackgroundChoice::AddPicture || kind == BackgroundChoice::AddColour;
+    if (action && !chooser.pending)
+        chooser.colourChooser = kind == BackgroundChoice::AddColour;
+    bool open = SendMessageW(chooser.box, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    switch (code) {
+    case CBN_SELCHANGE:
+        if (valid && !action)
+            ApplyBackgroundChoice(data, chooser, index);
+        else if (action && !open)
+            AskForChooser(data, chooser); // chosen by key on the closed box
+        break;
+    case CBN_DROPDOWN:
+        chooser.confirmed = false;
+        chooser.swallowUp = false;
+        break;
+    case CBN_CLOSEUP:
+        if (chooser.confirmed && valid && !action)
+            ApplyBackgroundChoice(data, chooser, index);
+        else if (!chooser.confirmed && !chooser.pending)
+            SendMessageW(chooser.box, CB_SETCURSEL, static_cast<WPARAM>(chooser.applied), 0);
+        break;
+    case CBN_SELENDOK:
+        chooser.confirmed = true;
+        if (action)
+            AskForChooser(data, chooser);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result)
 {
     result = 0;
     if (message == WM_WININICHANGE && lParam &&
         lstrcmpW(reinterpret_cast<const wchar_t*>(lParam), L"ImmersiveColorSet") == 0) {
-        FillTheme(settings);
+        FillThemeList(settings);
+        DropAllSwatches(data);
+        return false;
+    }
+    if (message == WM_DPICHANGED) {
+        int height = MulDiv(24, WindowDpi(settings), 96) + 2 * MulDiv(3, WindowDpi(settings), 96);
+        for (Chooser& chooser : data.boxes) {
+            SendMessageW(chooser.box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height);
+            SendMessageW(chooser.box, CB_SETITEMHEIGHT, 0, height);
+        }
+        DropAllSwatches(data);
+        SetGlyphFonts(settings, data);
+        data.removeMarkWidth = MeasureRemoveMark(settings);
         return false;
     }
     if (message == WM_DRAWITEM) {
@@ -339,38 +323,53 @@ bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARA
         result = TRUE;
         return true;
     }
+    if (message == WM_CONTEXTMENU) {
+        Chooser* chooser = nullptr;
+        for (Chooser& box : data.boxes)
+            if (reinterpret_cast<HWND>(wParam) == box.box)
+                chooser = &box;
+        if (!chooser)
+            return false;
+        if (lParam == -1) {
+            // From the keyboard: under the box, a little in from its left edge.
+            RECT rect = {};
+            GetWindowRect(chooser->box, &rect);
+            data.menuPoint = {rect.left + MulDiv(16, WindowDpi(settings), 96), rect.bottom};
+        } else {
+            data.menuPoint = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        }
+        ChoiceMenu(settings, data, *chooser, static_cast<int>(SendMessageW(chooser->box, CB_GETCURSEL, 0, 0)));
+        return true;
+    }
+    if (message == PlvSettings::MsgChooseBackground) {
+        Chooser& chooser = data.boxes[wParam == 1 ? 1 : 0];
+        if (chooser.pending) {
+            if (chooser.colourChooser)
+                ColourBox(settings, data, chooser, -1);
+            else
+                AddImage(settings, data, chooser);
+        }
+        return true;
+    }
+    if (message == PlvSettings::MsgBackgroundMenu) {
+        ChoiceMenu(settings, data, data.boxes[lParam == 1 ? 1 : 0], static_cast<int>(wParam));
+        return true;
+    }
     if (message != WM_COMMAND)
         return false;
     int id = LOWORD(wParam);
     int code = HIWORD(wParam);
     int value = 0;
     if (Chooser* chooser = ChooserOf(data, id)) {
-        int index = static_cast<int>(SendMessageW(chooser->box, CB_GETCURSEL, 0, 0));
-        bool valid = chooser->entries && index >= 0 && index < static_cast<int>(chooser->entries->size());
-        bool action = valid && IsAction((*chooser->entries)[static_cast<size_t>(index)]);
-        bool open = SendMessageW(chooser->box, CB_GETDROPPEDSTATE, 0, 0) != 0;
-        switch (code) {
-        case CBN_SELCHANGE:
-            if (valid && !action)
-                ApplyBackgroundChoice(data, *chooser, index);
-            else if (action && !open)
-                // The colour and picture choosers are not offered here yet: the box keeps its entry.
-                SendMessageW(chooser->box, CB_SETCURSEL, static_cast<WPARAM>(chooser->applied), 0);
-            break;
-        case CBN_DROPDOWN:
-            chooser->confirmed = false;
-            break;
-        case CBN_CLOSEUP:
-            if (chooser->confirmed && valid && !action)
-                ApplyBackgroundChoice(data, *chooser, index);
-            else
-                SendMessageW(chooser->box, CB_SETCURSEL, static_cast<WPARAM>(chooser->applied), 0);
-            break;
-        case CBN_SELENDOK:
-            chooser->confirmed = true;
-            break;
-        default:
-            break;
+        BoxNotification(data, *chooser, code);
+        return true;
+    }
+    int power = id - PlvSettings::IdPowerTickFirst;
+    if (power >= 0 && power < static_cast<int>(data.offered.size())) {
+        if (code == BN_CLICKED) {
+            PlvPower::ShowFooterButton(data.offered[static_cast<size_t>(power)],
+                                       IsDlgButtonChecked(settings, id) == BST_CHECKED);
+            RefreshMainWindow(data.main);
         }
         return true;
     }
@@ -432,6 +431,7 @@ bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARA
             static_cast<unsigned>(value) != PlvTheme::ThemeSetting()) {
             PlvTheme::SetThemeSetting(static_cast<unsigned>(value));
             PlvBackgrounds::Reload();
+            DropAllSwatches(data);
             RefreshMainWindow(data.main);
         }
         return true;
@@ -460,23 +460,28 @@ void SaveAll(HWND settings, const Data&)
                  SaveBottomIconSize(BottomIconSize());
     if (!sizes)
         Warn(settings, L"The icon size or row spacing could not be saved in the registry; it is used until PLV closes.");
+    if (!PlvPower::WritePowerButtons(PlvPower::FooterButtons()))
+        Warn(settings, L"The power buttons could not be saved in the registry; they are shown until PLV closes.");
 }
 
-void UndoPreviews(const Data& data)
+void UndoPreviews(const Data* data)
 {
-    PlvTheme::SetThemeSetting(data.theme);
-    PlvBackgrounds::Apply(data.windowSource, 0);
-    PlvBackgrounds::Apply(data.widgetsSource, 1);
-    PlvTheme::SetFontSizeSetting(data.fontSize);
-    SetIconSize(data.iconSize);
-    SetRowSpacing(data.rowSpacing);
-    SetLeftIconSize(data.leftIconSize);
-    SetShortenNames(data.shortenNames);
-    SetMaxNameChars(data.maxNameChars);
-    SetBottomNameChars(data.bottomNameChars);
-    SetBottomIconView(data.bottomIconView);
-    SetBottomIconSize(data.bottomIconSize);
-    RefreshMainWindow(data.main);
+    if (!data)
+        return;
+    PlvTheme::SetThemeSetting(data->theme);
+    for (const Chooser& chooser : data->boxes)
+        (void)PlvBackgrounds::Apply(chooser.sourceAtOpen, chooser.which);
+    PlvTheme::SetFontSizeSetting(data->fontSize);
+    SetIconSize(data->iconSize);
+    SetRowSpacing(data->rowSpacing);
+    SetLeftIconSize(data->leftIconSize);
+    SetShortenNames(data->shortenNames);
+    SetMaxNameChars(data->maxNameChars);
+    SetBottomNameChars(data->bottomNameChars);
+    SetBottomIconView(data->bottomIconView);
+    SetBottomIconSize(data->bottomIconSize);
+    PlvPower::SetFooterButtons(data->footerButtons);
+    RefreshMainWindow(data->main);
 }
 
 } // namespace PlvAppearance

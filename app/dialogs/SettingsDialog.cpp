@@ -6,6 +6,7 @@
 #include "app/Places.h"
 #include "app/dialogs/Dialogs.h"
 #include "app/lang/Lang.h"
+#include "integration/Power.h"
 #include "integration/Setup.h"
 #include "launch/Apps.h"
 #include "listview/LeftPanel.h"
@@ -21,6 +22,8 @@
 #include "search/WebSearch.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -117,17 +120,37 @@ void DrawNamesBox(HWND dialog, DialogData& data, const DRAWITEMSTRUCT& item)
 {
     RECT rect = item.rcItem;
     bool enabled = IsWindowEnabled(item.hwndItem) != FALSE;
+    bool open = data.nameList != nullptr;
     HDC dc = item.hDC;
-    DrawEdge(dc, &rect, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    FillRect(dc, &rect, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
     UINT dpi = GetDpiForWindow(dialog);
     if (dpi == 0)
         dpi = 96;
     int button = std::min<int>(GetSystemMetricsForDpi(SM_CXVSCROLL, dpi), rect.right - rect.left);
     RECT glyph = {rect.right - button, rect.top, rect.right, rect.bottom};
-    DrawFrameControl(dc, &glyph, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (enabled ? 0 : DFCS_INACTIVE));
+    COLORREF disabledText = GetSysColor(COLOR_GRAYTEXT);
+    // Drawn as the visual style draws a read-only drop-down list, so it looks like its neighbours.
+    HTHEME theme = IsAppThemed() ? OpenThemeData(item.hwndItem, L"COMBOBOX") : nullptr;
+    if (theme) {
+        int face = !enabled ? CBRO_DISABLED : open ? CBRO_PRESSED : CBRO_NORMAL;
+        int arrow = !enabled ? CBXSR_DISABLED : open ? CBXSR_PRESSED : CBXSR_NORMAL;
+        DrawThemeBackground(theme, dc, CP_READONLY, face, &rect, nullptr);
+        DrawThemeBackground(theme, dc, CP_DROPDOWNBUTTONRIGHT, arrow, &glyph, nullptr);
+        COLORREF themed = 0;
+        if (SUCCEEDED(GetThemeColor(theme, CP_READONLY, CBRO_DISABLED, TMT_TEXTCOLOR, &themed)))
+            disabledText = themed;
+        CloseThemeData(theme);
+    } else {
+        DrawEdge(dc, &rect, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+        FillRect(dc, &rect, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+        glyph.top = rect.top;
+        glyph.bottom = rect.bottom;
+        glyph.right = rect.right;
+        glyph.left = std::max(rect.left, glyph.right - button);
+        DrawFrameControl(dc, &glyph, DFC_SCROLL,
+                         DFCS_SCROLLCOMBOBOX | (enabled ? 0 : DFCS_INACTIVE) | (open ? DFCS_PUSHED : 0));
+    }
     RECT text = {rect.left, rect.top, glyph.left, rect.bottom};
-    bool focused = GetFocus() == item.hwndItem;
+    bool focused = GetFocus() == item.hwndItem && !open;
     if (focused) {
         int inset = MulDiv(1, static_cast<int>(dpi), 96);
         RECT area = {text.left + inset, text.top + inset, text.right - inset, text.bottom - inset};
@@ -135,7 +158,7 @@ void DrawNamesBox(HWND dialog, DialogData& data, const DRAWITEMSTRUCT& item)
         DrawFocusRect(dc, &area);
     }
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT : focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetTextColor(dc, !enabled ? disabledText : GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     text.left += MulDiv(4, static_cast<int>(dpi), 96);
     std::wstring summary = ControlState(IdNamesBox, data.snapshot, false, static_cast<int>(data.names.size()),
                                         TickedCount(data))
@@ -272,6 +295,8 @@ Result ShowDialog(HWND owner, bool focusWidgetsBackground)
 {
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&init);
+    // The power buttons section lists what Windows offers now.
+    PlvPower::ForgetCapabilities();
     DialogData data;
     data.owner = owner;
     data.focusWidgets = focusWidgetsBackground;
@@ -634,16 +659,9 @@ bool Apply(HWND dialog, DialogData& data)
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_MEASUREITEM) {
-        // Comes before WM_INITDIALOG, with no record yet: the background boxes' rows only.
-        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (measure->CtlType != ODT_COMBOBOX || (measure->CtlID != 6102 && measure->CtlID != 6161))
-            return FALSE;
-        UINT dpi = GetDpiForWindow(dialog);
-        // A 24-pixel swatch with 3 pixels above and below.
-        measure->itemHeight = static_cast<UINT>(MulDiv(30, dpi ? static_cast<int>(dpi) : 96, 96));
-        return TRUE;
-    }
+    // Comes before WM_INITDIALOG, with no record yet: the background boxes' rows only.
+    if (message == WM_MEASUREITEM)
+        return PlvAppearance::MeasureItem(dialog, *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
     auto* data = reinterpret_cast<DialogData*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
     INT_PTR taken = 0;
     if (data && PlvAppearance::Dispatch(data->appearance, dialog, message, wParam, lParam, taken))
@@ -655,6 +673,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         InitControls(dialog, *data);
         data->appearance = PlvAppearance::CreatePage(dialog, data->owner, data->focusWidgets);
         PlvPlaces::RestoreDialogPlace(dialog, data->wide ? L"settings" : L"settingsnarrow");
+        PlvPlaces::DragAnywhere(dialog);
         return data->focusWidgets ? FALSE : TRUE;
     case WM_DRAWITEM:
         if (data && wParam == static_cast<WPARAM>(IdNamesBox)) {
@@ -677,8 +696,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             return TRUE;
         case IDCANCEL:
             CloseNameList(dialog, *data);
-            if (data->appearance)
-                PlvAppearance::UndoPreviews(*data->appearance);
+            PlvAppearance::UndoPreviews(data->appearance);
             EndDialog(dialog, IDCANCEL);
             return TRUE;
         case IdHiddenItems:

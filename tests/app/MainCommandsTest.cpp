@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
 #include "integration/Power.h"
+#include "programs/Arrangements.h"
 
 #include "PowerFake.h"
 #include "Support.h"
@@ -223,7 +224,7 @@ TEST_F(MainCommands, AboutAndUnknownIds)
     EXPECT_EQ(MainWindow::AboutText().find(L"TAVIK Start Menu 1.0"), 0u);
 
     // Ids of no row do nothing at all, also through WM_COMMAND from a menu.
-    for (int id : {0, 2, 4, 12, 302, 345, 400, 410, 459, 480, 491, 507}) {
+    for (int id : {0, 2, 4, 12, 302, 345, 400, 410, 459, 491, 507}) {
         window_->OnCommand(id, false);
         SendMessageW(window_->hwnd, WM_COMMAND, static_cast<WPARAM>(id), 0);
     }
@@ -232,6 +233,25 @@ TEST_F(MainCommands, AboutAndUnknownIds)
     EXPECT_TRUE(timers_.empty());
     EXPECT_TRUE(Power().calls.empty());
     EXPECT_TRUE(IsWindow(window_->hwnd));
+}
+
+// The arrangement ids go to the arrangements, which ask first: answered No, nothing is saved or sorted.
+std::vector<std::wstring> arrangementQuestions;
+
+TEST_F(MainCommands, SortInNaturalOrderAsksFirst)
+{
+    arrangementQuestions.clear();
+    PlvArrangements::SetShowBox([](HWND, const std::wstring& text, UINT) {
+        arrangementQuestions.push_back(text);
+        return IDNO;
+    });
+    window_->OnCommand(PlvArrangements::CmdSortNatural, false);
+    SendMessageW(window_->hwnd, WM_COMMAND, PlvArrangements::CmdSortNatural, 0);
+    Pump();
+    PlvArrangements::SetShowBox(nullptr);
+    EXPECT_EQ(arrangementQuestions.size(), 2u);
+    EXPECT_TRUE(PlvArrangements::List().empty());
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(MainCommands, ExitFloatingTellsNoHost)

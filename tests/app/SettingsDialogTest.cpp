@@ -7,6 +7,7 @@
 #include "app/Theme.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
+#include "integration/Power.h"
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
 #include "programs/Custom.h"
@@ -425,6 +426,42 @@ TEST_F(SettingsNamesTest, AClickOnTheBoxWhileOpenClosesTheListWithoutReopeningIt
     EXPECT_FALSE(reopened);
 }
 
+// The pixels of the box's text area (the drop-down button left out) in the highlight colour.
+int HighlightPixels(HWND box)
+{
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    int button = GetSystemMetricsForDpi(SM_CXVSCROLL, GetDpiForWindow(box) ? GetDpiForWindow(box) : 96);
+    HDC screen = GetDC(nullptr);
+    int found = 0;
+    COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    for (int y = rect.top + 2; y < rect.bottom - 2; ++y)
+        for (int x = rect.left + 2; x < rect.right - button - 2; ++x)
+            found += GetPixel(screen, x, y) == highlight ? 1 : 0;
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+TEST_F(SettingsNamesTest, TheFocusedBoxIsHighlightedOnlyWhileItsListIsClosed)
+{
+    int closed = 0, open = -1;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        HWND box = GetDlgItem(dialog, PlvSettings::IdNamesBox);
+        SetForegroundWindow(dialog);
+        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(box), TRUE);
+        RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        WaitFor([&] { return (closed = HighlightPixels(box)) > 0; }, 2000);
+        OpenList(dialog);
+        ASSERT_NE(NameListOf(dialog), nullptr);
+        RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        WaitFor([&] { return (open = HighlightPixels(box)) == 0; }, 2000);
+        Close(dialog);
+    });
+    EXPECT_GT(closed, 0);
+    EXPECT_EQ(open, 0);
+}
+
 TEST_F(SettingsNamesTest, ANameThatCannotBeRestoredIsNamedAloneAndStaysTicked)
 {
     std::wstring message;
@@ -533,14 +570,20 @@ TEST_F(SettingsDialogTest, CancelPutsBackThePreviewedLookAndWritesNothing)
     PlvTheme::SetThemeSetting(1);
     PlvTheme::SetFontSizeSetting(0);
     PlvAppearance::SetIconSize(16);
+    (void)PlvBackgrounds::Apply(L"", 0);
     auto before = AppearanceValues();
     unsigned previewedFont = 0, previewedTheme = 0;
     int previewedIcon = 0;
+    std::wstring previewedBackground;
     Run([&](HWND dialog) {
         ASSERT_NE(dialog, nullptr);
         SelectEntry(dialog, 6104, 3); // the third offered size
         SelectEntry(dialog, 6106, 0); // Light
         SelectEntry(dialog, 6108, 2); // 24
+        SelectEntry(dialog, 6102,
+                    static_cast<int>(SendDlgItemMessageW(dialog, 6102, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                         reinterpret_cast<LPARAM>(L"Glass"))));
+        previewedBackground = PlvBackgrounds::CurrentSource(0);
         previewedFont = PlvTheme::FontSizeSetting();
         previewedTheme = PlvTheme::ThemeSetting();
         previewedIcon = PlvAppearance::IconSize();
@@ -549,6 +592,8 @@ TEST_F(SettingsDialogTest, CancelPutsBackThePreviewedLookAndWritesNothing)
     EXPECT_EQ(previewedFont, static_cast<unsigned>(PlvAppearance::FontSizeChoices()[3]));
     EXPECT_EQ(previewedTheme, 0u);
     EXPECT_EQ(previewedIcon, 24);
+    EXPECT_EQ(previewedBackground, L"builtin:glass");
+    EXPECT_EQ(PlvBackgrounds::CurrentSource(0), L"");
     EXPECT_EQ(PlvTheme::FontSizeSetting(), 0u);
     EXPECT_EQ(PlvTheme::ThemeSetting(), 1u);
     EXPECT_EQ(PlvAppearance::IconSize(), 16);
@@ -604,19 +649,29 @@ TEST_F(SettingsDialogTest, TheTaskbarBackgroundMakesTheThemeFollowWindowsUntilCa
     EXPECT_EQ(AppearanceValues(), before);
 }
 
-TEST_F(SettingsDialogTest, AnActionEntryChosenByKeyKeepsTheAppliedBackground)
+TEST_F(SettingsDialogTest, AnActionEntryChosenByKeyOpensItsChooserAndACancelKeepsTheAppliedBackground)
 {
     (void)PlvBackgrounds::Apply(L"", 0); // no background: nothing to draw
+    int opened = 0;
+    PlvAppearance::SetColourDialogForTests(
+        [&](HWND, const std::wstring&, std::wstring&, COLORREF&, std::function<void(COLORREF)>) {
+            ++opened;
+            return false;
+        });
     int selection = -2, none = -1;
     std::wstring source = L"?";
     Run([&](HWND dialog) {
         ASSERT_NE(dialog, nullptr);
         none = EntryIndex(dialog, 6102, L"None");
         SelectEntry(dialog, 6102, EntryIndex(dialog, 6102, L"+ New color..."));
+        WaitFor([&] { return opened > 0; }, 3000);
+        Sleep(200);
         selection = static_cast<int>(SendDlgItemMessageW(dialog, 6102, CB_GETCURSEL, 0, 0));
         source = PlvBackgrounds::CurrentSource(0);
         Close(dialog);
     });
+    PlvAppearance::SetColourDialogForTests({});
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(selection, none);
     EXPECT_EQ(source, L"");
 }
@@ -632,6 +687,64 @@ TEST_F(SettingsDialogTest, OkSavesThePreviewedBackground)
         Close(dialog);
     });
     EXPECT_EQ(PlvBackgrounds::ReadWindowSource(), L"builtin:glass");
+}
+
+} // namespace
+
+namespace {
+
+bool RefusePowerButtons()
+{
+    return false;
+}
+
+TEST_F(SettingsDialogTest, APowerButtonIsPreviewedAtOnceWrittenAtOkAndPutBackAtCancel)
+{
+    struct Case {
+        bool ok;
+        bool refused;
+        const wchar_t* message; // empty: none
+    };
+    const Case cases[] = {
+        {true, false, L""},
+        {false, false, L""},
+        {true, true, L"The power buttons could not be saved in the registry; they are shown until PLV closes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ok) + " " + std::to_string(c.refused));
+        PlvTestSupport::ResetProgramKey();
+        PlvPower::SetFooterButtons({});
+        PlvPower::SetPowerButtonsGateForTests(c.refused ? RefusePowerButtons : nullptr);
+        std::vector<int> offered = PlvPower::AvailableActions();
+        ASSERT_GE(offered.size(), 2u);
+        std::wstring label, glyph, message;
+        bool tickedAtOpen = true;
+        std::vector<int> previewed;
+        Run([&](HWND dialog) {
+            ASSERT_NE(dialog, nullptr);
+            label = PlvDialogTest::TextOf(GetDlgItem(dialog, PlvSettings::IdPowerTickFirst + 1));
+            glyph = PlvDialogTest::TextOf(GetDlgItem(dialog, PlvSettings::IdPowerGlyphFirst + 1));
+            tickedAtOpen = SendDlgItemMessageW(dialog, PlvSettings::IdPowerTickFirst + 1, BM_GETCHECK, 0, 0) != 0;
+            SendMessageW(GetDlgItem(dialog, PlvSettings::IdPowerTickFirst + 1), BM_CLICK, 0, 0);
+            previewed = PlvPower::FooterButtons();
+            PostMessageW(dialog, WM_COMMAND, c.ok ? IDOK : IDCANCEL, 0);
+            if (*c.message)
+                message = AnswerBox();
+            WaitFor([&] { return !IsWindow(dialog); }, 5000);
+            Close(dialog);
+        });
+        PlvPower::SetPowerButtonsGateForTests(nullptr);
+        EXPECT_EQ(label, PlvPower::PlainActionLabel(offered[1]));
+        EXPECT_EQ(glyph, std::wstring(1, PlvPower::ActionGlyph(offered[1])));
+        EXPECT_FALSE(tickedAtOpen);
+        EXPECT_EQ(previewed, (std::vector<int>{offered[1]}));
+        EXPECT_EQ(message, c.message);
+        bool written = c.ok && !c.refused;
+        EXPECT_EQ(PlvPower::ReadPowerButtons(), written ? previewed : std::vector<int>{});
+        // A refused write leaves the buttons shown until the program ends; Cancel puts them back.
+        EXPECT_EQ(PlvPower::FooterButtons(), c.ok ? previewed : std::vector<int>{});
+    }
+    PlvPower::SetFooterButtons({});
 }
 
 } // namespace

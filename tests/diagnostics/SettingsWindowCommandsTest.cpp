@@ -85,35 +85,52 @@ Outer ReadOuter(const std::string& line)
 
 class SettingsWindowCommands : public PlvFixture::StartMenuTest {};
 
+// The power buttons section's height for n offered actions: one row even when none is offered.
+int PowerHeight(int offered)
+{
+    return 14 * std::max(1, (offered + 1) / 2) + 13;
+}
+
 TEST_F(SettingsWindowCommands, EachAspectListsItsControlsWhereItsColumnsPutThem)
 {
+    // The power section's column ends at powerFixed plus the section's height; with no action
+    // offered the lowest column is otherwise the one ending at 248 (wide) or 339 (narrow), which
+    // makes the window 660 x 312 and 466 x 403.
     struct Case {
         const wchar_t* arguments;
-        const char* header;
-        const char* ok;
-        const char* cancel;
-        const char* namesFrame;
+        const char* aspect;
+        int width;
+        int otherBottom;
+        int powerFixed;
+        const char* powerFrameAt;
         const char* wideRow;
         int wideChecked;
     };
     const Case cases[] = {
-        {L"settings window 96 wide", "aspect=wide dlu=660,312", "549,291,50,14", "603,291,50,14", "7,255,646,29",
-         "7,214,204,12", 1},
-        {L"settings window 96 narrow", "aspect=narrow dlu=466,403", "355,382,50,14", "409,382,50,14",
-         "7,346,452,29", "237,327,222,12", 0},
+        {L"settings window 96 wide", "wide", 660, 248, 221, "431,221,222,", "7,214,204,12", 1},
+        {L"settings window 96 narrow", "narrow", 466, 339, 277, "7,214,222,", "237,327,222,12", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(PlvTestSupport::Printable(c.arguments));
         Strings lines = RunTest(c.arguments, 0);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0].rfind("window title=TAVIK Start Menu - Settings dpi=96 ", 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find(c.header), std::string::npos) << lines[0];
         std::map<int, ControlLine> controls = Controls(lines);
+        int offered = 0;
+        while (controls.count(6120 + offered))
+            ++offered;
+        int bottom = std::max(c.otherBottom, c.powerFixed + PowerHeight(offered));
+        auto at = [](int x, int y, int w, int h) {
+            return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h);
+        };
+        std::string header = std::string("aspect=") + c.aspect + " dlu=" + std::to_string(c.width) + "," +
+                             std::to_string(bottom + 64);
+        EXPECT_NE(lines[0].find(header), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(" controls=" + std::to_string(controls.size())), std::string::npos);
-        EXPECT_EQ(controls[1].dlu, c.ok);
+        EXPECT_EQ(controls[1].dlu, at(c.width - 111, bottom + 43, 50, 14));
         EXPECT_EQ(controls[1].kind, "push");
-        EXPECT_EQ(controls[2].dlu, c.cancel);
-        EXPECT_EQ(controls[7142].dlu, c.namesFrame);
+        EXPECT_EQ(controls[2].dlu, at(c.width - 57, bottom + 43, 50, 14));
+        EXPECT_EQ(controls[7142].dlu, at(7, bottom + 7, c.width - 14, 29));
         EXPECT_EQ(controls[7142].kind, "groupbox");
         EXPECT_EQ(controls[7144].kind, "field");
         EXPECT_EQ(controls[7135].kind, "list");
@@ -124,14 +141,43 @@ TEST_F(SettingsWindowCommands, EachAspectListsItsControlsWhereItsColumnsPutThem)
         // The aspect row: its label starts 5 in, the Wide box ends at the column's right edge.
         int x = 0, y = 0, w = 0, h = 0;
         ASSERT_EQ(std::sscanf(c.wideRow, "%d,%d,%d,%d", &x, &y, &w, &h), 4);
-        EXPECT_EQ(controls[7161].dlu,
-                  std::to_string(x + 5) + "," + std::to_string(y + 2) + "," + std::to_string(w - 57) + ",8");
-        EXPECT_EQ(controls[7162].dlu,
-                  std::to_string(x + w - 52) + "," + std::to_string(y + 1) + ",52,10");
+        EXPECT_EQ(controls[7161].dlu, at(x + 5, y + 2, w - 57, 8));
+        EXPECT_EQ(controls[7162].dlu, at(x + w - 52, y + 1, 52, 10));
         EXPECT_EQ(controls[7162].checked, c.wideChecked);
-        // The power section keeps one empty row while no action is offered.
-        EXPECT_EQ(controls[6173].dlu.substr(controls[6173].dlu.rfind(',')), ",27");
+        // The power section: one empty row while no action is offered, else two actions a row,
+        // each a glyph and a tick box beside it.
+        EXPECT_EQ(controls[6173].dlu, c.powerFrameAt + std::to_string(PowerHeight(offered)));
+        int powerX = 0, powerY = 0;
+        ASSERT_EQ(std::sscanf(c.powerFrameAt, "%d,%d", &powerX, &powerY), 2);
+        int column = (222 - 14) / 2;
+        for (int n = 0; n < offered; ++n) {
+            SCOPED_TRACE(n);
+            int left = powerX + 7 + (n % 2 ? column : 0), top = powerY + 11 + 14 * (n / 2);
+            EXPECT_EQ(controls[6140 + n].dlu, at(left, top, 12, 12));
+            EXPECT_EQ(controls[6140 + n].kind, "label");
+            EXPECT_EQ(controls[6120 + n].dlu, at(left + 14, top, column - 16, 12));
+            EXPECT_EQ(controls[6120 + n].kind, "check");
+            EXPECT_FALSE(controls[6120 + n].text.empty());
+        }
     }
+}
+
+TEST_F(SettingsWindowCommands, APowerTickShowsWhetherItsActionHasAFooterButton)
+{
+    const wchar_t words[] = L"lock\0\0";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\Appearance", L"PowerButtons",
+                              REG_MULTI_SZ, words, sizeof(words)),
+              ERROR_SUCCESS);
+    std::map<int, ControlLine> controls = Controls(RunTest(L"settings window 96 narrow", 0));
+    int ticked = 0, found = 0;
+    for (int id = 6120; controls.count(id); ++id) {
+        SCOPED_TRACE(controls[id].text);
+        ++found;
+        EXPECT_EQ(controls[id].checked, controls[id].text == "Lock" ? 1 : 0);
+        ticked += controls[id].checked;
+    }
+    ASSERT_GT(found, 0) << "Windows offers at least one action";
+    EXPECT_EQ(ticked, 1);
 }
 
 TEST_F(SettingsWindowCommands, PixelsFollowTheDpi)

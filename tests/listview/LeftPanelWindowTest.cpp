@@ -8,7 +8,7 @@
 #include "appearance/Backgrounds.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
-#include "listview/RecycleBinWatch.h"
+#include "programs/FolderView.h"
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
 #include "panels/LeftPanel.h"
