@@ -699,3 +699,42 @@ TEST_F(RowDragWindow, APopupsEntryReordersThereOrBecomesAnExtraOfTheTopList)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RowDragWindow, InIconViewATileTakesADropBeforeOrAfterByItsHalves)
+{
+    const Row other = {PlvLeftUser::RowFile, L"Other", L"C:\\nowhere\\Other.txt"};
+    Open({Note, other});
+    PlvLeftPanel::ToggleIconView();
+    PumpFor(100);
+    ListView& items = PlvList::ItemsView;
+    ASSERT_FALSE(items.cellRects.empty()) << "Your Items shows tiles";
+    const RECT tile = PlvList::RowRect(items, 1);
+    const int middle = (tile.top + tile.bottom) / 2;
+    POINT left = {tile.left + 2, middle}, right = {tile.right - 2, middle};
+    ClientToScreen(items.hwnd, &left);
+    ClientToScreen(items.hwnd, &right);
+    const PlvLeftUser::DropPlace before = PlvLeftPanel::LeftDropPlaceAt(left, nullptr);
+    const PlvLeftUser::DropPlace after = PlvLeftPanel::LeftDropPlaceAt(right, nullptr);
+    EXPECT_EQ(before.index, 1);
+    EXPECT_EQ(before.mark, PlvLeftUser::MarkBefore);
+    EXPECT_EQ(after.index, 1);
+    EXPECT_EQ(after.mark, PlvLeftUser::MarkAfter);
+
+    // The mark is a bar three pixels wide on the tile's edge.
+    const COLORREF accent = PlvTheme::WindowPalette().Accent;
+    const POINT leftEdge = {tile.left + 1, middle}, rightEdge = {tile.right - 1, middle};
+    const COLORREF leftBefore = PaintedAt(items, leftEdge);
+    ASSERT_NE(leftBefore, accent);
+    ASSERT_NE(PaintedAt(items, rightEdge), accent);
+    PlvList::Drag.active = true;
+    PlvList::Drag.leftDrop = before;
+    EXPECT_EQ(PaintedAt(items, leftEdge), accent);
+    PlvList::Drag.leftDrop = after;
+    EXPECT_EQ(PaintedAt(items, rightEdge), accent);
+    EXPECT_EQ(PaintedAt(items, leftEdge), leftBefore) << "only one edge is marked";
+    PlvList::Drag = RowDrag{};
+}
+
+} // namespace
