@@ -56,7 +56,8 @@ namespace PlvList {
 // The one drag of the process, reset when the lists go.
 extern RowDrag Drag;
 
-// The mouse move after a right press on a row: true when it started a drag.
+// The mouse move after a right press on a row: true when it started a drag or dragged the row's
+// path out of the program.
 bool RightDragMove(ListView& list, WPARAM keys);
 
 } // namespace PlvList

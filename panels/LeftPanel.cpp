@@ -120,16 +120,6 @@ void SetShowFailure(ShowFailure show)
     showFailure = show;
 }
 
-void ReportFailure(const wchar_t* text)
-{
-    Fail(text);
-}
-
-bool CommitRows(const std::vector<Row>& rows, int32_t scrollSlot)
-{
-    return Commit(rows, nullptr, scrollSlot);
-}
-
 void ShowText(const wchar_t* text, UINT icon)
 {
     if (showFailure) {
@@ -142,6 +132,16 @@ void ShowText(const wchar_t* text, UINT icon)
 int32_t RowItemCount()
 {
     return rowItemCount;
+}
+
+void ReportFailure(const wchar_t* text)
+{
+    Fail(text);
+}
+
+bool CommitRows(const std::vector<Row>& rows, int32_t scrollSlot)
+{
+    return Commit(rows, nullptr, scrollSlot);
 }
 
 int32_t RowIconIndex(const Row& row)
@@ -361,7 +361,10 @@ bool RemoveMovedSource(const MovedSource& source)
             return true; // the slot changed meanwhile: nothing of the source is left there
         return EditRow(2, source.rowIndex);
     }
-    // An item taken from a collection stays there: the collections cannot remove items yet.
+    if (!source.collectionId.empty() && PlvCollections::RemoveItem(source.collectionId, source.itemPath) > 2) {
+        Fail(L"The collection could not be changed in the registry; nothing was changed.");
+        return false;
+    }
     return true;
 }
 

@@ -218,3 +218,36 @@ TEST_F(GroupDrag, TickRowTicksWithoutTheGroupableTest)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GroupDrag, ARightClickOnATickedRowGroupsEveryTickedRow)
+{
+    tree.root.children = {Entry(Program(L"One.lnk")), Entry(Program(L"Two.lnk")), Entry(Program(L"Three.lnk"))};
+    ListView& list = PlvList::MainView;
+    list.root = &tree.root;
+    ASSERT_TRUE(PlvSettings::SetGroupsFirst(false));
+    std::vector<std::wstring> prompts;
+    PlvArrange::GroupDialogs dialogs;
+    dialogs.chooseName = [&prompts](const std::wstring& prompt, const std::vector<std::wstring>&, std::wstring& name) {
+        prompts.push_back(prompt);
+        name = L"Pair";
+        return true;
+    };
+    PlvArrange::SetGroupDialogs(dialogs);
+
+    ASSERT_TRUE(PlvArrange::TickOnPress(list, 0, false, true));
+    ASSERT_TRUE(PlvArrange::TickOnPress(list, 2, false, true));
+    EXPECT_FALSE(PlvArrange::GroupTickedCommand(list, 1)) << "not on a ticked row: the item menu shows";
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_TRUE(PlvArrange::GroupTickedCommand(list, 2));
+    EXPECT_EQ(prompts, (std::vector<std::wstring>{L"Group the 2 selected items as:"}));
+    EXPECT_TRUE(PlvArrange::TickedRows(list).empty()) << "the ticks are gone";
+    const std::vector<PlvArrange::Group> groups = PlvArrange::ReadGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].name, L"Pair");
+    EXPECT_EQ(groups[0].items.size(), 2u);
+    PlvArrange::SetGroupDialogs({});
+}
+
+} // namespace
