@@ -2,6 +2,7 @@
 // The one pair of converters between the program's UTF-16 text and the UTF-8 of files and logs.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace PlvText {
 
@@ -21,5 +22,10 @@ std::wstring Trim(std::wstring_view text);
 
 // Every "&" doubled, so that a menu shows a name as it stands instead of taking an access key.
 std::wstring MenuEscape(std::wstring_view text);
+
+// The fields between TABs, empty ones included: a text without a TAB is one field.
+std::vector<std::wstring> SplitAtTabs(const std::wstring& text);
+// The value of a hexadecimal digit; -1 for any other character.
+int HexDigit(wchar_t c);
 
 } // namespace PlvText

@@ -98,17 +98,6 @@ bool HasDrawing(const BackgroundState& state)
     return state.builtKind != KindNone && (state.bitmap || (state.builtKind == KindColour && state.brush));
 }
 
-int HexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 void AddDesigns(const std::wstring& folder, const wchar_t* prefix, const wchar_t* extension, int kind,
                 std::vector<ShippedDesign>& designs)
 {
@@ -234,7 +223,7 @@ bool ParseRgb(std::wstring_view text, COLORREF& colour)
         return false;
     int digits[6];
     for (size_t i = 0; i < 6; i++) {
-        digits[i] = HexDigit(text[i]);
+        digits[i] = PlvText::HexDigit(text[i]);
         if (digits[i] < 0)
             return false;
     }

@@ -32,17 +32,6 @@ bool PrefixAndDigits(const std::wstring& key, std::wstring_view prefix)
            AllDigits(std::wstring_view(key).substr(prefix.size()));
 }
 
-int HexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 std::wstring LineError(size_t line, const wchar_t* reason)
 {
     return PlvLang::Format(L"Line %1 of the file cannot be read: ", std::to_wstring(line)) + PlvLang::Translate(reason);
@@ -156,7 +145,7 @@ bool Unescape(const std::wstring& field, std::wstring& text, std::vector<std::ws
         }
         if (field.size() - i < 3)
             return false;
-        int high = HexDigit(field[i + 1]), low = HexDigit(field[i + 2]);
+        int high = PlvText::HexDigit(field[i + 1]), low = PlvText::HexDigit(field[i + 2]);
         if (high < 0 || low < 0)
             return false;
         int code = high * 16 + low;

@@ -311,12 +311,12 @@ void AddRecentToggles(std::vector<PlvMenu::Entry>& menu)
                                  PlvRecent::RightSide()));
 }
 
-void RecentPanelMenu(POINT point)
+void RecentPanelMenu(HWND owner, POINT point)
 {
     HMENU menu = PlvMenu::Build(RecentMenuEntries());
     if (!menu)
         return;
-    UINT id = TrackMenu(menu, PlvList::RecentView.hwnd, point);
+    UINT id = TrackMenu(menu, owner, point);
     DestroyMenu(menu);
     ApplyHeldScan();
     if (id == CmdRecentIconView)

@@ -330,16 +330,7 @@ void ShowItemMenu(ListView& list, int row, POINT point)
         return;
     }
     if (kind == RowMenu::Recent) {
-        HMENU menu = PlvMenu::Build(RecentMenuEntries());
-        if (!menu)
-            return;
-        UINT id = TrackMenu(menu, list.hwnd, point);
-        DestroyMenu(menu);
-        ApplyHeldScan();
-        if (id == CmdRecentIconView)
-            PlvRecent::ToggleIconView();
-        else if (id == CmdRecentRightSide)
-            PlvRecent::ToggleRightSide();
+        RecentPanelMenu(list.hwnd, point);
         return;
     }
     if (PlvArrange::GroupTickedCommand(list, row))

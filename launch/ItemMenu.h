@@ -116,7 +116,8 @@ bool MakeNewEntryNow(const std::wstring& folder, const std::wstring& nameOrFile,
 void AddToCollection(const std::wstring& name, const std::vector<CollectionSource>& sources);
 void WindowsProperties(const std::wstring& path);
 bool ShowProperties(const std::wstring& path);
-void RecentPanelMenu(POINT point);
+// The menu of the recent rows' own entries (icon view, right side), owned by that list window.
+void RecentPanelMenu(HWND owner, POINT point);
 void AddRecentToggles(std::vector<PlvMenu::Entry>& menu);
 
 // ---- App actions ---------------------------------------------------------------------------

@@ -391,7 +391,7 @@ void OnContextMenu(ListView& list, LPARAM lParam)
             if (leftPanel)
                 PlvLeftPanel::IconViewMenu(point);
             else if (&list == &RecentView)
-                ProgramsViewImpl::RecentPanelMenu(point);
+                ProgramsViewImpl::RecentPanelMenu(list.hwnd, point);
             else if (&list == &MainView)
                 PlvLeftPanel::ArrangeMenu(list.hwnd, point);
             return;

@@ -14,6 +14,7 @@
 #include "panels/Collections.h"
 #include "panels/Tabs.h"
 #include "panels/WinFolders.h"
+#include "programs/Arrange.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -142,6 +143,14 @@ void ReportFailure(const wchar_t* text)
 bool CommitRows(const std::vector<Row>& rows, int32_t scrollSlot)
 {
     return Commit(rows, nullptr, scrollSlot);
+}
+
+bool CommitMovedRows(const std::vector<Row>& rows, const std::vector<Row>& before, int32_t scrollSlot)
+{
+    if (!Commit(rows, &before, scrollSlot))
+        return false;
+    PlvArrange::ForgetOrderUndo();
+    return true;
 }
 
 int32_t RowIconIndex(const Row& row)

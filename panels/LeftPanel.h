@@ -162,6 +162,9 @@ void SetMenuDialogs(MenuDialogs dialogs);
 // The edit sequence for rows made outside the edits above, the undo dropped; false (after the
 // failure box) when refused.
 bool CommitRows(const std::vector<PlvLeftUser::Row>& rows, int32_t scrollSlot);
+// The same for rows a drag moved: the undo of this move is kept and the other two are dropped.
+bool CommitMovedRows(const std::vector<PlvLeftUser::Row>& rows, const std::vector<PlvLeftUser::Row>& before,
+                     int32_t scrollSlot);
 // The failure box of the panel (or the test's seam).
 void ReportFailure(const wchar_t* text);
 

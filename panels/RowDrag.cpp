@@ -37,7 +37,6 @@ using PlvList::ItemsView;
 using PlvList::MainView;
 
 const wchar_t NewPlaceNotSaved[] = L"The new place could not be saved in the registry; nothing was changed.";
-const wchar_t RowsNotSaved[] = L"The left panel could not be saved in the registry; nothing was changed.";
 const wchar_t GroupNotSaved[] = L"The group could not be saved in the registry; nothing was changed.";
 const wchar_t ContentNotRead[] =
     L"The content of this collection could not be read from the registry; nothing was changed.";
@@ -168,22 +167,8 @@ void MoveIntoLeftPanel(const RowDrag& was, const MovedSource& moved)
     int32_t slot = -1;
     if (PlvLeftUser::MoveRow(rows, was.leftRow, was.row, was.leftDrop, &slot) != 2)
         return;
-    if (!PlvLeftUser::WriteRows(rows)) {
-        ShowText(RowsNotSaved, MB_ICONWARNING);
+    if (!CommitMovedRows(rows, before, slot))
         return;
-    }
-    PlvLeftUser::KeepUndo(before);
-    PlvTabs::ForgetUndo();
-    PlvArrange::ForgetOrderUndo();
-    Rebuild();
-    if (slot >= 0 && ItemsView.hwnd) {
-        const std::vector<int32_t>& shown = ShownIndices();
-        auto at = std::find(shown.begin(), shown.end(), slot);
-        if (at != shown.end())
-            PlvList::ScrollIntoView(ItemsView, static_cast<int>(at - shown.begin()));
-    }
-    if (HWND main = PlvList::MainWindowHandle())
-        PostMessageW(main, PlvList::MsgLeftPanelChanged, 0, 0);
     if (was.leftRow >= 0 || moved.collectionId.empty())
         return;
     if (!RemoveMovedSource(moved)) {
@@ -836,23 +821,7 @@ bool DropEntry(POINT screen, const Row& row)
     int32_t slot = -1;
     if (PlvLeftUser::MoveRow(rows, -1, row, place, &slot) != 2)
         return false;
-    if (!PlvLeftUser::WriteRows(rows)) {
-        ShowText(RowsNotSaved, MB_ICONWARNING);
-        return false;
-    }
-    PlvLeftUser::KeepUndo(before);
-    PlvTabs::ForgetUndo();
-    PlvArrange::ForgetOrderUndo();
-    Rebuild();
-    if (slot >= 0 && ItemsView.hwnd) {
-        const std::vector<int32_t>& shown = ShownIndices();
-        auto at = std::find(shown.begin(), shown.end(), slot);
-        if (at != shown.end())
-            PlvList::ScrollIntoView(ItemsView, static_cast<int>(at - shown.begin()));
-    }
-    if (HWND main = PlvList::MainWindowHandle())
-        PostMessageW(main, PlvList::MsgLeftPanelChanged, 0, 0);
-    return true;
+    return CommitMovedRows(rows, before, slot);
 }
 
 bool MarkCollectionTarget(POINT screen, const Row& row, bool on)

@@ -122,7 +122,6 @@ bool PlaceInOrder(const std::wstring& key, const std::wstring& list, const std::
                   const std::wstring& next, int32_t index);
 bool ClearListOrder(const std::wstring& list);
 bool ReplaceListOrder(const std::wstring& list, const std::vector<OrderLine>& lines);
-std::vector<std::wstring> SplitAtTabs(const std::wstring& text);
 void ApplyOrder(ProgramsTree& tree, ListItem& root);
 
 // The undo of the last row move: UI thread only, never stored.

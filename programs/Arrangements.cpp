@@ -3,6 +3,7 @@
 #include "programs/Arrangements.h"
 
 #include "app/App.h"
+#include "app/Text.h"
 #include "app/lang/Lang.h"
 #include "programs/Arrange.h"
 #include "programs/ArrangeStore.h"
@@ -173,7 +174,7 @@ std::wstring Line(const std::wstring& key, const std::wstring& prev, const std::
 
 bool ParseLine(const std::wstring& line, std::wstring& key, std::wstring& prev, std::wstring& next, int32_t& index)
 {
-    std::vector<std::wstring> fields = PlvArrange::SplitAtTabs(line);
+    std::vector<std::wstring> fields = PlvText::SplitAtTabs(line);
     if (fields.size() != 4 || fields[0].empty())
         return false;
     key = fields[0];

@@ -2,6 +2,7 @@
 // order to every tree being built, and the one-step undo of the last move.
 #include "programs/Arrange.h"
 
+#include "app/Text.h"
 #include "programs/ArrangeStore.h"
 #include "programs/Custom.h"
 #include "widgets/Registry.h"
@@ -27,19 +28,6 @@ std::wstring Format(const OrderLine& line)
 
 } // namespace
 
-std::vector<std::wstring> SplitAtTabs(const std::wstring& text)
-{
-    std::vector<std::wstring> fields;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = text.find(L'\t', start);
-        fields.push_back(text.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start));
-        if (tab == std::wstring::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
-
 std::vector<OrderLine> ReadOrder()
 {
     std::vector<OrderLine> lines;
@@ -47,7 +35,7 @@ std::vector<OrderLine> ReadOrder()
     if (!PlvRegistry::ReadMultiString(PlvCustom::ProgramsKey(), L"Order", strings))
         return lines;
     for (const std::wstring& text : strings) {
-        std::vector<std::wstring> fields = SplitAtTabs(text);
+        std::vector<std::wstring> fields = PlvText::SplitAtTabs(text);
         if (fields.size() != 5 || fields[0].empty())
             continue;
         lines.push_back(OrderLine{fields[0], fields[1], fields[2], fields[3], ReadNumber(fields[4])});

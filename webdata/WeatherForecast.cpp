@@ -1,5 +1,7 @@
 #include "webdata/Weather.h"
 
+#include "app/Text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,11 +39,6 @@ void AppendUtf8(std::string& text, unsigned code)
         text += (char)(0x80 | ((code >> 6) & 0x3F));
         text += (char)(0x80 | (code & 0x3F));
     }
-}
-
-int HexDigit(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
 bool Literal(JsonReader& reader, const char* word)
@@ -150,7 +147,7 @@ bool ParseJsonString(JsonReader& reader, std::string& text)
                 return false;
             unsigned code = 0;
             for (int i = 0; i < 4; ++i) {
-                const int digit = HexDigit(bytes[at + i]);
+                const int digit = PlvText::HexDigit(static_cast<unsigned char>(bytes[at + i]));
                 if (digit < 0)
                     return false;
                 code = code * 16 + digit;

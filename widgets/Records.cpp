@@ -166,15 +166,7 @@ std::wstring WidgetKey(const std::wstring& id)
 
 bool ParseCountdownLine(const std::wstring& line, Countdown& countdown)
 {
-    std::vector<std::wstring> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = line.find(L'\t', start);
-        parts.push_back(line.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start));
-        if (tab == std::wstring::npos)
-            break;
-        start = tab + 1;
-    }
+    const std::vector<std::wstring> parts = PlvText::SplitAtTabs(line);
     if (parts.size() < 4)
         return false;
     int64_t length = LeadingNumber(parts[1]);

@@ -28,19 +28,6 @@ ListCache& Cached()
     return *cache;
 }
 
-std::vector<std::wstring> SplitTabs(const std::wstring& line)
-{
-    std::vector<std::wstring> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = line.find(L'\t', start);
-        parts.push_back(line.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start));
-        if (tab == std::wstring::npos)
-            return parts;
-        start = tab + 1;
-    }
-}
-
 int IndexOf(const std::vector<ListEntry>& entries, const std::wstring& id)
 {
     for (size_t i = 0; i < entries.size(); i++) {
@@ -105,7 +92,7 @@ std::vector<ListEntry> ReadList()
         lines.clear();
     std::vector<ListEntry> entries;
     for (const std::wstring& line : lines) {
-        std::vector<std::wstring> parts = SplitTabs(line);
+        std::vector<std::wstring> parts = PlvText::SplitAtTabs(line);
         if (parts.size() < 3 || parts[0].empty())
             continue;
         ListEntry entry;

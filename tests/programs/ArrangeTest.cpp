@@ -1,3 +1,4 @@
+#include "app/Text.h"
 #include "programs/Arrange.h"
 #include "programs/ArrangeStore.h"
 #include "programs/Custom.h"
@@ -457,7 +458,7 @@ TEST_F(Arrange, OrderLinesReadOnlyWithFiveFields)
     EXPECT_EQ(lines[1].index, -1);
     EXPECT_EQ(lines[2].index, 0);
     EXPECT_EQ(lines[3].index, 7);
-    EXPECT_EQ(PlvArrange::SplitAtTabs(L"no tabs"), Strings{L"no tabs"});
+    EXPECT_EQ(PlvText::SplitAtTabs(L"no tabs"), Strings{L"no tabs"});
 }
 
 TEST_F(Arrange, MovesKeepOneLinePerKeyAndApplyInOrder)
