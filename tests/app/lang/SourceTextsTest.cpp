@@ -1,5 +1,6 @@
 // Every English text that the code hands to the lookup as a literal is held by every language's
 // table: a new text that was not added to the tables is caught here, wherever it was written.
+#include "app/Text.h"
 #include "app/lang/Lang.h"
 #include "app/lang/Tables.h"
 
@@ -26,30 +27,6 @@ struct FoundText {
 bool IsNameChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-void AppendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out += (char)code;
-    } else if (code < 0x800) {
-        out += (char)(0xC0 | (code >> 6));
-        out += (char)(0x80 | (code & 0x3F));
-    } else {
-        out += (char)(0xE0 | (code >> 12));
-        out += (char)(0x80 | ((code >> 6) & 0x3F));
-        out += (char)(0x80 | (code & 0x3F));
-    }
-}
-
-std::wstring FromUtf8(const std::string& bytes)
-{
-    if (bytes.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), text.data(), size);
-    return text;
 }
 
 bool IsLiteralPrefix(std::string_view word)
@@ -189,37 +166,39 @@ private:
                 return {};
             }
             at_ = close + delimiter.size();
-            return FromUtf8(std::string(s_.substr(open + 1, close - open - 1)));
+            return PlvText::Wide(s_.substr(open + 1, close - open - 1));
         }
-        std::string bytes;
+        // Plain runs are UTF-8 as the file holds them; an escape stands for one UTF-16 unit.
+        std::wstring text;
+        std::string run;
         for (at_++; at_ < s_.size() && s_[at_] != '"'; at_++) {
             if (s_[at_] != '\\' || at_ + 1 >= s_.size()) {
-                bytes += s_[at_];
+                run += s_[at_];
                 continue;
             }
+            text += PlvText::Wide(run);
+            run.clear();
             const char c = s_[++at_];
             switch (c) {
-            case 'n': bytes += '\n'; break;
-            case 't': bytes += '\t'; break;
-            case 'r': bytes += '\r'; break;
-            case '0': bytes += '\0'; break;
+            case 'n': text += L'\n'; break;
+            case 't': text += L'\t'; break;
+            case 'r': text += L'\r'; break;
+            case '0': text += L'\0'; break;
             case 'x':
             case 'u': {
                 unsigned code = 0;
-                int digits = 0;
-                while (digits < (c == 'u' ? 4 : 8) && at_ + 1 < s_.size() && isxdigit((unsigned char)s_[at_ + 1])) {
-                    const char d = s_[++at_];
-                    code = code * 16 + (d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
-                    digits++;
-                }
-                AppendUtf8(bytes, code);
+                for (int digits = 0; digits < (c == 'u' ? 4 : 8) && at_ + 1 < s_.size() &&
+                                     PlvText::HexDigit((unsigned char)s_[at_ + 1]) >= 0;
+                     digits++)
+                    code = code * 16 + PlvText::HexDigit((unsigned char)s_[++at_]);
+                text += (wchar_t)code;
                 break;
             }
-            default: bytes += c; break; // \" \\ \' \?
+            default: text += (wchar_t)(unsigned char)c; break; // \" \\ \' \?
             }
         }
         at_++;
-        return FromUtf8(bytes);
+        return text + PlvText::Wide(run);
     }
 
     // One branch of the argument: wide literals only (joined), or something else.
