@@ -8,6 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLV_BUILD_DIR:-$root/build}
 "$root/tools/build.sh"
+# Wine takes only an absolute prefix path, and PLV_BUILD_DIR may be relative.
+build=$(cd "$build" && pwd)
 own_display=
 [ -z "${DISPLAY:-}" ] && own_display=1
 # shellcheck source=wine/world.sh

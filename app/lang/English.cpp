@@ -755,6 +755,11 @@ const wchar_t* const EnglishTexts[] = {
     L"Web page address (http:// or https://):",
     L"A web page address starts with http:// or https:// and has no spaces.",
     L"Web\t%1",
+    L"Images (*.jpg, *.png, *.bmp)",
+    L"...",
+    L"The task name \"%1\" is not valid.",
+    L"The removal of %1 could not be started.",
+    L"The calendar could not be read: %1",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

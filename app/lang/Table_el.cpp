@@ -755,6 +755,11 @@ extern const Pair PairsEl[] = {
     {L"Web page address (http:// or https://):", L"Διεύθυνση ιστοσελίδας (http:// ή https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Μια διεύθυνση ιστοσελίδας αρχίζει με http:// ή https:// και δεν έχει κενά."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Εικόνες (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Το όνομα εργασίας «%1» δεν είναι έγκυρο."},
+    {L"The removal of %1 could not be started.", L"Δεν ήταν δυνατή η έναρξη της κατάργησης του %1."},
+    {L"The calendar could not be read: %1", L"Δεν ήταν δυνατή η ανάγνωση του ημερολογίου: %1"},
     {nullptr, nullptr},
 };
 

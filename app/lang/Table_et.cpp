@@ -755,6 +755,11 @@ extern const Pair PairsEt[] = {
     {L"Web page address (http:// or https://):", L"Veebilehe aadress (http:// või https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Veebilehe aadress algab http:// või https:// ja ei sisalda tühikuid."},
     {L"Web\t%1", L"Veeb\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Pildid (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Toimingu nimi \"%1\" ei ole kehtiv."},
+    {L"The removal of %1 could not be started.", L"Üksuse %1 eemaldamist ei saanud käivitada."},
+    {L"The calendar could not be read: %1", L"Kalendrit ei saanud lugeda: %1"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,11 @@ extern const Pair PairsFi[] = {
     {L"Web page address (http:// or https://):", L"Verkkosivun osoite (http:// tai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Verkkosivun osoite alkaa http:// tai https:// eikä sisällä välilyöntejä."},
     {L"Web\t%1", L"Verkko\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Kuvat (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Tehtävän nimi \"%1\" ei kelpaa."},
+    {L"The removal of %1 could not be started.", L"Kohteen %1 poistoa ei voitu käynnistää."},
+    {L"The calendar could not be read: %1", L"Kalenteria ei voitu lukea: %1"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,11 @@ extern const Pair PairsHu[] = {
     {L"Web page address (http:// or https://):", L"Weblap címe (http:// vagy https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"A weblap címe http:// vagy https:// előtaggal kezdődik, és nem tartalmaz szóközt."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Képek (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"A(z) „%1” feladatnév érvénytelen."},
+    {L"The removal of %1 could not be started.", L"A(z) %1 eltávolítása nem indítható el."},
+    {L"The calendar could not be read: %1", L"A naptár nem olvasható: %1"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,11 @@ extern const Pair PairsLv[] = {
     {L"Web page address (http:// or https://):", L"Tīmekļa lapas adrese (http:// vai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Tīmekļa lapas adrese sākas ar http:// vai https://, un tajā nav atstarpju."},
     {L"Web\t%1", L"Tīmeklis\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Attēli (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Uzdevuma nosaukums „%1” nav derīgs."},
+    {L"The removal of %1 could not be started.", L"%1 noņemšanu nevarēja sākt."},
+    {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
     {nullptr, nullptr},
 };
 

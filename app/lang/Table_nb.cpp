@@ -755,6 +755,11 @@ extern const Pair PairsNb[] = {
     {L"Web page address (http:// or https://):", L"Nettsideadresse (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En nettsideadresse starter med http:// eller https:// og har ingen mellomrom."},
     {L"Web\t%1", L"Nett\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Oppgavenavnet \"%1\" er ikke gyldig."},
+    {L"The removal of %1 could not be started.", L"Fjerningen av %1 kunne ikke startes."},
+    {L"The calendar could not be read: %1", L"Kalenderen kunne ikke leses: %1"},
     {nullptr, nullptr},
 };
 
