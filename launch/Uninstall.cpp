@@ -69,6 +69,14 @@ bool IsFile(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A dot in the last part of the path with something after it.
+bool HasNameExtension(const std::wstring& path)
+{
+    const size_t dot = path.rfind(L'.');
+    const size_t slash = path.find_last_of(L"\\/");
+    return dot != std::wstring::npos && dot + 1 < path.size() && (slash == std::wstring::npos || dot > slash);
+}
+
 std::wstring KnownFolder(REFKNOWNFOLDERID id)
 {
     PWSTR path = nullptr;
@@ -198,8 +206,9 @@ bool SplitUninstallCommand(const std::wstring& command, std::wstring& program, s
         return false;
     if (text[0] == L'"' || IsFile(text))
         return PlvSearch::SplitCommandLine(text, program, arguments);
-    size_t blank = text.find_first_of(L" \t");
-    if (text.substr(0, blank).find_first_of(L"\\:") == std::wstring::npos)
+    const std::wstring first = text.substr(0, text.find_first_of(L" \t"));
+    // MsiExec.exe /X{...}: a program that Windows looks up on its path.
+    if (first.find_first_of(L"\\:") == std::wstring::npos)
         return PlvSearch::SplitCommandLine(text, program, arguments);
     // A path with blanks written without quotes: Windows would run the first part that exists,
     // which may be a program planted at "C:\Program.exe". Only an .exe that ends at a blank counts.
@@ -212,6 +221,13 @@ bool SplitUninstallCommand(const std::wstring& command, std::wstring& program, s
             return true;
         }
     }
+    // Otherwise a first word with an extension of its own ("C:\App\uninstall.cmd /q") is the
+    // program, as the command line reads, also when it is gone: starting it then shows Windows' own
+    // error. Windows adds no extension to a name that has one, so nothing planted can stand in for
+    // it. A folder of that name would only open, so it does not count.
+    const DWORD attributes = GetFileAttributesW(first.c_str());
+    if (HasNameExtension(first) && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)))
+        return PlvSearch::SplitCommandLine(text, program, arguments);
     return false;
 }
 
