@@ -755,6 +755,7 @@ extern const Pair PairsBg[] = {
     {L"Web page address (http:// or https://):", L"Адрес на уеб страница (http:// или https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адресът на уеб страница започва с http:// или https:// и няма интервали."},
     {L"Web\t%1", L"Уеб\t%1"},
+    {L"The task name \"%1\" is not valid.", L"Името на задачата „%1“ не е валидно."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsEl[] = {
     {L"Web page address (http:// or https://):", L"Διεύθυνση ιστοσελίδας (http:// ή https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Μια διεύθυνση ιστοσελίδας αρχίζει με http:// ή https:// και δεν έχει κενά."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"The task name \"%1\" is not valid.", L"Το όνομα της εργασίας «%1» δεν είναι έγκυρο."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsIt[] = {
     {L"Web page address (http:// or https://):", L"Indirizzo della pagina Web (http:// o https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Un indirizzo di pagina Web inizia con http:// o https:// e non contiene spazi."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"The task name \"%1\" is not valid.", L"Il nome dell'attività \"%1\" non è valido."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsLv[] = {
     {L"Web page address (http:// or https://):", L"Tīmekļa lapas adrese (http:// vai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Tīmekļa lapas adrese sākas ar http:// vai https://, un tajā nav atstarpju."},
     {L"Web\t%1", L"Tīmeklis\t%1"},
+    {L"The task name \"%1\" is not valid.", L"Uzdevuma nosaukums „%1” nav derīgs."},
     {nullptr, nullptr},
 };
 

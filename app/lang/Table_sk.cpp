@@ -755,6 +755,7 @@ extern const Pair PairsSk[] = {
     {L"Web page address (http:// or https://):", L"Adresa webovej stránky (http:// alebo https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa webovej stránky začína http:// alebo https:// a neobsahuje medzery."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"The task name \"%1\" is not valid.", L"Názov úlohy „%1“ nie je platný."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsZhCn[] = {
     {L"Web page address (http:// or https://):", L"网页地址（http:// 或 https://）："},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"网页地址以 http:// 或 https:// 开头，且不含空格。"},
     {L"Web\t%1", L"网页\t%1"},
+    {L"The task name \"%1\" is not valid.", L"任务名称“%1”无效。"},
     {nullptr, nullptr},
 };
 
