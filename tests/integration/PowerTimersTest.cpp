@@ -42,6 +42,21 @@ std::string Shown(const SYSTEMTIME& t)
     return text;
 }
 
+// The message box the Power Timer shows over the dialog after a timer was set; null when none
+// came within 10 s.
+HWND ConfirmationBox(HWND dialog)
+{
+    HWND box = nullptr;
+    PlvMainWindowTest::WaitFor(
+        [&] {
+            HWND found = FindWindowW(L"#32770", L"Power Timer");
+            box = found && found != dialog && IsWindowVisible(found) ? found : nullptr;
+            return box != nullptr;
+        },
+        10000);
+    return box;
+}
+
 class PowerTimers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -257,14 +272,7 @@ TEST_F(PowerTimers, PowerTimerSetsLockAndRemovesAll)
                 return;
             SendMessageW(GetDlgItem(dialog, 100), CB_SETCURSEL, 0, 0);
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-            HWND box = nullptr;
-            PlvMainWindowTest::WaitFor(
-                [&] {
-                    HWND found = FindWindowW(L"#32770", L"Power Timer");
-                    box = found && found != dialog && IsWindowVisible(found) ? found : nullptr;
-                    return box != nullptr;
-                },
-                10000);
+            HWND box = ConfirmationBox(dialog);
             if (!box)
                 return;
             for (HWND child : PlvDialogTest::ChildrenOf(box, L"Static"))
@@ -335,14 +343,7 @@ TEST_F(PowerTimers, F5SetsOneTimerAndAHeldF5IsSwallowedEverywhere)
                 SendMessageW(GetDlgItem(dialog, id), WM_KEYDOWN, VK_F5, held);
             tasksAfterHeld = fake_.tasks.size();
             PostMessageW(GetDlgItem(dialog, 101), WM_KEYDOWN, VK_F5, first);
-            HWND box = nullptr;
-            PlvMainWindowTest::WaitFor(
-                [&] {
-                    HWND found = FindWindowW(L"#32770", L"Power Timer");
-                    box = found && found != dialog && IsWindowVisible(found) ? found : nullptr;
-                    return box != nullptr;
-                },
-                10000);
+            HWND box = ConfirmationBox(dialog);
             if (box)
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
             else
