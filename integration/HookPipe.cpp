@@ -391,15 +391,16 @@ bool IsLateRequest(DWORD now, DWORD posted)
     return static_cast<DWORD>(now - posted) >= 1000;
 }
 
-RequestAction DecideRequest(WPARAM code, DWORD queuedMs, bool visible, bool foregroundInProcess, bool menuIsForeground)
+RequestAction DecideRequest(WPARAM code, DWORD now, DWORD posted, bool visible, bool foregroundInProcess,
+                            bool menuIsForeground)
 {
     switch (code) {
     case CodeToggle:
-        if (queuedMs >= 1000)
+        if (IsLateRequest(now, posted))
             return RequestAction::AnswerLate;
         return visible && foregroundInProcess ? RequestAction::Hide : RequestAction::Show;
     case CodeShow:
-        if (queuedMs >= 1000)
+        if (IsLateRequest(now, posted))
             return RequestAction::AnswerLate;
         return visible && menuIsForeground ? RequestAction::AnswerOnly : RequestAction::Show;
     case CodeNoAck:

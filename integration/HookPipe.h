@@ -95,13 +95,13 @@ void SendToHost(uint32_t code, uint32_t value, uint32_t value2);
 bool IsConnected();
 void Disconnect();
 
-// The menu's rules for a request of the host, without a window: the request's time in the
-// queue, whether the menu is visible, whether the foreground window belongs to the menu's
-// process, and whether it is the menu's window itself.
+// The menu's rules for a request of the host, without a window: the tick count now and when the
+// request was posted, whether the menu is visible, whether the foreground window belongs to the
+// menu's process, and whether it is the menu's window itself.
 enum class RequestAction { Ignore, AnswerLate, Hide, Show, AnswerOnly, AnswerAlive, ForcedShortcut, Watchdog };
 // A 10 or 11 that waited 1000 ms or more (tick counts modulo 2^32) is only answered.
 bool IsLateRequest(DWORD now, DWORD posted);
-RequestAction DecideRequest(WPARAM code, DWORD queuedMs, bool visible, bool foregroundInProcess,
+RequestAction DecideRequest(WPARAM code, DWORD now, DWORD posted, bool visible, bool foregroundInProcess,
                             bool menuIsForeground);
 
 // The watchdog's pace: 0 when a reconnection may run now (60 s passed since the last attempt),

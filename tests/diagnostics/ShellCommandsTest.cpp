@@ -26,9 +26,10 @@ TEST_F(ShellCommandsTest, LangListsTheLanguages)
     ASSERT_EQ(run.exitCode, 0u);
     std::vector<std::string> lines = Lines(run.output);
     ASSERT_EQ(lines.size(), 37u);
+    // Every table holds the whole English list, whose length its own test keeps.
     const std::string entries = std::to_string(PlvLang::EnglishTextCount);
-    EXPECT_TRUE(
-        std::regex_match(lines[0], std::regex(R"(saved=auto windows=[a-zA-Z-]+ languages=35 entries=)" + entries)))
+    EXPECT_TRUE(std::regex_match(lines[0],
+                                 std::regex("saved=auto windows=[a-zA-Z-]+ languages=35 entries=" + entries)))
         << lines[0];
     EXPECT_EQ(lines[1], "language en id=0x0409 rtl=0 entries=0 name=English");
     EXPECT_EQ(lines[2].find("language fr id=0x040C rtl=0 entries=" + entries + " "), 0u) << lines[2];

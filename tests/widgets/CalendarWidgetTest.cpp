@@ -247,6 +247,8 @@ TEST_F(CalendarWidget, WindowsCalendarThroughTheStore)
     } cases[] = {
         {E_ACCESSDENIED, true, L"Windows' privacy settings do not let programs read the calendar."},
         {static_cast<HRESULT>(0x80040154), true, L"Windows' calendar could not be read (0x80040154)."},
+        // A request that never ends: the wait's bound answers, and the read reports like any failure.
+        {HRESULT_FROM_WIN32(ERROR_TIMEOUT), true, L"Windows' calendar could not be read (0x800705B4)."},
         {S_OK, false, L"Windows' calendar could not be opened."},
     };
     for (const Case& c : cases) {
