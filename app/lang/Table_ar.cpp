@@ -760,7 +760,6 @@ extern const Pair PairsAr[] = {
     {L"The task name \"%1\" is not valid.", L"اسم المهمة \"%1\" غير صالح."},
     {L"The removal of %1 could not be started.", L"تعذر بدء إزالة %1."},
     {L"The calendar could not be read: %1", L"تعذرت قراءة التقويم: %1"},
-    {L"The task name \"%1\" is not valid.", L"اسم المهمة \"%1\" غير صالح."},
     {nullptr, nullptr},
 };
 

@@ -760,7 +760,6 @@ extern const Pair PairsHu[] = {
     {L"The task name \"%1\" is not valid.", L"A(z) „%1” feladatnév érvénytelen."},
     {L"The removal of %1 could not be started.", L"A(z) %1 eltávolítása nem indítható el."},
     {L"The calendar could not be read: %1", L"A naptár nem olvasható: %1"},
-    {L"The task name \"%1\" is not valid.", L"A(z) „%1” feladatnév érvénytelen."},
     {nullptr, nullptr},
 };
 

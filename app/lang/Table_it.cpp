@@ -760,7 +760,6 @@ extern const Pair PairsIt[] = {
     {L"The task name \"%1\" is not valid.", L"Il nome dell'attività \"%1\" non è valido."},
     {L"The removal of %1 could not be started.", L"Impossibile avviare la rimozione di %1."},
     {L"The calendar could not be read: %1", L"Impossibile leggere il calendario: %1"},
-    {L"The task name \"%1\" is not valid.", L"Il nome dell'attività \"%1\" non è valido."},
     {nullptr, nullptr},
 };
 

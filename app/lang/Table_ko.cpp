@@ -760,7 +760,6 @@ extern const Pair PairsKo[] = {
     {L"The task name \"%1\" is not valid.", L"작업 이름 \"%1\"이(가) 잘못되었습니다."},
     {L"The removal of %1 could not be started.", L"%1 제거를 시작할 수 없습니다."},
     {L"The calendar could not be read: %1", L"달력을 읽을 수 없습니다: %1"},
-    {L"The task name \"%1\" is not valid.", L"작업 이름 \"%1\"이(가) 올바르지 않습니다."},
     {nullptr, nullptr},
 };
 

@@ -760,7 +760,6 @@ extern const Pair PairsLv[] = {
     {L"The task name \"%1\" is not valid.", L"Uzdevuma nosaukums „%1” nav derīgs."},
     {L"The removal of %1 could not be started.", L"%1 noņemšanu nevarēja sākt."},
     {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
-    {L"The task name \"%1\" is not valid.", L"Uzdevuma nosaukums „%1” nav derīgs."},
     {nullptr, nullptr},
 };
 

@@ -760,7 +760,6 @@ extern const Pair PairsNb[] = {
     {L"The task name \"%1\" is not valid.", L"Oppgavenavnet \"%1\" er ikke gyldig."},
     {L"The removal of %1 could not be started.", L"Fjerningen av %1 kunne ikke startes."},
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke leses: %1"},
-    {L"The task name \"%1\" is not valid.", L"Oppgavenavnet \"%1\" er ikke gyldig."},
     {nullptr, nullptr},
 };
 

@@ -760,7 +760,6 @@ extern const Pair PairsPtPt[] = {
     {L"The task name \"%1\" is not valid.", L"O nome da tarefa \"%1\" não é válido."},
     {L"The removal of %1 could not be started.", L"Não foi possível iniciar a remoção de %1."},
     {L"The calendar could not be read: %1", L"Não foi possível ler o calendário: %1"},
-    {L"The task name \"%1\" is not valid.", L"O nome da tarefa \"%1\" não é válido."},
     {nullptr, nullptr},
 };
 

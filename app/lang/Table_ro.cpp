@@ -760,7 +760,6 @@ extern const Pair PairsRo[] = {
     {L"The task name \"%1\" is not valid.", L"Numele activității „%1” nu este valid."},
     {L"The removal of %1 could not be started.", L"Eliminarea pentru %1 nu a putut fi pornită."},
     {L"The calendar could not be read: %1", L"Calendarul nu a putut fi citit: %1"},
-    {L"The task name \"%1\" is not valid.", L"Numele activității „%1” nu este valid."},
     {nullptr, nullptr},
 };
 

@@ -760,7 +760,6 @@ extern const Pair PairsRu[] = {
     {L"The task name \"%1\" is not valid.", L"Недопустимое имя задания «%1»."},
     {L"The removal of %1 could not be started.", L"Не удалось начать удаление %1."},
     {L"The calendar could not be read: %1", L"Не удалось прочитать календарь: %1"},
-    {L"The task name \"%1\" is not valid.", L"Недопустимое имя задания «%1»."},
     {nullptr, nullptr},
 };
 

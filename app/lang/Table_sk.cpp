@@ -760,7 +760,6 @@ extern const Pair PairsSk[] = {
     {L"The task name \"%1\" is not valid.", L"Názov úlohy „%1“ nie je platný."},
     {L"The removal of %1 could not be started.", L"Odstránenie %1 sa nepodarilo spustiť."},
     {L"The calendar could not be read: %1", L"Kalendár sa nepodarilo prečítať: %1"},
-    {L"The task name \"%1\" is not valid.", L"Názov úlohy „%1“ nie je platný."},
     {nullptr, nullptr},
 };
 

@@ -760,7 +760,6 @@ extern const Pair PairsTh[] = {
     {L"The task name \"%1\" is not valid.", L"ชื่องาน \"%1\" ไม่ถูกต้อง"},
     {L"The removal of %1 could not be started.", L"ไม่สามารถเริ่มการลบ %1 ได้"},
     {L"The calendar could not be read: %1", L"ไม่สามารถอ่านปฏิทินได้: %1"},
-    {L"The task name \"%1\" is not valid.", L"ชื่องาน \"%1\" ไม่ถูกต้อง"},
     {nullptr, nullptr},
 };
 

@@ -760,7 +760,6 @@ extern const Pair PairsUk[] = {
     {L"The task name \"%1\" is not valid.", L"Неприпустиме ім'я завдання «%1»."},
     {L"The removal of %1 could not be started.", L"Не вдалося почати видалення %1."},
     {L"The calendar could not be read: %1", L"Не вдалося прочитати календар: %1"},
-    {L"The task name \"%1\" is not valid.", L"Неприпустиме ім’я завдання «%1»."},
     {nullptr, nullptr},
 };
 

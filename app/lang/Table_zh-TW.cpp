@@ -760,7 +760,6 @@ extern const Pair PairsZhTw[] = {
     {L"The task name \"%1\" is not valid.", L"工作名稱「%1」無效。"},
     {L"The removal of %1 could not be started.", L"無法開始移除 %1。"},
     {L"The calendar could not be read: %1", L"無法讀取行事曆：%1"},
-    {L"The task name \"%1\" is not valid.", L"工作名稱「%1」無效。"},
     {nullptr, nullptr},
 };
 
