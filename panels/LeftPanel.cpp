@@ -116,7 +116,9 @@ bool Commit(const std::vector<Row>& rows, const std::vector<Row>* before, int32_
         PlvLeftUser::KeepUndo(*before);
     else
         PlvLeftUser::ForgetUndo();
+    // Undo Last Move undoes the latest move only: a snapshot of another store is older.
     PlvTabs::ForgetUndo();
+    PlvArrange::ForgetOrderUndo();
     Rebuild();
     if (scrollSlot >= 0 && ItemsView.hwnd) {
         int32_t position = PositionOf(scrollSlot);
@@ -160,10 +162,7 @@ bool CommitRows(const std::vector<Row>& rows, int32_t scrollSlot)
 
 bool CommitMovedRows(const std::vector<Row>& rows, const std::vector<Row>& before, int32_t scrollSlot)
 {
-    if (!Commit(rows, &before, scrollSlot))
-        return false;
-    PlvArrange::ForgetOrderUndo();
-    return true;
+    return Commit(rows, &before, scrollSlot);
 }
 
 int32_t RowIconIndex(const Row& row)
