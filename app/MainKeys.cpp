@@ -227,9 +227,31 @@ bool MainWindow::ZoneContextMenu()
     case WidgetsZone:
         PlvWidgets::ShowFocusedMenu();
         return true;
-    default:
-        // The bottom panel's and the footer buttons' menus open here once they exist.
+    case 7: {
+        // An entry's menu at its lower left corner; the "+" button has no menu of its own.
+        const MainLayout layout = GetLayout();
+        const int item = zoneItems[7];
+        if (item >= 0 && item < static_cast<int>(layout.EntryRects.size()) && hwnd) {
+            const RECT& rect = layout.EntryRects[static_cast<size_t>(item)];
+            POINT point = {rect.left, rect.bottom};
+            ClientToScreen(hwnd, &point);
+            PlvTabs::EntryMenu(*this, item, point);
+        }
         return true;
+    }
+    case 8: {
+        const MainLayout layout = GetLayout();
+        const int item = zoneItems[8];
+        if (item >= 0 && item < static_cast<int>(layout.FooterButtons.size()) && hwnd) {
+            const RECT& rect = layout.FooterButtons[static_cast<size_t>(item)];
+            POINT point = {rect.left, rect.top};
+            ClientToScreen(hwnd, &point);
+            FooterButtonMenu(item, point);
+        }
+        return true;
+    }
+    default:
+        return true; // the mode box and the title band have no menus of their own
     }
 }
 
