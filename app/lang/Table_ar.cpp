@@ -755,6 +755,7 @@ extern const Pair PairsAr[] = {
     {L"Web page address (http:// or https://):", L"عنوان صفحة الويب (http:// أو https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"يبدأ عنوان صفحة الويب بـ http:// أو https:// ولا يحتوي على مسافات."},
     {L"Web\t%1", L"ويب\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"لا يمكن أن يكون اسم اللون فارغاً أو أن يحتوي على علامة جدولة."},
     {nullptr, nullptr},
 };
 

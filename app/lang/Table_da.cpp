@@ -755,6 +755,7 @@ extern const Pair PairsDa[] = {
     {L"Web page address (http:// or https://):", L"Websideadresse (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En websideadresse starter med http:// eller https:// og har ingen mellemrum."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Et farvenavn må ikke være tomt eller indeholde et tabulatortegn."},
     {nullptr, nullptr},
 };
 

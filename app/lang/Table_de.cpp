@@ -755,6 +755,7 @@ extern const Pair PairsDe[] = {
     {L"Web page address (http:// or https://):", L"Webseitenadresse (http:// oder https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Eine Webseitenadresse beginnt mit http:// oder https:// und enthält keine Leerzeichen."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ein Farbname darf nicht leer sein und keinen Tabulator enthalten."},
     {nullptr, nullptr},
 };
 

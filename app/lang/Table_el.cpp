@@ -755,6 +755,7 @@ extern const Pair PairsEl[] = {
     {L"Web page address (http:// or https://):", L"Διεύθυνση ιστοσελίδας (http:// ή https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Μια διεύθυνση ιστοσελίδας αρχίζει με http:// ή https:// και δεν έχει κενά."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ένα όνομα χρώματος δεν μπορεί να είναι κενό ούτε να περιέχει στηλοθέτη."},
     {nullptr, nullptr},
 };
 

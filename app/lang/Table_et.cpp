@@ -755,6 +755,7 @@ extern const Pair PairsEt[] = {
     {L"Web page address (http:// or https://):", L"Veebilehe aadress (http:// või https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Veebilehe aadress algab http:// või https:// ja ei sisalda tühikuid."},
     {L"Web\t%1", L"Veeb\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Värvi nimi ei tohi olla tühi ega sisaldada tabeldusmärki."},
     {nullptr, nullptr},
 };
 

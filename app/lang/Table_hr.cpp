@@ -755,6 +755,7 @@ extern const Pair PairsHr[] = {
     {L"Web page address (http:// or https://):", L"Adresa web-stranice (http:// ili https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa web-stranice počinje s http:// ili https:// i nema razmaka."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Naziv boje ne smije biti prazan niti sadržavati tabulator."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsJa[] = {
     {L"Web page address (http:// or https://):", L"Web ページのアドレス (http:// または https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Web ページのアドレスは http:// または https:// で始まり、空白を含みません。"},
     {L"Web\t%1", L"Web\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"色の名前は空にできず、タブも使えません。"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsKo[] = {
     {L"Web page address (http:// or https://):", L"웹 페이지 주소(http:// 또는 https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"웹 페이지 주소는 http:// 또는 https://로 시작하며 공백을 포함하지 않습니다."},
     {L"Web\t%1", L"웹\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"색 이름은 비워 둘 수 없으며 탭을 포함할 수 없습니다."},
     {nullptr, nullptr},
 };
 

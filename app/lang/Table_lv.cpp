@@ -755,6 +755,7 @@ extern const Pair PairsLv[] = {
     {L"Web page address (http:// or https://):", L"Tīmekļa lapas adrese (http:// vai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Tīmekļa lapas adrese sākas ar http:// vai https://, un tajā nav atstarpju."},
     {L"Web\t%1", L"Tīmeklis\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Krāsas nosaukums nedrīkst būt tukšs, un tajā nedrīkst būt tabulēšanas rakstzīmes."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsNb[] = {
     {L"Web page address (http:// or https://):", L"Nettsideadresse (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En nettsideadresse starter med http:// eller https:// og har ingen mellomrom."},
     {L"Web\t%1", L"Nett\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Et fargenavn kan ikke være tomt eller inneholde et tabulatortegn."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsNl[] = {
     {L"Web page address (http:// or https://):", L"Adres van webpagina (http:// of https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Een adres van een webpagina begint met http:// of https:// en bevat geen spaties."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Een kleurnaam mag niet leeg zijn en geen tab bevatten."},
     {nullptr, nullptr},
 };
 

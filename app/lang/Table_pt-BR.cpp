@@ -755,6 +755,7 @@ extern const Pair PairsPtBr[] = {
     {L"Web page address (http:// or https://):", L"Endereço da página da Web (http:// ou https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Um endereço de página da Web começa com http:// ou https:// e não tem espaços."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"O nome de uma cor não pode ficar vazio nem conter uma tabulação."},
     {nullptr, nullptr},
 };
 

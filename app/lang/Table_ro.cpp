@@ -755,6 +755,7 @@ extern const Pair PairsRo[] = {
     {L"Web page address (http:// or https://):", L"Adresă pagină web (http:// sau https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"O adresă de pagină web începe cu http:// sau https:// și nu conține spații."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Un nume de culoare nu poate fi gol și nu poate conține un caracter tab."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsSrLatn[] = {
     {L"Web page address (http:// or https://):", L"Adresa veb stranice (http:// ili https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa veb stranice počinje sa http:// ili https:// i nema razmaka."},
     {L"Web\t%1", L"Veb\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ime boje ne može biti prazno niti sadržati tabulator."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsUk[] = {
     {L"Web page address (http:// or https://):", L"Адреса веб-сторінки (http:// або https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адреса веб-сторінки починається з http:// або https:// і не містить пробілів."},
     {L"Web\t%1", L"Веб\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ім'я кольору не може бути порожнім або містити символ табуляції."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsZhCn[] = {
     {L"Web page address (http:// or https://):", L"网页地址（http:// 或 https://）："},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"网页地址以 http:// 或 https:// 开头，且不含空格。"},
     {L"Web\t%1", L"网页\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"颜色名称不能为空，也不能包含制表符。"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsZhTw[] = {
     {L"Web page address (http:// or https://):", L"網頁位址 (http:// 或 https://)："},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"網頁位址以 http:// 或 https:// 開頭，且不含空格。"},
     {L"Web\t%1", L"網頁\t%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"色彩名稱不能空白，也不能包含定位字元。"},
     {nullptr, nullptr},
 };
 
