@@ -227,27 +227,22 @@ bool MainWindow::ZoneContextMenu()
     case WidgetsZone:
         PlvWidgets::ShowFocusedMenu();
         return true;
-    case 7: {
-        // An entry's menu at its lower left corner; the "+" button has no menu of its own.
-        const MainLayout layout = GetLayout();
-        const int item = zoneItems[7];
-        if (item >= 0 && item < static_cast<int>(layout.EntryRects.size()) && hwnd) {
-            const RECT& rect = layout.EntryRects[static_cast<size_t>(item)];
-            POINT point = {rect.left, rect.bottom};
-            ClientToScreen(hwnd, &point);
-            PlvTabs::EntryMenu(*this, item, point);
-        }
-        return true;
-    }
+    case 7:
     case 8: {
+        // An entry's menu opens at its lower left corner, a footer button's above the button;
+        // the "+" button has no menu of its own.
         const MainLayout layout = GetLayout();
-        const int item = zoneItems[8];
-        if (item >= 0 && item < static_cast<int>(layout.FooterButtons.size()) && hwnd) {
-            const RECT& rect = layout.FooterButtons[static_cast<size_t>(item)];
-            POINT point = {rect.left, rect.top};
-            ClientToScreen(hwnd, &point);
+        const std::vector<RECT>& rects = keyZone == 7 ? layout.EntryRects : layout.FooterButtons;
+        const int item = zoneItems[keyZone];
+        if (item < 0 || item >= static_cast<int>(rects.size()) || !hwnd)
+            return true;
+        const RECT& rect = rects[static_cast<size_t>(item)];
+        POINT point = {rect.left, keyZone == 7 ? rect.bottom : rect.top};
+        ClientToScreen(hwnd, &point);
+        if (keyZone == 7)
+            PlvTabs::EntryMenu(*this, item, point);
+        else
             FooterButtonMenu(item, point);
-        }
         return true;
     }
     default:

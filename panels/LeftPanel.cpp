@@ -99,9 +99,10 @@ const Row* FileOrFolderRowAt(int position)
         return nullptr;
     const int32_t slot = shownIndices[static_cast<size_t>(position)];
     const std::vector<Row>& rows = PlvLeftUser::ReadRows();
-    if (slot < 0 || static_cast<size_t>(slot) >= rows.size() || !PlvLeftUser::IsFileOrFolder(rows[static_cast<size_t>(slot)]))
+    if (slot < 0 || static_cast<size_t>(slot) >= rows.size())
         return nullptr;
-    return &rows[static_cast<size_t>(slot)];
+    const Row& row = rows[static_cast<size_t>(slot)];
+    return PlvLeftUser::IsFileOrFolder(row) ? &row : nullptr;
 }
 
 // The edit sequence: write, undo bookkeeping, rebuild, scroll the slot into view, tell the main

@@ -59,7 +59,8 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             return FALSE;
         switch (LOWORD(wParam)) {
         case EditId:
-            // A name of blanks only would show as nothing at all: OK waits for a visible character.
+            // A name of blanks only would show as nothing at all: OK waits for a visible character
+            // (an address, checked by its caller, takes any text).
             if (HIWORD(wParam) == EN_CHANGE)
                 EnableOk(dialog, *record);
             return TRUE;
