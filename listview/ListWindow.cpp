@@ -412,6 +412,9 @@ void ActivateRow(ListView& list, int row, bool keepOpen)
             ProgramsView::OpenFolderView(entry);
         return;
     }
+    // Your Items opens its own file and folder rows: a folder shows its contents in the programs list.
+    if (&list == &ItemsView && PlvLeftPanel::OpenRowAt(row, keepOpen))
+        return;
     // The Recycle Bin's rows are deleted files: nothing of them can start.
     if (ProgramsView::ShowsRecycleBin() && (&list == &MainView || (list.level > 0 && CascadeRoot == &MainView)))
         return;

@@ -760,6 +760,7 @@ const wchar_t* const EnglishTexts[] = {
     L"The task name \"%1\" is not valid.",
     L"The removal of %1 could not be started.",
     L"The calendar could not be read: %1",
+    L"A color name cannot be empty nor hold a tab.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

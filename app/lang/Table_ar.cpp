@@ -760,6 +760,7 @@ extern const Pair PairsAr[] = {
     {L"The task name \"%1\" is not valid.", L"اسم المهمة \"%1\" غير صالح."},
     {L"The removal of %1 could not be started.", L"تعذر بدء إزالة %1."},
     {L"The calendar could not be read: %1", L"تعذرت قراءة التقويم: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"لا يمكن أن يكون اسم اللون فارغاً أو أن يحتوي على علامة جدولة."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsBg[] = {
     {L"The task name \"%1\" is not valid.", L"Името на задачата „%1“ не е валидно."},
     {L"The removal of %1 could not be started.", L"Премахването на %1 не можа да бъде стартирано."},
     {L"The calendar could not be read: %1", L"Календарът не можа да бъде прочетен: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Името на цвят не може да е празно, нито да съдържа табулация."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsCs[] = {
     {L"The task name \"%1\" is not valid.", L"Název úlohy „%1“ není platný."},
     {L"The removal of %1 could not be started.", L"Odebrání %1 nelze spustit."},
     {L"The calendar could not be read: %1", L"Kalendář nelze přečíst: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Název barvy nesmí být prázdný ani obsahovat tabulátor."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsDa[] = {
     {L"The task name \"%1\" is not valid.", L"Opgavenavnet \"%1\" er ikke gyldigt."},
     {L"The removal of %1 could not be started.", L"Fjernelsen af %1 kunne ikke startes."},
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke læses: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Et farvenavn må ikke være tomt eller indeholde et tabulatortegn."},
     {nullptr, nullptr},
 };
 

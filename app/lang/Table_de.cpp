@@ -760,6 +760,7 @@ extern const Pair PairsDe[] = {
     {L"The task name \"%1\" is not valid.", L"Der Aufgabenname \"%1\" ist ungültig."},
     {L"The removal of %1 could not be started.", L"Das Entfernen von %1 konnte nicht gestartet werden."},
     {L"The calendar could not be read: %1", L"Der Kalender konnte nicht gelesen werden: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ein Farbname darf nicht leer sein und keinen Tabulator enthalten."},
     {nullptr, nullptr},
 };
 

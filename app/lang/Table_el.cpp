@@ -760,6 +760,7 @@ extern const Pair PairsEl[] = {
     {L"The task name \"%1\" is not valid.", L"Το όνομα εργασίας «%1» δεν είναι έγκυρο."},
     {L"The removal of %1 could not be started.", L"Δεν ήταν δυνατή η έναρξη της κατάργησης του %1."},
     {L"The calendar could not be read: %1", L"Δεν ήταν δυνατή η ανάγνωση του ημερολογίου: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ένα όνομα χρώματος δεν μπορεί να είναι κενό ούτε να περιέχει στηλοθέτη."},
     {nullptr, nullptr},
 };
 

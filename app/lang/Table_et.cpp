@@ -760,6 +760,7 @@ extern const Pair PairsEt[] = {
     {L"The task name \"%1\" is not valid.", L"Toimingu nimi \"%1\" ei ole kehtiv."},
     {L"The removal of %1 could not be started.", L"Üksuse %1 eemaldamist ei saanud käivitada."},
     {L"The calendar could not be read: %1", L"Kalendrit ei saanud lugeda: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Värvi nimi ei tohi olla tühi ega sisaldada tabeldusmärki."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsFi[] = {
     {L"The task name \"%1\" is not valid.", L"Tehtävän nimi \"%1\" ei kelpaa."},
     {L"The removal of %1 could not be started.", L"Kohteen %1 poistoa ei voitu käynnistää."},
     {L"The calendar could not be read: %1", L"Kalenteria ei voitu lukea: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Värin nimi ei voi olla tyhjä eikä sisältää sarkainmerkkiä."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsFr[] = {
     {L"The task name \"%1\" is not valid.", L"Le nom de tâche « %1 » n'est pas valide."},
     {L"The removal of %1 could not be started.", L"La suppression de %1 n'a pas pu être lancée."},
     {L"The calendar could not be read: %1", L"Le calendrier n'a pas pu être lu : %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Un nom de couleur ne peut pas être vide ni contenir de tabulation."},
     {nullptr, nullptr},
 };
 

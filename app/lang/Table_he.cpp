@@ -760,6 +760,7 @@ extern const Pair PairsHe[] = {
     {L"The task name \"%1\" is not valid.", L"שם המשימה \"%1\" אינו חוקי."},
     {L"The removal of %1 could not be started.", L"לא ניתן היה להתחיל את ההסרה של %1."},
     {L"The calendar could not be read: %1", L"לא ניתן היה לקרוא את לוח השנה: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"שם צבע אינו יכול להיות ריק או להכיל תו טאב."},
     {nullptr, nullptr},
 };
 

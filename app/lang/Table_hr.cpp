@@ -760,6 +760,7 @@ extern const Pair PairsHr[] = {
     {L"The task name \"%1\" is not valid.", L"Naziv zadatka „%1” nije valjan."},
     {L"The removal of %1 could not be started.", L"Uklanjanje stavke %1 nije moguće pokrenuti."},
     {L"The calendar could not be read: %1", L"Kalendar nije moguće pročitati: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Naziv boje ne smije biti prazan niti sadržavati tabulator."},
     {nullptr, nullptr},
 };
 

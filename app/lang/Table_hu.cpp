@@ -760,6 +760,7 @@ extern const Pair PairsHu[] = {
     {L"The task name \"%1\" is not valid.", L"A(z) „%1” feladatnév érvénytelen."},
     {L"The removal of %1 could not be started.", L"A(z) %1 eltávolítása nem indítható el."},
     {L"The calendar could not be read: %1", L"A naptár nem olvasható: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"A szín neve nem lehet üres, és nem tartalmazhat tabulátort."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsIt[] = {
     {L"The task name \"%1\" is not valid.", L"Il nome dell'attività \"%1\" non è valido."},
     {L"The removal of %1 could not be started.", L"Impossibile avviare la rimozione di %1."},
     {L"The calendar could not be read: %1", L"Impossibile leggere il calendario: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Il nome di un colore non può essere vuoto né contenere una tabulazione."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsJa[] = {
     {L"The task name \"%1\" is not valid.", L"タスク名「%1」は無効です。"},
     {L"The removal of %1 could not be started.", L"%1 の削除を開始できませんでした。"},
     {L"The calendar could not be read: %1", L"カレンダーを読み取れませんでした: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"色の名前は空にできず、タブも使えません。"},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsKo[] = {
     {L"The task name \"%1\" is not valid.", L"작업 이름 \"%1\"이(가) 잘못되었습니다."},
     {L"The removal of %1 could not be started.", L"%1 제거를 시작할 수 없습니다."},
     {L"The calendar could not be read: %1", L"달력을 읽을 수 없습니다: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"색 이름은 비워 둘 수 없으며 탭을 포함할 수 없습니다."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsLt[] = {
     {L"The task name \"%1\" is not valid.", L"Užduoties pavadinimas „%1“ netinkamas."},
     {L"The removal of %1 could not be started.", L"Nepavyko pradėti %1 šalinimo."},
     {L"The calendar could not be read: %1", L"Nepavyko perskaityti kalendoriaus: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Spalvos pavadinimas negali būti tuščias ir negali turėti tabuliacijos simbolio."},
     {nullptr, nullptr},
 };
 

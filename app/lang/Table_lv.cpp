@@ -760,6 +760,7 @@ extern const Pair PairsLv[] = {
     {L"The task name \"%1\" is not valid.", L"Uzdevuma nosaukums „%1” nav derīgs."},
     {L"The removal of %1 could not be started.", L"%1 noņemšanu nevarēja sākt."},
     {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Krāsas nosaukums nedrīkst būt tukšs, un tajā nedrīkst būt tabulēšanas rakstzīmes."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsNb[] = {
     {L"The task name \"%1\" is not valid.", L"Oppgavenavnet \"%1\" er ikke gyldig."},
     {L"The removal of %1 could not be started.", L"Fjerningen av %1 kunne ikke startes."},
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke leses: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Et fargenavn kan ikke være tomt eller inneholde et tabulatortegn."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsNl[] = {
     {L"The task name \"%1\" is not valid.", L"De taaknaam \"%1\" is ongeldig."},
     {L"The removal of %1 could not be started.", L"Het verwijderen van %1 kan niet worden gestart."},
     {L"The calendar could not be read: %1", L"De agenda kan niet worden gelezen: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Een kleurnaam mag niet leeg zijn en geen tab bevatten."},
     {nullptr, nullptr},
 };
 

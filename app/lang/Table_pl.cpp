@@ -760,6 +760,7 @@ extern const Pair PairsPl[] = {
     {L"The task name \"%1\" is not valid.", L"Nazwa zadania „%1” jest nieprawidłowa."},
     {L"The removal of %1 could not be started.", L"Nie można rozpocząć usuwania %1."},
     {L"The calendar could not be read: %1", L"Nie można odczytać kalendarza: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Nazwa koloru nie może być pusta ani zawierać znaku tabulacji."},
     {nullptr, nullptr},
 };
 

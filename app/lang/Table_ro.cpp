@@ -760,6 +760,7 @@ extern const Pair PairsRo[] = {
     {L"The task name \"%1\" is not valid.", L"Numele activității „%1” nu este valid."},
     {L"The removal of %1 could not be started.", L"Eliminarea pentru %1 nu a putut fi pornită."},
     {L"The calendar could not be read: %1", L"Calendarul nu a putut fi citit: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Un nume de culoare nu poate fi gol și nu poate conține un caracter tab."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsRu[] = {
     {L"The task name \"%1\" is not valid.", L"Недопустимое имя задания «%1»."},
     {L"The removal of %1 could not be started.", L"Не удалось начать удаление %1."},
     {L"The calendar could not be read: %1", L"Не удалось прочитать календарь: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Имя цвета не может быть пустым или содержать символ табуляции."},
     {nullptr, nullptr},
 };
 

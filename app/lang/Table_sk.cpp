@@ -760,6 +760,7 @@ extern const Pair PairsSk[] = {
     {L"The task name \"%1\" is not valid.", L"Názov úlohy „%1“ nie je platný."},
     {L"The removal of %1 could not be started.", L"Odstránenie %1 sa nepodarilo spustiť."},
     {L"The calendar could not be read: %1", L"Kalendár sa nepodarilo prečítať: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Názov farby nemôže byť prázdny ani obsahovať tabulátor."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsSl[] = {
     {L"The task name \"%1\" is not valid.", L"Ime opravila »%1« ni veljavno."},
     {L"The removal of %1 could not be started.", L"Odstranitve za %1 ni bilo mogoče zagnati."},
     {L"The calendar could not be read: %1", L"Koledarja ni bilo mogoče prebrati: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ime barve ne sme biti prazno in ne sme vsebovati tabulatorja."},
     {nullptr, nullptr},
 };
 

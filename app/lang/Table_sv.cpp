@@ -760,6 +760,7 @@ extern const Pair PairsSv[] = {
     {L"The task name \"%1\" is not valid.", L"Aktivitetsnamnet \"%1\" är inte giltigt."},
     {L"The removal of %1 could not be started.", L"Borttagningen av %1 kunde inte startas."},
     {L"The calendar could not be read: %1", L"Kalendern kunde inte läsas: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ett färgnamn får inte vara tomt eller innehålla ett tabbtecken."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsTr[] = {
     {L"The task name \"%1\" is not valid.", L"\"%1\" görev adı geçerli değil."},
     {L"The removal of %1 could not be started.", L"%1 kaldırma işlemi başlatılamadı."},
     {L"The calendar could not be read: %1", L"Takvim okunamadı: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Renk adı boş olamaz ve sekme karakteri içeremez."},
     {nullptr, nullptr},
 };
 

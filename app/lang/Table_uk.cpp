@@ -760,6 +760,7 @@ extern const Pair PairsUk[] = {
     {L"The task name \"%1\" is not valid.", L"Неприпустиме ім'я завдання «%1»."},
     {L"The removal of %1 could not be started.", L"Не вдалося почати видалення %1."},
     {L"The calendar could not be read: %1", L"Не вдалося прочитати календар: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ім'я кольору не може бути порожнім або містити символ табуляції."},
     {nullptr, nullptr},
 };
 

@@ -760,6 +760,7 @@ extern const Pair PairsZhCn[] = {
     {L"The task name \"%1\" is not valid.", L"任务名称“%1”无效。"},
     {L"The removal of %1 could not be started.", L"无法开始删除 %1。"},
     {L"The calendar could not be read: %1", L"无法读取日历：%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"颜色名称不能为空，也不能包含制表符。"},
     {nullptr, nullptr},
 };
 

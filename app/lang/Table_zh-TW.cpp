@@ -760,6 +760,7 @@ extern const Pair PairsZhTw[] = {
     {L"The task name \"%1\" is not valid.", L"工作名稱「%1」無效。"},
     {L"The removal of %1 could not be started.", L"無法開始移除 %1。"},
     {L"The calendar could not be read: %1", L"無法讀取行事曆：%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"色彩名稱不能空白，也不能包含定位字元。"},
     {nullptr, nullptr},
 };
 
