@@ -273,7 +273,7 @@ void EnsureRowVisible(KeyLists& lists, ListView& list, int row)
 {
     if (row < 0)
         return;
-    // A pop-up shows all its rows, unless it is wider than its work area and scrolls sideways.
+    // A pop-up shows all its rows, unless it is wider than the room beside its row and scrolls sideways.
     if (list.level > 0) {
         if (list.maxFirstColumn > 0 && lists.scrollPopupToColumn)
             ScrollColumnIntoView(lists, list, row, [&](int column) { lists.scrollPopupToColumn(list, column); });
