@@ -317,6 +317,17 @@ TEST_F(ListWindowTest, TheProgramsListIsPlacedOnlyWhenItsPlaceChangesOrARefitAsk
     now = placeOf();
     EXPECT_TRUE(EqualRect(&now, &place));
 
+    // A new DPI at the same place lays the lists out again, the left panel's own rows with them.
+    const int dpi = PlvList::ListDpi();
+    const std::vector<int32_t> before = PlvList::ItemsView.rowTops;
+    ASSERT_GE(before.size(), 2u);
+    PlvList::PlaceMainList(place, dpi * 3 / 2);
+    const std::vector<int32_t> after = PlvList::ItemsView.rowTops;
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_GT(after[1] - after[0], before[1] - before[0]) << "Your Items has rows of the new DPI";
+    PlvList::PlaceMainList(place, dpi);
+    EXPECT_EQ(PlvList::ItemsView.rowTops, before);
+
     // Corner cut-outs become the window's region; the same set twice is set once; none removes it.
     const std::vector<RECT> corners = {{20, 30, 40, 50}};
     PlvList::CutMainListRegion(corners);
@@ -483,7 +494,7 @@ TEST_F(ListWindowTest, APopupWiderThanTheScreenScrollsSidewaysAndItsLastEntrySta
     // The wheel over the pop-up: a notch towards the user is a column to the right; the programs
     // list stays where it was.
     POINT centre = {(window.left + window.right) / 2, (window.top + window.bottom) / 2};
-    SetCursorPos(centre.x, centre.y);
+    ASSERT_TRUE(SettlePointer(centre)); // the pop-up no longer covers the screen wherever the pointer was
     SendMessageW(popup.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
     EXPECT_EQ(popup.firstColumn, 1);
     SendMessageW(window_->hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
