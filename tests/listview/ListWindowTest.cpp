@@ -7,6 +7,7 @@
 #include "app/Text.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "launch/ItemMenu.h"
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/Layout.h"
@@ -343,6 +344,60 @@ TEST_F(ListWindowTest, TheProgramsListIsPlacedOnlyWhenItsPlaceChangesOrARefitAsk
     PlvList::CutMainListRegion({});
     EXPECT_EQ(GetWindowRgn(list, region), ERROR) << "no cut-outs: no region";
     DeleteObject(region);
+}
+
+// The rows of a pop-up that Your Items opened have the item menu, by the mouse as by the menu key.
+TEST_F(ListWindowTest, ARightClickInAPopupOfYourItemsGivesTheItemMenu)
+{
+    Open();
+    std::vector<POINT> menus;
+    struct MenuSeam {
+        ~MenuSeam() { ProgramsViewImpl::SetMenuPlatform({}); }
+    } seam;
+    ProgramsViewImpl::MenuPlatform platform;
+    platform.track = [&](HMENU, HWND, POINT point) {
+        menus.push_back(point);
+        return 0u;
+    };
+    platform.message = [](const std::wstring&, UINT) {};
+    platform.post = [](HWND, UINT) {};
+    ProgramsViewImpl::SetMenuPlatform(platform);
+
+    ListItem root;
+    root.isFolder = true;
+    ListItem shelf;
+    shelf.name = L"PlvFx Shelf";
+    shelf.path = L"C:\\nowhere\\Shelf";
+    shelf.isFolder = true;
+    ListItem inner;
+    inner.name = L"Inner";
+    inner.path = L"C:\\nowhere\\Shelf\\Inner.lnk";
+    shelf.children.push_back(inner);
+    root.children.push_back(shelf);
+    ListView& items = PlvList::ItemsView;
+    ListItem* kept = items.root;
+    struct PutBack {
+        ListView& items;
+        ListItem* kept;
+        ~PutBack()
+        {
+            PlvList::ClosePopups(1);
+            items.root = kept;
+            PlvList::LayoutSingleColumn(items);
+        }
+    } putBack{items, kept};
+    items.root = &root;
+    PlvList::LayoutSingleColumn(items);
+    PlvList::OpenPopup(items, 0);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    ASSERT_EQ(PlvList::CascadeRoot, &items);
+    ListView& popup = *PlvList::PopupStack[0];
+    POINT at = RowCentre(popup, 0);
+    ClientToScreen(popup.hwnd, &at);
+    SendMessageW(popup.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(popup.hwnd), MAKELPARAM(at.x, at.y));
+    ASSERT_EQ(menus.size(), 1u) << "the item menu was shown";
+    EXPECT_EQ(menus[0].x, at.x);
+    EXPECT_EQ(menus[0].y, at.y);
 }
 
 TEST_F(ListWindowTest, AMouseThatRestsWhereTheKeyboardStoppedTheHoverDoesNotHover)
