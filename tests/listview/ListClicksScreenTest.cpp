@@ -8,6 +8,7 @@
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
 
+#include "AccessibleChild.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,7 @@ using namespace PlvMainWindowTest;
 
 namespace {
 
-VARIANT Child(LONG id)
-{
-    VARIANT child;
-    VariantInit(&child);
-    child.vt = VT_I4;
-    child.lVal = id;
-    return child;
-}
+using PlvAccessibleTest::Child;
 
 // One list window of the menu through its accessible object: its rows (1-based children) with
 // their names, places and the row that has the keyboard.

@@ -472,20 +472,8 @@ ProgramsTree* TreeWithFolder(int count)
 
 TEST_F(ListWindowTest, APopupWiderThanTheScreenScrollsSidewaysAndItsLastEntryStarts)
 {
-    std::vector<std::wstring> started;
-    struct LaunchSeam {
-        ~LaunchSeam() { PlvLaunch::SetPlatform({}); }
-    } seam; // goes before what the seam refers to
-    PlvLaunch::Platform platform;
-    platform.keysDown = [] { return false; };
-    platform.execute = [&](SHELLEXECUTEINFOW& info) {
-        started.push_back(info.lpFile ? info.lpFile : L"");
-        return true;
-    };
-    platform.warn = [](HWND, const std::wstring&) {};
-    platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
-    platform.post = [](HWND, UINT, WPARAM) {};
-    PlvLaunch::SetPlatform(platform);
+    RecordedStarts starts;
+    std::vector<std::wstring>& started = starts.files;
     Open();
     ListView& list = PlvList::MainView;
     const int dpi = PlvList::ListDpi();

@@ -6,7 +6,6 @@
 #include "app/MainWindow.h"
 #include "app/Text.h"
 #include "app/Theme.h"
-#include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
@@ -31,8 +30,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <shellapi.h>
 
 using namespace PlvTestSupport;
 using PlvLeftUser::Row;
@@ -240,20 +237,8 @@ TEST_F(RowDragWindow, ACancelledDragWritesNothingAndItsRightReleaseOpensNoMenu)
 // swallowed; the left release then starts nothing. A press below the rows clears the ticks.
 TEST_F(RowDragWindow, ARightPressCancelsAWaitingLeftPressAndAPressOnNoRowClearsTheTicks)
 {
-    std::vector<std::wstring> started;
-    struct LaunchSeam {
-        ~LaunchSeam() { PlvLaunch::SetPlatform({}); }
-    } seam;
-    PlvLaunch::Platform platform;
-    platform.keysDown = [] { return false; };
-    platform.execute = [&](SHELLEXECUTEINFOW& info) {
-        started.push_back(info.lpFile ? info.lpFile : L"");
-        return true;
-    };
-    platform.warn = [](HWND, const std::wstring&) {};
-    platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
-    platform.post = [](HWND, UINT, WPARAM) {};
-    PlvLaunch::SetPlatform(platform);
+    RecordedStarts starts;
+    const std::vector<std::wstring>& started = starts.files;
     Open({Note});
     ListView& programs = PlvList::MainView;
     const int alpha = Programs(L"PlvFx Alpha");
@@ -336,15 +321,20 @@ protected:
         }
         ASSERT_TRUE(PlvCollections::Create(L"PlvFx Kept", sources_, id_));
     }
-    void Show()
+    // True once the programs tree holds the collection.
+    bool WaitForCollection()
     {
-        ASSERT_TRUE(PumpUntil(
+        return PumpUntil(
             [this] {
                 const ProgramsTree* tree = PlvList::CurrentTree;
                 return tree && std::find(tree->collectionIds.begin(), tree->collectionIds.end(), id_) !=
                                    tree->collectionIds.end();
             },
-            20000));
+            20000);
+    }
+    void Show()
+    {
+        ASSERT_TRUE(WaitForCollection());
         PlvList::ShowPlace(id_);
         PumpFor(100);
         ASSERT_EQ(PlvList::RowCount(PlvList::MainView), 3);
@@ -367,13 +357,7 @@ TEST_F(ShownCollection, ACollectionRowAndTheProgramsRowWriteTheCurrentPlace)
 {
     MakeCollection();
     Open({Note, {PlvLeftUser::RowCollection, L"PlvFx Kept", id_}});
-    ASSERT_TRUE(PumpUntil(
-        [this] {
-            const ProgramsTree* tree = PlvList::CurrentTree;
-            return tree && std::find(tree->collectionIds.begin(), tree->collectionIds.end(), id_) !=
-                               tree->collectionIds.end();
-        },
-        20000));
+    ASSERT_TRUE(WaitForCollection());
     auto rowOfKind = [](const ListView& list, int kind) {
         for (int row = 0; row < PlvList::RowCount(list); row++) {
             if (PlvList::RowAt(list, row).kind == kind)
