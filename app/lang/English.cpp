@@ -755,6 +755,7 @@ const wchar_t* const EnglishTexts[] = {
     L"Web page address (http:// or https://):",
     L"A web page address starts with http:// or https:// and has no spaces.",
     L"Web\t%1",
+    L"the calendar is cut short (no END:VCALENDAR line): events may be missing.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

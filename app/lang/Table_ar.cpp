@@ -755,6 +755,7 @@ extern const Pair PairsAr[] = {
     {L"Web page address (http:// or https://):", L"عنوان صفحة الويب (http:// أو https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"يبدأ عنوان صفحة الويب بـ http:// أو https:// ولا يحتوي على مسافات."},
     {L"Web\t%1", L"ويب\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"التقويم مقطوع (لا يوجد سطر END:VCALENDAR): قد تكون بعض الأحداث مفقودة."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsBg[] = {
     {L"Web page address (http:// or https://):", L"Адрес на уеб страница (http:// или https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адресът на уеб страница започва с http:// или https:// и няма интервали."},
     {L"Web\t%1", L"Уеб\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарът е прекъснат (няма ред END:VCALENDAR): може да липсват събития."},
     {nullptr, nullptr},
 };
 

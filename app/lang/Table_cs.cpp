@@ -755,6 +755,7 @@ extern const Pair PairsCs[] = {
     {L"Web page address (http:// or https://):", L"Adresa webové stránky (http:// nebo https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa webové stránky začíná http:// nebo https:// a neobsahuje mezery."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendář je useknutý (chybí řádek END:VCALENDAR): některé události mohou chybět."},
     {nullptr, nullptr},
 };
 

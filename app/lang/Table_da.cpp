@@ -755,6 +755,7 @@ extern const Pair PairsDa[] = {
     {L"Web page address (http:// or https://):", L"Websideadresse (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En websideadresse starter med http:// eller https:// og har ingen mellemrum."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er afkortet (ingen END:VCALENDAR-linje): begivenheder kan mangle."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsDe[] = {
     {L"Web page address (http:// or https://):", L"Webseitenadresse (http:// oder https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Eine Webseitenadresse beginnt mit http:// oder https:// und enthält keine Leerzeichen."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"der Kalender ist abgeschnitten (keine Zeile END:VCALENDAR): Termine können fehlen."},
     {nullptr, nullptr},
 };
 

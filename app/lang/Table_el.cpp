@@ -755,6 +755,7 @@ extern const Pair PairsEl[] = {
     {L"Web page address (http:// or https://):", L"Διεύθυνση ιστοσελίδας (http:// ή https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Μια διεύθυνση ιστοσελίδας αρχίζει με http:// ή https:// και δεν έχει κενά."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"το ημερολόγιο είναι κομμένο (δεν υπάρχει γραμμή END:VCALENDAR): μπορεί να λείπουν συμβάντα."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsEs[] = {
     {L"Web page address (http:// or https://):", L"Dirección de la página web (http:// o https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Una dirección de página web empieza por http:// o https:// y no tiene espacios."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"el calendario está cortado (falta la línea END:VCALENDAR): pueden faltar eventos."},
     {nullptr, nullptr},
 };
 

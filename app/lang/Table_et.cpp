@@ -755,6 +755,7 @@ extern const Pair PairsEt[] = {
     {L"Web page address (http:// or https://):", L"Veebilehe aadress (http:// või https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Veebilehe aadress algab http:// või https:// ja ei sisalda tühikuid."},
     {L"Web\t%1", L"Veeb\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalender on poolik (END:VCALENDAR rida puudub): mõned sündmused võivad puududa."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsFi[] = {
     {L"Web page address (http:// or https://):", L"Verkkosivun osoite (http:// tai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Verkkosivun osoite alkaa http:// tai https:// eikä sisällä välilyöntejä."},
     {L"Web\t%1", L"Verkko\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenteri on katkennut (END:VCALENDAR-rivi puuttuu): tapahtumia voi puuttua."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsFr[] = {
     {L"Web page address (http:// or https://):", L"Adresse de la page web (http:// ou https://) :"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Une adresse de page web commence par http:// ou https:// et ne contient pas d'espaces."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"le calendrier est tronqué (pas de ligne END:VCALENDAR) : des événements peuvent manquer."},
     {nullptr, nullptr},
 };
 

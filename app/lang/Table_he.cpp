@@ -755,6 +755,7 @@ extern const Pair PairsHe[] = {
     {L"Web page address (http:// or https://):", L"כתובת דף אינטרנט (http:// או https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"כתובת דף אינטרנט מתחילה ב-http:// או https:// ואינה מכילה רווחים."},
     {L"Web\t%1", L"אינטרנט\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"לוח השנה קטוע (אין שורת END:VCALENDAR): ייתכן שחסרים אירועים."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsHr[] = {
     {L"Web page address (http:// or https://):", L"Adresa web-stranice (http:// ili https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa web-stranice počinje s http:// ili https:// i nema razmaka."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema retka END:VCALENDAR): neki događaji možda nedostaju."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsHu[] = {
     {L"Web page address (http:// or https://):", L"Weblap címe (http:// vagy https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"A weblap címe http:// vagy https:// előtaggal kezdődik, és nem tartalmaz szóközt."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"a naptár csonka (nincs END:VCALENDAR sor): események hiányozhatnak."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsIt[] = {
     {L"Web page address (http:// or https://):", L"Indirizzo della pagina Web (http:// o https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Un indirizzo di pagina Web inizia con http:// o https:// e non contiene spazi."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"il calendario è troncato (manca la riga END:VCALENDAR): alcuni eventi potrebbero mancare."},
     {nullptr, nullptr},
 };
 

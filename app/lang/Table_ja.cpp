@@ -755,6 +755,7 @@ extern const Pair PairsJa[] = {
     {L"Web page address (http:// or https://):", L"Web ページのアドレス (http:// または https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Web ページのアドレスは http:// または https:// で始まり、空白を含みません。"},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"カレンダーが途中で切れています (END:VCALENDAR 行がありません): 予定が欠けている可能性があります。"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsKo[] = {
     {L"Web page address (http:// or https://):", L"웹 페이지 주소(http:// 또는 https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"웹 페이지 주소는 http:// 또는 https://로 시작하며 공백을 포함하지 않습니다."},
     {L"Web\t%1", L"웹\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"달력이 중간에 잘렸습니다(END:VCALENDAR 줄 없음): 일부 일정이 빠졌을 수 있습니다."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsLt[] = {
     {L"Web page address (http:// or https://):", L"Tinklalapio adresas (http:// arba https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Tinklalapio adresas prasideda http:// arba https:// ir neturi tarpų."},
     {L"Web\t%1", L"Žiniatinklis\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendorius nutrūkęs (nėra eilutės END:VCALENDAR): gali trūkti įvykių."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsLv[] = {
     {L"Web page address (http:// or https://):", L"Tīmekļa lapas adrese (http:// vai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Tīmekļa lapas adrese sākas ar http:// vai https://, un tajā nav atstarpju."},
     {L"Web\t%1", L"Tīmeklis\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendārs ir nepilnīgs (nav rindas END:VCALENDAR): daži notikumi var trūkt."},
     {nullptr, nullptr},
 };
 

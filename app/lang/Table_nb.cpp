@@ -755,6 +755,7 @@ extern const Pair PairsNb[] = {
     {L"Web page address (http:// or https://):", L"Nettsideadresse (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En nettsideadresse starter med http:// eller https:// og har ingen mellomrom."},
     {L"Web\t%1", L"Nett\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er avkortet (ingen END:VCALENDAR-linje): hendelser kan mangle."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsNl[] = {
     {L"Web page address (http:// or https://):", L"Adres van webpagina (http:// of https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Een adres van een webpagina begint met http:// of https:// en bevat geen spaties."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"de agenda is afgebroken (geen regel END:VCALENDAR): er kunnen afspraken ontbreken."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsPl[] = {
     {L"Web page address (http:// or https://):", L"Adres strony sieci Web (http:// lub https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adres strony sieci Web zaczyna się od http:// lub https:// i nie zawiera spacji."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendarz jest ucięty (brak wiersza END:VCALENDAR): może brakować wydarzeń."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsPtBr[] = {
     {L"Web page address (http:// or https://):", L"Endereço da página da Web (http:// ou https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Um endereço de página da Web começa com http:// ou https:// e não tem espaços."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está cortado (sem a linha END:VCALENDAR): podem faltar eventos."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsPtPt[] = {
     {L"Web page address (http:// or https://):", L"Endereço da página Web (http:// ou https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Um endereço de página Web começa por http:// ou https:// e não tem espaços."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está truncado (sem a linha END:VCALENDAR): podem faltar eventos."},
     {nullptr, nullptr},
 };
 

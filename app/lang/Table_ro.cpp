@@ -755,6 +755,7 @@ extern const Pair PairsRo[] = {
     {L"Web page address (http:// or https://):", L"Adresă pagină web (http:// sau https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"O adresă de pagină web începe cu http:// sau https:// și nu conține spații."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"calendarul este trunchiat (lipsește linia END:VCALENDAR): unele evenimente pot lipsi."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsRu[] = {
     {L"Web page address (http:// or https://):", L"Адрес веб-страницы (http:// или https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адрес веб-страницы начинается с http:// или https:// и не содержит пробелов."},
     {L"Web\t%1", L"Веб\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарь обрывается (нет строки END:VCALENDAR): некоторые события могут отсутствовать."},
     {nullptr, nullptr},
 };
 

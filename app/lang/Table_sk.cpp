@@ -755,6 +755,7 @@ extern const Pair PairsSk[] = {
     {L"Web page address (http:// or https://):", L"Adresa webovej stránky (http:// alebo https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa webovej stránky začína http:// alebo https:// a neobsahuje medzery."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendár je odseknutý (chýba riadok END:VCALENDAR): niektoré udalosti môžu chýbať."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsSl[] = {
     {L"Web page address (http:// or https://):", L"Naslov spletne strani (http:// ali https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Naslov spletne strani se začne s http:// ali https:// in nima presledkov."},
     {L"Web\t%1", L"Splet\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"koledar je prekinjen (ni vrstice END:VCALENDAR): nekateri dogodki morda manjkajo."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsSrLatn[] = {
     {L"Web page address (http:// or https://):", L"Adresa veb stranice (http:// ili https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa veb stranice počinje sa http:// ili https:// i nema razmaka."},
     {L"Web\t%1", L"Veb\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema reda END:VCALENDAR): neki događaji možda nedostaju."},
     {nullptr, nullptr},
 };
 

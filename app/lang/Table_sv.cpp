@@ -755,6 +755,7 @@ extern const Pair PairsSv[] = {
     {L"Web page address (http:// or https://):", L"Webbsidans adress (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En webbsidas adress börjar med http:// eller https:// och har inga blanksteg."},
     {L"Web\t%1", L"Webb\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendern är avkortad (ingen END:VCALENDAR-rad): händelser kan saknas."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsTh[] = {
     {L"Web page address (http:// or https://):", L"ที่อยู่หน้าเว็บ (http:// หรือ https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"ที่อยู่หน้าเว็บขึ้นต้นด้วย http:// หรือ https:// และไม่มีช่องว่าง"},
     {L"Web\t%1", L"เว็บ\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"ปฏิทินถูกตัดขาด (ไม่มีบรรทัด END:VCALENDAR): อาจมีกิจกรรมบางรายการหายไป"},
     {nullptr, nullptr},
 };
 

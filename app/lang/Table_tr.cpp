@@ -755,6 +755,7 @@ extern const Pair PairsTr[] = {
     {L"Web page address (http:// or https://):", L"Web sayfası adresi (http:// veya https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Web sayfası adresi http:// veya https:// ile başlar ve boşluk içermez."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"takvim yarıda kesilmiş (END:VCALENDAR satırı yok): bazı etkinlikler eksik olabilir."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,7 @@ extern const Pair PairsUk[] = {
     {L"Web page address (http:// or https://):", L"Адреса веб-сторінки (http:// або https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адреса веб-сторінки починається з http:// або https:// і не містить пробілів."},
     {L"Web\t%1", L"Веб\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календар обривається (немає рядка END:VCALENDAR): деякі події можуть бути відсутні."},
     {nullptr, nullptr},
 };
 

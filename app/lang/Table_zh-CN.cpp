@@ -755,6 +755,7 @@ extern const Pair PairsZhCn[] = {
     {L"Web page address (http:// or https://):", L"网页地址（http:// 或 https://）："},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"网页地址以 http:// 或 https:// 开头，且不含空格。"},
     {L"Web\t%1", L"网页\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"日历不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
     {nullptr, nullptr},
 };
 

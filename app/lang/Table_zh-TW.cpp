@@ -755,6 +755,7 @@ extern const Pair PairsZhTw[] = {
     {L"Web page address (http:// or https://):", L"網頁位址 (http:// 或 https://)："},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"網頁位址以 http:// 或 https:// 開頭，且不含空格。"},
     {L"Web\t%1", L"網頁\t%1"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"行事曆不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
     {nullptr, nullptr},
 };
 
