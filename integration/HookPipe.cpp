@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 namespace PlvHook {
 
@@ -82,9 +83,9 @@ DWORD WINAPI ReaderThread(void*)
     return 0;
 }
 
-void PostPipe(DWORD thread, WPARAM event, LPARAM value)
+void PostPipe(HostInbox* inbox, WPARAM event, LPARAM value)
 {
-    PostThreadMessageW(thread, MsgPipe, event, value);
+    inbox->Tell(MsgPipe, event, value);
 }
 
 // Listens once: true when a client is connected, false when not (stop set or a failure).
@@ -114,6 +115,32 @@ bool Listen(HANDLE pipe, HANDLE stop)
 }
 
 } // namespace
+
+void HostInbox::Tell(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    AcquireSRWLockExclusive(&lock_);
+    bool queued = true;
+    try {
+        notes_.push_back({message, wParam, lParam});
+    } catch (const std::bad_alloc&) {
+        queued = false; // a hook must not throw: the note is lost
+    }
+    ReleaseSRWLockExclusive(&lock_);
+    if (queued)
+        PostThreadMessageW(thread_, MsgInbox, 0, 0);
+}
+
+bool HostInbox::Take(Note& note)
+{
+    AcquireSRWLockExclusive(&lock_);
+    const bool any = !notes_.empty();
+    if (any) {
+        note = notes_.front();
+        notes_.pop_front();
+    }
+    ReleaseSRWLockExclusive(&lock_);
+    return any;
+}
 
 bool DecodeMessage(const void* bytes, DWORD length, HookMessage& message)
 {
@@ -226,7 +253,7 @@ DWORD WINAPI PipeServerThread(void* parameter)
     if (sid.empty() ||
         !ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
         PlvLog::Print("hook", "pipe: no security descriptor (error %lu)", GetLastError());
-        PostPipe(server.mainThread, PipeFailed, 0);
+        PostPipe(server.inbox, PipeFailed, 0);
         return 0;
     }
     SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
@@ -238,7 +265,7 @@ DWORD WINAPI PipeServerThread(void* parameter)
     LocalFree(descriptor);
     if (pipe == INVALID_HANDLE_VALUE) {
         PlvLog::Print("hook", "pipe: cannot create %s (error %lu)", PlvLog::Utf8(name).c_str(), createError);
-        PostPipe(server.mainThread, PipeFailed, 0);
+        PostPipe(server.inbox, PipeFailed, 0);
         return 0;
     }
 
@@ -267,13 +294,13 @@ DWORD WINAPI PipeServerThread(void* parameter)
     ULONG pid = 0;
     GetNamedPipeClientProcessId(pipe, &pid);
     server.client.store(pipe);
-    PostPipe(server.mainThread, PipeAccepted, static_cast<LPARAM>(pid));
+    PostPipe(server.inbox, PipeAccepted, static_cast<LPARAM>(pid));
     ReadLoop(pipe, server.stop, [&](const HookMessage& m) {
-        PostPipe(server.mainThread, m.code,
+        PostPipe(server.inbox, m.code,
                  static_cast<LPARAM>(static_cast<uint64_t>(m.value) | (static_cast<uint64_t>(m.value2) << 32)));
     });
     // One session per host run: its end ends the host, which closes the published handle.
-    PostPipe(server.mainThread, PipeSessionEnded, 0);
+    PostPipe(server.inbox, PipeSessionEnded, 0);
     return 0;
 }
 

@@ -175,6 +175,48 @@ TEST_F(HookHostTest, ConnectRunsTheTaskThenRequestsAndAnswers)
     host.reset();
 }
 
+// Any process may post to the host's thread: what it posts there, the host's own numbers included,
+// does nothing. The host acts only on what its hooks and its pipe report.
+TEST_F(HookHostTest, MessagesPostedFromOutsideDoNothing)
+{
+    ConnectArmed();
+    const DWORD hostThread = host->ThreadId();
+    ASSERT_NE(hostThread, 0u);
+    struct Foreign {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } posts[] = {
+        {PlvHook::MsgTrigger, 3, 0},                         // a click on Start
+        {PlvHook::MsgWindowsStart, 1, 0},                    // Alt+Windows key
+        {PlvHook::MsgPipe, PlvHook::CodeQuit, 0},            // the menu's File > Exit
+        {PlvHook::MsgPipe, PlvHook::PipeSessionEnded, 0},    // the menu gone
+        {PlvHook::MsgPipe, PlvHook::PipeFailed, 0},
+        {PlvHook::MsgForcedShortcut, 0x0241, 0},
+        {PlvHook::MsgInbox, 0, 0},                           // a wake-up with nothing queued
+        {WM_QUIT, 0, 0},
+    };
+    for (const Foreign& post : posts)
+        EXPECT_TRUE(PostThreadMessageW(hostThread, post.message, post.wParam, post.lParam)) << post.message;
+
+    // The Windows key after them: the host still runs, still armed, and its first request is this one.
+    Tap(VK_LWIN);
+    Request toggle = Next();
+    EXPECT_EQ(toggle.code, 10u);
+    EXPECT_EQ(toggle.value, 1);
+    ASSERT_TRUE(LogHas("trigger=win seq=1 toggle")) << NewLog();
+    std::string log = NewLog();
+    for (const char* acted : {"trigger=click", "trigger=altwin", "disarmed", "forced shortcut", "stop rc="})
+        EXPECT_EQ(log.find(acted), std::string::npos) << acted << "\n" << log;
+    PlvHook::SendToHost(PlvHook::CodeAck, 1, 0);
+
+    // The menu's own quit over the pipe still ends it.
+    PlvHook::SendToHost(PlvHook::CodeQuit, 0, 0);
+    EXPECT_EQ(host->Join(), 0);
+    host.reset();
+    EXPECT_TRUE(LogHas("disarmed (ui quit (File > Exit))")) << NewLog();
+}
+
 TEST_F(HookHostTest, UnansweredRequestHandsOverToWindowsStartUntilTheMenuIsAlive)
 {
     ConnectArmed();
