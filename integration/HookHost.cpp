@@ -572,7 +572,7 @@ int HostMain()
 
 int HostRun(const HostOptions& options)
 {
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\TAVIK_Pilvandor_Hook");
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, HostMutexName);
     if (!mutex)
         return 1;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -114,6 +114,20 @@ bool Listen(HANDLE pipe, HANDLE stop)
     return GetOverlappedResult(pipe, &overlapped, &ignored, FALSE) != FALSE;
 }
 
+// Whether this process has looked for the host before (the UI thread's alone).
+bool lookedBefore = false;
+
+// A host process runs (it takes its mutex first of all), whether or not its pipe is made yet.
+bool HostStarting()
+{
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, HostMutexName);
+    if (mutex) {
+        CloseHandle(mutex);
+        return true;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 } // namespace
 
 void HostInbox::Tell(UINT message, WPARAM wParam, LPARAM lParam)
@@ -337,6 +351,13 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
     client.message = message;
     int runs = 0;
     ULONGLONG lastRun = 0;
+    // At the menu's start a host may be starting beside it by another way than the task (the log-on
+    // task and the Run value start both at once; under Wine, whose Task Scheduler runs no task, the run
+    // script starts it, also for a menu that restarted itself): when the task cannot start one, such
+    // a host gets the time one the task started would. Later, only a host that has begun is waited for.
+    const bool atStart = !lookedBefore;
+    lookedBefore = true;
+    std::wstring taskFailure;
 
     HANDLE pipe = OpenHostPipe();
     for (int retry = 0; pipe == INVALID_HANDLE_VALUE && retry < 100; retry++) {
@@ -347,9 +368,14 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
             std::wstring taskError;
             bool ran = RunStartupTask(taskError);
             if (!ran && runs == 0) {
-                error = taskError;
-                PlvLog::Print("menu", "no host and %s", PlvLog::Utf8(taskError).c_str());
-                return false;
+                if (!atStart && !HostStarting()) {
+                    error = taskError;
+                    PlvLog::Print("menu", "no host and %s", PlvLog::Utf8(taskError).c_str());
+                    return false;
+                }
+                taskFailure = taskError;
+                PlvLog::Print("menu", "no pipe yet and %s: waiting for a host started another way",
+                              PlvLog::Utf8(taskError).c_str());
             }
             runs++; // a later run that failed is counted too: the host may still come
             lastRun = GetTickCount64();
@@ -361,6 +387,11 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
             Sleep(100);
         }
         pipe = OpenHostPipe();
+    }
+    if (pipe == INVALID_HANDLE_VALUE && !taskFailure.empty() && GetLastError() != ERROR_ACCESS_DENIED) {
+        error = taskFailure;
+        PlvLog::Print("menu", "no host and %s", PlvLog::Utf8(taskFailure).c_str());
+        return false;
     }
     if (pipe == INVALID_HANDLE_VALUE) {
         error = GetLastError() == ERROR_ACCESS_DENIED ? L"the program answering it is not TAVIK Start Menu"

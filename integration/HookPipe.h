@@ -19,6 +19,9 @@ struct HookMessage {
 };
 static_assert(sizeof(HookMessage) == 16, "the wire message is 16 bytes");
 
+// The hook host's single-instance mutex, taken first of all at its start.
+inline constexpr wchar_t HostMutexName[] = L"Local\\TAVIK_Pilvandor_Hook";
+
 // 'PLVP' with the first letter most significant: the wire bytes read "PVLP".
 inline constexpr uint32_t Magic = 0x504C5650;
 

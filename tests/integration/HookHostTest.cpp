@@ -217,6 +217,36 @@ TEST_F(HookHostTest, MessagesPostedFromOutsideDoNothing)
     EXPECT_TRUE(LogHas("disarmed (ui quit (File > Exit))")) << NewLog();
 }
 
+// Where the task cannot start a host (Wine's Task Scheduler runs none), a host that another way
+// started and that has not made its pipe yet is waited for; without one the task's error stands.
+TEST_F(HookHostTest, WithoutItsTaskAMenuWaitsForAHostThatIsStarting)
+{
+    task.missing = true;
+    std::wstring error;
+    // (The first look of a process gives any host its time: at most ten seconds more here.)
+    EXPECT_FALSE(PlvHook::ConnectToHost(menu, MsgRequest, error));
+    EXPECT_EQ(error, L"its start-up task is missing");
+    EXPECT_TRUE(LogHas("no host and its start-up task is missing")) << NewLog();
+
+    // A host that has taken its mutex: the menu waits; the host then makes its pipe (here a host of
+    // this test takes over the starting one's place).
+    HANDLE starting = CreateMutexW(nullptr, FALSE, PlvHook::HostMutexName);
+    ASSERT_NE(starting, nullptr);
+    PlvHookTest::LogMark second;
+    std::thread comes([&] {
+        const bool waits =
+            PlvHookTest::WaitFor([&] { return second.Has("waiting for a host started another way"); }, 10000);
+        CloseHandle(starting);
+        if (waits)
+            host = std::make_unique<HostThread>();
+    });
+    const bool connected = PlvHook::ConnectAndAnnounce(menu, MsgRequest, error);
+    comes.join();
+    ASSERT_TRUE(connected) << PlvLog::Utf8(error) << "\n" << NewLog();
+    EXPECT_TRUE(LogHas("armed (ui ready)")) << NewLog();
+    EXPECT_EQ(task.runs, 0) << "the task was never there to run";
+}
+
 TEST_F(HookHostTest, UnansweredRequestHandsOverToWindowsStartUntilTheMenuIsAlive)
 {
     ConnectArmed();
