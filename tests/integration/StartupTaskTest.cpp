@@ -171,8 +171,9 @@ TEST_F(StartupTaskTest, ConnectingWithoutHost)
         DWORD start = GetTickCount();
         EXPECT_FALSE(PlvHook::ConnectToHost(nullptr, WM_APP, error));
         EXPECT_EQ(error, L"its start-up task is missing");
-        if (look == 1)
+        if (look == 1) {
             EXPECT_LT(GetTickCount() - start, 2000u);
+        }
         EXPECT_FALSE(PlvHook::IsConnected());
     }
     // The task belongs to another copy: nothing is run.
