@@ -761,6 +761,7 @@ const wchar_t* const EnglishTexts[] = {
     L"The removal of %1 could not be started.",
     L"The calendar could not be read: %1",
     L"A color name cannot be empty nor hold a tab.",
+    L"the calendar is cut short (no END:VCALENDAR line): events may be missing.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

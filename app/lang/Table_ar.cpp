@@ -761,6 +761,7 @@ extern const Pair PairsAr[] = {
     {L"The removal of %1 could not be started.", L"تعذر بدء إزالة %1."},
     {L"The calendar could not be read: %1", L"تعذرت قراءة التقويم: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"لا يمكن أن يكون اسم اللون فارغاً أو أن يحتوي على علامة جدولة."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"التقويم مقطوع (لا يوجد سطر END:VCALENDAR): قد تكون بعض الأحداث مفقودة."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsBg[] = {
     {L"The removal of %1 could not be started.", L"Премахването на %1 не можа да бъде стартирано."},
     {L"The calendar could not be read: %1", L"Календарът не можа да бъде прочетен: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Името на цвят не може да е празно, нито да съдържа табулация."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарът е прекъснат (няма ред END:VCALENDAR): може да липсват събития."},
     {nullptr, nullptr},
 };
 

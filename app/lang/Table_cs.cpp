@@ -761,6 +761,7 @@ extern const Pair PairsCs[] = {
     {L"The removal of %1 could not be started.", L"Odebrání %1 nelze spustit."},
     {L"The calendar could not be read: %1", L"Kalendář nelze přečíst: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Název barvy nesmí být prázdný ani obsahovat tabulátor."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendář je useknutý (chybí řádek END:VCALENDAR): některé události mohou chybět."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsDa[] = {
     {L"The removal of %1 could not be started.", L"Fjernelsen af %1 kunne ikke startes."},
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke læses: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Et farvenavn må ikke være tomt eller indeholde et tabulatortegn."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er afkortet (ingen END:VCALENDAR-linje): begivenheder kan mangle."},
     {nullptr, nullptr},
 };
 

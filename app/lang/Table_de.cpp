@@ -761,6 +761,7 @@ extern const Pair PairsDe[] = {
     {L"The removal of %1 could not be started.", L"Das Entfernen von %1 konnte nicht gestartet werden."},
     {L"The calendar could not be read: %1", L"Der Kalender konnte nicht gelesen werden: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ein Farbname darf nicht leer sein und keinen Tabulator enthalten."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"der Kalender ist abgeschnitten (keine Zeile END:VCALENDAR): Termine können fehlen."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsEl[] = {
     {L"The removal of %1 could not be started.", L"Δεν ήταν δυνατή η έναρξη της κατάργησης του %1."},
     {L"The calendar could not be read: %1", L"Δεν ήταν δυνατή η ανάγνωση του ημερολογίου: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ένα όνομα χρώματος δεν μπορεί να είναι κενό ούτε να περιέχει στηλοθέτη."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"το ημερολόγιο είναι κομμένο (δεν υπάρχει γραμμή END:VCALENDAR): μπορεί να λείπουν συμβάντα."},
     {nullptr, nullptr},
 };
 

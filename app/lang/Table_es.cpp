@@ -761,6 +761,7 @@ extern const Pair PairsEs[] = {
     {L"The removal of %1 could not be started.", L"No se pudo iniciar la eliminación de %1."},
     {L"The calendar could not be read: %1", L"No se pudo leer el calendario: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nombre de color no puede estar vacío ni contener una tabulación."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"el calendario está cortado (falta la línea END:VCALENDAR): pueden faltar eventos."},
     {nullptr, nullptr},
 };
 

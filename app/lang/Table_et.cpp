@@ -761,6 +761,7 @@ extern const Pair PairsEt[] = {
     {L"The removal of %1 could not be started.", L"Üksuse %1 eemaldamist ei saanud käivitada."},
     {L"The calendar could not be read: %1", L"Kalendrit ei saanud lugeda: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värvi nimi ei tohi olla tühi ega sisaldada tabeldusmärki."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalender on poolik (END:VCALENDAR rida puudub): mõned sündmused võivad puududa."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsFi[] = {
     {L"The removal of %1 could not be started.", L"Kohteen %1 poistoa ei voitu käynnistää."},
     {L"The calendar could not be read: %1", L"Kalenteria ei voitu lukea: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värin nimi ei voi olla tyhjä eikä sisältää sarkainmerkkiä."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenteri on katkennut (END:VCALENDAR-rivi puuttuu): tapahtumia voi puuttua."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsFr[] = {
     {L"The removal of %1 could not be started.", L"La suppression de %1 n'a pas pu être lancée."},
     {L"The calendar could not be read: %1", L"Le calendrier n'a pas pu être lu : %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nom de couleur ne peut pas être vide ni contenir de tabulation."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"le calendrier est tronqué (pas de ligne END:VCALENDAR) : des événements peuvent manquer."},
     {nullptr, nullptr},
 };
 

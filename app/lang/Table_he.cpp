@@ -761,6 +761,7 @@ extern const Pair PairsHe[] = {
     {L"The removal of %1 could not be started.", L"לא ניתן היה להתחיל את ההסרה של %1."},
     {L"The calendar could not be read: %1", L"לא ניתן היה לקרוא את לוח השנה: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"שם צבע אינו יכול להיות ריק או להכיל תו טאב."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"לוח השנה קטוע (אין שורת END:VCALENDAR): ייתכן שחסרים אירועים."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsHr[] = {
     {L"The removal of %1 could not be started.", L"Uklanjanje stavke %1 nije moguće pokrenuti."},
     {L"The calendar could not be read: %1", L"Kalendar nije moguće pročitati: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Naziv boje ne smije biti prazan niti sadržavati tabulator."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema retka END:VCALENDAR): neki događaji možda nedostaju."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsHu[] = {
     {L"The removal of %1 could not be started.", L"A(z) %1 eltávolítása nem indítható el."},
     {L"The calendar could not be read: %1", L"A naptár nem olvasható: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"A szín neve nem lehet üres, és nem tartalmazhat tabulátort."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"a naptár csonka (nincs END:VCALENDAR sor): események hiányozhatnak."},
     {nullptr, nullptr},
 };
 

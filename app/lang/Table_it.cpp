@@ -761,6 +761,7 @@ extern const Pair PairsIt[] = {
     {L"The removal of %1 could not be started.", L"Impossibile avviare la rimozione di %1."},
     {L"The calendar could not be read: %1", L"Impossibile leggere il calendario: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Il nome di un colore non può essere vuoto né contenere una tabulazione."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"il calendario è troncato (manca la riga END:VCALENDAR): alcuni eventi potrebbero mancare."},
     {nullptr, nullptr},
 };
 

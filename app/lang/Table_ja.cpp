@@ -761,6 +761,7 @@ extern const Pair PairsJa[] = {
     {L"The removal of %1 could not be started.", L"%1 の削除を開始できませんでした。"},
     {L"The calendar could not be read: %1", L"カレンダーを読み取れませんでした: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"色の名前は空にできず、タブも使えません。"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"カレンダーが途中で切れています (END:VCALENDAR 行がありません): 予定が欠けている可能性があります。"},
     {nullptr, nullptr},
 };
 

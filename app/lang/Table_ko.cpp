@@ -761,6 +761,7 @@ extern const Pair PairsKo[] = {
     {L"The removal of %1 could not be started.", L"%1 제거를 시작할 수 없습니다."},
     {L"The calendar could not be read: %1", L"달력을 읽을 수 없습니다: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"색 이름은 비워 둘 수 없으며 탭을 포함할 수 없습니다."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"달력이 중간에 잘렸습니다(END:VCALENDAR 줄 없음): 일부 일정이 빠졌을 수 있습니다."},
     {nullptr, nullptr},
 };
 

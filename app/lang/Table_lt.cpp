@@ -761,6 +761,7 @@ extern const Pair PairsLt[] = {
     {L"The removal of %1 could not be started.", L"Nepavyko pradėti %1 šalinimo."},
     {L"The calendar could not be read: %1", L"Nepavyko perskaityti kalendoriaus: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Spalvos pavadinimas negali būti tuščias ir negali turėti tabuliacijos simbolio."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendorius nutrūkęs (nėra eilutės END:VCALENDAR): gali trūkti įvykių."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsLv[] = {
     {L"The removal of %1 could not be started.", L"%1 noņemšanu nevarēja sākt."},
     {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Krāsas nosaukums nedrīkst būt tukšs, un tajā nedrīkst būt tabulēšanas rakstzīmes."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendārs ir nepilnīgs (nav rindas END:VCALENDAR): daži notikumi var trūkt."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsNb[] = {
     {L"The removal of %1 could not be started.", L"Fjerningen av %1 kunne ikke startes."},
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke leses: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Et fargenavn kan ikke være tomt eller inneholde et tabulatortegn."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er avkortet (ingen END:VCALENDAR-linje): hendelser kan mangle."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsNl[] = {
     {L"The removal of %1 could not be started.", L"Het verwijderen van %1 kan niet worden gestart."},
     {L"The calendar could not be read: %1", L"De agenda kan niet worden gelezen: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Een kleurnaam mag niet leeg zijn en geen tab bevatten."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"de agenda is afgebroken (geen regel END:VCALENDAR): er kunnen afspraken ontbreken."},
     {nullptr, nullptr},
 };
 

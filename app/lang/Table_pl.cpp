@@ -761,6 +761,7 @@ extern const Pair PairsPl[] = {
     {L"The removal of %1 could not be started.", L"Nie można rozpocząć usuwania %1."},
     {L"The calendar could not be read: %1", L"Nie można odczytać kalendarza: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Nazwa koloru nie może być pusta ani zawierać znaku tabulacji."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendarz jest ucięty (brak wiersza END:VCALENDAR): może brakować wydarzeń."},
     {nullptr, nullptr},
 };
 

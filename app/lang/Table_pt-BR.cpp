@@ -761,6 +761,7 @@ extern const Pair PairsPtBr[] = {
     {L"The removal of %1 could not be started.", L"Não foi possível iniciar a remoção de %1."},
     {L"The calendar could not be read: %1", L"Não foi possível ler o calendário: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"O nome de uma cor não pode ficar vazio nem conter uma tabulação."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está cortado (sem a linha END:VCALENDAR): podem faltar eventos."},
     {nullptr, nullptr},
 };
 

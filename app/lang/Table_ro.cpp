@@ -761,6 +761,7 @@ extern const Pair PairsRo[] = {
     {L"The removal of %1 could not be started.", L"Eliminarea pentru %1 nu a putut fi pornită."},
     {L"The calendar could not be read: %1", L"Calendarul nu a putut fi citit: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nume de culoare nu poate fi gol și nu poate conține un caracter tab."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"calendarul este trunchiat (lipsește linia END:VCALENDAR): unele evenimente pot lipsi."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsRu[] = {
     {L"The removal of %1 could not be started.", L"Не удалось начать удаление %1."},
     {L"The calendar could not be read: %1", L"Не удалось прочитать календарь: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Имя цвета не может быть пустым или содержать символ табуляции."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарь обрывается (нет строки END:VCALENDAR): некоторые события могут отсутствовать."},
     {nullptr, nullptr},
 };
 

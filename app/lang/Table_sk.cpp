@@ -761,6 +761,7 @@ extern const Pair PairsSk[] = {
     {L"The removal of %1 could not be started.", L"Odstránenie %1 sa nepodarilo spustiť."},
     {L"The calendar could not be read: %1", L"Kalendár sa nepodarilo prečítať: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Názov farby nemôže byť prázdny ani obsahovať tabulátor."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendár je odseknutý (chýba riadok END:VCALENDAR): niektoré udalosti môžu chýbať."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsSl[] = {
     {L"The removal of %1 could not be started.", L"Odstranitve za %1 ni bilo mogoče zagnati."},
     {L"The calendar could not be read: %1", L"Koledarja ni bilo mogoče prebrati: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ime barve ne sme biti prazno in ne sme vsebovati tabulatorja."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"koledar je prekinjen (ni vrstice END:VCALENDAR): nekateri dogodki morda manjkajo."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsSrLatn[] = {
     {L"The removal of %1 could not be started.", L"Uklanjanje za %1 nije moglo da se pokrene."},
     {L"The calendar could not be read: %1", L"Kalendar nije mogao da se pročita: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ime boje ne može biti prazno niti sadržati tabulator."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema reda END:VCALENDAR): neki događaji možda nedostaju."},
     {nullptr, nullptr},
 };
 

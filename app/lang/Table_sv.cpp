@@ -761,6 +761,7 @@ extern const Pair PairsSv[] = {
     {L"The removal of %1 could not be started.", L"Borttagningen av %1 kunde inte startas."},
     {L"The calendar could not be read: %1", L"Kalendern kunde inte läsas: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ett färgnamn får inte vara tomt eller innehålla ett tabbtecken."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendern är avkortad (ingen END:VCALENDAR-rad): händelser kan saknas."},
     {nullptr, nullptr},
 };
 

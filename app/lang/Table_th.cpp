@@ -761,6 +761,7 @@ extern const Pair PairsTh[] = {
     {L"The removal of %1 could not be started.", L"ไม่สามารถเริ่มการลบ %1 ได้"},
     {L"The calendar could not be read: %1", L"ไม่สามารถอ่านปฏิทินได้: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"ชื่อสีต้องไม่ว่างเปล่าและต้องไม่มีอักขระแท็บ"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"ปฏิทินถูกตัดขาด (ไม่มีบรรทัด END:VCALENDAR): อาจมีกิจกรรมบางรายการหายไป"},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsTr[] = {
     {L"The removal of %1 could not be started.", L"%1 kaldırma işlemi başlatılamadı."},
     {L"The calendar could not be read: %1", L"Takvim okunamadı: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Renk adı boş olamaz ve sekme karakteri içeremez."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"takvim yarıda kesilmiş (END:VCALENDAR satırı yok): bazı etkinlikler eksik olabilir."},
     {nullptr, nullptr},
 };
 

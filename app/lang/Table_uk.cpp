@@ -761,6 +761,7 @@ extern const Pair PairsUk[] = {
     {L"The removal of %1 could not be started.", L"Не вдалося почати видалення %1."},
     {L"The calendar could not be read: %1", L"Не вдалося прочитати календар: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ім'я кольору не може бути порожнім або містити символ табуляції."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календар обривається (немає рядка END:VCALENDAR): деякі події можуть бути відсутні."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,7 @@ extern const Pair PairsZhCn[] = {
     {L"The removal of %1 could not be started.", L"无法开始删除 %1。"},
     {L"The calendar could not be read: %1", L"无法读取日历：%1"},
     {L"A color name cannot be empty nor hold a tab.", L"颜色名称不能为空，也不能包含制表符。"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"日历不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
     {nullptr, nullptr},
 };
 
