@@ -128,6 +128,13 @@ bool HostStarting()
     return GetLastError() == ERROR_ACCESS_DENIED;
 }
 
+// Wine's Task Scheduler runs no task, so there the run script starts the host itself; ntdll
+// exports its version only under Wine.
+bool RunsUnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 } // namespace
 
 void HostInbox::Tell(UINT message, WPARAM wParam, LPARAM lParam)
@@ -351,11 +358,11 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
     client.message = message;
     int runs = 0;
     ULONGLONG lastRun = 0;
-    // At the menu's start a host may be starting beside it by another way than the task (the log-on
-    // task and the Run value start both at once; under Wine, whose Task Scheduler runs no task, the run
-    // script starts it, also for a menu that restarted itself): when the task cannot start one, such
-    // a host gets the time one the task started would. Later, only a host that has begun is waited for.
-    const bool atStart = !lookedBefore;
+    // A host that has taken its mutex is waiting to make its pipe: it gets the time one the task
+    // started would. Under Wine, whose Task Scheduler runs no task, the run script starts the host,
+    // also for a menu that restarted itself, and a Wine process may take seconds to begin: there a
+    // process's first look waits for it too. On Windows a missing task without a host fails at once.
+    const bool atStart = !lookedBefore && RunsUnderWine();
     lookedBefore = true;
     std::wstring taskFailure;
 

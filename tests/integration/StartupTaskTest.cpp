@@ -164,8 +164,8 @@ TEST_F(StartupTaskTest, RunGivesTheSessionOrTheFailureCode)
 
 TEST_F(StartupTaskTest, ConnectingWithoutHost)
 {
-    // No host and no task: the first look of a process gives a host started another way its time (at
-    // most ten seconds); any later one fails at once.
+    // No host and no task: under Wine the first look of a process gives a host started by the run
+    // script its time (at most ten seconds); any later one fails at once.
     std::wstring error;
     for (int look = 0; look < 2; look++) {
         DWORD start = GetTickCount();
