@@ -104,15 +104,17 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
             const int listH = layout.ProgramsList.bottom - layout.ProgramsList.top;
             const int need = PlvList::ColumnsWidth(metrics, names, folders, listH);
             const bool programs = listW >= need && listW >= layout.MiddleMinWidth;
+            // Both sides' widgets count: a right pane that holds its widgets does not make up
+            // for a left one that cannot place its own.
             bool widgets = true;
             if (!IsRectEmpty(&layout.Widgets)) {
                 int widgetsNeed = inputs.rightWidgetsHeight
                                       ? inputs.rightWidgetsHeight(layout.Widgets.right - layout.Widgets.left, dpi)
                                       : 0;
                 widgets = layout.Widgets.bottom - layout.Widgets.top >= widgetsNeed;
-            } else if (inputs.leftWidgets) {
-                widgets = leftWidgetsWhole && leftWidgetsWhole(layout.LeftList, foldersBandHeight);
             }
+            if (inputs.leftWidgets)
+                widgets = widgets && leftWidgetsWhole && leftWidgetsWhole(layout.LeftList, foldersBandHeight);
             const int w2 = std::max(minW, WidthForProgramsColumn(w, h, dpi, leftWidthUser, need, slotTexts,
                                                                  recentWidthUser, inputs));
             if (w2 != w) {
