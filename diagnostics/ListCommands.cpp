@@ -220,12 +220,10 @@ int FitSize(Args& args)
         dpi = 96;
     std::vector<int32_t> widths;
     std::vector<bool> folders;
+    MeasureProgramsTree(dpi, widths, folders);
     int foldersHeight = 0;
     {
         PlvApp::ComScope com;
-        ProgramsTree tree;
-        ProgramsView::BuildProgramsTree(tree);
-        PlvList::MeasureNames(tree.root.children, dpi, widths, folders);
         foldersHeight = static_cast<int>(PlvWinFolders::BuildRoot().children.size()) * PlvList::RowHeight(dpi);
     }
     PlvList::RowMetrics metrics = PlvList::MetricsFor(dpi);

@@ -25,15 +25,21 @@ class MainWindowLists : public testing::Test {
 protected:
     void SetUp() override
     {
-        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         ASSERT_TRUE(PlvFixture::PrepareWindowKey());
         PlvAppearance::UnloadSizes();
         const std::wstring user = PlvFixture::UserRoot();
         ASSERT_FALSE(user.empty());
+        // COM only while the shortcuts are written: the window lives on this thread as the other
+        // in-process windows of this program do, and its drop targets stay unregistered.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        bool made = true;
         for (int i = 1; i <= 40; i++)
-            ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Program " + std::to_wstring(i) + L".lnk"));
-        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\One.lnk"));
-        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Two.lnk"));
+            made = made && PlvFixture::MakeShortcut(user + L"\\PlvFx Program " + std::to_wstring(i) + L".lnk");
+        made = made && PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\One.lnk") &&
+               PlvFixture::MakeShortcut(user + L"\\PlvFx Folder\\Two.lnk");
+        if (SUCCEEDED(com))
+            CoUninitialize();
+        ASSERT_TRUE(made);
     }
     void TearDown() override
     {
@@ -44,19 +50,18 @@ protected:
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         PlvAppearance::UnloadSizes();
         PlvFixture::Clear();
-        if (SUCCEEDED(com_))
-            CoUninitialize();
     }
     // The floating window, once its programs list holds the fixture's folder.
     void Open()
     {
         window_ = std::make_unique<MainWindow>();
         ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        // Kept at its start size rather than sized to the programs once they are read.
+        window_->fitPending = false;
         ASSERT_TRUE(PumpUntil([] { return RowNamed(PlvList::MainView, L"PlvFx Folder") >= 0; }, 20000));
         PumpFor(200);
     }
 
-    HRESULT com_ = E_FAIL;
     std::unique_ptr<MainWindow> window_;
     HWND other_ = nullptr;
 };

@@ -96,7 +96,7 @@ TEST_F(WindowSizeScreen, AFirstStartFitsTheWindowToItsProgramsAsFitsizeSays)
     ASSERT_EQ(Value(fitsize, "fits"), 1) << fitsize[1];
     ASSERT_GE(Value(fitsize, "entries"), 40);
 
-    HWND window = runs_.Start();
+    HWND window = runs_.Start(L"-float -deelevated", true);
     ASSERT_NE(window, nullptr);
     const std::string line = "first start: " + std::to_string(expected.cx) + "x" + std::to_string(expected.cy) +
                              " fitted (no scrolling)";
@@ -144,7 +144,7 @@ TEST_F(WindowSizeScreen, ALockedWidthFollowsTheNamesOfTheProgramsList)
     const long narrow = lockedWidth();
     ASSERT_GT(narrow, 0);
 
-    HWND window = runs_.Start();
+    HWND window = runs_.Start(L"-float -deelevated", true);
     ASSERT_NE(window, nullptr);
     RECT rect = WaitForRect(window, [&](const RECT& r) { return SizeOf(r).cx == narrow; }, 20000);
     EXPECT_EQ(SizeOf(rect).cx, narrow);
