@@ -755,6 +755,13 @@ const wchar_t* const EnglishTexts[] = {
     L"Web page address (http:// or https://):",
     L"A web page address starts with http:// or https:// and has no spaces.",
     L"Web\t%1",
+    L"Images (*.jpg, *.png, *.bmp)",
+    L"...",
+    L"The task name \"%1\" is not valid.",
+    L"The removal of %1 could not be started.",
+    L"The calendar could not be read: %1",
+    L"A color name cannot be empty nor hold a tab.",
+    L"the calendar is cut short (no END:VCALENDAR line): events may be missing.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

@@ -755,6 +755,13 @@ extern const Pair PairsAr[] = {
     {L"Web page address (http:// or https://):", L"عنوان صفحة الويب (http:// أو https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"يبدأ عنوان صفحة الويب بـ http:// أو https:// ولا يحتوي على مسافات."},
     {L"Web\t%1", L"ويب\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"الصور (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"اسم المهمة \"%1\" غير صالح."},
+    {L"The removal of %1 could not be started.", L"تعذر بدء إزالة %1."},
+    {L"The calendar could not be read: %1", L"تعذرت قراءة التقويم: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"لا يمكن أن يكون اسم اللون فارغاً أو أن يحتوي على علامة جدولة."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"التقويم مقطوع (لا يوجد سطر END:VCALENDAR): قد تكون بعض الأحداث مفقودة."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsBg[] = {
     {L"Web page address (http:// or https://):", L"Адрес на уеб страница (http:// или https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адресът на уеб страница започва с http:// или https:// и няма интервали."},
     {L"Web\t%1", L"Уеб\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Изображения (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Името на задачата „%1“ не е валидно."},
+    {L"The removal of %1 could not be started.", L"Премахването на %1 не можа да бъде стартирано."},
+    {L"The calendar could not be read: %1", L"Календарът не можа да бъде прочетен: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Името на цвят не може да е празно, нито да съдържа табулация."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарът е прекъснат (няма ред END:VCALENDAR): може да липсват събития."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsCs[] = {
     {L"Web page address (http:// or https://):", L"Adresa webové stránky (http:// nebo https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa webové stránky začíná http:// nebo https:// a neobsahuje mezery."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Obrázky (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Název úlohy „%1“ není platný."},
+    {L"The removal of %1 could not be started.", L"Odebrání %1 nelze spustit."},
+    {L"The calendar could not be read: %1", L"Kalendář nelze přečíst: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Název barvy nesmí být prázdný ani obsahovat tabulátor."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendář je useknutý (chybí řádek END:VCALENDAR): některé události mohou chybět."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsDa[] = {
     {L"Web page address (http:// or https://):", L"Websideadresse (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En websideadresse starter med http:// eller https:// og har ingen mellemrum."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Billeder (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Opgavenavnet \"%1\" er ikke gyldigt."},
+    {L"The removal of %1 could not be started.", L"Fjernelsen af %1 kunne ikke startes."},
+    {L"The calendar could not be read: %1", L"Kalenderen kunne ikke læses: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Et farvenavn må ikke være tomt eller indeholde et tabulatortegn."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er afkortet (ingen END:VCALENDAR-linje): begivenheder kan mangle."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsDe[] = {
     {L"Web page address (http:// or https://):", L"Webseitenadresse (http:// oder https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Eine Webseitenadresse beginnt mit http:// oder https:// und enthält keine Leerzeichen."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Der Aufgabenname \"%1\" ist ungültig."},
+    {L"The removal of %1 could not be started.", L"Das Entfernen von %1 konnte nicht gestartet werden."},
+    {L"The calendar could not be read: %1", L"Der Kalender konnte nicht gelesen werden: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ein Farbname darf nicht leer sein und keinen Tabulator enthalten."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"der Kalender ist abgeschnitten (keine Zeile END:VCALENDAR): Termine können fehlen."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsEl[] = {
     {L"Web page address (http:// or https://):", L"Διεύθυνση ιστοσελίδας (http:// ή https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Μια διεύθυνση ιστοσελίδας αρχίζει με http:// ή https:// και δεν έχει κενά."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Εικόνες (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Το όνομα εργασίας «%1» δεν είναι έγκυρο."},
+    {L"The removal of %1 could not be started.", L"Δεν ήταν δυνατή η έναρξη της κατάργησης του %1."},
+    {L"The calendar could not be read: %1", L"Δεν ήταν δυνατή η ανάγνωση του ημερολογίου: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ένα όνομα χρώματος δεν μπορεί να είναι κενό ούτε να περιέχει στηλοθέτη."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"το ημερολόγιο είναι κομμένο (δεν υπάρχει γραμμή END:VCALENDAR): μπορεί να λείπουν συμβάντα."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsEs[] = {
     {L"Web page address (http:// or https://):", L"Dirección de la página web (http:// o https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Una dirección de página web empieza por http:// o https:// y no tiene espacios."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Imágenes (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"El nombre de tarea \"%1\" no es válido."},
+    {L"The removal of %1 could not be started.", L"No se pudo iniciar la eliminación de %1."},
+    {L"The calendar could not be read: %1", L"No se pudo leer el calendario: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Un nombre de color no puede estar vacío ni contener una tabulación."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"el calendario está cortado (falta la línea END:VCALENDAR): pueden faltar eventos."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsEt[] = {
     {L"Web page address (http:// or https://):", L"Veebilehe aadress (http:// või https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Veebilehe aadress algab http:// või https:// ja ei sisalda tühikuid."},
     {L"Web\t%1", L"Veeb\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Pildid (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Toimingu nimi \"%1\" ei ole kehtiv."},
+    {L"The removal of %1 could not be started.", L"Üksuse %1 eemaldamist ei saanud käivitada."},
+    {L"The calendar could not be read: %1", L"Kalendrit ei saanud lugeda: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Värvi nimi ei tohi olla tühi ega sisaldada tabeldusmärki."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalender on poolik (END:VCALENDAR rida puudub): mõned sündmused võivad puududa."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsFi[] = {
     {L"Web page address (http:// or https://):", L"Verkkosivun osoite (http:// tai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Verkkosivun osoite alkaa http:// tai https:// eikä sisällä välilyöntejä."},
     {L"Web\t%1", L"Verkko\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Kuvat (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Tehtävän nimi \"%1\" ei kelpaa."},
+    {L"The removal of %1 could not be started.", L"Kohteen %1 poistoa ei voitu käynnistää."},
+    {L"The calendar could not be read: %1", L"Kalenteria ei voitu lukea: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Värin nimi ei voi olla tyhjä eikä sisältää sarkainmerkkiä."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenteri on katkennut (END:VCALENDAR-rivi puuttuu): tapahtumia voi puuttua."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsFr[] = {
     {L"Web page address (http:// or https://):", L"Adresse de la page web (http:// ou https://) :"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Une adresse de page web commence par http:// ou https:// et ne contient pas d'espaces."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Fichiers d'image (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Le nom de tâche « %1 » n'est pas valide."},
+    {L"The removal of %1 could not be started.", L"La suppression de %1 n'a pas pu être lancée."},
+    {L"The calendar could not be read: %1", L"Le calendrier n'a pas pu être lu : %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Un nom de couleur ne peut pas être vide ni contenir de tabulation."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"le calendrier est tronqué (pas de ligne END:VCALENDAR) : des événements peuvent manquer."},
     {nullptr, nullptr},
 };
 

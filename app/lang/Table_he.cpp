@@ -755,6 +755,13 @@ extern const Pair PairsHe[] = {
     {L"Web page address (http:// or https://):", L"כתובת דף אינטרנט (http:// או https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"כתובת דף אינטרנט מתחילה ב-http:// או https:// ואינה מכילה רווחים."},
     {L"Web\t%1", L"אינטרנט\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"תמונות (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"שם המשימה \"%1\" אינו חוקי."},
+    {L"The removal of %1 could not be started.", L"לא ניתן היה להתחיל את ההסרה של %1."},
+    {L"The calendar could not be read: %1", L"לא ניתן היה לקרוא את לוח השנה: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"שם צבע אינו יכול להיות ריק או להכיל תו טאב."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"לוח השנה קטוע (אין שורת END:VCALENDAR): ייתכן שחסרים אירועים."},
     {nullptr, nullptr},
 };
 

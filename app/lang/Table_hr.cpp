@@ -755,6 +755,13 @@ extern const Pair PairsHr[] = {
     {L"Web page address (http:// or https://):", L"Adresa web-stranice (http:// ili https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa web-stranice počinje s http:// ili https:// i nema razmaka."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Slike (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Naziv zadatka „%1” nije valjan."},
+    {L"The removal of %1 could not be started.", L"Uklanjanje stavke %1 nije moguće pokrenuti."},
+    {L"The calendar could not be read: %1", L"Kalendar nije moguće pročitati: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Naziv boje ne smije biti prazan niti sadržavati tabulator."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema retka END:VCALENDAR): neki događaji možda nedostaju."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsIt[] = {
     {L"Web page address (http:// or https://):", L"Indirizzo della pagina Web (http:// o https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Un indirizzo di pagina Web inizia con http:// o https:// e non contiene spazi."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Immagini (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Il nome dell'attività \"%1\" non è valido."},
+    {L"The removal of %1 could not be started.", L"Impossibile avviare la rimozione di %1."},
+    {L"The calendar could not be read: %1", L"Impossibile leggere il calendario: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Il nome di un colore non può essere vuoto né contenere una tabulazione."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"il calendario è troncato (manca la riga END:VCALENDAR): alcuni eventi potrebbero mancare."},
     {nullptr, nullptr},
 };
 

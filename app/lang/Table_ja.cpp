@@ -755,6 +755,13 @@ extern const Pair PairsJa[] = {
     {L"Web page address (http:// or https://):", L"Web ページのアドレス (http:// または https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Web ページのアドレスは http:// または https:// で始まり、空白を含みません。"},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"画像 (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"タスク名「%1」は無効です。"},
+    {L"The removal of %1 could not be started.", L"%1 の削除を開始できませんでした。"},
+    {L"The calendar could not be read: %1", L"カレンダーを読み取れませんでした: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"色の名前は空にできず、タブも使えません。"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"カレンダーが途中で切れています (END:VCALENDAR 行がありません): 予定が欠けている可能性があります。"},
     {nullptr, nullptr},
 };
 

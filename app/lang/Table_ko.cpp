@@ -755,6 +755,13 @@ extern const Pair PairsKo[] = {
     {L"Web page address (http:// or https://):", L"웹 페이지 주소(http:// 또는 https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"웹 페이지 주소는 http:// 또는 https://로 시작하며 공백을 포함하지 않습니다."},
     {L"Web\t%1", L"웹\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"이미지(*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"작업 이름 \"%1\"이(가) 잘못되었습니다."},
+    {L"The removal of %1 could not be started.", L"%1 제거를 시작할 수 없습니다."},
+    {L"The calendar could not be read: %1", L"달력을 읽을 수 없습니다: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"색 이름은 비워 둘 수 없으며 탭을 포함할 수 없습니다."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"달력이 중간에 잘렸습니다(END:VCALENDAR 줄 없음): 일부 일정이 빠졌을 수 있습니다."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsLt[] = {
     {L"Web page address (http:// or https://):", L"Tinklalapio adresas (http:// arba https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Tinklalapio adresas prasideda http:// arba https:// ir neturi tarpų."},
     {L"Web\t%1", L"Žiniatinklis\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Paveikslėliai (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Užduoties pavadinimas „%1“ netinkamas."},
+    {L"The removal of %1 could not be started.", L"Nepavyko pradėti %1 šalinimo."},
+    {L"The calendar could not be read: %1", L"Nepavyko perskaityti kalendoriaus: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Spalvos pavadinimas negali būti tuščias ir negali turėti tabuliacijos simbolio."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendorius nutrūkęs (nėra eilutės END:VCALENDAR): gali trūkti įvykių."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsLv[] = {
     {L"Web page address (http:// or https://):", L"Tīmekļa lapas adrese (http:// vai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Tīmekļa lapas adrese sākas ar http:// vai https://, un tajā nav atstarpju."},
     {L"Web\t%1", L"Tīmeklis\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Attēli (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Uzdevuma nosaukums „%1” nav derīgs."},
+    {L"The removal of %1 could not be started.", L"%1 noņemšanu nevarēja sākt."},
+    {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Krāsas nosaukums nedrīkst būt tukšs, un tajā nedrīkst būt tabulēšanas rakstzīmes."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendārs ir nepilnīgs (nav rindas END:VCALENDAR): daži notikumi var trūkt."},
     {nullptr, nullptr},
 };
 

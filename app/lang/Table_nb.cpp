@@ -755,6 +755,13 @@ extern const Pair PairsNb[] = {
     {L"Web page address (http:// or https://):", L"Nettsideadresse (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En nettsideadresse starter med http:// eller https:// og har ingen mellomrom."},
     {L"Web\t%1", L"Nett\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Oppgavenavnet \"%1\" er ikke gyldig."},
+    {L"The removal of %1 could not be started.", L"Fjerningen av %1 kunne ikke startes."},
+    {L"The calendar could not be read: %1", L"Kalenderen kunne ikke leses: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Et fargenavn kan ikke være tomt eller inneholde et tabulatortegn."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er avkortet (ingen END:VCALENDAR-linje): hendelser kan mangle."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsNl[] = {
     {L"Web page address (http:// or https://):", L"Adres van webpagina (http:// of https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Een adres van een webpagina begint met http:// of https:// en bevat geen spaties."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Afbeeldingen (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"De taaknaam \"%1\" is ongeldig."},
+    {L"The removal of %1 could not be started.", L"Het verwijderen van %1 kan niet worden gestart."},
+    {L"The calendar could not be read: %1", L"De agenda kan niet worden gelezen: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Een kleurnaam mag niet leeg zijn en geen tab bevatten."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"de agenda is afgebroken (geen regel END:VCALENDAR): er kunnen afspraken ontbreken."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsPl[] = {
     {L"Web page address (http:// or https://):", L"Adres strony sieci Web (http:// lub https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adres strony sieci Web zaczyna się od http:// lub https:// i nie zawiera spacji."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Obrazy (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Nazwa zadania „%1” jest nieprawidłowa."},
+    {L"The removal of %1 could not be started.", L"Nie można rozpocząć usuwania %1."},
+    {L"The calendar could not be read: %1", L"Nie można odczytać kalendarza: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Nazwa koloru nie może być pusta ani zawierać znaku tabulacji."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendarz jest ucięty (brak wiersza END:VCALENDAR): może brakować wydarzeń."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsPtBr[] = {
     {L"Web page address (http:// or https://):", L"Endereço da página da Web (http:// ou https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Um endereço de página da Web começa com http:// ou https:// e não tem espaços."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Imagens (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"O nome de tarefa \"%1\" não é válido."},
+    {L"The removal of %1 could not be started.", L"Não foi possível iniciar a remoção de %1."},
+    {L"The calendar could not be read: %1", L"Não foi possível ler o calendário: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"O nome de uma cor não pode ficar vazio nem conter uma tabulação."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está cortado (sem a linha END:VCALENDAR): podem faltar eventos."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsRo[] = {
     {L"Web page address (http:// or https://):", L"Adresă pagină web (http:// sau https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"O adresă de pagină web începe cu http:// sau https:// și nu conține spații."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Imagini (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Numele activității „%1” nu este valid."},
+    {L"The removal of %1 could not be started.", L"Eliminarea pentru %1 nu a putut fi pornită."},
+    {L"The calendar could not be read: %1", L"Calendarul nu a putut fi citit: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Un nume de culoare nu poate fi gol și nu poate conține un caracter tab."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"calendarul este trunchiat (lipsește linia END:VCALENDAR): unele evenimente pot lipsi."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsRu[] = {
     {L"Web page address (http:// or https://):", L"Адрес веб-страницы (http:// или https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адрес веб-страницы начинается с http:// или https:// и не содержит пробелов."},
     {L"Web\t%1", L"Веб\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Изображения (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Недопустимое имя задания «%1»."},
+    {L"The removal of %1 could not be started.", L"Не удалось начать удаление %1."},
+    {L"The calendar could not be read: %1", L"Не удалось прочитать календарь: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Имя цвета не может быть пустым или содержать символ табуляции."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарь обрывается (нет строки END:VCALENDAR): некоторые события могут отсутствовать."},
     {nullptr, nullptr},
 };
 

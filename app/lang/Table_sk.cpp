@@ -755,6 +755,13 @@ extern const Pair PairsSk[] = {
     {L"Web page address (http:// or https://):", L"Adresa webovej stránky (http:// alebo https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa webovej stránky začína http:// alebo https:// a neobsahuje medzery."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Obrázky (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Názov úlohy „%1“ nie je platný."},
+    {L"The removal of %1 could not be started.", L"Odstránenie %1 sa nepodarilo spustiť."},
+    {L"The calendar could not be read: %1", L"Kalendár sa nepodarilo prečítať: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Názov farby nemôže byť prázdny ani obsahovať tabulátor."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendár je odseknutý (chýba riadok END:VCALENDAR): niektoré udalosti môžu chýbať."},
     {nullptr, nullptr},
 };
 

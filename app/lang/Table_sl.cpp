@@ -755,6 +755,13 @@ extern const Pair PairsSl[] = {
     {L"Web page address (http:// or https://):", L"Naslov spletne strani (http:// ali https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Naslov spletne strani se začne s http:// ali https:// in nima presledkov."},
     {L"Web\t%1", L"Splet\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Slike (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Ime opravila »%1« ni veljavno."},
+    {L"The removal of %1 could not be started.", L"Odstranitve za %1 ni bilo mogoče zagnati."},
+    {L"The calendar could not be read: %1", L"Koledarja ni bilo mogoče prebrati: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ime barve ne sme biti prazno in ne sme vsebovati tabulatorja."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"koledar je prekinjen (ni vrstice END:VCALENDAR): nekateri dogodki morda manjkajo."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsSrLatn[] = {
     {L"Web page address (http:// or https://):", L"Adresa veb stranice (http:// ili https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa veb stranice počinje sa http:// ili https:// i nema razmaka."},
     {L"Web\t%1", L"Veb\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Slike (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Naziv zadatka „%1“ nije važeći."},
+    {L"The removal of %1 could not be started.", L"Uklanjanje za %1 nije moglo da se pokrene."},
+    {L"The calendar could not be read: %1", L"Kalendar nije mogao da se pročita: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ime boje ne može biti prazno niti sadržati tabulator."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema reda END:VCALENDAR): neki događaji možda nedostaju."},
     {nullptr, nullptr},
 };
 

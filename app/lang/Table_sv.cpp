@@ -755,6 +755,13 @@ extern const Pair PairsSv[] = {
     {L"Web page address (http:// or https://):", L"Webbsidans adress (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En webbsidas adress börjar med http:// eller https:// och har inga blanksteg."},
     {L"Web\t%1", L"Webb\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Aktivitetsnamnet \"%1\" är inte giltigt."},
+    {L"The removal of %1 could not be started.", L"Borttagningen av %1 kunde inte startas."},
+    {L"The calendar could not be read: %1", L"Kalendern kunde inte läsas: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ett färgnamn får inte vara tomt eller innehålla ett tabbtecken."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendern är avkortad (ingen END:VCALENDAR-rad): händelser kan saknas."},
     {nullptr, nullptr},
 };
 

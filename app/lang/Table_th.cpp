@@ -755,6 +755,13 @@ extern const Pair PairsTh[] = {
     {L"Web page address (http:// or https://):", L"ที่อยู่หน้าเว็บ (http:// หรือ https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"ที่อยู่หน้าเว็บขึ้นต้นด้วย http:// หรือ https:// และไม่มีช่องว่าง"},
     {L"Web\t%1", L"เว็บ\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"รูปภาพ (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"ชื่องาน \"%1\" ไม่ถูกต้อง"},
+    {L"The removal of %1 could not be started.", L"ไม่สามารถเริ่มการลบ %1 ได้"},
+    {L"The calendar could not be read: %1", L"ไม่สามารถอ่านปฏิทินได้: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"ชื่อสีต้องไม่ว่างเปล่าและต้องไม่มีอักขระแท็บ"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"ปฏิทินถูกตัดขาด (ไม่มีบรรทัด END:VCALENDAR): อาจมีกิจกรรมบางรายการหายไป"},
     {nullptr, nullptr},
 };
 

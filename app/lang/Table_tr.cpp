@@ -755,6 +755,13 @@ extern const Pair PairsTr[] = {
     {L"Web page address (http:// or https://):", L"Web sayfası adresi (http:// veya https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Web sayfası adresi http:// veya https:// ile başlar ve boşluk içermez."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Resimler (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"\"%1\" görev adı geçerli değil."},
+    {L"The removal of %1 could not be started.", L"%1 kaldırma işlemi başlatılamadı."},
+    {L"The calendar could not be read: %1", L"Takvim okunamadı: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Renk adı boş olamaz ve sekme karakteri içeremez."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"takvim yarıda kesilmiş (END:VCALENDAR satırı yok): bazı etkinlikler eksik olabilir."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsUk[] = {
     {L"Web page address (http:// or https://):", L"Адреса веб-сторінки (http:// або https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адреса веб-сторінки починається з http:// або https:// і не містить пробілів."},
     {L"Web\t%1", L"Веб\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Зображення (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Неприпустиме ім'я завдання «%1»."},
+    {L"The removal of %1 could not be started.", L"Не вдалося почати видалення %1."},
+    {L"The calendar could not be read: %1", L"Не вдалося прочитати календар: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ім'я кольору не може бути порожнім або містити символ табуляції."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календар обривається (немає рядка END:VCALENDAR): деякі події можуть бути відсутні."},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,13 @@ extern const Pair PairsZhCn[] = {
     {L"Web page address (http:// or https://):", L"网页地址（http:// 或 https://）："},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"网页地址以 http:// 或 https:// 开头，且不含空格。"},
     {L"Web\t%1", L"网页\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"图像 (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"任务名称“%1”无效。"},
+    {L"The removal of %1 could not be started.", L"无法开始删除 %1。"},
+    {L"The calendar could not be read: %1", L"无法读取日历：%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"颜色名称不能为空，也不能包含制表符。"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"日历不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
     {nullptr, nullptr},
 };
 

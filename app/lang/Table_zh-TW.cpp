@@ -755,6 +755,13 @@ extern const Pair PairsZhTw[] = {
     {L"Web page address (http:// or https://):", L"網頁位址 (http:// 或 https://)："},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"網頁位址以 http:// 或 https:// 開頭，且不含空格。"},
     {L"Web\t%1", L"網頁\t%1"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"影像 (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"工作名稱「%1」無效。"},
+    {L"The removal of %1 could not be started.", L"無法開始移除 %1。"},
+    {L"The calendar could not be read: %1", L"無法讀取行事曆：%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"色彩名稱不能空白，也不能包含定位字元。"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"行事曆不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
     {nullptr, nullptr},
 };
 
