@@ -127,8 +127,12 @@ MainLayout::Inputs MainLayout::ReadInputs(int dpi, bool withSlots)
     inputs.recentIconView = PlvRecent::IsIconView();
     inputs.leftWidgets = PlvWidgets::SideHasWidgets(0);
     inputs.rightWidgets = PlvWidgets::SideHasWidgets(1);
-    if (inputs.rightWidgets)
+    if (inputs.rightWidgets) {
         inputs.rightWidgetsHeight = [](int width, int atDpi) { return PlvWidgets::NeededHeight(1, width, atDpi); };
+        inputs.rightWidgetsUsed = [](int width, int height, int atDpi) {
+            return PlvWidgets::UsedHeight(1, width, height, atDpi);
+        };
+    }
     inputs.bottomIconView = PlvAppearance::BottomIconView();
     inputs.scrollVertically = PlvSettings::ScrollVertically();
     inputs.lockWidth = PlvSettings::LockWidthValue();
@@ -390,6 +394,10 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
                 int need = inputs.rightWidgetsHeight ? inputs.rightWidgetsHeight(rw, dpi) : 0;
                 int wh = widgetsHeightUser < 0 ? need : widgetsHeightUser;
                 wh = std::max(0, std::min(wh, avail - gap - m(80)));
+                // Too little room for all of them: the pane ends below the last widget that fits, and
+                // the recent list takes the rest, rather than a blank strip for a widget not drawn.
+                if (widgetsHeightUser < 0 && wh < need && inputs.rightWidgetsUsed)
+                    wh = std::min(wh, inputs.rightWidgetsUsed(rw, wh, dpi));
                 wh = std::max(wh, std::min(m(80), avail - gap - m(80)));
                 wh = std::max(0, wh);
                 L.Widgets = {L.RightColumn.left, L.Recent.top, L.RightColumn.right, L.Recent.top + wh};

@@ -42,6 +42,9 @@ struct MainLayout {
         bool rightWidgets = false;
         // The height the right side's widgets need at a width; null: none.
         std::function<int(int width, int dpi)> rightWidgetsHeight;
+        // The height the right side's widgets that fit a height take (PlvWidgets::UsedHeight); null:
+        // the pane keeps the height it is given.
+        std::function<int(int width, int height, int dpi)> rightWidgetsUsed;
         // The bottom panel in its icon view, and the slot texts used when Compute is given none
         // (U+001E + name: entry with an icon, U+001F: separator, empty: empty slot, any other
         // text: an entry's name).

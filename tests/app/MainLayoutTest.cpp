@@ -285,6 +285,19 @@ TEST(MainLayout, WidgetsAndRecentShareTheRightColumn)
     MainLayout flat = Layout(1400, 900, 96, inputs, -1, -1, 0);
     EXPECT_EQ(flat.WidgetsHeight, 80);
 
+    // Widgets that need more than the column leaves: the pane ends below those that fit (three
+    // widgets of 200 px each with their margins) and the recent list takes the rest.
+    Inputs crowded = inputs;
+    crowded.rightWidgetsHeight = [](int, int) { return 6 + 4 * 206; };
+    crowded.rightWidgetsUsed = [](int, int height, int) { return std::min(height, 6 + (height - 6) / 206 * 206); };
+    MainLayout short_ = Layout(1400, 900, 96, crowded);
+    EXPECT_EQ(short_.WidgetsHeight, 6 + 3 * 206);
+    EXPECT_EQ(short_.Widgets.bottom - short_.Widgets.top, 6 + 3 * 206);
+    EXPECT_EQ(short_.Recent.top, short_.WidgetsSplitterHit.bottom);
+    EXPECT_GT(short_.Recent.bottom - short_.Recent.top, 80);
+    // A height the user dragged stays as it is.
+    EXPECT_EQ(Layout(1400, 900, 96, crowded, -1, -1, 700).WidgetsHeight, 700);
+
     MainLayout only = Layout(1400, 900, 96, WithWidgetsOnly());
     EXPECT_TRUE(Empty(only.Recent));
     EXPECT_EQ(Text(only.Widgets), Text(RECT{1390 - 260, 26, 1390, only.LeftColumn.bottom}));
