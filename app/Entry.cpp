@@ -3,6 +3,7 @@
 #include "app/FirstRun.h"
 #include "app/Log.h"
 #include "app/MainWindow.h"
+#include "app/Screen.h"
 #include "app/StartOptions.h"
 #include "app/Text.h"
 #include "app/lang/Lang.h"
@@ -166,6 +167,9 @@ int WinMain(HINSTANCE instance)
         }
         if (got == 0)
             exitCode = static_cast<int>(static_cast<UINT>(msg.wParam));
+        // The Start-button finder's UI Automation objects belong to this thread's apartment:
+        // released while COM still runs.
+        PlvScreen::ReleaseAutomationCache();
         release();
     }
     return exitCode;

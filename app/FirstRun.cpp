@@ -20,21 +20,12 @@ namespace PlvApp {
 
 namespace {
 
-// Each default goes through the setter of the store that owns it, in this order. Steps whose
-// store is not part of this build yet count as not written: the result says "partial" and that
-// store's own default applies until it lands.
-// A calendar on the left, a weather widget on the right that uses the PC's location.
-bool AddDefaultWidgets()
-{
-    const bool calendar = !PlvWidgets::AddWidget(1, 0, -1).empty();
-    const std::wstring weather = PlvWidgets::AddWidget(6, 1, -1);
-    return calendar && !weather.empty() && PlvWidgets::SetSetting(weather, L"WeatherHere", L"1");
-}
-
+// Each default goes through the setter of the store that owns it, in this order; a step that
+// fails leaves that store's own default.
 bool WriteDefaults()
 {
     const bool written[] = {
-        AddDefaultWidgets(),
+        AddDefaultWidgets({PlvWidgets::AddWidget, PlvWidgets::SetSetting}),
         PlvRecent::SetShown(true),
         PlvRecent::SetIconView(true),
         PlvBackgrounds::SaveWindowSource(PlvBackgrounds::TaskbarSource()),
@@ -48,6 +39,15 @@ bool WriteDefaults()
 }
 
 } // namespace
+
+bool AddDefaultWidgets(const DefaultWidgetSteps& steps)
+{
+    const bool calendar = !steps.add(1, 0, -1).empty();
+    // The weather widget uses the PC's location whatever became of the calendar.
+    const std::wstring weather = steps.add(6, 1, -1);
+    const bool here = !weather.empty() && steps.set(weather, L"WeatherHere", L"1");
+    return calendar && here;
+}
 
 FirstRunResult WriteFirstRunDefaults()
 {

@@ -16,10 +16,18 @@ void MainWindow::ScheduleAppearanceRefresh(UINT delay)
 void MainWindow::OnAppearanceTimer()
 {
     KillTimer(hwnd, TimerAppearance);
-    if (!PlvBackgrounds::RefreshTaskbarColour())
+    if (PlvBackgrounds::RefreshTaskbarColour())
+        RefreshAppearance();
+}
+
+void MainWindow::RefreshAppearance()
+{
+    if (!hwnd)
         return;
     RefreshSearchTheme();
     ApplyLayout();
+    // Row heights, icon and name sizes may have changed while the lists kept their rectangles, which
+    // alone would not lay them out again; and without a background picture ApplyLayout repaints none.
     PlvList::RelayoutAll();
     PlvWidgets::RelayoutPanes();
     InvalidateRect(hwnd, nullptr, FALSE);

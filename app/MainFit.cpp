@@ -40,19 +40,43 @@ struct Candidate {
 
 } // namespace
 
+MainLayout::LeftWidgets MainLayout::LeftWidgetsIn(const RECT& leftList, int dpi, int foldersBandHeight)
+{
+    LeftWidgets left;
+    RECT upper{}, foldersBand{}, user{};
+    PlvList::SplitFoldersBand(leftList, dpi, foldersBandHeight, upper, foldersBand);
+    PlvList::SplitWidgetsArea(upper, dpi, user, left.band);
+    left.shown = static_cast<int>(PlvWidgets::LayoutSide(0, left.band, dpi).size());
+    left.wanted = static_cast<int>(PlvWidgets::SideList(0).size());
+    return left;
+}
+
 SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
                                const RECT& workArea, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
                                int recentWidthUser, int foldersBandHeight, bool& fitted)
 {
     // The left widgets are whole when every one of them is laid out in the band the left panel gives them.
     auto leftWhole = [dpi](const RECT& leftList, int bandHeight) {
-        RECT upper{}, foldersBand{}, user{}, band{};
-        PlvList::SplitFoldersBand(leftList, dpi, bandHeight, upper, foldersBand);
-        PlvList::SplitWidgetsArea(upper, dpi, user, band);
-        return PlvWidgets::LayoutSide(0, band, dpi).size() == PlvWidgets::SideList(0).size();
+        LeftWidgets left = LeftWidgetsIn(leftList, dpi, bandHeight);
+        return left.shown == left.wanted;
     };
     return FitWindowSize(names, folders, dpi, workArea, leftWidthUser, slotTexts, recentWidthUser, foldersBandHeight,
-                         fitted, ReadInputs(dpi), PlvList::MetricsFor(dpi), leftWhole);
+                         fitted, ReadInputs(dpi, slotTexts == nullptr), PlvList::MetricsFor(dpi), leftWhole);
+}
+
+FirstStartFit MainLayout::FirstStart(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
+                                     const RECT& workArea, int leftWidthUser,
+                                     const std::vector<std::wstring>* slotTexts, int recentWidthUser,
+                                     int foldersBandHeight)
+{
+    FirstStartFit fit;
+    fit.size = FitWindowSize(names, folders, dpi, workArea, leftWidthUser, slotTexts, recentWidthUser,
+                             foldersBandHeight, fit.fitted);
+    fit.layout = Compute(fit.size.cx, fit.size.cy, dpi, leftWidthUser, slotTexts, recentWidthUser, -1);
+    if (!IsRectEmpty(&fit.layout.Widgets))
+        fit.rightWidgetsNeed = PlvWidgets::NeededHeight(1, fit.layout.Widgets.right - fit.layout.Widgets.left, dpi);
+    fit.left = LeftWidgetsIn(fit.layout.LeftList, dpi, foldersBandHeight);
+    return fit;
 }
 
 SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
@@ -80,15 +104,17 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
             const int listH = layout.ProgramsList.bottom - layout.ProgramsList.top;
             const int need = PlvList::ColumnsWidth(metrics, names, folders, listH);
             const bool programs = listW >= need && listW >= layout.MiddleMinWidth;
+            // Both sides' widgets count: a right pane that holds its widgets does not make up
+            // for a left one that cannot place its own.
             bool widgets = true;
             if (!IsRectEmpty(&layout.Widgets)) {
                 int widgetsNeed = inputs.rightWidgetsHeight
                                       ? inputs.rightWidgetsHeight(layout.Widgets.right - layout.Widgets.left, dpi)
                                       : 0;
                 widgets = layout.Widgets.bottom - layout.Widgets.top >= widgetsNeed;
-            } else if (inputs.leftWidgets) {
-                widgets = leftWidgetsWhole && leftWidgetsWhole(layout.LeftList, foldersBandHeight);
             }
+            if (inputs.leftWidgets)
+                widgets = widgets && leftWidgetsWhole && leftWidgetsWhole(layout.LeftList, foldersBandHeight);
             const int w2 = std::max(minW, WidthForProgramsColumn(w, h, dpi, leftWidthUser, need, slotTexts,
                                                                  recentWidthUser, inputs));
             if (w2 != w) {

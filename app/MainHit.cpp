@@ -51,18 +51,27 @@ int MainWindow::HitTest(POINT point, const MainLayout& layout, int width, int he
 MainLayout MainWindow::SplitterLayout(int kind, const MainLayout& start, int dx, int dy, int width, int height,
                                       int dpi, const std::vector<std::wstring>* slotTexts)
 {
+    MainLayout::Inputs inputs = MainLayout::ReadInputs(dpi, slotTexts == nullptr);
+    if (slotTexts)
+        inputs.slotTexts = *slotTexts;
+    return SplitterLayout(kind, start, dx, dy, width, height, dpi, inputs);
+}
+
+MainLayout MainWindow::SplitterLayout(int kind, const MainLayout& start, int dx, int dy, int width, int height,
+                                      int dpi, const MainLayout::Inputs& inputs)
+{
     // A right column that is not there keeps its default, so that it can appear at its own width.
     int recentKept = start.RightWidth > 0 ? start.RightWidth : -1;
     switch (kind) {
     case HitLeftSplitter:
-        return MainLayout::Compute(width, height, dpi, std::max(0, start.LeftWidth + dx), slotTexts, recentKept,
-                                   start.WidgetsHeight);
+        return MainLayout::Compute(width, height, dpi, std::max(0, start.LeftWidth + dx), nullptr, recentKept,
+                                   start.WidgetsHeight, inputs);
     case HitRightSplitter:
-        return MainLayout::Compute(width, height, dpi, start.LeftWidth, slotTexts, std::max(0, start.RightWidth - dx),
-                                   start.WidgetsHeight);
+        return MainLayout::Compute(width, height, dpi, start.LeftWidth, nullptr, std::max(0, start.RightWidth - dx),
+                                   start.WidgetsHeight, inputs);
     case HitWidgetsSplitter:
-        return MainLayout::Compute(width, height, dpi, start.LeftWidth, slotTexts, recentKept,
-                                   std::max(0, start.WidgetsHeight + dy));
+        return MainLayout::Compute(width, height, dpi, start.LeftWidth, nullptr, recentKept,
+                                   std::max(0, start.WidgetsHeight + dy), inputs);
     default:
         return start;
     }

@@ -9,7 +9,6 @@
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "integration/StartupTask.h"
-#include "widgets/Panes.h"
 
 #include <shellapi.h>
 
@@ -142,14 +141,4 @@ void MainWindow::HostWatchdog()
     }
     PlvLog::Print("menu", "host not started again: %s", PlvLog::Utf8(error).c_str());
     SetTimer(hwnd, TimerHostWatchdog, 60000, nullptr);
-}
-
-void MainWindow::RefreshAppearance()
-{
-    if (!hwnd)
-        return;
-    RefreshSearchTheme();
-    ApplyLayout();
-    PlvWidgets::RelayoutPanes();
-    InvalidateRect(hwnd, nullptr, FALSE);
 }

@@ -1,13 +1,13 @@
 #include "app/MainLayout.h"
 
-#include "listview/LeftPanel.h"
-
 #include "app/Screen.h"
 #include "app/Theme.h"
 #include "app/UserTile.h"
 #include "app/lang/Lang.h"
+#include "appearance/Sizes.h"
 #include "integration/Power.h"
 #include "listview/LeftPanel.h"
+#include "listview/Tiles.h"
 #include "panels/Recent.h"
 #include "panels/Tabs.h"
 #include "programs/ListSettings.h"
@@ -118,7 +118,7 @@ struct Slot {
 
 } // namespace
 
-MainLayout::Inputs MainLayout::ReadInputs(int dpi)
+MainLayout::Inputs MainLayout::ReadInputs(int dpi, bool withSlots)
 {
     Inputs inputs;
     inputs.userName = PlvUserTile::DisplayName();
@@ -127,12 +127,19 @@ MainLayout::Inputs MainLayout::ReadInputs(int dpi)
     inputs.recentIconView = PlvRecent::IsIconView();
     inputs.leftWidgets = PlvWidgets::SideHasWidgets(0);
     inputs.rightWidgets = PlvWidgets::SideHasWidgets(1);
-    if (inputs.rightWidgets)
+    if (inputs.rightWidgets) {
         inputs.rightWidgetsHeight = [](int width, int atDpi) { return PlvWidgets::NeededHeight(1, width, atDpi); };
+        inputs.rightWidgetsUsed = [](int width, int height, int atDpi) {
+            return PlvWidgets::UsedHeight(1, width, height, atDpi);
+        };
+    }
+    inputs.bottomIconView = PlvAppearance::BottomIconView();
     inputs.scrollVertically = PlvSettings::ScrollVertically();
     inputs.lockWidth = PlvSettings::LockWidthValue();
-    for (const std::wstring& slot : PlvTabs::ReadOrder())
-        inputs.slotTexts.push_back(PlvTabs::ShownName(slot));
+    if (withSlots) {
+        for (const std::wstring& slot : PlvTabs::ReadOrder())
+            inputs.slotTexts.push_back(PlvTabs::ShownName(slot));
+    }
     for (int action : PlvPower::ShownFooterButtons())
         inputs.footerButtons.push_back({action, PlvPower::PlainActionLabel(action)});
     return inputs;
@@ -215,7 +222,7 @@ MainLayout MainLayout::Compute(int width, int height, int dpi, int leftWidthUser
                                int widgetsHeightUser)
 {
     return Compute(width, height, dpi, leftWidthUser, slotTexts, recentWidthUser, widgetsHeightUser,
-                   ReadInputs(dpi));
+                   ReadInputs(dpi, slotTexts == nullptr));
 }
 
 MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
@@ -304,7 +311,7 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
     int minLeft = std::max({m(80), static_cast<int>(L.Help.right - L.Inner.left) + F,
                             m(200) + x0 - static_cast<int>(L.Inner.left) + F, inputs.leftRowsWidth,
                             static_cast<int>(L.Pin.right - L.Inner.left) + F,
-                            inputs.leftWidgets ? m(200) : 0});
+                            inputs.leftWidgets ? PlvWidgets::MinWidth(0, dpi) : 0});
     {
         int nameOff = L.UserName.left - L.Inner.left;
         int nameW = std::min({fullName, m(220), std::max({shortName, minLeft - nameOff - 3 * F - onTopW - F, 0})});
@@ -316,8 +323,8 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
     if (inputs.recentOnRight || inputs.rightWidgets) {
         int recentDefault = 0;
         if (inputs.recentOnRight)
-            recentDefault = inputs.recentIconView ? 2 * m(4) + 2 * m(inputs.leftIconSize + 12) : m(240);
-        int widgetsDefault = inputs.rightWidgets ? m(260) : 0;
+            recentDefault = inputs.recentIconView ? 2 * m(4) + 2 * PlvList::LeftTileWidth(dpi) : m(240);
+        int widgetsDefault = inputs.rightWidgets ? PlvWidgets::AutoWidth(dpi) : 0;
         rw = recentWidthUser < 0 ? std::max(recentDefault, widgetsDefault) : recentWidthUser;
         rw = std::max(rw, m(80));
         rw = std::min(rw, innerW - 4 * m(2) - minLeft - m(80) - 6);
@@ -387,6 +394,10 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
                 int need = inputs.rightWidgetsHeight ? inputs.rightWidgetsHeight(rw, dpi) : 0;
                 int wh = widgetsHeightUser < 0 ? need : widgetsHeightUser;
                 wh = std::max(0, std::min(wh, avail - gap - m(80)));
+                // Too little room for all of them: the pane ends below the last widget that fits, and
+                // the recent list takes the rest, rather than a blank strip for a widget not drawn.
+                if (widgetsHeightUser < 0 && wh < need && inputs.rightWidgetsUsed)
+                    wh = std::min(wh, inputs.rightWidgetsUsed(rw, wh, dpi));
                 wh = std::max(wh, std::min(m(80), avail - gap - m(80)));
                 wh = std::max(0, wh);
                 L.Widgets = {L.RightColumn.left, L.Recent.top, L.RightColumn.right, L.Recent.top + wh};
@@ -429,8 +440,9 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
     const int entryH = band - m(2) + m(4);
     int tileW = 0, tileH = 0;
     if (inputs.bottomIconView) {
-        tileW = m(inputs.bottomIconSize) + 2 * m(6);
-        tileH = tileW + (inputs.bottomIconSize >= 48 ? static_cast<int>(measure.Extent(L"Ag").cy) : 0);
+        const PlvTabs::Tile tile = PlvTabs::TileMetrics(dpi, PlvTabs::TextHeight(dc));
+        tileW = tile.width;
+        tileH = tile.height;
     }
     const int slotW = inputs.bottomIconView ? tileW : m(40);
     std::vector<Slot> slots;
@@ -575,7 +587,8 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
 int MainLayout::WidthForProgramsColumn(int width, int height, int dpi, int leftWidthUser, int need,
                                        const std::vector<std::wstring>* slotTexts, int recentWidthUser)
 {
-    return WidthForProgramsColumn(width, height, dpi, leftWidthUser, need, slotTexts, recentWidthUser, ReadInputs(dpi));
+    return WidthForProgramsColumn(width, height, dpi, leftWidthUser, need, slotTexts, recentWidthUser,
+                                  ReadInputs(dpi, slotTexts == nullptr));
 }
 
 int MainLayout::WidthForProgramsColumn(int width, int height, int dpi, int leftWidthUser, int need,

@@ -16,6 +16,8 @@ namespace PlvList {
 struct RowMetrics;
 }
 
+struct FirstStartFit;
+
 struct MainLayout {
     // One power button of the footer: its action (1-9) and its label as the power menu shows it,
     // translated, without "&" and trailing full stops.
@@ -24,8 +26,10 @@ struct MainLayout {
         std::wstring label;
     };
 
-    // What the layout takes from the panels around it. ReadInputs fills it (at a DPI) from the stores that
-    // exist; what a panel does not report yet keeps the value that panel has by default.
+    // What the layout takes from the panels around it, so that a test can give it without the stores.
+    // ReadInputs fills it (at a DPI) from the stores; withSlots false leaves the slot texts empty
+    // for a caller that hands Compute its own. The icon sizes of the bottom panel's tiles and of
+    // the left panel's tiles come from their own metrics (PlvTabs::TileMetrics, PlvList::LeftTileWidth).
     struct Inputs {
         std::wstring userName;
         // The width the left panel's own rows need.
@@ -33,18 +37,18 @@ struct MainLayout {
         // The recent-programs list: shown in the right column, in its icon view.
         bool recentOnRight = false;
         bool recentIconView = false;
-        // The left panel's icon size in pixels at 96 DPI (its tiles are 12 px wider).
-        int leftIconSize = 48;
         // Widgets placed on the left and on the right side.
         bool leftWidgets = false;
         bool rightWidgets = false;
         // The height the right side's widgets need at a width; null: none.
         std::function<int(int width, int dpi)> rightWidgetsHeight;
-        // The bottom panel: icon view and its icon size in pixels at 96 DPI, and the slot texts
-        // used when Compute is given none (U+001E + name: entry with an icon, U+001F: separator,
-        // empty: empty slot, any other text: an entry's name).
+        // The height the right side's widgets that fit a height take (PlvWidgets::UsedHeight); null:
+        // the pane keeps the height it is given.
+        std::function<int(int width, int height, int dpi)> rightWidgetsUsed;
+        // The bottom panel in its icon view, and the slot texts used when Compute is given none
+        // (U+001E + name: entry with an icon, U+001F: separator, empty: empty slot, any other
+        // text: an entry's name).
         bool bottomIconView = false;
-        int bottomIconSize = 32;
         std::vector<std::wstring> slotTexts;
         // The footer's power buttons, in power-menu order.
         std::vector<FooterButton> footerButtons;
@@ -55,7 +59,7 @@ struct MainLayout {
         bool scrollVertically = false;
         bool lockWidth = true;
     };
-    static Inputs ReadInputs(int dpi);
+    static Inputs ReadInputs(int dpi, bool withSlots = true);
 
     RECT Inner{};
     RECT FooterLine{};
@@ -158,6 +162,22 @@ struct MainLayout {
                               const PlvList::RowMetrics& metrics,
                               const std::function<bool(const RECT& leftList, int foldersBandHeight)>& leftWidgetsWhole);
 
+    // The left widgets' band as the left panel cuts it from the left lists' rectangle, below the
+    // Windows Folders rows of foldersBandHeight, and how many of the left side's widgets it holds.
+    struct LeftWidgets {
+        RECT band{};
+        int shown = 0;
+        int wanted = 0;
+    };
+    static LeftWidgets LeftWidgetsIn(const RECT& leftList, int dpi, int foldersBandHeight);
+
+    // The first start's size for the programs list's measured names (FitWindowSize with the
+    // stores' inputs) and what the window holds at that size. The window's first start and the
+    // diagnostic command line both take it from here, so that the one prints what the other does.
+    static FirstStartFit FirstStart(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
+                                    const RECT& workArea, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
+                                    int recentWidthUser, int foldersBandHeight);
+
     // The bottom panel's rectangles, for its hit tests.
     PlvTabs::PanelRects BottomPanel() const;
 
@@ -170,4 +190,15 @@ struct MainLayout {
     static RECT UserTileRect(const MainLayout& layout, int dpi);
     // Index into FooterButtons of the button under the point, or -1.
     static int FooterButtonAt(POINT point, const MainLayout& layout);
+};
+
+struct FirstStartFit {
+    SIZE size{};
+    // Some size shows every Programs entry without scrolling (else size is the work area's).
+    bool fitted = false;
+    // The layout at that size with the user's panel sizes.
+    MainLayout layout;
+    // What the right widget pane's widgets need at its width; 0 without the pane.
+    int rightWidgetsNeed = 0;
+    MainLayout::LeftWidgets left;
 };

@@ -16,6 +16,7 @@
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "panels/Recent.h"
+#include "programs/ListSettings.h"
 #include "widgets/Panes.h"
 
 #include <algorithm>
@@ -333,10 +334,38 @@ void MainWindow::PaintFooter(HDC dc, const MainLayout& layout, const Palette& pa
     }
 }
 
+void MainWindow::FollowProgramsWidth()
+{
+    RECT window = {}, client = {};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetWindowRect(hwnd, &window) || !GetClientRect(hwnd, &client) ||
+        !GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(*this);
+    const int clientWidth =
+        MainLayout::WidthForProgramsColumn(client.right, client.bottom, dpi, leftWidthUser,
+                                           PlvList::MainListVerticalWidth(dpi), &slotTexts, recentWidthUser);
+    const int frame = (window.right - window.left) - client.right;
+    const RECT fitted = ResizedInWorkArea(window, monitor.rcWork, clientWidth + frame, dpi);
+    if (fitted.right - fitted.left == window.right - window.left)
+        return;
+    SetWindowPos(hwnd, nullptr, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SavePlace();
+}
+
 void MainWindow::ApplyLayout()
 {
     if (!hwnd)
         return;
+    // The resize below lays the window out once more through its WM_SIZE: the guard keeps that
+    // pass from resizing again.
+    if (!moving && !inLayout && PlvSettings::WidthLocked()) {
+        inLayout = true;
+        FollowProgramsWidth();
+        inLayout = false;
+    }
     RECT client;
     if (!GetClientRect(hwnd, &client))
         return;

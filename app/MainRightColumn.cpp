@@ -30,16 +30,21 @@ int MainWindow::RightColumnSpan(int width, int dpi)
     return width > 0 ? width + 2 * PlvScreen::Scale(2, dpi) + 3 : 0;
 }
 
-RECT MainWindow::RightColumnFit(const RECT& window, const RECT& workArea, int oldSpan, int newSpan, int dpi)
+RECT MainWindow::ResizedInWorkArea(const RECT& window, const RECT& workArea, int width, int dpi)
 {
-    if (oldSpan == newSpan)
-        return window;
-    int width = static_cast<int>(window.right - window.left) + (newSpan - oldSpan);
     width = std::min(width, static_cast<int>(workArea.right - workArea.left));
     width = std::max(width, PlvScreen::Scale(240, dpi));
     int left = std::min(static_cast<int>(window.left), static_cast<int>(workArea.right) - width);
     left = std::max(left, static_cast<int>(workArea.left));
     return {left, window.top, left + width, window.bottom};
+}
+
+RECT MainWindow::RightColumnFit(const RECT& window, const RECT& workArea, int oldSpan, int newSpan, int dpi)
+{
+    if (oldSpan == newSpan)
+        return window;
+    return ResizedInWorkArea(window, workArea, static_cast<int>(window.right - window.left) + (newSpan - oldSpan),
+                             dpi);
 }
 
 void MainWindow::FitRightColumn(int old)

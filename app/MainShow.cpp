@@ -4,8 +4,9 @@
 
 #include "app/Log.h"
 #include "integration/Hotkeys.h"
-#include "widgets/Panes.h"
+#include "listview/Popups.h"
 #include "listview/Results.h"
+#include "widgets/Panes.h"
 
 namespace {
 
@@ -96,7 +97,9 @@ void MainWindow::Hide()
     ClearSearchText();
     unsigned long search = Lap(tick);
 
-    // The cascading pop-ups close and a drag in the lists is cancelled here once the lists exist.
+    // A menu hidden while another window was active still has its pop-ups and ticked rows: the
+    // next show starts without them.
+    PlvList::CancelAll();
     unsigned long submenus = Lap(tick);
 
     if (floating) {

@@ -14,6 +14,7 @@
 #include "listview/DragDrop.h"
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
+#include "listview/Results.h"
 #include "widgets/Panes.h"
 
 #include <commctrl.h>
@@ -125,7 +126,6 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     if (!PlvTabs::WriteCurrent(L""))
         PlvLog::Print("menu", "bottom panel: Current could not be cleared");
     PlvTabs::Reload(*this);
-    // The bottom panel's entries are reloaded here once it exists.
 
     PlvTheme::SetThemeSetting(PlvTheme::ReadTheme());
     PlvBackgrounds::Apply(PlvBackgrounds::ReadWindowSource(), 0);
@@ -148,7 +148,7 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     PlvHotkeys::SetMainWindow(hwnd);
     PlvHotkeys::CreateHotkeyWindow();
     PlvWidgets::CreatePanes(hwnd, instance);
-    // The programs list's first place is set by its own part.
+    PlvList::ShowPlace(currentPlace);
 
     tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance,

@@ -62,6 +62,8 @@ public:
     void SavePlace();
     bool SameScreenLayout() const;
     void OnScreensChanged();
+    // A window without a saved place is sized once to its programs as soon as they are read.
+    void FitFirstStart();
     void ToggleOnTop();
     void TogglePin();
     void ApplyLayout();
@@ -211,6 +213,7 @@ public:
     POINT splitterStart{};
     MainLayout dragBaseLayout;
     MainLayout dragLayout;
+    MainLayout::Inputs dragInputs;
     std::wstring currentPlace;
     HBRUSH editBrush = nullptr;
     COLORREF editBrushColour = 0;
@@ -318,6 +321,11 @@ public:
     // changed by the difference, within the work area's width and at least 240 px scaled, the
     // right edge pulled back into the work area.
     static RECT RightColumnFit(const RECT& window, const RECT& workArea, int oldSpan, int newSpan, int dpi);
+    // The window given a new width: within the work area's width and at least 240 px scaled, its
+    // left edge kept unless that pushes the right edge out of the work area.
+    static RECT ResizedInWorkArea(const RECT& window, const RECT& workArea, int width, int dpi);
+    // With the width locked, the window's width follows the programs list's one column.
+    void FollowProgramsWidth();
 
     // Frame drags: the zone 1-8 under a client point (0 inside), and the window rectangle for
     // the cursor when zone kind (0 = move) is dragged from startCursor.
@@ -358,6 +366,9 @@ public:
     // any other kind gives the start layout.
     static MainLayout SplitterLayout(int kind, const MainLayout& start, int dx, int dy, int width, int height,
                                      int dpi, const std::vector<std::wstring>* slotTexts);
+    // The same with the stores' inputs already read (their slot texts are the bottom panel's).
+    static MainLayout SplitterLayout(int kind, const MainLayout& start, int dx, int dy, int width, int height,
+                                     int dpi, const MainLayout::Inputs& inputs);
 
 private:
     // Connects to the hook host and says "ready"; false with an English error when it cannot.

@@ -6,6 +6,7 @@
 #include "app/MainLayout.h"
 #include "app/Settings.h"
 #include "integration/Power.h"
+#include "listview/Popups.h"
 
 MainLayout MainWindow::GetLayout() const
 {
@@ -244,9 +245,14 @@ void MainWindow::DrawDragLine(const RECT& rect, bool vertical)
 
 void MainWindow::BeginSplitterDrag(int kind)
 {
+    PlvList::CancelAll();
     splitterDrag = true;
     splitterKind = kind;
     splitterStart = MessageClientPoint(hwnd);
+    // What the layout reads of the stores is read once for the whole drag, with the window's own
+    // copy of the bottom panel's slots: a mouse move reads no registry.
+    dragInputs = MainLayout::ReadInputs(dpi, false);
+    dragInputs.slotTexts = PlvTabs::SlotTexts(*this);
     dragBaseLayout = GetLayout();
     dragLayout = dragBaseLayout;
     SetCapture(hwnd);
@@ -261,7 +267,7 @@ void MainWindow::SplitterStep()
     RECT client;
     GetClientRect(hwnd, &client);
     MainLayout next = SplitterLayout(splitterKind, dragBaseLayout, cursor.x - splitterStart.x,
-                                     cursor.y - splitterStart.y, client.right, client.bottom, dpi, nullptr);
+                                     cursor.y - splitterStart.y, client.right, client.bottom, dpi, dragInputs);
     RECT before = SplitterRect(splitterKind, dragLayout), after = SplitterRect(splitterKind, next);
     if (!SameRect(before, after)) {
         DrawDragLine(before, splitterKind != 24);

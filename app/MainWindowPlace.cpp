@@ -4,10 +4,15 @@
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "app/MainBottom.h"
 #include "app/Places.h"
 #include "app/Settings.h"
 #include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "listview/LeftPanel.h"
+#include "listview/ListWindow.h"
+#include "listview/Popups.h"
+#include "programs/ListSettings.h"
 
 namespace {
 
@@ -104,8 +109,38 @@ void MainWindow::OnScreensChanged()
     ApplyLayout();
     InvalidateRect(hwnd, nullptr, FALSE);
     fitPending = !found;
+    FitFirstStart();
     attachedToStart = IsAttachedToStart(floating);
     FollowStartButton();
+}
+
+void MainWindow::FitFirstStart()
+{
+    if (!hwnd || !fitPending || moving || splitterDrag || PlvSettings::WidthLocked())
+        return;
+    std::vector<int32_t> names;
+    std::vector<bool> folders;
+    // Until the programs have been read there is nothing to fit to: the next change of the lists asks again.
+    if (!PlvList::MeasureMainNames(dpi, names, folders))
+        return;
+    fitPending = false;
+    if (names.empty())
+        return;
+    HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info))
+        return;
+    const std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(*this);
+    const FirstStartFit fit = MainLayout::FirstStart(names, folders, dpi, info.rcWork, leftWidthUser, &slotTexts,
+                                                     recentWidthUser, PlvList::WindowsFoldersHeight());
+    RECT rect = {};
+    PlaceOnMonitor(rect, monitor, fit.size.cx, fit.size.cy);
+    SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOACTIVATE | SWP_NOZORDER);
+    PlvLog::Print("menu", "first start: %ldx%ld fitted (%s)", fit.size.cx, fit.size.cy,
+                  fit.fitted ? "no scrolling" : "the work area");
+    SavePlace();
 }
 
 namespace {
@@ -138,6 +173,7 @@ void MainWindow::BeginMove(int kind)
 {
     if (!hwnd)
         return;
+    PlvList::CancelAll();
     moving = true;
     moveKind = kind;
     DWORD position = GetMessagePos();
@@ -170,7 +206,9 @@ void MainWindow::EndMove(bool cancel)
     if (GetCapture() == hwnd)
         ReleaseCapture();
     moveKind = 0;
-    if (kind != 0) {
+    // A locked width follows the programs list, and a move may have brought the window onto a
+    // monitor whose work area no longer holds that width.
+    if (kind != 0 || PlvSettings::WidthLocked()) {
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
     }

@@ -370,6 +370,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 currentPlace.clear();
         }
         ReapplySearch();
+        FitFirstStart();
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;

@@ -7,13 +7,13 @@
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
 #include "app/Screen.h"
-#include "programs/ListSettings.h"
-#include "widgets/WidgetList.h"
 #include "listview/DragDrop.h"
 #include "listview/Layout.h"
 #include "listview/Icons.h"
 #include "listview/Metrics.h"
 #include "listview/Shorten.h"
+#include "panels/WinFolders.h"
+#include "programs/ListSettings.h"
 #include "programs/ProgramsView.h"
 
 #include <shellapi.h>
@@ -221,40 +221,28 @@ int FitSize(Args& args)
     std::vector<int32_t> widths;
     std::vector<bool> folders;
     MeasureProgramsTree(dpi, widths, folders);
+    int foldersHeight = 0;
+    {
+        PlvApp::ComScope com;
+        foldersHeight = static_cast<int>(PlvWinFolders::BuildRoot().children.size()) * PlvList::RowHeight(dpi);
+    }
     PlvList::RowMetrics metrics = PlvList::MetricsFor(dpi);
-    // The left panel's Windows Folders rows do not exist yet: their band is empty.
-    const int foldersRows = 0;
-    const int foldersHeight = foldersRows * metrics.rowHeight;
 
-    bool fitted = false;
-    SIZE size = MainLayout::FitWindowSize(widths, folders, dpi, work, -1, nullptr, -1, foldersHeight, fitted);
-    MainLayout layout = MainLayout::Compute(size.cx, size.cy, dpi, -1, nullptr, -1, -1);
-    const RECT& programs = layout.ProgramsList;
+    const FirstStartFit fit = MainLayout::FirstStart(widths, folders, dpi, work, -1, nullptr, -1, foldersHeight);
+    const RECT& programs = fit.layout.ProgramsList;
     PlvList::ColumnLayout grid =
         PlvList::LayoutHorizontal(metrics, widths, folders, Width(programs), Height(programs));
     Print("entries=%d work=%ldx%ld dpi=%d rowh=%d", static_cast<int>(widths.size()), work.right - work.left,
           work.bottom - work.top, dpi, metrics.rowHeight);
-    Print("size=%ldx%ld ratio=%.3f fits=%d programs=%ldx%d cols=%d rows=%d scroll=%s", size.cx, size.cy,
-          static_cast<double>(size.cx) / (size.cy < 2 ? 1 : size.cy), fitted ? 1 : 0, programs.right - programs.left,
-          Height(programs), grid.columnCount, grid.rowsPerColumn, grid.scrolls ? "yes" : "no");
-
-    // No widget kind can lay itself out yet, so a listed widget needs nothing and none is placed.
-    const int widgetsHeight = IsRectEmpty(&layout.Widgets) ? 0 : Height(layout.Widgets);
-    const int widgetsNeed = 0;
-    Print("widgetsh=%d widgetsneed=%d widgetswhole=%d", widgetsHeight, widgetsNeed,
-          widgetsHeight >= widgetsNeed ? 1 : 0);
-
-    // Below the Windows Folders band, the left widgets' band takes what its widgets use: nothing
-    // while no widget can be placed.
-    const int widgetsBand = 0;
-    int leftWant = 0;
-    for (const PlvWidgets::ListEntry& widget : PlvWidgets::ReadList()) {
-        if (widget.side == 0)
-            leftWant++;
-    }
-    const int leftShown = 0;
-    Print("leftband=%d leftshown=%d leftwant=%d leftwhole=%d", widgetsBand, leftShown, leftWant,
-          leftShown == leftWant ? 1 : 0);
+    Print("size=%ldx%ld ratio=%.3f fits=%d programs=%ldx%d cols=%d rows=%d scroll=%s", fit.size.cx, fit.size.cy,
+          static_cast<double>(fit.size.cx) / (fit.size.cy < 2 ? 1 : fit.size.cy), fit.fitted ? 1 : 0,
+          programs.right - programs.left, Height(programs), grid.columnCount, grid.rowsPerColumn,
+          grid.scrolls ? "yes" : "no");
+    const int widgetsHeight = IsRectEmpty(&fit.layout.Widgets) ? 0 : Height(fit.layout.Widgets);
+    Print("widgetsh=%d widgetsneed=%d widgetswhole=%d", widgetsHeight, fit.rightWidgetsNeed,
+          widgetsHeight >= fit.rightWidgetsNeed ? 1 : 0);
+    Print("leftband=%d leftshown=%d leftwant=%d leftwhole=%d", Height(fit.left.band), fit.left.shown,
+          fit.left.wanted, fit.left.shown == fit.left.wanted ? 1 : 0);
     return 0;
 }
 

@@ -94,14 +94,36 @@ std::vector<int32_t> FoldersTileKinds()
     return FoldersTileKinds(Rows(FoldersView), PlvRecent::RecentRowCount());
 }
 
+namespace {
+
+// The height the user's own rows take in the area, with the list's margins.
+int UserRowsRoom(const RECT& rect, int dpi)
+{
+    const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
+    if (rows.empty())
+        return 0;
+    const int margin = MarginAtDpi(dpi);
+    const int width = std::max(0, static_cast<int>(rect.right - rect.left) - 2 * margin);
+    std::vector<int32_t> shown = ProgramsView::UserShown(
+        rows, std::max(0, static_cast<int>(rect.bottom - rect.top) - 2 * margin), width, static_cast<unsigned>(dpi));
+    // The empty slots the fitting adds below the rows hold no room against the widgets.
+    std::erase_if(shown, [&](int32_t index) { return index < 0 || static_cast<size_t>(index) >= rows.size(); });
+    return UserRowsHeight(rows, shown, width, dpi) + 2 * margin;
+}
+
+} // namespace
+
 void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band)
 {
     upper = rect;
     band = {};
     if (!PlvWidgets::SideHasWidgets(0))
         return;
-    const int used = PlvWidgets::UsedHeight(0, rect.right - rect.left,
-                                            std::max(0, static_cast<int>(rect.bottom - rect.top)) * 3 / 5, dpi);
+    // Three fifths of the area, and whatever more the user's own rows leave free: a panel with few
+    // rows of its own would otherwise keep an empty space above a widget that it then drops.
+    const int height = std::max(0, static_cast<int>(rect.bottom - rect.top));
+    const int room = std::max(height * 3 / 5, height - UserRowsRoom(rect, dpi));
+    const int used = PlvWidgets::UsedHeight(0, rect.right - rect.left, room, dpi);
     if (used < 1)
         return;
     band = {rect.left, rect.bottom - used, rect.right, rect.bottom};

@@ -154,6 +154,8 @@ protected:
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         window_ = std::make_unique<MainWindow>();
         EXPECT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        // Not sized to its programs once they are read: the size below stays.
+        window_->fitPending = false;
         // A size of its own, so that every slot of the tests has its place in the band. The window's own
         // start-up work (the right column fitted, the lists filled) may post a resize of its own first: it is
         // let run out, and the size set again after it.

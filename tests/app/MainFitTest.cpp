@@ -187,6 +187,15 @@ TEST(MainFit, LeftWidgetsCountOnlyWhenTheLeftSideCanPlaceThem)
     MainLayout layout = LayoutAt(fit, 96, inputs);
     EXPECT_GE(layout.LeftList.bottom - layout.LeftList.top, 600);
     EXPECT_GT(fit.size.cy, unplaced.size.cy);
+
+    // A right pane whose widgets are whole does not excuse left widgets that are not.
+    inputs.rightWidgets = true;
+    inputs.rightWidgetsHeight = [](int, int) { return 100; };
+    Fit both = FitFor(names, 96, work, inputs, tallLeft);
+    ASSERT_TRUE(both.fitted);
+    MainLayout bothLayout = LayoutAt(both, 96, inputs);
+    EXPECT_GE(bothLayout.LeftList.bottom - bothLayout.LeftList.top, 600);
+    EXPECT_GE(bothLayout.Widgets.bottom - bothLayout.Widgets.top, 100);
 }
 
 } // namespace

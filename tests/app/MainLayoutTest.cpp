@@ -1,6 +1,12 @@
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
+#include "app/Theme.h"
 #include "app/UserTile.h"
+#include "appearance/Sizes.h"
+#include "panels/Recent.h"
+#include "panels/Tabs.h"
+
+#include "Support.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +284,19 @@ TEST(MainLayout, WidgetsAndRecentShareTheRightColumn)
     EXPECT_EQ(tall.Recent.bottom - tall.Recent.top, 80);
     MainLayout flat = Layout(1400, 900, 96, inputs, -1, -1, 0);
     EXPECT_EQ(flat.WidgetsHeight, 80);
+
+    // Widgets that need more than the column leaves: the pane ends below those that fit (three
+    // widgets of 200 px each with their margins) and the recent list takes the rest.
+    Inputs crowded = inputs;
+    crowded.rightWidgetsHeight = [](int, int) { return 6 + 4 * 206; };
+    crowded.rightWidgetsUsed = [](int, int height, int) { return std::min(height, 6 + (height - 6) / 206 * 206); };
+    MainLayout short_ = Layout(1400, 900, 96, crowded);
+    EXPECT_EQ(short_.WidgetsHeight, 6 + 3 * 206);
+    EXPECT_EQ(short_.Widgets.bottom - short_.Widgets.top, 6 + 3 * 206);
+    EXPECT_EQ(short_.Recent.top, short_.WidgetsSplitterHit.bottom);
+    EXPECT_GT(short_.Recent.bottom - short_.Recent.top, 80);
+    // A height the user dragged stays as it is.
+    EXPECT_EQ(Layout(1400, 900, 96, crowded, -1, -1, 700).WidgetsHeight, 700);
 
     MainLayout only = Layout(1400, 900, 96, WithWidgetsOnly());
     EXPECT_TRUE(Empty(only.Recent));
@@ -564,6 +583,77 @@ TEST(UserTile, DisplayNamePrefersTheFullName)
     // Asked once: the same text for the rest of the process.
     EXPECT_EQ(&PlvUserTile::DisplayName(), &PlvUserTile::DisplayName());
     EXPECT_FALSE(PlvUserTile::DisplayName().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The layout as the window computes it: its inputs read from the stores.
+class MainLayoutFromStores : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlvTestSupport::ResetProgramKey();
+        PlvAppearance::UnloadSizes();
+    }
+    void TearDown() override
+    {
+        PlvAppearance::UnloadSizes();
+        PlvTestSupport::ResetProgramKey();
+    }
+};
+
+// In the icon view the bottom panel's entries with an icon are tiles of the panel's own tile
+// size, and the empty slots are as wide as a tile; in the text view neither is.
+TEST_F(MainLayoutFromStores, TheBottomPanelsIconViewLaysOutTilesOfTheTileSize)
+{
+    const std::vector<std::wstring> slots = {std::wstring(1, PlvTabs::IconMark) + L"Notes", L"Work", L"",
+                                             std::wstring(1, PlvTabs::IconMark) + L"Pictures"};
+    for (int dpi : {96, 144}) {
+        for (int iconSize : {32, 48}) {
+            SCOPED_TRACE(testing::Message() << iconSize << " px at " << dpi);
+            PlvAppearance::SetBottomIconView(true);
+            PlvAppearance::SetBottomIconSize(iconSize);
+            ASSERT_TRUE(MainLayout::ReadInputs(dpi).bottomIconView);
+            MainLayout L = MainLayout::Compute(1400, 900, dpi, -1, &slots, -1, -1);
+            HDC screen = GetDC(nullptr);
+            HGDIOBJ old = SelectObject(screen, PlvTheme::BaseFont(dpi));
+            const PlvTabs::Tile tile = PlvTabs::TileMetrics(dpi, PlvTabs::TextHeight(screen));
+            SelectObject(screen, old);
+            ReleaseDC(nullptr, screen);
+            ASSERT_EQ(L.EntryRects.size(), 3u);
+            for (size_t entry : {0u, 2u}) {
+                EXPECT_EQ(Width(L.EntryRects[entry]), tile.width) << entry;
+                EXPECT_EQ(L.EntryRects[entry].bottom - L.EntryRects[entry].top, tile.height) << entry;
+            }
+            EXPECT_EQ(Width(L.SlotRects[2]), tile.width) << "an empty slot";
+            // The tab without an icon keeps its text size.
+            EXPECT_LT(L.EntryRects[1].bottom - L.EntryRects[1].top, tile.height);
+
+            PlvAppearance::SetBottomIconView(false);
+            MainLayout text = MainLayout::Compute(1400, 900, dpi, -1, &slots, -1, -1);
+            EXPECT_LT(text.EntryRects[0].bottom - text.EntryRects[0].top, tile.height);
+            EXPECT_EQ(Width(text.SlotRects[2]), Scale(40, dpi));
+        }
+    }
+}
+
+// The recent programs as icons in the right column: two tiles of the left panel's icon size wide.
+TEST_F(MainLayoutFromStores, TheRecentIconColumnFollowsTheLeftIconSize)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    ASSERT_TRUE(PlvRecent::SetRightSide(true));
+    ASSERT_TRUE(PlvRecent::SetIconView(true));
+    for (int dpi : {96, 144}) {
+        for (int iconSize : {32, 64, 96}) {
+            SCOPED_TRACE(testing::Message() << iconSize << " px at " << dpi);
+            PlvAppearance::SetLeftIconSize(iconSize);
+            MainLayout L = MainLayout::Compute(1600, 900, dpi, -1, nullptr, -1, -1);
+            EXPECT_EQ(L.RightWidth, 2 * Scale(4, dpi) + 2 * Scale(iconSize + 12, dpi));
+            EXPECT_EQ(L.RightWidth, MainWindow::RecentColumnWidth(dpi));
+        }
+    }
 }
 
 } // namespace

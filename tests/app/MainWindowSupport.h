@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PlvMainWindowTest {
@@ -41,12 +42,35 @@ inline std::vector<HWND> MainWindows()
     return found;
 }
 
+// Gives the floating window the default start rectangle as its saved place when it has none.
+// Without a saved place a start sizes the window to its programs once the watcher's first tree
+// arrives, some time after the window shows: a test of something else measures a window that
+// stays where it opened.
+inline void SaveDefaultFloatingPlace()
+{
+    RECT rect = {};
+    if (MainWindow::ReadSavedPlace(true, rect))
+        return;
+    rect = MainWindow::StartRect(true, nullptr);
+    const std::wstring key = MainWindow::PlaceKey(true);
+    const std::pair<const wchar_t*, LONG> values[] = {
+        {L"Left", rect.left}, {L"Top", rect.top}, {L"Width", rect.right - rect.left}, {L"Height", rect.bottom - rect.top}};
+    for (const auto& [name, value] : values) {
+        DWORD data = static_cast<DWORD>(value);
+        RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_DWORD, &data, sizeof(data));
+    }
+}
+
 // Floating copies of the program, each with its window; closed and waited for at the end.
 class FloatingRuns {
 public:
     // Starts "-float -deelevated" and returns its new window, or null when none appeared in time.
-    HWND Start(const std::wstring& arguments = L"-float -deelevated")
+    // A window without a saved place opens at the default one (SaveDefaultFloatingPlace) unless
+    // firstStart asks for the first start's own fit.
+    HWND Start(const std::wstring& arguments = L"-float -deelevated", bool firstStart = false)
     {
+        if (!firstStart)
+            SaveDefaultFloatingPlace();
         std::vector<HWND> before = MainWindows();
         auto run = std::make_shared<std::future<PlvTestSupport::RunResult>>(
             std::async(std::launch::async, [arguments] { return PlvTestSupport::RunPilvandor(arguments, 60000); }));

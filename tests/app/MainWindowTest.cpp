@@ -45,7 +45,8 @@ TEST_F(MainWindowTest, AFloatingStartShowsTheWindowAndClosingItEndsTheProcess)
     EXPECT_FALSE(style & WS_CAPTION);
     EXPECT_TRUE(exStyle & WS_EX_APPWINDOW);
     EXPECT_FALSE(exStyle & WS_EX_TOOLWINDOW);
-    // Without a saved place it opens at the default size next to the Start button.
+    // It opens at the default size next to the Start button (what FloatingRuns saved for it: the
+    // first start's own fit to the programs is WindowSizeScreen's).
     RECT rect;
     ASSERT_TRUE(GetWindowRect(window, &rect));
     RECT expected = MainWindow::StartRect(true, nullptr);

@@ -1,9 +1,13 @@
 #include "tests/programs/StartMenuFixture.h"
 
+#include "app/MainLayout.h"
 #include "appearance/Sizes.h"
+#include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
+#include "panels/WinFolders.h"
 #include "programs/ListSettings.h"
-#include "widgets/Registry.h"
+#include "widgets/Panes.h"
+#include "widgets/WidgetList.h"
 
 #include "Support.h"
 
@@ -113,16 +117,41 @@ TEST_F(FitCommands, FitSizeWithoutAFittingSizeTakesTheWholeWorkArea)
     EXPECT_EQ(lines[1].rfind("size=150x700 ratio=0.214 fits=0 ", 0), 0u) << lines[1];
 }
 
-TEST_F(FitCommands, FitSizeListsWidgetsTheLeftSideCannotPlace)
+// With widgets on both sides and more Windows folders chosen, the first start's size holds them
+// whole: the numbers are those of the layout at the printed size, with the Windows Folders band as
+// tall as its rows.
+TEST_F(FitCommands, FitSizeMakesRoomForBothSidesWidgetsBelowTheWindowsFolders)
 {
-    // No widget pane can place a widget yet: the left widgets are counted but never whole, and the
-    // programs alone choose the size.
-    ASSERT_TRUE(PlvRegistry::WriteMultiString(L"Software\\TAVIK\\Pilvandor\\Widgets", L"List",
-                                              {L"w1\tclock\tleft", L"w2\tcalc\tleft"}));
-    Strings lines = RunTest(L"fitsize 1280 1000", 0);
+    Com com;
+    ASSERT_FALSE(PlvWidgets::AddWidget(1, 0, -1).empty()); // a calendar on the left
+    ASSERT_FALSE(PlvWidgets::AddWidget(0, 1, -1).empty()); // a clock on the right
+    std::vector<std::wstring> ids = PlvWinFolders::AllIds();
+    ids.resize(std::min<size_t>(ids.size(), 8));
+    ASSERT_TRUE(PlvWinFolders::WriteChosenIds(ids));
+    Strings lines = RunTest(L"fitsize 1600 1000", 0);
     ASSERT_EQ(lines.size(), 4u);
+    long width = 0, height = 0;
+    ASSERT_EQ(sscanf(lines[1].c_str(), "size=%ldx%ld", &width, &height), 2) << lines[1];
     EXPECT_EQ(Value(lines[1], "fits"), 1) << lines[1];
-    EXPECT_EQ(lines[3], "leftband=0 leftshown=0 leftwant=2 leftwhole=0");
+
+    const MainLayout layout = MainLayout::Compute(width, height, 96, -1, nullptr, -1, -1);
+    const int paneWidth = layout.Widgets.right - layout.Widgets.left;
+    const long need = Value(lines[2], "widgetsneed");
+    EXPECT_GT(need, 0) << lines[2];
+    EXPECT_EQ(need, PlvWidgets::NeededHeight(1, paneWidth, 96)) << lines[2];
+    EXPECT_EQ(Value(lines[2], "widgetsh"), layout.Widgets.bottom - layout.Widgets.top) << lines[2];
+    EXPECT_EQ(Value(lines[2], "widgetswhole"), 1) << lines[2];
+
+    const int foldersRows = static_cast<int>(PlvWinFolders::BuildRoot().children.size());
+    EXPECT_GE(foldersRows, static_cast<int>(ids.size())) << "the chosen folders are rows of the band";
+    RECT upper{}, folders{}, user{}, band{};
+    PlvList::SplitFoldersBand(layout.LeftList, 96, foldersRows * PlvList::RowHeight(96), upper, folders);
+    PlvList::SplitWidgetsArea(upper, 96, user, band);
+    EXPECT_GT(band.bottom - band.top, 0);
+    EXPECT_EQ(lines[3], "leftband=" + std::to_string(band.bottom - band.top) + " leftshown=1 leftwant=1 leftwhole=1");
+    // The band lies above the Windows Folders rows, which keep their room.
+    EXPECT_LE(band.bottom, folders.top);
+    EXPECT_GE(folders.bottom - folders.top, foldersRows * PlvList::RowHeight(96));
 }
 
 TEST_F(FitCommands, FitSizeOnThePrimaryMonitor)

@@ -86,6 +86,8 @@ protected:
         ASSERT_TRUE(PlvLeftUser::WriteRows(rows));
         window_ = std::make_unique<MainWindow>();
         ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        // Kept at its start size rather than sized to the programs once they are read.
+        window_->fitPending = false;
         ASSERT_NE(PlvList::ItemsView.hwnd, nullptr);
         PumpFor(200);
     }
@@ -228,6 +230,8 @@ TEST_F(LeftPanelWindow, RecentProgramsBelowTheLeftPanelTakeALineAndTheirRows)
     ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\windows\\notepad.exe", L"Notepad"));
     window_ = std::make_unique<MainWindow>();
     ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+    // Kept at its start size rather than sized to the programs once they are read.
+    window_->fitPending = false;
     ASSERT_TRUE(PlvRecent::WatcherRunning());
     ASSERT_TRUE(PumpUntil([] { return !PlvRecent::CurrentList().empty(); }, 5000)) << "no list from the watcher";
     const std::vector<ListItem>& rows = PlvList::Rows(PlvList::FoldersView);
@@ -636,21 +640,28 @@ TEST_F(LeftPanelWindow, RefusedRecentSettingsAreToldOnceEachAndChangeNothingStor
     EXPECT_EQ(PlvRecent::RecentRowCount(), 4);
 }
 
-TEST_F(LeftPanelWindow, ALockedWidthKeepsTheWindowWhenTheColumnComes)
+// With the width locked the window follows the programs list's one column: a right column that
+// comes widens the window by its own width, and the programs list keeps its width.
+TEST_F(LeftPanelWindow, ALockedWidthWidensTheWindowByTheColumnThatComes)
 {
     ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"ScrollVertically", 1));
     ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"LockWidth", 1));
     ASSERT_TRUE(PlvRecent::SetShown(true));
     ASSERT_TRUE(PlvRecent::SetRightSide(false));
     Open({});
+    ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
+    PumpFor(200);
     RECT before = {};
     GetWindowRect(window_->Window(), &before);
+    const RECT listBefore = window_->GetLayout().ProgramsList;
     PlvRecent::ToggleRightSide();
     PumpFor(300);
     RECT after = {};
     GetWindowRect(window_->Window(), &after);
-    EXPECT_EQ(after.right - after.left, before.right - before.left);
-    // The column is laid out all the same, inside the window.
+    const MainLayout layout = window_->GetLayout();
+    EXPECT_GT(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(layout.ProgramsList.right - layout.ProgramsList.left, listBefore.right - listBefore.left);
+    // The column is laid out, inside the window.
     EXPECT_TRUE(IsWindowVisible(PlvList::RecentView.hwnd));
-    EXPECT_GT(window_->GetLayout().RightWidth, 0);
+    EXPECT_GT(layout.RightWidth, 0);
 }

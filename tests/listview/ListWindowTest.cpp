@@ -106,6 +106,8 @@ protected:
     {
         window_ = std::make_unique<MainWindow>();
         ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        // Kept at its start size rather than sized to the programs once they are read.
+        window_->fitPending = false;
         ASSERT_NE(PlvList::MainView.hwnd, nullptr);
         ASSERT_TRUE(PlvList::WatcherRunning());
         ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";

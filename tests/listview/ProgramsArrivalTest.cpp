@@ -131,6 +131,8 @@ TEST_F(ProgramsArrivalTest, RowsComeAtTheSpeedOfReadingTheShortcutsAndIconsFollo
     const auto start = Clock::now();
     window_ = std::make_unique<MainWindow>();
     ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+    // The rows are timed, not the first start's fit that follows them (it measures every name again).
+    window_->fitPending = false;
     const auto created = Clock::now() - start;
     ASSERT_TRUE(PlvList::WatcherRunning());
     ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";

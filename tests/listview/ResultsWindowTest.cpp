@@ -58,6 +58,8 @@ protected:
         ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\PlvFx Notepad.lnk"));
         window_ = std::make_unique<MainWindow>();
         ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        // Kept at its start size rather than sized to the programs once they are read.
+        window_->fitPending = false;
         ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
         Pump();
     }

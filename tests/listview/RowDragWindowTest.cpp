@@ -133,6 +133,8 @@ protected:
         ASSERT_TRUE(PlvLeftUser::WriteRows(rows));
         window_ = std::make_unique<MainWindow>();
         ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        // Kept at its start size rather than sized to the programs once they are read.
+        window_->fitPending = false;
         ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
         PumpFor(150);
         ASSERT_TRUE(IsWindowVisible(PlvList::ItemsView.hwnd));

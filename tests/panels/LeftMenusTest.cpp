@@ -145,6 +145,8 @@ protected:
         ASSERT_TRUE(PlvLeftUser::WriteRows(rows));
         window_ = std::make_unique<MainWindow>();
         ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        // Kept at its start size rather than sized to the programs once they are read.
+        window_->fitPending = false;
         ASSERT_NE(PlvList::ItemsView.hwnd, nullptr);
         PumpFor(200);
     }

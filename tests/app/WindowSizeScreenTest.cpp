@@ -1,0 +1,167 @@
+// The floating window's own size as a real process: fitted to its programs at a first start (as
+// the diagnostic command line's fitsize says), and with the width locked following the programs
+// list's one column when the names change.
+#include "MainWindowSupport.h"
+#include "../programs/StartMenuFixture.h"
+
+#include "app/MainLayout.h"
+#include "integration/Power.h"
+#include "programs/ListSettings.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace PlvTestSupport;
+using namespace PlvMainWindowTest;
+
+namespace {
+
+// The number after "key=" in a -test line; -1 when the key is missing.
+long Value(const std::vector<std::string>& lines, const std::string& key)
+{
+    for (const std::string& line : lines) {
+        size_t at = line.rfind(key + "=", 0) == 0 ? 0 : line.find(" " + key + "=");
+        if (at == std::string::npos)
+            continue;
+        at += line[at] == ' ' ? 1 : 0;
+        return std::stol(line.substr(at + key.size() + 1));
+    }
+    return -1;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+SIZE SizeOf(const RECT& rect)
+{
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+class WindowSizeScreen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ASSERT_TRUE(PlvFixture::PrepareWindowKey());
+        user_ = PlvFixture::UserRoot();
+        ASSERT_FALSE(user_.empty());
+    }
+    void TearDown() override
+    {
+        runs_.CloseAll();
+        PlvFixture::Clear();
+        if (SUCCEEDED(com_))
+            CoUninitialize();
+    }
+    // count shortcuts "PlvFx <stem> NN", the names growing longer every seventh one.
+    void LayPrograms(const std::wstring& stem, int count)
+    {
+        for (int i = 1; i <= count; i++) {
+            wchar_t number[8];
+            swprintf(number, 8, L"%02d", i);
+            std::wstring name = L"PlvFx " + stem + L" " + number + std::wstring(static_cast<size_t>(i % 7) * 3, L'x');
+            ASSERT_TRUE(PlvFixture::MakeShortcut(user_ + L"\\" + name + L".lnk")) << Printable(name);
+        }
+    }
+
+    HRESULT com_ = E_FAIL;
+    std::wstring user_;
+    FloatingRuns runs_;
+};
+
+// A first start without a saved place sizes the window once to show every program without
+// scrolling, logs it, keeps it for the next start, and has the size fitsize prints.
+TEST_F(WindowSizeScreen, AFirstStartFitsTheWindowToItsProgramsAsFitsizeSays)
+{
+    LocalAppDataRedirect logFolder;
+    LayPrograms(L"Program", 40);
+    const std::vector<int> actions = PlvPower::AvailableActions();
+    ASSERT_FALSE(actions.empty()) << "a power action for the footer";
+    ASSERT_TRUE(PlvPower::WritePowerButtons(actions));
+
+    const std::vector<std::string> fitsize = RunTest(L"fitsize", 0);
+    ASSERT_EQ(fitsize.size(), 4u);
+    SIZE expected = {};
+    ASSERT_EQ(sscanf(fitsize[1].c_str(), "size=%ldx%ld", &expected.cx, &expected.cy), 2) << fitsize[1];
+    ASSERT_EQ(Value(fitsize, "fits"), 1) << fitsize[1];
+    ASSERT_GE(Value(fitsize, "entries"), 40);
+
+    HWND window = runs_.Start(L"-float -deelevated", true);
+    ASSERT_NE(window, nullptr);
+    const std::string line = "first start: " + std::to_string(expected.cx) + "x" + std::to_string(expected.cy) +
+                             " fitted (no scrolling)";
+    EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(logFolder.MenuLog()).find(line) != std::string::npos; }, 20000))
+        << ReadFileBytes(logFolder.MenuLog());
+    RECT rect = WaitForRect(window, [&](const RECT& r) {
+        SIZE size = SizeOf(r);
+        return size.cx == expected.cx && size.cy == expected.cy;
+    });
+    EXPECT_EQ(SizeOf(rect).cx, expected.cx);
+    EXPECT_EQ(SizeOf(rect).cy, expected.cy);
+
+    // No column of the programs list is cut at the pane's edge: it needs no sideways scroll bar.
+    HWND programs = ProgramsListOf(window);
+    ASSERT_NE(programs, nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(programs, GWL_STYLE) & WS_HSCROLL);
+    // Every footer button the user ticked has its place.
+    RECT client = {};
+    GetClientRect(window, &client);
+    const std::vector<std::string> layout =
+        RunTest(L"layout " + std::to_wstring(client.right) + L" " + std::to_wstring(client.bottom), 0);
+    EXPECT_EQ(Value(layout, "pins"), static_cast<long>(actions.size()));
+
+    // The place is saved: the next start opens there and fits nothing.
+    EXPECT_EQ(runs_.Close(0).exitCode, 0u);
+    HWND again = runs_.Start();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(GetWindowRect(again, &rect));
+    EXPECT_EQ(SizeOf(rect).cx, expected.cx);
+    EXPECT_EQ(SizeOf(rect).cy, expected.cy);
+    EXPECT_EQ(runs_.Close(1).exitCode, 0u);
+    EXPECT_EQ(Count(ReadFileBytes(logFolder.MenuLog()), "first start:"), 1u) << ReadFileBytes(logFolder.MenuLog());
+}
+
+// With Scroll Vertically and Lock Width on, the window is as wide as the programs list's one
+// column needs, and it follows the names when a longer one comes.
+TEST_F(WindowSizeScreen, ALockedWidthFollowsTheNamesOfTheProgramsList)
+{
+    ASSERT_TRUE(PlvSettings::SetScrollVertically(true));
+    ASSERT_TRUE(PlvSettings::WidthLocked());
+    LayPrograms(L"Short", 12);
+    // What the window's width is for the programs as they are: the client width vscroll gives
+    // (the window has no frame of its own) within the work area.
+    auto lockedWidth = [] { return Value(RunTest(L"vscroll", 0), "lockedwidth"); };
+    const long narrow = lockedWidth();
+    ASSERT_GT(narrow, 0);
+
+    HWND window = runs_.Start(L"-float -deelevated", true);
+    ASSERT_NE(window, nullptr);
+    RECT rect = WaitForRect(window, [&](const RECT& r) { return SizeOf(r).cx == narrow; }, 20000);
+    EXPECT_EQ(SizeOf(rect).cx, narrow);
+    // A side edge moves the window instead of sizing it.
+    POINT edge = {rect.right - 3, rect.top + (rect.bottom - rect.top) * 3 / 8};
+    ASSERT_TRUE(MouseDrag(edge, {edge.x + 50, edge.y}));
+    RECT moved = WaitForRect(window, [&](const RECT& r) { return r.left != rect.left; });
+    EXPECT_EQ(SizeOf(moved).cx, narrow);
+
+    ASSERT_TRUE(PlvFixture::MakeShortcut(user_ + L"\\PlvFx A far longer program name than all the others.lnk"));
+    long wide = narrow;
+    ASSERT_TRUE(WaitFor([&] { return (wide = lockedWidth()) > narrow; }, 10000));
+    rect = WaitForRect(window, [&](const RECT& r) { return SizeOf(r).cx == wide; }, 20000);
+    EXPECT_EQ(SizeOf(rect).cx, wide) << "from " << narrow;
+    RECT saved = {};
+    ASSERT_TRUE(MainWindow::ReadSavedPlace(true, saved));
+    EXPECT_EQ(SizeOf(saved).cx, wide) << "the new width is saved";
+}
+
+} // namespace
