@@ -755,6 +755,12 @@ const wchar_t* const EnglishTexts[] = {
     L"Web page address (http:// or https://):",
     L"A web page address starts with http:// or https:// and has no spaces.",
     L"Web\t%1",
+    L"its line end is missing: the file was cut off.",
+    L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.",
+    L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".",
+    L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".",
+    L"The file holds %1 settings; there are %2 now.",
+    L"%1 was not started: its shortcut leads back to itself.\n\n%2",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

@@ -755,6 +755,12 @@ extern const Pair PairsAr[] = {
     {L"Web page address (http:// or https://):", L"عنوان صفحة الويب (http:// أو https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"يبدأ عنوان صفحة الويب بـ http:// أو https:// ولا يحتوي على مسافات."},
     {L"Web\t%1", L"ويب\t%1"},
+    {L"its line end is missing: the file was cut off.", L"نهاية السطر مفقودة: تم اقتطاع الملف."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"انقطعت عملية استعادة الإعدادات أو دمجها قبل أن تنتهي، وتعذرت قراءة نسختها الاحتياطية: %1\n\nتبقى الإعدادات كما تركتها."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"انقطع دمج الإعدادات قبل أن ينتهي. أُعيدت الإعدادات السابقة من نسخته الاحتياطية \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"انقطعت استعادة الإعدادات قبل أن تنتهي. أُعيدت الإعدادات السابقة من نسختها الاحتياطية \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"يحتوي الملف على %1 من الإعدادات؛ يوجد الآن %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"لم يتم تشغيل %1: يؤدي اختصاره إلى نفسه مرة أخرى.\n\n%2"},
     {nullptr, nullptr},
 };
 

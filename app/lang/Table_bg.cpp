@@ -755,6 +755,12 @@ extern const Pair PairsBg[] = {
     {L"Web page address (http:// or https://):", L"Адрес на уеб страница (http:// или https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адресът на уеб страница започва с http:// или https:// и няма интервали."},
     {L"Web\t%1", L"Уеб\t%1"},
+    {L"its line end is missing: the file was cut off.", L"липсва край на реда: файлът е отрязан."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Възстановяване или сливане на настройките беше прекъснато преди края си и резервното му копие не може да бъде прочетено: %1\n\nНастройките остават такива, каквито ги е оставило."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Сливане на настройките беше прекъснато преди края си. Предишните настройки бяха върнати от резервното му копие \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Възстановяване на настройките беше прекъснато преди края си. Предишните настройки бяха върнати от резервното му копие \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Файлът съдържа %1 настройки; сега са %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 не беше стартирано: прекият му път води обратно към самия него.\n\n%2"},
     {nullptr, nullptr},
 };
 

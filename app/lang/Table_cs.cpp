@@ -755,6 +755,12 @@ extern const Pair PairsCs[] = {
     {L"Web page address (http:// or https://):", L"Adresa webové stránky (http:// nebo https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa webové stránky začíná http:// nebo https:// a neobsahuje mezery."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"chybí konec řádku: soubor byl useknut."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Obnovení nebo sloučení nastavení bylo přerušeno před dokončením a jeho zálohu nelze přečíst: %1\n\nNastavení zůstává tak, jak je zanechalo."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Sloučení nastavení bylo přerušeno před dokončením. Předchozí nastavení byla vrácena z jeho zálohy \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Obnovení nastavení bylo přerušeno před dokončením. Předchozí nastavení byla vrácena z jeho zálohy \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Soubor obsahuje %1 nastavení; nyní jich je %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nebylo spuštěno: jeho zástupce vede zpět sám na sebe.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsDa[] = {
     {L"Web page address (http:// or https://):", L"Websideadresse (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En websideadresse starter med http:// eller https:// og har ingen mellemrum."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"linjeafslutningen mangler: filen blev afkortet."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"En gendannelse eller sammenfletning af indstillingerne blev afbrudt, før den var færdig, og dens sikkerhedskopi kunne ikke læses: %1\n\nIndstillingerne forbliver, som den efterlod dem."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En sammenfletning af indstillinger blev afbrudt, før den var færdig. Indstillingerne fra før den er lagt tilbage fra dens sikkerhedskopi \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En gendannelse af indstillingerne blev afbrudt, før den var færdig. Indstillingerne fra før den er lagt tilbage fra dens sikkerhedskopi \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Filen indeholder %1 indstillinger; nu er der %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 blev ikke startet: genvejen fører tilbage til sig selv.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsDe[] = {
     {L"Web page address (http:// or https://):", L"Webseitenadresse (http:// oder https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Eine Webseitenadresse beginnt mit http:// oder https:// und enthält keine Leerzeichen."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"das Zeilenende fehlt: Die Datei wurde abgeschnitten."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Eine Wiederherstellung oder Zusammenführung der Einstellungen wurde vor ihrem Ende abgebrochen, und ihre Sicherung konnte nicht gelesen werden: %1\n\nDie Einstellungen bleiben so, wie sie sie hinterlassen hat."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Eine Zusammenführung der Einstellungen wurde vor ihrem Ende abgebrochen. Die Einstellungen von davor wurden aus ihrer Sicherung \"%1\" zurückgeholt."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Eine Wiederherstellung der Einstellungen wurde vor ihrem Ende abgebrochen. Die Einstellungen von davor wurden aus ihrer Sicherung \"%1\" zurückgeholt."},
+    {L"The file holds %1 settings; there are %2 now.", L"Die Datei enthält %1 Einstellungen; jetzt sind es %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 wurde nicht gestartet: Die Verknüpfung führt auf sich selbst zurück.\n\n%2"},
     {nullptr, nullptr},
 };
 

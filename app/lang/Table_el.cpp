@@ -755,6 +755,12 @@ extern const Pair PairsEl[] = {
     {L"Web page address (http:// or https://):", L"Διεύθυνση ιστοσελίδας (http:// ή https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Μια διεύθυνση ιστοσελίδας αρχίζει με http:// ή https:// και δεν έχει κενά."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"λείπει το τέλος γραμμής: το αρχείο κόπηκε."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Μια επαναφορά ή συγχώνευση των ρυθμίσεων διακόπηκε πριν τελειώσει και το αντίγραφο ασφαλείας της δεν ήταν δυνατό να διαβαστεί: %1\n\nΟι ρυθμίσεις μένουν όπως τις άφησε."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Μια συγχώνευση ρυθμίσεων διακόπηκε πριν τελειώσει. Οι προηγούμενες ρυθμίσεις επανήλθαν από το αντίγραφο ασφαλείας της \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Μια επαναφορά των ρυθμίσεων διακόπηκε πριν τελειώσει. Οι προηγούμενες ρυθμίσεις επανήλθαν από το αντίγραφο ασφαλείας της \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Το αρχείο περιέχει %1 ρυθμίσεις· τώρα υπάρχουν %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"Το %1 δεν ξεκίνησε: η συντόμευσή του οδηγεί πίσω στον εαυτό της.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsEs[] = {
     {L"Web page address (http:// or https://):", L"Dirección de la página web (http:// o https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Una dirección de página web empieza por http:// o https:// y no tiene espacios."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"falta el final de línea: el archivo se cortó."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Una restauración o combinación de la configuración se interrumpió antes de terminar y no se pudo leer su copia de seguridad: %1\n\nLa configuración queda como ella la dejó."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Una combinación de la configuración se interrumpió antes de terminar. La configuración anterior se recuperó de su copia de seguridad \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Una restauración de la configuración se interrumpió antes de terminar. La configuración anterior se recuperó de su copia de seguridad \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"El archivo contiene %1 valores de configuración; ahora hay %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 no se inició: su acceso directo conduce a sí mismo.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsEt[] = {
     {L"Web page address (http:// or https://):", L"Veebilehe aadress (http:// või https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Veebilehe aadress algab http:// või https:// ja ei sisalda tühikuid."},
     {L"Web\t%1", L"Veeb\t%1"},
+    {L"its line end is missing: the file was cut off.", L"rea lõpp puudub: fail on katkenud."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Sätete taastamine või ühendamine katkes enne lõppu ja selle varukoopiat ei saanud lugeda: %1\n\nSätted jäävad nii, nagu see need jättis."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Sätete ühendamine katkes enne lõppu. Sellele eelnenud sätted toodi tagasi selle varukoopiast \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Sätete taastamine katkes enne lõppu. Sellele eelnenud sätted toodi tagasi selle varukoopiast \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Failis on %1 sätet; praegu on neid %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 ei käivitatud: selle otsetee viib tagasi iseendale.\n\n%2"},
     {nullptr, nullptr},
 };
 

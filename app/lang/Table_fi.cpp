@@ -755,6 +755,12 @@ extern const Pair PairsFi[] = {
     {L"Web page address (http:// or https://):", L"Verkkosivun osoite (http:// tai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Verkkosivun osoite alkaa http:// tai https:// eikä sisällä välilyöntejä."},
     {L"Web\t%1", L"Verkko\t%1"},
+    {L"its line end is missing: the file was cut off.", L"rivinvaihto puuttuu: tiedosto on katkennut."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Asetusten palautus tai yhdistäminen keskeytyi ennen loppuaan, eikä sen varmuuskopiota voitu lukea: %1\n\nAsetukset jäävät sellaisiksi kuin se ne jätti."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Asetusten yhdistäminen keskeytyi ennen loppuaan. Sitä edeltäneet asetukset palautettiin sen varmuuskopiosta \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Asetusten palautus keskeytyi ennen loppuaan. Sitä edeltäneet asetukset palautettiin sen varmuuskopiosta \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Tiedostossa on %1 asetusta; nyt niitä on %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"Kohdetta %1 ei käynnistetty: sen pikakuvake johtaa takaisin itseensä.\n\n%2"},
     {nullptr, nullptr},
 };
 

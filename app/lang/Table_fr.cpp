@@ -755,6 +755,12 @@ extern const Pair PairsFr[] = {
     {L"Web page address (http:// or https://):", L"Adresse de la page web (http:// ou https://) :"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Une adresse de page web commence par http:// ou https:// et ne contient pas d'espaces."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"la fin de ligne manque : le fichier a été tronqué."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Une restauration ou une fusion des paramètres a été interrompue avant la fin, et sa sauvegarde n'a pas pu être lue : %1\n\nLes paramètres restent tels qu'elle les a laissés."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Une fusion des paramètres a été interrompue avant la fin. Les paramètres d'avant ont été remis depuis sa sauvegarde \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Une restauration des paramètres a été interrompue avant la fin. Les paramètres d'avant ont été remis depuis sa sauvegarde \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Le fichier contient %1 paramètres ; il y en a %2 actuellement."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 n'a pas été lancé : son raccourci renvoie à lui-même.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsHe[] = {
     {L"Web page address (http:// or https://):", L"כתובת דף אינטרנט (http:// או https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"כתובת דף אינטרנט מתחילה ב-http:// או https:// ואינה מכילה רווחים."},
     {L"Web\t%1", L"אינטרנט\t%1"},
+    {L"its line end is missing: the file was cut off.", L"סוף השורה חסר: הקובץ נקטע."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"שחזור או מיזוג של ההגדרות נקטע לפני שהסתיים, ולא ניתן היה לקרוא את הגיבוי שלו: %1\n\nההגדרות נשארות כפי שהוא השאיר אותן."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"מיזוג של הגדרות נקטע לפני שהסתיים. ההגדרות שלפניו הוחזרו מהגיבוי שלו \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"שחזור של ההגדרות נקטע לפני שהסתיים. ההגדרות שלפניו הוחזרו מהגיבוי שלו \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"הקובץ מכיל %1 הגדרות; כעת יש %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 לא הופעל: קיצור הדרך שלו מוביל בחזרה אל עצמו.\n\n%2"},
     {nullptr, nullptr},
 };
 

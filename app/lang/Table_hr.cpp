@@ -755,6 +755,12 @@ extern const Pair PairsHr[] = {
     {L"Web page address (http:// or https://):", L"Adresa web-stranice (http:// ili https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa web-stranice počinje s http:// ili https:// i nema razmaka."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"nedostaje kraj retka: datoteka je odrezana."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Vraćanje ili spajanje postavki prekinuto je prije kraja, a njegova sigurnosna kopija ne može se pročitati: %1\n\nPostavke ostaju kakve ih je ostavilo."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Spajanje postavki prekinuto je prije kraja. Prethodne postavke vraćene su iz njegove sigurnosne kopije \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Vraćanje postavki prekinuto je prije kraja. Prethodne postavke vraćene su iz njegove sigurnosne kopije \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Datoteka sadrži %1 postavki; sada ih ima %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nije pokrenut: njegov prečac vodi natrag na samog sebe.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsHu[] = {
     {L"Web page address (http:// or https://):", L"Weblap címe (http:// vagy https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"A weblap címe http:// vagy https:// előtaggal kezdődik, és nem tartalmaz szóközt."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"hiányzik a sor vége: a fájl megszakadt."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"A beállítások visszaállítása vagy egyesítése a vége előtt megszakadt, és a biztonsági mentése nem olvasható: %1\n\nA beállítások úgy maradnak, ahogy hagyta őket."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"A beállítások egyesítése a vége előtt megszakadt. Az előtte érvényes beállítások visszakerültek a biztonsági mentéséből: \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"A beállítások visszaállítása a vége előtt megszakadt. Az előtte érvényes beállítások visszakerültek a biztonsági mentéséből: \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"A fájl %1 beállítást tartalmaz; most %2 van."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nem indult el: a parancsikonja önmagára mutat vissza.\n\n%2"},
     {nullptr, nullptr},
 };
 

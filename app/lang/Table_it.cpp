@@ -755,6 +755,12 @@ extern const Pair PairsIt[] = {
     {L"Web page address (http:// or https://):", L"Indirizzo della pagina Web (http:// o https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Un indirizzo di pagina Web inizia con http:// o https:// e non contiene spazi."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"manca il fine riga: il file è stato troncato."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Un ripristino o un'unione delle impostazioni è stato interrotto prima della fine e il suo backup non può essere letto: %1\n\nLe impostazioni restano come le ha lasciate."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Un'unione delle impostazioni è stata interrotta prima della fine. Le impostazioni precedenti sono state riprese dal suo backup \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Un ripristino delle impostazioni è stato interrotto prima della fine. Le impostazioni precedenti sono state riprese dal suo backup \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Il file contiene %1 impostazioni; ora ce ne sono %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 non è stato avviato: il suo collegamento rimanda a se stesso.\n\n%2"},
     {nullptr, nullptr},
 };
 

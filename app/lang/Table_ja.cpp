@@ -755,6 +755,12 @@ extern const Pair PairsJa[] = {
     {L"Web page address (http:// or https://):", L"Web ページのアドレス (http:// または https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Web ページのアドレスは http:// または https:// で始まり、空白を含みません。"},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"行末がありません。ファイルが途中で切れています。"},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"設定の復元またはマージが終了前に中断され、そのバックアップを読み取れませんでした: %1\n\n設定は中断されたときの状態のままです。"},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"設定のマージが終了前に中断されました。マージ前の設定をバックアップ \"%1\" から元に戻しました。"},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"設定の復元が終了前に中断されました。復元前の設定をバックアップ \"%1\" から元に戻しました。"},
+    {L"The file holds %1 settings; there are %2 now.", L"ファイルには %1 個の設定があります。現在は %2 個です。"},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 は起動されませんでした: ショートカットが自分自身を指しています。\n\n%2"},
     {nullptr, nullptr},
 };
 

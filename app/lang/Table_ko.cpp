@@ -755,6 +755,12 @@ extern const Pair PairsKo[] = {
     {L"Web page address (http:// or https://):", L"웹 페이지 주소(http:// 또는 https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"웹 페이지 주소는 http:// 또는 https://로 시작하며 공백을 포함하지 않습니다."},
     {L"Web\t%1", L"웹\t%1"},
+    {L"its line end is missing: the file was cut off.", L"줄 끝이 없습니다. 파일이 잘렸습니다."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"설정 복원 또는 병합이 끝나기 전에 중단되었고 백업을 읽을 수 없습니다: %1\n\n설정은 중단된 상태 그대로입니다."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"설정 병합이 끝나기 전에 중단되었습니다. 병합 전의 설정을 백업 \"%1\"에서 되돌렸습니다."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"설정 복원이 끝나기 전에 중단되었습니다. 복원 전의 설정을 백업 \"%1\"에서 되돌렸습니다."},
+    {L"The file holds %1 settings; there are %2 now.", L"파일에는 설정이 %1개 있고, 현재는 %2개입니다."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1을(를) 시작하지 않았습니다. 바로 가기가 자기 자신으로 되돌아갑니다.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsLt[] = {
     {L"Web page address (http:// or https://):", L"Tinklalapio adresas (http:// arba https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Tinklalapio adresas prasideda http:// arba https:// ir neturi tarpų."},
     {L"Web\t%1", L"Žiniatinklis\t%1"},
+    {L"its line end is missing: the file was cut off.", L"trūksta eilutės pabaigos: failas nukirptas."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Parametrų atkūrimas arba suliejimas nutrūko nepasibaigęs, o jo atsarginės kopijos nepavyko perskaityti: %1\n\nParametrai lieka tokie, kokius jis paliko."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Parametrų suliejimas nutrūko nepasibaigęs. Ankstesni parametrai grąžinti iš jo atsarginės kopijos \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Parametrų atkūrimas nutrūko nepasibaigęs. Ankstesni parametrai grąžinti iš jo atsarginės kopijos \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Faile yra %1 parametrų; dabar jų yra %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nepaleista: jos nuoroda veda atgal į save.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsLv[] = {
     {L"Web page address (http:// or https://):", L"Tīmekļa lapas adrese (http:// vai https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Tīmekļa lapas adrese sākas ar http:// vai https://, un tajā nav atstarpju."},
     {L"Web\t%1", L"Tīmeklis\t%1"},
+    {L"its line end is missing: the file was cut off.", L"trūkst rindas beigu: fails ir nogriezts."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Iestatījumu atjaunošana vai sapludināšana tika pārtraukta pirms beigām, un tās dublējumu nevarēja nolasīt: %1\n\nIestatījumi paliek tādi, kādus tā tos atstāja."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Iestatījumu sapludināšana tika pārtraukta pirms beigām. Iepriekšējie iestatījumi tika atgūti no tās dublējuma \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Iestatījumu atjaunošana tika pārtraukta pirms beigām. Iepriekšējie iestatījumi tika atgūti no tās dublējuma \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Failā ir %1 iestatījumi; tagad ir %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 netika palaists: tā saīsne ved atpakaļ uz sevi.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsNb[] = {
     {L"Web page address (http:// or https://):", L"Nettsideadresse (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En nettsideadresse starter med http:// eller https:// og har ingen mellomrom."},
     {L"Web\t%1", L"Nett\t%1"},
+    {L"its line end is missing: the file was cut off.", L"linjeskiftet mangler: filen ble kuttet."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"En gjenoppretting eller sammenslåing av innstillingene ble avbrutt før den var ferdig, og sikkerhetskopien kunne ikke leses: %1\n\nInnstillingene blir stående slik den etterlot dem."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En sammenslåing av innstillinger ble avbrutt før den var ferdig. Innstillingene fra før den er lagt tilbake fra sikkerhetskopien \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En gjenoppretting av innstillingene ble avbrutt før den var ferdig. Innstillingene fra før den er lagt tilbake fra sikkerhetskopien \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Filen inneholder %1 innstillinger; nå er det %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 ble ikke startet: snarveien fører tilbake til seg selv.\n\n%2"},
     {nullptr, nullptr},
 };
 

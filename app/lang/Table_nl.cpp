@@ -755,6 +755,12 @@ extern const Pair PairsNl[] = {
     {L"Web page address (http:// or https://):", L"Adres van webpagina (http:// of https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Een adres van een webpagina begint met http:// of https:// en bevat geen spaties."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"het regeleinde ontbreekt: het bestand is afgebroken."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Een herstel of samenvoeging van de instellingen is afgebroken voordat het klaar was, en de back-up ervan kon niet worden gelezen: %1\n\nDe instellingen blijven zoals het ze achterliet."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Een samenvoeging van instellingen is afgebroken voordat ze klaar was. De instellingen van ervoor zijn teruggezet uit de back-up \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Een herstel van de instellingen is afgebroken voordat het klaar was. De instellingen van ervoor zijn teruggezet uit de back-up \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Het bestand bevat %1 instellingen; nu zijn het er %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 is niet gestart: de snelkoppeling verwijst naar zichzelf terug.\n\n%2"},
     {nullptr, nullptr},
 };
 

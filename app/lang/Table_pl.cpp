@@ -755,6 +755,12 @@ extern const Pair PairsPl[] = {
     {L"Web page address (http:// or https://):", L"Adres strony sieci Web (http:// lub https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adres strony sieci Web zaczyna się od http:// lub https:// i nie zawiera spacji."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"brak końca wiersza: plik został ucięty."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Przywracanie lub scalanie ustawień zostało przerwane przed końcem, a jego kopii zapasowej nie można odczytać: %1\n\nUstawienia pozostają takie, jakie je zostawiło."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Scalanie ustawień zostało przerwane przed końcem. Wcześniejsze ustawienia przywrócono z jego kopii zapasowej \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Przywracanie ustawień zostało przerwane przed końcem. Wcześniejsze ustawienia przywrócono z jego kopii zapasowej \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Plik zawiera %1 ustawień; teraz jest ich %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"Nie uruchomiono %1: skrót prowadzi z powrotem do siebie.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsPtBr[] = {
     {L"Web page address (http:// or https://):", L"Endereço da página da Web (http:// ou https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Um endereço de página da Web começa com http:// ou https:// e não tem espaços."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"falta o fim da linha: o arquivo foi cortado."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Uma restauração ou mesclagem das configurações foi interrompida antes de terminar, e seu backup não pôde ser lido: %1\n\nAs configurações ficam como ela as deixou."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Uma mesclagem das configurações foi interrompida antes de terminar. As configurações de antes foram recuperadas do seu backup \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Uma restauração das configurações foi interrompida antes de terminar. As configurações de antes foram recuperadas do seu backup \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"O arquivo contém %1 configurações; agora há %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 não foi iniciado: o atalho leva de volta a si mesmo.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsPtPt[] = {
     {L"Web page address (http:// or https://):", L"Endereço da página Web (http:// ou https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Um endereço de página Web começa por http:// ou https:// e não tem espaços."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"falta o fim da linha: o ficheiro foi cortado."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Um restauro ou fusão das definições foi interrompido antes de terminar, e a respetiva cópia de segurança não pôde ser lida: %1\n\nAs definições ficam como ele as deixou."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Uma fusão das definições foi interrompida antes de terminar. As definições anteriores foram repostas a partir da cópia de segurança \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Um restauro das definições foi interrompido antes de terminar. As definições anteriores foram repostas a partir da cópia de segurança \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"O ficheiro contém %1 definições; agora existem %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 não foi iniciado: o atalho leva de volta a si próprio.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsRo[] = {
     {L"Web page address (http:// or https://):", L"Adresă pagină web (http:// sau https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"O adresă de pagină web începe cu http:// sau https:// și nu conține spații."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"lipsește sfârșitul de rând: fișierul a fost tăiat."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"O restaurare sau o combinare a setărilor a fost întreruptă înainte de final, iar copia ei de siguranță nu a putut fi citită: %1\n\nSetările rămân cum le-a lăsat."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"O combinare a setărilor a fost întreruptă înainte de final. Setările de dinainte au fost puse înapoi din copia ei de siguranță \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"O restaurare a setărilor a fost întreruptă înainte de final. Setările de dinainte au fost puse înapoi din copia ei de siguranță \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Fișierul conține %1 setări; acum sunt %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nu a fost pornit: comanda rapidă duce înapoi la ea însăși.\n\n%2"},
     {nullptr, nullptr},
 };
 

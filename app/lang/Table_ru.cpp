@@ -755,6 +755,12 @@ extern const Pair PairsRu[] = {
     {L"Web page address (http:// or https://):", L"Адрес веб-страницы (http:// или https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адрес веб-страницы начинается с http:// или https:// и не содержит пробелов."},
     {L"Web\t%1", L"Веб\t%1"},
+    {L"its line end is missing: the file was cut off.", L"нет конца строки: файл обрезан."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Восстановление или слияние параметров было прервано до завершения, и его резервную копию не удалось прочитать: %1\n\nПараметры остаются такими, какими оно их оставило."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Слияние параметров было прервано до завершения. Прежние параметры возвращены из его резервной копии \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Восстановление параметров было прервано до завершения. Прежние параметры возвращены из его резервной копии \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"В файле %1 параметров; сейчас их %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 не запущено: ярлык ведёт обратно на самого себя.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsSk[] = {
     {L"Web page address (http:// or https://):", L"Adresa webovej stránky (http:// alebo https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa webovej stránky začína http:// alebo https:// a neobsahuje medzery."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"chýba koniec riadka: súbor bol odrezaný."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Obnovenie alebo zlúčenie nastavení bolo prerušené pred dokončením a jeho zálohu nemožno prečítať: %1\n\nNastavenia zostávajú tak, ako ich zanechalo."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Zlúčenie nastavení bolo prerušené pred dokončením. Predchádzajúce nastavenia boli vrátené z jeho zálohy \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Obnovenie nastavení bolo prerušené pred dokončením. Predchádzajúce nastavenia boli vrátené z jeho zálohy \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Súbor obsahuje %1 nastavení; teraz ich je %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nebolo spustené: jeho odkaz vedie späť sám na seba.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsSl[] = {
     {L"Web page address (http:// or https://):", L"Naslov spletne strani (http:// ali https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Naslov spletne strani se začne s http:// ali https:// in nima presledkov."},
     {L"Web\t%1", L"Splet\t%1"},
+    {L"its line end is missing: the file was cut off.", L"manjka konec vrstice: datoteka je bila odrezana."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Obnovitev ali združitev nastavitev je bila prekinjena pred koncem, njene varnostne kopije pa ni bilo mogoče prebrati: %1\n\nNastavitve ostanejo takšne, kot jih je pustila."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Združitev nastavitev je bila prekinjena pred koncem. Prejšnje nastavitve so bile vrnjene iz njene varnostne kopije \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Obnovitev nastavitev je bila prekinjena pred koncem. Prejšnje nastavitve so bile vrnjene iz njene varnostne kopije \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Datoteka vsebuje %1 nastavitev; zdaj jih je %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 ni bil zagnan: njegova bližnjica vodi nazaj nase.\n\n%2"},
     {nullptr, nullptr},
 };
 

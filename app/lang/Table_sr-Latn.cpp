@@ -755,6 +755,12 @@ extern const Pair PairsSrLatn[] = {
     {L"Web page address (http:// or https://):", L"Adresa veb stranice (http:// ili https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Adresa veb stranice počinje sa http:// ili https:// i nema razmaka."},
     {L"Web\t%1", L"Veb\t%1"},
+    {L"its line end is missing: the file was cut off.", L"nedostaje kraj reda: datoteka je odsečena."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Vraćanje ili spajanje podešavanja prekinuto je pre kraja, a njegova rezervna kopija ne može da se pročita: %1\n\nPodešavanja ostaju kakva ih je ostavilo."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Spajanje podešavanja prekinuto je pre kraja. Prethodna podešavanja vraćena su iz njegove rezervne kopije \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Vraćanje podešavanja prekinuto je pre kraja. Prethodna podešavanja vraćena su iz njegove rezervne kopije \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Datoteka sadrži %1 podešavanja; sada ih ima %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nije pokrenut: njegova prečica vodi nazad na samu sebe.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsSv[] = {
     {L"Web page address (http:// or https://):", L"Webbsidans adress (http:// eller https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"En webbsidas adress börjar med http:// eller https:// och har inga blanksteg."},
     {L"Web\t%1", L"Webb\t%1"},
+    {L"its line end is missing: the file was cut off.", L"radslutet saknas: filen har kapats."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"En återställning eller sammanslagning av inställningarna avbröts innan den var klar, och dess säkerhetskopia kunde inte läsas: %1\n\nInställningarna förblir som den lämnade dem."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En sammanslagning av inställningar avbröts innan den var klar. Inställningarna från före den har lagts tillbaka från dess säkerhetskopia \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En återställning av inställningarna avbröts innan den var klar. Inställningarna från före den har lagts tillbaka från dess säkerhetskopia \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Filen innehåller %1 inställningar; nu finns det %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 startades inte: genvägen leder tillbaka till sig själv.\n\n%2"},
     {nullptr, nullptr},
 };
 

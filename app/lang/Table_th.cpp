@@ -755,6 +755,12 @@ extern const Pair PairsTh[] = {
     {L"Web page address (http:// or https://):", L"ที่อยู่หน้าเว็บ (http:// หรือ https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"ที่อยู่หน้าเว็บขึ้นต้นด้วย http:// หรือ https:// และไม่มีช่องว่าง"},
     {L"Web\t%1", L"เว็บ\t%1"},
+    {L"its line end is missing: the file was cut off.", L"ไม่มีจุดสิ้นสุดบรรทัด: ไฟล์ถูกตัดขาด"},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"การคืนค่าหรือการผสานการตั้งค่าถูกตัดขาดก่อนเสร็จสิ้น และไม่สามารถอ่านข้อมูลสำรองของมันได้: %1\n\nการตั้งค่ายังคงอยู่ตามที่มันทิ้งไว้"},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"การผสานการตั้งค่าถูกตัดขาดก่อนเสร็จสิ้น การตั้งค่าก่อนหน้าถูกนำกลับมาจากข้อมูลสำรอง \"%1\""},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"การคืนค่าการตั้งค่าถูกตัดขาดก่อนเสร็จสิ้น การตั้งค่าก่อนหน้าถูกนำกลับมาจากข้อมูลสำรอง \"%1\""},
+    {L"The file holds %1 settings; there are %2 now.", L"ไฟล์มีการตั้งค่า %1 รายการ ขณะนี้มี %2 รายการ"},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"ไม่ได้เริ่ม %1: ทางลัดของมันวนกลับมาที่ตัวเอง\n\n%2"},
     {nullptr, nullptr},
 };
 

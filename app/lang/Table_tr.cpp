@@ -755,6 +755,12 @@ extern const Pair PairsTr[] = {
     {L"Web page address (http:// or https://):", L"Web sayfası adresi (http:// veya https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Web sayfası adresi http:// veya https:// ile başlar ve boşluk içermez."},
     {L"Web\t%1", L"Web\t%1"},
+    {L"its line end is missing: the file was cut off.", L"satır sonu eksik: dosya kesilmiş."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Ayarların geri yüklenmesi veya birleştirilmesi bitmeden kesildi ve yedeği okunamadı: %1\n\nAyarlar onun bıraktığı gibi kalıyor."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Ayarların birleştirilmesi bitmeden kesildi. Önceki ayarlar yedeğinden geri konuldu: \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Ayarların geri yüklenmesi bitmeden kesildi. Önceki ayarlar yedeğinden geri konuldu: \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"Dosyada %1 ayar var; şu anda %2 ayar var."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 başlatılmadı: kısayolu kendisine geri götürüyor.\n\n%2"},
     {nullptr, nullptr},
 };
 

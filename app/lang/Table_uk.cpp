@@ -755,6 +755,12 @@ extern const Pair PairsUk[] = {
     {L"Web page address (http:// or https://):", L"Адреса веб-сторінки (http:// або https://):"},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"Адреса веб-сторінки починається з http:// або https:// і не містить пробілів."},
     {L"Web\t%1", L"Веб\t%1"},
+    {L"its line end is missing: the file was cut off.", L"немає кінця рядка: файл обрізано."},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"Відновлення або злиття параметрів було перервано до завершення, і його резервну копію не вдалося прочитати: %1\n\nПараметри залишаються такими, якими воно їх залишило."},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Злиття параметрів було перервано до завершення. Попередні параметри повернуто з його резервної копії \"%1\"."},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Відновлення параметрів було перервано до завершення. Попередні параметри повернуто з його резервної копії \"%1\"."},
+    {L"The file holds %1 settings; there are %2 now.", L"У файлі %1 параметрів; зараз їх %2."},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 не запущено: ярлик веде назад на самого себе.\n\n%2"},
     {nullptr, nullptr},
 };
 

@@ -755,6 +755,12 @@ extern const Pair PairsZhCn[] = {
     {L"Web page address (http:// or https://):", L"网页地址（http:// 或 https://）："},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"网页地址以 http:// 或 https:// 开头，且不含空格。"},
     {L"Web\t%1", L"网页\t%1"},
+    {L"its line end is missing: the file was cut off.", L"缺少行尾：文件被截断。"},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"设置的还原或合并在完成前被中断，且无法读取其备份：%1\n\n设置保持其中断时的状态。"},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"设置的合并在完成前被中断。已从其备份 \"%1\" 恢复合并前的设置。"},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"设置的还原在完成前被中断。已从其备份 \"%1\" 恢复还原前的设置。"},
+    {L"The file holds %1 settings; there are %2 now.", L"文件包含 %1 项设置；当前有 %2 项。"},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"未启动 %1：其快捷方式指回自身。\n\n%2"},
     {nullptr, nullptr},
 };
 

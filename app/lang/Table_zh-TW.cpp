@@ -755,6 +755,12 @@ extern const Pair PairsZhTw[] = {
     {L"Web page address (http:// or https://):", L"網頁位址 (http:// 或 https://)："},
     {L"A web page address starts with http:// or https:// and has no spaces.", L"網頁位址以 http:// 或 https:// 開頭，且不含空格。"},
     {L"Web\t%1", L"網頁\t%1"},
+    {L"its line end is missing: the file was cut off.", L"缺少行尾：檔案被截斷。"},
+    {L"A restore or merge of the settings was cut off before it ended, and its backup could not be read: %1\n\nThe settings stay as it left them.", L"設定的還原或合併在完成前被中斷，且無法讀取其備份：%1\n\n設定保持其中斷時的狀態。"},
+    {L"A merge of settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"設定的合併在完成前被中斷。已從其備份 \"%1\" 取回合併前的設定。"},
+    {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"設定的還原在完成前被中斷。已從其備份 \"%1\" 取回還原前的設定。"},
+    {L"The file holds %1 settings; there are %2 now.", L"檔案包含 %1 項設定；目前有 %2 項。"},
+    {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"未啟動 %1：其捷徑指回自身。\n\n%2"},
     {nullptr, nullptr},
 };
 

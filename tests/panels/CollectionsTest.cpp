@@ -386,6 +386,31 @@ TEST_F(CollectionsStore, UpdateDropsTheItemOrderOnlyWhenTheSourcesChangeOrder)
     EXPECT_FALSE(PlvCollections::Update(L"g9", L"New", {}));
 }
 
+// The editor read [a, b]; while it was open another running copy added c and removed b. What
+// the user did is made on that.
+TEST_F(CollectionsStore, AnUpdateFromTheEditorKeepsWhatAnotherCopyChanged)
+{
+    const std::vector<CollectionSource> opened = {FileSource(L"C:\\a"), FileSource(L"C:\\b")};
+    struct Case {
+        const char* what;
+        std::vector<CollectionSource> edited;
+        std::vector<std::wstring> stored;
+    };
+    const Case cases[] = {
+        {"added d", {FileSource(L"C:\\a"), FileSource(L"C:\\b"), FileSource(L"C:\\d")},
+         {L"file\tC:\\a", L"file\tC:\\d", L"file\tC:\\c"}},
+        {"removed a", {FileSource(L"C:\\b")}, {L"file\tC:\\c"}},
+        {"a into a folder", {FolderSource(L"C:\\a"), FileSource(L"C:\\b")},
+         {L"folder\t1\tC:\\a", L"file\tC:\\c"}},
+    };
+    for (const Case& c : cases) {
+        PlvTestSupport::ResetProgramKey();
+        MakeCollection(L"g1", L"Mine", {L"file\tC:\\a", L"file\tC:\\c"});
+        ASSERT_TRUE(PlvCollections::Update(L"g1", L"Mine", c.edited, &opened)) << c.what;
+        EXPECT_EQ(ReadList(Key(L"g1"), L"Sources"), c.stored) << c.what;
+    }
+}
+
 TEST_F(CollectionsStore, DeleteTidiesTheSlotAndCurrent)
 {
     MakeCollection(L"g1", L"One");

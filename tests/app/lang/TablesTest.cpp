@@ -35,7 +35,7 @@ size_t Accelerators(std::wstring_view text)
 
 TEST(EnglishTexts, EveryTextIsListedOnce)
 {
-    ASSERT_EQ(PlvLang::EnglishTextCount, 751u);
+    ASSERT_EQ(PlvLang::EnglishTextCount, 757u);
     std::set<std::wstring_view> seen;
     for (size_t i = 0; i < PlvLang::EnglishTextCount; i++) {
         std::wstring_view text = PlvLang::EnglishTexts[i];
