@@ -13,6 +13,8 @@
 #include <shlwapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
+
 
 namespace PlvShell {
 
@@ -179,21 +181,21 @@ std::wstring CanonicalPath(const std::wstring& path)
 bool ShortcutLoop(const std::wstring& path, std::vector<std::wstring>& chain)
 {
     chain.clear();
+    std::vector<std::wstring> seen; // the chain's shortcuts as the file system names them
     std::wstring current = path;
     for (;;) {
         ShortcutInfo link = ReadShortcut(current);
         if (!link.ok)
             return false;
         const std::wstring canonical = CanonicalPath(current);
-        for (const std::wstring& seen : chain) {
-            if (PlvText::EqualsNoCase(CanonicalPath(seen), canonical)) {
-                chain.push_back(current);
-                return true;
-            }
-        }
+        const bool again = std::any_of(seen.begin(), seen.end(),
+                                       [&](const std::wstring& earlier) { return PlvText::EqualsNoCase(earlier, canonical); });
         chain.push_back(current);
-        // Every shortcut of a longer chain is a distinct file: only a made-up chain gets there,
-        // and it is refused as one without end.
+        if (again)
+            return true;
+        seen.push_back(canonical);
+        // Every shortcut of a longer chain is a distinct file: no real start goes through so
+        // many, and the shell is not handed one.
         if (chain.size() > MaxShortcutChain)
             return true;
         if (link.target.empty() || !HasExtension(link.target, L".lnk"))

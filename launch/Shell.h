@@ -27,8 +27,8 @@ ShortcutInfo ReadShortcut(std::wstring_view path);
 
 // The shortcuts a start of the path would go through: the path, then each shortcut's target
 // while that is a shortcut too. True when the chain leads back to a shortcut already in it (the
-// shortcut met again ends the chain) or runs past MaxShortcutChain shortcuts: Windows' shell
-// would follow it without end. Needs COM on the calling thread.
+// shortcut met again ends the chain), which Windows' shell would follow without end, or runs
+// past MaxShortcutChain shortcuts, which no real start does. Needs COM on the calling thread.
 inline constexpr size_t MaxShortcutChain = 32;
 bool ShortcutLoop(const std::wstring& path, std::vector<std::wstring>& chain);
 // "%1 was not started: its shortcut leads back to itself." with the chain, one shortcut a line.

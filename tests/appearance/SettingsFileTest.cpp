@@ -492,6 +492,16 @@ std::string RawOf(const wchar_t* key, const wchar_t* name)
     return status == ERROR_SUCCESS ? std::to_string(type) + ":" + std::string(data, bytes) : "<absent>";
 }
 
+// The backups' folder made; the time now (UTC), to name or date backups from.
+ULARGE_INTEGER MakeBackupFolder()
+{
+    int made = SHCreateDirectoryExW(nullptr, BackupFolder().c_str(), nullptr);
+    EXPECT_TRUE(made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) << made;
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    return {{now.dwLowDateTime, now.dwHighDateTime}};
+}
+
 class SettingsRestore : public SettingsRegistry {
 protected:
     void SetUp() override
@@ -586,11 +596,7 @@ TEST_F(SettingsRestore, ARefusedValuePutsTheSettingsOfBeforeBack)
 TEST_F(SettingsRestore, ABackupNeverReplacesAnother)
 {
     // Every name of the coming minute is taken already.
-    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, BackupFolder().c_str(), nullptr) == ERROR_SUCCESS ||
-                GetLastError() == ERROR_ALREADY_EXISTS);
-    FILETIME now = {};
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER at = {{now.dwLowDateTime, now.dwHighDateTime}};
+    const ULARGE_INTEGER at = MakeBackupFolder();
     for (int second = 0; second < 60; second++) {
         ULARGE_INTEGER then = at;
         then.QuadPart += static_cast<ULONGLONG>(second) * 10000000;
@@ -623,11 +629,7 @@ TEST_F(SettingsRestore, ABackupNeverReplacesAnother)
 // Backups of a day each, from the oldest; the folder also holds files that are not backups.
 TEST_F(SettingsRestore, OnlyTheNewestTenBackupsAreKept)
 {
-    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, BackupFolder().c_str(), nullptr) == ERROR_SUCCESS ||
-                GetLastError() == ERROR_ALREADY_EXISTS);
-    FILETIME now = {};
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER at = {{now.dwLowDateTime, now.dwHighDateTime}};
+    const ULARGE_INTEGER at = MakeBackupFolder();
     const ULONGLONG day = 24ull * 3600 * 10000000;
     for (int age = 12; age >= 1; age--) {
         // The names run against the ages: the pruning goes by when a backup was written.

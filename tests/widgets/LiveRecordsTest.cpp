@@ -355,13 +355,7 @@ TEST_F(LiveRecords, CountdownsStartPauseAndCountInWholeSeconds)
 // change made here keeps what it wrote.
 void StoreBehindTheCaches(const std::wstring& subKey, const wchar_t* name, const std::vector<std::wstring>& lines)
 {
-    std::wstring data;
-    for (const std::wstring& line : lines)
-        data += line + L'\0';
-    data += L'\0';
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, subKey.c_str(), name, REG_MULTI_SZ, data.data(),
-                              static_cast<DWORD>(data.size() * sizeof(wchar_t))),
-              ERROR_SUCCESS);
+    PlvTestSupport::StoreRawList(subKey, name, lines);
 }
 
 TEST_F(LiveRecords, AChangeOfTheWidgetListKeepsTheWidgetsAnotherCopyAdded)
