@@ -21,4 +21,14 @@ private:
     HRESULT result_;
 };
 
+// Waits for a Windows Runtime asynchronous operation (or action) to end by asking its IAsyncInfo,
+// on a thread of the multithreaded apartment, where nothing needs pumping. S_OK when it
+// completed; its error code when it failed or was cancelled (cancelled without one:
+// HRESULT_FROM_WIN32(ERROR_CANCELLED)); HRESULT_FROM_WIN32(ERROR_TIMEOUT) when it was still
+// running after boundMs (INFINITE: no bound). The operation is neither cancelled nor released.
+[[nodiscard]] HRESULT WaitForAsync(IUnknown* operation, DWORD boundMs);
+// The same wait, S_OK as soon as the operation has ended however it ended: for results that
+// describe a failure themselves.
+[[nodiscard]] HRESULT WaitForAsyncEnd(IUnknown* operation, DWORD boundMs);
+
 } // namespace PlvApp

@@ -18,6 +18,22 @@ std::wstring SystemText(DWORD code)
     return result;
 }
 
+std::wstring SystemText(DWORD code, const std::wstring& subject)
+{
+    // FormatMessageW could fill the inserts itself, but it reads as many arguments as the text names:
+    // a text with a "%2" would read past the one given.
+    std::wstring text = SystemText(code);
+    for (size_t at = text.find(L"%1"); at != std::wstring::npos; at = text.find(L"%1", at)) {
+        if (at + 2 < text.size() && text[at + 2] >= L'0' && text[at + 2] <= L'9') { // "%10" and up
+            at += 2;
+            continue;
+        }
+        text.replace(at, 2, subject);
+        at += subject.size();
+    }
+    return text;
+}
+
 namespace {
 
 std::wstring (*textSource)(DWORD) = nullptr;

@@ -30,6 +30,35 @@ size_t TrimPartialUtf8(const char* text, size_t length)
     return have < need ? start - 1 : length;
 }
 
+// Past this size the log starts anew, the old one kept as menu_mode.old.log (in place of an older one).
+constexpr LONGLONG LogCap = 1048576;
+
+HANDLE OpenForAppending(const std::wstring& path)
+{
+    // Others' handles must let the full log be moved aside while they are open.
+    return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Two processes may find the log full at once: one moves it while holding the mutex, and the other,
+// finding a short log when its turn comes, leaves that one where it is.
+void StartNewLog(const std::wstring& path)
+{
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\TAVIK_Pilvandor_Log");
+    if (!mutex)
+        return;
+    const DWORD wait = WaitForSingleObject(mutex, 1000);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        // Refused (a reader holds the log without sharing its removal): the next line tries again.
+        if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+            ((static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) >= LogCap)
+            MoveFileExW(path.c_str(), LogPath(true).c_str(), MOVEFILE_REPLACE_EXISTING);
+        ReleaseMutex(mutex);
+    }
+    CloseHandle(mutex);
+}
+
 } // namespace
 
 std::wstring LogPath(bool old)
@@ -84,10 +113,17 @@ void Print(const char* category, const char* format, ...)
 
     // One open, one write, one close per line: the menu and the hook host append to the same
     // file at the same time, and an append-only handle puts each whole line at the end.
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenForAppending(path);
     if (file == INVALID_HANDLE_VALUE)
         return;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= LogCap) {
+        CloseHandle(file);
+        StartNewLog(path);
+        file = OpenForAppending(path);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+    }
     // Windows appends each write whole on such a handle; Wine computes the end and writes in two
     // steps, so two processes could land on the same offset. A short lock keeps lines whole there;
     // it lies far beyond the end of the file so that readers of the log are never refused.

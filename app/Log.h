@@ -5,8 +5,9 @@
 
 namespace PlvLog {
 
-// Appends one line "dd.mm hh:mm:ss.mmm category   pid text" to menu_mode.log. Never fails
-// visibly: without a known folder, or with the file locked, the line is simply lost.
+// Appends one line "dd.mm hh:mm:ss.mmm category   pid text" to menu_mode.log; a log of 1 MiB or more
+// is first moved to menu_mode.old.log and a new one begun. Never fails visibly: without a known
+// folder, or with the file locked, the line is simply lost.
 // The format is 8-bit; pass wide text through Utf8() with "%s", never as the format itself.
 void Print(const char* category, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 

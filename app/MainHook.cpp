@@ -82,7 +82,7 @@ void MainWindow::OnHookRequest(WPARAM code, LPARAM value)
 
     const char* step = "toggle";
     uint32_t value2 = 0;
-    switch (PlvHook::DecideRequest(code, queued, visible, inProcess, foreground == hwnd)) {
+    switch (PlvHook::DecideRequest(code, now, posted, visible, inProcess, foreground == hwnd)) {
     case PlvHook::RequestAction::AnswerLate:
         // The host has already given this key to Windows' own Start: opening now would show both.
         PlvHook::SendToHost(PlvHook::CodeAck, seq, 0);

@@ -227,9 +227,26 @@ bool MainWindow::ZoneContextMenu()
     case WidgetsZone:
         PlvWidgets::ShowFocusedMenu();
         return true;
-    default:
-        // The bottom panel's and the footer buttons' menus open here once they exist.
+    case 7:
+    case 8: {
+        // An entry's menu opens at its lower left corner, a footer button's above the button;
+        // the "+" button has no menu of its own.
+        const MainLayout layout = GetLayout();
+        const std::vector<RECT>& rects = keyZone == 7 ? layout.EntryRects : layout.FooterButtons;
+        const int item = zoneItems[keyZone];
+        if (item < 0 || item >= static_cast<int>(rects.size()) || !hwnd)
+            return true;
+        const RECT& rect = rects[static_cast<size_t>(item)];
+        POINT point = {rect.left, keyZone == 7 ? rect.bottom : rect.top};
+        ClientToScreen(hwnd, &point);
+        if (keyZone == 7)
+            PlvTabs::EntryMenu(*this, item, point);
+        else
+            FooterButtonMenu(item, point);
         return true;
+    }
+    default:
+        return true; // the mode box and the title band have no menus of their own
     }
 }
 

@@ -2,6 +2,7 @@
 // its text does, and the keys typed into its edit before the keyboard zones see the rest.
 #include "app/MainWindow.h"
 
+#include "app/MainBottom.h"
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
 #include "listview/ListWindow.h"
@@ -81,7 +82,6 @@ bool PaintDarkCue(HWND edit)
 
 std::vector<std::wstring> MainWindow::SearchCandidates()
 {
-    // The left panel's entries join the candidates once the left panel exists.
     return PlvList::ProgramNames();
 }
 
@@ -184,7 +184,7 @@ bool MainWindow::SearchEditKey(UINT key)
         if (KeyHeld(VK_SHIFT)) {
             PlvList::RunWebSearch(text, ctrl);
         } else if (searchBox.Mode() == PlvSearch::ModeRegex && !regexShown && !text.empty()) {
-            const int32_t index = PlvSearch::FindInList(SearchCandidates(), PlvSearch::ModeRegex, text, 0);
+            const int32_t index = PlvSearch::FindInList(PlvList::ProgramNames(), PlvSearch::ModeRegex, text, 0);
             // The runner reads the request while SetMatch calls it, and only then.
             regexRunRequested = true;
             searchBox.SetMatch(index, index < 0);
@@ -195,8 +195,7 @@ bool MainWindow::SearchEditKey(UINT key)
         return true;
     }
     case VK_ESCAPE:
-        // A drag of the bottom panel is ended here first once that panel exists.
-        if (PlvList::CancelOneLevel())
+        if (PlvTabs::EndDrag(*this) || PlvList::CancelOneLevel())
             return true;
         if (searchBox.Text().empty()) {
             SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);

@@ -83,7 +83,9 @@ int Listing()
           PlvBackgrounds::IsWindowSource(widgets)
               ? "window"
               : PlvBackgrounds::KindName(PlvBackgrounds::ResolveSource(widgets, widgetsFile)));
-    PlvBackgrounds::Apply(source, 0);
+    // A picture that cannot be used is painted in the plain colour: the saved source stays.
+    const bool drawable = PlvBackgrounds::Apply(source, 0);
+    Print("drawable=%d", drawable ? 1 : 0);
     Print("followswindows=%d aswindowsdark=%d themedrawn=%s", PlvBackgrounds::WindowIsTaskbar() ? 1 : 0,
           PlvTheme::WindowsIsDark() ? 1 : 0, PlvTheme::IsDark() ? "dark" : "light");
     return 0;

@@ -60,7 +60,12 @@ int Taken(uint16_t code)
 
 } // namespace
 
-uint16_t ParseKeys(const std::wstring& text)
+namespace {
+
+// The keys text: modifiers joined by "+" and a letter, a digit or F1 to F24 as the key. With
+// reserved, also the keys Windows keeps for itself (esc, tab, space, delete), so that "taken" can
+// ask what holds them; a shortcut can never be made of them.
+uint16_t ParseKeysText(const std::wstring& text, bool reserved)
 {
     unsigned modifiers = 0;
     size_t start = 0;
@@ -93,8 +98,7 @@ uint16_t ParseKeys(const std::wstring& text)
         if (key[1] == L'0' || number < 1 || number > 24)
             return 0;
         vk = static_cast<unsigned>(VK_F1 - 1 + number);
-    } else {
-        // The keys Windows keeps for itself, so that what holds them can be asked.
+    } else if (reserved) {
         const struct {
             const wchar_t* name;
             unsigned vk;
@@ -103,10 +107,17 @@ uint16_t ParseKeys(const std::wstring& text)
             if (key == entry.name)
                 vk = entry.vk;
         }
-        if (vk == 0)
-            return 0;
     }
+    if (vk == 0)
+        return 0;
     return static_cast<uint16_t>(modifiers * 256 + vk);
+}
+
+} // namespace
+
+uint16_t ParseKeys(const std::wstring& text)
+{
+    return ParseKeysText(text, false);
 }
 
 int Hotkey(Args& args)
@@ -119,7 +130,7 @@ int Hotkey(Args& args)
         return code == 0 ? 1 : 0;
     }
     if (count == 2 && IsWord(args[0], L"taken"))
-        return Taken(ParseKeys(args[1]));
+        return Taken(ParseKeysText(args[1], true));
 
     bool saved = true;
     if (count == 3 && IsWord(args[0], L"set")) {

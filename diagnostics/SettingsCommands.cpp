@@ -4,6 +4,7 @@
 #include "appearance/Sizes.h"
 #include "programs/Highlight.h"
 #include "programs/ListSettings.h"
+#include "search/WebSearch.h"
 
 namespace PlvTest {
 
@@ -22,6 +23,9 @@ void PrintSettingsListing()
     Print("bottomnamechars=%d", PlvAppearance::BottomNameChars());
     Print("bottomiconview=%d bottomiconsize=%d", PlvAppearance::BottomIconView() ? 1 : 0,
           PlvAppearance::BottomIconSize());
+    bool engineSet = false;
+    const int32_t engine = PlvWebSearch::CurrentEngine(&engineSet);
+    Print("searchengine_set=%d searchengine=%s", engineSet ? 1 : 0, Ascii(PlvWebSearch::EngineName(engine)).c_str());
 }
 
 struct SettingName {

@@ -36,7 +36,8 @@ int WidgetsFetch(Args& args)
     const PlvHttp::Result result = PlvHttp::Download(args[1], 15000, 4 * 1024 * 1024, PlvHttp::Request());
     Print("error=%lu status=%d bytes=%d final=%s", (unsigned long)result.error, (int)result.status,
           (int)result.body.size(), Ascii(result.finalUrl).c_str());
-    return result.error == 0 ? 0 : 1;
+    // An answer that is not a success (a 404, a 500) is a failed fetch as the widgets see it.
+    return result.error == 0 && result.status >= 200 && result.status <= 299 ? 0 : 1;
 }
 
 } // namespace PlvTest

@@ -2,6 +2,7 @@
 
 #include "app/Handles.h"
 #include "app/MainLayout.h"
+#include "app/MainWindow.h"
 #include "app/Theme.h"
 #include "appearance/Backgrounds.h"
 #include "listview/LeftPanel.h"
@@ -122,7 +123,8 @@ int Layout(Args& args)
         return Usage();
     MainLayout::Inputs inputs = MainLayout::ReadInputs(dpi);
     MainLayout layout = MainLayout::Compute(width, height, dpi, -1, nullptr, -1, -1, inputs);
-    Print("rightpanel=%d recentpx=%d widgetspx=%d", layout.RightWidth > 0 ? 1 : 0, layout.RightWidth,
+    // Whether the menu keeps a right column, also when this width leaves it no room.
+    Print("rightpanel=%d recentpx=%d widgetspx=%d", MainWindow::HasRightColumn() ? 1 : 0, layout.RightWidth,
           layout.WidgetsHeight);
     PrintRect("widgetsr", layout.Widgets);
     PrintRect("barw", layout.WidgetsSplitter);

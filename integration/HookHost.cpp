@@ -22,8 +22,15 @@ struct StartButtonShared {
 
 SharedHookState shared;
 HookThreadState hookState; // the hook thread's alone
-DWORD mainThread = 0;
+// Where the hooks' and the pipe server's notes go; set while the host runs.
+std::atomic<HostInbox*> inbox{nullptr};
+// Messages any process may post to a thread: the hook thread acts on a MsgArmed only when the main thread
+// asked for one, and on WM_QUIT only when the host ends.
+std::atomic<int> armRequests{0};
+std::atomic<bool> hookThreadEnds{false};
 std::atomic<bool> keyboardInstalled{false}, mouseInstalled{false};
+// Some slack for a thread timer that fires a little before its time.
+constexpr DWORD TimerSlackMs = 50;
 
 class SystemIo : public HookIo {
 public:
@@ -31,7 +38,11 @@ public:
     {
         return SendInput(count, const_cast<INPUT*>(inputs), sizeof(INPUT)) == count;
     }
-    void Post(UINT message, WPARAM wParam) override { PostThreadMessageW(mainThread, message, wParam, 0); }
+    void Post(UINT message, WPARAM wParam) override
+    {
+        if (HostInbox* to = inbox.load())
+            to->Tell(message, wParam, 0);
+    }
     bool AsyncDown(int vk) override { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
     bool OnStartButton(POINT point) override
     {
@@ -91,8 +102,13 @@ DWORD WINAPI HookThread(void* startEvent)
     keyboardInstalled = keyboard != nullptr;
     mouseInstalled = mouse != nullptr;
     SetEvent(static_cast<HANDLE>(startEvent));
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.hwnd == nullptr && message.message == MsgArmed)
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1 || (got == 0 && hookThreadEnds.load()))
+            break;
+        if (got == 0)
+            continue; // another process's WM_QUIT
+        if (message.hwnd == nullptr && message.message == MsgArmed && armRequests.exchange(0) > 0)
             ClearOnArming(hookState);
         DispatchMessageW(&message);
     }
@@ -198,6 +214,7 @@ struct Host {
     void Arm(const char* why)
     {
         if (shared.armed.exchange(1) == 0) {
+            armRequests++;
             PostThreadMessageW(hookThread, MsgArmed, 0, 0);
             PlvLog::Print("hook", "%s (%s)", "armed", why);
         }
@@ -358,6 +375,9 @@ struct Host {
 
     void OnAckExpired()
     {
+        // A WM_TIMER can be posted by anyone: only a request that really waited its time counts.
+        if (!ack.Due(GetTickCount(), TimerSlackMs))
+            return;
         StopAckTimer();
         uint32_t awaited = ack.Expire();
         PlvLog::Print("hook", "no ack for seq %lu in %lu ms: the UI is hung", static_cast<unsigned long>(awaited),
@@ -407,6 +427,39 @@ void RefreshButton()
         PlvLog::Print("hook", "button moved rect=%ld,%ld,%ld,%ld", after.left, after.top, after.right, after.bottom);
 }
 
+// One note of the host's own threads, as the main loop handles it.
+void OnNote(Host& host, const HostInbox::Note& note, UINT_PTR& noMenuTimer)
+{
+    switch (note.message) {
+    case MsgTrigger:
+        host.OnTrigger(note.wParam);
+        break;
+    case MsgWindowsStart:
+        host.OnWindowsStartWanted(note.wParam);
+        break;
+    case MsgPipe:
+        if (note.wParam == PipeAccepted && noMenuTimer) {
+            KillTimer(nullptr, noMenuTimer);
+            noMenuTimer = 0;
+        }
+        host.OnPipe(note.wParam, note.lParam);
+        break;
+    case MsgForcedShortcut: {
+        bool allow = host.uiPid && AllowSetForegroundWindow(host.uiPid);
+        bool told = HostSend(host.Client(), CodeForcedShortcut, static_cast<uint32_t>(note.wParam), 0);
+        PlvLog::Print("hook", "forced shortcut 0x%04lx swallowed: ui told=%d allow_fg=%d",
+                      static_cast<unsigned long>(note.wParam), told ? 1 : 0, allow ? 1 : 0);
+        break;
+    }
+    case MsgKeyForgotten:
+        PlvLog::Print("hook", "key 0x%02x held without its release seen: forgotten (Windows: up)",
+                      static_cast<unsigned>(note.wParam));
+        break;
+    default:
+        break;
+    }
+}
+
 void ResetState()
 {
     shared.armed = 0;
@@ -416,6 +469,8 @@ void ResetState()
     shared.altMaskDone = false;
     shared.altMaskInFlight = false;
     hookState = HookThreadState{};
+    armRequests = 0;
+    hookThreadEnds = false;
     keyboardInstalled = false;
     mouseInstalled = false;
 }
@@ -517,7 +572,7 @@ int HostMain()
 
 int HostRun(const HostOptions& options)
 {
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\TAVIK_Pilvandor_Hook");
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, HostMutexName);
     if (!mutex)
         return 1;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -530,10 +585,13 @@ int HostRun(const HostOptions& options)
     if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    mainThread = GetCurrentThreadId();
     MSG message;
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     ResetState();
+    // On the heap: a thread that does not end in time may still tell it something (see below).
+    auto* notes = new HostInbox(GetCurrentThreadId());
+    inbox = notes;
+    const DWORD began = GetTickCount();
 
     std::string how = FindStartButton();
     RECT rect = {};
@@ -556,7 +614,7 @@ int HostRun(const HostOptions& options)
     HANDLE pipeThread = nullptr;
     if (keyboardInstalled && mouseInstalled && stop) {
         host.server = new PipeServer;
-        host.server->mainThread = mainThread;
+        host.server->inbox = notes;
         host.server->stop = stop;
         pipeThread = CreateThread(nullptr, 0, PipeServerThread, host.server, 0, nullptr);
     }
@@ -567,49 +625,36 @@ int HostRun(const HostOptions& options)
         UINT_PTR buttonTimer = SetTimer(nullptr, 0, 1000, nullptr);
         UINT_PTR watchTimer = SetTimer(nullptr, 0, 50, nullptr);
         UINT_PTR noMenuTimer = SetTimer(nullptr, 0, options.noMenuLimitMs, nullptr);
-        BOOL got;
-        while (!host.done && (got = GetMessageW(&message, nullptr, 0, 0)) != 0 && got != -1) {
+        while (!host.done) {
+            const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+            if (got == -1)
+                break;
+            // Nothing of the host's own posts WM_QUIT here: one comes from another process, and the host
+            // ends only on what its own threads report.
+            if (got == 0)
+                continue;
             if (message.hwnd == nullptr) {
-                switch (message.message) {
-                case MsgTrigger:
-                    host.OnTrigger(message.wParam);
-                    break;
-                case MsgWindowsStart:
-                    host.OnWindowsStartWanted(message.wParam);
-                    break;
-                case MsgPipe:
-                    if (message.wParam == PipeAccepted && noMenuTimer) {
-                        KillTimer(nullptr, noMenuTimer);
-                        noMenuTimer = 0;
-                    }
-                    host.OnPipe(message.wParam, message.lParam);
-                    break;
-                case MsgForcedShortcut: {
-                    bool allow = host.uiPid && AllowSetForegroundWindow(host.uiPid);
-                    bool told = HostSend(host.Client(), CodeForcedShortcut, static_cast<uint32_t>(message.wParam), 0);
-                    PlvLog::Print("hook", "forced shortcut 0x%04lx swallowed: ui told=%d allow_fg=%d",
-                                  static_cast<unsigned long>(message.wParam), told ? 1 : 0, allow ? 1 : 0);
-                    break;
-                }
-                case MsgKeyForgotten:
-                    PlvLog::Print("hook", "key 0x%02x held without its release seen: forgotten (Windows: up)",
-                                  static_cast<unsigned>(message.wParam));
-                    break;
-                case WM_TIMER:
+                if (message.message == MsgInbox) {
+                    HostInbox::Note note;
+                    while (!host.done && notes->Take(note))
+                        OnNote(host, note, noMenuTimer);
+                } else if (message.message == WM_TIMER) {
                     if (message.wParam == buttonTimer) {
                         RefreshButton();
                     } else if (message.wParam == watchTimer) {
                         host.OnWatchTick();
                     } else if (noMenuTimer && message.wParam == noMenuTimer) {
-                        PlvLog::Print("hook", "no UI in 120 s -> end");
-                        host.done = true;
+                        // A WM_TIMER can be posted by anyone: the host ends only when the time is really up.
+                        if (GetTickCount() - began + TimerSlackMs >= options.noMenuLimitMs) {
+                            PlvLog::Print("hook", "no UI in 120 s -> end");
+                            host.done = true;
+                        }
                     } else if (host.ackTimer && message.wParam == host.ackTimer) {
                         host.OnAckExpired();
                     }
-                    break;
-                default:
-                    break;
                 }
+                // Every other thread message, the hooks' and the pipe's numbers posted from outside
+                // included, is ignored.
             }
             DispatchMessageW(&message);
         }
@@ -621,9 +666,11 @@ int HostRun(const HostOptions& options)
     }
 
     host.Disarm("host ends");
+    bool hooksEnded = true;
     if (hookThread) {
+        hookThreadEnds = true;
         PostThreadMessageW(host.hookThread, WM_QUIT, 0, 0);
-        WaitForSingleObject(hookThread, 5000);
+        hooksEnded = WaitForSingleObject(hookThread, 5000) == WAIT_OBJECT_0;
         CloseHandle(hookThread);
     }
     bool serverEnded = true;
@@ -640,6 +687,9 @@ int HostRun(const HostOptions& options)
     }
     if (stop && serverEnded)
         CloseHandle(stop);
+    inbox = nullptr;
+    if (hooksEnded && serverEnded)
+        delete notes; // else a thread may still hold it: left to the process's end
     PlvScreen::ReleaseAutomationCache();
     PlvLog::Print("hook", "stop rc=%d", host.exitCode);
     if (SUCCEEDED(com))

@@ -42,6 +42,8 @@ public:
     Timer Acked(uint32_t seq, DWORD now, DWORD& delay);
     // The timer fired: the request that was awaited (0 for none); nothing is awaited afterwards.
     uint32_t Expire();
+    // Whether the awaited request has waited its LimitMs (less the slack) by now.
+    bool Due(DWORD now, DWORD slackMs) const { return !open_.empty() && now - open_.front().sent + slackMs >= LimitMs; }
     uint32_t Pending() const { return open_.empty() ? 0 : open_.front().seq; }
 
 private:

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 namespace PlvHook {
 
@@ -82,9 +83,9 @@ DWORD WINAPI ReaderThread(void*)
     return 0;
 }
 
-void PostPipe(DWORD thread, WPARAM event, LPARAM value)
+void PostPipe(HostInbox* inbox, WPARAM event, LPARAM value)
 {
-    PostThreadMessageW(thread, MsgPipe, event, value);
+    inbox->Tell(MsgPipe, event, value);
 }
 
 // Listens once: true when a client is connected, false when not (stop set or a failure).
@@ -113,7 +114,54 @@ bool Listen(HANDLE pipe, HANDLE stop)
     return GetOverlappedResult(pipe, &overlapped, &ignored, FALSE) != FALSE;
 }
 
+// Whether this process has looked for the host before (the UI thread's alone).
+bool lookedBefore = false;
+
+// A host process runs (it takes its mutex first of all), whether or not its pipe is made yet.
+bool HostStarting()
+{
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, HostMutexName);
+    if (mutex) {
+        CloseHandle(mutex);
+        return true;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+// Wine's Task Scheduler runs no task, so there the run script starts the host itself; ntdll
+// exports its version only under Wine.
+bool RunsUnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 } // namespace
+
+void HostInbox::Tell(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    AcquireSRWLockExclusive(&lock_);
+    bool queued = true;
+    try {
+        notes_.push_back({message, wParam, lParam});
+    } catch (const std::bad_alloc&) {
+        queued = false; // a hook must not throw: the note is lost
+    }
+    ReleaseSRWLockExclusive(&lock_);
+    if (queued)
+        PostThreadMessageW(thread_, MsgInbox, 0, 0);
+}
+
+bool HostInbox::Take(Note& note)
+{
+    AcquireSRWLockExclusive(&lock_);
+    const bool any = !notes_.empty();
+    if (any) {
+        note = notes_.front();
+        notes_.pop_front();
+    }
+    ReleaseSRWLockExclusive(&lock_);
+    return any;
+}
 
 bool DecodeMessage(const void* bytes, DWORD length, HookMessage& message)
 {
@@ -226,7 +274,7 @@ DWORD WINAPI PipeServerThread(void* parameter)
     if (sid.empty() ||
         !ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
         PlvLog::Print("hook", "pipe: no security descriptor (error %lu)", GetLastError());
-        PostPipe(server.mainThread, PipeFailed, 0);
+        PostPipe(server.inbox, PipeFailed, 0);
         return 0;
     }
     SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
@@ -238,7 +286,7 @@ DWORD WINAPI PipeServerThread(void* parameter)
     LocalFree(descriptor);
     if (pipe == INVALID_HANDLE_VALUE) {
         PlvLog::Print("hook", "pipe: cannot create %s (error %lu)", PlvLog::Utf8(name).c_str(), createError);
-        PostPipe(server.mainThread, PipeFailed, 0);
+        PostPipe(server.inbox, PipeFailed, 0);
         return 0;
     }
 
@@ -267,13 +315,13 @@ DWORD WINAPI PipeServerThread(void* parameter)
     ULONG pid = 0;
     GetNamedPipeClientProcessId(pipe, &pid);
     server.client.store(pipe);
-    PostPipe(server.mainThread, PipeAccepted, static_cast<LPARAM>(pid));
+    PostPipe(server.inbox, PipeAccepted, static_cast<LPARAM>(pid));
     ReadLoop(pipe, server.stop, [&](const HookMessage& m) {
-        PostPipe(server.mainThread, m.code,
+        PostPipe(server.inbox, m.code,
                  static_cast<LPARAM>(static_cast<uint64_t>(m.value) | (static_cast<uint64_t>(m.value2) << 32)));
     });
     // One session per host run: its end ends the host, which closes the published handle.
-    PostPipe(server.mainThread, PipeSessionEnded, 0);
+    PostPipe(server.inbox, PipeSessionEnded, 0);
     return 0;
 }
 
@@ -310,6 +358,13 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
     client.message = message;
     int runs = 0;
     ULONGLONG lastRun = 0;
+    // A host that has taken its mutex is waiting to make its pipe: it gets the time one the task
+    // started would. Under Wine, whose Task Scheduler runs no task, the run script starts the host,
+    // also for a menu that restarted itself, and a Wine process may take seconds to begin: there a
+    // process's first look waits for it too. On Windows a missing task without a host fails at once.
+    const bool atStart = !lookedBefore && RunsUnderWine();
+    lookedBefore = true;
+    std::wstring taskFailure;
 
     HANDLE pipe = OpenHostPipe();
     for (int retry = 0; pipe == INVALID_HANDLE_VALUE && retry < 100; retry++) {
@@ -320,9 +375,14 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
             std::wstring taskError;
             bool ran = RunStartupTask(taskError);
             if (!ran && runs == 0) {
-                error = taskError;
-                PlvLog::Print("menu", "no host and %s", PlvLog::Utf8(taskError).c_str());
-                return false;
+                if (!atStart && !HostStarting()) {
+                    error = taskError;
+                    PlvLog::Print("menu", "no host and %s", PlvLog::Utf8(taskError).c_str());
+                    return false;
+                }
+                taskFailure = taskError;
+                PlvLog::Print("menu", "no pipe yet and %s: waiting for a host started another way",
+                              PlvLog::Utf8(taskError).c_str());
             }
             runs++; // a later run that failed is counted too: the host may still come
             lastRun = GetTickCount64();
@@ -334,6 +394,11 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
             Sleep(100);
         }
         pipe = OpenHostPipe();
+    }
+    if (pipe == INVALID_HANDLE_VALUE && !taskFailure.empty() && GetLastError() != ERROR_ACCESS_DENIED) {
+        error = taskFailure;
+        PlvLog::Print("menu", "no host and %s", PlvLog::Utf8(taskFailure).c_str());
+        return false;
     }
     if (pipe == INVALID_HANDLE_VALUE) {
         error = GetLastError() == ERROR_ACCESS_DENIED ? L"the program answering it is not TAVIK Start Menu"
@@ -391,15 +456,16 @@ bool IsLateRequest(DWORD now, DWORD posted)
     return static_cast<DWORD>(now - posted) >= 1000;
 }
 
-RequestAction DecideRequest(WPARAM code, DWORD queuedMs, bool visible, bool foregroundInProcess, bool menuIsForeground)
+RequestAction DecideRequest(WPARAM code, DWORD now, DWORD posted, bool visible, bool foregroundInProcess,
+                            bool menuIsForeground)
 {
     switch (code) {
     case CodeToggle:
-        if (queuedMs >= 1000)
+        if (IsLateRequest(now, posted))
             return RequestAction::AnswerLate;
         return visible && foregroundInProcess ? RequestAction::Hide : RequestAction::Show;
     case CodeShow:
-        if (queuedMs >= 1000)
+        if (IsLateRequest(now, posted))
             return RequestAction::AnswerLate;
         return visible && menuIsForeground ? RequestAction::AnswerOnly : RequestAction::Show;
     case CodeNoAck:

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace PlvHook {
@@ -17,6 +18,9 @@ struct HookMessage {
     uint32_t value2;
 };
 static_assert(sizeof(HookMessage) == 16, "the wire message is 16 bytes");
+
+// The hook host's single-instance mutex, taken first of all at its start.
+inline constexpr wchar_t HostMutexName[] = L"Local\\TAVIK_Pilvandor_Hook";
 
 // 'PLVP' with the first letter most significant: the wire bytes read "PVLP".
 inline constexpr uint32_t Magic = 0x504C5650;
@@ -73,10 +77,33 @@ std::wstring ProcessUserSid(DWORD processId);
 // One message written within 1000 ms (a stuck peer cancels the write); false otherwise.
 [[nodiscard]] bool WriteMessage(HANDLE pipe, uint32_t code, uint32_t value, uint32_t value2);
 
-// The host's pipe server: set mainThread and stop before the thread starts. The accepted
-// client's handle is published in client before the main thread hears of it.
+// What the host's own threads (the hooks and the pipe server) tell its main thread. Any process of the
+// desktop may post a message to a thread, so the main thread acts only on what this queue holds; the
+// message MsgInbox posted with each entry only wakes it, and a foreign one finds nothing to do.
+inline constexpr UINT MsgInbox = WM_APP + 8;
+class HostInbox {
+public:
+    struct Note {
+        UINT message = 0; // MsgTrigger, MsgWindowsStart, MsgPipe, MsgForcedShortcut or MsgKeyForgotten
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+    };
+    explicit HostInbox(DWORD thread) : thread_(thread) {}
+    // Queues the note and wakes the thread. Never blocks for long: the hooks call it.
+    void Tell(UINT message, WPARAM wParam, LPARAM lParam);
+    // The oldest note; false when there is none.
+    bool Take(Note& note);
+
+private:
+    DWORD thread_;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    std::deque<Note> notes_;
+};
+
+// The host's pipe server: set inbox and stop before the thread starts. The accepted client's
+// handle is published in client before the main thread hears of it.
 struct PipeServer {
-    DWORD mainThread = 0;
+    HostInbox* inbox = nullptr;
     HANDLE stop = nullptr;
     std::atomic<HANDLE> client{nullptr};
 };
@@ -95,13 +122,13 @@ void SendToHost(uint32_t code, uint32_t value, uint32_t value2);
 bool IsConnected();
 void Disconnect();
 
-// The menu's rules for a request of the host, without a window: the request's time in the
-// queue, whether the menu is visible, whether the foreground window belongs to the menu's
-// process, and whether it is the menu's window itself.
+// The menu's rules for a request of the host, without a window: the tick count now and when the
+// request was posted, whether the menu is visible, whether the foreground window belongs to the
+// menu's process, and whether it is the menu's window itself.
 enum class RequestAction { Ignore, AnswerLate, Hide, Show, AnswerOnly, AnswerAlive, ForcedShortcut, Watchdog };
 // A 10 or 11 that waited 1000 ms or more (tick counts modulo 2^32) is only answered.
 bool IsLateRequest(DWORD now, DWORD posted);
-RequestAction DecideRequest(WPARAM code, DWORD queuedMs, bool visible, bool foregroundInProcess,
+RequestAction DecideRequest(WPARAM code, DWORD now, DWORD posted, bool visible, bool foregroundInProcess,
                             bool menuIsForeground);
 
 // The watchdog's pace: 0 when a reconnection may run now (60 s passed since the last attempt),

@@ -102,7 +102,8 @@ void Initialise(HWND dialog, TimerDialogState& state)
     SendDlgItemMessageW(dialog, TimeId, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&proposed));
     PlvDialogs::EnableControl(GetDlgItem(dialog, IDOK), !state.offered.empty());
     UpdateTimerStatus(dialog, state);
-    PlvDialogs::SubclassForF5(dialog);
+    // F5 sets the timer once and stays with the dialog, held down too: no control sees the key.
+    PlvDialogs::SubclassForF5Combo(dialog);
     SetFocus(state.offered.size() > 1 ? combo : GetDlgItem(dialog, DateId));
     PlvPlaces::RestoreDialogPlace(dialog, L"powertimer");
 }

@@ -71,11 +71,31 @@ bool IsDateText(const std::wstring& text)
     return year > 1900 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
+// Task Scheduler reads a slash or a backslash in a name as a folder path, which would reach
+// outside the program's folder: such a name is refused when writing, reading and deleting alike.
+std::wstring NameRefusal(const std::wstring& name)
+{
+    if (name.find_first_of(L"\\/") == std::wstring::npos)
+        return {};
+    return PlvLang::Format(L"The task name \"%1\" is not valid.", name);
+}
+
+bool ValidName(const std::wstring& name, std::wstring& error)
+{
+    std::wstring refusal = NameRefusal(name);
+    if (refusal.empty())
+        return true;
+    error = std::move(refusal);
+    return false;
+}
+
 // The first failed rule of a task, in the order callers can rely on; empty when none fails.
 std::wstring Invalid(const std::wstring& name, const TaskSpec& spec)
 {
     if (PlvText::Trim(name).empty())
         return PlvLang::Translate(L"The task has no name.");
+    if (std::wstring refusal = NameRefusal(name); !refusal.empty())
+        return refusal;
     if (PlvText::Trim(spec.program).empty())
         return PlvLang::Translate(L"The task has no program to start.");
     if (spec.kind < 0 || spec.kind > 4)
@@ -134,14 +154,6 @@ std::wstring RegistrationError(HRESULT code, bool replace, bool* alreadyExisted)
 }
 
 // A name holding a path separator would reach outside the program's folder.
-bool ValidName(const std::wstring& name, std::wstring& error)
-{
-    if (name.find_first_of(L"\\/") == std::wstring::npos)
-        return true;
-    error = PlvLang::Format(L"The task name \"%1\" is not valid.", name);
-    return false;
-}
-
 // The shared lookup of the readers: false without an error text when the folder or task is missing.
 bool LookUp(const std::wstring& name, std::unique_ptr<RegisteredTask>& task, std::wstring& error)
 {

@@ -94,7 +94,8 @@ bool GoesAsIdList(const std::wstring& path)
 std::wstring FailureText(const ProgramsViewImpl::PendingStart& start, DWORD code)
 {
     std::wstring text = PlvLang::Format(L"%1 could not be started.\n\n%2\n(Windows error %3)\n\n", start.name,
-                                        PlvApp::SystemText(code), std::to_wstring(static_cast<unsigned long>(code)));
+                                        PlvApp::SystemText(code, start.path),
+                                        std::to_wstring(static_cast<unsigned long>(code)));
     text += start.path;
     if (!start.arguments.empty())
         text += L" " + start.arguments;

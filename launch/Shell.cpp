@@ -239,9 +239,9 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name)
     return name.empty() ? folder : folder + L"\\" + name;
 }
 
-std::wstring ErrorText(DWORD code)
+std::wstring ErrorText(DWORD code, const std::wstring& subject)
 {
-    std::wstring result = PlvApp::SystemText(code);
+    std::wstring result = subject.empty() ? PlvApp::SystemText(code) : PlvApp::SystemText(code, subject);
     while (!result.empty() && (result.back() == L' ' || result.back() == L'\t' || result.back() == L'\r' ||
                                result.back() == L'\n'))
         result.pop_back();
@@ -250,9 +250,9 @@ std::wstring ErrorText(DWORD code)
     return result;
 }
 
-std::wstring LastErrorText()
+std::wstring LastErrorText(const std::wstring& subject)
 {
-    return ErrorText(GetLastError());
+    return ErrorText(GetLastError(), subject);
 }
 
 bool MakeFolders(const std::wstring& folder, std::wstring& error)
@@ -342,7 +342,7 @@ bool RunAs(HWND owner, const std::wstring& path, int mode, std::wstring& error)
         if (ShellExecuteExW(&info))
             return true;
         if (GetLastError() != ERROR_CANCELLED)
-            error = PlvLang::Format(L"\"%1\" could not be started as administrator: %2", path, LastErrorText());
+            error = PlvLang::Format(L"\"%1\" could not be started as administrator: %2", path, LastErrorText(path));
         return false;
     }
     if (mode != RunAsNormal)
@@ -362,7 +362,7 @@ bool RunAs(HWND owner, const std::wstring& path, int mode, std::wstring& error)
     SavedVariable saved = SaveVariable(layer);
     SetEnvironmentVariableW(layer, L"RunAsInvoker");
     bool started = ShellExecuteExW(&info) != FALSE;
-    std::wstring failure = started ? std::wstring() : LastErrorText();
+    std::wstring failure = started ? std::wstring() : LastErrorText(file);
     RestoreVariable(layer, saved);
     if (started)
         return true;

@@ -47,10 +47,11 @@ std::wstring ParentFolderOr(const std::wstring& path, const std::wstring& folder
 // The folder, a backslash and the name; the folder alone for an empty name.
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 
-// The text of this thread's last Windows error, or "error N" when Windows has none.
-std::wstring LastErrorText();
+// The text of this thread's last Windows error, or "error N" when Windows has none; a subject given
+// takes the place of the "%1" by which the system's text names its file.
+std::wstring LastErrorText(const std::wstring& subject = {});
 // The same for a given error number.
-std::wstring ErrorText(DWORD code);
+std::wstring ErrorText(DWORD code, const std::wstring& subject = {});
 
 // Makes the folder and its missing parents. An existing folder is success and leaves the error
 // text untouched.

@@ -1,9 +1,11 @@
 #include "launch/Uninstall.h"
 
 #include "app/App.h"
+#include "app/Com.h"
 #include "app/Text.h"
 #include "app/lang/Lang.h"
 #include "launch/Apps.h"
+#include "launch/DeploymentAbi.h"
 #include "launch/Shell.h"
 #include "search/Matcher.h"
 
@@ -65,6 +67,14 @@ bool IsFile(const std::wstring& path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A dot in the last part of the path with something after it.
+bool HasNameExtension(const std::wstring& path)
+{
+    const size_t dot = path.rfind(L'.');
+    const size_t slash = path.find_last_of(L"\\/");
+    return dot != std::wstring::npos && dot + 1 < path.size() && (slash == std::wstring::npos || dot > slash);
 }
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id)
@@ -196,8 +206,9 @@ bool SplitUninstallCommand(const std::wstring& command, std::wstring& program, s
         return false;
     if (text[0] == L'"' || IsFile(text))
         return PlvSearch::SplitCommandLine(text, program, arguments);
-    size_t blank = text.find_first_of(L" \t");
-    if (text.substr(0, blank).find_first_of(L"\\:") == std::wstring::npos)
+    const std::wstring first = text.substr(0, text.find_first_of(L" \t"));
+    // MsiExec.exe /X{...}: a program that Windows looks up on its path.
+    if (first.find_first_of(L"\\:") == std::wstring::npos)
         return PlvSearch::SplitCommandLine(text, program, arguments);
     // A path with blanks written without quotes: Windows would run the first part that exists,
     // which may be a program planted at "C:\Program.exe". Only an .exe that ends at a blank counts.
@@ -210,6 +221,13 @@ bool SplitUninstallCommand(const std::wstring& command, std::wstring& program, s
             return true;
         }
     }
+    // Otherwise a first word with an extension of its own ("C:\App\uninstall.cmd /q") is the
+    // program, as the command line reads, also when it is gone: starting it then shows Windows' own
+    // error. Windows adds no extension to a name that has one, so nothing planted can stand in for
+    // it. A folder of that name would only open, so it does not count.
+    const DWORD attributes = GetFileAttributesW(first.c_str());
+    if (HasNameExtension(first) && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)))
+        return PlvSearch::SplitCommandLine(text, program, arguments);
     return false;
 }
 
@@ -412,34 +430,7 @@ bool RunUninstaller(HWND owner, const Uninstaller& uninstaller, std::wstring& er
 
 namespace {
 
-// The parts of Windows.Management.Deployment that the removal uses, declared by their vtable
-// order since the headers at hand do not carry them.
-struct IAsyncInfoAbi : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_Id(UINT32* id) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Status(int* status) = 0; // 0 started
-    virtual HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT* code) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Close() = 0;
-};
-const IID IidAsyncInfo = {0x00000036, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-struct IDeploymentResultAbi : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE get_ErrorText(HSTRING* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ActivityId(GUID* value) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ExtendedErrorCode(HRESULT* value) = 0;
-};
-struct IRemoveOperationAbi : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE put_Progress(IUnknown* handler) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Progress(IUnknown** handler) = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_Completed(IUnknown* handler) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Completed(IUnknown** handler) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetResults(IDeploymentResultAbi** result) = 0;
-};
-struct IPackageManagerAbi : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE AddPackageAsync(void*, void*, int, void**) = 0;
-    virtual HRESULT STDMETHODCALLTYPE UpdatePackageAsync(void*, void*, int, void**) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RemovePackageAsync(HSTRING fullName, IRemoveOperationAbi** operation) = 0;
-};
-const IID IidPackageManager = {0x9a7d4b65, 0x5e8f, 0x4fc7, {0xa2, 0xe5, 0x7f, 0x69, 0x25, 0xcb, 0x8b, 0x53}};
+using namespace Abi;
 
 // The system text of the code; the restricted description that the Windows Runtime may leave is
 // read where combase gives it.
@@ -451,13 +442,8 @@ std::wstring HresultText(HRESULT code)
     auto get = combase ? reinterpret_cast<GetInfo>(GetProcAddress(combase, "GetRestrictedErrorInfo")) : nullptr;
     IUnknown* info = nullptr;
     if (get && get(&info) == S_OK && info) {
-        // IRestrictedErrorInfo::GetErrorDetails is its first own method.
-        struct IRestrictedErrorInfoAbi : IUnknown {
-            virtual HRESULT STDMETHODCALLTYPE GetErrorDetails(BSTR*, HRESULT*, BSTR*, BSTR*) = 0;
-        };
-        const IID iid = {0x82ba7092, 0x4c88, 0x427d, {0xa7, 0xbc, 0x16, 0xdd, 0x93, 0xfe, 0xb6, 0x7e}};
-        IRestrictedErrorInfoAbi* details = nullptr;
-        if (SUCCEEDED(info->QueryInterface(iid, reinterpret_cast<void**>(&details))) && details) {
+        IRestrictedErrorInfo* details = nullptr;
+        if (SUCCEEDED(info->QueryInterface(IID_IRestrictedErrorInfo, reinterpret_cast<void**>(&details))) && details) {
             BSTR description = nullptr;
             BSTR restricted = nullptr;
             BSTR sid = nullptr;
@@ -486,26 +472,22 @@ bool RemovePackage(const std::wstring& fullName, std::wstring& error)
     HSTRING className = nullptr;
     HSTRING name = nullptr;
     IInspectable* instance = nullptr;
-    IPackageManagerAbi* manager = nullptr;
-    IRemoveOperationAbi* operation = nullptr;
-    IAsyncInfoAbi* async = nullptr;
-    IDeploymentResultAbi* result = nullptr;
-    const wchar_t classText[] = L"Windows.Management.Deployment.PackageManager";
-    HRESULT hr = WindowsCreateString(classText, static_cast<UINT32>(wcslen(classText)), &className);
+    IPackageManager* manager = nullptr;
+    IDeploymentOperation* operation = nullptr;
+    IDeploymentResult* result = nullptr;
+    HRESULT hr = WindowsCreateString(PackageManagerClass, static_cast<UINT32>(wcslen(PackageManagerClass)), &className);
     if (SUCCEEDED(hr))
         hr = RoActivateInstance(className, &instance);
     if (SUCCEEDED(hr))
-        hr = instance->QueryInterface(IidPackageManager, reinterpret_cast<void**>(&manager));
+        hr = instance->QueryInterface(IID_IPackageManager, reinterpret_cast<void**>(&manager));
     if (SUCCEEDED(hr))
         hr = WindowsCreateString(fullName.c_str(), static_cast<UINT32>(fullName.size()), &name);
     if (SUCCEEDED(hr))
         hr = manager->RemovePackageAsync(name, &operation);
+    // No time limit: the removal ends when Windows says so. A failed removal still gives its
+    // result, which tells why.
     if (SUCCEEDED(hr))
-        hr = operation->QueryInterface(IidAsyncInfo, reinterpret_cast<void**>(&async));
-    int status = 0;
-    // No time limit: the removal ends when Windows says so.
-    while (SUCCEEDED(hr) && SUCCEEDED(hr = async->get_Status(&status)) && status == 0)
-        Sleep(100);
+        hr = PlvApp::WaitForAsyncEnd(operation, INFINITE);
     if (SUCCEEDED(hr))
         hr = operation->GetResults(&result);
     bool removed = false;
@@ -530,7 +512,7 @@ bool RemovePackage(const std::wstring& fullName, std::wstring& error)
         removed = false;
         error = HresultText(hr);
     }
-    IUnknown* held[] = {result, async, operation, manager, instance};
+    IUnknown* held[] = {result, operation, manager, instance};
     for (IUnknown* object : held) {
         if (object)
             object->Release();

@@ -65,7 +65,9 @@ bool IsTooGeneralFolder(const std::wstring& folder);
 
 // An uninstall command into program and arguments: quoted, or the whole text an existing file; a
 // first word without a backslash or colon (MsiExec.exe /X{...}) ends at the first blank; else the
-// longest part up to a blank that ends in ".exe" and names an existing file. False when none.
+// longest part up to a blank that ends in ".exe" and names an existing file; else a first word
+// with an extension that is no folder, present or not. False when none (an unquoted path with
+// blanks whose program is missing).
 bool SplitUninstallCommand(const std::wstring& command, std::wstring& program, std::wstring& arguments);
 
 // What uninstalling asks of Windows beyond the registry; a test puts its own in place (null

@@ -81,6 +81,62 @@ std::vector<ListView*> PopupsOf(const KeyLists& lists)
     return lists.popups ? lists.popups() : std::vector<ListView*>{};
 }
 
+// The way a move goes through the rows: a spacer met there is passed over in that direction.
+int DirectionOf(PlvKeyNav::Move move)
+{
+    switch (move) {
+    case PlvKeyNav::Move::Up:
+    case PlvKeyNav::Move::Left:
+    case PlvKeyNav::Move::End:
+    case PlvKeyNav::Move::PageUp:
+        return -1;
+    default:
+        return 1;
+    }
+}
+
+// The rows the keyboard moves through: one list, or the left panel's two lists as one column
+// (Your Items first, then Windows Folders; a hidden list counts no rows).
+struct KeyColumn {
+    ListView* first = nullptr;
+    int firstCount = 0;
+    ListView* second = nullptr;
+    int secondCount = 0;
+
+    int Count() const { return firstCount + secondCount; }
+    bool Spacer(int index) const
+    {
+        return index < firstCount ? Special(RowAt(*first, index)) : Special(RowAt(*second, index - firstCount));
+    }
+    ListView& ListOf(int index) const { return index < firstCount ? *first : *second; }
+    int RowOf(int index) const { return index < firstCount ? index : index - firstCount; }
+};
+
+KeyColumn ColumnOf(const KeyLists& lists, ListView& list)
+{
+    if (list.level > 0 || (&list != lists.items && &list != lists.folders))
+        return {&list, RowCount(list), nullptr, 0};
+    return {lists.items, Shown(lists, lists.items) ? RowCount(*lists.items) : 0, lists.folders,
+            Shown(lists, lists.folders) ? RowCount(*lists.folders) : 0};
+}
+
+// The row nearest to the target that is not a separator or spacer: first from the target on in the
+// move's direction, then back the other way; -1 when every row is one.
+int UsableIndex(const KeyColumn& column, int target, int direction)
+{
+    const int count = column.Count();
+    if (count <= 0)
+        return -1;
+    target = std::clamp(target, 0, count - 1);
+    for (int step : {direction, -direction}) {
+        for (int i = target; i >= 0 && i < count; i += step) {
+            if (!column.Spacer(i))
+                return i;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 bool PaneHasRows(const KeyLists& lists, int pane)
@@ -115,10 +171,19 @@ void FocusPane(KeyLists& lists, int pane)
     }
     if (!lists.setFocusRow)
         return;
-    if (found)
-        lists.setFocusRow(found, Clamped(*found));
-    else
+    if (!found) {
         lists.setFocusRow(nullptr, -1);
+        return;
+    }
+    // The frame never stands on a spacer: the nearest row below it takes the keyboard, else the
+    // nearest above; a pane of spacers only keeps the list with no keyboard row.
+    const KeyColumn column = ColumnOf(lists, *found);
+    const int start = found == column.first ? Clamped(*found) : column.firstCount + Clamped(*found);
+    const int index = UsableIndex(column, start, 1);
+    if (index < 0)
+        lists.setFocusRow(found, -1);
+    else
+        lists.setFocusRow(&column.ListOf(index), column.RowOf(index));
 }
 
 bool NavigateKey(KeyLists& lists, UINT key)
@@ -137,31 +202,31 @@ bool NavigateKey(KeyLists& lists, UINT key)
         return true;
     }
 
-    if (list == lists.items || list == lists.folders) {
-        if (move == PlvKeyNav::Move::Left || move == PlvKeyNav::Move::Right)
+    const KeyColumn column = ColumnOf(lists, *list);
+    int next = 0;
+    if (column.second) {
+        if (move == PlvKeyNav::Move::Left || move == PlvKeyNav::Move::Right || column.Count() == 0)
             return true;
-        int y = Shown(lists, lists.items) ? RowCount(*lists.items) : 0;
-        int w = Shown(lists, lists.folders) ? RowCount(*lists.folders) : 0;
-        if (y + w == 0)
+        int combined = list == column.first ? row : column.firstCount + row;
+        next = PlvKeyNav::MoveInGrid(combined, column.Count(), column.Count(), Page(lists, *list), move);
+    } else {
+        if (move == PlvKeyNav::Move::Left && list->level > 0 && row < list->rowsPerColumn) {
+            if (lists.closePopups)
+                lists.closePopups(list->level);
             return true;
-        int combined = list == lists.items ? row : y + row;
-        int next = PlvKeyNav::MoveInGrid(combined, y + w, y + w, Page(lists, *list), move);
-        if (next >= y)
-            MoveFocusRow(lists, *lists.folders, next - y);
-        else
-            MoveFocusRow(lists, *lists.items, next);
+        }
+        int perColumn = list->singleColumn ? count : list->rowsPerColumn;
+        int page = list->singleColumn || list->verticalColumns ? Page(lists, *list) : list->rowsPerColumn;
+        next = PlvKeyNav::MoveInGrid(row, count, perColumn, page, move);
+    }
+    next = UsableIndex(column, next, DirectionOf(move));
+    if (next < 0) {
+        // Spacers only: there is no row to stand on.
+        if (lists.setFocusRow)
+            lists.setFocusRow(list, -1);
         return true;
     }
-
-    if (move == PlvKeyNav::Move::Left && list->level > 0 && row < list->rowsPerColumn) {
-        if (lists.closePopups)
-            lists.closePopups(list->level);
-        return true;
-    }
-
-    int perColumn = list->singleColumn ? count : list->rowsPerColumn;
-    int page = list->singleColumn || list->verticalColumns ? Page(lists, *list) : list->rowsPerColumn;
-    MoveFocusRow(lists, *list, PlvKeyNav::MoveInGrid(row, count, perColumn, page, move));
+    MoveFocusRow(lists, column.ListOf(next), column.RowOf(next));
     return true;
 }
 
@@ -208,7 +273,7 @@ void EnsureRowVisible(KeyLists& lists, ListView& list, int row)
 {
     if (row < 0)
         return;
-    // A pop-up shows all its rows, unless it is wider than its work area and scrolls sideways.
+    // A pop-up shows all its rows, unless it is wider than the room beside its row and scrolls sideways.
     if (list.level > 0) {
         if (list.maxFirstColumn > 0 && lists.scrollPopupToColumn)
             ScrollColumnIntoView(lists, list, row, [&](int column) { lists.scrollPopupToColumn(list, column); });

@@ -6,6 +6,7 @@
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
 #include "panels/LeftPanel.h"
+#include "programs/FolderView.h"
 
 namespace PlvList {
 
@@ -46,6 +47,8 @@ void BindWindowKeyLists()
     l.rowMenu = [](ListView& list, int row, POINT point) {
         if (&list == &ItemsView)
             PlvLeftPanel::RowMenu(row, point);
+        else if (ProgramsView::HoldsFolderRows(list))
+            ProgramsView::ShellRowMenu(list, row, point);
         else
             ProgramsViewImpl::ShowItemMenu(list, row, point);
     };

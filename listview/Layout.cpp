@@ -216,4 +216,31 @@ RECT PlacePopup(const RECT& anchor, int width, int height, const RECT& work, boo
     return RECT{Saturate(x), Saturate(y), Saturate(x + w), Saturate(y + h)};
 }
 
+PopupFit FitPopup(const RowMetrics& m, int count, int columnWidth, const RECT& anchor, const RECT& work,
+                  bool opensLeft)
+{
+    PopupFit fit;
+    fit.columnWidth = columnWidth;
+    const int workWidth = Saturate(static_cast<int64_t>(work.right) - work.left);
+    const int workHeight = Saturate(static_cast<int64_t>(work.bottom) - work.top);
+    fit.layout = LayoutPopup(m, count, columnWidth, workWidth, workHeight);
+    const int64_t rightRoom = static_cast<int64_t>(work.right) - anchor.right;
+    const int64_t leftRoom = static_cast<int64_t>(anchor.left) - work.left;
+    const int64_t room = std::max(leftRoom, rightRoom);
+    const int64_t margins = 2 * static_cast<int64_t>(PopupMargin(m.dpi));
+    if (fit.layout.width > room && room >= margins + m.iconSize) {
+        fit.columnWidth = static_cast<int32_t>(std::min<int64_t>(columnWidth, room - margins));
+        fit.layout = LayoutPopup(m, count, fit.columnWidth, static_cast<int>(room), workHeight);
+        if (leftRoom != rightRoom)
+            opensLeft = leftRoom > rightRoom;
+    }
+    fit.rect = PlacePopup(anchor, fit.layout.width, fit.layout.height, work, opensLeft, &fit.leftwards);
+    return fit;
+}
+
+PopupFit FitPopup(int count, int columnWidth, const RECT& anchor, const RECT& work, bool opensLeft, int dpi)
+{
+    return FitPopup(MetricsFor(dpi), count, columnWidth, anchor, work, opensLeft);
+}
+
 } // namespace PlvList

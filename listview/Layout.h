@@ -74,4 +74,19 @@ PopupLayout LayoutPopup(int count, int columnWidth, int workWidth, int workHeigh
 RECT PlacePopup(const RECT& anchor, int width, int height, const RECT& work, bool opensLeft,
                 bool* leftwards = nullptr);
 
+// A pop-up of count entries in columns of columnWidth beside its anchor row: its grid, the width
+// its columns get and its screen rectangle. It never covers the row that opened it: when it fits
+// on neither side, it takes the side with more room, narrows itself to that room (its columns
+// too, when not even one fits) and scrolls sideways. Only a row that leaves no room for an icon
+// on either side is covered, as the plain placement puts the pop-up.
+struct PopupFit {
+    PopupLayout layout;
+    int32_t columnWidth = 0;
+    RECT rect{};
+    bool leftwards = false;
+};
+PopupFit FitPopup(const RowMetrics& metrics, int count, int columnWidth, const RECT& anchor, const RECT& work,
+                  bool opensLeft);
+PopupFit FitPopup(int count, int columnWidth, const RECT& anchor, const RECT& work, bool opensLeft, int dpi);
+
 } // namespace PlvList

@@ -5,6 +5,7 @@
 #include "listview/LeftPanel.h"
 #include "panels/LeftPanel.h"
 #include "panels/Recent.h"
+#include "panels/Tabs.h"
 
 #include "app/Log.h"
 #include "launch/Launch.h"
@@ -391,16 +392,21 @@ void ActivateRow(ListView& list, int row, bool keepOpen)
         PlvLaunch::RunTypedCommand(SearchState().query, keepOpen);
         return;
     }
-    // The bottom panel keeps the place shown in Tabs\Current here once it exists.
+    // Tabs\Current names the place shown, so that the bottom panel marks its tab (or none) when
+    // the lists tell the main window that they changed. A refused write only leaves that mark
+    // behind: the place is shown all the same.
     if (entry.kind == KindProgramsRow) {
         ClosePopups(1);
-        if (!PlaceKey.empty() || ProgramsView::FolderViewOpen())
+        if (!PlaceKey.empty() || ProgramsView::FolderViewOpen()) {
+            (void)PlvTabs::WriteCurrent(L"");
             ShowPlace(L"");
+        }
         return;
     }
     if (entry.kind == KindCollection) {
         std::wstring id = entry.collectionId; // the rows may change under the reference
         ClosePopups(1);
+        (void)PlvTabs::WriteCurrent(id);
         ShowPlace(id);
         Invalidate(ItemsView);
         return;
@@ -412,6 +418,9 @@ void ActivateRow(ListView& list, int row, bool keepOpen)
             ProgramsView::OpenFolderView(entry);
         return;
     }
+    // Your Items opens its own file and folder rows: a folder shows its contents in the programs list.
+    if (&list == &ItemsView && PlvLeftPanel::OpenRowAt(row, keepOpen))
+        return;
     // The Recycle Bin's rows are deleted files: nothing of them can start.
     if (ProgramsView::ShowsRecycleBin() && (&list == &MainView || (list.level > 0 && CascadeRoot == &MainView)))
         return;
@@ -463,7 +472,7 @@ void PlaceMainList(const RECT& rect, int dpi)
         LayoutColumns(MainView);
         LayoutSingleColumn(ResultsView);
         LayoutSingleColumn(FoldersView);
-        // The left panel lays itself out again here with its part.
+        PlvLeftPanel::Relayout();
     }
 }
 

@@ -257,16 +257,26 @@ bool SecondClickOfStart(HWND window, int row, DWORD time, POINT point)
            2 * std::abs(point.y - lastStart.point.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
 }
 
-void OnRightButtonDown(ListView& list, int x, int y)
+// True when the press was taken: it cancelled a left press that waited on this list.
+bool OnRightButtonDown(ListView& list, int x, int y)
 {
     IsSwallowedRightUp(WM_RBUTTONDOWN);
+    if ((Drag.source == &list && !Drag.active) || list.pressedRow >= 0) {
+        ForgetPress();
+        list.pressedRow = -1;
+        if (list.hwnd && GetCapture() == list.hwnd)
+            ReleaseCapture();
+        SwallowNextRightUp();
+        return true;
+    }
     int row = HitTest(list, x, y);
-    if (row >= 0) {
+    if (row >= 0 && !Drag.active) {
         rightPress.list = &list;
         rightPress.row = row;
         GetCursorPos(&rightPress.point);
         SetCapture(list.hwnd);
     }
+    return false;
 }
 
 // True when the release goes on to become a context menu.
@@ -359,20 +369,11 @@ LRESULT OnTooltipText(ListView& list, NMHDR* header)
     return 0;
 }
 
-// The lists whose rows have the item menu: the programs, the search results, the Windows
-// folders, the recent programs, and the pop-ups of those. The left panel's own rows have menus
-// of their own.
-bool HasItemMenu(const ListView& list)
-{
-    const ListView* top = list.level > 0 ? CascadeRoot : &list;
-    return top == &MainView || top == &ResultsView || top == &FoldersView || top == &RecentView;
-}
-
+// The left panel's own rows have menus of their own; every other row, those of the pop-ups that
+// Your Items opens included, has the item menu.
 void OnContextMenu(ListView& list, LPARAM lParam)
 {
     const bool leftPanel = &list == &ItemsView;
-    if (!leftPanel && !HasItemMenu(list))
-        return;
     POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     int row = -1;
     if (point.x == -1 && point.y == -1) {
@@ -447,6 +448,9 @@ void OnButtonDown(ListView& list, int x, int y)
 {
     int row = HitTest(list, x, y);
     list.pressedRow = -1;
+    ForgetPress();
+    if (!Drag.active)
+        Drag.rightButton = false;
     POINT screen = {x, y};
     ClientToScreen(list.hwnd, &screen);
     const DWORD time = static_cast<DWORD>(GetMessageTime());
@@ -457,25 +461,13 @@ void OnButtonDown(ListView& list, int x, int y)
     if (second)
         return;
     if (row < 0) {
+        PlvArrange::ClearTicks();
         StartWindowDrag(list);
         return;
     }
     bool fixed = &list == &MainView || &list == &FoldersView || &list == &ItemsView || &list == &RecentView;
     if (fixed) {
-        if (KeyboardList && KeyboardList != &list)
-            Invalidate(*KeyboardList);
-        KeyboardList = &list;
-        list.keyboardRow = row;
-        StartNameScroll(list, row);
-        if (&list == &ItemsView || &list == &FoldersView) {
-            ListView& other = &list == &ItemsView ? FoldersView : ItemsView;
-            if (other.keyboardRow != -1) {
-                other.keyboardRow = -1;
-                Invalidate(other);
-            }
-            LastLeftList = &list;
-        }
-        Invalidate(list);
+        SetFocusRow(&list, row);
         if (MainWindowHandle())
             PostMessageW(MainWindowHandle(), MsgListClicked, &list == &MainView ? 2 : (&list == &RecentView ? 3 : 1),
                          0);
@@ -484,7 +476,6 @@ void OnButtonDown(ListView& list, int x, int y)
         PlvArrange::TickOnPress(list, row, KeyDown(VK_SHIFT), KeyDown(VK_CONTROL)))
         return;
     // A press that may become a row drag holds the capture until it moves far enough.
-    ForgetPress();
     if (PlvLeftPanel::CanStartDrag(list, row) || PlvLeftPanel::DragBlockedBySearch(list, row)) {
         Drag.source = &list;
         Drag.pressedRow = row;
@@ -493,7 +484,12 @@ void OnButtonDown(ListView& list, int x, int y)
     }
     const ListItem& entry = RowAt(list, row);
     if (IsSpecialRow(entry)) {
-        StartWindowDrag(list);
+        // A line of Your Items is dragged to its new place; a press on any other line or space
+        // moves the window.
+        if (Drag.source == &list && !Drag.refused)
+            SetCapture(list.hwnd);
+        else if (Drag.source != &list)
+            StartWindowDrag(list);
         return;
     }
     // The Recycle Bin's rows are only chosen, never started or dragged.
@@ -602,6 +598,30 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return DefWindowProcW(window, message, wParam, lParam);
 
     int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    // The group picker's list is modal and only ticks: no menus, no right drags, and it lays out
+    // itself.
+    if (PlvGroupPick::IsPickerList(*list)) {
+        switch (message) {
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_CONTEXTMENU:
+            return 0;
+        case WM_SIZE:
+            if (list->level == 0)
+                LayoutColumns(*list);
+            return 0;
+        case WM_HSCROLL:
+            if (!list->verticalColumns && (list->level == 0 || list->maxFirstColumn > 0))
+                OnHScroll(*list, LOWORD(wParam));
+            return 0;
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            PlvGroupPick::OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);
+            return 0;
+        default:
+            break;
+        }
+    }
     if (Drag.active && Drag.captureList == list && IsDragMessage(message)) {
         DragMessage(*list, message, lParam);
         return 0;
@@ -634,7 +654,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return TRUE;
         break;
     case WM_RBUTTONDOWN:
-        OnRightButtonDown(*list, x, y);
+        if (OnRightButtonDown(*list, x, y))
+            return 0;
         break;
     case WM_RBUTTONUP:
         if (!OnRightButtonUp(*list, x, y))
@@ -742,18 +763,13 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             OnButtonUp(*list, x, y);
         return 0;
     case WM_MOUSEWHEEL:
-        if (PlvGroupPick::IsPickerList(*list))
-            PlvGroupPick::OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), false);
-        else if (list->singleColumn)
+        if (list->singleColumn)
             WheelRows(*list, GET_WHEEL_DELTA_WPARAM(wParam));
         else
             OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), false);
         return 0;
     case WM_MOUSEHWHEEL:
-        if (PlvGroupPick::IsPickerList(*list))
-            PlvGroupPick::OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), true);
-        else
-            OnHorizontalWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+        OnHorizontalWheel(GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     case WM_MOUSELEAVE:
         list->leaveTracking = false;

@@ -234,22 +234,21 @@ void OpenPopup(ListView& list, int row)
                                        PlvAppearance::ShortenNames(), dpi);
     if (PlvGroupPick::IsPickerList(list))
         columnWidth += PlvGroupPick::TickBoxWidth();
-    PopupLayout layout = LayoutPopup(static_cast<int>(folder.children.size()), columnWidth, work.right - work.left,
-                                     work.bottom - work.top, dpi);
+    RECT anchor = rowRect;
+    OffsetRect(&anchor, 0, -ViewMargin(*popup));
+    const PopupFit fit =
+        FitPopup(static_cast<int>(folder.children.size()), columnWidth, anchor, work, list.opensLeft, dpi);
+    const PopupLayout& layout = fit.layout;
+    const RECT& place = fit.rect;
     popup->rowsPerColumn = layout.rowsPerColumn;
     popup->visibleColumns = layout.visibleColumns;
     popup->maxFirstColumn = layout.maxFirstColumn;
-    SetColumnWidths(*popup, std::vector<int32_t>(static_cast<size_t>(layout.columnCount), columnWidth));
-
-    RECT anchor = rowRect;
-    OffsetRect(&anchor, 0, -ViewMargin(*popup));
-    bool leftwards = false;
-    RECT place = PlacePopup(anchor, layout.width, layout.height, work, list.opensLeft, &leftwards);
-    popup->opensLeft = leftwards;
+    SetColumnWidths(*popup, std::vector<int32_t>(static_cast<size_t>(layout.columnCount), fit.columnWidth));
+    popup->opensLeft = fit.leftwards;
 
     ListView* record = popup.get();
     PopupStack.push_back(std::move(popup));
-    // Only a pop-up wider than its work area has a scroll bar, the programs list's sideways one.
+    // Only a pop-up wider than the room beside its row scrolls sideways, as the programs list does.
     DWORD style = WS_POPUP | (layout.scrolls ? WS_HSCROLL : 0);
     HWND window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, ClassName, nullptr, style, place.left,
                                   place.top, place.right - place.left, place.bottom - place.top, MainWindowHandle(),

@@ -133,8 +133,9 @@ int32_t RunRowIcon();
 // the index points into it.
 void PrepareProgramIndex();
 void ForgetProgramIndex();
-// The names the search box completes from: PlvSearch::AllProgramNames of the shown tree (without
-// the left panel's entries), made once per tree. Empty without a tree.
+// The names the search box completes from: PlvSearch::AllProgramNames of the shown tree and the
+// left panel's entries, made again for a new tree or when those entries changed. Empty without
+// a tree.
 const std::vector<std::wstring>& ProgramNames();
 // ResultRowFolder of the shown results.
 const ListItem& ShownResultFolder(int32_t row, const ListItem& shown);

@@ -110,13 +110,16 @@ void PrepareProgramIndex()
     kept.leftRoot = std::move(leftRoot);
     kept.index.Build(PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, PlvLeftPanel::RowItems()));
     kept.built = true;
+    kept.namesMade = false;
 }
 
 const std::vector<std::wstring>& ProgramNames()
 {
     ProgramIndex& kept = KeptIndex();
+    // A name pinned only in the left panel is a candidate too.
+    PrepareProgramIndex();
     if (!kept.namesMade && CurrentTree) {
-        kept.names = PlvSearch::AllProgramNames(CurrentTree, {});
+        kept.names = PlvSearch::AllProgramNames(CurrentTree, PlvLeftPanel::RowItems());
         kept.namesMade = true;
     }
     return kept.names;

@@ -47,6 +47,15 @@ bool Ask(HWND owner, const wchar_t* title, const wchar_t* prompt, const std::wst
     return PlvDialogs::RenameDialog(owner, title, prompt, current, answer, original, restored);
 }
 
+// The web address is checked here, blanks alone included, so that its message can say why.
+bool AskAddress(HWND owner, const std::wstring& current, std::wstring& answer)
+{
+    const wchar_t prompt[] = L"Web page address (http:// or https://):";
+    if (askSeam)
+        return askSeam(owner, TitleWeb, prompt, current, answer, nullptr, nullptr);
+    return PlvDialogs::AskTextDialog(owner, TitleWeb, prompt, current, answer);
+}
+
 bool Pick(HWND owner, bool folder, const wchar_t* title, const wchar_t* name, std::wstring& path)
 {
     if (pickSeam)
@@ -497,7 +506,7 @@ void EditorAddWeb(HWND dialog, EditorState& state)
     std::wstring text = L"http://";
     for (;;) {
         std::wstring answer;
-        if (!Ask(dialog, TitleWeb, L"Web page address (http:// or https://):", text, answer))
+        if (!AskAddress(dialog, text, answer))
             return;
         answer = Trimmed(answer);
         if (IsWebAddress(answer) && answer.find_first_of(L" \t") == std::wstring::npos) {

@@ -15,6 +15,7 @@
 #include "panels/Tabs.h"
 #include "panels/WinFolders.h"
 #include "programs/Arrange.h"
+#include "programs/FolderView.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -91,6 +92,19 @@ int32_t PositionOf(int32_t slot)
     return at == shownIndices.end() ? -1 : static_cast<int32_t>(at - shownIndices.begin());
 }
 
+// The stored file or folder row that the list shows at the position; null for any other.
+const Row* FileOrFolderRowAt(int position)
+{
+    if (position < 0 || position >= rowItemCount || static_cast<size_t>(position) >= shownIndices.size())
+        return nullptr;
+    const int32_t slot = shownIndices[static_cast<size_t>(position)];
+    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+    if (slot < 0 || static_cast<size_t>(slot) >= rows.size())
+        return nullptr;
+    const Row& row = rows[static_cast<size_t>(slot)];
+    return PlvLeftUser::IsFileOrFolder(row) ? &row : nullptr;
+}
+
 // The edit sequence: write, undo bookkeeping, rebuild, scroll the slot into view, tell the main
 // window. False (with one box) when the registry refused; nothing in memory changes then.
 bool Commit(const std::vector<Row>& rows, const std::vector<Row>* before, int32_t scrollSlot)
@@ -103,7 +117,9 @@ bool Commit(const std::vector<Row>& rows, const std::vector<Row>* before, int32_
         PlvLeftUser::KeepUndo(*before);
     else
         PlvLeftUser::ForgetUndo();
+    // Undo Last Move undoes the latest move only: a snapshot of another store is older.
     PlvTabs::ForgetUndo();
+    PlvArrange::ForgetOrderUndo();
     Rebuild();
     if (scrollSlot >= 0 && ItemsView.hwnd) {
         int32_t position = PositionOf(scrollSlot);
@@ -147,10 +163,7 @@ bool CommitRows(const std::vector<Row>& rows, int32_t scrollSlot)
 
 bool CommitMovedRows(const std::vector<Row>& rows, const std::vector<Row>& before, int32_t scrollSlot)
 {
-    if (!Commit(rows, &before, scrollSlot))
-        return false;
-    PlvArrange::ForgetOrderUndo();
-    return true;
+    return Commit(rows, &before, scrollSlot);
 }
 
 int32_t RowIconIndex(const Row& row)
@@ -383,14 +396,8 @@ std::wstring RowPathAt(const ListView& view, int position)
     if (position < 0 || static_cast<size_t>(position) >= rows.size())
         return {};
     if (&view == &ItemsView) {
-        if (position >= rowItemCount || static_cast<size_t>(position) >= shownIndices.size())
-            return {};
-        int32_t slot = shownIndices[static_cast<size_t>(position)];
-        const std::vector<Row>& stored = PlvLeftUser::ReadRows();
-        if (slot < 0 || static_cast<size_t>(slot) >= stored.size() ||
-            !PlvLeftUser::IsFileOrFolder(stored[static_cast<size_t>(slot)]))
-            return {};
-        return stored[static_cast<size_t>(slot)].path;
+        const Row* row = FileOrFolderRowAt(position);
+        return row ? row->path : std::wstring();
     }
     const ListItem& item = rows[static_cast<size_t>(position)];
     return PlvList::IsSpecialRow(item) ? std::wstring() : item.path;
@@ -418,12 +425,25 @@ void OpenRow(const Row& row, bool keepOpen)
     if (!PlvLeftUser::IsFileOrFolder(row))
         return;
     PlvList::ClosePopups(1);
-    // The programs list cannot show a folder's contents in place yet, so a folder row opens
-    // like a file row, in the shell.
+    if (row.kind == PlvLeftUser::RowFolder) {
+        ProgramsView::OpenFolderView(ItemForRow(row));
+        return;
+    }
     ListItem item;
     item.name = row.name;
     item.path = row.path;
     (void)PlvLaunch::StartItem(item, keepOpen, false);
+}
+
+bool OpenRowAt(int position, bool keepOpen)
+{
+    const Row* stored = FileOrFolderRowAt(position);
+    if (!stored)
+        return false;
+    // A copy: opening may rebuild the rows it came from.
+    const Row row = *stored;
+    OpenRow(row, keepOpen);
+    return true;
 }
 
 } // namespace PlvLeftPanel

@@ -61,7 +61,11 @@ bool RemoveMovedSource(const MovedSource& source);
 std::wstring RowPathAt(const ListView& view, int position);
 void RemoveWindowsFolder(const std::wstring& id);
 void DrawIconAt(HDC dc, int iconIndex, int x, int y, int size);
+// A folder row shows its contents in the programs list; a file row starts with the row's name
+// and path only.
 void OpenRow(const PlvLeftUser::Row& row, bool keepOpen);
+// The same for the file or folder row shown at a position of the list; false for any other row.
+bool OpenRowAt(int position, bool keepOpen);
 
 // ---- Menus ----------------------------------------------------------------------------------
 

@@ -453,7 +453,8 @@ bool RenameFileEntry(const std::wstring& id, const std::wstring& newName, std::w
     std::vector<std::wstring> slots = ReadOrder();
     int32_t index = IndexOf(slots, id);
     PlvLeftUser::Row row;
-    if (index < 0 || !ParseFileEntry(id, row) || newName.empty())
+    // A name of tabs only would be stored empty, and the entry would no longer read back.
+    if (index < 0 || !ParseFileEntry(id, row) || PlvLeftUser::WithoutTabs(newName).empty())
         return false;
     row.name = newName;
     std::wstring renamed = id.substr(0, id.find(L'\t') + 1) + PlvLeftUser::RowText(row);

@@ -283,9 +283,11 @@ bool ItemForTool(const ToolRow& tool, ListItem& item)
     return true;
 }
 
+// Every spelling of the id goes: a restored value may hold it in another case.
 std::vector<std::wstring> Without(std::vector<std::wstring> ids, const std::wstring& id)
 {
-    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+    auto same = [&](const std::wstring& text) { return PlvText::EqualsNoCase(text, id); };
+    ids.erase(std::remove_if(ids.begin(), ids.end(), same), ids.end());
     return ids;
 }
 

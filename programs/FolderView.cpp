@@ -245,6 +245,12 @@ bool IsShownFolder(const ListItem& item)
     return FolderViewOpen() && PlvText::EqualsNoCase(item.path, shownFolderPath);
 }
 
+bool HoldsFolderRows(const ListView& list)
+{
+    return FolderViewOpen() &&
+           (&list == &PlvList::MainView || (list.level > 0 && PlvList::CascadeRoot == &PlvList::MainView));
+}
+
 bool ShowsRecycleBin()
 {
     return FolderViewOpen() && PlvWinFolders::IsRecycleBin(folderItem);

@@ -54,6 +54,8 @@ bool FolderViewReading();
 // The root whose children the programs list shows while a view is open; null otherwise.
 ListItem* FolderViewItem();
 bool IsShownFolder(const ListItem& item);
+// Whether the list shows the view's rows: the programs list and its pop-ups while a view is open.
+bool HoldsFolderRows(const ListView& list);
 bool ShowsRecycleBin();
 void ReadFolderViewAsync();
 // The folder view's messages of the programs list; true when taken.

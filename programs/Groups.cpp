@@ -1,7 +1,8 @@
 // The group store: one key per group under Programs\Groups. A writer always writes its own group
 // first and only then takes the members from the other groups, so that a refused write never
 // loses a membership: until the take is done the group with the smaller id keeps a doubly listed
-// key.
+// key. A refused take puts every group back as it was, so a false result still means that
+// nothing was changed.
 #include "programs/Arrange.h"
 
 #include "app/ListMerge.h"
@@ -61,6 +62,22 @@ bool Rewrite(const Group& changed, const Group& before)
     if (WriteGroup(changed))
         return true;
     (void)WriteGroup(before);
+    return false;
+}
+
+// TakeFromOtherGroups, and when one of its writes is refused, the groups it had to change are
+// written back as they were (as far as the registry lets them); the caller undoes its own write.
+bool TakeOrPutBack(const std::vector<std::wstring>& keys, const std::wstring& sparedId)
+{
+    const std::vector<Group> before = ReadGroups();
+    if (TakeFromOtherGroups(keys, sparedId))
+        return true;
+    for (const Group& group : before) {
+        const bool gaveUp = std::any_of(group.items.begin(), group.items.end(),
+                                        [&](const std::wstring& member) { return Holds(keys, member); });
+        if (group.id != sparedId && gaveUp)
+            (void)WriteGroup(group);
+    }
     return false;
 }
 
@@ -144,8 +161,12 @@ bool CreateGroup(const std::wstring& name, const std::wstring& list, const std::
         (void)DeleteGroup(group.id);
         return false;
     }
+    if (!TakeOrPutBack(group.items, group.id)) {
+        (void)DeleteGroup(group.id);
+        return false;
+    }
     id = group.id;
-    return TakeFromOtherGroups(group.items, group.id);
+    return true;
 }
 
 bool EditGroup(const std::wstring& id, const std::wstring& name, const std::vector<std::wstring>& keys,
@@ -163,7 +184,10 @@ bool EditGroup(const std::wstring& id, const std::wstring& name, const std::vect
         group.defaultKey.clear();
     if (!Rewrite(group, before))
         return false;
-    return TakeFromOtherGroups(group.items, group.id);
+    if (TakeOrPutBack(group.items, group.id))
+        return true;
+    (void)WriteGroup(before);
+    return false;
 }
 
 bool AddToGroup(const std::wstring& id, const std::vector<std::wstring>& keys)
@@ -181,7 +205,10 @@ bool AddToGroup(const std::wstring& id, const std::vector<std::wstring>& keys)
     }
     if (!Rewrite(group, before))
         return false;
-    return TakeFromOtherGroups(added, group.id);
+    if (TakeOrPutBack(added, group.id))
+        return true;
+    (void)WriteGroup(before);
+    return false;
 }
 
 bool GroupAs(const ProgramsTree& tree, const ListItem& listFolder, const std::wstring& listKey,

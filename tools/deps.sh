@@ -21,6 +21,7 @@ needs=(
     /usr/src/googletest/CMakeLists.txt:googletest
     /usr/share/wine/fonts/tahoma.ttf:fonts-wine
     /usr/bin/python3:python3
+    pgrep:procps
 )
 
 found() {

@@ -8,6 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLV_BUILD_DIR:-$root/build}
 "$root/tools/build.sh"
+# Wine takes only an absolute prefix path, and PLV_BUILD_DIR may be relative.
+build=$(cd "$build" && pwd)
 own_display=
 [ -z "${DISPLAY:-}" ] && own_display=1
 # shellcheck source=wine/world.sh
@@ -33,16 +35,20 @@ case "${args[0],,}" in
 -test | -setup | -power | -hook | -float) ;;
 *)
     # A menu start. On Windows the menu runs the hook host's start-up task; Wine's Task
-    # Scheduler cannot run tasks, so the host is started here first (it ends with the world).
+    # Scheduler cannot run tasks, so a host is started here first, and again whenever it ends
+    # while a menu runs (a menu restarted by a language change, a restore or a merge).
     # Wine's token is always elevated: the menu is told it already runs at the user's level.
-    "$root/tools/wine/wine-run" "$build/Pilvandor.exe" -hook &
+    plv_keep_host "$build/Pilvandor.exe"
     sleep 1
-    args=(-deelevated "${args[@]}")
+    [[ " ${args[*],,} " == *" -deelevated "* ]] || args=(-deelevated "${args[@]}")
     ;;
 esac
 if [ -z "$own_display" ]; then
-    "$root/tools/wine/wine-run" "$build/Pilvandor.exe" "${args[@]}"
-    exit $?
+    status=0
+    "$root/tools/wine/wine-run" "$build/Pilvandor.exe" "${args[@]}" || status=$?
+    # A menu that restarted itself goes on as a new copy: the world stays while a menu runs.
+    while plv_menu_runs; do sleep 1; done
+    exit "$status"
 fi
 
 # On Xvfb nobody sees the window: keep a picture of it instead.

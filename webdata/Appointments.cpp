@@ -1,5 +1,6 @@
 #include "webdata/Appointments.h"
 
+#include "app/Com.h"
 #include "app/lang/Lang.h"
 #include "webdata/AppointmentsAbi.h"
 
@@ -53,26 +54,17 @@ HRESULT Factory(const wchar_t* className, const GUID& iid, void** factory)
     return hr;
 }
 
-// Blocks until the operation ends; this thread is in the multithreaded apartment, so nothing needs pumping.
+// Windows answers both requests within moments; one that never ends would otherwise hold the fetch
+// thread, and with it the widget's reading mark, for good. The bound is the location's.
+constexpr DWORD WaitBoundMs = 120000;
+
+// Blocks until the operation ends, at most WaitBoundMs; this thread is in the multithreaded
+// apartment, so nothing needs pumping.
 template <typename T>
 HRESULT Wait(IAsyncOperationOf<T>* operation, T** results)
 {
-    Held<IAsyncInfo> info;
-    HRESULT hr = operation->QueryInterface(__uuidof(IAsyncInfo), reinterpret_cast<void**>(&info.p));
-    if (FAILED(hr))
-        return hr;
-    AsyncStatus status = AsyncStatus::Started;
-    while (SUCCEEDED(hr = info.p->get_Status(&status)) && status == AsyncStatus::Started)
-        Sleep(10);
-    if (FAILED(hr))
-        return hr;
-    if (status != AsyncStatus::Completed) {
-        HRESULT error = E_FAIL;
-        if (FAILED(info.p->get_ErrorCode(&error)) || SUCCEEDED(error))
-            error = status == AsyncStatus::Canceled ? HRESULT_FROM_WIN32(ERROR_CANCELLED) : E_FAIL;
-        return error;
-    }
-    return operation->GetResults(results);
+    const HRESULT hr = PlvApp::WaitForAsync(operation, WaitBoundMs);
+    return FAILED(hr) ? hr : operation->GetResults(results);
 }
 
 HRESULT PropertyName(IAppointmentPropertiesStatics* properties, Property property, HSTRING* name)

@@ -1,9 +1,8 @@
 #pragma once
 // The few Windows Runtime interfaces of Windows' appointments that reading the calendar needs, declared by hand
-// in their binary layout (the cross toolchain ships no header for them). Only the slots called are named; the
-// others are placeholders that keep the later slots at their places.
+// in their binary layout (the cross toolchain ships no header for them). The slots before the last one called
+// keep their places with their own names; their order is the runtime's binary interface and must not change.
 #include <windows.h>
-#include <asyncinfo.h>
 #include <hstring.h>
 #include <inspectable.h>
 
@@ -79,13 +78,15 @@ struct IFindAppointmentsOptions : IInspectable {
 };
 
 struct IAppointmentStore : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE Slot0() = 0; // ChangeTracker
-    virtual HRESULT STDMETHODCALLTYPE Slot1() = 0; // CreateAppointmentCalendarAsync
-    virtual HRESULT STDMETHODCALLTYPE Slot2() = 0; // GetAppointmentCalendarAsync
-    virtual HRESULT STDMETHODCALLTYPE Slot3() = 0; // GetAppointmentAsync
-    virtual HRESULT STDMETHODCALLTYPE Slot4() = 0; // GetAppointmentInstanceAsync
-    virtual HRESULT STDMETHODCALLTYPE Slot5() = 0; // FindAppointmentCalendarsAsync
-    virtual HRESULT STDMETHODCALLTYPE Slot6() = 0; // FindAppointmentCalendarsAsync with options
+    virtual HRESULT STDMETHODCALLTYPE get_ChangeTracker(IInspectable** value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateAppointmentCalendarAsync(HSTRING name, IInspectable** operation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetAppointmentCalendarAsync(HSTRING calendarId, IInspectable** operation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetAppointmentAsync(HSTRING localId, IInspectable** operation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetAppointmentInstanceAsync(HSTRING localId, DateTime instanceStart,
+                                                                  IInspectable** operation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindAppointmentCalendarsAsync(IInspectable** operation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindAppointmentCalendarsAsyncWithOptions(UINT32 options,
+                                                                               IInspectable** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE FindAppointmentsAsync(DateTime rangeStart, TimeSpan rangeLength,
                                                             IAsyncOperationOf<IAppointmentVectorView>** result) = 0;
     virtual HRESULT STDMETHODCALLTYPE FindAppointmentsAsyncWithOptions(
@@ -94,9 +95,11 @@ struct IAppointmentStore : IInspectable {
 };
 
 struct IAppointmentManagerStatics2 : IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE Slot0() = 0; // ShowAppointmentDetailsAsync
-    virtual HRESULT STDMETHODCALLTYPE Slot1() = 0; // ShowAppointmentDetailsAsync with a date
-    virtual HRESULT STDMETHODCALLTYPE Slot2() = 0; // ShowEditNewAppointmentAsync
+    virtual HRESULT STDMETHODCALLTYPE ShowAppointmentDetailsAsync(HSTRING appointmentId, IInspectable** action) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ShowAppointmentDetailsWithDateAsync(HSTRING appointmentId, DateTime instanceStart,
+                                                                          IInspectable** action) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ShowEditNewAppointmentAsync(IInspectable* appointment,
+                                                                  IInspectable** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE RequestStoreAsync(int32_t accessType,
                                                         IAsyncOperationOf<IAppointmentStore>** operation) = 0;
 };

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <new>
 
 namespace PlvHttp {
@@ -66,16 +67,68 @@ void QueryFinalUrl(HINTERNET request, const std::wstring& url, std::wstring& fin
         finalUrl = url;
 }
 
-void ReadBody(HINTERNET request, uint64_t byteLimit, Result& result)
+// The end of the whole download. WinHTTP bounds each wait on its own; a server that sends a byte
+// now and then would keep a download going for ever, so every step waits only for what is left.
+class Deadline {
+public:
+    explicit Deadline(int32_t totalMs) : end_(GetTickCount64() + (totalMs > 0 ? totalMs : 0)) {}
+    DWORD LeftMs() const
+    {
+        const ULONGLONG now = GetTickCount64();
+        return now >= end_ ? 0 : (DWORD)std::min<ULONGLONG>(end_ - now, 0x7FFFFFFF);
+    }
+    bool Passed() const { return LeftMs() == 0; }
+    // Each of the request's waits ends when the download's time does; 0 would mean no limit at all.
+    void Bound(HINTERNET request) const
+    {
+        const int left = (int)std::max<DWORD>(LeftMs(), 1);
+        WinHttpSetTimeouts(request, left, left, left, left);
+        DWORD response = (DWORD)left;
+        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof(response));
+    }
+
+private:
+    ULONGLONG end_;
+};
+
+// The announced length of the body, when the server gave one and the body arrives as sent: a decoded
+// (compressed) body has another length, and 204, 304 and 1xx answers have no body whatever they say.
+bool AnnouncedLength(HINTERNET request, uint32_t status, uint64_t& length)
+{
+    if (status < 200 || status == 204 || status == 304)
+        return false;
+    std::wstring encoding;
+    QueryText(request, WINHTTP_QUERY_CONTENT_ENCODING, encoding);
+    if (!encoding.empty() && !PlvText::EqualsNoCase(encoding, L"identity"))
+        return false;
+    std::wstring text;
+    QueryText(request, WINHTTP_QUERY_CONTENT_LENGTH, text);
+    if (text.empty() || text.size() > 19)
+        return false;
+    length = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return false;
+        length = length * 10 + (uint64_t)(c - L'0');
+    }
+    return true;
+}
+
+void ReadBody(HINTERNET request, uint64_t byteLimit, const Deadline& deadline, Result& result)
 {
     auto failed = [&result](uint32_t error) {
         result.error = error;
         std::string().swap(result.body);
     };
+    uint64_t announced = 0;
+    const bool hasLength = AnnouncedLength(request, result.status, announced);
     DWORD available = 0;
+    deadline.Bound(request);
     if (!WinHttpQueryDataAvailable(request, &available))
         return failed(LastError());
     while (available > 0) {
+        if (deadline.Passed())
+            return failed(ErrorTimeout);
         const size_t old = result.body.size();
         if ((uint64_t)old + available > byteLimit)
             return failed(ErrorTooLarge);
@@ -85,16 +138,22 @@ void ReadBody(HINTERNET request, uint64_t byteLimit, Result& result)
             return failed(LastError());
         result.body.resize(old + read);
         if (read == 0)
-            return;
+            break;
+        deadline.Bound(request);
         if (!WinHttpQueryDataAvailable(request, &available))
             return failed(LastError());
     }
+    // A connection that closed early ends the body like a whole one would: only the length the
+    // server announced tells a cut body. Windows reports the same break with this code.
+    if (hasLength && result.body.size() < announced)
+        return failed(ErrorConnection);
 }
 
 } // namespace
 
 void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request, Result& result)
 {
+    const Deadline deadline(timeoutMs);
     URL_COMPONENTS parts = {};
     parts.dwStructSize = sizeof(parts);
     parts.dwSchemeLength = (DWORD)-1;
@@ -137,10 +196,9 @@ void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const R
         return;
     }
     // Wine ignores the receive time-out while it waits for the headers (a server that accepts and never
-    // answers would block for good); this option bounds that wait on both systems. Its result is ignored
-    // like the decompression's: Windows has the other time-outs as well.
-    DWORD responseTimeout = (DWORD)timeoutMs;
-    WinHttpSetOption(exchange.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout, sizeof(responseTimeout));
+    // answers would block for good); the response time-out that Bound sets limits that wait on both
+    // systems. Its result is ignored like the decompression's: Windows has the other time-outs as well.
+    deadline.Bound(exchange.h);
     DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
     const bool decodes =
         WinHttpSetOption(exchange.h, WINHTTP_OPTION_DECOMPRESSION, &decompression, sizeof(decompression)) != FALSE;
@@ -156,9 +214,17 @@ void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const R
         headers += L"If-Modified-Since: " + request.ifModifiedSince;
     }
     if (!WinHttpSendRequest(exchange.h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                            headers.empty() ? 0 : (DWORD)-1, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !WinHttpReceiveResponse(exchange.h, nullptr)) {
+                            headers.empty() ? 0 : (DWORD)-1, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
         result.error = LastError();
+        return;
+    }
+    deadline.Bound(exchange.h);
+    if (!WinHttpReceiveResponse(exchange.h, nullptr)) {
+        result.error = LastError();
+        return;
+    }
+    if (deadline.Passed()) {
+        result.error = ErrorTimeout;
         return;
     }
     DWORD status = 0;
@@ -172,7 +238,7 @@ void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const R
     QueryText(exchange.h, WINHTTP_QUERY_EXPIRES, result.expires);
     QueryText(exchange.h, WINHTTP_QUERY_LAST_MODIFIED, result.lastModified);
     QueryFinalUrl(exchange.h, url, result.finalUrl);
-    ReadBody(exchange.h, byteLimit, result);
+    ReadBody(exchange.h, byteLimit, deadline, result);
 }
 
 Result Download(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request)

@@ -29,9 +29,11 @@ constexpr uint32_t ErrorTimeout = 12002;     // ERROR_WINHTTP_TIMEOUT
 constexpr uint32_t ErrorBadScheme = 12006;   // ERROR_WINHTTP_UNRECOGNIZED_SCHEME
 constexpr uint32_t ErrorNameUnknown = 12007; // ERROR_WINHTTP_NAME_NOT_RESOLVED
 constexpr uint32_t ErrorCannotConnect = 12029;
-constexpr uint32_t ErrorConnection = 12030;
+constexpr uint32_t ErrorConnection = 12030;      // ERROR_WINHTTP_CONNECTION_ERROR
 
-// Normalises the URL and runs Get; never throws (out of memory gives 8, anything else 31).
+// Normalises the URL and runs Get; never throws (out of memory gives 8, anything else 31). timeoutMs is
+// the whole download's time: a body still arriving then is given up with 12002. A body shorter than
+// its announced length gives 12030 (the connection broke), never a partial body.
 Result Download(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request);
 // The exchange on an already normalised URL. May throw std::bad_alloc; Download catches it.
 void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request, Result& result);

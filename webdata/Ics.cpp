@@ -453,6 +453,8 @@ void Parser::HandleLine(std::string_view line)
                 ruleIndex = -1;
             if (index == zoneIndex)
                 zoneIndex = -1;
+            if (stack.back() == "VCALENDAR")
+                calendarEnded = true;
             stack.pop_back();
         }
         return;
@@ -594,11 +596,13 @@ void Context::Cut(std::vector<Occurrence>& list, bool uniqueStarts) const
 }
 
 bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
-                      uint64_t maxCount, std::vector<Event>& events, std::wstring* errorText)
+                      uint64_t maxCount, std::vector<Event>& events, std::wstring* errorText, bool* whole)
 {
     events.clear();
     if (errorText)
         errorText->clear();
+    if (whole)
+        *whole = false;
     auto fail = [&](const wchar_t* reason) {
         events.clear();
         if (errorText)
@@ -637,6 +641,10 @@ bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, co
 
     if (!parser.calendarSeen)
         return fail(body[firstVisible] == '<' ? WebPageText : NotCalendarText);
+    // Every VCALENDAR begun has ended: an outer one still open is cut short too.
+    if (whole)
+        *whole = parser.calendarEnded &&
+                 std::find(parser.stack.begin(), parser.stack.end(), "VCALENDAR") == parser.stack.end();
 
     const int64_t startLocal = SystemTimeToSeconds(windowStart);
     const int64_t endLocal = SystemTimeToSeconds(windowEnd);
@@ -688,10 +696,10 @@ bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, co
 }
 
 bool ReadCalendar(const std::string& text, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
-                  uint64_t maxCount, std::vector<Event>& events, std::wstring* errorText)
+                  uint64_t maxCount, std::vector<Event>& events, std::wstring* errorText, bool* whole)
 {
     try {
-        return ReadCalendarText(text, windowStart, windowEnd, maxCount, events, errorText);
+        return ReadCalendarText(text, windowStart, windowEnd, maxCount, events, errorText, whole);
     } catch (const std::exception&) {
         events.clear();
         events.shrink_to_fit();

@@ -27,9 +27,12 @@ struct Event {
 constexpr size_t TextLimit = 1024;
 
 // [[nodiscard]] false with errorText: not a calendar, or out of memory. windowStart/windowEnd are the PC's
-// local time; only the date and the time of day are used.
+// local time; only the date and the time of day are used. whole, when given, tells whether the calendar
+// ended with its END:VCALENDAR line: a document cut short (a download that broke off without a length to
+// tell) still gives the events read, and the caller says that some may be missing.
 [[nodiscard]] bool ReadCalendar(const std::string& text, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
-                                uint64_t maxCount, std::vector<Event>& events, std::wstring* errorText);
+                                uint64_t maxCount, std::vector<Event>& events, std::wstring* errorText,
+                                bool* whole = nullptr);
 
 // ---- The reader's parts, for its tests ----
 
@@ -67,6 +70,7 @@ struct Parser {
     std::vector<std::string> stack;
     int64_t skipDepth = 0;
     bool calendarSeen = false;
+    bool calendarEnded = false; // an END closed a VCALENDAR
     std::vector<RawZone> zones;
     std::vector<RawEvent> events;
     int32_t eventIndex = -1;
@@ -271,6 +275,6 @@ const Zone& ResolveTimeZone(Context& context, std::string_view tzid);
 
 // The body of ReadCalendar; may throw std::bad_alloc, which ReadCalendar turns into its error text.
 bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
-                      uint64_t maxCount, std::vector<Event>& events, std::wstring* errorText);
+                      uint64_t maxCount, std::vector<Event>& events, std::wstring* errorText, bool* whole = nullptr);
 
 } // namespace PlvIcs

@@ -1,11 +1,11 @@
 #include "webdata/Location.h"
 
+#include "app/Com.h"
 #include "app/Handles.h"
 #include "app/lang/Lang.h"
 #include "webdata/GeolocationAbi.h"
 
 #include <activation.h>
-#include <asyncinfo.h>
 #include <roapi.h>
 #include <winstring.h>
 
@@ -23,7 +23,6 @@ constexpr int64_t MaximumAge = 18000000000LL; // 30 minutes
 constexpr int64_t Timeout = 100000000LL;       // 10 seconds
 // The access prompt waits for the user; a generous bound keeps a lost answer from holding the thread forever.
 constexpr DWORD WaitBoundMs = 120000;
-constexpr DWORD PollMs = 20;
 
 struct Factories {
     IActivationFactory* activation = nullptr;
@@ -60,32 +59,6 @@ HRESULT GetFactories(Factories& out)
     return S_OK;
 }
 
-// Waits until the operation has ended; its error when it did not complete.
-HRESULT Wait(IInspectable* operation)
-{
-    PlvApp::ComPtr<IAsyncInfo> info;
-    HRESULT hr = operation->QueryInterface(__uuidof(IAsyncInfo), reinterpret_cast<void**>(&info.p));
-    if (FAILED(hr))
-        return hr;
-    AsyncStatus status = Started;
-    for (DWORD waited = 0;; waited += PollMs) {
-        hr = info->get_Status(&status);
-        if (FAILED(hr))
-            return hr;
-        if (status != Started)
-            break;
-        if (waited >= WaitBoundMs)
-            return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-        Sleep(PollMs);
-    }
-    if (status == Completed)
-        return S_OK;
-    HRESULT error = E_FAIL;
-    if (FAILED(info->get_ErrorCode(&error)) || SUCCEEDED(error))
-        error = status == Canceled ? E_ABORT : E_FAIL;
-    return error;
-}
-
 HRESULT ReadPosition(double& latitude, double& longitude, bool& allowed)
 {
     Factories factories;
@@ -95,7 +68,7 @@ HRESULT ReadPosition(double& latitude, double& longitude, bool& allowed)
 
     PlvApp::ComPtr<IAsyncOperation<GeolocationAccessStatus>> access;
     hr = factories.statics->RequestAccessAsync(&access.p);
-    if (FAILED(hr) || FAILED(hr = Wait(access.p)))
+    if (FAILED(hr) || FAILED(hr = PlvApp::WaitForAsync(access.p, WaitBoundMs)))
         return hr;
     GeolocationAccessStatus status = AccessUnspecified;
     if (FAILED(hr = access->GetResults(&status)))
@@ -115,7 +88,7 @@ HRESULT ReadPosition(double& latitude, double& longitude, bool& allowed)
     PlvApp::ComPtr<IAsyncOperation<IGeoposition*>> request;
     if (FAILED(hr = locator->GetGeopositionAsyncWithAgeAndTimeout({MaximumAge}, {Timeout}, &request.p)))
         return hr;
-    if (FAILED(hr = Wait(request.p)))
+    if (FAILED(hr = PlvApp::WaitForAsync(request.p, WaitBoundMs)))
         return hr;
     PlvApp::ComPtr<IGeoposition> position;
     if (FAILED(hr = request->GetResults(&position.p)) || !position.p)

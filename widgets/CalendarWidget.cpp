@@ -164,6 +164,7 @@ void MoveFetchResult(FetchResult& from, FetchResult& to)
     to.windowStart = from.windowStart;
     to.windowEnd = from.windowEnd;
     to.feeds = std::move(from.feeds);
+    to.partial = from.partial;
     to.isWeather = from.isWeather;
     to.placeKey = from.placeKey;
     to.forecast = std::move(from.forecast);
@@ -207,10 +208,14 @@ void ReadIcsSource(const std::wstring& name, const std::wstring& address, bool m
     }
     std::vector<PlvIcs::Event> events;
     std::wstring error;
-    if (!PlvIcs::ReadCalendar(body, windowStart, windowEnd, MostLines, events, &error)) {
+    bool whole = false;
+    if (!PlvIcs::ReadCalendar(body, windowStart, windowEnd, MostLines, events, &error, &whole)) {
         text = prefix + L": " + PlvLang::Format(L"not a calendar (%1)", PlvLang::Translate(error.c_str()));
         return;
     }
+    if (!whole)
+        text = prefix + L": " +
+               PlvLang::Translate(L"the calendar is cut short (no END:VCALENDAR line): events may be missing.");
     for (const PlvIcs::Event& event : events) {
         PlvCalendar::Entry entry;
         entry.start = event.start;

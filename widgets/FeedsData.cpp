@@ -8,8 +8,12 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace PlvWidgets {
 
@@ -38,20 +42,76 @@ std::string ReadCacheFile(const std::wstring& path)
     return bytes;
 }
 
-} // namespace
+// One feed read for the widget, cut to the block's number of headlines.
+FeedData ReadCut(const std::wstring& address, bool network, int32_t headlines)
+{
+    FeedData feed = ReadFeed(address, network);
+    if (headlines >= 0 && feed.headlines.size() > (size_t)headlines)
+        feed.headlines.resize((size_t)headlines);
+    return feed;
+}
 
-void FeedsFetchBody(const FeedsJob& job)
+void PostFeeds(const FeedsJob& job, std::vector<FeedData> feeds, bool partial)
 {
     auto result = std::make_unique<FetchResult>();
     result->id = job.id;
     result->sequence = job.sequence;
-    for (const std::wstring& address : job.addresses) {
-        FeedData feed = ReadFeed(address, job.network);
-        if (job.headlines >= 0 && feed.headlines.size() > (size_t)job.headlines)
-            feed.headlines.resize((size_t)job.headlines);
-        result->feeds.push_back(std::move(feed));
-    }
+    result->feeds = std::move(feeds);
+    result->partial = partial;
     (void)PlvPayloads::Post(job.pane, MsgFetchResult, 0, std::move(result)); // freed by Post when refused
+}
+
+} // namespace
+
+void FeedsFetchBody(const FeedsJob& job)
+{
+    const size_t count = job.addresses.size();
+    std::vector<FeedData> feeds(count);
+    if (!job.network || count < 2) {
+        for (size_t i = 0; i < count; i++)
+            feeds[i] = ReadCut(job.addresses[i], job.network, job.headlines);
+        PostFeeds(job, std::move(feeds), false);
+        return;
+    }
+    // Every feed is asked at once, each on a thread of its own, so that a slow or silent server costs the
+    // others nothing. Each answer is posted as it comes, the feeds still out shown from their cached copies.
+    for (size_t i = 0; i < count; i++)
+        feeds[i] = ReadCut(job.addresses[i], false, job.headlines);
+    struct Arrivals {
+        std::mutex lock;
+        std::condition_variable came;
+        std::vector<std::pair<size_t, FeedData>> ready;
+    } arrivals;
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < count; i++) {
+        auto read = [&arrivals, &job, i] {
+            FeedData feed = ReadCut(job.addresses[i], true, job.headlines);
+            std::lock_guard<std::mutex> hold(arrivals.lock);
+            arrivals.ready.emplace_back(i, std::move(feed));
+            arrivals.came.notify_one();
+        };
+        try {
+            readers.emplace_back(read);
+        } catch (const std::exception&) {
+            read(); // no thread to be had: this one reads it
+        }
+    }
+    for (size_t arrived = 0; arrived < count;) {
+        std::vector<std::pair<size_t, FeedData>> ready;
+        {
+            std::unique_lock<std::mutex> hold(arrivals.lock);
+            arrivals.came.wait(hold, [&arrivals] { return !arrivals.ready.empty(); });
+            ready.swap(arrivals.ready);
+        }
+        for (auto& [index, feed] : ready) {
+            feeds[index] = std::move(feed);
+            arrived++;
+        }
+        // Posted from this thread alone, so the pane takes the parts in the order they were made.
+        PostFeeds(job, feeds, arrived < count);
+    }
+    for (std::thread& reader : readers)
+        reader.join();
 }
 
 FeedData ReadFeed(const std::wstring& address, bool network)

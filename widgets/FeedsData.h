@@ -11,8 +11,9 @@
 
 namespace PlvWidgets {
 
-// The feeds thread's work: every address of the block read in turn (ReadFeed), each cut to the block's
-// number of headlines, and one FetchResult posted to the pane.
+// The feeds thread's work: every address of the block read (ReadFeed), each cut to the block's number of
+// headlines, and posted to the pane as a FetchResult. With the network, the addresses are read at once and
+// each answer is posted as it comes (partial until the last), the others from their cached copies.
 void FeedsFetchBody(const FeedsJob& job);
 // One feed address as the widget keeps it (ReadFeedDocument's feed and error).
 FeedData ReadFeed(const std::wstring& address, bool network);

@@ -259,13 +259,18 @@ void StartCalendarFetch(HWND pane, Live& live, const SYSTEMTIME& windowStart, co
 namespace {
 
 // A result of a request made before the settings changed, or older than one already merged, is dropped.
-// The fetching mark stays up until the newest request is answered.
-bool Current(uint64_t sequence, uint64_t newest, uint64_t floor, uint64_t& merged, bool& fetching)
+// The fetching mark stays up until the newest request is answered whole. A request that answers in parts
+// (open) takes each later part of the same request in place of the one before.
+bool Current(uint64_t sequence, uint64_t newest, uint64_t floor, uint64_t& merged, bool& fetching,
+             bool partial = false, bool* open = nullptr)
 {
-    if (sequence < floor || sequence <= merged)
+    const bool continues = open && *open && sequence == merged;
+    if (sequence < floor || (sequence <= merged && !continues))
         return false;
     merged = sequence;
-    if (sequence >= newest)
+    if (open)
+        *open = partial;
+    if (sequence >= newest && !partial)
         fetching = false;
     return true;
 }
@@ -305,7 +310,8 @@ bool MergeResult(const FetchResult& result)
         live->calendarAt = now;
         return true;
     }
-    if (!Current(result.sequence, live->feedsSequence, live->feedsFloor, live->feedsMerged, live->feedsFetching))
+    if (!Current(result.sequence, live->feedsSequence, live->feedsFloor, live->feedsMerged, live->feedsFetching,
+                 result.partial, &live->feedsOpen))
         return false;
     live->feeds = result.feeds;
     return true;

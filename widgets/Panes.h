@@ -105,6 +105,8 @@ struct FetchResult {
     std::wstring note;
     SYSTEMTIME windowStart{}, windowEnd{};
     std::vector<FeedData> feeds;
+    // More results of the same feeds request follow: each holds every feed read so far.
+    bool partial = false;
     bool isWeather = false;
     std::wstring placeKey;
     PlvWeather::Forecast forecast;

@@ -128,6 +128,8 @@ struct Live {
     // Per kind of data: the newest fetch asked for, the first one asked with the current settings (results
     // of earlier ones are stale), and the newest one merged (an older result never replaces it).
     uint64_t feedsSequence = 0, feedsFloor = 0, feedsMerged = 0;
+    // The merged feeds request answers in parts: a later part of the same request still replaces it.
+    bool feedsOpen = false;
     uint64_t calendarSequence = 0, calendarFloor = 0, calendarMerged = 0;
     uint64_t weatherSequence = 0, weatherFloor = 0, weatherMerged = 0;
 };

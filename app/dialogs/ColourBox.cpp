@@ -308,14 +308,18 @@ void PressOk(HWND box, ColourBoxRecord& record)
     std::wstring name = PlvBackgrounds::TrimName(FieldText(box));
     if (name.empty())
         return;
-    if (PlvBackgrounds::CheckColourName(name, record.presentName)) {
+    std::wstring reason;
+    if (PlvBackgrounds::CheckColourName(name, record.presentName, &reason)) {
         *record.newName = name;
         *record.colour = record.current;
         EndDialog(box, IDOK);
         return;
     }
-    MessageBoxW(box, PlvLang::Format(L"A color named \"%1\" already exists.", name).c_str(), PlvApp::ProductName,
-                MB_OK | MB_ICONWARNING);
+    // A pasted name may hold a tab, which the stored line cannot: that is no name in use.
+    const std::wstring text = reason == L"used"
+                                  ? PlvLang::Format(L"A color named \"%1\" already exists.", name)
+                                  : std::wstring(PlvLang::Translate(L"A color name cannot be empty nor hold a tab."));
+    MessageBoxW(box, text.c_str(), PlvApp::ProductName, MB_OK | MB_ICONWARNING);
     HWND field = GetDlgItem(box, NameId);
     SetFocus(field);
     SendMessageW(field, EM_SETSEL, 0, -1);

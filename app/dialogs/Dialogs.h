@@ -83,6 +83,11 @@ void MoveControlX(HWND dialog, int id, int x, int width);
 // untouched. restored (optional) is cleared first.
 bool RenameDialog(HWND owner, const wchar_t* title, const wchar_t* prompt, const std::wstring& current,
                   std::wstring& newName, const wchar_t* original = nullptr, bool* restored = nullptr);
+// The same dialog for a text that the caller checks itself (a web address): OK takes any text
+// that is not empty, blanks alone included, and answer gets it as typed. False when cancelled,
+// unchanged, empty or not shown; answer is then untouched.
+bool AskTextDialog(HWND owner, const wchar_t* title, const wchar_t* prompt, const std::wstring& current,
+                   std::wstring& answer);
 // Whether the rename dialog shows the original name: given, not empty, and not exactly the current name.
 bool ShowsOriginalName(const std::wstring& current, const wchar_t* original);
 // The rename dialog's template; an empty original gives the small form without the restore row.

@@ -17,7 +17,16 @@ struct RenameRecord {
     std::wstring current;
     std::wstring text; // as read at OK
     bool restore = false;
+    bool blanksAnswer = false; // the caller checks the text itself: blanks alone are an answer
 };
+
+void EnableOk(HWND dialog, const RenameRecord& record)
+{
+    if (record.blanksAnswer)
+        EnableControl(GetDlgItem(dialog, IDOK), GetWindowTextLengthW(GetDlgItem(dialog, EditId)) > 0);
+    else
+        EnableOkForText(dialog);
+}
 
 std::wstring WindowText(HWND window)
 {
@@ -38,7 +47,7 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         HWND edit = GetDlgItem(dialog, EditId);
         SetWindowTextW(edit, record->current.c_str());
         // Setting an empty text over an empty field need not report a change.
-        EnableOkForText(dialog);
+        EnableOk(dialog, *record);
         SendMessageW(edit, EM_SETSEL, 0, -1);
         SetFocus(edit);
         PlvPlaces::RestoreDialogPlace(dialog, L"name");
@@ -50,9 +59,10 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             return FALSE;
         switch (LOWORD(wParam)) {
         case EditId:
-            // A name of blanks only would show as nothing at all: OK waits for a visible character.
+            // A name of blanks only would show as nothing at all: OK waits for a visible character
+            // (an address, checked by its caller, takes any text).
             if (HIWORD(wParam) == EN_CHANGE)
-                EnableOkForText(dialog);
+                EnableOk(dialog, *record);
             return TRUE;
         case IDOK:
             record->text = WindowText(GetDlgItem(dialog, EditId));
@@ -103,6 +113,21 @@ std::vector<WORD> RenameTemplate(const wchar_t* title, const wchar_t* prompt, co
                PlvLang::Translate(L"OK"));
     AddControl(t, WS_TABSTOP, width - 58, buttonsY, 50, 14, IDCANCEL, L"BUTTON", PlvLang::Translate(L"Cancel"));
     return t;
+}
+
+bool AskTextDialog(HWND owner, const wchar_t* title, const wchar_t* prompt, const std::wstring& current,
+                   std::wstring& answer)
+{
+    RenameRecord record;
+    record.current = current;
+    record.blanksAnswer = true;
+    std::vector<WORD> t = RenameTemplate(title, prompt, std::wstring());
+    if (RunDialog(t, owner, RenameProc, reinterpret_cast<LPARAM>(&record)) != IDOK)
+        return false;
+    if (record.text.empty() || record.text == current)
+        return false;
+    answer = record.text;
+    return true;
 }
 
 bool RenameDialog(HWND owner, const wchar_t* title, const wchar_t* prompt, const std::wstring& current,

@@ -761,6 +761,13 @@ const wchar_t* const EnglishTexts[] = {
     L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".",
     L"The file holds %1 settings; there are %2 now.",
     L"%1 was not started: its shortcut leads back to itself.\n\n%2",
+    L"Images (*.jpg, *.png, *.bmp)",
+    L"...",
+    L"The task name \"%1\" is not valid.",
+    L"The removal of %1 could not be started.",
+    L"The calendar could not be read: %1",
+    L"A color name cannot be empty nor hold a tab.",
+    L"the calendar is cut short (no END:VCALENDAR line): events may be missing.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

@@ -761,6 +761,13 @@ extern const Pair PairsAr[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"انقطعت استعادة الإعدادات قبل أن تنتهي. أُعيدت الإعدادات السابقة من نسختها الاحتياطية \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"يحتوي الملف على %1 من الإعدادات؛ يوجد الآن %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"لم يتم تشغيل %1: يؤدي اختصاره إلى نفسه مرة أخرى.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"الصور (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"اسم المهمة \"%1\" غير صالح."},
+    {L"The removal of %1 could not be started.", L"تعذر بدء إزالة %1."},
+    {L"The calendar could not be read: %1", L"تعذرت قراءة التقويم: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"لا يمكن أن يكون اسم اللون فارغاً أو أن يحتوي على علامة جدولة."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"التقويم مقطوع (لا يوجد سطر END:VCALENDAR): قد تكون بعض الأحداث مفقودة."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsBg[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Възстановяване на настройките беше прекъснато преди края си. Предишните настройки бяха върнати от резервното му копие \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Файлът съдържа %1 настройки; сега са %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 не беше стартирано: прекият му път води обратно към самия него.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Изображения (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Името на задачата „%1“ не е валидно."},
+    {L"The removal of %1 could not be started.", L"Премахването на %1 не можа да бъде стартирано."},
+    {L"The calendar could not be read: %1", L"Календарът не можа да бъде прочетен: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Името на цвят не може да е празно, нито да съдържа табулация."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарът е прекъснат (няма ред END:VCALENDAR): може да липсват събития."},
     {nullptr, nullptr},
 };
 

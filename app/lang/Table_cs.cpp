@@ -761,6 +761,13 @@ extern const Pair PairsCs[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Obnovení nastavení bylo přerušeno před dokončením. Předchozí nastavení byla vrácena z jeho zálohy \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Soubor obsahuje %1 nastavení; nyní jich je %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nebylo spuštěno: jeho zástupce vede zpět sám na sebe.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Obrázky (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Název úlohy „%1“ není platný."},
+    {L"The removal of %1 could not be started.", L"Odebrání %1 nelze spustit."},
+    {L"The calendar could not be read: %1", L"Kalendář nelze přečíst: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Název barvy nesmí být prázdný ani obsahovat tabulátor."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendář je useknutý (chybí řádek END:VCALENDAR): některé události mohou chybět."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsDa[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En gendannelse af indstillingerne blev afbrudt, før den var færdig. Indstillingerne fra før den er lagt tilbage fra dens sikkerhedskopi \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Filen indeholder %1 indstillinger; nu er der %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 blev ikke startet: genvejen fører tilbage til sig selv.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Billeder (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Opgavenavnet \"%1\" er ikke gyldigt."},
+    {L"The removal of %1 could not be started.", L"Fjernelsen af %1 kunne ikke startes."},
+    {L"The calendar could not be read: %1", L"Kalenderen kunne ikke læses: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Et farvenavn må ikke være tomt eller indeholde et tabulatortegn."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er afkortet (ingen END:VCALENDAR-linje): begivenheder kan mangle."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsDe[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Eine Wiederherstellung der Einstellungen wurde vor ihrem Ende abgebrochen. Die Einstellungen von davor wurden aus ihrer Sicherung \"%1\" zurückgeholt."},
     {L"The file holds %1 settings; there are %2 now.", L"Die Datei enthält %1 Einstellungen; jetzt sind es %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 wurde nicht gestartet: Die Verknüpfung führt auf sich selbst zurück.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Der Aufgabenname \"%1\" ist ungültig."},
+    {L"The removal of %1 could not be started.", L"Das Entfernen von %1 konnte nicht gestartet werden."},
+    {L"The calendar could not be read: %1", L"Der Kalender konnte nicht gelesen werden: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ein Farbname darf nicht leer sein und keinen Tabulator enthalten."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"der Kalender ist abgeschnitten (keine Zeile END:VCALENDAR): Termine können fehlen."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsEl[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Μια επαναφορά των ρυθμίσεων διακόπηκε πριν τελειώσει. Οι προηγούμενες ρυθμίσεις επανήλθαν από το αντίγραφο ασφαλείας της \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Το αρχείο περιέχει %1 ρυθμίσεις· τώρα υπάρχουν %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"Το %1 δεν ξεκίνησε: η συντόμευσή του οδηγεί πίσω στον εαυτό της.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Εικόνες (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Το όνομα εργασίας «%1» δεν είναι έγκυρο."},
+    {L"The removal of %1 could not be started.", L"Δεν ήταν δυνατή η έναρξη της κατάργησης του %1."},
+    {L"The calendar could not be read: %1", L"Δεν ήταν δυνατή η ανάγνωση του ημερολογίου: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ένα όνομα χρώματος δεν μπορεί να είναι κενό ούτε να περιέχει στηλοθέτη."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"το ημερολόγιο είναι κομμένο (δεν υπάρχει γραμμή END:VCALENDAR): μπορεί να λείπουν συμβάντα."},
     {nullptr, nullptr},
 };
 

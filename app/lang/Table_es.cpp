@@ -761,6 +761,13 @@ extern const Pair PairsEs[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Una restauración de la configuración se interrumpió antes de terminar. La configuración anterior se recuperó de su copia de seguridad \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"El archivo contiene %1 valores de configuración; ahora hay %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 no se inició: su acceso directo conduce a sí mismo.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Imágenes (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"El nombre de tarea \"%1\" no es válido."},
+    {L"The removal of %1 could not be started.", L"No se pudo iniciar la eliminación de %1."},
+    {L"The calendar could not be read: %1", L"No se pudo leer el calendario: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Un nombre de color no puede estar vacío ni contener una tabulación."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"el calendario está cortado (falta la línea END:VCALENDAR): pueden faltar eventos."},
     {nullptr, nullptr},
 };
 

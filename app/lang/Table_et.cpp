@@ -761,6 +761,13 @@ extern const Pair PairsEt[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Sätete taastamine katkes enne lõppu. Sellele eelnenud sätted toodi tagasi selle varukoopiast \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Failis on %1 sätet; praegu on neid %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 ei käivitatud: selle otsetee viib tagasi iseendale.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Pildid (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Toimingu nimi \"%1\" ei ole kehtiv."},
+    {L"The removal of %1 could not be started.", L"Üksuse %1 eemaldamist ei saanud käivitada."},
+    {L"The calendar could not be read: %1", L"Kalendrit ei saanud lugeda: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Värvi nimi ei tohi olla tühi ega sisaldada tabeldusmärki."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalender on poolik (END:VCALENDAR rida puudub): mõned sündmused võivad puududa."},
     {nullptr, nullptr},
 };
 

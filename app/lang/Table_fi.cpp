@@ -761,6 +761,13 @@ extern const Pair PairsFi[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Asetusten palautus keskeytyi ennen loppuaan. Sitä edeltäneet asetukset palautettiin sen varmuuskopiosta \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Tiedostossa on %1 asetusta; nyt niitä on %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"Kohdetta %1 ei käynnistetty: sen pikakuvake johtaa takaisin itseensä.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Kuvat (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Tehtävän nimi \"%1\" ei kelpaa."},
+    {L"The removal of %1 could not be started.", L"Kohteen %1 poistoa ei voitu käynnistää."},
+    {L"The calendar could not be read: %1", L"Kalenteria ei voitu lukea: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Värin nimi ei voi olla tyhjä eikä sisältää sarkainmerkkiä."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenteri on katkennut (END:VCALENDAR-rivi puuttuu): tapahtumia voi puuttua."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsFr[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Une restauration des paramètres a été interrompue avant la fin. Les paramètres d'avant ont été remis depuis sa sauvegarde \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Le fichier contient %1 paramètres ; il y en a %2 actuellement."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 n'a pas été lancé : son raccourci renvoie à lui-même.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Fichiers d'image (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Le nom de tâche « %1 » n'est pas valide."},
+    {L"The removal of %1 could not be started.", L"La suppression de %1 n'a pas pu être lancée."},
+    {L"The calendar could not be read: %1", L"Le calendrier n'a pas pu être lu : %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Un nom de couleur ne peut pas être vide ni contenir de tabulation."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"le calendrier est tronqué (pas de ligne END:VCALENDAR) : des événements peuvent manquer."},
     {nullptr, nullptr},
 };
 

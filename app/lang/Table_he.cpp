@@ -761,6 +761,13 @@ extern const Pair PairsHe[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"שחזור של ההגדרות נקטע לפני שהסתיים. ההגדרות שלפניו הוחזרו מהגיבוי שלו \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"הקובץ מכיל %1 הגדרות; כעת יש %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 לא הופעל: קיצור הדרך שלו מוביל בחזרה אל עצמו.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"תמונות (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"שם המשימה \"%1\" אינו חוקי."},
+    {L"The removal of %1 could not be started.", L"לא ניתן היה להתחיל את ההסרה של %1."},
+    {L"The calendar could not be read: %1", L"לא ניתן היה לקרוא את לוח השנה: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"שם צבע אינו יכול להיות ריק או להכיל תו טאב."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"לוח השנה קטוע (אין שורת END:VCALENDAR): ייתכן שחסרים אירועים."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsHr[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Vraćanje postavki prekinuto je prije kraja. Prethodne postavke vraćene su iz njegove sigurnosne kopije \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Datoteka sadrži %1 postavki; sada ih ima %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nije pokrenut: njegov prečac vodi natrag na samog sebe.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Slike (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Naziv zadatka „%1” nije valjan."},
+    {L"The removal of %1 could not be started.", L"Uklanjanje stavke %1 nije moguće pokrenuti."},
+    {L"The calendar could not be read: %1", L"Kalendar nije moguće pročitati: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Naziv boje ne smije biti prazan niti sadržavati tabulator."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema retka END:VCALENDAR): neki događaji možda nedostaju."},
     {nullptr, nullptr},
 };
 

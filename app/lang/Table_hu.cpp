@@ -761,6 +761,13 @@ extern const Pair PairsHu[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"A beállítások visszaállítása a vége előtt megszakadt. Az előtte érvényes beállítások visszakerültek a biztonsági mentéséből: \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"A fájl %1 beállítást tartalmaz; most %2 van."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nem indult el: a parancsikonja önmagára mutat vissza.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Képek (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"A(z) „%1” feladatnév érvénytelen."},
+    {L"The removal of %1 could not be started.", L"A(z) %1 eltávolítása nem indítható el."},
+    {L"The calendar could not be read: %1", L"A naptár nem olvasható: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"A szín neve nem lehet üres, és nem tartalmazhat tabulátort."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"a naptár csonka (nincs END:VCALENDAR sor): események hiányozhatnak."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsIt[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Un ripristino delle impostazioni è stato interrotto prima della fine. Le impostazioni precedenti sono state riprese dal suo backup \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Il file contiene %1 impostazioni; ora ce ne sono %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 non è stato avviato: il suo collegamento rimanda a se stesso.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Immagini (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Il nome dell'attività \"%1\" non è valido."},
+    {L"The removal of %1 could not be started.", L"Impossibile avviare la rimozione di %1."},
+    {L"The calendar could not be read: %1", L"Impossibile leggere il calendario: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Il nome di un colore non può essere vuoto né contenere una tabulazione."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"il calendario è troncato (manca la riga END:VCALENDAR): alcuni eventi potrebbero mancare."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsJa[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"設定の復元が終了前に中断されました。復元前の設定をバックアップ \"%1\" から元に戻しました。"},
     {L"The file holds %1 settings; there are %2 now.", L"ファイルには %1 個の設定があります。現在は %2 個です。"},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 は起動されませんでした: ショートカットが自分自身を指しています。\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"画像 (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"タスク名「%1」は無効です。"},
+    {L"The removal of %1 could not be started.", L"%1 の削除を開始できませんでした。"},
+    {L"The calendar could not be read: %1", L"カレンダーを読み取れませんでした: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"色の名前は空にできず、タブも使えません。"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"カレンダーが途中で切れています (END:VCALENDAR 行がありません): 予定が欠けている可能性があります。"},
     {nullptr, nullptr},
 };
 

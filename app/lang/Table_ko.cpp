@@ -761,6 +761,13 @@ extern const Pair PairsKo[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"설정 복원이 끝나기 전에 중단되었습니다. 복원 전의 설정을 백업 \"%1\"에서 되돌렸습니다."},
     {L"The file holds %1 settings; there are %2 now.", L"파일에는 설정이 %1개 있고, 현재는 %2개입니다."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1을(를) 시작하지 않았습니다. 바로 가기가 자기 자신으로 되돌아갑니다.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"이미지(*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"작업 이름 \"%1\"이(가) 잘못되었습니다."},
+    {L"The removal of %1 could not be started.", L"%1 제거를 시작할 수 없습니다."},
+    {L"The calendar could not be read: %1", L"달력을 읽을 수 없습니다: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"색 이름은 비워 둘 수 없으며 탭을 포함할 수 없습니다."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"달력이 중간에 잘렸습니다(END:VCALENDAR 줄 없음): 일부 일정이 빠졌을 수 있습니다."},
     {nullptr, nullptr},
 };
 

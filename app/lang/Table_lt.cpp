@@ -761,6 +761,13 @@ extern const Pair PairsLt[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Parametrų atkūrimas nutrūko nepasibaigęs. Ankstesni parametrai grąžinti iš jo atsarginės kopijos \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Faile yra %1 parametrų; dabar jų yra %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nepaleista: jos nuoroda veda atgal į save.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Paveikslėliai (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Užduoties pavadinimas „%1“ netinkamas."},
+    {L"The removal of %1 could not be started.", L"Nepavyko pradėti %1 šalinimo."},
+    {L"The calendar could not be read: %1", L"Nepavyko perskaityti kalendoriaus: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Spalvos pavadinimas negali būti tuščias ir negali turėti tabuliacijos simbolio."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendorius nutrūkęs (nėra eilutės END:VCALENDAR): gali trūkti įvykių."},
     {nullptr, nullptr},
 };
 

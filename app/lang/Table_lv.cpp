@@ -761,6 +761,13 @@ extern const Pair PairsLv[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Iestatījumu atjaunošana tika pārtraukta pirms beigām. Iepriekšējie iestatījumi tika atgūti no tās dublējuma \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Failā ir %1 iestatījumi; tagad ir %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 netika palaists: tā saīsne ved atpakaļ uz sevi.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Attēli (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Uzdevuma nosaukums „%1” nav derīgs."},
+    {L"The removal of %1 could not be started.", L"%1 noņemšanu nevarēja sākt."},
+    {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Krāsas nosaukums nedrīkst būt tukšs, un tajā nedrīkst būt tabulēšanas rakstzīmes."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendārs ir nepilnīgs (nav rindas END:VCALENDAR): daži notikumi var trūkt."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsNb[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En gjenoppretting av innstillingene ble avbrutt før den var ferdig. Innstillingene fra før den er lagt tilbake fra sikkerhetskopien \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Filen inneholder %1 innstillinger; nå er det %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 ble ikke startet: snarveien fører tilbake til seg selv.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Oppgavenavnet \"%1\" er ikke gyldig."},
+    {L"The removal of %1 could not be started.", L"Fjerningen av %1 kunne ikke startes."},
+    {L"The calendar could not be read: %1", L"Kalenderen kunne ikke leses: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Et fargenavn kan ikke være tomt eller inneholde et tabulatortegn."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er avkortet (ingen END:VCALENDAR-linje): hendelser kan mangle."},
     {nullptr, nullptr},
 };
 

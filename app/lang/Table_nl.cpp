@@ -761,6 +761,13 @@ extern const Pair PairsNl[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Een herstel van de instellingen is afgebroken voordat het klaar was. De instellingen van ervoor zijn teruggezet uit de back-up \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Het bestand bevat %1 instellingen; nu zijn het er %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 is niet gestart: de snelkoppeling verwijst naar zichzelf terug.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Afbeeldingen (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"De taaknaam \"%1\" is ongeldig."},
+    {L"The removal of %1 could not be started.", L"Het verwijderen van %1 kan niet worden gestart."},
+    {L"The calendar could not be read: %1", L"De agenda kan niet worden gelezen: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Een kleurnaam mag niet leeg zijn en geen tab bevatten."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"de agenda is afgebroken (geen regel END:VCALENDAR): er kunnen afspraken ontbreken."},
     {nullptr, nullptr},
 };
 

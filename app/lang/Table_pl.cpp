@@ -761,6 +761,13 @@ extern const Pair PairsPl[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Przywracanie ustawień zostało przerwane przed końcem. Wcześniejsze ustawienia przywrócono z jego kopii zapasowej \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Plik zawiera %1 ustawień; teraz jest ich %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"Nie uruchomiono %1: skrót prowadzi z powrotem do siebie.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Obrazy (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Nazwa zadania „%1” jest nieprawidłowa."},
+    {L"The removal of %1 could not be started.", L"Nie można rozpocząć usuwania %1."},
+    {L"The calendar could not be read: %1", L"Nie można odczytać kalendarza: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Nazwa koloru nie może być pusta ani zawierać znaku tabulacji."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendarz jest ucięty (brak wiersza END:VCALENDAR): może brakować wydarzeń."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsPtBr[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Uma restauração das configurações foi interrompida antes de terminar. As configurações de antes foram recuperadas do seu backup \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"O arquivo contém %1 configurações; agora há %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 não foi iniciado: o atalho leva de volta a si mesmo.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Imagens (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"O nome de tarefa \"%1\" não é válido."},
+    {L"The removal of %1 could not be started.", L"Não foi possível iniciar a remoção de %1."},
+    {L"The calendar could not be read: %1", L"Não foi possível ler o calendário: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"O nome de uma cor não pode ficar vazio nem conter uma tabulação."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está cortado (sem a linha END:VCALENDAR): podem faltar eventos."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsRo[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"O restaurare a setărilor a fost întreruptă înainte de final. Setările de dinainte au fost puse înapoi din copia ei de siguranță \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Fișierul conține %1 setări; acum sunt %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nu a fost pornit: comanda rapidă duce înapoi la ea însăși.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Imagini (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Numele activității „%1” nu este valid."},
+    {L"The removal of %1 could not be started.", L"Eliminarea pentru %1 nu a putut fi pornită."},
+    {L"The calendar could not be read: %1", L"Calendarul nu a putut fi citit: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Un nume de culoare nu poate fi gol și nu poate conține un caracter tab."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"calendarul este trunchiat (lipsește linia END:VCALENDAR): unele evenimente pot lipsi."},
     {nullptr, nullptr},
 };
 

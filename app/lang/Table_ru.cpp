@@ -761,6 +761,13 @@ extern const Pair PairsRu[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Восстановление параметров было прервано до завершения. Прежние параметры возвращены из его резервной копии \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"В файле %1 параметров; сейчас их %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 не запущено: ярлык ведёт обратно на самого себя.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Изображения (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Недопустимое имя задания «%1»."},
+    {L"The removal of %1 could not be started.", L"Не удалось начать удаление %1."},
+    {L"The calendar could not be read: %1", L"Не удалось прочитать календарь: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Имя цвета не может быть пустым или содержать символ табуляции."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарь обрывается (нет строки END:VCALENDAR): некоторые события могут отсутствовать."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsSk[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Obnovenie nastavení bolo prerušené pred dokončením. Predchádzajúce nastavenia boli vrátené z jeho zálohy \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Súbor obsahuje %1 nastavení; teraz ich je %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nebolo spustené: jeho odkaz vedie späť sám na seba.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Obrázky (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Názov úlohy „%1“ nie je platný."},
+    {L"The removal of %1 could not be started.", L"Odstránenie %1 sa nepodarilo spustiť."},
+    {L"The calendar could not be read: %1", L"Kalendár sa nepodarilo prečítať: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Názov farby nemôže byť prázdny ani obsahovať tabulátor."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendár je odseknutý (chýba riadok END:VCALENDAR): niektoré udalosti môžu chýbať."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsSl[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Obnovitev nastavitev je bila prekinjena pred koncem. Prejšnje nastavitve so bile vrnjene iz njene varnostne kopije \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Datoteka vsebuje %1 nastavitev; zdaj jih je %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 ni bil zagnan: njegova bližnjica vodi nazaj nase.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Slike (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Ime opravila »%1« ni veljavno."},
+    {L"The removal of %1 could not be started.", L"Odstranitve za %1 ni bilo mogoče zagnati."},
+    {L"The calendar could not be read: %1", L"Koledarja ni bilo mogoče prebrati: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ime barve ne sme biti prazno in ne sme vsebovati tabulatorja."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"koledar je prekinjen (ni vrstice END:VCALENDAR): nekateri dogodki morda manjkajo."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsSrLatn[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Vraćanje podešavanja prekinuto je pre kraja. Prethodna podešavanja vraćena su iz njegove rezervne kopije \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Datoteka sadrži %1 podešavanja; sada ih ima %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nije pokrenut: njegova prečica vodi nazad na samu sebe.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Slike (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Naziv zadatka „%1“ nije važeći."},
+    {L"The removal of %1 could not be started.", L"Uklanjanje za %1 nije moglo da se pokrene."},
+    {L"The calendar could not be read: %1", L"Kalendar nije mogao da se pročita: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ime boje ne može biti prazno niti sadržati tabulator."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema reda END:VCALENDAR): neki događaji možda nedostaju."},
     {nullptr, nullptr},
 };
 

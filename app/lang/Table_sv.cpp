@@ -761,6 +761,13 @@ extern const Pair PairsSv[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En återställning av inställningarna avbröts innan den var klar. Inställningarna från före den har lagts tillbaka från dess säkerhetskopia \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Filen innehåller %1 inställningar; nu finns det %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 startades inte: genvägen leder tillbaka till sig själv.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Aktivitetsnamnet \"%1\" är inte giltigt."},
+    {L"The removal of %1 could not be started.", L"Borttagningen av %1 kunde inte startas."},
+    {L"The calendar could not be read: %1", L"Kalendern kunde inte läsas: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ett färgnamn får inte vara tomt eller innehålla ett tabbtecken."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendern är avkortad (ingen END:VCALENDAR-rad): händelser kan saknas."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsTh[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"การคืนค่าการตั้งค่าถูกตัดขาดก่อนเสร็จสิ้น การตั้งค่าก่อนหน้าถูกนำกลับมาจากข้อมูลสำรอง \"%1\""},
     {L"The file holds %1 settings; there are %2 now.", L"ไฟล์มีการตั้งค่า %1 รายการ ขณะนี้มี %2 รายการ"},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"ไม่ได้เริ่ม %1: ทางลัดของมันวนกลับมาที่ตัวเอง\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"รูปภาพ (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"ชื่องาน \"%1\" ไม่ถูกต้อง"},
+    {L"The removal of %1 could not be started.", L"ไม่สามารถเริ่มการลบ %1 ได้"},
+    {L"The calendar could not be read: %1", L"ไม่สามารถอ่านปฏิทินได้: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"ชื่อสีต้องไม่ว่างเปล่าและต้องไม่มีอักขระแท็บ"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"ปฏิทินถูกตัดขาด (ไม่มีบรรทัด END:VCALENDAR): อาจมีกิจกรรมบางรายการหายไป"},
     {nullptr, nullptr},
 };
 

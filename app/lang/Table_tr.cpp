@@ -761,6 +761,13 @@ extern const Pair PairsTr[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Ayarların geri yüklenmesi bitmeden kesildi. Önceki ayarlar yedeğinden geri konuldu: \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Dosyada %1 ayar var; şu anda %2 ayar var."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 başlatılmadı: kısayolu kendisine geri götürüyor.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Resimler (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"\"%1\" görev adı geçerli değil."},
+    {L"The removal of %1 could not be started.", L"%1 kaldırma işlemi başlatılamadı."},
+    {L"The calendar could not be read: %1", L"Takvim okunamadı: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Renk adı boş olamaz ve sekme karakteri içeremez."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"takvim yarıda kesilmiş (END:VCALENDAR satırı yok): bazı etkinlikler eksik olabilir."},
     {nullptr, nullptr},
 };
 

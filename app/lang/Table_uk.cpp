@@ -761,6 +761,13 @@ extern const Pair PairsUk[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Відновлення параметрів було перервано до завершення. Попередні параметри повернуто з його резервної копії \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"У файлі %1 параметрів; зараз їх %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 не запущено: ярлик веде назад на самого себе.\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"Зображення (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"Неприпустиме ім'я завдання «%1»."},
+    {L"The removal of %1 could not be started.", L"Не вдалося почати видалення %1."},
+    {L"The calendar could not be read: %1", L"Не вдалося прочитати календар: %1"},
+    {L"A color name cannot be empty nor hold a tab.", L"Ім'я кольору не може бути порожнім або містити символ табуляції."},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календар обривається (немає рядка END:VCALENDAR): деякі події можуть бути відсутні."},
     {nullptr, nullptr},
 };
 

@@ -761,6 +761,13 @@ extern const Pair PairsZhCn[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"设置的还原在完成前被中断。已从其备份 \"%1\" 恢复还原前的设置。"},
     {L"The file holds %1 settings; there are %2 now.", L"文件包含 %1 项设置；当前有 %2 项。"},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"未启动 %1：其快捷方式指回自身。\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"图像 (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"任务名称“%1”无效。"},
+    {L"The removal of %1 could not be started.", L"无法开始删除 %1。"},
+    {L"The calendar could not be read: %1", L"无法读取日历：%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"颜色名称不能为空，也不能包含制表符。"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"日历不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
     {nullptr, nullptr},
 };
 

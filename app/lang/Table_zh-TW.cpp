@@ -761,6 +761,13 @@ extern const Pair PairsZhTw[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"設定的還原在完成前被中斷。已從其備份 \"%1\" 取回還原前的設定。"},
     {L"The file holds %1 settings; there are %2 now.", L"檔案包含 %1 項設定；目前有 %2 項。"},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"未啟動 %1：其捷徑指回自身。\n\n%2"},
+    {L"Images (*.jpg, *.png, *.bmp)", L"影像 (*.jpg, *.png, *.bmp)"},
+    {L"...", L"..."},
+    {L"The task name \"%1\" is not valid.", L"工作名稱「%1」無效。"},
+    {L"The removal of %1 could not be started.", L"無法開始移除 %1。"},
+    {L"The calendar could not be read: %1", L"無法讀取行事曆：%1"},
+    {L"A color name cannot be empty nor hold a tab.", L"色彩名稱不能空白，也不能包含定位字元。"},
+    {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"行事曆不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
     {nullptr, nullptr},
 };
 

@@ -646,6 +646,18 @@ TEST_F(BottomPanelDrops, PressesDragsAndTheirMarks)
     SendMessageW(window.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_FALSE(PlvTabs::PressOrDragUnderWay(window));
     EXPECT_EQ(Names(), (Slots{L"A", L"F", L"B"}));
+    // Escape in the search box ends the drag first and leaves a typed text alone.
+    ASSERT_NE(window.searchBox.historyEdit, nullptr);
+    SetWindowTextW(window.searchBox.historyEdit, L"typed");
+    moveTo(start);
+    PlvTabs::BeginPress(window, 2);
+    moveTo({start.x + 30, start.y});
+    ASSERT_TRUE(window.bottom.dragging);
+    EXPECT_TRUE(window.SearchEditKey(VK_ESCAPE));
+    EXPECT_FALSE(PlvTabs::PressOrDragUnderWay(window));
+    EXPECT_EQ(window.searchBox.Text(), L"typed");
+    SetWindowTextW(window.searchBox.historyEdit, L"");
+    EXPECT_EQ(Names(), (Slots{L"A", L"F", L"B"}));
 
     // The same drag released there moves the tab before its neighbour.
     moveTo(start);

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "integration/Power.h"
 #include "panels/Tabs.h"
 
 #include "MainWindowSupport.h"
@@ -141,6 +142,58 @@ TEST_F(BottomPanelScreen, TabsStandWhereTheLayoutPutsThemAndAClickMakesOneCurren
     } else {
         ADD_FAILURE() << "no empty slot in the layout: " << Joined(lines);
     }
+
+    RunResult run = windows_.Close(0);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+}
+
+// The menu key with the keyboard on a bottom-panel entry opens that entry's menu at its lower
+// left corner; on a footer button, the button's menu above it.
+TEST_F(BottomPanelScreen, TheMenuKeyOpensTheFocusedEntrysAndFooterButtonsMenus)
+{
+    ASSERT_EQ(RunTest(L"bottom set One", 0), std::vector<std::string>({"result=created id=g1"}));
+    ASSERT_EQ(RunTest(L"bottom set Two", 0), std::vector<std::string>({"result=created id=g2"}));
+    ASSERT_TRUE(PlvPower::WritePowerButtons({PlvPower::ActionShutDown}));
+
+    HWND window = windows_.Start();
+    ASSERT_NE(window, nullptr);
+    RECT client = {};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    std::vector<std::string> lines =
+        RunTest(L"layout " + std::to_wstring(client.right) + L" " + std::to_wstring(client.bottom), 0);
+    const RECT tab2 = LayoutRect(lines, "tab2");
+    const RECT pin = LayoutRect(lines, "pin0");
+    ASSERT_FALSE(IsRectEmpty(&tab2)) << Joined(lines);
+    ASSERT_FALSE(IsRectEmpty(&pin)) << Joined(lines);
+
+    // A click on the second tab gives it the keyboard (and makes it current).
+    ASSERT_TRUE(ClickAt(ScreenMiddle(window, tab2)));
+    ASSERT_TRUE(WaitFor([] { return PlvTabs::ReadCurrent() == L"g2"; }, 5000));
+    ASSERT_TRUE(PressKeys(L"Menu"));
+    ASSERT_TRUE(WaitFor([] { return VisibleMenu() != nullptr; }, 5000)) << "the menu key opened no menu";
+    RECT menu = {};
+    GetWindowRect(VisibleMenu(), &menu);
+    POINT corner = {tab2.left, tab2.bottom};
+    ClientToScreen(window, &corner);
+    EXPECT_EQ(menu.left, corner.x);
+    // Below the entry, or pushed up as far as the screen's edge needs.
+    EXPECT_LE(menu.top, corner.y);
+    EXPECT_GE(menu.bottom, corner.y);
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    ASSERT_TRUE(WaitFor([] { return VisibleMenu() == nullptr; }, 5000));
+
+    // Tab moves on to the footer's first button; its menu stands on the button's top edge.
+    ASSERT_TRUE(PressKeys(L"Tab"));
+    ASSERT_TRUE(PressKeys(L"shift+F10"));
+    ASSERT_TRUE(WaitFor([] { return VisibleMenu() != nullptr; }, 5000)) << "Shift+F10 opened no menu";
+    GetWindowRect(VisibleMenu(), &menu);
+    corner = {pin.left, pin.top};
+    ClientToScreen(window, &corner);
+    EXPECT_EQ(menu.left, corner.x);
+    EXPECT_EQ(menu.bottom, corner.y);
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    ASSERT_TRUE(WaitFor([] { return VisibleMenu() == nullptr; }, 5000));
 
     RunResult run = windows_.Close(0);
     EXPECT_FALSE(run.timedOut);

@@ -289,6 +289,15 @@ TEST_F(CollectionEditor, AWebAddressIsAskedAgainUntilValidConfirmedUnchangedOrCa
     EXPECT_EQ(seen_.boxTitles, (std::vector<std::wstring>{L"Add Web Document"}));
     EXPECT_TRUE(state_.sources.empty());
 
+    // An answer of blanks only: the message, and the question again with "http://".
+    seen_ = {};
+    seen_.answers = {{true, L" \t "}, {false, L""}};
+    Command(PlvCollections::IdAddWeb);
+    EXPECT_EQ(seen_.offered, (std::vector<std::wstring>{L"http://", L"http://"}));
+    EXPECT_EQ(seen_.boxes,
+              (std::vector<std::wstring>{L"A web page address starts with http:// or https:// and has no spaces."}));
+    EXPECT_TRUE(state_.sources.empty());
+
     // "http://" confirmed unchanged at once: nothing, and no message.
     seen_ = {};
     Command(PlvCollections::IdAddWeb);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cwchar>
 #include <mutex>
 
 using namespace PlvDialogTest;
@@ -273,33 +274,47 @@ TEST_F(ColourBoxTest, OwnNameIsKeptAnotherColoursNameIsRefused)
     EXPECT_TRUE(result);
     EXPECT_EQ(newName, L"TEAL");
 
-    newName = L"untouched";
-    std::vector<std::wstring> warnings;
-    bool stayed = false, selected = false;
-    result = Run(EditTitle, L"Teal", newName, colour, [&](HWND box) {
-        if (!box)
-            return;
-        Type(box, L" olive");
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        PlvMainWindowTest::WaitFor(
-            [&] {
-                PlvMainWindowTest::AnswerBox(warnings);
-                return !warnings.empty();
-            },
-            5000);
-        HWND field = GetDlgItem(box, 101);
-        stayed = PlvMainWindowTest::WaitFor([&] { return FocusOf(box) == field; }, 5000) && IsWindow(box);
-        DWORD start = 1, end = 0;
-        SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        selected = start == 0 && end == 6;
-        PressEscape(box);
-    });
-    EXPECT_FALSE(result);
-    EXPECT_EQ(newName, L"untouched");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], L"A color named \"olive\" already exists.");
-    EXPECT_TRUE(stayed);
-    EXPECT_TRUE(selected);
+    // Refused names keep the box open and say why: another colour's name, or a tab (pasted) that
+    // the stored line cannot hold.
+    struct Refused {
+        const wchar_t* typed;
+        const wchar_t* warning;
+    };
+    const Refused cases[] = {
+        {L" olive", L"A color named \"olive\" already exists."},
+        {L"Sky\tBlue", L"A color name cannot be empty nor hold a tab."},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(testing::Message() << Printable(c.typed));
+        newName = L"untouched";
+        std::vector<std::wstring> warnings;
+        bool stayed = false, selected = false;
+        const DWORD length = static_cast<DWORD>(wcslen(c.typed));
+        result = Run(EditTitle, L"Teal", newName, colour, [&](HWND box) {
+            if (!box)
+                return;
+            Type(box, c.typed);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            PlvMainWindowTest::WaitFor(
+                [&] {
+                    PlvMainWindowTest::AnswerBox(warnings);
+                    return !warnings.empty();
+                },
+                5000);
+            HWND field = GetDlgItem(box, 101);
+            stayed = PlvMainWindowTest::WaitFor([&] { return FocusOf(box) == field; }, 5000) && IsWindow(box);
+            DWORD start = 1, end = 0;
+            SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            selected = start == 0 && end == length;
+            PressEscape(box);
+        });
+        EXPECT_FALSE(result);
+        EXPECT_EQ(newName, L"untouched");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], c.warning);
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(selected);
+    }
 }
 
 TEST_F(ColourBoxTest, ChooseKeepsTheCustomColoursAndShowsTheChoice)

@@ -30,4 +30,19 @@ TEST(ErrorText, JoinsTheSystemTextAndTheNumber)
     EXPECT_EQ(real.substr(real.size() - 9), L"(error 2)");
 }
 
+// The system's texts name their file as "%1": the subject is put in, and only there.
+TEST(ErrorText, TheSubjectTakesThePlaceOfTheFirstInsert)
+{
+    const std::wstring path = L"C:\\Tools\\100% broken %1.exe";
+    const std::wstring raw = PlvApp::SystemText(ERROR_BAD_EXE_FORMAT);
+    ASSERT_NE(raw.find(L"%1"), std::wstring::npos) << "the system's own text names its file";
+    const std::wstring text = PlvApp::SystemText(ERROR_BAD_EXE_FORMAT, path);
+    EXPECT_NE(text.find(path), std::wstring::npos);
+    EXPECT_EQ(text.size(), raw.size() - 2 + path.size()) << "one insert, replaced once, the path's own %1 kept";
+    // A code without inserts comes back as it is; one without a text stays empty.
+    EXPECT_EQ(PlvApp::SystemText(ERROR_ACCESS_DENIED, path), PlvApp::SystemText(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(PlvApp::SystemText(0xE0001234u, path), L"");
+}
+
 } // namespace
+

@@ -4,6 +4,7 @@
 #include "panels/GroupPick.h"
 
 #include "listview/ListWindow.h"
+#include "listview/Metrics.h"
 #include "listview/Payloads.h"
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
@@ -160,6 +161,40 @@ TEST_F(GroupPicker, FoldersTickInTheirBoxAndOpenElsewhereAndOnlyProgramsHaveBoxe
     EXPECT_EQ(tickKeys, (std::vector<std::wstring>{L"A.lnk", L"Tools", L"", L"", L""}));
     EXPECT_EQ(popups, (std::vector<size_t>{1, 0}));
     EXPECT_EQ(keys, (std::vector<std::wstring>{L"Tools"}));
+}
+
+// The picker is modal and only ticks: a right press takes no capture (from which a right drag would
+// start); sized on its own, its list lays itself out for the new height.
+TEST_F(GroupPicker, TheRightButtonDoesNothingAndTheListLaysItselfOutWhenSized)
+{
+    std::vector<std::wstring> keys;
+    HWND captured = nullptr;
+    int rowsBefore = 0, rowsAfter = 0, columnsAfter = 0;
+    bool ok = Run(keys, [&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        ListView& list = PlvGroupPick::PickerList();
+        const RECT row = PlvList::RowRect(list, 0);
+        SendMessageW(list.hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(row.left + 30, (row.top + row.bottom) / 2));
+        GUITHREADINFO info = {sizeof(info)};
+        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+        captured = info.hwndCapture;
+        SendMessageW(list.hwnd, WM_RBUTTONUP, 0, MAKELPARAM(row.left + 30, (row.top + row.bottom) / 2));
+
+        rowsBefore = list.rowsPerColumn;
+        RECT place = {};
+        GetWindowRect(list.hwnd, &place);
+        const int height = 2 * 4 + 4 * PlvList::RowHeight(PlvList::ListDpi());
+        SetWindowPos(list.hwnd, nullptr, 0, 0, place.right - place.left, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        rowsAfter = list.rowsPerColumn;
+        columnsAfter = list.columnCount;
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(captured, nullptr) << "the right press took the capture";
+    EXPECT_GT(rowsBefore, 4);
+    EXPECT_EQ(rowsAfter, 4);
+    EXPECT_GT(columnsAfter, 1);
 }
 
 TEST_F(GroupPicker, WithoutAProgramsListTheListIs760By460AndCentredOnTheOwner)

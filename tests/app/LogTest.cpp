@@ -112,6 +112,61 @@ TEST_F(LogTest, ALockedFileLosesTheLineAndTheCallerGoesOn)
     EXPECT_NE(lines[1].find("after"), std::string::npos);
 }
 
+// Writes the file whole: size bytes of filler lines.
+void WriteFiller(const std::wstring& path, size_t size, char mark)
+{
+    std::string bytes;
+    while (bytes.size() < size)
+        bytes += std::string(62, mark) + "\r\n";
+    bytes.resize(size);
+    PlvLog::LogPath(false); // makes the folders
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr));
+    CloseHandle(file);
+}
+
+TEST_F(LogTest, ALogOfOneMebibyteIsKeptAsTheOldOneAndANewOneBegun)
+{
+    const std::wstring old = PlvLog::LogPath(true);
+    WriteFiller(LogFile(), 1048575, 'a'); // one byte short: still written to
+    PlvLog::Print("menu", "below the cap");
+    EXPECT_FALSE(FileExists(old));
+    std::string full = ReadFileBytes(LogFile());
+    ASSERT_GT(full.size(), 1048576u);
+
+    WriteFiller(old, 100, 'z'); // an older copy is replaced
+    PlvLog::Print("menu", "past the cap");
+    EXPECT_EQ(ReadFileBytes(old), full);
+    std::vector<std::string> lines = Lines(ReadFileBytes(LogFile()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("past the cap"), std::string::npos);
+}
+
+// Two processes cross the cap together: the log is moved aside once, and no line is lost.
+TEST_F(LogTest, TwoProcessesPastTheCapMoveTheLogAsideOnce)
+{
+    WriteFiller(LogFile(), 1048576 - 40000, 'a');
+    std::wstring writer = BuiltProgram(L"plv_logwriter.exe");
+    RunResult first, second;
+    std::thread a([&] { first = RunProgram(writer, L"1000 alpha", 120000); });
+    std::thread b([&] { second = RunProgram(writer, L"1000 beta", 120000); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(first.started && second.started);
+
+    const std::string older = ReadFileBytes(PlvLog::LogPath(true));
+    ASSERT_GE(older.size(), 1048576u - 40000u) << "the filler was moved aside, and only once";
+    ASSERT_EQ(older.substr(0, 64), std::string(62, 'a') + "\r\n");
+    std::vector<std::string> lines = Lines(older.substr(1048576 - 40000));
+    for (const std::string& line : Lines(ReadFileBytes(LogFile())))
+        lines.push_back(line);
+    EXPECT_EQ(lines.size(), 2000u);
+    for (const std::string& line : lines)
+        ASSERT_TRUE(std::regex_match(line, LinePattern)) << line;
+}
+
 TEST_F(LogTest, TwoProcessesWritingAtOnceLeaveWholeLines)
 {
     std::wstring writer = BuiltProgram(L"plv_logwriter.exe");

@@ -90,6 +90,7 @@ struct RenameCase {
     bool result;
     const wchar_t* newName; // when the result is true
     bool restored;
+    bool address = false; // asked as a text the caller checks itself (AskTextDialog)
 };
 
 TEST_F(RenameDialogTest, ResultsOfWhatTheUserDoes)
@@ -104,6 +105,12 @@ TEST_F(RenameDialogTest, ResultsOfWhatTheUserDoes)
         {L"restored", L"Notepad", L"Notepad Plus", L"Changed", true, End::Restore, true, L"Notepad Plus", true},
         {L"escape", L"Notepad", nullptr, L"Changed", true, End::Escape, false, nullptr, false},
         {L"new empty name", L"", nullptr, nullptr, false, End::Ok, false, nullptr, false},
+        // A web address: blanks alone are an answer the caller can explain; an empty field is none.
+        {L"address of blanks", L"http://", nullptr, L" \t ", true, End::Ok, true, L" \t ", false, true},
+        {L"address emptied", L"http://", nullptr, L"", false, End::Ok, false, nullptr, false, true},
+        {L"address unchanged", L"http://", nullptr, nullptr, true, End::Ok, false, nullptr, false, true},
+        {L"address typed", L"http://", nullptr, L"https://a.example", true, End::Ok, true, L"https://a.example", false,
+         true},
     };
     for (const RenameCase& c : cases) {
         SCOPED_TRACE(testing::Message() << Printable(c.label));
@@ -113,7 +120,13 @@ TEST_F(RenameDialogTest, ResultsOfWhatTheUserDoes)
         std::wstring opened;
         bool result = WhileShown<bool>(
             Title,
-            [&] { return PlvDialogs::RenameDialog(nullptr, Title, L"Name:", c.current, newName, c.original, &restored); },
+            [&] {
+                if (c.address) {
+                    restored = false;
+                    return PlvDialogs::AskTextDialog(nullptr, Title, L"Address:", c.current, newName);
+                }
+                return PlvDialogs::RenameDialog(nullptr, Title, L"Name:", c.current, newName, c.original, &restored);
+            },
             [&](HWND dialog) {
                 if (!dialog)
                     return;

@@ -106,8 +106,10 @@ TEST_F(AppearanceCommandsTest, SetBackgroundsTakesOnlyWhatTheSettingsWindowSaves
     lines = RunTest(L"appearance set background taskbar", 0);
     EXPECT_TRUE(HasLine(lines, "drawn=colour file=")) << Joined(lines);
     EXPECT_TRUE(HasLine(lines, "followswindows=1 aswindowsdark=1 themedrawn=dark")) << Joined(lines);
+    EXPECT_TRUE(HasLine(lines, "drawable=1")) << Joined(lines);
     lines = RunTest(L"appearance set background file:C:\\not\\there.png", 0); // a picture, even missing
     EXPECT_EQ(ReadSz(L"Background"), L"file:C:\\not\\there.png");
+    EXPECT_TRUE(HasLine(lines, "drawable=0")) << Joined(lines); // painted in the plain colour
 
     // The user's pictures: listed once, removed by their path.
     lines = RunTest(L"appearance add C:\\Pictures\\Beach.jpg", 0);

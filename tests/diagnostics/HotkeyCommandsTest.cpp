@@ -56,6 +56,11 @@ TEST_F(HotkeyCommands, TextOfKeys)
         {L"ctrl+f25", "keys=0 text= valid=0", 1},
         {L"win+n", "keys=0 text= valid=0", 1},
         {L"ctrl++n", "keys=0 text= valid=0", 1},
+        // The keys Windows keeps for itself are no shortcut keys (only "taken" asks about them).
+        {L"ctrl+esc", "keys=0 text= valid=0", 1},
+        {L"ctrl+alt+delete", "keys=0 text= valid=0", 1},
+        {L"alt+space", "keys=0 text= valid=0", 1},
+        {L"ctrl+tab", "keys=0 text= valid=0", 1},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> lines = RunTest(std::wstring(L"hotkey text ") + c.keys, c.exit);
@@ -88,6 +93,12 @@ TEST_F(HotkeyCommands, SetRefusesInvalidAndHeldKeysForceTakesThem)
     EXPECT_EQ(value, 0x0001064Bu);
     EXPECT_TRUE(HasLine(lines, "hotkey 1 keys=1611 text=Ctrl+Alt+K forced=1 path=C:\\Apps\\Beta.lnk")) << Joined(lines);
     RunTest(L"hotkey force " + PathB + L" shift+k", 1);
+    for (const wchar_t* reserved : {L" ctrl+alt+space", L" ctrl+esc"}) {
+        EXPECT_EQ(RunTest(L"hotkey set " + PathA + reserved, 1).front(), "refused=invalid keys");
+        EXPECT_EQ(RunTest(L"hotkey force " + PathA + reserved, 1).back(), "result=refused");
+    }
+    ASSERT_TRUE(StoredValue(PathA, value));
+    EXPECT_EQ(value, 0x0000064Bu) << "the refused keys changed nothing";
 
     lines = RunTest(L"hotkey clear " + PathA, 0);
     EXPECT_FALSE(StoredValue(PathA, value));

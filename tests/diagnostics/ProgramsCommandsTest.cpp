@@ -137,6 +137,33 @@ TEST_F(ProgramsCommands, SettingsSetsListFlagsWithinTheirBounds)
     }
 }
 
+TEST_F(ProgramsCommands, SettingsEndWithTheSearchEngine)
+{
+    struct Case {
+        const wchar_t* stored; // null: no value
+        const char* line;
+    } cases[] = {
+        {nullptr, "searchengine_set=0 searchengine=Google"},
+        {L"duckduckgo", "searchengine_set=1 searchengine=DuckDuckGo"},
+        {L"Brave Search", "searchengine_set=1 searchengine=Brave Search"},
+        {L"Altavista", "searchengine_set=1 searchengine=Google"},
+        {L"", "searchengine_set=1 searchengine=Google"},
+    };
+    for (const Case& c : cases) {
+        if (c.stored) {
+            const DWORD bytes = static_cast<DWORD>((wcslen(c.stored) + 1) * sizeof(wchar_t));
+            ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, PlvSettings::SettingsKey, L"SearchEngine", REG_SZ, c.stored,
+                                      bytes),
+                      ERROR_SUCCESS);
+        }
+        Strings lines = RunTest(L"settings", 0);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.line) << Joined(lines);
+    }
+    // A successful write lists the same way.
+    EXPECT_EQ(RunTest(L"settings set newdays 30", 0).back(), "searchengine_set=1 searchengine=Google");
+}
+
 TEST_F(ProgramsCommands, NewItemsListsTheFreshFixtureEntries)
 {
     ASSERT_TRUE(PlvFixture::LayStartMenu());

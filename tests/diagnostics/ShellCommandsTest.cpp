@@ -1,3 +1,4 @@
+#include "app/lang/Tables.h"
 #include "widgets/Registry.h"
 
 #include "Support.h"
@@ -25,10 +26,13 @@ TEST_F(ShellCommandsTest, LangListsTheLanguages)
     ASSERT_EQ(run.exitCode, 0u);
     std::vector<std::string> lines = Lines(run.output);
     ASSERT_EQ(lines.size(), 37u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(saved=auto windows=[a-zA-Z-]+ languages=35 entries=751)")))
+    // Every table holds the whole English list, whose length its own test keeps.
+    const std::string entries = std::to_string(PlvLang::EnglishTextCount);
+    EXPECT_TRUE(std::regex_match(lines[0],
+                                 std::regex("saved=auto windows=[a-zA-Z-]+ languages=35 entries=" + entries)))
         << lines[0];
     EXPECT_EQ(lines[1], "language en id=0x0409 rtl=0 entries=0 name=English");
-    EXPECT_EQ(lines[2].find("language fr id=0x040C rtl=0 entries=751 "), 0u) << lines[2];
+    EXPECT_EQ(lines[2].find("language fr id=0x040C rtl=0 entries=" + entries + " "), 0u) << lines[2];
     EXPECT_NE(lines[2].find("name=Fran\\u00e7ais"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[3].find("language ar id=0x0401 rtl=1 "), 0u) << lines[3];
     EXPECT_EQ(lines[15].find("language he id=0x040D rtl=1 "), 0u) << lines[15];
@@ -90,7 +94,8 @@ TEST_F(ShellCommandsTest, LangCheckAllCountsEveryTable)
     ASSERT_TRUE(std::regex_match(lines.back(), match, std::regex(R"(entries=(\d+) problems=(\d+))"))) << lines.back();
     EXPECT_EQ(match[2].str(), "0") << run.output;
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(match[1].str(), std::to_string(34 * 751)) << "each translated table holds every English text";
+    EXPECT_EQ(match[1].str(), std::to_string(34 * PlvLang::EnglishTextCount))
+        << "each translated table holds every English text";
 }
 
 TEST_F(ShellCommandsTest, ElevationReportsTheTokens)

@@ -45,7 +45,8 @@ TEST_F(WebCommands, FetchPrintsWhatTheDownloadGave)
         {L"/over", 1, "error=223 status=200 bytes=0"},
         {L"/chunked", 0, "error=0 status=200 bytes=100000"},
         {L"/close", 0, "error=0 status=200 bytes=70000"},
-        {L"/missing", 0, "error=0 status=404 bytes=8"},
+        {L"/missing", 1, "error=0 status=404 bytes=8"}, // a download, but no success
+        {L"/cut", 1, "error=12030 status=200 bytes=0"},  // 200 of 100,000 bytes, then the connection closed
     };
     for (const Case& c : cases) {
         const std::wstring url = server_->Url(c.path);

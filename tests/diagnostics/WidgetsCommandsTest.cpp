@@ -1,4 +1,5 @@
 #include "diagnostics/WidgetsCommands.h"
+#include "panels/Recent.h"
 
 #include "Loopback.h"
 #include "Support.h"
@@ -182,6 +183,30 @@ TEST_F(WidgetsCommandsTest, LayoutStopsAtTheFirstWidgetThatDoesNotFit)
     }
     EXPECT_EQ(cells, "rightcells=1 of 3") << Joined(lines);
     EXPECT_EQ(cell, "cell id=w1;");
+}
+
+TEST_F(WidgetsCommandsTest, LayoutTellsTheRightColumnTheMenuKeepsEvenWithoutRoomForIt)
+{
+    auto firstLine = [](const wchar_t* size) { return Widgets(std::wstring(L"layout ") + size).front(); };
+    auto recentWidth = [](const std::string& line) {
+        int panel = -1, width = -1, widgets = -1;
+        EXPECT_EQ(sscanf(line.c_str(), "rightpanel=%d recentpx=%d widgetspx=%d", &panel, &width, &widgets), 3) << line;
+        return width;
+    };
+    EXPECT_EQ(firstLine(L"1000 700"), "rightpanel=0 recentpx=0 widgetspx=0");
+
+    Widgets(L"add clock right");
+    const std::string narrow = firstLine(L"300 600");
+    EXPECT_EQ(narrow.rfind("rightpanel=1 recentpx=0 ", 0), 0u) << "a window too narrow for the column: " << narrow;
+    const std::string wide = firstLine(L"1200 700");
+    EXPECT_EQ(wide.rfind("rightpanel=1 ", 0), 0u) << wide;
+    EXPECT_GT(recentWidth(wide), 0) << wide;
+
+    Widgets(L"remove w1");
+    ASSERT_TRUE(PlvRecent::SetShown(true));
+    EXPECT_EQ(firstLine(L"1200 700").rfind("rightpanel=1 ", 0), 0u) << "the recent programs on the right";
+    ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    EXPECT_EQ(firstLine(L"1200 700").rfind("rightpanel=0 recentpx=0 ", 0), 0u) << "the recent programs on the left";
 }
 
 TEST_F(WidgetsCommandsTest, ZonesAndClockData)

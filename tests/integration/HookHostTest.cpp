@@ -175,6 +175,78 @@ TEST_F(HookHostTest, ConnectRunsTheTaskThenRequestsAndAnswers)
     host.reset();
 }
 
+// Any process may post to the host's thread: what it posts there, the host's own numbers included,
+// does nothing. The host acts only on what its hooks and its pipe report.
+TEST_F(HookHostTest, MessagesPostedFromOutsideDoNothing)
+{
+    ConnectArmed();
+    const DWORD hostThread = host->ThreadId();
+    ASSERT_NE(hostThread, 0u);
+    struct Foreign {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } posts[] = {
+        {PlvHook::MsgTrigger, 3, 0},                         // a click on Start
+        {PlvHook::MsgWindowsStart, 1, 0},                    // Alt+Windows key
+        {PlvHook::MsgPipe, PlvHook::CodeQuit, 0},            // the menu's File > Exit
+        {PlvHook::MsgPipe, PlvHook::PipeSessionEnded, 0},    // the menu gone
+        {PlvHook::MsgPipe, PlvHook::PipeFailed, 0},
+        {PlvHook::MsgForcedShortcut, 0x0241, 0},
+        {PlvHook::MsgInbox, 0, 0},                           // a wake-up with nothing queued
+        {WM_QUIT, 0, 0},
+    };
+    for (const Foreign& post : posts)
+        EXPECT_TRUE(PostThreadMessageW(hostThread, post.message, post.wParam, post.lParam)) << post.message;
+
+    // The Windows key after them: the host still runs, still armed, and its first request is this one.
+    Tap(VK_LWIN);
+    Request toggle = Next();
+    EXPECT_EQ(toggle.code, 10u);
+    EXPECT_EQ(toggle.value, 1);
+    ASSERT_TRUE(LogHas("trigger=win seq=1 toggle")) << NewLog();
+    std::string log = NewLog();
+    for (const char* acted : {"trigger=click", "trigger=altwin", "disarmed", "forced shortcut", "stop rc="})
+        EXPECT_EQ(log.find(acted), std::string::npos) << acted << "\n" << log;
+    PlvHook::SendToHost(PlvHook::CodeAck, 1, 0);
+
+    // The menu's own quit over the pipe still ends it.
+    PlvHook::SendToHost(PlvHook::CodeQuit, 0, 0);
+    EXPECT_EQ(host->Join(), 0);
+    host.reset();
+    EXPECT_TRUE(LogHas("disarmed (ui quit (File > Exit))")) << NewLog();
+}
+
+// Where the task cannot start a host (Wine's Task Scheduler runs none), a host that another way
+// started and that has not made its pipe yet is waited for; without one the task's error stands.
+TEST_F(HookHostTest, WithoutItsTaskAMenuWaitsForAHostThatIsStarting)
+{
+    task.missing = true;
+    std::wstring error;
+    // (The first look of a process gives any host its time: at most ten seconds more here.)
+    EXPECT_FALSE(PlvHook::ConnectToHost(menu, MsgRequest, error));
+    EXPECT_EQ(error, L"its start-up task is missing");
+    EXPECT_TRUE(LogHas("no host and its start-up task is missing")) << NewLog();
+
+    // A host that has taken its mutex: the menu waits; the host then makes its pipe (here a host of
+    // this test takes over the starting one's place).
+    HANDLE starting = CreateMutexW(nullptr, FALSE, PlvHook::HostMutexName);
+    ASSERT_NE(starting, nullptr);
+    PlvHookTest::LogMark second;
+    std::thread comes([&] {
+        const bool waits =
+            PlvHookTest::WaitFor([&] { return second.Has("waiting for a host started another way"); }, 10000);
+        CloseHandle(starting);
+        if (waits)
+            host = std::make_unique<HostThread>();
+    });
+    const bool connected = PlvHook::ConnectAndAnnounce(menu, MsgRequest, error);
+    comes.join();
+    ASSERT_TRUE(connected) << PlvLog::Utf8(error) << "\n" << NewLog();
+    EXPECT_TRUE(LogHas("armed (ui ready)")) << NewLog();
+    EXPECT_EQ(task.runs, 0) << "the task was never there to run";
+}
+
 TEST_F(HookHostTest, UnansweredRequestHandsOverToWindowsStartUntilTheMenuIsAlive)
 {
     ConnectArmed();

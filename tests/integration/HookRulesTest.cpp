@@ -171,29 +171,34 @@ TEST(MenuRequests, LatenessRuleAndAnswers)
     EXPECT_FALSE(PlvHook::IsLateRequest(100, 0xFFFFFF00u)) << "across the tick count's wrap: 356 ms";
     EXPECT_TRUE(PlvHook::IsLateRequest(1000, 0xFFFFFFF0u)) << "across the wrap: 1016 ms";
 
+    // The menu's path hands in the tick counts themselves, so the lateness is the rule above,
+    // wrap included.
     struct Case {
         WPARAM code;
-        DWORD queued;
+        DWORD now, posted;
         bool visible, foregroundInProcess, menuIsForeground;
         RequestAction action;
     } cases[] = {
-        {10, 1100, false, false, false, RequestAction::AnswerLate},
-        {11, 1000, true, true, true, RequestAction::AnswerLate},
-        {10, 10, false, false, false, RequestAction::Show},
-        {10, 10, true, false, false, RequestAction::Show},      // another program in front
-        {10, 10, true, true, false, RequestAction::Hide},       // a dialog of the menu in front
-        {10, 10, true, true, true, RequestAction::Hide},
-        {11, 10, true, true, true, RequestAction::AnswerOnly},  // already in front
-        {11, 10, true, true, false, RequestAction::Show},
-        {11, 10, false, false, false, RequestAction::Show},
-        {12, 5000, true, true, true, RequestAction::AnswerAlive},
-        {13, 0, false, false, false, RequestAction::ForcedShortcut},
-        {65537, 0, false, false, false, RequestAction::Watchdog},
-        {99, 0, false, false, false, RequestAction::Ignore},
+        {10, 6100, 5000, false, false, false, RequestAction::AnswerLate},
+        {11, 6000, 5000, true, true, true, RequestAction::AnswerLate},
+        {10, 1000, 0xFFFFFFF0u, false, false, false, RequestAction::AnswerLate},
+        {11, 100, 0xFFFFFF00u, false, false, false, RequestAction::Show},
+        {10, 5010, 5000, false, false, false, RequestAction::Show},
+        {10, 5010, 5000, true, false, false, RequestAction::Show},      // another program in front
+        {10, 5010, 5000, true, true, false, RequestAction::Hide},       // a dialog of the menu in front
+        {10, 5010, 5000, true, true, true, RequestAction::Hide},
+        {11, 5010, 5000, true, true, true, RequestAction::AnswerOnly},  // already in front
+        {11, 5010, 5000, true, true, false, RequestAction::Show},
+        {11, 5010, 5000, false, false, false, RequestAction::Show},
+        {12, 10000, 5000, true, true, true, RequestAction::AnswerAlive},
+        {13, 5000, 5000, false, false, false, RequestAction::ForcedShortcut},
+        {65537, 5000, 5000, false, false, false, RequestAction::Watchdog},
+        {99, 5000, 5000, false, false, false, RequestAction::Ignore},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PlvHook::DecideRequest(c.code, c.queued, c.visible, c.foregroundInProcess, c.menuIsForeground), c.action)
-            << c.code << " " << c.queued;
+        EXPECT_EQ(PlvHook::DecideRequest(c.code, c.now, c.posted, c.visible, c.foregroundInProcess, c.menuIsForeground),
+                  c.action)
+            << c.code << " " << c.now << " " << c.posted;
 }
 
 TEST(MenuRequests, WatchdogReconnectsAtMostOnceAMinute)

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +25,10 @@ public:
         PlvHook::HostOptions options;
         options.noMenuLimitMs = noMenuLimitMs;
         options.openWindowsStart = false;
-        thread_ = std::thread([this, options] { exitCode_ = PlvHook::HostRun(options); });
+        thread_ = std::thread([this, options] {
+            threadId_ = GetCurrentThreadId();
+            exitCode_ = PlvHook::HostRun(options);
+        });
     }
     ~HostThread()
     {
@@ -38,9 +42,12 @@ public:
         thread_.join();
         return exitCode_;
     }
+    // The host's main thread, once it runs (0 before).
+    DWORD ThreadId() const { return threadId_.load(); }
 
 private:
     std::thread thread_;
+    std::atomic<DWORD> threadId_{0};
     int exitCode_ = -1;
 };
 

@@ -1,5 +1,6 @@
 // Power timers against a recording Task Scheduler and an injected clock: the task a timer makes,
 // refused times, reading and removing, the offered choices and the Lock and Power Timer dialogs.
+#include "app/dialogs/Dialogs.h"
 #include "integration/Power.h"
 #include "integration/Schedule.h"
 
@@ -12,6 +13,7 @@
 #include <commctrl.h>
 #include <oleauto.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,21 @@ std::string Shown(const SYSTEMTIME& t)
     snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
              t.wSecond);
     return text;
+}
+
+// The message box the Power Timer shows over the dialog after a timer was set; null when none
+// came within 10 s.
+HWND ConfirmationBox(HWND dialog)
+{
+    HWND box = nullptr;
+    PlvMainWindowTest::WaitFor(
+        [&] {
+            HWND found = FindWindowW(L"#32770", L"Power Timer");
+            box = found && found != dialog && IsWindowVisible(found) ? found : nullptr;
+            return box != nullptr;
+        },
+        10000);
+    return box;
 }
 
 class PowerTimers : public ::testing::Test {
@@ -255,14 +272,7 @@ TEST_F(PowerTimers, PowerTimerSetsLockAndRemovesAll)
                 return;
             SendMessageW(GetDlgItem(dialog, 100), CB_SETCURSEL, 0, 0);
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-            HWND box = nullptr;
-            PlvMainWindowTest::WaitFor(
-                [&] {
-                    HWND found = FindWindowW(L"#32770", L"Power Timer");
-                    box = found && found != dialog && IsWindowVisible(found) ? found : nullptr;
-                    return box != nullptr;
-                },
-                10000);
+            HWND box = ConfirmationBox(dialog);
             if (!box)
                 return;
             for (HWND child : PlvDialogTest::ChildrenOf(box, L"Static"))
@@ -277,6 +287,75 @@ TEST_F(PowerTimers, PowerTimerSetsLockAndRemovesAll)
     EXPECT_EQ(confirmation, L"Timer set: Lock on 2030-01-01 at 15:10:00.\r\n\r\nIt is the Task Scheduler task "
                             L"\"Timer - Lock\" (folder \\TAVIK Start Menu): it happens even if TAVIK Start Menu is "
                             L"not running.");
+}
+
+// Counts, on the dialog's own thread, its windows and those that hold the F5 handler which
+// swallows a held key (subclasses can only be asked on their window's thread).
+struct F5Probe {
+    static constexpr UINT Message = WM_APP + 0x3F1;
+    static inline std::atomic<int> windows{0}, swallowing{0};
+    static void Count(HWND window)
+    {
+        // The import library has no entry for it: comctl32 exports it by name and as ordinal 411.
+        using GetSubclass = BOOL(WINAPI*)(HWND, SUBCLASSPROC, UINT_PTR, DWORD_PTR*);
+        HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
+        auto get = comctl ? reinterpret_cast<GetSubclass>(GetProcAddress(comctl, "GetWindowSubclass")) : nullptr;
+        if (comctl && !get)
+            get = reinterpret_cast<GetSubclass>(GetProcAddress(comctl, MAKEINTRESOURCEA(411)));
+        windows++;
+        DWORD_PTR data = 0;
+        if (get && get(window, PlvDialogs::F5PressesOkCombo, PlvDialogs::F5ComboSubclassId, &data))
+            swallowing++;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM remove, LPARAM lParam)
+    {
+        const MSG* message = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && remove == PM_REMOVE && message->message == Message) {
+            Count(message->hwnd);
+            EnumChildWindows(
+                message->hwnd,
+                [](HWND child, LPARAM) -> BOOL {
+                    Count(child);
+                    return TRUE;
+                },
+                0);
+        }
+        return CallNextHookEx(nullptr, code, remove, lParam);
+    }
+};
+
+TEST_F(PowerTimers, F5SetsOneTimerAndAHeldF5IsSwallowedEverywhere)
+{
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, F5Probe::Hook, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    F5Probe::windows = 0;
+    F5Probe::swallowing = 0;
+    size_t tasksAfterHeld = 99;
+    const bool changed = PlvDialogTest::WhileShown<bool>(
+        L"Power Timer", [] { return PlvPower::TimerDialog(nullptr, false, PlvPower::ActionShutDown); },
+        [&](HWND dialog) {
+            if (!dialog)
+                return;
+            PostMessageW(dialog, F5Probe::Message, 0, 0);
+            PlvMainWindowTest::WaitFor([] { return F5Probe::windows > 0; }, 10000);
+            const LPARAM first = 0x003F0001, held = first | (1 << 30);
+            for (int id : {100, 101, 102, IDOK})
+                SendMessageW(GetDlgItem(dialog, id), WM_KEYDOWN, VK_F5, held);
+            tasksAfterHeld = fake_.tasks.size();
+            PostMessageW(GetDlgItem(dialog, 101), WM_KEYDOWN, VK_F5, first);
+            HWND box = ConfirmationBox(dialog);
+            if (box)
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            else
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+    UnhookWindowsHookEx(hook);
+    EXPECT_GT(F5Probe::windows.load(), 8);
+    EXPECT_EQ(F5Probe::swallowing.load(), F5Probe::windows.load()) << "the dialog and every control";
+    EXPECT_EQ(tasksAfterHeld, 0u) << "a held F5 sets nothing";
+    EXPECT_TRUE(changed);
+    ASSERT_EQ(fake_.tasks.size(), 1u);
+    EXPECT_EQ(fake_.tasks[0].name, L"Timer - Shut down");
 }
 
 } // namespace

@@ -340,7 +340,7 @@ TEST(ScheduleLink, DeletingWhatIsNotThereSucceeds)
     EXPECT_EQ(error, L"Cannot open the Task Scheduler folder \"\\TAVIK Start Menu\" (0x80070005)");
 }
 
-TEST(ScheduleLink, NamesHoldingAPathAreRefusedByEveryLookup)
+TEST(ScheduleLink, NamesHoldingAPathAreRefusedByEveryLookupAndByCreation)
 {
     FakeTaskScheduler fake;
     for (const wchar_t* name : {L"..\\TAVIK Start Menu\\T", L"\\TAVIK\\TAVIK Start Menu", L"a/b"}) {
@@ -356,6 +356,10 @@ TEST(ScheduleLink, NamesHoldingAPathAreRefusedByEveryLookup)
         EXPECT_EQ(error, expected);
         error.clear();
         EXPECT_FALSE(NextRunText(name, text, error));
+        EXPECT_EQ(error, expected);
+        // Nor is a task of such a name made, which no reader could find again.
+        error.clear();
+        EXPECT_FALSE(CreateTask(name, Daily(), error, true));
         EXPECT_EQ(error, expected);
     }
     EXPECT_TRUE(fake.calls.empty());

@@ -164,13 +164,18 @@ TEST_F(StartupTaskTest, RunGivesTheSessionOrTheFailureCode)
 
 TEST_F(StartupTaskTest, ConnectingWithoutHost)
 {
-    // No host and no task: fails at once.
+    // No host and no task: under Wine the first look of a process gives a host started by the run
+    // script its time (at most ten seconds); any later one fails at once.
     std::wstring error;
-    DWORD start = GetTickCount();
-    EXPECT_FALSE(PlvHook::ConnectToHost(nullptr, WM_APP, error));
-    EXPECT_EQ(error, L"its start-up task is missing");
-    EXPECT_LT(GetTickCount() - start, 2000u);
-    EXPECT_FALSE(PlvHook::IsConnected());
+    for (int look = 0; look < 2; look++) {
+        DWORD start = GetTickCount();
+        EXPECT_FALSE(PlvHook::ConnectToHost(nullptr, WM_APP, error));
+        EXPECT_EQ(error, L"its start-up task is missing");
+        if (look == 1) {
+            EXPECT_LT(GetTickCount() - start, 2000u);
+        }
+        EXPECT_FALSE(PlvHook::IsConnected());
+    }
     // The task belongs to another copy: nothing is run.
     fake.task.exists = true;
     fake.task.path = L"C:\\Elsewhere\\Pilvandor.exe";

@@ -136,6 +136,10 @@ TEST_F(LaunchQueue, AFailedStartShowsTheSystemTextThePathAndTheArguments)
     std::wstring plain = PlvLaunch::FailureText(bare, 0xE0001234u);
     // No system text for the number: an empty line stands in its place; the path ends the text.
     EXPECT_EQ(plain, L"Bare could not be started.\n\n\n(Windows error 3758101044)\n\nC:\\gone.exe");
+    // A system text that names its file gets the path in its place, not a raw "%1".
+    std::wstring badFormat = PlvLaunch::FailureText(bare, ERROR_BAD_EXE_FORMAT);
+    EXPECT_EQ(badFormat.find(L"%1"), std::wstring::npos) << PlvTestSupport::Printable(badFormat);
+    EXPECT_NE(badFormat.find(L"C:\\gone.exe"), badFormat.rfind(L"C:\\gone.exe")) << "in the text and at its end";
 }
 
 TEST_F(LaunchQueue, ASuccessfulStartIsRecordedThenHidesTheMenuThenRemembersTheSearch)

@@ -148,12 +148,18 @@ TEST_F(Uninstall, ThePassesMatchIconThenLocationThenTheUninstallersFolder)
     }
 }
 
-TEST_F(Uninstall, AnUnquotedCommandSplitsOnlyAtAnExistingProgram)
+TEST_F(Uninstall, AnUnquotedPathWithBlanksSplitsOnlyAtAnExistingProgram)
 {
     const std::wstring folder = temp.Path() + L"\\Plv Two";
     const std::wstring uninst = Touch(folder + L"\\uninst.exe");
     // A planted program where the first blank would cut the path.
     Touch(temp.Path() + L"\\Plv.exe");
+    // Paths without blanks: the first word is the program, present or not, whatever its kind.
+    const std::wstring plain = temp.Path() + L"\\Plain";
+    const std::wstring script = Touch(plain + L"\\uninstall.cmd");
+    const std::wstring batch = Touch(plain + L"\\remove.bat");
+    const std::wstring console = Touch(plain + L"\\manage.msc");
+    SHCreateDirectoryExW(nullptr, (plain + L"\\Tools.d").c_str(), nullptr);
     struct Case {
         std::wstring command;
         bool ok;
@@ -165,6 +171,11 @@ TEST_F(Uninstall, AnUnquotedCommandSplitsOnlyAtAnExistingProgram)
         {uninst, true, uninst, L""},
         {L"MsiExec.exe /X{11111111-2222-3333-4444-555555555555}", true, L"MsiExec.exe",
          L"/X{11111111-2222-3333-4444-555555555555}"},
+        {script + L" /q", true, script, L"/q"},
+        {batch + L" /silent now", true, batch, L"/silent now"},
+        {console + L" /s", true, console, L"/s"},
+        {plain + L"\\gone.exe /S", true, plain + L"\\gone.exe", L"/S"},
+        {plain + L"\\Tools.d /S", false, L"", L""},
         {folder + L"\\gone.exe /S", false, L"", L""},
         {folder + L"\\uninst.exe.bak /S", false, L"", L""},
         {L"   ", false, L"", L""},
@@ -177,10 +188,12 @@ TEST_F(Uninstall, AnUnquotedCommandSplitsOnlyAtAnExistingProgram)
             EXPECT_EQ(arguments, c.arguments) << PlvText::Utf8(c.command);
         }
     }
-    // The uninstaller pass reads such a command too.
-    PlvUninstall::Uninstaller found = PlvUninstall::MatchProgram(
-        {Entry(L"A", L"", L"", uninst + L" /S")}, folder + L"\\app.exe");
-    EXPECT_EQ(found.how, L"uninstaller");
+    // The uninstaller pass reads such commands too.
+    for (const std::wstring& command : {uninst + L" /S", script + L" /q"}) {
+        PlvUninstall::Uninstaller found = PlvUninstall::MatchProgram(
+            {Entry(L"A", L"", L"", command)}, PlvUninstall::FolderOf(command.substr(0, command.rfind(L' '))) + L"\\app.exe");
+        EXPECT_EQ(found.how, L"uninstaller") << PlvText::Utf8(command);
+    }
 }
 
 TEST_F(Uninstall, TheUninstallerStartsItsOwnProgramNeverAPlantedOne)
@@ -216,6 +229,32 @@ TEST_F(Uninstall, TheUninstallerStartsItsOwnProgramNeverAPlantedOne)
 
     EXPECT_FALSE(PlvUninstall::RunUninstaller(nullptr, PlvUninstall::Uninstaller{}, error));
     EXPECT_EQ(error, PlvLang::Translate(L"No uninstaller was found for this item."));
+
+    // A script uninstaller in a path without blanks starts, its arguments after it.
+    const std::wstring script = Touch(temp.Path() + L"\\Plain\\uninstall.cmd");
+    const std::wstring scriptRan = temp.Path() + L"\\script-ran.txt";
+    const std::string body = "@echo %*> \"" + PlvText::Utf8(scriptRan) + "\"\r\n";
+    HANDLE file = CreateFileW(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &wrote, nullptr);
+    CloseHandle(file);
+    uninstaller.command = script + L" /q";
+    EXPECT_TRUE(PlvUninstall::RunUninstaller(nullptr, uninstaller, error)) << PlvText::Utf8(error);
+    end = GetTickCount64() + 10000;
+    while (PlvTestSupport::ReadFileBytes(scriptRan).find("/q") == std::string::npos && GetTickCount64() < end)
+        Sleep(50);
+    EXPECT_NE(PlvTestSupport::ReadFileBytes(scriptRan).find("/q"), std::string::npos);
+
+    // A stale program path is handed to Windows, whose own error comes back.
+    uninstaller.command = temp.Path() + L"\\Plain\\gone.exe /S";
+    EXPECT_FALSE(PlvUninstall::RunUninstaller(nullptr, uninstaller, error));
+    auto started = [&](DWORD code) {
+        return PlvLang::Format(L"The uninstaller of %1 could not be started (Windows error %2).\n\n%3", L"Plv Two",
+                               std::to_wstring(code), uninstaller.command);
+    };
+    EXPECT_TRUE(error == started(ERROR_FILE_NOT_FOUND) || error == started(ERROR_PATH_NOT_FOUND))
+        << PlvText::Utf8(error);
 
     DeleteFileW(planted.c_str());
     DeleteFileW((folder + L"\\uninst.exe").c_str());

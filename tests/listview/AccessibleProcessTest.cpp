@@ -6,6 +6,7 @@
 #include "listview/ListWindow.h"
 #include "programs/ProgramsView.h"
 
+#include "AccessibleChild.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,7 @@ using namespace PlvMainWindowTest;
 
 namespace {
 
-VARIANT Child(LONG id)
-{
-    VARIANT child;
-    VariantInit(&child);
-    child.vt = VT_I4;
-    child.lVal = id;
-    return child;
-}
+using PlvAccessibleTest::Child;
 
 std::wstring Take(BSTR text)
 {

@@ -11,6 +11,7 @@
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
 
+#include "AccessibleChild.h"
 #include "MenuFixture.h"
 #include "Support.h"
 
@@ -64,14 +65,7 @@ ProgramsTree* PlainRows(int count)
     return tree;
 }
 
-VARIANT Child(LONG id)
-{
-    VARIANT child;
-    VariantInit(&child);
-    child.vt = VT_I4;
-    child.lVal = id;
-    return child;
-}
+using PlvAccessibleTest::Child;
 
 const VARIANT Self = Child(CHILDID_SELF);
 
@@ -351,17 +345,8 @@ TEST_F(AccessibleTest, TheFocusFollowsTheKeyboardListElseTheHover)
 
 TEST_F(AccessibleTest, TheDefaultActionStartsTheRowFromTheWindowsQueue)
 {
-    std::vector<std::wstring> started;
-    PlvLaunch::Platform platform;
-    platform.keysDown = [] { return false; };
-    platform.execute = [&](SHELLEXECUTEINFOW& info) {
-        started.push_back(info.lpFile ? info.lpFile : L"");
-        return true;
-    };
-    platform.warn = [](HWND, const std::wstring&) {};
-    platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
-    platform.post = [](HWND, UINT, WPARAM) {};
-    PlvLaunch::SetPlatform(platform);
+    RecordedStarts starts;
+    const std::vector<std::wstring>& started = starts.files;
     PlvList::SetMakeStandardObject(NoStandard);
     IAccessible* object = MainObject(FourRows());
 

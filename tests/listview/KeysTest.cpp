@@ -26,6 +26,13 @@ ListItem Folder(const std::wstring& name, int children)
     return item;
 }
 
+ListItem Spacer(ListItemKind kind)
+{
+    ListItem item;
+    item.kind = kind;
+    return item;
+}
+
 void Fill(ListItem& root, int count)
 {
     for (int i = 0; i < count; i++)
@@ -330,6 +337,62 @@ TEST(ListKeys, TheLeftPanelMovesAsOneColumn)
     EXPECT_EQ(w.Press(VK_UP), 0);
     EXPECT_EQ(w.keyboard, &w.folders);
     EXPECT_EQ(w.Press(VK_END), 3);
+}
+
+// The default left panel: leading spaces, a line between the user's rows, empty slots below them,
+// then the Windows folders. Rows as "list:row", "i" Your Items, "f" Windows Folders.
+TEST(ListKeys, TheKeysPassOverSpacersAndSeparators)
+{
+    World w;
+    w.itemsRoot.children = {Spacer(KindSpace), Spacer(KindSmallSpace), Entry(L"A"), Spacer(KindLine), Entry(L"B"),
+                            Spacer(KindSpace), Spacer(KindSpace)};
+    Fill(w.foldersRoot, 3);
+    w.page = 4;
+    auto where = [&] {
+        return w.keyboard == &w.items ? L"i:" + std::to_wstring(w.items.keyboardRow)
+                                      : w.keyboard == &w.folders ? L"f:" + std::to_wstring(w.folders.keyboardRow)
+                                                                 : std::wstring(L"none");
+    };
+    PlvList::FocusPane(w.lists, 1);
+    EXPECT_EQ(where(), L"i:2") << "the leading spaces are passed over";
+    struct Case {
+        UINT key;
+        const wchar_t* to;
+    } cases[] = {
+        {VK_DOWN, L"i:4"},  // over the line
+        {VK_DOWN, L"f:0"},  // over the empty slots
+        {VK_UP, L"i:4"},    {VK_UP, L"i:2"},
+        {VK_UP, L"i:2"},    // nothing but spaces above: it stays
+        {VK_END, L"f:2"},   {VK_PRIOR, L"i:4"}, // four up lands on a slot: the row above it
+        {VK_HOME, L"i:2"},  {VK_NEXT, L"f:0"},  // four down lands on a slot: the row below it
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(PlvList::NavigateKey(w.lists, c.key));
+        EXPECT_EQ(where(), c.to) << "key " << c.key;
+    }
+
+    // The programs list's columns: a line and "End of Groups" are passed over sideways too.
+    w.programsRoot.children = {Entry(L"a"), Spacer(KindLine), Entry(L"c"), Spacer(KindEndOfGroups), Entry(L"e"),
+                               Spacer(KindSpace)};
+    w.programs.rowsPerColumn = 3;
+    w.keyboard = &w.programs;
+    struct Step {
+        int from;
+        UINT key;
+        int to;
+    } steps[] = {{0, VK_RIGHT, 4}, {4, VK_LEFT, 0}, {0, VK_DOWN, 2}, {2, VK_END, 4}, {4, VK_DOWN, 4}, {1, VK_HOME, 0}};
+    for (const Step& s : steps) {
+        w.programs.keyboardRow = s.from;
+        EXPECT_EQ(w.Press(s.key), s.to) << s.from << " key " << s.key;
+    }
+
+    // A list of spacers only keeps no keyboard row, and Enter does nothing there.
+    w.recentRoot.children = {Spacer(KindSpace), Spacer(KindLine)};
+    PlvList::FocusPane(w.lists, 3);
+    EXPECT_EQ(w.keyboard, &w.recent);
+    EXPECT_EQ(w.recent.keyboardRow, -1);
+    EXPECT_EQ(w.Press(VK_DOWN), -1);
+    EXPECT_FALSE(PlvList::ActivateFocusRow(w.lists, false));
 }
 
 TEST(ListKeys, RightOnALeftPanelFolderOpensItsPopup)

@@ -229,6 +229,50 @@ TEST(PlacePopup, OpensBesideTheRowInsideTheWorkArea)
     EXPECT_EQ(distant.left, 0) << "huge sizes do not overflow";
 }
 
+// On a 1024x600 work area: 300 entries in columns of 150 are 1796 px wide at full height and fit
+// beside no row; a pop-up then takes the wider side, narrows to it and scrolls sideways.
+TEST(FitPopup, APopupNeverCoversTheRowThatOpenedIt)
+{
+    PlvList::RowMetrics m = Metrics();
+    const RECT work{0, 0, 1024, 600};
+    struct Case {
+        const char* what;
+        RECT anchor;
+        int count;
+        bool opensLeft;
+        RECT expected;
+        int columnWidth;
+        bool leftwards, scrolls, covers;
+    } cases[] = {
+        {"300 beside a row on the right: the left side, three columns", {600, 100, 850, 120}, 300, false,
+         {116, 17, 600, 600}, 150, true, true, false},
+        {"more room on the right wins over the side asked for", {100, 100, 300, 120}, 300, true,
+         {300, 17, 948, 600}, 150, false, true, false},
+        {"a pop-up that fits opens to the right as before", {100, 100, 300, 120}, 20, false,
+         {300, 100, 456, 506}, 150, false, false, false},
+        {"and flips to the left at the edge", {700, 100, 900, 120}, 20, false, {544, 100, 700, 506}, 150, true,
+         false, false},
+        {"room for less than a column narrows the column", {0, 100, 900, 120}, 20, false, {900, 100, 1024, 506},
+         118, false, false, false},
+        {"no room for an icon on either side: placed over the row", {10, 100, 1014, 120}, 20, false,
+         {868, 100, 1024, 506}, 150, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlvList::PopupFit fit = PlvList::FitPopup(m, c.count, 150, c.anchor, work, c.opensLeft);
+        EXPECT_TRUE(EqualRect(&fit.rect, &c.expected))
+            << fit.rect.left << "," << fit.rect.top << "," << fit.rect.right << "," << fit.rect.bottom;
+        EXPECT_EQ(fit.columnWidth, c.columnWidth);
+        EXPECT_EQ(fit.leftwards, c.leftwards);
+        EXPECT_EQ(fit.layout.scrolls, c.scrolls);
+        EXPECT_EQ(fit.rect.right - fit.rect.left, fit.layout.width);
+        RECT common = {};
+        EXPECT_EQ(IntersectRect(&common, &fit.rect, &c.anchor) != FALSE, c.covers);
+        RECT inside = {};
+        EXPECT_TRUE(IntersectRect(&inside, &fit.rect, &work) && EqualRect(&inside, &fit.rect));
+    }
+}
+
 TEST(MetricsFor, RowHeightsFollowSpacingIconSizeAndTheMeasuredFont)
 {
     for (int dpi : {96, 144}) {

@@ -7,6 +7,7 @@
 #include "app/Text.h"
 #include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "launch/ItemMenu.h"
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/Layout.h"
@@ -317,6 +318,17 @@ TEST_F(ListWindowTest, TheProgramsListIsPlacedOnlyWhenItsPlaceChangesOrARefitAsk
     now = placeOf();
     EXPECT_TRUE(EqualRect(&now, &place));
 
+    // A new DPI at the same place lays the lists out again, the left panel's own rows with them.
+    const int dpi = PlvList::ListDpi();
+    const std::vector<int32_t> before = PlvList::ItemsView.rowTops;
+    ASSERT_GE(before.size(), 2u);
+    PlvList::PlaceMainList(place, dpi * 3 / 2);
+    const std::vector<int32_t> after = PlvList::ItemsView.rowTops;
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_GT(after[1] - after[0], before[1] - before[0]) << "Your Items has rows of the new DPI";
+    PlvList::PlaceMainList(place, dpi);
+    EXPECT_EQ(PlvList::ItemsView.rowTops, before);
+
     // Corner cut-outs become the window's region; the same set twice is set once; none removes it.
     const std::vector<RECT> corners = {{20, 30, 40, 50}};
     PlvList::CutMainListRegion(corners);
@@ -332,6 +344,60 @@ TEST_F(ListWindowTest, TheProgramsListIsPlacedOnlyWhenItsPlaceChangesOrARefitAsk
     PlvList::CutMainListRegion({});
     EXPECT_EQ(GetWindowRgn(list, region), ERROR) << "no cut-outs: no region";
     DeleteObject(region);
+}
+
+// The rows of a pop-up that Your Items opened have the item menu, by the mouse as by the menu key.
+TEST_F(ListWindowTest, ARightClickInAPopupOfYourItemsGivesTheItemMenu)
+{
+    Open();
+    std::vector<POINT> menus;
+    struct MenuSeam {
+        ~MenuSeam() { ProgramsViewImpl::SetMenuPlatform({}); }
+    } seam;
+    ProgramsViewImpl::MenuPlatform platform;
+    platform.track = [&](HMENU, HWND, POINT point) {
+        menus.push_back(point);
+        return 0u;
+    };
+    platform.message = [](const std::wstring&, UINT) {};
+    platform.post = [](HWND, UINT) {};
+    ProgramsViewImpl::SetMenuPlatform(platform);
+
+    ListItem root;
+    root.isFolder = true;
+    ListItem shelf;
+    shelf.name = L"PlvFx Shelf";
+    shelf.path = L"C:\\nowhere\\Shelf";
+    shelf.isFolder = true;
+    ListItem inner;
+    inner.name = L"Inner";
+    inner.path = L"C:\\nowhere\\Shelf\\Inner.lnk";
+    shelf.children.push_back(inner);
+    root.children.push_back(shelf);
+    ListView& items = PlvList::ItemsView;
+    ListItem* kept = items.root;
+    struct PutBack {
+        ListView& items;
+        ListItem* kept;
+        ~PutBack()
+        {
+            PlvList::ClosePopups(1);
+            items.root = kept;
+            PlvList::LayoutSingleColumn(items);
+        }
+    } putBack{items, kept};
+    items.root = &root;
+    PlvList::LayoutSingleColumn(items);
+    PlvList::OpenPopup(items, 0);
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    ASSERT_EQ(PlvList::CascadeRoot, &items);
+    ListView& popup = *PlvList::PopupStack[0];
+    POINT at = RowCentre(popup, 0);
+    ClientToScreen(popup.hwnd, &at);
+    SendMessageW(popup.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(popup.hwnd), MAKELPARAM(at.x, at.y));
+    ASSERT_EQ(menus.size(), 1u) << "the item menu was shown";
+    EXPECT_EQ(menus[0].x, at.x);
+    EXPECT_EQ(menus[0].y, at.y);
 }
 
 TEST_F(ListWindowTest, AMouseThatRestsWhereTheKeyboardStoppedTheHoverDoesNotHover)
@@ -406,20 +472,8 @@ ProgramsTree* TreeWithFolder(int count)
 
 TEST_F(ListWindowTest, APopupWiderThanTheScreenScrollsSidewaysAndItsLastEntryStarts)
 {
-    std::vector<std::wstring> started;
-    struct LaunchSeam {
-        ~LaunchSeam() { PlvLaunch::SetPlatform({}); }
-    } seam; // goes before what the seam refers to
-    PlvLaunch::Platform platform;
-    platform.keysDown = [] { return false; };
-    platform.execute = [&](SHELLEXECUTEINFOW& info) {
-        started.push_back(info.lpFile ? info.lpFile : L"");
-        return true;
-    };
-    platform.warn = [](HWND, const std::wstring&) {};
-    platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
-    platform.post = [](HWND, UINT, WPARAM) {};
-    PlvLaunch::SetPlatform(platform);
+    RecordedStarts starts;
+    std::vector<std::wstring>& started = starts.files;
     Open();
     ListView& list = PlvList::MainView;
     const int dpi = PlvList::ListDpi();
@@ -483,7 +537,7 @@ TEST_F(ListWindowTest, APopupWiderThanTheScreenScrollsSidewaysAndItsLastEntrySta
     // The wheel over the pop-up: a notch towards the user is a column to the right; the programs
     // list stays where it was.
     POINT centre = {(window.left + window.right) / 2, (window.top + window.bottom) / 2};
-    SetCursorPos(centre.x, centre.y);
+    ASSERT_TRUE(SettlePointer(centre)); // the pop-up no longer covers the screen wherever the pointer was
     SendMessageW(popup.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
     EXPECT_EQ(popup.firstColumn, 1);
     SendMessageW(window_->hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);

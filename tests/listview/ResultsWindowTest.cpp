@@ -14,6 +14,8 @@
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
+#include "panels/LeftPanel.h"
+#include "panels/LeftUser.h"
 
 #include "MenuFixture.h"
 #include "Support.h"
@@ -63,6 +65,8 @@ protected:
     {
         DestroyMainWindow(window_);
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
+        // A case that pinned a row leaves none cached for the next.
+        PlvLeftUser::ForgetCache();
         PlvFixture::Clear();
         if (SUCCEEDED(com_))
             CoUninitialize();
@@ -285,12 +289,20 @@ TEST_F(ResultsWindowTest, ThousandsOfHitsMakeOnlyTheRowsShownOrMovedTo)
     PlvList::HideSearchResults();
 }
 
-TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTree)
+TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTreeAndTheLeftPanel)
 {
     const std::vector<std::wstring>& names = PlvList::ProgramNames();
-    EXPECT_EQ(names, PlvSearch::AllProgramNames(PlvList::CurrentTree, {}));
+    EXPECT_EQ(names, PlvSearch::AllProgramNames(PlvList::CurrentTree, PlvLeftPanel::RowItems()));
     EXPECT_NE(std::find(names.begin(), names.end(), L"PlvFx Notepad"), names.end());
     EXPECT_EQ(&PlvList::ProgramNames(), &names);
+
+    // A name pinned only in the left panel joins them once its row is written.
+    EXPECT_EQ(std::find(names.begin(), names.end(), L"PlvFx Pinned"), names.end());
+    ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowFile, L"PlvFx Pinned", L"C:\\nowhere\\pinned.txt"}, -1));
+    const std::vector<std::wstring>& pinned = PlvList::ProgramNames();
+    EXPECT_EQ(&pinned, &names);
+    EXPECT_NE(std::find(pinned.begin(), pinned.end(), L"PlvFx Pinned"), pinned.end());
+    EXPECT_EQ(pinned, PlvSearch::AllProgramNames(PlvList::CurrentTree, PlvLeftPanel::RowItems()));
 
     // A new tree without the notepad: the names follow it.
     auto* tree = new ProgramsTree(*PlvList::CurrentTree);
@@ -300,7 +312,7 @@ TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTree)
     PlvList::ApplyProgramsTree(tree);
     ASSERT_EQ(PlvList::CurrentTree, tree);
     const std::vector<std::wstring>& after = PlvList::ProgramNames();
-    EXPECT_EQ(after, PlvSearch::AllProgramNames(tree, {}));
+    EXPECT_EQ(after, PlvSearch::AllProgramNames(tree, PlvLeftPanel::RowItems()));
     EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvFx Notepad"), after.end());
 }
 

@@ -233,6 +233,44 @@ TEST_F(RowDragWindow, ACancelledDragWritesNothingAndItsRightReleaseOpensNoMenu)
     }
 }
 
+// A left press waiting on a programs row is cancelled by a right press, whose release is
+// swallowed; the left release then starts nothing. A press below the rows clears the ticks.
+TEST_F(RowDragWindow, ARightPressCancelsAWaitingLeftPressAndAPressOnNoRowClearsTheTicks)
+{
+    RecordedStarts starts;
+    const std::vector<std::wstring>& started = starts.files;
+    Open({Note});
+    ListView& programs = PlvList::MainView;
+    const int alpha = Programs(L"PlvFx Alpha");
+    ASSERT_GE(alpha, 0);
+
+    Press(programs, alpha);
+    ASSERT_EQ(programs.pressedRow, alpha) << "the press waits for its release";
+    ASSERT_EQ(GetCapture(), programs.hwnd);
+    const POINT at = ScreenCentre(programs, alpha);
+    SendMessageW(programs.hwnd, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, ClientParam(programs.hwnd, at));
+    EXPECT_EQ(programs.pressedRow, -1);
+    EXPECT_EQ(PlvList::Drag.source, nullptr);
+    EXPECT_NE(GetCapture(), programs.hwnd);
+    EXPECT_TRUE(PlvList::IsSwallowedRightUp(WM_RBUTTONUP)) << "its release opens no menu";
+    Release(at);
+    // The same press without the right one starts the row: the seam sees one start, not two.
+    Press(programs, alpha);
+    Release(at);
+    EXPECT_TRUE(PumpUntil([&] { return !started.empty(); }, 3000));
+    EXPECT_EQ(started.size(), 1u);
+
+    PlvArrange::TickRow(programs, alpha, true, false);
+    ASSERT_EQ(PlvArrange::TickedRows(programs), std::vector<int>{alpha});
+    RECT client = {};
+    GetClientRect(programs.hwnd, &client);
+    const POINT free = {client.right - 4, client.bottom - 4};
+    ASSERT_EQ(PlvList::HitTest(programs, free.x, free.y), -1) << "a point below the rows";
+    SendMessageW(programs.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(free.x, free.y));
+    SendMessageW(programs.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(free.x, free.y));
+    EXPECT_TRUE(PlvArrange::TickedRows(programs).empty());
+}
+
 TEST_F(RowDragWindow, ARightDragOntoAGroupRowAddsTheEntryAndLeavesNothingOlderToUndo)
 {
     const std::wstring beta = PlvDefaults::ItemKey(Path(L"PlvFx Beta"), user_, PlvFixture::CommonRoot());
@@ -283,15 +321,20 @@ protected:
         }
         ASSERT_TRUE(PlvCollections::Create(L"PlvFx Kept", sources_, id_));
     }
-    void Show()
+    // True once the programs tree holds the collection.
+    bool WaitForCollection()
     {
-        ASSERT_TRUE(PumpUntil(
+        return PumpUntil(
             [this] {
                 const ProgramsTree* tree = PlvList::CurrentTree;
                 return tree && std::find(tree->collectionIds.begin(), tree->collectionIds.end(), id_) !=
                                    tree->collectionIds.end();
             },
-            20000));
+            20000);
+    }
+    void Show()
+    {
+        ASSERT_TRUE(WaitForCollection());
         PlvList::ShowPlace(id_);
         PumpFor(100);
         ASSERT_EQ(PlvList::RowCount(PlvList::MainView), 3);
@@ -307,6 +350,42 @@ protected:
     std::vector<CollectionSource> sources_;
     std::wstring id_;
 };
+
+// Tabs\Current follows the place a list row shows: its collection row in Your Items, and the
+// "Programs" row of the Windows Folders list back to the programs.
+TEST_F(ShownCollection, ACollectionRowAndTheProgramsRowWriteTheCurrentPlace)
+{
+    MakeCollection();
+    Open({Note, {PlvLeftUser::RowCollection, L"PlvFx Kept", id_}});
+    ASSERT_TRUE(WaitForCollection());
+    auto rowOfKind = [](const ListView& list, int kind) {
+        for (int row = 0; row < PlvList::RowCount(list); row++) {
+            if (PlvList::RowAt(list, row).kind == kind)
+                return row;
+        }
+        return -1;
+    };
+    auto click = [](const ListView& list, int row) {
+        Press(list, row);
+        Release(ScreenCentre(list, row));
+    };
+    const int collection = rowOfKind(PlvList::ItemsView, KindCollection);
+    const int programs = rowOfKind(PlvList::FoldersView, KindProgramsRow);
+    ASSERT_GE(collection, 0);
+    ASSERT_GE(programs, 0);
+
+    click(PlvList::ItemsView, collection);
+    EXPECT_EQ(PlvList::CurrentPlace(), id_);
+    EXPECT_EQ(PlvTabs::ReadCurrent(), id_);
+    ASSERT_TRUE(PlvTabs::WriteCurrent(L"marker"));
+    click(PlvList::FoldersView, programs);
+    EXPECT_TRUE(PlvList::CurrentPlace().empty());
+    EXPECT_EQ(PlvTabs::ReadCurrent(), L"");
+    // Already on the programs, the row only closes the pop-ups and writes nothing.
+    ASSERT_TRUE(PlvTabs::WriteCurrent(L"marker"));
+    click(PlvList::FoldersView, programs);
+    EXPECT_EQ(PlvTabs::ReadCurrent(), L"marker");
+}
 
 TEST_F(ShownCollection, ItsItemsReorderOnlyWhenTheyMove)
 {

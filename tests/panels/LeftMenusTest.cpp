@@ -17,6 +17,7 @@
 #include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
+#include "programs/Arrange.h"
 #include "programs/ListSettings.h"
 
 #include "MenuFixture.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +326,59 @@ TEST_F(LeftMenus, TheArrangeEntriesUndoTheLeftPanelsMoveAndLockTheArrangement)
     PlvLeftPanel::ArrangeMenu(PlvList::MainView.hwnd, POINT{100, 100});
     EXPECT_TRUE(FindShown(shown, PlvLeftPanel::IdLock)->checked);
     EXPECT_FALSE(PlvLeftUser::IsLocked()) << "chosen again it unlocks";
+    EXPECT_TRUE(failures.empty());
+}
+
+// Undo Last Move takes back the latest move: an edit of the rows drops the programs order's and
+// the bottom panel's snapshots, and only a move keeps one of its own.
+TEST_F(LeftMenus, EveryEditDropsTheOtherStoresUndoSoUndoTakesBackTheLatestMove)
+{
+    Open({File(L"A"), File(L"B")});
+    auto texts = [] {
+        std::vector<std::wstring> out;
+        for (const Row& row : PlvLeftUser::ReadRows())
+            out.push_back(PlvLeftUser::RowText(row));
+        return out;
+    };
+    const std::vector<std::wstring> start = texts();
+    auto keepOtherUndo = [] {
+        PlvArrange::KeepOrderForUndo({});
+        PlvTabs::KeepUndo({L"g1"});
+    };
+
+    // The programs reordered, then a row moved by Alt+Down: the undo puts the row back.
+    keepOtherUndo();
+    PlvList::KeyboardList = &PlvList::ItemsView;
+    PlvList::ItemsView.keyboardRow = 0;
+    ASSERT_TRUE(PlvLeftPanel::MoveSelectedByKey(false));
+    ASSERT_NE(texts(), start);
+    EXPECT_FALSE(PlvArrange::CanUndoOrderMove());
+    EXPECT_FALSE(PlvTabs::HasUndo());
+    ASSERT_TRUE(PlvLeftPanel::RunArrangeCommand(PlvLeftPanel::IdUndo));
+    EXPECT_EQ(texts(), start) << "the left panel's move was undone";
+
+    struct Case {
+        const char* edit;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"rename", [this] { typed = L"Renamed"; Choose(0, PlvLeftPanel::IdRename); }},
+        {"a line below", [this] { Choose(0, PlvLeftPanel::IdLineBelow); }},
+        {"remove", [] { EXPECT_TRUE(PlvLeftPanel::EditRow(2, 0)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const std::vector<std::wstring> before = texts();
+        keepOtherUndo();
+        c.run();
+        ASSERT_NE(texts(), before) << "the edit was written";
+        EXPECT_FALSE(PlvArrange::CanUndoOrderMove());
+        EXPECT_FALSE(PlvTabs::HasUndo());
+        EXPECT_FALSE(PlvLeftUser::HasUndo());
+        Choose(0, 0);
+        ASSERT_NE(FindShown(shown, PlvLeftPanel::IdUndo), nullptr);
+        EXPECT_TRUE(FindShown(shown, PlvLeftPanel::IdUndo)->greyed) << "nothing left to undo";
+    }
     EXPECT_TRUE(failures.empty());
 }
 

@@ -391,6 +391,9 @@ TEST_F(TabsStore, RenamingAFileEntryKeepsItsNumber)
     WriteList(TabsKey, L"Order", {L"g1", entry});
     std::wstring id;
     EXPECT_FALSE(PlvTabs::RenameFileEntry(entry, L"", &id));
+    // Stored without its tabs it would be a nameless entry that no longer reads back.
+    EXPECT_FALSE(PlvTabs::RenameFileEntry(entry, L"\t\t", &id));
+    EXPECT_EQ(ReadList(TabsKey, L"Order"), std::vector<std::wstring>({L"g1", entry}));
     EXPECT_FALSE(PlvTabs::RenameFileEntry(L"g1", L"B", &id));
     ASSERT_TRUE(PlvTabs::RenameFileEntry(entry, L"B\tC", &id));
     EXPECT_EQ(id, L"@3\tfile\tBC\tC:\\A.txt");

@@ -155,6 +155,14 @@ TEST_F(WinFolders, ChoiceEdits)
     ASSERT_TRUE(PlvWinFolders::RemoveId(L"music"));
     EXPECT_EQ(ReadList(L"WindowsFolders"),
               (Ids{L"desktop", L"thispc", L"controlpanel", L"videos", L"pictures", L"documents"}));
+
+    // Values restored from a file may spell the ids in another case: they go all the same.
+    WriteList(L"Explorer", {L"RecycleBin", L"Documents", L"recyclebin"});
+    ASSERT_TRUE(PlvWinFolders::SetOpenInExplorer(L"recyclebin", false));
+    EXPECT_EQ(ReadList(L"Explorer"), (Ids{L"Documents"}));
+    EXPECT_FALSE(PlvWinFolders::OpensInExplorer(L"recyclebin"));
+    ASSERT_TRUE(PlvWinFolders::RemoveId(L"PICTURES"));
+    EXPECT_EQ(ReadList(L"WindowsFolders"), (Ids{L"desktop", L"thispc", L"controlpanel", L"videos", L"documents"}));
     ASSERT_TRUE(PlvWinFolders::ResetChoice());
     EXPECT_EQ(PlvWinFolders::ChosenIds().size(), 7u);
     EXPECT_TRUE(PlvWinFolders::ResetChoice()); // already gone

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -250,6 +251,39 @@ TEST_F(Arrange, RefusedWritesKeepEveryMembership)
     });
     EXPECT_FALSE(PlvArrange::CreateGroup(L"New", L"", {L"D.lnk"}, L"", L"", -1, id));
     EXPECT_FALSE(KeyExists(PlvArrange::GroupKeyPath(L"3")));
+}
+
+// A write whose take from the other groups is refused half-way puts every group back, so that
+// the caller's "nothing was changed" holds.
+TEST_F(Arrange, ARefusedTakePutsEveryGroupBack)
+{
+    struct Case {
+        const char* operation;
+        std::function<bool()> run;
+    };
+    std::wstring id = L"untouched";
+    const Case cases[] = {
+        {"create", [&] { return PlvArrange::CreateGroup(L"New", L"", {L"B.lnk", L"C.lnk"}, L"", L"", -1, id); }},
+        {"edit", [] { return PlvArrange::EditGroup(L"1", L"One", {L"A.lnk", L"B.lnk", L"C.lnk"}); }},
+        {"add", [] { return PlvArrange::AddToGroup(L"1", {L"B.lnk", L"D.lnk"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        PlvTestSupport::ResetProgramKey();
+        ASSERT_TRUE(PlvArrange::WriteGroup(MakeGroup(L"1", L"One", {L"A.lnk"})));
+        ASSERT_TRUE(PlvArrange::WriteGroup(MakeGroup(L"2", L"Two", {L"B.lnk"})));
+        ASSERT_TRUE(PlvArrange::WriteGroup(MakeGroup(L"3", L"Three", {L"C.lnk", L"D.lnk"})));
+        // Group 2 gives up its only member (its key goes) before group 3 refuses.
+        refusedKey = PlvArrange::GroupKeyPath(L"3");
+        PlvArrange::SetRefuseWrite(RefuseUnderKey);
+        EXPECT_FALSE(c.run());
+        PlvArrange::SetRefuseWrite(nullptr);
+        EXPECT_EQ(ItemsOf(L"1"), (Strings{L"A.lnk"}));
+        EXPECT_EQ(ItemsOf(L"2"), (Strings{L"B.lnk"}));
+        EXPECT_EQ(ItemsOf(L"3"), (Strings{L"C.lnk", L"D.lnk"}));
+        EXPECT_EQ(PlvArrange::ReadGroups().size(), 3u) << "no new group stays";
+        EXPECT_EQ(id, L"untouched");
+    }
 }
 
 TEST_F(Arrange, IdsThatNameNoGroupKeyAreRefused)

@@ -2,6 +2,7 @@
 // contents given by a fake shell: the read numbers that drop stale results, the burst of changes
 // that gives one read, the header's text, the busy cursor, the pop-up folders' reads, the
 // Recycle Bin's Delete key and the results another process forges.
+#include "../app/MainWindowSupport.h"
 #include "../programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
@@ -9,6 +10,7 @@
 #include "appearance/Backgrounds.h"
 #include "launch/ItemMenu.h"
 #include "launch/Launch.h"
+#include "listview/Keys.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "listview/Scroll.h"
@@ -16,6 +18,8 @@
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
+#include "panels/LeftUser.h"
+#include "panels/Tabs.h"
 #include "panels/WinFolders.h"
 #include "programs/FolderView.h"
 #include "programs/GroupDrag.h"
@@ -196,6 +200,7 @@ protected:
     {
         com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         ResetProgramKey();
+        PlvLeftUser::ForgetCache();
         PlvFixture::Clear();
         ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
         ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
@@ -217,6 +222,7 @@ protected:
         ProgramsViewImpl::SetMenuPlatform({});
         DestroyMainWindow(window_);
         UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
+        PlvLeftUser::ForgetCache();
         PlvFixture::Clear();
         if (SUCCEEDED(com_))
             CoUninitialize();
@@ -528,6 +534,14 @@ TEST_F(FolderViewTest, ARowOfTheViewGetsTheShellsMenuAndItsCommandReadsTheViewAg
     PumpFor(200);
     EXPECT_EQ(shell_.ReadsOf(Pics), 2u);
 
+    // The menu key of the programs zone gives the keyboard row the same menu.
+    PlvList::KeyboardList = &list;
+    list.keyboardRow = RowNamed(list, L"Dog.png");
+    EXPECT_TRUE(PlvList::FocusRowMenu());
+    EXPECT_EQ(menu.paths, std::vector<std::wstring>{Pics + L"\\Dog.png"});
+    EXPECT_EQ(tracked, 1) << "the shell's entries alone";
+    EXPECT_EQ(menu.offsets.size(), 1u) << "closed without a choice";
+
     // Back on the programs, a row gets the item menu again.
     ProgramsView::LeaveFolderView();
     menu.paths.clear();
@@ -536,6 +550,44 @@ TEST_F(FolderViewTest, ARowOfTheViewGetsTheShellsMenuAndItsCommandReadsTheViewAg
     SendMessageW(list.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.hwnd), MAKELPARAM(-1, -1));
     EXPECT_TRUE(menu.paths.empty());
     EXPECT_GT(tracked, 1) << "the item menu has entries of its own";
+}
+
+// A folder row of Your Items and a folder entry of the bottom panel, clicked, show the folder's
+// items in the programs list, as the Windows Folders list does.
+TEST_F(FolderViewTest, UnderXvfbFolderRowsOfTheLeftAndBottomPanelsShowTheirItemsInTheProgramsList)
+{
+    ASSERT_TRUE(PlvLeftUser::WriteRows({{PlvLeftUser::RowFolder, L"Docs", Docs}}));
+    std::wstring entry;
+    ASSERT_EQ(PlvTabs::AddFileEntry({PlvLeftUser::RowFolder, L"Pics", Pics}, {-1, PlvLeftUser::MarkNone}, &entry),
+              PlvTabs::Done);
+    Open();
+    ListView& items = PlvList::ItemsView;
+    ASSERT_GT(PlvList::RowCount(items), 0);
+    ASSERT_EQ(PlvList::RowAt(items, 0).path, Docs);
+    const RECT row = PlvList::RowRect(items, 0);
+    POINT at = {row.left + 20, (row.top + row.bottom) / 2};
+    ClientToScreen(items.hwnd, &at);
+    ASSERT_TRUE(PlvMainWindowTest::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
+                                              L" click 1"));
+    ASSERT_TRUE(PumpUntil([] { return ProgramsView::FolderViewOpen() && !ProgramsView::FolderViewReading(); }, 10000))
+        << "the click opened no folder view";
+    EXPECT_TRUE(ProgramsView::IsShownFolder(FolderRow(L"Docs", Docs)));
+    EXPECT_EQ(RowNames(PlvList::MainView), std::vector<std::wstring>{L"Letter.txt"});
+
+    const MainLayout layout = window_->GetLayout();
+    ASSERT_EQ(layout.EntryRects.size(), 1u);
+    const RECT& tab = layout.EntryRects[0];
+    at = {(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    ClientToScreen(window_->hwnd, &at);
+    ASSERT_TRUE(PlvMainWindowTest::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
+                                              L" click 1"));
+    ASSERT_TRUE(PumpUntil(
+        [] { return ProgramsView::IsShownFolder(FolderRow(L"Pics", Pics)) && !ProgramsView::FolderViewReading(); },
+        10000))
+        << "the entry's click opened no folder view";
+    std::vector<std::wstring> shown = RowNames(PlvList::MainView);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"Cat.png", L"Dog.png", L"Holiday"}));
 }
 
 TEST_F(FolderViewTest, ARefreshOfTheWindowsFoldersKeepsTheViewOnlyWhileItsRowStaysInThePanel)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests of the build and test scripts themselves: a missing command stops the run early with one
 # line that names it, Xvfb finds a free display where another server holds one through an
-# abstract socket only, and a template interrupted half-way is built again, not reused.
+# abstract socket only, a template interrupted half-way is built again, not reused, and the run
+# script's hook host comes back for a menu that restarted itself.
 # Run by ctest inside a test world; BUILD is the build tree.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -88,6 +89,55 @@ plv_make_template "$scratch/template" "$build/plv_wine_keeper.exe" 2>/dev/null
     [ -f "$scratch/template/drive_c/windows/system32/kernel32.dll" ]
 check "the next run builds the template again" $?
 WINEPREFIX="$scratch/template" wineserver -k 2>/dev/null
+
+# The run script's hook host under Wine: a menu that restarts itself (a new copy with -restarted,
+# the old one gone) gets a host again, as the start-up task gives it one on Windows; when no menu is
+# left, the keeper ends. Only this test's own processes are ended, by their pids.
+PLV_WINE_RUN="$root/tools/wine/wine-run"
+exe="$build/Pilvandor.exe"
+log=
+log_lines() { # the log's line count, or 0
+    [ -n "$log" ] || log=$(find "$WINEPREFIX/drive_c/users" -name menu_mode.log 2>/dev/null | head -n 1)
+    [ -n "$log" ] && wc -l <"$log" || echo 0
+}
+wait_log() { # wait_log FROM-LINE TEXT: true once a line after FROM-LINE holds TEXT (60 s at most)
+    for _ in $(seq 1 300); do
+        log_lines >/dev/null
+        [ -n "$log" ] && tail -n +"$(($1 + 1))" "$log" | grep -qF "$2" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+windows_pid() { # the Linux pid of this prefix's Pilvandor.exe started with the argument $1
+    local pid
+    for pid in $(pgrep -i -f 'pilvandor\.exe'); do
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+        { tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | sed -n 2p | grep -qixF -- "$1" && echo "$pid"
+    done
+}
+mark=$(log_lines)
+plv_keep_host "$exe"
+"$PLV_WINE_RUN" "$exe" -deelevated >/dev/null 2>&1 &
+wait_log "$mark" "armed (ui ready)"
+check "the kept host serves the first menu" $? "$(tail -n 5 "$log" 2>/dev/null)"
+plv_menu_runs
+check "a menu runs, and only this prefix's are counted" $?
+first=$(windows_pid -deelevated)
+mark=$(log_lines)
+"$PLV_WINE_RUN" "$exe" -restarted -deelevated >/dev/null 2>&1 &
+for _ in $(seq 1 100); do [ -n "$(windows_pid -restarted)" ] && break; sleep 0.1; done
+for pid in $first; do kill -9 "$pid"; done
+wait_log "$mark" "disarmed (ui gone)" && wait_log "$mark" "armed (ui ready)"
+check "the restarted menu finds a host again" $? "$(tail -n +"$((mark + 1))" "$log" 2>/dev/null | tail -n 8)"
+! tail -n +"$((mark + 1))" "$log" | grep -qF "no host and"
+check "the restarted menu never gave up on the host" $?
+second=$(windows_pid -restarted)
+for pid in $second; do kill -9 "$pid"; done
+for _ in $(seq 1 150); do kill -0 "$PLV_HOST_KEEPER_PID" 2>/dev/null || break; sleep 0.2; done
+! kill -0 "$PLV_HOST_KEEPER_PID" 2>/dev/null
+check "with no menu left the keeper ends with its host" $?
+kill "$PLV_HOST_KEEPER_PID" 2>/dev/null
+for pid in $(windows_pid -hook); do kill -9 "$pid"; done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -9,6 +9,7 @@
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/ResultsHead.h"
+#include "panels/LeftUser.h"
 
 #include "Support.h"
 
@@ -219,6 +220,74 @@ TEST_F(TypingScreenTest, TypedNameShowsItsHitUnderTheHeaderAndEscBringsTheListsB
 
     RunResult result = runs_.Close(0);
     EXPECT_EQ(result.exitCode, 0u);
+}
+
+// A name that is pinned only in the left panel is one of the names the box completes from: typed,
+// it keeps the text's normal colour, and Enter starts it. A name found nowhere turns red.
+TEST_F(TypingScreenTest, ANamePinnedOnlyInTheLeftPanelStaysUnmarkedAndEnterStartsIt)
+{
+    TempFolder folder;
+    const std::wstring counter = folder.Path() + L"\\starts.txt";
+    const std::wstring link = folder.Path() + L"\\Pinned.lnk";
+    ASSERT_TRUE(WriteShortcut(link, BuiltProgram(L"plv_marker.exe"), L"-append \"" + counter + L"\""));
+    const wchar_t* const pinned = L"PlvFxWombat";
+    ASSERT_TRUE(PlvLeftUser::WriteRows({{PlvLeftUser::RowFile, pinned, link}}));
+
+    HWND main = runs_.Start();
+    ASSERT_NE(main, nullptr);
+    HWND edit = SearchEdit(main);
+    ASSERT_NE(edit, nullptr) << "the search edit";
+    ASSERT_TRUE(WaitFor([&] { return ProgramsListOf(main) && InkedLines(ProgramsListOf(main)).first >= 0; }, 10000))
+        << "the programs list was never filled";
+    RECT box = {};
+    GetWindowRect(edit, &box);
+    ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring((box.left + box.right) / 2) + L" " +
+                               std::to_wstring((box.top + box.bottom) / 2) + L" click 1"));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }, 3000)) << "the click activated the menu";
+
+    // The text's pixels that are red: the box's mark of a name that matches nothing.
+    auto redPixels = [&] {
+        Screenshot shot = Screenshot::Take(box, edit);
+        int red = 0;
+        for (int y = 0; y < shot.Height(); y++) {
+            for (int x = 0; x < shot.Width(); x++) {
+                COLORREF c = shot.At(x, y);
+                red += GetRValue(c) > 150 && GetRValue(c) - GetGValue(c) > 70 && GetRValue(c) - GetBValue(c) > 70;
+            }
+        }
+        return red;
+    };
+    ASSERT_TRUE(XdotoolAndWait(L"type --delay 40 PlvFxNoSuchName"));
+    ASSERT_TRUE(WaitFor([&] { return EditText(edit) == L"PlvFxNoSuchName"; }, 5000)) << Printable(EditText(edit));
+    EXPECT_TRUE(WaitFor([&] { return redPixels() > 10; }, 3000)) << "a name found nowhere is shown red";
+    ASSERT_TRUE(XdotoolAndWait(L"key Escape"));
+    ASSERT_TRUE(WaitFor([&] { return EditText(edit).empty(); }, 3000));
+
+    ASSERT_TRUE(XdotoolAndWait(std::wstring(L"type --delay 40 ") + pinned));
+    ASSERT_TRUE(WaitFor([&] { return EditText(edit) == pinned; }, 5000)) << Printable(EditText(edit));
+    // The search ran for the whole name (its results are painted), and the box's picture has
+    // settled: two looks in a row agree.
+    ASSERT_TRUE(WaitFor([&] { return VisibleChildren(main, PlvList::FoundHeadClass).size() == 1; }, 3000));
+    std::vector<COLORREF> last;
+    const bool settled = WaitFor(
+        [&] {
+            Screenshot shot = Screenshot::Take(box, edit);
+            std::vector<COLORREF> now;
+            for (int y = 0; y < shot.Height(); y++) {
+                for (int x = 0; x < shot.Width(); x++)
+                    now.push_back(shot.At(x, y));
+            }
+            const bool same = !now.empty() && now == last;
+            last = std::move(now);
+            return same;
+        },
+        5000);
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(redPixels(), 0) << "the pinned name is one the box knows";
+
+    ASSERT_TRUE(XdotoolAndWait(L"key Return"));
+    EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(counter).find('\n') != std::string::npos; }, 15000))
+        << "Enter did not start the pinned program";
 }
 
 } // namespace

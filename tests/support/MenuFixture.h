@@ -3,9 +3,12 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "launch/Launch.h"
 #include "listview/ListView.h"
 
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <functional>
 #include <memory>
@@ -87,5 +90,29 @@ inline void DestroyMainWindow(std::unique_ptr<MainWindow>& window)
     Pump();
     window.reset();
 }
+
+// While it lives, every start of the lists is recorded by its file and none runs: no keys are
+// held, no box is shown, nothing is recorded as recent.
+class RecordedStarts {
+public:
+    RecordedStarts()
+    {
+        PlvLaunch::Platform platform;
+        platform.keysDown = [] { return false; };
+        platform.execute = [this](SHELLEXECUTEINFOW& info) {
+            files.push_back(info.lpFile ? info.lpFile : L"");
+            return true;
+        };
+        platform.warn = [](HWND, const std::wstring&) {};
+        platform.recordRecent = [](const std::wstring&, const std::wstring&) {};
+        platform.post = [](HWND, UINT, WPARAM) {};
+        PlvLaunch::SetPlatform(platform);
+    }
+    ~RecordedStarts() { PlvLaunch::SetPlatform({}); }
+    RecordedStarts(const RecordedStarts&) = delete;
+    RecordedStarts& operator=(const RecordedStarts&) = delete;
+
+    std::vector<std::wstring> files;
+};
 
 } // namespace PlvTestSupport

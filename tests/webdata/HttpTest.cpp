@@ -90,6 +90,7 @@ TEST_F(HttpDownload, BodiesArriveWholeUpToTheLimit)
         {L"/over", 223, 200, 0},       // one byte more: nothing handed back
         {L"/chunked", 0, 200, 100000}, // no length, in chunks
         {L"/close", 0, 200, 70000},    // ended by closing the connection
+        {L"/cut", 12030, 200, 0},      // closed after 200 of the 100,000 bytes it announced
         {L"/missing", 0, 404, 8},      // the status is not judged
     };
     for (const Case& c : cases) {
@@ -221,6 +222,20 @@ TEST_F(HttpDownload, ASilentServerEndsInTheTimeout)
         EXPECT_GE(took, 1500u);
         EXPECT_LT(took, 5000u);
     }
+}
+
+// The time given is the whole download's: a server that sends a byte of its body every quarter of a
+// second, with each wait far within any step's time-out, is given up when the time is over.
+TEST_F(HttpDownload, ADripFedBodyIsGivenUpAtTheDownloadsTime)
+{
+    const DWORD start = GetTickCount();
+    const PlvHttp::Result result = Fetch(L"/drip", {}, 1500);
+    const DWORD took = GetTickCount() - start;
+    EXPECT_EQ(result.error, 12002u);
+    EXPECT_EQ(result.status, 200u);
+    EXPECT_TRUE(result.body.empty());
+    EXPECT_GE(took, 1400u);
+    EXPECT_LT(took, 8000u) << "the whole body would take 25,000 s";
 }
 
 } // namespace

@@ -251,6 +251,38 @@ TEST(IcsReader, TextsThatAreNotACalendarSayWhy)
     EXPECT_TRUE(ok);
 }
 
+// A document cut short is still read, and says it did not end with its END:VCALENDAR.
+TEST(IcsReader, ACalendarWithoutItsEndIsReadAndSaysSo)
+{
+    const std::string two = "BEGIN:VEVENT\r\nDTSTART:20240110T090000\r\nSUMMARY:A\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nDTSTART:20240111T090000\r\nSUMMARY:B\r\n";
+    struct Case {
+        std::string text;
+        size_t events;
+        bool whole;
+    } cases[] = {
+        {Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nSUMMARY:A\nEND:VEVENT"), 1, true},
+        {"BEGIN:VCALENDAR\r\n" + two, 2, false},                       // cut inside the second event
+        {"BEGIN:VCALENDAR\r\n" + two + "END:VEVENT\r\nEND:VCAL", 2, false}, // cut inside the last line
+        {"BEGIN:VCALENDAR\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", 0, false}, // the outer one is open
+        {"BEGIN:VCALENDAR\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\nEND:VCALENDAR\r\n", 0, true},
+        {"BEGIN:VCALENDAR\r\nEND:VCALENDAR", 0, true}, // no line end after the last line is no cut
+    };
+    for (const Case& c : cases) {
+        std::vector<PlvIcs::Event> events;
+        std::wstring error;
+        bool whole = !c.whole;
+        EXPECT_TRUE(PlvIcs::ReadCalendar(c.text, Date("2024-01-01"), Date("2024-02-01"), 500, events, &error, &whole))
+            << c.text;
+        EXPECT_EQ(events.size(), c.events) << c.text;
+        EXPECT_EQ(whole, c.whole) << c.text;
+    }
+    std::vector<PlvIcs::Event> events;
+    bool whole = true;
+    EXPECT_FALSE(PlvIcs::ReadCalendar("<html>", Date("2024-01-01"), Date("2024-02-01"), 500, events, nullptr, &whole));
+    EXPECT_FALSE(whole) << "not a calendar at all";
+}
+
 TEST(IcsReader, ValueReaders)
 {
     struct DateCase {

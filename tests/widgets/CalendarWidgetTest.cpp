@@ -114,6 +114,21 @@ TEST_F(CalendarWidget, AFailingSourceLeavesItsTextAndTheOthersLines)
     EXPECT_EQ(result.events.size(), 1u);
 }
 
+TEST_F(CalendarWidget, ACalendarCutShortShowsWhatItHasWithANote)
+{
+    const std::string whole = Calendar(Event("20300110T090000", "one") + Event("20300111T090000", "two") +
+                                       Event("20300112T090000", "three"));
+    // Cut in the middle of the third event, as a download that broke off without a length would be.
+    settings_.IcsUrl1 = Write(L"cut.ics", whole.substr(0, whole.find("SUMMARY:three")));
+    settings_.IcsName1 = L"Work";
+    FetchResult result = Fetch();
+    EXPECT_EQ(Texts(result), (std::vector<std::wstring>{L"one", L"two", L"(no title)"}));
+    EXPECT_EQ(result.note, L"Work: the calendar is cut short (no END:VCALENDAR line): events may be missing.");
+
+    settings_.IcsUrl1 = Write(L"cut.ics", whole);
+    EXPECT_EQ(Fetch().note, L"");
+}
+
 TEST_F(CalendarWidget, FilesUpToFourMebibytesAreRead)
 {
     const std::string calendar = Calendar(Event("20300110T090000", "zz"));
@@ -247,6 +262,8 @@ TEST_F(CalendarWidget, WindowsCalendarThroughTheStore)
     } cases[] = {
         {E_ACCESSDENIED, true, L"Windows' privacy settings do not let programs read the calendar."},
         {static_cast<HRESULT>(0x80040154), true, L"Windows' calendar could not be read (0x80040154)."},
+        // A request that never ends: the wait's bound answers, and the read reports like any failure.
+        {HRESULT_FROM_WIN32(ERROR_TIMEOUT), true, L"Windows' calendar could not be read (0x800705B4)."},
         {S_OK, false, L"Windows' calendar could not be opened."},
     };
     for (const Case& c : cases) {

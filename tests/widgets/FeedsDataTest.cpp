@@ -13,7 +13,10 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace PlvTestSupport;
 
@@ -218,6 +221,101 @@ TEST_F(FeedsData, WithoutADownloadTheCacheDecides)
     EXPECT_EQ(ReadFeed(address, false).feed.items.size(), 2u);
 }
 
+// A message-only window that keeps every fetch result posted to it.
+class ResultSink {
+public:
+    ResultSink()
+    {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = Proc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"PlvTestFeedsSink";
+        RegisterClassW(&windowClass);
+        window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 windowClass.hInstance, nullptr);
+        SetWindowLongPtrW(window, GWLP_USERDATA, (LONG_PTR)this);
+    }
+    ~ResultSink()
+    {
+        DestroyWindow(window);
+        PlvPayloads::PurgeWindow(window);
+    }
+    // Pumps until a result passes the test or the time is up.
+    const PlvWidgets::FetchResult* WaitFor(const std::function<bool(const PlvWidgets::FetchResult&)>& test,
+                                           DWORD timeoutMs)
+    {
+        const DWORD start = GetTickCount();
+        for (;;) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            for (const auto& result : results) {
+                if (test(*result))
+                    return result.get();
+            }
+            if (GetTickCount() - start > timeoutMs)
+                return nullptr;
+            Sleep(20);
+        }
+    }
+
+    HWND window = nullptr;
+    std::vector<std::unique_ptr<PlvWidgets::FetchResult>> results;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* sink = (ResultSink*)GetWindowLongPtrW(window, GWLP_USERDATA);
+        if (sink && message == PlvWidgets::MsgFetchResult) {
+            if (auto result = PlvPayloads::Take<PlvWidgets::FetchResult>(window, message, lParam))
+                sink->results.push_back(std::move(result));
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+};
+
+TEST_F(FeedsData, ASlowFeedFirstCostsTheGoodFeedAfterItNothing)
+{
+    server_->RemoveFile(L"drip.stop");
+    server_->SetFile(L"good.xml", GoodFeed);
+    PlvWidgets::FeedsJob job;
+    job.addresses = {server_->Url(L"/drip"), server_->Url(L"/file/good.xml")};
+    CacheOf(job.addresses[0]);
+    CacheOf(job.addresses[1]);
+    job.id = L"w1";
+    job.network = true;
+    job.sequence = 7;
+    ResultSink sink;
+    job.pane = sink.window;
+    std::thread fetch([&job] { PlvWidgets::FeedsFetchBody(job); });
+
+    // The good feed shows while the slow one still sends a byte every quarter of a second.
+    const PlvWidgets::FetchResult* first = sink.WaitFor(
+        [](const PlvWidgets::FetchResult& result) {
+            return result.feeds.size() == 2 && result.feeds[1].headlines.size() == 2;
+        },
+        20000);
+    ASSERT_NE(first, nullptr) << "no headlines of the good feed";
+    EXPECT_TRUE(first->partial);
+    EXPECT_EQ(first->id, L"w1");
+    EXPECT_EQ(first->sequence, 7u);
+    EXPECT_EQ(first->feeds[1].title, L"Good");
+    EXPECT_EQ(first->feeds[0].error, L"") << "the slow feed is shown from its (empty) cache meanwhile";
+    EXPECT_TRUE(first->feeds[0].headlines.empty());
+
+    // The slow server breaks off: its feed ends with an error, and the last result says it is whole.
+    server_->SetFile(L"drip.stop", "");
+    const PlvWidgets::FetchResult* last =
+        sink.WaitFor([](const PlvWidgets::FetchResult& result) { return !result.partial; }, 20000);
+    fetch.join();
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(last->feeds[0].error, L"");
+    EXPECT_EQ(last->feeds[1].title, L"Good");
+    EXPECT_EQ(sink.results.back().get(), last) << "the whole result comes last";
+    server_->RemoveFile(L"drip.stop");
+}
+
 TEST(FeedsDataTexts, DownloadErrorTextNamesWhatWentWrong)
 {
     ResetProgramKey();
@@ -334,7 +432,7 @@ TEST(FeedsDataFiles, IcsFilesStampFollowsLocalFilesOnly)
 
 namespace {
 
-TEST_F(FeedsData, TheFeedsThreadPostsOneResultWithEveryAddressCut)
+TEST_F(FeedsData, TheFeedsThreadPostsEachAnswerThenTheWholeResultWithEveryAddressCut)
 {
     std::string twelve;
     for (int i = 1; i <= 12; i++)
@@ -356,11 +454,16 @@ TEST_F(FeedsData, TheFeedsThreadPostsOneResultWithEveryAddressCut)
         CacheOf(address);
     PlvWidgets::FeedsFetchBody(job);
 
+    // One result as each feed answers; only the last says it is whole.
+    std::vector<std::unique_ptr<PlvWidgets::FetchResult>> posted;
     MSG message;
-    ASSERT_TRUE(PeekMessageW(&message, pane, PlvWidgets::MsgFetchResult, PlvWidgets::MsgFetchResult, PM_REMOVE));
-    std::unique_ptr<PlvWidgets::FetchResult> result =
-        PlvPayloads::Take<PlvWidgets::FetchResult>(pane, PlvWidgets::MsgFetchResult, message.lParam);
-    ASSERT_TRUE(result);
+    while (PeekMessageW(&message, pane, PlvWidgets::MsgFetchResult, PlvWidgets::MsgFetchResult, PM_REMOVE))
+        posted.push_back(PlvPayloads::Take<PlvWidgets::FetchResult>(pane, PlvWidgets::MsgFetchResult, message.lParam));
+    ASSERT_EQ(posted.size(), 2u);
+    ASSERT_TRUE(posted[0] && posted[1]);
+    EXPECT_TRUE(posted[0]->partial);
+    const std::unique_ptr<PlvWidgets::FetchResult>& result = posted[1];
+    EXPECT_FALSE(result->partial);
     EXPECT_EQ(result->id, L"w7");
     EXPECT_EQ(result->sequence, 42u);
     ASSERT_EQ(result->feeds.size(), 2u);

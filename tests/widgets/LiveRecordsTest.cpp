@@ -219,6 +219,46 @@ TEST_F(LiveRecords, CachedHeadlinesShowUntilTheNetworkAnswersAndNeverReplaceIt)
     EXPECT_EQ(live->feeds[0].title, L"Fresh");
 }
 
+TEST_F(LiveRecords, AFeedsRequestAnsweredInPartsIsMergedPartByPart)
+{
+    const std::wstring id = Add(KindFeeds, 1);
+    ASSERT_TRUE(SetSetting(id, L"Feed1", L"https://example.org/slow"));
+    ASSERT_TRUE(SetSetting(id, L"Feed2", L"https://example.org/quick"));
+    RebuildLive();
+    std::shared_ptr<Live> live = FindLive(id);
+    SetMenuShown(true);
+    ASSERT_TRUE(live->feedsFetching);
+
+    FetchResult part;
+    part.id = id;
+    part.sequence = live->feedsSequence;
+    part.partial = true;
+    part.feeds = {{L"Slow (cached)", {}, L""}, {L"Quick", {{L"One", L"https://example.org/1"}}, L""}};
+    ASSERT_TRUE(MergeResult(part));
+    EXPECT_EQ(live->feeds[1].title, L"Quick");
+    EXPECT_TRUE(live->feedsFetching) << "the slow feed is still out";
+    FetchResult last = part;
+    last.partial = false;
+    last.feeds[0] = {L"Slow", {}, L"The server could not be reached."};
+    ASSERT_TRUE(MergeResult(last));
+    EXPECT_EQ(live->feeds[0].title, L"Slow");
+    EXPECT_FALSE(live->feedsFetching);
+    EXPECT_FALSE(MergeResult(part)) << "the request is answered: a part of it arriving late";
+    EXPECT_EQ(live->feeds[0].title, L"Slow");
+
+    // A part of a request made before the settings changed is dropped like a whole answer.
+    tick += 1800001;
+    SetMenuShown(false);
+    SetMenuShown(true);
+    ASSERT_TRUE(live->feedsFetching);
+    part.sequence = live->feedsSequence;
+    ASSERT_TRUE(MergeResult(part));
+    ForgetFetchedData(*live);
+    part.feeds[1].title = L"Stale";
+    EXPECT_FALSE(MergeResult(part));
+    EXPECT_EQ(live->feeds[1].title, L"Quick") << "what was merged before stays";
+}
+
 TEST_F(LiveRecords, AFetchThatCannotStartIsTriedAgain)
 {
     const std::wstring feeds = Add(KindFeeds, 1);

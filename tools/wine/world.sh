@@ -87,8 +87,55 @@ plv_fill_template() (
     wineserver -w || { plv_log "template: wineserver -w failed (status $?)"; return 1; }
 )
 
+# plv_menu_runs: whether a menu of the program runs in this world's prefix: Pilvandor.exe started
+# without -hook, -test, -setup or -power, floating or not. Other worlds' programs are not counted.
+plv_menu_runs() {
+    local pid args arg0 first
+    for pid in $(pgrep -i -f 'pilvandor\.exe' 2>/dev/null); do
+        # A process may end between the listing and the reading: the shell's own message is kept quiet too.
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+        args=$({ tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null) || continue
+        arg0=$(head -n 1 <<<"$args")
+        first=$(sed -n 2p <<<"$args")
+        case "${arg0,,}" in *pilvandor.exe) ;; *) continue ;; esac
+        case "${first,,}" in -hook | -test | -setup | -power) continue ;; esac
+        return 0
+    done
+    return 1
+}
+
+# plv_keep_host EXE: keeps a hook host (EXE -hook) for the menus of this world, in the background
+# until plv_world_down. On Windows a menu that finds no host runs the host's start-up task; Wine's
+# Task Scheduler cannot run it, so the host is started here before the first menu, and again at
+# once when it ends while a menu runs: a menu that restarted itself (after a language change, a
+# restore or a merge) ended the old host, and the new menu waits for the host begun here.
+plv_keep_host() {
+    local exe=$1
+    (
+        host=''
+        trap '[ -n "$host" ] && kill "$host" 2>/dev/null; exit 0' TERM
+        while :; do
+            "$PLV_WINE_RUN" "$exe" -hook >/dev/null 2>&1 &
+            host=$!
+            status=0
+            wait "$host" || status=$?
+            host=''
+            # 3: the old host still holds its place while it ends.
+            [ "$status" -eq 3 ] && sleep 0.2
+            plv_menu_runs || exit 0
+        done
+    ) &
+    PLV_HOST_KEEPER_PID=$!
+}
+
 plv_world_down() {
     local rc=$?
+    # First, or it would start a host again in a world going down.
+    if [ -n "${PLV_HOST_KEEPER_PID:-}" ]; then
+        kill "$PLV_HOST_KEEPER_PID" 2>/dev/null || true
+        wait "$PLV_HOST_KEEPER_PID" 2>/dev/null || true
+        PLV_HOST_KEEPER_PID=
+    fi
     if [ -n "${PLV_KEEPER_PID:-}" ]; then
         "$PLV_WINE_RUN" "$PLV_KEEPER" quit >/dev/null 2>&1 || true
         for _ in $(seq 1 40); do kill -0 "$PLV_KEEPER_PID" 2>/dev/null || break; sleep 0.05; done
