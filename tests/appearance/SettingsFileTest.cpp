@@ -718,15 +718,22 @@ TEST_F(SettingsRestore, ARestoreKilledBetweenItsWritesIsRolledBackAtTheNextStart
     EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(file_));
 }
 
+// The restore of the fixture's file killed before its Background value: the settings it left.
+Values KilledHalfWay(const Values& file, std::wstring& backup)
+{
+    killAt = L"Appearance\\Background";
+    PlvSettingsFile::SetRefuseWrite(KillBefore);
+    std::wstring error;
+    EXPECT_THROW((void)PlvSettingsFile::Restore(file, backup, error), Killed);
+    PlvSettingsFile::SetRefuseWrite(nullptr);
+    return PlvSettingsFile::Collect();
+}
+
 TEST_F(SettingsRestore, ARecordOfAProcessStillRunningIsLeftAlone)
 {
     const Values before = PlvSettingsFile::Collect();
-    killAt = L"Appearance\\Background";
-    PlvSettingsFile::SetRefuseWrite(KillBefore);
-    std::wstring backup, error, message;
-    EXPECT_THROW((void)PlvSettingsFile::Restore(file_, backup, error), Killed);
-    PlvSettingsFile::SetRefuseWrite(nullptr);
-    const Values left = PlvSettingsFile::Collect();
+    std::wstring backup, message;
+    const Values left = KilledHalfWay(file_, backup);
 
     // Another copy, held before its first instruction, made the record.
     wchar_t self[MAX_PATH] = {};
@@ -753,12 +760,8 @@ TEST_F(SettingsRestore, ARecordOfAProcessStillRunningIsLeftAlone)
 
 TEST_F(SettingsRestore, AnUnreadableBackupIsToldAndTheRecordGoes)
 {
-    killAt = L"Appearance\\Background";
-    PlvSettingsFile::SetRefuseWrite(KillBefore);
-    std::wstring backup, error, message;
-    EXPECT_THROW((void)PlvSettingsFile::Restore(file_, backup, error), Killed);
-    PlvSettingsFile::SetRefuseWrite(nullptr);
-    const Values left = PlvSettingsFile::Collect();
+    std::wstring backup, message;
+    const Values left = KilledHalfWay(file_, backup);
     ASSERT_TRUE(DeleteFileW(backup.c_str()));
 
     ASSERT_TRUE(PlvSettingsFile::RecoverUnfinished(message));
