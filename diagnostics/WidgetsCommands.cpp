@@ -360,8 +360,7 @@ int Widgets(Args& args)
     for (const WidgetsCommand& command : Table) {
         if (!IsWord(own.front(), command.word) || own.size() < command.minCount || own.size() > command.maxCount)
             continue;
-        if (command.handler)
-            exitCode = command.handler(own);
+        exitCode = command.handler(own);
         break;
     }
     if (SUCCEEDED(com))

@@ -31,8 +31,7 @@ int WidgetsFetch(Args& args);
 // weather cities TEXT | latlon TEXT | parse FILE [NOW] | get LAT LON [net] | here.
 int WidgetsWeather(Args& args);
 
-// The sub-commands, each given the arguments after "widgets" (its own word first). A sub-command whose
-// handler is null is not built yet and answers with the usage text.
+// The sub-commands, each given the arguments after "widgets" (its own word first).
 using WidgetsHandler = int (*)(Args& args);
 struct WidgetsCommand {
     const wchar_t* word;

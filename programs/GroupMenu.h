@@ -2,7 +2,7 @@
 // What the item menu asks of the groups: which entry a row starts, whether it is a group row or
 // stands in a group's pop-up, the group, separator-line and extra entries of the menu with their
 // commands, the separator line's own menu, the asking for a group name and the tip about
-// groups. The grouping of ticked rows is not built yet: it is never taken.
+// groups.
 #include "app/MenuEntries.h"
 #include "programs/LeadingRows.h"
 #include "programs/ListItem.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 
 using namespace PlvTestSupport;
@@ -72,17 +73,16 @@ protected:
 };
 
 // Runs the program with the arguments, waits for its box titled "TAVIK Start Menu", checks the
-// box's text, presses Enter and returns the exit code.
+// box's text, presses Enter and returns the exit code. Under Wine a menu without a host first waits
+// for one the run script may be starting, so the box is looked for as long as the program runs.
 DWORD AnswerBox(const std::wstring& arguments, const std::wstring& expectedText)
 {
     std::future<RunResult> done =
-        std::async(std::launch::async, [arguments] { return RunPilvandor(arguments, 30000); });
+        std::async(std::launch::async, [arguments] { return RunPilvandor(arguments, 60000); });
 
     HWND box = nullptr;
-    for (int i = 0; i < 400 && !box; i++) {
-        Sleep(25);
+    while (!box && done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready)
         box = FindWindowW(L"#32770", L"TAVIK Start Menu");
-    }
     EXPECT_NE(box, nullptr) << "no message box titled TAVIK Start Menu";
     if (box) {
         wchar_t text[512] = {};

@@ -47,8 +47,10 @@ if unshare -m true 2>/dev/null; then
     squatter=$!
     for _ in $(seq 1 200); do [ -s "$scratch/squatter" ] && break; sleep 0.05; done
     taken=$(head -n 1 "$scratch/squatter")
-    [ -n "$taken" ] && [ ! -e "/tmp/.X11-unix/X$taken" ]
-    check "the other server holds a display without a socket file here" $? "display '$taken'"
+    # A socket file of that number may still lie here, left by a server that ended without removing
+    # it: the squatter's abstract socket is what must keep our Xvfb away, with or without it.
+    [ -n "$taken" ]
+    check "the other server holds a display through its abstract socket" $? "no display number"
     (
         unset DISPLAY
         plv_start_xvfb || exit 1
