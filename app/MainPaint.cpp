@@ -325,10 +325,8 @@ void MainWindow::PaintFooter(HDC dc, const MainLayout& layout, const Palette& pa
             DrawHotBackground(dc, button, palette);
         // The glyph in the icon font over the label, as the layout measured them.
         const int action = layout.FooterActions[i];
-        const wchar_t symbol[2] = {PlvPower::ActionGlyph(action), L'\0'};
         RECT glyphRect = {button.left, button.top + pad, button.right, button.top + pad + glyph};
-        Text(dc, PlvPower::GlyphFont(glyph), palette.Text, glyphRect, symbol,
-             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        PlvPower::DrawIconGlyph(dc, glyphRect, PlvPower::ActionGlyph(action), palette.Text, glyph);
         RECT labelRect = {button.left, glyphRect.bottom + pad, button.right, button.bottom};
         Text(dc, PlvTheme::BaseFontForDpi(dpi), palette.Text, labelRect, PlvPower::PlainActionLabel(action).c_str(),
              DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);

@@ -137,6 +137,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             (lParam && lstrcmpW(reinterpret_cast<const wchar_t*>(lParam), L"TraySettings") == 0))
             FollowStartButton();
         OnColourSettingChange(wParam, reinterpret_cast<const wchar_t*>(lParam));
+        PlvWidgets::ForgetTimeZones();
+        break;
+    case WM_TIMECHANGE:
+        PlvWidgets::ForgetTimeZones();
         break;
     case WM_SHOWWINDOW:
         if (!wParam)

@@ -243,6 +243,48 @@ void DrawGlyphShape(HDC dc, const RECT& rect, wchar_t glyph, COLORREF colour, in
         Arc(dc, x(15), y(20), x(86), y(91), x(35), y(20), x(65), y(20));
         line(50, 8, 50, 52);
         break;
+    case 0xE708: // sleep: a crescent moon, its inner edge a circle further right
+        Arc(dc, x(15), y(15), x(86), y(86), x(68), y(20), x(68), y(80));
+        Arc(dc, x(50), y(15), x(121), y(86), x(68), y(20), x(68), y(80));
+        break;
+    case 0xE823: // hibernate: a clock
+        Ellipse(dc, x(15), y(15), x(86), y(86));
+        line(50, 50, 50, 27);
+        line(50, 50, 67, 59);
+        break;
+    case 0xE777: // restart: a ring with an arrowhead at its open end
+        Arc(dc, x(15), y(15), x(86), y(86), x(68), y(20), x(84), y(40));
+        line(68, 20, 52, 14);
+        line(68, 20, 62, 36);
+        break;
+    case 0xE7F4: // turn off the display: a screen on its stand
+        Rectangle(dc, x(10), y(15), x(91), y(68));
+        line(50, 68, 50, 84);
+        line(30, 84, 71, 84);
+        break;
+    case 0xE748: // switch user: two heads and shoulders
+        Ellipse(dc, x(12), y(18), x(42), y(48));
+        Arc(dc, x(2), y(55), x(52), y(105), x(52), y(80), x(2), y(80));
+        Ellipse(dc, x(58), y(18), x(88), y(48));
+        Arc(dc, x(48), y(55), x(98), y(105), x(98), y(80), x(48), y(80));
+        break;
+    case 0xE836: // disconnect: a line broken in the middle
+        line(8, 50, 38, 50);
+        line(62, 50, 92, 50);
+        line(36, 75, 64, 25);
+        break;
+    case 0xF3B1: // sign out: an open frame with an arrow leaving it
+        line(50, 15, 15, 15);
+        line(15, 15, 15, 85);
+        line(15, 85, 50, 85);
+        line(35, 50, 90, 50);
+        line(90, 50, 75, 35);
+        line(90, 50, 75, 65);
+        break;
+    case 0xE73E: // a check mark
+        line(12, 52, 38, 78);
+        line(38, 78, 88, 22);
+        break;
     default: { // any other glyph: a dot, so that the button still shows something to press
         SelectObject(dc, brush);
         Ellipse(dc, x(30), y(30), x(71), y(71));

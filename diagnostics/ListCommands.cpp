@@ -298,7 +298,8 @@ int Icon(Args& args)
     const std::wstring path = args[0];
     SHFILEINFOW info = {};
     const bool found = SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX) != 0;
-    const int index = found ? info.iIcon : -1;
+    // The icon the lists show: a shortcut's own where the shell gives only the generic one.
+    const int index = found ? ProgramsView::OwnShortcutIcon(path, info.iIcon) : -1;
     Print("icon path=%s px=%d index=%d fillcell=%d", Ascii(path).c_str(), px, index, 1);
     if (!found)
         return 1;

@@ -83,6 +83,12 @@ void UnregisterAll();
 // The current list and which entries Windows registered, for tests and the dialog.
 std::vector<Entry> CurrentList();
 bool IsRegistered(size_t index);
+// While the keys dialog is open the program lets go of its own shortcuts, with Windows and with the
+// host, so that keys already in use reach the dialog; resuming registers them again (RegisterAll does
+// nothing in between).
+void SuspendShortcuts();
+void ResumeShortcuts();
+bool ShortcutsSuspended();
 // To the host: code 5, then a 6 for each usable forced entry Windows refused. Nothing when the
 // pipe is closed.
 void SendForcedShortcuts();

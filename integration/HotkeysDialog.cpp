@@ -166,7 +166,8 @@ int KeysDialog(HWND owner, const std::wstring& name, uint16_t initial, uint16_t&
     PlvDialogs::AddControl(t, SS_NOPREFIX | SS_ENDELLIPSIS, 8, 8, 224, 10, 0xFFFF, L"STATIC",
                            PlvLang::Format(L"Keys that start \"%1\" from any program:", name).c_str());
     PlvDialogs::AddControl(t, WS_BORDER | WS_TABSTOP, 8, 20, 224, 13, HotkeyControlId, HOTKEY_CLASSW, L"");
-    PlvDialogs::AddControl(t, 0, 8, 37, 224, 10, 0xFFFF, L"STATIC",
+    // Two lines: the hint is longer than one line in most languages.
+    PlvDialogs::AddControl(t, 0, 8, 37, 224, 20, 0xFFFF, L"STATIC",
                            PlvLang::Translate(
                                L"Press the keys: Ctrl or Alt and a key (a key alone becomes Ctrl+Alt+key)."));
     PlvDialogs::AddControl(t, WS_TABSTOP | BS_DEFPUSHBUTTON, 74, 60, 50, 14, IDOK, L"BUTTON",
@@ -204,7 +205,12 @@ EditUi WindowUi(HWND owner)
 {
     EditUi ui;
     ui.keys = [owner](const std::wstring& name, uint16_t initial, uint16_t& chosen) {
-        return KeysDialog(owner, name, initial, chosen);
+        // Whatever the answer, the shortcuts are registered again before the flow goes on: the test
+        // of whether the chosen keys are free counts the program's own registered ones.
+        SuspendShortcuts();
+        const int answer = KeysDialog(owner, name, initial, chosen);
+        ResumeShortcuts();
+        return answer;
     };
     ui.taken = [owner](const std::wstring& text, bool forceAllowed, const std::wstring& note) {
         return TakenDialog(owner, text, forceAllowed, note);

@@ -19,6 +19,7 @@ struct State {
     std::vector<Entry> entries;
     std::vector<bool> registered;
     HostLink link;
+    bool suspended = false;
 };
 
 State& Hotkeys()
@@ -137,7 +138,7 @@ void UnregisterAll()
 void RegisterAll()
 {
     State& s = Hotkeys();
-    if (!s.window)
+    if (!s.window || s.suspended)
         return;
     std::vector<Entry> stored = LoadAll();
     if (SameList(stored, s.entries)) {
@@ -159,6 +160,32 @@ void RegisterAll()
     for (size_t i = 0; i < s.entries.size(); i++)
         s.registered[i] = RegisterOne(i);
     SendForcedShortcuts();
+}
+
+void SuspendShortcuts()
+{
+    State& s = Hotkeys();
+    if (s.suspended)
+        return;
+    UnregisterAll();
+    s.suspended = true;
+    // The host would swallow a forced shortcut's keys before the dialog sees them.
+    if (HostConnected())
+        Send(PlvHook::CodeClearForced, 0, 0);
+}
+
+void ResumeShortcuts()
+{
+    State& s = Hotkeys();
+    if (!s.suspended)
+        return;
+    s.suspended = false;
+    RegisterAll();
+}
+
+bool ShortcutsSuspended()
+{
+    return Hotkeys().suspended;
 }
 
 void SendForcedShortcuts()

@@ -143,6 +143,9 @@ void SetPowerButtonsGateForTests(bool (*gate)());
 
 // The icon font of the glyphs at a pixel height, made once per height and kept.
 HFONT GlyphFont(int pixelHeight);
+// A glyph of that font centred in the rectangle, or its drawn shape where the font lacks it (Wine has no
+// icon font); the footer's buttons draw theirs so.
+void DrawIconGlyph(HDC dc, const RECT& rect, wchar_t glyph, COLORREF colour, int pixelHeight);
 // The check-mark glyph in the colour, premultiplied, as a square 32-bit bitmap at least 8 pixels wide.
 HBITMAP CheckGlyphBitmap(int dpi, COLORREF colour);
 

@@ -3,6 +3,7 @@
 #include "integration/Power.h"
 
 #include "app/Settings.h"
+#include "app/Theme.h"
 #include "app/lang/Lang.h"
 #include "widgets/Registry.h"
 
@@ -178,6 +179,31 @@ HFONT GlyphFont(int pixelHeight)
     return font;
 }
 
+void DrawIconGlyph(HDC dc, const RECT& rect, wchar_t glyph, COLORREF colour, int pixelHeight)
+{
+    if (!dc || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    HFONT font = GlyphFont(pixelHeight);
+    // Fonts live for the process, so the answer for a font handle never changes.
+    static std::map<std::pair<HFONT, wchar_t>, bool> known;
+    const auto key = std::make_pair(font, glyph);
+    auto found = known.find(key);
+    const bool inFont = found != known.end() ? found->second : (known[key] = PlvTheme::HasGlyph(dc, font, glyph));
+    if (!inFont) {
+        // The glyph's ink fills about four fifths of its cell.
+        PlvTheme::DrawGlyphShape(dc, rect, glyph, colour, pixelHeight * 4 / 5);
+        return;
+    }
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = SetTextColor(dc, colour);
+    RECT box = rect;
+    DrawTextW(dc, &glyph, 1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+}
+
 HBITMAP CheckGlyphBitmap(int dpi, COLORREF colour)
 {
     const int size = std::max(8, GetSystemMetricsForDpi(SM_CXMENUCHECK, static_cast<UINT>(dpi)));
@@ -203,14 +229,9 @@ HBITMAP CheckGlyphBitmap(int dpi, COLORREF colour)
     const size_t count = static_cast<size_t>(size) * static_cast<size_t>(size);
     std::fill(pixels, pixels + count * 4, BYTE{0});
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = SelectObject(dc, GlyphFont(size));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(255, 255, 255));
-    RECT square = {0, 0, size, size};
-    const wchar_t check = 0xE73E;
-    DrawTextW(dc, &check, 1, &square, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const RECT square = {0, 0, size, size};
+    DrawIconGlyph(dc, square, 0xE73E, RGB(255, 255, 255), size);
     GdiFlush();
-    SelectObject(dc, oldFont);
     SelectObject(dc, oldBitmap);
     DeleteDC(dc);
     for (size_t i = 0; i < count; i++) {

@@ -16,6 +16,7 @@
 #include "panels/WinFolders.h"
 #include "programs/Arrange.h"
 #include "programs/FolderView.h"
+#include "programs/ProgramsView.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -65,7 +66,7 @@ int32_t IconFor(const Row& row, bool missing)
         flags |= SHGFI_USEFILEATTRIBUTES;
     SHFILEINFOW info = {};
     if (SHGetFileInfoW(row.path.c_str(), attributes, &info, sizeof(info), flags))
-        return info.iIcon;
+        return (flags & SHGFI_USEFILEATTRIBUTES) ? info.iIcon : ProgramsView::OwnShortcutIcon(row.path, info.iIcon);
     if (!(flags & SHGFI_USEFILEATTRIBUTES) &&
         SHGetFileInfoW(row.path.c_str(), attributes, &info, sizeof(info), flags | SHGFI_USEFILEATTRIBUTES))
         return info.iIcon;

@@ -4,6 +4,7 @@
 #include "app/Text.h"
 #include "app/lang/Lang.h"
 #include "panels/LeftUser.h"
+#include "programs/ProgramsView.h"
 #include "search/SettingsItems.h"
 #include "widgets/Registry.h"
 
@@ -238,7 +239,7 @@ std::vector<RecentItem> BuildList(int count, uint64_t now)
                 continue;
             SHFILEINFOW info = {};
             if (SHGetFileInfoW(start.path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
-                item.iconIndex = info.iIcon;
+                item.iconIndex = ProgramsView::OwnShortcutIcon(start.path, info.iIcon);
         }
         if (item.name.empty() && !shellName) {
             SHFILEINFOW info = {};

@@ -11,6 +11,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace PlvWinFolders {
@@ -155,6 +156,38 @@ bool ItemForKnownFolder(REFKNOWNFOLDERID known, ListItem& item)
     return true;
 }
 
+// The children through the folder's own IShellFolder, as Windows' shell item enumeration lists them.
+bool EachChildOfShellFolder(IShellItem* folder, const std::function<void(IShellItem*)>& each)
+{
+    PlvApp::ComPtr<IShellFolder> shellFolder;
+    if (FAILED(folder->BindToHandler(nullptr, BHID_SFObject, IID_PPV_ARGS(&shellFolder.p))))
+        return false;
+    PIDLIST_ABSOLUTE parent = nullptr;
+    if (FAILED(SHGetIDListFromObject(folder, &parent)) || !parent)
+        return false;
+    // Hidden children too: the caller decides by their attributes, as for the shell's enumeration.
+    PlvApp::ComPtr<IEnumIDList> list;
+    const HRESULT listed =
+        shellFolder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, &list.p);
+    if (FAILED(listed)) {
+        CoTaskMemFree(parent);
+        return false;
+    }
+    // S_FALSE without a list: a folder with nothing to list.
+    for (PITEMID_CHILD child = nullptr; list && list->Next(1, &child, nullptr) == S_OK; child = nullptr) {
+        PIDLIST_ABSOLUTE full = ILCombine(parent, child);
+        CoTaskMemFree(child);
+        if (!full)
+            continue;
+        PlvApp::ComPtr<IShellItem> item;
+        if (SUCCEEDED(SHCreateItemFromIDList(full, IID_PPV_ARGS(&item.p))) && item)
+            each(item.p);
+        CoTaskMemFree(full);
+    }
+    CoTaskMemFree(parent);
+    return true;
+}
+
 class RealShell : public Shell {
 public:
     bool Children(const std::wstring& path, std::vector<Child>& children) override
@@ -162,24 +195,17 @@ public:
         PlvApp::ComPtr<IShellItem> folder;
         if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&folder.p))))
             return false;
-        PlvApp::ComPtr<IEnumShellItems> items;
-        if (FAILED(folder->BindToHandler(nullptr, BHID_EnumItems, IID_PPV_ARGS(&items.p))))
-            return false;
-        for (;;) {
-            PlvApp::ComPtr<IShellItem> child;
-            if (items->Next(1, &child.p, nullptr) != S_OK || !child)
-                break;
+        return EachChildItem(folder.p, [&](IShellItem* child) {
             Child found;
             SFGAOF mask = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_STREAM | SFGAO_HIDDEN;
             if (FAILED(child->GetAttributes(mask, &found.attributes)))
                 found.attributes = 0;
-            found.name = TakeName(child.p, SIGDN_NORMALDISPLAY);
-            found.path = TakeName(child.p, SIGDN_DESKTOPABSOLUTEPARSING);
+            found.name = TakeName(child, SIGDN_NORMALDISPLAY);
+            found.path = TakeName(child, SIGDN_DESKTOPABSOLUTEPARSING);
             if (Acceptable(found.name, found.path))
-                found.iconIndex = IconOfShellItem(child.p);
+                found.iconIndex = IconOfShellItem(child);
             children.push_back(std::move(found));
-        }
-        return true;
+        });
     }
     bool ShowsHiddenItems() override
     {
@@ -451,6 +477,22 @@ ListItem BuildRoot()
         root.children.push_back(std::move(programs));
     }
     return root;
+}
+
+bool EachChildItem(IShellItem* folder, const std::function<void(IShellItem*)>& each)
+{
+    if (!folder)
+        return false;
+    PlvApp::ComPtr<IEnumShellItems> items;
+    if (FAILED(folder->BindToHandler(nullptr, BHID_EnumItems, IID_PPV_ARGS(&items.p))) || !items)
+        return EachChildOfShellFolder(folder, each); // Wine has no shell item enumeration
+    for (;;) {
+        PlvApp::ComPtr<IShellItem> child;
+        if (items->Next(1, &child.p, nullptr) != S_OK || !child)
+            break;
+        each(child.p);
+    }
+    return true;
 }
 
 bool ReadFolder(ListItem& item)

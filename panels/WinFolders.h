@@ -10,6 +10,7 @@
 #include <shobjidl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ std::wstring IdForTarget(const std::wstring& target, bool runAsAdmin);
 ListItem BuildRoot();
 // Fills the item's children once; false when the folder could not be opened.
 bool ReadFolder(ListItem& item);
+// Calls each for every child of a shell folder: the shell's item enumeration, or where that fails (Wine
+// has none) the folder's IShellFolder listing, hidden children included. False when neither lists it.
+bool EachChildItem(IShellItem* folder, const std::function<void(IShellItem*)>& each);
 bool IsRecycleBin(const ListItem& item);
 
 // Tests refuse writes of WindowsFolders or Explorer here (Wine enforces no registry security); a

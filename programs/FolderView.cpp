@@ -383,26 +383,22 @@ std::vector<PIDLIST_ABSOLUTE> IdListsFor(const std::vector<std::wstring>& paths)
     }
     // A deleted file's path does not parse: the bin's own items are matched by their names.
     PlvApp::ComPtr<IShellItem> bin;
-    PlvApp::ComPtr<IEnumShellItems> items;
-    if (FAILED(SHCreateItemFromParsingName(shownFolderPath.c_str(), nullptr, IID_PPV_ARGS(&bin.p))) ||
-        FAILED(bin->BindToHandler(nullptr, BHID_EnumItems, IID_PPV_ARGS(&items.p))))
+    if (FAILED(SHCreateItemFromParsingName(shownFolderPath.c_str(), nullptr, IID_PPV_ARGS(&bin.p))))
         return idLists;
-    while (idLists.size() < paths.size()) {
-        PlvApp::ComPtr<IShellItem> item;
-        if (items->Next(1, &item.p, nullptr) != S_OK || !item)
-            break;
+    (void)PlvWinFolders::EachChildItem(bin.p, [&](IShellItem* item) { // an unreadable bin gives no menu
         wchar_t* name = nullptr;
-        if (FAILED(item->GetDisplayName(SIGDN_DESKTOPABSOLUTEPARSING, &name)) || !name)
-            continue;
+        if (idLists.size() >= paths.size() || FAILED(item->GetDisplayName(SIGDN_DESKTOPABSOLUTEPARSING, &name)) ||
+            !name)
+            return;
         const std::wstring parsing = name;
         CoTaskMemFree(name);
         bool wanted = false;
         for (const std::wstring& path : paths)
             wanted = wanted || PlvText::EqualsNoCase(path, parsing);
         PIDLIST_ABSOLUTE idList = nullptr;
-        if (wanted && SUCCEEDED(SHGetIDListFromObject(item.p, &idList)) && idList)
+        if (wanted && SUCCEEDED(SHGetIDListFromObject(item, &idList)) && idList)
             idLists.push_back(idList);
-    }
+    });
     return idLists;
 }
 

@@ -201,6 +201,7 @@ void ScanFolderImpl(ListItem& item, int depth, ProgramsTree& tree, bool withSubf
 void FillFromFacts(const std::vector<ListItem*>& items, const ScanState* state, std::vector<IconJob>& pending)
 {
     NameRules rules = ReadNameRules();
+    TargetTimes targets;
     std::vector<ListItem*> needName;
     std::vector<IconJob> needNameJobs;
     std::unordered_map<std::wstring, std::shared_ptr<LocalizedNames>> parents;
@@ -233,7 +234,7 @@ void FillFromFacts(const std::vector<ListItem*>& items, const ScanState* state, 
                 names = std::make_shared<LocalizedNames>(parent.empty() ? LocalizedNames() : LocalizedFileNames(parent));
             localized = names.get();
         }
-        KnownFacts known = Recall(job);
+        KnownFacts known = Recall(job, targets);
         item->name.clear();
         if (!NameWithoutShell(item->path, item->isFolder, job.attributes, localized, rules, item->name)) {
             if (known.hasShellName) {
@@ -336,7 +337,7 @@ void FillNameAndIcon(const std::wstring& path, ListItem& item)
     }
     if (ShellFileInfo(path.c_str(), 0, &info, SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON)) {
         item.name = info.szDisplayName;
-        item.iconIndex = info.iIcon;
+        item.iconIndex = OwnShortcutIcon(path, info.iIcon);
     }
     if (item.name.empty())
         item.name = PathFindFileNameW(path.c_str());

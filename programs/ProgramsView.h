@@ -93,6 +93,10 @@ bool NameWithoutShell(const std::wstring& path, bool isFolder, DWORD attributes,
                       const std::unordered_map<std::wstring, std::wstring>* localized, NameRules& rules,
                       std::wstring& name);
 void FillNameAndIcon(const std::wstring& path, ListItem& item);
+// The icon the shell gave a path, unless the path is a shortcut and the shell gave the generic shortcut
+// icon (Wine does for every shortcut): then the icon of the shortcut's icon location or target, read
+// from the shortcut's own bytes.
+int32_t OwnShortcutIcon(const std::wstring& path, int32_t shellIcon);
 std::wstring DisplayNameOf(const std::wstring& path);
 HIMAGELIST SystemSmallImageList();
 // Natural order of the names (StrCmpLogicalW); equal names by path, code unit by code unit.

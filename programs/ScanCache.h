@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace ProgramsView {
 
@@ -32,9 +35,25 @@ struct KnownFacts {
 // them, without the shell's parser (which can spend seconds on a damaged file); that parser only
 // for a target that the file names by its item list alone.
 PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path);
+// The newest times of shortcut targets and the kinds of drives, each asked once per scan: many
+// shortcuts share a target, and a drive's type is a round trip to the system each time.
+class TargetTimes {
+public:
+    // The target's newest time; false for a target that is not on a local drive, which is never looked
+    // at so that a scan does not wait for a network or optical drive.
+    bool TimeOf(const std::wstring& target, uint64_t& time);
+
+private:
+    std::mutex lock_;
+    std::unordered_map<std::wstring, std::pair<bool, uint64_t>> byTarget_; // lower-cased target
+    std::unordered_map<wchar_t, bool> localDrive_;
+};
+
 // The job's facts read from the file system; false when the path cannot be read.
 bool ReadJobFacts(IconJob& job);
-KnownFacts Recall(const IconJob& job);
+// What is known of the job's file. A shortcut's newest time is taken again when its target's time is no
+// longer the one it was taken with (targets gives the scan's reads of target times).
+KnownFacts Recall(const IconJob& job, TargetTimes& targets);
 void RememberShellName(const IconJob& job, const std::wstring& name);
 // The generic icon of the entry's kind (folder, program, or its file type), for a row whose
 // own icon is not known yet.

@@ -30,6 +30,10 @@ struct FileFacts {
     int32_t iconIndex = -1;
     bool hasNewest = false;
     uint64_t newestTime = 0;
+    // A shortcut's target on a local drive and its newest time when newestTime was taken: a target
+    // updated in place (the shortcut itself unchanged) makes the entry new again.
+    std::wstring target;
+    uint64_t targetTime = 0;
 };
 
 std::mutex cacheLock;
@@ -256,44 +260,13 @@ std::wstring SourceKey(const IconJob& job, const LinkFacts* link)
     return std::wstring();
 }
 
-// The newest times of targets and the types of drives, each asked once per fetch: many
-// shortcuts share a target, and a drive's type is a round trip to the system each time.
-struct TargetTimes {
-    std::mutex lock;
-    std::unordered_map<std::wstring, uint64_t> byTarget;
-    std::unordered_map<wchar_t, bool> localDrive;
-
-    uint64_t NewestWith(uint64_t own, const std::wstring& target)
-    {
-        if (target.size() <= 2 || target[1] != L':' || target[2] != L'\\')
-            return own;
-        std::wstring key = Lower(target);
-        bool local = false;
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            auto known = byTarget.find(key);
-            if (known != byTarget.end())
-                return std::max(own, known->second);
-            auto drive = localDrive.find(key[0]);
-            if (drive != localDrive.end()) {
-                local = drive->second;
-            } else {
-                wchar_t root[4] = {key[0], L':', L'\\', L'\0'};
-                UINT type = GetDriveTypeW(root);
-                local = type == DRIVE_REMOVABLE || type == DRIVE_FIXED || type == DRIVE_RAMDISK;
-                localDrive[key[0]] = local;
-            }
-        }
-        // Only local drives: a network or optical target could keep the fetch waiting.
-        uint64_t time = local ? PlvHighlight::FileNewestTime(target) : 0;
-        std::lock_guard<std::mutex> hold(lock);
-        byTarget[key] = time;
-        return std::max(own, time);
-    }
-};
-
-uint64_t NewestOf(const IconJob& job, const LinkFacts* link, TargetTimes& targets)
+// The entry's newest time; watched tells whether it took a target's time (a target on a local drive),
+// given in targetTime.
+uint64_t NewestOf(const IconJob& job, const LinkFacts* link, TargetTimes& targets, bool& watched,
+                  uint64_t& targetTime)
 {
+    watched = false;
+    targetTime = 0;
     if (job.attributes & FILE_ATTRIBUTE_DIRECTORY)
         return 0;
     if (!link)
@@ -302,7 +275,8 @@ uint64_t NewestOf(const IconJob& job, const LinkFacts* link, TargetTimes& target
         return job.ownNewest; // the shell could not read it either
     if (link->target.empty())
         return PlvHighlight::EntryNewestTime(job.path); // a target the shell finds by its item list
-    return targets.NewestWith(job.ownNewest, link->target);
+    watched = targets.TimeOf(link->target, targetTime);
+    return std::max(job.ownNewest, targetTime);
 }
 
 struct Group {
@@ -310,7 +284,163 @@ struct Group {
     std::vector<size_t> members; // indexes into the jobs
 };
 
+// The system image list's index of a file's icon at an index of its icon resources, extracted by the
+// shell and kept in its cache; null where the shell has no such call.
+using CachedImageIndexCall = int(WINAPI*)(const wchar_t* file, int index, UINT flags);
+
+CachedImageIndexCall CachedImageIndex()
+{
+    static const CachedImageIndexCall call = [] {
+        HMODULE shell = GetModuleHandleW(L"shell32.dll");
+        if (!shell)
+            return CachedImageIndexCall(nullptr);
+        // By name only: Wine exports the older name alone, and an ordinal means another function there.
+        FARPROC found = GetProcAddress(shell, "Shell_GetCachedImageIndexW");
+        if (!found)
+            found = GetProcAddress(shell, "Shell_GetCachedImageIndex");
+        return reinterpret_cast<CachedImageIndexCall>(reinterpret_cast<void*>(found));
+    }();
+    return call;
+}
+
+bool HoldsIcons(const std::wstring& file)
+{
+    const wchar_t* extension = PathFindExtensionW(file.c_str());
+    for (const wchar_t* kind : {L".exe", L".dll", L".ico", L".cpl", L".ocx", L".scr", L".icl"}) {
+        if (lstrcmpiW(extension, kind) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The icon at an index of a file that holds icons (a program, a library, an icon file), or else the
+// icon of the file's type; -1 when neither can be had.
+int32_t IconOfFile(const std::wstring& file, int index)
+{
+    if (file.empty() || file.size() >= MAX_PATH)
+        return -1;
+    if (CachedImageIndexCall call = CachedImageIndex(); call && (index != 0 || HoldsIcons(file))) {
+        // Many programs hold no icon of their own: counting them is a fraction of a failed extraction,
+        // and such a program shows the icon the shell gave.
+        if (index == 0 && ExtractIconExW(file.c_str(), -1, nullptr, nullptr, 0) == 0)
+            return -1;
+        const int icon = call(file.c_str(), index, 0);
+        if (icon >= 0)
+            return icon;
+    }
+    SHFILEINFOW info = {};
+    if (ShellFileInfo(file.c_str(), 0, &info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        return info.iIcon;
+    return -1;
+}
+
+// The icon the shell gives a shortcut it knows nothing of: what a shortcut shows when the shell has
+// not looked inside it.
+int32_t GenericShortcutIcon()
+{
+    const std::wstring kind = L"lnk|";
+    {
+        std::lock_guard<std::mutex> hold(cacheLock);
+        auto found = genericCache.find(kind);
+        if (found != genericCache.end())
+            return found->second;
+    }
+    SHFILEINFOW info = {};
+    int32_t icon = -1;
+    if (ShellFileInfo(L"file.lnk", FILE_ATTRIBUTE_NORMAL, &info,
+                      SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
+        icon = info.iIcon;
+    std::lock_guard<std::mutex> hold(cacheLock);
+    genericCache[kind] = icon;
+    return icon;
+}
+
+// The shell's answer for a shortcut, unless it is only the generic shortcut icon (Wine gives that for
+// every shortcut): then the icon of the shortcut's icon location, or of its target.
+int32_t ShortcutIcon(const LinkFacts& link, int32_t shellIcon)
+{
+    // A shell that gave no icon at all (a path too long for it) is not second-guessed.
+    if (!link.wellFormed || shellIcon < 0 || shellIcon != GenericShortcutIcon())
+        return shellIcon;
+    int32_t own = -1;
+    if (!link.iconFile.empty())
+        own = IconOfFile(link.iconFile, link.iconIndex);
+    else if (!link.target.empty())
+        own = IconOfFile(link.target, 0);
+    return own >= 0 ? own : shellIcon;
+}
+
+// Wine's shell gives every shortcut without an icon location the generic shortcut icon: it does not
+// look at the target. Once three such shortcuts to programs got it, and none got anything else, the
+// fetches of this process take the program's own icon, or that generic icon for a program without one,
+// without asking the shell (each question costs milliseconds there). On Windows the first such shortcut
+// gets its program's icon from the shell, and from then on the shell is asked about every shortcut.
+struct ShellOnPrograms {
+    std::atomic<int> ignored{0};
+    std::atomic<int> shown{0};
+};
+ShellOnPrograms shellOnPrograms;
+
+// The icon of a group's first row: the shell's answer, or the shortcut's own where the shell gives the
+// generic one.
+int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
+{
+    const bool byProgram = link.wellFormed && link.iconFile.empty() && HoldsIcons(link.target);
+    if (byProgram && shellOnPrograms.shown.load() == 0 && shellOnPrograms.ignored.load() >= 3) {
+        const int32_t own = IconOfFile(link.target, 0);
+        return own >= 0 ? own : GenericShortcutIcon();
+    }
+    SHFILEINFOW info = {};
+    int32_t icon = -1;
+    if (ShellFileInfo(job.path.c_str(), 0, &info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        icon = info.iIcon;
+    if (!link.wellFormed)
+        return icon;
+    const int32_t own = ShortcutIcon(link, icon);
+    if (byProgram && icon >= 0)
+        (icon != GenericShortcutIcon() ? shellOnPrograms.shown : shellOnPrograms.ignored)++;
+    return own;
+}
+
 } // namespace
+
+int32_t OwnShortcutIcon(const std::wstring& path, int32_t shellIcon)
+{
+    if (!IsShortcut(path))
+        return shellIcon;
+    return ShortcutIcon(ReadLinkFacts(path), shellIcon);
+}
+
+bool TargetTimes::TimeOf(const std::wstring& target, uint64_t& time)
+{
+    time = 0;
+    if (target.size() <= 2 || target[1] != L':' || target[2] != L'\\')
+        return false;
+    const std::wstring key = Lower(target);
+    bool local = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        auto known = byTarget_.find(key);
+        if (known != byTarget_.end()) {
+            time = known->second.second;
+            return known->second.first;
+        }
+        auto drive = localDrive_.find(key[0]);
+        if (drive != localDrive_.end()) {
+            local = drive->second;
+        } else {
+            wchar_t root[4] = {key[0], L':', L'\\', L'\0'};
+            UINT type = GetDriveTypeW(root);
+            local = type == DRIVE_REMOVABLE || type == DRIVE_FIXED || type == DRIVE_RAMDISK;
+            localDrive_[key[0]] = local;
+        }
+    }
+    if (local)
+        time = PlvHighlight::FileNewestTime(target);
+    std::lock_guard<std::mutex> hold(lock_);
+    byTarget_[key] = {local, time};
+    return local;
+}
 
 unsigned ScanThreads()
 {
@@ -369,7 +499,10 @@ bool ReadJobFacts(IconJob& job)
     return true;
 }
 
-KnownFacts Recall(const IconJob& job)
+namespace {
+
+// What the cache holds of the file, with the target its newest time was taken with.
+KnownFacts RecallStored(const IconJob& job, std::wstring& target, uint64_t& targetTime)
 {
     KnownFacts known;
     std::lock_guard<std::mutex> hold(cacheLock);
@@ -392,6 +525,29 @@ KnownFacts Recall(const IconJob& job)
     }
     known.hasNewest = facts.hasNewest;
     known.newestTime = facts.newestTime;
+    target = facts.target;
+    targetTime = facts.targetTime;
+    return known;
+}
+
+} // namespace
+
+KnownFacts Recall(const IconJob& job, TargetTimes& targets)
+{
+    std::wstring target;
+    uint64_t targetTime = 0;
+    KnownFacts known = RecallStored(job, target, targetTime);
+    uint64_t now = 0;
+    if (!known.hasNewest || target.empty() || !targets.TimeOf(target, now) || now == targetTime)
+        return known;
+    // The target changed in place since: the entry's newest time is taken again, as for a new entry.
+    known.newestTime = std::max(job.ownNewest, now);
+    std::lock_guard<std::mutex> hold(cacheLock);
+    FileFacts& facts = FactsFor(job);
+    facts.hasNewest = true;
+    facts.newestTime = known.newestTime;
+    facts.target = target;
+    facts.targetTime = now;
     return known;
 }
 
@@ -437,6 +593,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     std::vector<std::wstring> keys(jobs.size());
     std::vector<uint64_t> newest(jobs.size(), 0);
     std::vector<char> readable(jobs.size(), 1);
+    std::vector<LinkFacts> links(jobs.size());
     std::mutex deliverLock;
     TargetTimes targets;
     auto send = [&](ProgramIcons&& icons) {
@@ -453,17 +610,25 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
             readable[i] = 0;
             return;
         }
-        KnownFacts known = Recall(job);
-        LinkFacts link;
+        KnownFacts known = Recall(job, targets);
+        LinkFacts& link = links[i];
         bool shortcut = !(job.attributes & FILE_ATTRIBUTE_DIRECTORY) && IsShortcut(job.path);
         if (shortcut)
             link = ReadLinkFacts(job.path);
         keys[i] = SourceKey(job, shortcut ? &link : nullptr);
-        newest[i] = known.hasNewest ? known.newestTime : NewestOf(job, shortcut ? &link : nullptr, targets);
+        // A target on a local drive is kept with its time, so that a later scan sees it change.
+        uint64_t targetTime = 0;
+        bool watchTarget = false;
+        newest[i] = known.hasNewest ? known.newestTime
+                                    : NewestOf(job, shortcut ? &link : nullptr, targets, watchTarget, targetTime);
         std::lock_guard<std::mutex> hold(cacheLock);
         FileFacts& facts = FactsFor(job);
         facts.hasNewest = true;
         facts.newestTime = newest[i];
+        if (watchTarget) {
+            facts.target = link.target;
+            facts.targetTime = targetTime;
+        }
     });
 
     // Rows whose source is known already take its icon now; the rest are grouped by source.
@@ -507,10 +672,8 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     // One shell call per source, on its first row; a slow file holds up its own group only.
     ShareOut(groups.size(), ScanThreads(), true, [&](unsigned, size_t g) {
         const Group& group = groups[g];
-        SHFILEINFOW info = {};
-        int32_t icon = -1;
-        if (ShellFileInfo(jobs[group.members.front()].path.c_str(), 0, &info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
-            icon = info.iIcon;
+        const size_t first = group.members.front();
+        const int32_t icon = GroupIcon(jobs[first], links[first]);
         ProgramIcons lot;
         {
             std::lock_guard<std::mutex> hold(cacheLock);
@@ -600,6 +763,8 @@ void ForgetScans()
     fileCache.clear();
     sourceCache.clear();
     genericCache.clear();
+    shellOnPrograms.ignored = 0;
+    shellOnPrograms.shown = 0;
 }
 
 } // namespace ProgramsView

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace PlvWidgets {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr size_t LongestExpression = 200;
 constexpr int32_t DeepestOperand = 64;
+// Longer numbers go into the input as a power of ten.
+constexpr size_t LongestPlainResult = 40;
 
 bool IsBlank(wchar_t unit)
 {
@@ -212,6 +215,76 @@ std::wstring NumberText(double value)
     return result;
 }
 
+std::wstring ResultAsInput(double value)
+{
+    if (value == 0)
+        return L"0";
+    // The digits and the power of ten of NumberText's twelve significant digits.
+    char text[64];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific, 11);
+    const std::string scientific(text, written.ptr); // "-1.23400000000e+14"
+    const size_t e = scientific.find('e');
+    if (e == std::string::npos)
+        return NumberText(value);
+    const bool negative = scientific[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; i++) {
+        if (scientific[i] != '.')
+            digits += scientific[i];
+    }
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const int exponent = std::atoi(scientific.c_str() + e + 1);
+
+    std::string plain;
+    if (exponent >= 0) {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= whole)
+            plain = digits + std::string(whole - digits.size(), '0');
+        else
+            plain = digits.substr(0, whole) + "." + digits.substr(whole);
+    } else {
+        plain = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    }
+    std::string out;
+    if (plain.size() <= LongestPlainResult) {
+        out = (negative ? "-" : "") + plain;
+    } else {
+        // Too long to write out: a power of ten the parser reads, bracketed so that what is typed next
+        // applies to the whole number.
+        std::string mantissa = digits.substr(0, 1);
+        if (digits.size() > 1)
+            mantissa += "." + digits.substr(1);
+        out = "(" + std::string(negative ? "-" : "") + mantissa + "*10^" + std::to_string(exponent) + ")";
+    }
+    std::wstring result(out.begin(), out.end());
+    std::replace(result.begin(), result.end(), L'.', DecimalSeparator());
+    return result;
+}
+
+std::wstring TextEndThatFits(HDC dc, const std::wstring& text, int width)
+{
+    auto widthOf = [dc](const std::wstring& piece) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, piece.c_str(), static_cast<int>(piece.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    if (text.empty() || widthOf(text) <= width)
+        return text;
+    const std::wstring lead = L"...";
+    // The longest end that fits after the lead; widths grow with the length, so halving finds it.
+    size_t low = 0, high = text.size() - 1;
+    while (low < high) {
+        const size_t middle = (low + high + 1) / 2;
+        if (widthOf(lead + text.substr(text.size() - middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return lead + text.substr(text.size() - low);
+}
+
 void PaintCalculator(Live& live, const RECT& body, PaintContext& context)
 {
     const int lh = context.lineHeight;
@@ -222,7 +295,9 @@ void PaintCalculator(Live& live, const RECT& body, PaintContext& context)
     SelectObject(context.dc, context.baseFont);
     if (!live.expression.empty() || context.focused) {
         SetTextColor(context.dc, context.palette.Text);
-        DrawTextW(context.dc, live.expression.c_str(), -1, &line, single | DT_RIGHT);
+        // The end of a long expression shows, where the typing goes on.
+        const std::wstring shown = TextEndThatFits(context.dc, live.expression, line.right - line.left);
+        DrawTextW(context.dc, shown.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
         if (context.focused) {
             const int width = std::max(1, Px(1, context.dpi));
             RECT caret = {line.right - width, line.top + 2, line.right, line.bottom - 2};

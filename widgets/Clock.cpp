@@ -1,9 +1,9 @@
 #include "widgets/Kinds.h"
 
 #include "app/Text.h"
-#include "webdata/ZoneCalls.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace PlvWidgets {
 
@@ -30,19 +30,106 @@ std::wstring DisplayNameOf(const std::wstring& key)
     return display.empty() ? key : display;
 }
 
+ZoneEnumerator zoneEnumerator = nullptr;
+
+DWORD EnumerateZone(DWORD index, DYNAMIC_TIME_ZONE_INFORMATION* zone)
+{
+    return zoneEnumerator ? zoneEnumerator(index, zone) : EnumDynamicTimeZoneInformation(index, zone);
+}
+
+// The zones found so far. Windows hands its zones out one index at a time, and a walk to a zone
+// costs tenths of a second (under Wine up to a second for the whole list), while a clock with
+// seconds repaints every second: the walk goes on from where it stopped only for a key not met
+// yet, and each zone's rules for a year are resolved once, so that a paint is arithmetic.
+struct ZoneBook {
+    std::unordered_map<std::wstring, DYNAMIC_TIME_ZONE_INFORMATION> byKey; // lower-cased key names
+    DWORD nextIndex = 0;
+    bool walkEnded = false;
+    struct YearRules {
+        WORD year = 0;
+        TIME_ZONE_INFORMATION rules{};
+    };
+    std::unordered_map<std::wstring, YearRules> rulesByKey;
+};
+
+ZoneBook& Book()
+{
+    static ZoneBook book;
+    return book;
+}
+
+const DYNAMIC_TIME_ZONE_INFORMATION* FindZone(const std::wstring& lowerKey)
+{
+    ZoneBook& book = Book();
+    for (;;) {
+        auto found = book.byKey.find(lowerKey);
+        if (found != book.byKey.end())
+            return &found->second;
+        if (book.walkEnded)
+            return nullptr;
+        DYNAMIC_TIME_ZONE_INFORMATION zone{};
+        if (EnumerateZone(book.nextIndex, &zone) != ERROR_SUCCESS) {
+            book.walkEnded = true;
+            continue;
+        }
+        book.nextIndex++;
+        // The first of two zones with one key name wins, as a walk from the start would find it.
+        book.byKey.emplace(PlvText::ToLower(zone.TimeZoneKeyName), zone);
+    }
+}
+
+// The zone's rules in force in the year: a zone's daylight-saving dates may differ from year to
+// year, which the dynamic record resolves for one year at a time.
+const TIME_ZONE_INFORMATION& RulesFor(const std::wstring& lowerKey, const DYNAMIC_TIME_ZONE_INFORMATION& zone,
+                                      WORD year)
+{
+    ZoneBook::YearRules& known = Book().rulesByKey[lowerKey];
+    if (known.year == year)
+        return known.rules;
+    known.year = year;
+    DYNAMIC_TIME_ZONE_INFORMATION copy = zone;
+    if (!GetTimeZoneInformationForYear(year, &copy, &known.rules)) {
+        // The zone's standing rules, as the record gives them.
+        known.rules = {};
+        known.rules.Bias = zone.Bias;
+        std::copy(std::begin(zone.StandardName), std::end(zone.StandardName), known.rules.StandardName);
+        known.rules.StandardDate = zone.StandardDate;
+        known.rules.StandardBias = zone.StandardBias;
+        std::copy(std::begin(zone.DaylightName), std::end(zone.DaylightName), known.rules.DaylightName);
+        known.rules.DaylightDate = zone.DaylightDate;
+        known.rules.DaylightBias = zone.DaylightBias;
+    }
+    return known.rules;
+}
+
 } // namespace
+
+bool TimeInZoneAt(const std::wstring& keyName, const SYSTEMTIME& utc, SYSTEMTIME& time)
+{
+    const std::wstring lowerKey = PlvText::ToLower(keyName);
+    const DYNAMIC_TIME_ZONE_INFORMATION* zone = FindZone(lowerKey);
+    if (!zone)
+        return false;
+    const TIME_ZONE_INFORMATION& rules = RulesFor(lowerKey, *zone, utc.wYear);
+    return SystemTimeToTzSpecificLocalTime(&rules, &utc, &time) != FALSE;
+}
+
+void SetZoneEnumerator(ZoneEnumerator enumerator)
+{
+    zoneEnumerator = enumerator;
+    ForgetTimeZones();
+}
+
+void ForgetTimeZones()
+{
+    Book() = ZoneBook();
+}
 
 bool TimeInZone(const std::wstring& keyName, SYSTEMTIME& time)
 {
-    DYNAMIC_TIME_ZONE_INFORMATION zone{};
-    for (DWORD index = 0; EnumDynamicTimeZoneInformation(index, &zone) == ERROR_SUCCESS; index++) {
-        if (!PlvText::EqualsNoCase(zone.TimeZoneKeyName, keyName))
-            continue;
-        SYSTEMTIME utc{};
-        GetSystemTime(&utc);
-        return PlvZoneCalls::UtcToZone(&zone, utc, time);
-    }
-    return false;
+    SYSTEMTIME utc{};
+    GetSystemTime(&utc);
+    return TimeInZoneAt(keyName, utc, time);
 }
 
 void SortZones(std::vector<ZoneChoice>& zones)
@@ -75,8 +162,13 @@ std::vector<std::pair<std::wstring, std::wstring>> ListTimeZones()
 void PaintClock(Live& live, const RECT& body, PaintContext& c)
 {
     const Settings& s = live.settings;
-    SYSTEMTIME local{};
-    GetLocalTime(&local);
+    // One instant for every line, so that the zones show the same second as the local time.
+    FILETIME utcFile{}, localFile{};
+    GetSystemTimeAsFileTime(&utcFile);
+    SYSTEMTIME utc{}, local{};
+    FileTimeToSystemTime(&utcFile, &utc);
+    if (!FileTimeToLocalFileTime(&utcFile, &localFile) || !FileTimeToSystemTime(&localFile, &local))
+        GetLocalTime(&local);
     const int lh = c.lineHeight;
     int y = body.top;
     SetTextColor(c.dc, c.palette.Text);
@@ -105,7 +197,7 @@ void PaintClock(Live& live, const RECT& body, PaintContext& c)
             continue;
         std::wstring text = L"?";
         SYSTEMTIME there{};
-        if (TimeInZone(*zones[i], there)) {
+        if (TimeInZoneAt(*zones[i], utc, there)) {
             text = TimeText(there, s.Seconds);
             const int64_t day = DayNumberFromDate(there.wYear, there.wMonth, there.wDay);
             if (day != localDay)

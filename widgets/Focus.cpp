@@ -1,5 +1,7 @@
 #include "widgets/Kinds.h"
 
+#include "app/lang/Lang.h"
+
 #include <algorithm>
 
 namespace PlvWidgets {
@@ -181,10 +183,11 @@ bool CalculatorKey(UINT key, bool ctrl)
                 live.history.insert(live.history.begin(), live.expression + L" = " + result);
                 if (live.history.size() > 3)
                     live.history.resize(3);
-                live.expression = result;
+                // Written so that it reads back as the number shown, whatever is typed after it.
+                live.expression = ResultAsInput(value);
                 live.calcResult = result;
             } else {
-                live.calcResult = error;
+                live.calcResult = PlvLang::Translate(error.c_str());
             }
             RedrawPanes();
         }

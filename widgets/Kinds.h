@@ -89,6 +89,12 @@ void DrawCredit(PaintContext& context, const RECT& body);
 // The clock.
 void PaintClock(Live& live, const RECT& body, PaintContext& context);
 bool TimeInZone(const std::wstring& keyName, SYSTEMTIME& time);
+// The zone's wall-clock time at a UTC instant, by that year's rules of the zone.
+bool TimeInZoneAt(const std::wstring& keyName, const SYSTEMTIME& utc, SYSTEMTIME& time);
+// Where the clocks walk Windows' zones (EnumDynamicTimeZoneInformation unless a test counts the calls);
+// null puts the real one back. Either way the zones found so far are forgotten.
+using ZoneEnumerator = DWORD (*)(DWORD index, DYNAMIC_TIME_ZONE_INFORMATION* zone);
+void SetZoneEnumerator(ZoneEnumerator enumerator);
 struct ZoneChoice {
     std::wstring key;
     std::wstring display;
@@ -125,6 +131,11 @@ int FixedDriveCount();
 bool HasBattery();
 bool EvaluateExpression(const std::wstring& expression, double& value, std::wstring* errorText);
 std::wstring NumberText(double value);
+// The result as Enter puts it into the input: NumberText's digits in a form the evaluator reads back (no
+// exponent form; a very large or small number as a bracketed power of ten).
+std::wstring ResultAsInput(double value);
+// The text, or its end after "..." where it is wider than the width in the device context's font.
+std::wstring TextEndThatFits(HDC dc, const std::wstring& text, int width);
 void ReadPowerTimerLines(Live& live);
 // Opens an http or https link in the user's browser and asks the main window to hide; a link the shell
 // refuses is told in a box owned by the window.

@@ -560,6 +560,8 @@ void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
                         AppTitle, MB_OK | MB_ICONWARNING);
         if (FetchSettingsDiffer(copy, live->settings))
             ForgetFetchedData(*live);
+        if (live->kind == KindClock)
+            ForgetTimeZones(); // the dialog read Windows' zones afresh: the clocks do too
         Refresh();
         return;
     }

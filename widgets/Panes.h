@@ -194,6 +194,9 @@ std::shared_ptr<Live> FindLive(const std::wstring& id);
 std::vector<std::shared_ptr<Live>> AllLive();
 void Refresh();
 void SetMenuShown(bool shown);
+// The zones the clocks found are kept until this is called: the system's zone data or its time may have
+// changed (WM_TIMECHANGE, WM_SETTINGCHANGE).
+void ForgetTimeZones();
 bool MenuShown();
 void DueFetchPass();
 void StartFeedsFetch(HWND pane, Live& live, bool network);

@@ -127,7 +127,9 @@ TEST_F(MainWindowTest, TheMouseMovesAndResizesTheWindowAndTheNextStartOpensThere
     ASSERT_TRUE(GetWindowRect(window, &before));
     POINT grab = {(before.left + before.right) / 2, (before.top + before.bottom) / 2};
     ASSERT_TRUE(MouseDrag(grab, {grab.x - 120, grab.y - 90}));
-    RECT moved = WaitForRect(window, [&](const RECT& r) { return r.left != before.left; });
+    // The drag's last steps may still be on their way on a busy machine: wait for where it ends.
+    RECT moved = WaitForRect(
+        window, [&](const RECT& r) { return r.left == before.left - 120 && r.top == before.top - 90; }, 15000);
     EXPECT_EQ(moved.left, before.left - 120);
     EXPECT_EQ(moved.top, before.top - 90);
     EXPECT_EQ(moved.right - moved.left, before.right - before.left);
@@ -135,7 +137,7 @@ TEST_F(MainWindowTest, TheMouseMovesAndResizesTheWindowAndTheNextStartOpensThere
     // The right edge, between the resize marks.
     POINT edge = {moved.right - 3, moved.top + (moved.bottom - moved.top) * 3 / 8};
     ASSERT_TRUE(MouseDrag(edge, {edge.x + 40, edge.y}));
-    RECT resized = WaitForRect(window, [&](const RECT& r) { return r.right != moved.right; });
+    RECT resized = WaitForRect(window, [&](const RECT& r) { return r.right == moved.right + 40; }, 15000);
     EXPECT_EQ(resized.left, moved.left);
     EXPECT_EQ(resized.right, moved.right + 40);
     EXPECT_EQ(windows_.Close(0).exitCode, 0u);

@@ -107,6 +107,39 @@ TEST_F(PowerFooter, LabelsAndGlyphs)
     EXPECT_EQ(PlvPower::GlyphFont(17), PlvPower::GlyphFont(17));
 }
 
+// Under Wine the icon font is missing: each button's glyph is drawn as a shape of its own, never as an
+// empty box or nothing.
+TEST_F(PowerFooter, EveryButtonGlyphDrawsAShapeOfItsOwn)
+{
+    constexpr int Size = 32;
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(info.bmiHeader), Size, -Size, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(bitmap && bits);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    std::vector<std::vector<uint32_t>> drawn;
+    for (int action = 1; action <= 9; action++) {
+        SCOPED_TRACE(action);
+        const RECT cell = {0, 0, Size, Size};
+        FillRect(dc, &cell, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        PlvPower::DrawIconGlyph(dc, cell, PlvPower::ActionGlyph(action), RGB(0, 0, 0), 24);
+        GdiFlush();
+        const auto* p = static_cast<const uint32_t*>(bits);
+        std::vector<uint32_t> pixels(p, p + Size * Size);
+        const auto ink = std::count_if(pixels.begin(), pixels.end(), [](uint32_t c) { return (c & 0xFFFFFF) != 0xFFFFFF; });
+        EXPECT_GE(ink, 10) << "the glyph shows";
+        for (const std::vector<uint32_t>& other : drawn)
+            EXPECT_NE(pixels, other) << "each action has a shape of its own";
+        drawn.push_back(std::move(pixels));
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 TEST_F(PowerFooter, CheckMarkIsPremultipliedAndAtLeastEightPixels)
 {
     // 24 DPI makes SM_CXMENUCHECK smaller than 8 pixels.

@@ -2,6 +2,8 @@
 // band's root, a folder's contents through a fake shell, and the recycle bin's count.
 #include "panels/WinFolders.h"
 
+#include "app/Text.h"
+
 #include "tests/support/Support.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +236,33 @@ TEST_F(WinFolders, FolderContentsAreSortedFoldersFirstAndReadOnce)
     EXPECT_FALSE(PlvWinFolders::ReadFolder(closed));
     EXPECT_TRUE(closed.childrenRead);
     EXPECT_TRUE(closed.children.empty());
+}
+
+// The real shell on a real folder: under Wine its shell item enumeration fails, and the folder's own
+// listing gives the items.
+TEST_F(WinFolders, TheShellListsARealFoldersItems)
+{
+    PlvWinFolders::SetShell(nullptr);
+    PlvTestSupport::TempFolder folder;
+    ASSERT_TRUE(CreateDirectoryW((folder.Path() + L"\\Sub").c_str(), nullptr));
+    for (const wchar_t* name : {L"\\note.txt", L"\\Sub\\deep.txt", L"\\zeta.txt"}) {
+        HANDLE file = CreateFileW((folder.Path() + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    ListItem item;
+    item.path = folder.Path();
+    ASSERT_TRUE(PlvWinFolders::ReadFolder(item));
+    ASSERT_EQ(item.children.size(), 3u) << PlvTestSupport::Printable(Names(item));
+    EXPECT_EQ(item.children[0].name, L"Sub");
+    EXPECT_TRUE(item.children[0].isFolder);
+    EXPECT_TRUE(PlvText::EqualsNoCase(item.children[0].path, folder.Path() + L"\\Sub"));
+    EXPECT_FALSE(item.children[1].isFolder);
+    EXPECT_TRUE(PlvText::EqualsNoCase(item.children[2].path, folder.Path() + L"\\zeta.txt"));
+
+    ListItem missing;
+    missing.path = folder.Path() + L"\\PlvFx none";
+    EXPECT_FALSE(PlvWinFolders::ReadFolder(missing));
 }
 
 TEST_F(WinFolders, RecycleBinChildrenShowTheirFileNames)

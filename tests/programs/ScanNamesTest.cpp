@@ -1,6 +1,7 @@
 #include "StartMenuFixture.h"
 
 #include "launch/Shell.h"
+#include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
 #include "programs/ScanCache.h"
 #include "Support.h"
@@ -87,7 +88,8 @@ bool WriteShortcutWithIcon(const std::wstring& path, const std::wstring& target,
     return ok;
 }
 
-// The shell's own answer for a file, the reference every scanned row is held to.
+// The shell's own answer for a file, the reference every scanned row is held to: its name, and its
+// icon as the lists show one (a shortcut's own where the shell gives the generic shortcut icon).
 struct ShellAnswer {
     std::wstring name;
     int icon = -1;
@@ -102,8 +104,17 @@ ShellAnswer AskShell(const std::wstring& path)
         answer.name = PathFindFileNameW(path.c_str());
     info = {};
     if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
-        answer.icon = info.iIcon;
+        answer.icon = ProgramsView::OwnShortcutIcon(path, info.iIcon);
     return answer;
+}
+
+int GenericShortcutIcon()
+{
+    SHFILEINFOW info = {};
+    if (!SHGetFileInfoW(L"file.lnk", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                        SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
+        return -1;
+    return info.iIcon;
 }
 
 const ListItem* FindPath(const ListItem& item, const std::wstring& path)
@@ -183,6 +194,83 @@ TEST_F(ScanNamesTest, EveryKindOfEntryHasTheShellsNameAndIcon)
             EXPECT_EQ(item->name, shell.name) << PlvTestSupport::Printable(path) << " later=" << later;
             EXPECT_EQ(item->iconIndex, shell.icon) << PlvTestSupport::Printable(path) << " later=" << later;
         }
+    }
+}
+
+// Under Wine the shell gives every shortcut the generic shortcut icon; the rows show their own.
+TEST_F(ScanNamesTest, ShortcutsShowTheIconsOfTheirTargetsOrIconLocations)
+{
+    const std::wstring notepad = folder_ + L"\\Notepad.lnk", again = folder_ + L"\\Notepad again.lnk",
+                       regedit = folder_ + L"\\Regedit.lnk", located = folder_ + L"\\Located.lnk";
+    ASSERT_TRUE(PlvFixture::MakeShortcut(notepad, L"C:\\windows\\notepad.exe"));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(again, L"C:\\windows\\notepad.exe"));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(regedit, L"C:\\windows\\regedit.exe"));
+    ASSERT_TRUE(WriteShortcutWithIcon(located, L"C:\\windows\\notepad.exe", L"C:\\windows\\system32\\shell32.dll", 3));
+    const int generic = GenericShortcutIcon();
+    for (bool later : {false, true}) {
+        SCOPED_TRACE(later ? "icons fetched after the tree" : "icons with the tree");
+        ProgramsView::ForgetScans();
+        ProgramsTree tree;
+        if (later)
+            BuildLikeTheWatcher(tree);
+        else
+            ProgramsView::BuildProgramsTree(tree);
+        std::vector<int> icons;
+        for (const std::wstring& path : {notepad, regedit, located}) {
+            const ListItem* item = FindPath(tree.root, path);
+            ASSERT_NE(item, nullptr);
+            EXPECT_GE(item->iconIndex, 0) << PlvTestSupport::Printable(path);
+            EXPECT_NE(item->iconIndex, generic) << PlvTestSupport::Printable(path);
+            icons.push_back(item->iconIndex);
+        }
+        EXPECT_NE(icons[0], icons[1]) << "Notepad's and Regedit's icons";
+        EXPECT_NE(icons[0], icons[2]) << "the icon location wins over the target";
+        EXPECT_EQ(FindPath(tree.root, again)->iconIndex, icons[0]) << "one target, one icon";
+    }
+    // A file that is no shortcut keeps the shell's answer.
+    EXPECT_EQ(ProgramsView::OwnShortcutIcon(L"C:\\windows\\notepad.exe", 7), 7);
+}
+
+// Creation and last-write times of a file.
+bool SetTimes(const std::wstring& path, uint64_t time)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME at = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+    const bool ok = SetFileTime(file, &at, nullptr, &at) != FALSE;
+    CloseHandle(file);
+    return ok;
+}
+
+TEST_F(ScanNamesTest, ATargetUpdatedInPlaceMakesItsShortcutNewAtTheNextScan)
+{
+    const uint64_t longAgo = 126227808000000000ULL; // 2001-01-01
+    PlvTestSupport::TempFolder programs;
+    const std::wstring target = programs.Path() + L"\\Tool.exe", link = folder_ + L"\\Tool.lnk";
+    ASSERT_TRUE(CopyFileW(L"C:\\windows\\notepad.exe", target.c_str(), FALSE));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(link, target));
+    ASSERT_TRUE(SetTimes(link, longAgo));
+    for (bool later : {false, true}) {
+        SCOPED_TRACE(later ? "icons fetched after the tree" : "icons with the tree");
+        ASSERT_TRUE(SetTimes(target, longAgo));
+        ProgramsView::ForgetScans();
+        auto scan = [&] {
+            ProgramsTree tree;
+            if (later)
+                BuildLikeTheWatcher(tree);
+            else
+                ProgramsView::BuildProgramsTree(tree);
+            const ListItem* item = FindPath(tree.root, link);
+            return item ? item->newestTime : 0;
+        };
+        EXPECT_EQ(scan(), longAgo);
+        // The program is updated where it is; its shortcut stays as it was.
+        ASSERT_TRUE(SetTimes(target, PlvHighlight::Now()));
+        const uint64_t cutoff = PlvHighlight::NewCutoff();
+        ASSERT_GT(cutoff, longAgo);
+        EXPECT_GE(scan(), cutoff) << "the next scan finds the shortcut new";
     }
 }
 

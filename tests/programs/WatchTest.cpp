@@ -101,19 +101,19 @@ TEST_F(WatchTest, OneRebuildAfterABurstOfCopiesAndTheNextTreeAfterADelete)
     PumpFor(1500);
     ASSERT_EQ(received.size(), 1u);
 
-    // Ten shortcuts made elsewhere, then moved into the Programs folder in one go.
+    // Ten shortcuts made elsewhere on the same drive, then moved in one after another: each move is a
+    // rename, so the whole burst lands well inside one quiet period even on a busy machine, where
+    // writing ten shortcuts in place could take longer than the period and rightly rebuild midway.
     PlvTestSupport::TempFolder staging;
     for (int i = 0; i < 10; i++)
         ASSERT_TRUE(PlvFixture::MakeShortcut(staging.Path() + L"\\PlvFx Copy " + std::to_wstring(i) + L".lnk"));
     const std::wstring folder = PlvFixture::UserRoot() + L"\\PlvFx Burst";
     ASSERT_TRUE(PlvFixture::MakeFolder(folder));
-    ULONGLONG lastCopy = 0;
     for (int i = 0; i < 10; i++) {
         std::wstring name = L"\\PlvFx Copy " + std::to_wstring(i) + L".lnk";
-        ASSERT_TRUE(CopyFileW((staging.Path() + name).c_str(), (folder + name).c_str(), TRUE));
-        lastCopy = GetTickCount64();
-        Sleep(100);
+        ASSERT_TRUE(MoveFileW((staging.Path() + name).c_str(), (folder + name).c_str()));
     }
+    const ULONGLONG lastCopy = GetTickCount64();
     ASSERT_TRUE(PumpUntil(2, 20000));
     PumpFor(2000);
     ASSERT_EQ(received.size(), 2u) << "one rebuild for the whole burst";

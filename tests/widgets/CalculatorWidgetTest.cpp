@@ -1,5 +1,9 @@
 #include "WidgetsFixture.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 using namespace PlvWidgetsTest;
 using namespace PlvWidgets;
 
@@ -90,6 +94,60 @@ TEST_F(Calculator, ADecimalCommaReadsBothPointsAndWritesTheComma)
     EXPECT_EQ(Outcome(L"1,5.0"), L"!Syntax error") << "either character counts as the one point";
     EXPECT_EQ(NumberText(-0.0), L"0");
     EXPECT_EQ(NumberText(1234567.5), L"1234567,5");
+}
+
+TEST_F(Calculator, AResultPutIntoTheInputReadsBackAsTheNumberShown)
+{
+    for (wchar_t separator : {L'.', L','}) {
+        static wchar_t current;
+        current = separator;
+        SetSeparatorSource([]() { return current; });
+        const double values[] = {1e14, -1e14, 1.0 / 3, 2.5e-7, -2.5e-7, std::pow(2.0, 100), 1e250, -1e-250,
+                                 123456789012345678.0, 0.1 + 0.2, 1e12, 84, -0.0, 1e-5};
+        for (double value : values) {
+            const std::wstring input = ResultAsInput(value);
+            SCOPED_TRACE(PlvTestSupport::Printable(input));
+            EXPECT_LE(input.size(), 60u);
+            EXPECT_EQ(Outcome(input), NumberText(value));
+            // What is typed after it applies to the whole number shown (a sign binds looser than "^", as
+            // typed).
+            char digits[32];
+            snprintf(digits, sizeof(digits), "%.12g", value);
+            const double shown = std::strtod(digits, nullptr);
+            EXPECT_EQ(Outcome(input + L"*2"), NumberText(shown * 2));
+            if (shown > 0 && std::isfinite(shown * shown))
+                EXPECT_EQ(Outcome(input + L"^2"), NumberText(shown * shown));
+        }
+        EXPECT_EQ(ResultAsInput(1e14), L"100000000000000") << "written out where it is short";
+        EXPECT_EQ(ResultAsInput(-2.5e-7), separator == L'.' ? L"-0.00000025" : L"-0,00000025");
+        EXPECT_EQ(ResultAsInput(1e250), L"(1*10^250)");
+    }
+}
+
+TEST_F(Calculator, ALongExpressionShowsItsEnd)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    auto width = [dc](const std::wstring& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    std::wstring expression;
+    for (int i = 1; i <= 40; i++)
+        expression += std::to_wstring(i) + L"+";
+    expression += L"99";
+    const int room = width(L"12345678901234567890");
+    const std::wstring shown = TextEndThatFits(dc, expression, room);
+    EXPECT_LE(width(shown), room);
+    ASSERT_GT(shown.size(), 6u);
+    EXPECT_EQ(shown.substr(0, 3), L"...");
+    EXPECT_EQ(expression.substr(expression.size() - (shown.size() - 3)), shown.substr(3)) << "its end, not its start";
+    EXPECT_GT(width(L"..." + expression.substr(expression.size() - (shown.size() - 2))), room)
+        << "no more of the end fits";
+    EXPECT_EQ(TextEndThatFits(dc, L"1+2", room), L"1+2") << "a text that fits is whole";
+    DeleteDC(dc);
 }
 
 TEST_F(Calculator, PaintingRegistersTheBodyAsOneRow)

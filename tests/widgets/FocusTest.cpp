@@ -69,6 +69,34 @@ TEST_F(WidgetFocus, CalculatorKeysNeedAFocusedCalculator)
     EXPECT_FALSE(CalculatorKey('Q', true));
 }
 
+TEST_F(WidgetFocus, EnterPutsAResultTheCalculatorReadsAgain)
+{
+    SetSeparatorSource([]() { return L'.'; });
+    Add(KindCalc, 1);
+    LayOutPanes();
+    SetFocus(true, 0);
+    std::shared_ptr<Live> calc = FindLive(PaneOf(1).slots[0].id);
+    ASSERT_NE(calc, nullptr);
+    auto type = [](const std::wstring& text) {
+        for (wchar_t c : text)
+            EXPECT_TRUE(TypeIntoCalculator(c));
+    };
+    type(L"10000000*10000000");
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    EXPECT_EQ(calc->calcResult, L"1e+14");
+    EXPECT_EQ(calc->expression, L"100000000000000");
+    EXPECT_EQ(calc->history.front(), L"10000000*10000000 = 1e+14");
+    type(L"*3");
+    EXPECT_EQ(calc->calcResult, L"3e+14") << "the result reads back while typing";
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    EXPECT_EQ(calc->calcResult, L"3e+14");
+
+    type(L"+");
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    EXPECT_EQ(calc->calcResult, L"Syntax error");
+    EXPECT_EQ(calc->expression, L"300000000000000+") << "a failed Enter keeps the expression";
+}
+
 } // namespace
 
 namespace {

@@ -260,4 +260,87 @@ TEST_F(Kinds, ZoneListRunsWestToEastAndAlphabeticallyWithinABias)
     EXPECT_FALSE(TimeInZone(L"Nowhere Standard Time", time));
 }
 
+// Every call of Windows' zone walk, and the walks that start at the first zone.
+struct ZoneWalks {
+    static inline int calls = 0;
+    static inline int starts = 0;
+    static DWORD Count(DWORD index, DYNAMIC_TIME_ZONE_INFORMATION* zone)
+    {
+        calls++;
+        starts += index == 0 ? 1 : 0;
+        return EnumDynamicTimeZoneInformation(index, zone);
+    }
+};
+
+TEST_F(Kinds, AClockWithZonesWalksWindowsZonesOnceUntilTheyAreForgotten)
+{
+    int zoneCount = 0;
+    DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    while (EnumDynamicTimeZoneInformation(static_cast<DWORD>(zoneCount), &zone) == ERROR_SUCCESS)
+        zoneCount++;
+    ASSERT_GT(zoneCount, 10);
+    ZoneWalks::calls = ZoneWalks::starts = 0;
+    SetZoneEnumerator(ZoneWalks::Count);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    PaintContext context;
+    context.dc = dc;
+    context.lineHeight = 20;
+    context.baseFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    context.bigFont = context.titleFont = context.baseFont;
+    Live live;
+    live.kind = KindClock;
+    live.settings.Seconds = true;
+    live.settings.Zone1 = L"Tokyo Standard Time";
+    live.settings.Zone2 = L"Nowhere Standard Time"; // walks to the end of the list
+    live.settings.Zone3 = L"TOKYO STANDARD TIME";
+    const RECT body = {0, 0, 300, 200};
+    auto paint = [&](int times) {
+        for (int i = 0; i < times; i++)
+            PaintClock(live, body, context);
+    };
+    paint(1);
+    const int firstCalls = ZoneWalks::calls;
+    EXPECT_EQ(ZoneWalks::starts, 1) << "one walk for all three lines";
+    EXPECT_LE(firstCalls, zoneCount + 1) << "no zone is asked for twice";
+    paint(99);
+    EXPECT_EQ(ZoneWalks::calls, firstCalls) << "the next 99 paints ask Windows nothing";
+
+    ForgetTimeZones();
+    paint(1);
+    EXPECT_EQ(ZoneWalks::starts, 2) << "forgotten zones are looked up again";
+    DeleteDC(dc);
+    SetZoneEnumerator(nullptr);
+}
+
+TEST_F(Kinds, ZoneTimesFollowEachYearsRules)
+{
+    struct Case {
+        const wchar_t* key;
+        WORD year, month, day, utcHour;
+        WORD wantDay, wantHour;
+    } cases[] = {
+        {L"Tokyo Standard Time", 2024, 7, 1, 20, 2, 5},      // +9, into the next day
+        {L"W. Europe Standard Time", 2024, 1, 15, 12, 15, 13}, // winter: +1
+        {L"W. Europe Standard Time", 2024, 7, 15, 12, 15, 14}, // summer: +2
+        {L"w. europe standard time", 2023, 7, 15, 12, 15, 14}, // another year's rules, another case
+        {L"Eastern Standard Time", 2024, 1, 15, 3, 14, 22}, // -5, into the day before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << PlvTestSupport::Printable(c.key) << " " << c.year << "-" << c.month);
+        SYSTEMTIME utc{};
+        utc.wYear = c.year;
+        utc.wMonth = c.month;
+        utc.wDay = c.day;
+        utc.wHour = c.utcHour;
+        SYSTEMTIME there{};
+        ASSERT_TRUE(TimeInZoneAt(c.key, utc, there));
+        EXPECT_EQ(there.wDay, c.wantDay);
+        EXPECT_EQ(there.wHour, c.wantHour);
+    }
+    SYSTEMTIME utc{2024, 1, 0, 1, 0, 0, 0, 0}, there{};
+    EXPECT_FALSE(TimeInZoneAt(L"Nowhere Standard Time", utc, there));
+}
+
 } // namespace

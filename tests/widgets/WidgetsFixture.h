@@ -29,6 +29,7 @@ protected:
         PlvWidgets::SetSystemCalls(nullptr);
         PlvWidgets::SetSeparatorSource(nullptr);
         PlvWidgets::SetTimerSource(nullptr);
+        PlvWidgets::SetZoneEnumerator(nullptr);
         // No browser and no box from a test: links go nowhere unless a case says otherwise.
         PlvWidgets::SetLinkShell([](HWND, const std::wstring&) -> INT_PTR { return 0; });
         PlvWidgets::SetLinkBox([](HWND, const std::wstring&) {});
