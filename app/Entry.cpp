@@ -7,6 +7,7 @@
 #include "app/StartOptions.h"
 #include "app/Text.h"
 #include "app/lang/Lang.h"
+#include "appearance/SettingsFile.h"
 #include "diagnostics/Test.h"
 #include "integration/HookHost.h"
 #include "integration/Power.h"
@@ -135,6 +136,14 @@ int WinMain(HINSTANCE instance)
         int exitCode = 0;
         if (!TakeMenuMutex(options, mutex, exitCode))
             return exitCode;
+    }
+
+    // A restore or merge that a killed copy left half done is rolled back before anything reads
+    // the settings, and the user learns why they are as they were.
+    std::wstring recovered;
+    if (PlvSettingsFile::RecoverUnfinished(recovered)) {
+        PlvLog::Print("settings", "%s", PlvText::Utf8(recovered).c_str());
+        MessageBoxW(nullptr, recovered.c_str(), ProductName, MB_OK | MB_ICONWARNING);
     }
 
     WriteFirstRunDefaults(); // a user's first start; partial or failed writes leave the stores' own defaults

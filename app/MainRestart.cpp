@@ -98,6 +98,9 @@ void MainWindow::RestoreSettings(bool merge)
         const PlvSettingsFile::SettingsMergePlan plan = PlvSettingsFile::Differences(values);
         std::vector<bool> ticks(plan.conflicts.size(), false);
         if (!plan.conflicts.empty()) {
+            // The dialog lists only the conflicts: what the file holds beyond the settings is told first.
+            if (!note.empty())
+                PlvMainSeams::Box(hwnd, note.substr(2), PlvApp::ProductName, MB_OK | MB_ICONINFORMATION);
             if (!PlvMainSeams::MergeDialog(hwnd, plan.conflicts, ticks))
                 return;
         } else {
@@ -111,10 +114,16 @@ void MainWindow::RestoreSettings(bool merge)
         }
         done = PlvSettingsFile::Merge(plan, ticks, backupPath, error);
     } else {
-        const std::wstring question =
+        std::wstring question =
             PlvLang::Translate(L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current "
                                L"settings is saved first (Backups, in your local application data).") +
             note;
+        // A file that would leave few or no settings is more often a mistake than a wish.
+        const size_t now = PlvSettingsFile::Collect().size();
+        if (PlvSettingsFile::FarFewer(values.size(), now))
+            question = PlvLang::Format(L"The file holds %1 settings; there are %2 now.", std::to_wstring(values.size()),
+                                       std::to_wstring(now)) +
+                       L"\n\n" + question;
         if (PlvMainSeams::Box(hwnd, question, PlvApp::ProductName, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
             return;
         done = PlvSettingsFile::Restore(values, backupPath, error);

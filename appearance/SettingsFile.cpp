@@ -213,6 +213,12 @@ bool Parse(const std::wstring& text, std::vector<SettingValue>& values, std::vec
         error = PlvLang::Translate(L"This is not a TAVIK Start Menu settings file (its first lines are not PLV's).");
         return false;
     }
+    // The writer ends every line, the last one too; a last line without its end is a file cut
+    // off in a copy or a download, whose missing values a restore would delete.
+    if (!lines.back().empty()) {
+        error = LineError(lines.size(), L"its line end is missing: the file was cut off.");
+        return false;
+    }
     bool haveKey = false;
     std::wstring key;
     for (size_t index = 2; index < lines.size(); index++) {

@@ -48,7 +48,8 @@ std::wstring Escape(const std::wstring& text, bool isName);
 // The whole text of a settings file for the values, in their order.
 std::wstring Format(const std::vector<SettingValue>& values);
 // Reads a settings file's text: the in-scope values in file order and "key\name" of each value
-// outside the scope. False with the error text (translated) at the first fault.
+// outside the scope. False with the error text (translated) at the first fault; a text whose
+// last line has no line end is refused as cut off.
 [[nodiscard]] bool Parse(const std::wstring& text, std::vector<SettingValue>& values, std::vector<std::wstring>& skipped,
                          std::wstring& error);
 
@@ -89,9 +90,14 @@ using RefuseWrite = bool (*)(const std::wstring& key, const std::wstring& name);
 void SetRefuseWrite(RefuseWrite refuse);
 
 // Writes the settings as they stand to a new BackupPath, never over an existing file (a name
-// taken meanwhile moves on to the next number). False with the write's error, or with error
-// unchanged when there is no folder for backups; backupPath is set in every case.
+// taken meanwhile moves on to the next number), then keeps only the newest BackupsKept backups.
+// False with the write's error, or with error unchanged when there is no folder for backups;
+// backupPath is set in every case.
 [[nodiscard]] bool Backup(std::wstring& backupPath, std::wstring& error);
+inline constexpr size_t BackupsKept = 10;
+// Deletes the automatic backups in the folder past the newest count by last write time; the
+// backup named kept is never deleted.
+void PruneBackups(const std::wstring& folder, const std::wstring& kept, size_t count = BackupsKept);
 // The path of a new automatic backup: LocalAppData\TAVIK\Pilvandor\Backups\PLV settings before
 // restore <date time>.plvset, with " (2)", " (3)", ... when that name is taken; the folder is
 // created. Empty without a local application data folder.
@@ -99,6 +105,24 @@ std::wstring BackupPath();
 // Backs the settings up, replaces the scope by the file's values and, when the registry refuses
 // one, puts the settings of before back. backupPath is set in every case.
 [[nodiscard]] bool Restore(const std::vector<SettingValue>& values, std::wstring& backupPath, std::wstring& error);
+// A restore or a merge under way: before its first change the automatic backup is written and
+// the change is recorded (with the values a file cannot hold and the process making it) under
+// the program key's "RestoreUnderWay"; after its last the record goes. A record that outlives
+// its process is a change that was cut off. kind: "overwrite" or "merge".
+[[nodiscard]] bool BeginChange(const wchar_t* kind, const std::vector<RawValue>& kept, std::wstring& backupPath,
+                               std::wstring& error);
+void EndChange();
+// The record's "Process": the process's id and creation time, since an id alone may be another
+// process's by the next start.
+std::wstring ProcessStamp(HANDLE process);
+// At a start: a change cut off puts the settings of before it back from its backup. True when
+// one was found, with the text that tells the user; false (no text) when there was none or its
+// process still runs.
+bool RecoverUnfinished(std::wstring& message);
+// Whether a restore of the file's values would leave far fewer settings than there are now (none
+// at all, or less than half), which the restore command asks about with both numbers.
+bool FarFewer(size_t fileValues, size_t currentValues);
+
 // Moves the saved Float and Menu places (and their copies for the current screen layout) that lie
 // on no monitor onto the primary monitor's work area.
 void FitWindowPlaces(const PlvScreen::Desktop& desktop = PlvScreen::SystemDesktop());

@@ -239,7 +239,7 @@ bool Merge(const SettingsMergePlan& plan, const std::vector<bool>& ticks, std::w
            std::wstring& error)
 {
     std::wstring backupError = error;
-    if (!Backup(backupPath, backupError)) {
+    if (!BeginChange(L"merge", CollectUnfileable(), backupPath, backupError)) {
         error = PlvLang::Format(
             L"The automatic backup of the current settings could not be written: nothing was merged. %1", backupError);
         return false;
@@ -299,6 +299,7 @@ bool Merge(const SettingsMergePlan& plan, const std::vector<bool>& ticks, std::w
     }
     for (const MergeExtra& extra : plan.extras)
         ok = PlvArrange::AddExtra({extra.path}, extra.list, extra.prev, extra.next, extra.index, nullptr) && ok;
+    EndChange();
     if (!ok)
         error = PlvLang::Format(L"The registry refused some values; the backup of before is \"%1\".", backupPath);
     return ok;

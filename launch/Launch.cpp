@@ -4,6 +4,7 @@
 #include "app/Errors.h"
 #include "app/lang/Lang.h"
 #include "launch/Apps.h"
+#include "launch/Shell.h"
 #include "panels/Collections.h"
 #include "panels/Recent.h"
 #include "search/Matcher.h"
@@ -103,6 +104,14 @@ std::wstring FailureText(const ProgramsViewImpl::PendingStart& start, DWORD code
 
 bool ShellStart(const ProgramsViewImpl::PendingStart& start)
 {
+    // Windows' shell never ends resolving a shortcut that leads back to itself (Wine's dies in
+    // it): such a shortcut is refused before it reaches the shell.
+    std::vector<std::wstring> chain;
+    if (PlvShell::ShortcutLoop(start.path, chain)) {
+        Warn(PlvShell::ShortcutLoopText(start.name, chain));
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+        return false;
+    }
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC | SEE_MASK_INVOKEIDLIST;

@@ -13,6 +13,8 @@
 #include <shlwapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
+
 
 namespace PlvShell {
 
@@ -150,6 +152,69 @@ ShortcutInfo ReadShortcut(std::wstring_view path)
     return info;
 }
 
+namespace {
+
+// A path as the file system names it: full, with long names where the file exists, so that two
+// spellings of one shortcut compare equal without regard to case.
+std::wstring CanonicalPath(const std::wstring& path)
+{
+    std::wstring full = path;
+    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed > 0) {
+        std::wstring buffer(needed, L'\0');
+        DWORD got = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
+        if (got > 0 && got < needed)
+            full.assign(buffer.data(), got);
+    }
+    needed = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (needed > 0) {
+        std::wstring buffer(needed, L'\0');
+        DWORD got = GetLongPathNameW(full.c_str(), buffer.data(), needed);
+        if (got > 0 && got < needed)
+            full.assign(buffer.data(), got);
+    }
+    return full;
+}
+
+} // namespace
+
+bool ShortcutLoop(const std::wstring& path, std::vector<std::wstring>& chain)
+{
+    chain.clear();
+    std::vector<std::wstring> seen; // the chain's shortcuts as the file system names them
+    std::wstring current = path;
+    for (;;) {
+        ShortcutInfo link = ReadShortcut(current);
+        if (!link.ok)
+            return false;
+        const std::wstring canonical = CanonicalPath(current);
+        const bool again = std::any_of(seen.begin(), seen.end(),
+                                       [&](const std::wstring& earlier) { return PlvText::EqualsNoCase(earlier, canonical); });
+        chain.push_back(current);
+        if (again)
+            return true;
+        seen.push_back(canonical);
+        // Every shortcut of a longer chain is a distinct file: no real start goes through so
+        // many, and the shell is not handed one.
+        if (chain.size() > MaxShortcutChain)
+            return true;
+        if (link.target.empty() || !HasExtension(link.target, L".lnk"))
+            return false;
+        // A relative target is relative to the shortcut's own folder.
+        size_t slash = current.find_last_of(L"\\/");
+        bool relative = PathIsRelativeW(link.target.c_str()) && slash != std::wstring::npos;
+        current = relative ? JoinPath(current.substr(0, slash), link.target) : link.target;
+    }
+}
+
+std::wstring ShortcutLoopText(const std::wstring& name, const std::vector<std::wstring>& chain)
+{
+    std::wstring lines;
+    for (size_t i = 0; i < chain.size(); i++)
+        lines += (i ? L"\n-> " : L"") + chain[i];
+    return PlvLang::Format(L"%1 was not started: its shortcut leads back to itself.\n\n%2", name, lines);
+}
+
 std::wstring QuotedTarget(const std::wstring& path)
 {
     ShortcutInfo link = ReadShortcut(path);
@@ -265,6 +330,12 @@ bool RunAs(HWND owner, const std::wstring& path, int mode, std::wstring& error)
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.hwnd = owner;
     info.nShow = SW_SHOWNORMAL;
+    // Windows' shell never ends resolving a shortcut that leads back to itself.
+    std::vector<std::wstring> chain;
+    if ((mode == RunAsAdmin || mode == RunAsNormal) && ShortcutLoop(path, chain)) {
+        error = ShortcutLoopText(L"\"" + path + L"\"", chain);
+        return false;
+    }
     if (mode == RunAsAdmin) {
         info.lpVerb = L"runas";
         info.lpFile = path.c_str();

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace PlvShell {
 
@@ -23,6 +24,15 @@ enum RunAsChoiceValue : int { RunAsNone = 0, RunAsAdmin = 1, RunAsNormal = 2 };
 
 // Needs COM on the calling thread. Any failure gives ok false and every field empty.
 ShortcutInfo ReadShortcut(std::wstring_view path);
+
+// The shortcuts a start of the path would go through: the path, then each shortcut's target
+// while that is a shortcut too. True when the chain leads back to a shortcut already in it (the
+// shortcut met again ends the chain), which Windows' shell would follow without end, or runs
+// past MaxShortcutChain shortcuts, which no real start does. Needs COM on the calling thread.
+inline constexpr size_t MaxShortcutChain = 32;
+bool ShortcutLoop(const std::wstring& path, std::vector<std::wstring>& chain);
+// "%1 was not started: its shortcut leads back to itself." with the chain, one shortcut a line.
+std::wstring ShortcutLoopText(const std::wstring& name, const std::vector<std::wstring>& chain);
 
 // %VARIABLES% expanded; a text without "%" or one that cannot be expanded comes back unchanged.
 std::wstring ExpandVariables(const std::wstring& text);

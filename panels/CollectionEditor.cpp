@@ -366,7 +366,7 @@ void EditorLoad(HWND dialog, EditorState& state, const std::wstring& id)
     if (!Read(id, collection))
         return;
     state.id = id;
-    state.sources = collection.sources;
+    state.sources = state.loaded = collection.sources;
     state.dirty = false;
     ShowName(dialog, state, id, collection.name);
     EditorFillContent(dialog, state, 0);
@@ -463,7 +463,7 @@ bool EditorSave(HWND dialog, EditorState& state, const std::wstring& name)
         return false;
     }
     std::wstring id = state.id;
-    bool ok = id.empty() ? Create(name, state.sources, id) : Update(id, name, state.sources);
+    bool ok = id.empty() ? Create(name, state.sources, id) : Update(id, name, state.sources, &state.loaded);
     if (!ok) {
         Warn(dialog, PlvLang::Translate(L"The collection could not be saved in the registry."));
         return false;

@@ -17,6 +17,7 @@ struct EditorState {
     std::wstring id; // the collection edited; empty for a new one (and once the name is typed)
     std::vector<Collection> collections; // every collection in display order, for the name list
     std::vector<CollectionSource> sources;
+    std::vector<CollectionSource> loaded; // the sources of the collection as read, before any edit
     bool dirty = false;
     bool busy = false; // the dialog itself is changing the name field
     bool saved = false;

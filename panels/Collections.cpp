@@ -1,5 +1,6 @@
 #include "panels/Collections.h"
 
+#include "app/ListMerge.h"
 #include "app/Text.h"
 #include "app/lang/Lang.h"
 #include "panels/Tabs.h"
@@ -314,11 +315,22 @@ bool Create(const std::wstring& name, const std::vector<CollectionSource>& sourc
     return PlvTabs::AddEntry(id);
 }
 
-bool Update(const std::wstring& id, const std::wstring& name, const std::vector<CollectionSource>& sources)
+bool Update(const std::wstring& id, const std::wstring& name, const std::vector<CollectionSource>& edited,
+            const std::vector<CollectionSource>* opened)
 {
     Collection old;
     if (!Read(id, old) || !CheckNewName(name, id).empty())
         return false;
+    std::vector<CollectionSource> sources = edited;
+    if (opened) {
+        auto same = [](const CollectionSource& a, const CollectionSource& b) {
+            return SameSource(a, b) && a.withSubfolders == b.withSubfolders;
+        };
+        auto samePath = [](const CollectionSource& a, const CollectionSource& b) {
+            return PlvText::EqualsNoCase(a.path, b.path);
+        };
+        sources = PlvListMerge::Rebase(*opened, edited, old.sources, same, samePath);
+    }
     std::vector<CollectionSource> keptOld, keptNew;
     for (const CollectionSource& source : old.sources) {
         if (HasSource(sources, source))

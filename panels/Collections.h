@@ -59,7 +59,10 @@ std::wstring CheckNewName(const std::wstring& name, const std::wstring& currentI
 [[nodiscard]] bool WriteNameAndSources(const std::wstring& id, const std::wstring& name,
                                        const std::vector<CollectionSource>& sources);
 [[nodiscard]] bool Create(const std::wstring& name, const std::vector<CollectionSource>& sources, std::wstring& id);
-[[nodiscard]] bool Update(const std::wstring& id, const std::wstring& name, const std::vector<CollectionSource>& sources);
+// opened, when given, holds the sources as the editor read them: the change from them to sources
+// is made on the sources stored now, so that what another running copy changed meanwhile stays.
+[[nodiscard]] bool Update(const std::wstring& id, const std::wstring& name, const std::vector<CollectionSource>& sources,
+                          const std::vector<CollectionSource>* opened = nullptr);
 [[nodiscard]] bool Rename(const std::wstring& id, const std::wstring& newName);
 [[nodiscard]] bool RestoreName(const std::wstring& id);
 [[nodiscard]] bool Delete(const std::wstring& id);

@@ -1,5 +1,6 @@
 #include "panels/LeftUser.h"
 
+#include "app/ListMerge.h"
 #include "app/Settings.h"
 #include "app/Text.h"
 #include "launch/Apps.h"
@@ -78,12 +79,11 @@ std::vector<int32_t> Visible(size_t count, const std::vector<bool>& hidden)
 
 } // namespace
 
-const std::vector<Row>& ReadRows()
+namespace {
+
+std::vector<Row> StoredRows()
 {
-    if (cacheLoaded)
-        return cache;
-    cacheLoaded = true;
-    cache.clear();
+    std::vector<Row> rows;
     std::vector<std::wstring> texts;
     // An absent or unreadable value is no rows.
     (void)PlvRegistry::ReadMultiString(LeftPanelKey, L"Rows", texts);
@@ -91,15 +91,58 @@ const std::vector<Row>& ReadRows()
         Row row;
         if (!ParseRow(text, row))
             row = Row{};
-        cache.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
-    DropTrailingSpaces(cache);
+    DropTrailingSpaces(rows);
+    return rows;
+}
+
+// The rows as their stored text reads back (tabs dropped from names and paths).
+std::vector<Row> AsStored(const std::vector<Row>& rows)
+{
+    std::vector<Row> stored;
+    for (const Row& row : rows) {
+        Row back;
+        if (!ParseRow(RowText(row), back))
+            back = Row{};
+        stored.push_back(std::move(back));
+    }
+    return stored;
+}
+
+bool SameRow(const Row& a, const Row& b)
+{
+    return a.kind == b.kind && a.name == b.name && a.path == b.path;
+}
+
+// One entry whatever its name: a file, folder or collection by its target; a line or space by
+// its kind.
+bool SameEntry(const Row& a, const Row& b)
+{
+    return a.kind == b.kind && PlvText::EqualsNoCase(a.path, b.path);
+}
+
+} // namespace
+
+const std::vector<Row>& ReadRows()
+{
+    if (cacheLoaded)
+        return cache;
+    cacheLoaded = true;
+    cache = StoredRows();
     return cache;
 }
 
 bool WriteRows(const std::vector<Row>& rows)
 {
     std::vector<Row> trimmed = rows;
+    // The edit was made on the rows as this copy read them; another running copy may have
+    // changed the stored rows since: the edit is carried onto those, so neither change is lost.
+    if (cacheLoaded) {
+        const std::vector<Row> stored = StoredRows(), read = AsStored(cache);
+        if (!SameRows(stored, read))
+            trimmed = PlvListMerge::Rebase(read, AsStored(trimmed), stored, SameRow, SameEntry);
+    }
     DropTrailingSpaces(trimmed);
     std::vector<std::wstring> texts;
     texts.reserve(trimmed.size());
@@ -343,7 +386,7 @@ bool SameRows(const std::vector<Row>& a, const std::vector<Row>& b)
     if (left.size() != right.size())
         return false;
     for (size_t i = 0; i < left.size(); i++) {
-        if (left[i].kind != right[i].kind || left[i].name != right[i].name || left[i].path != right[i].path)
+        if (!SameRow(left[i], right[i]))
             return false;
     }
     return true;

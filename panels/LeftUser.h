@@ -42,7 +42,9 @@ inline bool IsCollection(const Row& row) { return row.kind == RowCollection; }
 
 // The stored rows, read from the registry on the first call and served from the cache after.
 const std::vector<Row>& ReadRows();
-// Writes the rows (trailing spaces dropped); on success the cache holds them.
+// Writes the rows (trailing spaces dropped); on success the cache holds them. Rows stored by
+// another copy since the cache was read are kept: the change from the cache to rows is made on
+// them.
 [[nodiscard]] bool WriteRows(const std::vector<Row>& rows);
 // Empties the cache so that the next read goes to the registry (a test that resets the key).
 void ForgetCache();

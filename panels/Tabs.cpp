@@ -1,5 +1,6 @@
 #include "panels/Tabs.h"
 
+#include "app/ListMerge.h"
 #include "app/Screen.h"
 #include "app/Text.h"
 #include "appearance/Sizes.h"
@@ -19,6 +20,9 @@ const wchar_t EmptyStored[] = L"-";
 
 std::vector<std::wstring> undoSlots;
 bool undoPresent = false;
+// The slots this copy wrote last: what the move that the undo takes back left.
+std::vector<std::wstring> lastWritten;
+std::vector<std::wstring> undoAfter;
 RefuseWrite refuseWrite = nullptr;
 
 bool IsRefused(const wchar_t* valueName)
@@ -215,6 +219,8 @@ bool WriteOrder(const std::vector<std::wstring>& slots)
     if (IsRefused(OrderValue) || !PlvRegistry::WriteMultiString(TabsKey(), OrderValue, stored))
         return false;
     ForgetUndo();
+    lastWritten = slots;
+    DropTrailingEmpty(lastWritten);
     return true;
 }
 
@@ -469,6 +475,7 @@ void KeepUndo(const std::vector<std::wstring>& slots)
 {
     undoSlots = slots;
     DropTrailingEmpty(undoSlots);
+    undoAfter = lastWritten;
     undoPresent = true;
 }
 
@@ -481,7 +488,10 @@ bool TakeUndo(std::vector<std::wstring>& slots)
 {
     if (!undoPresent)
         return false;
-    slots = undoSlots;
+    // Another running copy may have changed the slots since the move: only the move is undone.
+    std::vector<std::wstring> now = ReadOrder();
+    DropTrailingEmpty(now);
+    slots = now == undoAfter ? undoSlots : PlvListMerge::Rebase(undoAfter, undoSlots, now);
     return true;
 }
 

@@ -130,7 +130,8 @@ bool MoveEntryInList(std::vector<BottomEntry>& entries, int32_t from, int32_t be
 using RefuseWrite = bool (*)(const wchar_t* valueName);
 void SetRefuseWrite(RefuseWrite refuse);
 
-// The one-step undo of the panel's own last move; every successful WriteOrder drops it.
+// The one-step undo of the panel's own last move; every successful WriteOrder drops it. The undo
+// is taken on the slots as stored then, keeping what another running copy changed since.
 void KeepUndo(const std::vector<std::wstring>& slots);
 bool HasUndo();
 [[nodiscard]] bool TakeUndo(std::vector<std::wstring>& slots);

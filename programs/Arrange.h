@@ -36,7 +36,10 @@ bool WriteGroup(const Group& group);
 bool DeleteGroup(const std::wstring& id);
 bool CreateGroup(const std::wstring& name, const std::wstring& list, const std::vector<std::wstring>& keys,
                  const std::wstring& prev, const std::wstring& next, int32_t index, std::wstring& id);
-bool EditGroup(const std::wstring& id, const std::wstring& name, const std::vector<std::wstring>& keys);
+// opened, when given, holds the members as the editor read them: the change from them to keys is
+// made on the members stored now, so that what another running copy changed meanwhile stays.
+bool EditGroup(const std::wstring& id, const std::wstring& name, const std::vector<std::wstring>& keys,
+               const std::vector<std::wstring>* opened = nullptr);
 bool AddToGroup(const std::wstring& id, const std::vector<std::wstring>& keys);
 bool GroupAs(const ProgramsTree& tree, const ListItem& listFolder, const std::wstring& listKey,
              const std::wstring& name, const std::vector<std::wstring>& keys, std::wstring* id);

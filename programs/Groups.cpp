@@ -5,6 +5,7 @@
 // nothing was changed.
 #include "programs/Arrange.h"
 
+#include "app/ListMerge.h"
 #include "programs/ArrangeStore.h"
 #include "widgets/Registry.h"
 
@@ -168,14 +169,15 @@ bool CreateGroup(const std::wstring& name, const std::wstring& list, const std::
     return true;
 }
 
-bool EditGroup(const std::wstring& id, const std::wstring& name, const std::vector<std::wstring>& keys)
+bool EditGroup(const std::wstring& id, const std::wstring& name, const std::vector<std::wstring>& keys,
+               const std::vector<std::wstring>* opened)
 {
     Group before;
     if (name.empty() || !ReadGroup(id, before))
         return false;
     Group group = before;
     group.name = name;
-    group.items = CleanKeys(keys);
+    group.items = CleanKeys(opened ? PlvListMerge::Rebase(*opened, keys, before.items, SameText) : keys);
     if (group.items.empty())
         return false;
     if (!group.defaultKey.empty() && !Holds(group.items, group.defaultKey))

@@ -287,8 +287,9 @@ bool Click(HWND mainWindow, Live& live, const Row* row)
     case RowSettingsPrompt: {
         Settings copy = live.settings;
         if (EditSettings(mainWindow, live.kind, copy)) {
-            // A countdown may have ended while the dialog was open: keep the countdowns as stored now.
-            copy.countdowns = ReadSettings(live.id).countdowns;
+            // A countdown may have ended, here or in another copy, while the dialog was open: keep
+            // the countdowns as stored now.
+            copy.countdowns = StoredCountdowns(live.id);
             if (SaveSettings(live.id, copy)) {
                 ForgetFetchedData(live);
                 Refresh();
@@ -378,32 +379,34 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         return true;
     case MenuResetCountdown:
         if (inRange) {
+            const std::vector<Countdown> before = countdowns;
             Countdown& c = countdowns[static_cast<size_t>(a)];
             c.end = 0;
             c.left = c.length;
-            (void)WriteCountdowns(live.id, countdowns); // a refused write keeps the countdown as shown
+            (void)UpdateCountdowns(live.id, before, countdowns); // a refused write keeps the countdown as shown
         }
         return true;
     case MenuEditCountdown:
         if (inRange) {
             Countdown copy = countdowns[static_cast<size_t>(a)];
             if (EditCountdown(mainWindow, false, copy)) {
-                std::vector<Countdown> stored = ReadSettings(live.id).countdowns;
-                if (a < static_cast<int>(stored.size()))
-                    countdowns = stored;
+                // Countdowns that ended while the dialog was open are taken as stored: the edit is
+                // made on the stored list.
+                const std::vector<Countdown> before = countdowns;
                 Countdown& c = countdowns[static_cast<size_t>(a)];
                 c.name = copy.name;
                 c.length = copy.length;
                 c.end = 0;
                 c.left = copy.length;
-                (void)WriteCountdowns(live.id, countdowns); // shown as edited; a refused write is not reported here
+                (void)UpdateCountdowns(live.id, before, countdowns); // shown as edited; a refused write is not reported here
             }
         }
         return true;
     case MenuRemoveCountdown:
         if (inRange) {
+            const std::vector<Countdown> before = countdowns;
             countdowns.erase(countdowns.begin() + a);
-            (void)WriteCountdowns(live.id, countdowns); // the widget shows what it holds
+            (void)UpdateCountdowns(live.id, before, countdowns); // the widget shows what it holds
             Refresh();
         }
         return true;
@@ -412,12 +415,13 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         fresh.length = 300;
         fresh.left = 300;
         if (EditCountdown(mainWindow, true, fresh)) {
-            // Countdowns that ended while the dialog was open are taken as stored, not as they were before it.
-            countdowns = ReadSettings(live.id).countdowns;
+            // Countdowns that ended while the dialog was open are taken as stored: the new one is
+            // added to the stored list.
+            const std::vector<Countdown> before = countdowns;
             fresh.end = 0;
             fresh.left = fresh.length;
             countdowns.push_back(fresh);
-            (void)WriteCountdowns(live.id, countdowns); // not reported here
+            (void)UpdateCountdowns(live.id, before, countdowns); // not reported here
             Refresh();
         }
         return true;
@@ -581,6 +585,8 @@ bool Tick(HWND mainWindow, Live& live, bool active)
     case KindTimer: {
         bool running = false;
         const uint64_t utc = UtcNow();
+        const std::vector<Countdown> before = live.settings.countdowns;
+        bool ended = false;
         for (size_t i = 0; i < live.settings.countdowns.size(); i++) {
             Countdown& countdown = live.settings.countdowns[i];
             if (countdown.end == 0)
@@ -588,13 +594,14 @@ bool Tick(HWND mainWindow, Live& live, bool active)
             running = true;
             if (utc < countdown.end)
                 continue;
-            Countdown ended = countdown;
+            // The message is a modal box; it is shown after every loop over the records has finished.
+            QueueEndedCountdown(live.id, countdown);
             countdown.end = 0;
             countdown.left = countdown.length;
-            (void)WriteCountdowns(live.id, live.settings.countdowns); // reported once either way: it is reset here
-            // The message is a modal box; it is shown after every loop over the records has finished.
-            QueueEndedCountdown(live.id, ended);
+            ended = true;
         }
+        if (ended)
+            (void)UpdateCountdowns(live.id, before, live.settings.countdowns); // reported once either way: reset here
         if (active && live.settings.PowerTimers && (live.powerTimersAt == 0 || now - live.powerTimersAt > 60000)) {
             ReadPowerTimerLines(live);
             return true;

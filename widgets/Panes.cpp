@@ -552,8 +552,9 @@ void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
         Settings copy = live->settings;
         if (!EditSettings(S().mainWindow, live->kind, copy))
             return;
-        // A countdown that ended while the dialog was open was reset and written then: save it as stored.
-        copy.countdowns = ReadSettings(id).countdowns;
+        // A countdown that ended while the dialog was open was reset and written then, here or in
+        // another copy: save the countdowns as stored.
+        copy.countdowns = StoredCountdowns(id);
         if (!SaveSettings(id, copy))
             MessageBoxW(S().mainWindow, PlvLang::Translate(L"The widget's settings could not be saved in the registry."),
                         AppTitle, MB_OK | MB_ICONWARNING);

@@ -1,5 +1,6 @@
 #include "widgets/Records.h"
 
+#include "app/ListMerge.h"
 #include "app/Text.h"
 #include "widgets/Registry.h"
 #include "widgets/WidgetList.h"
@@ -215,16 +216,38 @@ Settings ReadSettings(const std::wstring& id)
             *field.intField = number;
         }
     }
+    settings.countdowns = StoredCountdowns(id);
+    Cache()[id] = settings;
+    return settings;
+}
+
+std::vector<Countdown> StoredCountdowns(const std::wstring& id)
+{
+    std::vector<Countdown> countdowns;
     std::vector<std::wstring> lines;
-    if (PlvRegistry::ReadMultiString(key, CountdownsValue, lines)) {
+    if (PlvRegistry::ReadMultiString(WidgetKey(id), CountdownsValue, lines)) {
         for (const std::wstring& line : lines) {
             Countdown countdown;
             if (ParseCountdownLine(line, countdown))
-                settings.countdowns.push_back(std::move(countdown));
+                countdowns.push_back(std::move(countdown));
         }
     }
-    Cache()[id] = settings;
-    return settings;
+    return countdowns;
+}
+
+bool UpdateCountdowns(const std::wstring& id, const std::vector<Countdown>& before, std::vector<Countdown>& countdowns)
+{
+    auto same = [](const Countdown& a, const Countdown& b) {
+        return a.name == b.name && a.length == b.length && a.end == b.end && a.left == b.left;
+    };
+    // A countdown is the same one while it runs or pauses; an edit makes it another.
+    auto sameCountdown = [](const Countdown& a, const Countdown& b) { return a.name == b.name && a.length == b.length; };
+    std::vector<Countdown> merged =
+        PlvListMerge::Rebase(before, countdowns, StoredCountdowns(id), same, sameCountdown);
+    if (!WriteCountdowns(id, merged))
+        return false;
+    countdowns = std::move(merged);
+    return true;
 }
 
 bool WriteCountdowns(const std::wstring& id, const std::vector<Countdown>& countdowns)

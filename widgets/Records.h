@@ -145,6 +145,13 @@ Settings ReadSettings(const std::wstring& id);
 // The "Countdowns" value. A list that could not be read back as written (a TAB in a name, a length out
 // of 1..MaxCountdownSeconds) is refused whole: false, nothing written.
 [[nodiscard]] bool WriteCountdowns(const std::wstring& id, const std::vector<Countdown>& countdowns);
+// The "Countdowns" value as stored now, past the cache.
+std::vector<Countdown> StoredCountdowns(const std::wstring& id);
+// A change of a widget's countdowns, from before to countdowns, made on the countdowns as stored
+// now (another running copy may have changed them meanwhile) and written; countdowns then holds
+// what was written. False when the write was refused; countdowns stays as the caller made it.
+[[nodiscard]] bool UpdateCountdowns(const std::wstring& id, const std::vector<Countdown>& before,
+                                    std::vector<Countdown>& countdowns);
 // One field by its value name, checked against its type and range; false without saving when refused.
 [[nodiscard]] bool SetSetting(const std::wstring& id, const std::wstring& name, const std::wstring& value);
 

@@ -82,6 +82,7 @@ void ToggleCountdown(Live& live, int index)
     std::vector<Countdown>& countdowns = live.settings.countdowns;
     if (index < 0 || index >= static_cast<int>(countdowns.size()))
         return;
+    const std::vector<Countdown> before = countdowns;
     Countdown& countdown = countdowns[static_cast<size_t>(index)];
     if (countdown.end != 0) {
         countdown.left = static_cast<int32_t>(CountdownSecondsLeft(countdown));
@@ -91,7 +92,7 @@ void ToggleCountdown(Live& live, int index)
             countdown.left = countdown.length;
         countdown.end = UtcNow() + static_cast<uint64_t>(countdown.left) * UnitsPerSecond;
     }
-    (void)WriteCountdowns(live.id, countdowns); // the countdown runs as shown; a refused write is not reported
+    (void)UpdateCountdowns(live.id, before, countdowns); // the countdown runs as shown; a refused write is not reported
 }
 
 std::wstring DurationText(int64_t seconds, bool tenths, int tenthsDigit)

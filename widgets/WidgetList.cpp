@@ -28,6 +28,14 @@ ListCache& Cached()
     return *cache;
 }
 
+// The list as stored now, for a change: another running copy may have changed it since this one
+// cached it, and writing back the cached list would undo that.
+std::vector<ListEntry> StoredList()
+{
+    Cached().valid = false;
+    return ReadList();
+}
+
 int IndexOf(const std::vector<ListEntry>& entries, const std::wstring& id)
 {
     for (size_t i = 0; i < entries.size(); i++) {
@@ -169,7 +177,7 @@ std::wstring AddWidget(int kind, int side, int position)
     if (RegGetValueW(HKEY_CURRENT_USER, WidgetsKey, L"NextId", RRF_RT_REG_DWORD, nullptr, &next, &size) !=
         ERROR_SUCCESS)
         next = 1;
-    std::vector<ListEntry> entries = ReadList();
+    std::vector<ListEntry> entries = StoredList();
     int64_t n = static_cast<int32_t>(next);
     auto candidate = [&n] { return n >= 2 ? n : 1; };
     while (IndexOf(entries, L"w" + std::to_wstring(candidate())) >= 0)
@@ -211,7 +219,7 @@ void AppendAddMenu(HMENU menu, UINT base)
 
 bool MoveWidget(const std::wstring& id, int side, int position)
 {
-    std::vector<ListEntry> entries = ReadList();
+    std::vector<ListEntry> entries = StoredList();
     int index = IndexOf(entries, id);
     if (index < 0)
         return false;
@@ -224,7 +232,7 @@ bool MoveWidget(const std::wstring& id, int side, int position)
 
 bool RemoveWidget(const std::wstring& id)
 {
-    std::vector<ListEntry> entries = ReadList();
+    std::vector<ListEntry> entries = StoredList();
     int index = IndexOf(entries, id);
     if (index < 0)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The widget list: which widgets exist, of which kind, in which pane and in which order. One registry value,
-// read into a cache; every change writes the whole list again.
+// read into a cache; every change reads it again as stored (another running copy may have changed it) and
+// writes the whole list.
 #include <windows.h>
 
 #include <string>

@@ -184,7 +184,7 @@ void EditGroupOk(HWND dialog, EditGroupState& state)
             return;
         written = PlvArrange::DeleteGroup(state.id);
     } else {
-        written = PlvArrange::EditGroup(state.id, name, keys);
+        written = PlvArrange::EditGroup(state.id, name, keys, &state.group.items);
     }
     if (!written) {
         // The dialog stays with the user's changes, so that OK can be tried again.

@@ -280,11 +280,60 @@ TEST_F(MainRestart, ForeignKeysAreListedInTheQuestion)
     note += L"\n  ...";
     const std::wstring question = L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current "
                                   L"settings is saved first (Backups, in your local application data).";
-    EXPECT_EQ(boxes_[0].text, question + note) << Printable(boxes_[0].text);
+    // One value against all of the settings here: the counts come first.
+    const std::wstring counts =
+        L"The file holds 1 settings; there are " + std::to_wstring(PlvSettingsFile::Collect().size()) + L" now.\n\n";
+    EXPECT_EQ(boxes_[0].text, counts + question + note) << Printable(boxes_[0].text);
     EXPECT_EQ(boxes_[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
     // No: nothing written, no restart.
     EXPECT_EQ(ColumnLines(), 7u);
     EXPECT_TRUE(starts_.empty());
+}
+
+// A file of the two first lines only would delete every setting; one as big as the settings here
+// asks the plain question.
+TEST_F(MainRestart, AFileOfFarFewerSettingsAsksWithBothCounts)
+{
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"ColumnLines", 1));
+    picked_ = folder_.Path() + L"\\same.plvset";
+    window_->ExportSettings();
+    const size_t now = PlvSettingsFile::Collect().size();
+    ASSERT_GT(now, 2u);
+    const std::wstring question = L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current "
+                                  L"settings is saved first (Backups, in your local application data).";
+    struct Case {
+        std::wstring path;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {Write(L"empty.plvset", Head),
+         L"The file holds 0 settings; there are " + std::to_wstring(now) + L" now.\n\n" + question},
+        {picked_, question},
+    };
+    for (const Case& c : cases) {
+        boxes_.clear();
+        picked_ = c.path;
+        answers_ = {IDNO};
+        window_->RestoreSettings(false);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, c.text) << Printable(boxes_[0].text);
+        EXPECT_EQ(boxes_[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+        EXPECT_EQ(ColumnLines(), 1u);
+        EXPECT_TRUE(starts_.empty());
+    }
+}
+
+TEST_F(MainRestart, AMergeWithConflictsTellsTheSkippedValuesBeforeItsDialog)
+{
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"ColumnLines", 0));
+    picked_ = Write(L"differs.plvset", Head + L"[Settings]\r\nColumnLines=dword:1\r\n[Elsewhere]\r\nK=dword:1\r\n");
+    mergeTakes_ = false;
+    window_->RestoreSettings(true);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, L"Not TAVIK Start Menu settings, skipped:\n  Elsewhere\\K");
+    EXPECT_EQ(boxes_[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(mergeDialogs_, std::vector<size_t>{1});
+    EXPECT_EQ(ColumnLines(), 0u);
 }
 
 TEST_F(MainRestart, MergingAnIdenticalFileAsksThePlainQuestionAndRestarts)

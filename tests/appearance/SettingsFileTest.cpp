@@ -14,6 +14,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,14 +114,14 @@ TEST(SettingsText, LineErrorsNameTheLineAndTheReason)
         Values values;
         Texts skipped;
         std::wstring error = L"stale";
-        bool read = PlvSettingsFile::Parse(Head + c.body, values, skipped, error);
+        bool read = PlvSettingsFile::Parse(Head + c.body + L"\r\n", values, skipped, error);
         EXPECT_EQ(read, c.error.empty());
         EXPECT_EQ(error, c.error);
     }
     Values values;
     Texts skipped;
     std::wstring error;
-    ASSERT_TRUE(PlvSettingsFile::Parse(Head + L"[Settings]\r\nA=dword:4294967295", values, skipped, error));
+    ASSERT_TRUE(PlvSettingsFile::Parse(Head + L"[Settings]\r\nA=dword:4294967295\r\n", values, skipped, error));
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].dword, 4294967295u);
 }
@@ -133,7 +134,7 @@ TEST(SettingsText, OnlyItsOwnFirstLinesMakeASettingsFile)
         bool read;
     };
     const Case cases[] = {
-        {L"TAVIK Start Menu settings\r\nformat=1", true},
+        {L"TAVIK Start Menu settings\r\nformat=1\r\n", true},
         {L"TAVIK Start Menu settings\nformat=1\n", true},
         {L"TAVIK Start Menu settings \r\nformat=1\r\n", false},
         {L"TAVIK Start Menu settings\r\nformat=2\r\n", false},
@@ -168,6 +169,72 @@ TEST(SettingsText, ValuesOutsideTheScopeAreSkippedAndLineEndsDoNotCount)
                                                               "|SearchHistory|7|0||<a>"}));
         EXPECT_EQ(skipped, (Texts{L"\\Theme", L"Programs\\Groups\\3a\\Name", L"Dialogs\\X"}));
     }
+}
+
+// A file cut off anywhere but at a line end (a copy or download that stopped) is refused; cut at a
+// line end it is a shorter file of whole lines, as the writer could have written it.
+TEST(SettingsText, AFileCutOffIsRefusedWhereverItWasCut)
+{
+    const std::wstring whole = PlvSettingsFile::Format(
+        {Multi(L"", L"SearchHistory", {L"a", L"b"}), Sz(L"Appearance", L"Background", L"builtin:glass"),
+         Dword(L"Settings", L"ColumnLines", 1), Multi(L"LeftPanel", L"Rows", {L"file\tNotes\tC:\\n.txt"})});
+    const std::wstring notOurs = L"This is not a TAVIK Start Menu settings file (its first lines are not PLV's).";
+    size_t lineEnds = 0, refused = 0;
+    for (size_t length = 1; length <= whole.size(); length++) {
+        const std::wstring cut = whole.substr(0, length);
+        SCOPED_TRACE(Printable(cut));
+        Values values;
+        Texts skipped;
+        std::wstring error;
+        bool read = PlvSettingsFile::Parse(cut, values, skipped, error);
+        bool atLineEnd = cut.back() == L'\n';
+        if (atLineEnd && length > Head.size() - 1) {
+            lineEnds++;
+            EXPECT_TRUE(read) << Printable(error);
+            continue;
+        }
+        refused++;
+        EXPECT_FALSE(read);
+        size_t line = static_cast<size_t>(std::count(cut.begin(), cut.end(), L'\n')) + 1;
+        if (line <= 2 && cut.find(L"format=1") == std::wstring::npos) {
+            EXPECT_EQ(error, notOurs);
+            continue;
+        }
+        EXPECT_EQ(error, L"Line " + std::to_wstring(line) +
+                             L" of the file cannot be read: its line end is missing: the file was cut off.");
+    }
+    EXPECT_EQ(lineEnds, 9u); // the format line and the four key and four value lines after it
+    EXPECT_EQ(refused, whole.size() - lineEnds);
+
+    // On disk as the restore reads it: the first 60 bytes of an export.
+    TempFolder folder;
+    const std::wstring path = folder.Path() + L"\\cut.plvset";
+    std::wstring text, error;
+    ASSERT_TRUE(PlvSettingsFile::WriteUtf8File(whole, path, error));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetFilePointer(file, 60, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
+    Values values;
+    Texts skipped;
+    ASSERT_TRUE(PlvSettingsFile::ReadFile(path, text, error)) << Printable(error);
+    EXPECT_FALSE(PlvSettingsFile::Parse(text, values, skipped, error));
+    EXPECT_NE(error.find(L"the file was cut off."), std::wstring::npos) << Printable(error);
+}
+
+TEST(SettingsText, FarFewerValuesThanNowAreNone)
+{
+    struct Case {
+        size_t file, now;
+        bool farFewer;
+    };
+    const Case cases[] = {
+        {0, 0, false}, {0, 1, true}, {0, 342, true}, {11, 342, true}, {170, 342, true},
+        {171, 342, false}, {342, 342, false}, {400, 342, false}, {1, 2, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlvSettingsFile::FarFewer(c.file, c.now), c.farFewer) << c.file << " of " << c.now;
 }
 
 TEST(SettingsScope, KeysAndValues)
@@ -425,6 +492,16 @@ std::string RawOf(const wchar_t* key, const wchar_t* name)
     return status == ERROR_SUCCESS ? std::to_string(type) + ":" + std::string(data, bytes) : "<absent>";
 }
 
+// The backups' folder made; the time now (UTC), to name or date backups from.
+ULARGE_INTEGER MakeBackupFolder()
+{
+    int made = SHCreateDirectoryExW(nullptr, BackupFolder().c_str(), nullptr);
+    EXPECT_TRUE(made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) << made;
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    return {{now.dwLowDateTime, now.dwHighDateTime}};
+}
+
 class SettingsRestore : public SettingsRegistry {
 protected:
     void SetUp() override
@@ -519,11 +596,7 @@ TEST_F(SettingsRestore, ARefusedValuePutsTheSettingsOfBeforeBack)
 TEST_F(SettingsRestore, ABackupNeverReplacesAnother)
 {
     // Every name of the coming minute is taken already.
-    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, BackupFolder().c_str(), nullptr) == ERROR_SUCCESS ||
-                GetLastError() == ERROR_ALREADY_EXISTS);
-    FILETIME now = {};
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER at = {{now.dwLowDateTime, now.dwHighDateTime}};
+    const ULARGE_INTEGER at = MakeBackupFolder();
     for (int second = 0; second < 60; second++) {
         ULARGE_INTEGER then = at;
         then.QuadPart += static_cast<ULONGLONG>(second) * 10000000;
@@ -541,12 +614,161 @@ TEST_F(SettingsRestore, ABackupNeverReplacesAnother)
     ASSERT_EQ(taken.size(), 60u);
     std::wstring backup, error;
     ASSERT_TRUE(PlvSettingsFile::Restore(file_, backup, error)) << Printable(error);
-    Texts after = BackupFiles();
-    ASSERT_EQ(after.size(), 61u);
-    for (const std::wstring& name : taken)
-        EXPECT_EQ(ReadFileBytes(BackupFolder() + L"\\" + name), "\xEF\xBB\xBFtaken") << Printable(name);
     EXPECT_NE(backup.find(L" (2).plvset"), std::wstring::npos) << Printable(backup);
     EXPECT_TRUE(FileExists(backup));
+    // The older ones were pruned to the newest ten; those left still hold what they held.
+    Texts after = BackupFiles();
+    ASSERT_EQ(after.size(), PlvSettingsFile::BackupsKept);
+    for (const std::wstring& name : after) {
+        if (BackupFolder() + L"\\" + name == backup)
+            continue;
+        EXPECT_EQ(ReadFileBytes(BackupFolder() + L"\\" + name), "\xEF\xBB\xBFtaken") << Printable(name);
+    }
+}
+
+// Backups of a day each, from the oldest; the folder also holds files that are not backups.
+TEST_F(SettingsRestore, OnlyTheNewestTenBackupsAreKept)
+{
+    const ULARGE_INTEGER at = MakeBackupFolder();
+    const ULONGLONG day = 24ull * 3600 * 10000000;
+    for (int age = 12; age >= 1; age--) {
+        // The names run against the ages: the pruning goes by when a backup was written.
+        wchar_t name[96] = {};
+        swprintf(name, 96, L"\\PLV settings before restore 2020-01-%02d 10_00_00.plvset", age);
+        std::wstring path = BackupFolder() + name, writeError;
+        ASSERT_TRUE(PlvSettingsFile::WriteUtf8File(L"old " + std::to_wstring(age), path, writeError));
+        ULARGE_INTEGER then = at;
+        then.QuadPart -= static_cast<ULONGLONG>(age) * day;
+        FILETIME written = {then.LowPart, then.HighPart};
+        HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+        CloseHandle(file);
+    }
+    std::wstring mine = BackupFolder() + L"\\my own copy.plvset", error;
+    ASSERT_TRUE(PlvSettingsFile::WriteUtf8File(L"mine", mine, error));
+
+    std::wstring backup;
+    ASSERT_TRUE(PlvSettingsFile::Restore(file_, backup, error)) << Printable(error);
+    Texts expected;
+    for (int age = 9; age >= 1; age--) {
+        wchar_t name[96] = {};
+        swprintf(name, 96, L"PLV settings before restore 2020-01-%02d 10_00_00.plvset", age);
+        expected.push_back(name);
+    }
+    expected.push_back(backup.substr(BackupFolder().size() + 1));
+    expected.push_back(L"my own copy.plvset");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(BackupFiles(), expected);
+    DeleteFileW(mine.c_str());
+}
+
+// Stands for the process being killed: thrown from the registry's write seam, it leaves every
+// later step of the restore or merge undone, as a kill between two writes does.
+struct Killed {};
+std::wstring killAt;
+bool KillBefore(const std::wstring& key, const std::wstring& name)
+{
+    if (key + L"\\" + name == killAt)
+        throw Killed{};
+    return false;
+}
+
+const wchar_t RestoreCutOff[] = L"A restore of the settings was cut off before it ended. The settings from before it "
+                                L"were put back from its backup \"%1\".";
+
+TEST_F(SettingsRestore, ARestoreKilledBetweenItsWritesIsRolledBackAtTheNextStart)
+{
+    const Values before = PlvSettingsFile::Collect();
+    const std::string colours = RawOf(L"Appearance", L"CustomColours");
+    // Killed before the first value of the file, before a later one, and before the value a file
+    // cannot hold is put back.
+    for (const wchar_t* at : {L"\\SearchMode", L"Appearance\\Background", L"Appearance\\CustomColours"}) {
+        SCOPED_TRACE(Printable(at));
+        killAt = at;
+        PlvSettingsFile::SetRefuseWrite(KillBefore);
+        std::wstring backup, error;
+        bool killed = false;
+        try {
+            (void)PlvSettingsFile::Restore(file_, backup, error);
+        } catch (const Killed&) {
+            killed = true;
+        }
+        PlvSettingsFile::SetRefuseWrite(nullptr);
+        ASSERT_TRUE(killed);
+        EXPECT_NE(Describe(PlvSettingsFile::Collect()), Describe(before)); // what the kill left
+
+        std::wstring message;
+        ASSERT_TRUE(PlvSettingsFile::RecoverUnfinished(message));
+        ASSERT_TRUE(FileExists(backup)) << Printable(backup);
+        std::wstring expected = RestoreCutOff;
+        expected.replace(expected.find(L"%1"), 2, backup);
+        EXPECT_EQ(message, expected);
+        EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(before));
+        EXPECT_EQ(RawOf(L"Appearance", L"CustomColours"), colours);
+        // Told once: the record is gone with the roll-back.
+        EXPECT_FALSE(PlvSettingsFile::RecoverUnfinished(message));
+        EXPECT_TRUE(message.empty());
+        EXPECT_EQ(RawOf(L"RestoreUnderWay", L"Backup"), "<absent>");
+    }
+    // A restore that ended leaves no record, nor does one the registry refused.
+    std::wstring backup, error, message;
+    ASSERT_TRUE(PlvSettingsFile::Restore(file_, backup, error)) << Printable(error);
+    EXPECT_FALSE(PlvSettingsFile::RecoverUnfinished(message));
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(file_));
+}
+
+// The restore of the fixture's file killed before its Background value: the settings it left.
+Values KilledHalfWay(const Values& file, std::wstring& backup)
+{
+    killAt = L"Appearance\\Background";
+    PlvSettingsFile::SetRefuseWrite(KillBefore);
+    std::wstring error;
+    EXPECT_THROW((void)PlvSettingsFile::Restore(file, backup, error), Killed);
+    PlvSettingsFile::SetRefuseWrite(nullptr);
+    return PlvSettingsFile::Collect();
+}
+
+TEST_F(SettingsRestore, ARecordOfAProcessStillRunningIsLeftAlone)
+{
+    const Values before = PlvSettingsFile::Collect();
+    std::wstring backup, message;
+    const Values left = KilledHalfWay(file_, backup);
+
+    // Another copy, held before its first instruction, made the record.
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION other = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                               &startup, &other));
+    const std::wstring stamp = PlvSettingsFile::ProcessStamp(other.hProcess);
+    RawText(L"RestoreUnderWay", L"Process", REG_SZ, stamp + L'\0');
+    EXPECT_FALSE(PlvSettingsFile::RecoverUnfinished(message));
+    EXPECT_TRUE(message.empty());
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(left));
+
+    // Ended, it is a change cut off like any other.
+    TerminateProcess(other.hProcess, 9);
+    WaitForSingleObject(other.hProcess, 10000);
+    CloseHandle(other.hThread);
+    CloseHandle(other.hProcess);
+    EXPECT_TRUE(PlvSettingsFile::RecoverUnfinished(message));
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(before));
+}
+
+TEST_F(SettingsRestore, AnUnreadableBackupIsToldAndTheRecordGoes)
+{
+    std::wstring backup, message;
+    const Values left = KilledHalfWay(file_, backup);
+    ASSERT_TRUE(DeleteFileW(backup.c_str()));
+
+    ASSERT_TRUE(PlvSettingsFile::RecoverUnfinished(message));
+    EXPECT_EQ(message, L"A restore or merge of the settings was cut off before it ended, and its backup could not be "
+                       L"read: \"" + backup + L"\" could not be opened.\n\nThe settings stay as it left them.");
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(left));
+    EXPECT_FALSE(PlvSettingsFile::RecoverUnfinished(message));
 }
 
 TEST_F(SettingsRegistry, PlacesOnNoMonitorAreFittedOntoThePrimary)

@@ -259,6 +259,48 @@ TEST_F(SettingsMerge, ARefusedValueLeavesTheRestWrittenAndNamesTheBackup)
     DeleteFileW(backup.c_str());
 }
 
+struct Killed {};
+bool KillAtLater(const std::wstring& key, const std::wstring& name)
+{
+    if (key == L"Appearance" && name == L"Later")
+        throw Killed{};
+    return false;
+}
+
+// A merge killed after its first writes (the value added, the list united, the conflict taken)
+// is found at the next start and the settings of before come back, its additions gone.
+TEST_F(SettingsMerge, AMergeKilledHalfWayIsRolledBackAtTheNextStart)
+{
+    Store({Multi(L"Programs", L"Hidden", {L"x"}), Dword(L"Settings", L"ColumnLines", 0),
+           Multi(L"Widgets", L"List", {L"w1\tclock\tleft"})});
+    PlvWidgets::DropCaches();
+    const Values before = PlvSettingsFile::Collect();
+    PlvSettingsFile::SettingsMergePlan plan = PlvSettingsFile::Differences(
+        {Dword(L"Appearance", L"Fresh", 7), Multi(L"Programs", L"Hidden", {L"y"}), Dword(L"Settings", L"ColumnLines", 1),
+         Dword(L"Appearance", L"Later", 1)});
+    PlvSettingsFile::SetRefuseWrite(KillAtLater);
+    std::wstring backup, error, message;
+    EXPECT_THROW((void)PlvSettingsFile::Merge(plan, {true}, backup, error), Killed);
+    PlvSettingsFile::SetRefuseWrite(nullptr);
+    Values half;
+    PlvSettingsFile::CollectKey(L"Appearance", half);
+    EXPECT_EQ(Describe(half), std::vector<std::string>{"Appearance|Fresh|4|7|"});
+
+    ASSERT_TRUE(PlvSettingsFile::RecoverUnfinished(message));
+    EXPECT_EQ(message, L"A merge of settings was cut off before it ended. The settings from before it were put back "
+                       L"from its backup \"" + backup + L"\".");
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(before));
+    EXPECT_FALSE(PlvSettingsFile::RecoverUnfinished(message));
+
+    // Carried out to its end, or refused part way, a merge leaves no record.
+    PlvSettingsFile::SetRefuseWrite(RefuseFresh);
+    EXPECT_FALSE(PlvSettingsFile::Merge(plan, {true}, backup, error));
+    PlvSettingsFile::SetRefuseWrite(nullptr);
+    EXPECT_FALSE(PlvSettingsFile::RecoverUnfinished(message));
+    EXPECT_TRUE(message.empty());
+    DeleteFileW(backup.c_str());
+}
+
 TEST_F(SettingsMerge, NoBackupNoChange)
 {
     // A file standing where the backups' folder goes.

@@ -33,13 +33,7 @@ std::wstring Key(const std::wstring& id)
 
 void WriteList(const std::wstring& key, const wchar_t* value, const std::vector<std::wstring>& texts)
 {
-    std::wstring data;
-    for (const std::wstring& text : texts)
-        data += text + L'\0';
-    data += L'\0';
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), value, REG_MULTI_SZ, data.data(),
-                              static_cast<DWORD>(data.size() * sizeof(wchar_t))),
-              ERROR_SUCCESS);
+    StoreRawList(key, value, texts);
 }
 
 std::vector<std::wstring> ReadList(const std::wstring& key, const wchar_t* value)

@@ -1,4 +1,5 @@
 #include "launch/Launch.h"
+#include "launch/Shell.h"
 #include "panels/Recent.h"
 
 #include "Support.h"
@@ -271,6 +272,83 @@ TEST_F(LaunchQueue, ATypedCommandStartsItsProgramWithItsArgumentsAndIsNotRecorde
     EXPECT_EQ(parameters.back(), L"/q");
 }
 
+// Shortcuts that lead back to themselves: one to itself, a pair to each other, and one whose
+// relative target names its own file. None reaches the shell; a chain that ends at a program does.
+class ShortcutLoops : public LaunchQueue {
+protected:
+    void SetUp() override
+    {
+        LaunchQueue::SetUp();
+        com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const std::wstring tool = PlvTestSupport::BuiltProgram(L"plv_marker.exe");
+        self = Link(L"Self.lnk", tool);
+        ASSERT_TRUE(PlvTestSupport::WriteShortcut(self, self));
+        a = Link(L"A.lnk", tool);
+        b = Link(L"B.lnk", a);
+        ASSERT_TRUE(PlvTestSupport::WriteShortcut(a, b));
+        ends = Link(L"Ends.lnk", Link(L"Tool.lnk", tool));
+    }
+    void TearDown() override
+    {
+        LaunchQueue::TearDown();
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    }
+    std::wstring Link(const wchar_t* name, const std::wstring& target)
+    {
+        std::wstring path = temp.Path() + L"\\" + name;
+        EXPECT_TRUE(PlvTestSupport::WriteShortcut(path, target)) << PlvTestSupport::Printable(path);
+        return path;
+    }
+    PlvTestSupport::TempFolder temp;
+    HRESULT com = E_FAIL;
+    std::wstring self, a, b, ends;
+};
+
+TEST_F(ShortcutLoops, AreRefusedBeforeTheShellWithTheirChain)
+{
+    struct Case {
+        std::wstring path;
+        std::vector<std::wstring> chain;
+    };
+    const Case cases[] = {
+        {self, {self, self}},
+        {a, {a, b, a}},
+        {b, {b, a, b}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PlvTestSupport::Printable(c.path));
+        warnings.clear();
+        std::vector<std::wstring> chain;
+        ASSERT_TRUE(PlvShell::ShortcutLoop(c.path, chain));
+        EXPECT_EQ(chain, c.chain);
+        EXPECT_FALSE(Start(L"Loop", c.path.c_str(), false, true, true));
+        ASSERT_EQ(warnings.size(), 1u);
+        std::wstring expected = L"Loop was not started: its shortcut leads back to itself.\n\n" + c.chain[0];
+        for (size_t i = 1; i < c.chain.size(); i++)
+            expected += L"\n-> " + c.chain[i];
+        EXPECT_EQ(warnings[0], expected);
+        std::wstring error;
+        EXPECT_FALSE(PlvShell::RunAs(nullptr, c.path, PlvShell::RunAsAdmin, error));
+        EXPECT_EQ(error, L"\"" + c.path + L"\" was not started: its shortcut leads back to itself.\n\n" +
+                             expected.substr(expected.find(L"\n\n") + 2));
+    }
+    EXPECT_TRUE(executed.empty());
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(posted.empty());
+
+    // Two spellings of one file are one shortcut.
+    std::wstring upper = temp.Path() + L"\\SELF.LNK";
+    std::vector<std::wstring> chain;
+    ASSERT_TRUE(PlvTestSupport::WriteShortcut(a, upper));
+    EXPECT_TRUE(PlvShell::ShortcutLoop(a, chain));
+
+    // A shortcut to a shortcut to a program starts.
+    EXPECT_FALSE(PlvShell::ShortcutLoop(ends, chain));
+    EXPECT_TRUE(Start(L"Ends", ends.c_str()));
+    EXPECT_EQ(executed, std::vector<std::wstring>{ends});
+}
+
 TEST(LaunchPaths, ShellPathsAndAppsFolderNamesGoAsItemIdLists)
 {
     EXPECT_TRUE(PlvLaunch::GoesAsIdList(L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
@@ -424,42 +502,73 @@ BOOL CALLBACK FindBox(HWND window, LPARAM lParam)
     return TRUE;
 }
 
-TEST_F(LaunchEndToEnd, AMissingProgramShowsTheFailureBoxAndNothingHangs)
+// Runs plv_launch.exe with the arguments until it shows its box (whose text comes back), answers
+// it and waits for the exit.
+struct BoxedRun {
+    std::wstring text;
+    bool boxShown = false;
+    bool ended = false;
+    DWORD exitCode = 0;
+};
+BoxedRun RunUntilTheBox(const std::wstring& arguments)
 {
-    std::wstring missing = temp.Path() + L"\\gone\\tool.exe";
-    std::wstring command = L"\"" + PlvTestSupport::BuiltProgram(L"plv_launch.exe") + L"\" -record \"Gone Tool\" \"" +
-                           missing + L"\" \"-x 1\"";
+    BoxedRun run;
+    std::wstring command = L"\"" + PlvTestSupport::BuiltProgram(L"plv_launch.exe") + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return run;
     BoxSearch search{process.dwProcessId, nullptr};
     ULONGLONG until = GetTickCount64() + 20000;
-    while (!search.box && GetTickCount64() < until) {
+    while (!search.box && GetTickCount64() < until &&
+           WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
         EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
         if (!search.box)
             Sleep(50);
     }
-    std::wstring text;
     if (search.box) {
+        run.boxShown = true;
         wchar_t buffer[2048] = {};
         GetDlgItemTextW(search.box, 0xFFFF, buffer, 2048);
-        text = buffer;
+        run.text = buffer;
         PostMessageW(search.box, WM_COMMAND, IDOK, 0);
     }
-    DWORD waited = WaitForSingleObject(process.hProcess, 15000);
-    if (waited != WAIT_OBJECT_0)
+    run.ended = WaitForSingleObject(process.hProcess, 15000) == WAIT_OBJECT_0;
+    if (!run.ended)
         TerminateProcess(process.hProcess, 9);
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return run;
+}
 
-    ASSERT_NE(search.box, nullptr) << "no failure box appeared";
-    EXPECT_EQ(waited, WAIT_OBJECT_0);
-    EXPECT_EQ(exitCode, 1u);
+// The shell dies in a shortcut that leads to itself: the start must say so and live on.
+TEST_F(LaunchEndToEnd, AShortcutToItselfIsRefusedAndTheProgramLivesOn)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::wstring self = temp.Path() + L"\\Self.lnk";
+    ASSERT_FALSE(MakeLink(self, PlvTestSupport::BuiltProgram(L"plv_marker.exe"), L"").empty());
+    ASSERT_FALSE(MakeLink(self, self, L"").empty());
+    BoxedRun run = RunUntilTheBox(L"-record \"Self\" \"" + self + L"\"");
+    ASSERT_TRUE(run.boxShown) << "no box appeared";
+    EXPECT_EQ(run.text, L"Self was not started: its shortcut leads back to itself.\n\n" + self + L"\n-> " + self);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_TRUE(PlvRecent::ReadStarted().empty());
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+TEST_F(LaunchEndToEnd, AMissingProgramShowsTheFailureBoxAndNothingHangs)
+{
+    std::wstring missing = temp.Path() + L"\\gone\\tool.exe";
+    BoxedRun run = RunUntilTheBox(L"-record \"Gone Tool\" \"" + missing + L"\" \"-x 1\"");
+    ASSERT_TRUE(run.boxShown) << "no failure box appeared";
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1u);
     // Wine's error number may differ from Windows'; the form is the same.
+    const std::wstring& text = run.text;
     EXPECT_EQ(text.rfind(L"Gone Tool could not be started.", 0), 0u);
     EXPECT_NE(text.find(L"(Windows error "), std::wstring::npos);
     EXPECT_EQ(text.substr(text.size() - (missing.size() + 5)), missing + L" -x 1");

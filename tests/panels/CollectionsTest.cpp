@@ -31,13 +31,7 @@ std::wstring Key(const std::wstring& id)
 
 void WriteList(const std::wstring& key, const wchar_t* value, const std::vector<std::wstring>& texts)
 {
-    std::wstring data;
-    for (const std::wstring& text : texts)
-        data += text + L'\0';
-    data += L'\0';
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), value, REG_MULTI_SZ, data.data(),
-                              static_cast<DWORD>(data.size() * sizeof(wchar_t))),
-              ERROR_SUCCESS);
+    PlvTestSupport::StoreRawList(key, value, texts);
 }
 
 void WriteText(const std::wstring& key, const wchar_t* value, const std::wstring& text)
@@ -384,6 +378,31 @@ TEST_F(CollectionsStore, UpdateDropsTheItemOrderOnlyWhenTheSourcesChangeOrder)
     MakeCollection(L"g2", L"Other");
     EXPECT_FALSE(PlvCollections::Update(L"g1", L"other", {}));
     EXPECT_FALSE(PlvCollections::Update(L"g9", L"New", {}));
+}
+
+// The editor read [a, b]; while it was open another running copy added c and removed b. What
+// the user did is made on that.
+TEST_F(CollectionsStore, AnUpdateFromTheEditorKeepsWhatAnotherCopyChanged)
+{
+    const std::vector<CollectionSource> opened = {FileSource(L"C:\\a"), FileSource(L"C:\\b")};
+    struct Case {
+        const char* what;
+        std::vector<CollectionSource> edited;
+        std::vector<std::wstring> stored;
+    };
+    const Case cases[] = {
+        {"added d", {FileSource(L"C:\\a"), FileSource(L"C:\\b"), FileSource(L"C:\\d")},
+         {L"file\tC:\\a", L"file\tC:\\d", L"file\tC:\\c"}},
+        {"removed a", {FileSource(L"C:\\b")}, {L"file\tC:\\c"}},
+        {"a into a folder", {FolderSource(L"C:\\a"), FileSource(L"C:\\b")},
+         {L"folder\t1\tC:\\a", L"file\tC:\\c"}},
+    };
+    for (const Case& c : cases) {
+        PlvTestSupport::ResetProgramKey();
+        MakeCollection(L"g1", L"Mine", {L"file\tC:\\a", L"file\tC:\\c"});
+        ASSERT_TRUE(PlvCollections::Update(L"g1", L"Mine", c.edited, &opened)) << c.what;
+        EXPECT_EQ(ReadList(Key(L"g1"), L"Sources"), c.stored) << c.what;
+    }
 }
 
 TEST_F(CollectionsStore, DeleteTidiesTheSlotAndCurrent)

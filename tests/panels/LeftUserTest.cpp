@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,38 @@ TEST_F(LeftUserStore, RefusedWriteKeepsCacheAndRegistry)
     EXPECT_FALSE(PlvLeftUser::WriteRows(Rows(L"C")));
     EXPECT_EQ(Letters(PlvLeftUser::ReadRows()), L"AB");
     EXPECT_EQ(ReadRaw().size(), 2u);
+}
+
+// Another running copy stores rows behind this copy's cache; an edit here is made on them.
+TEST_F(LeftUserStore, AnEditKeepsTheRowsAnotherCopyStored)
+{
+    struct Case {
+        const wchar_t* theirs; // the stored rows the other copy left; here "a_b" was read
+        std::function<bool(std::vector<Row>&)> edit;
+        const wchar_t* stored;
+    };
+    const Case cases[] = {
+        {L"a_bc", [](std::vector<Row>& rows) { return PlvLeftUser::PutRow(rows, 1, Rows(L"x")[0]); }, L"axbc"},
+        {L"c_b", [](std::vector<Row>& rows) { return PlvLeftUser::ClearRow(rows, 2); }, L"c"},
+        {L"a_bc", [](std::vector<Row>& rows) { return PlvLeftUser::SwapRows(rows, 0, 2); }, L"b_ac"},
+        {L"a_b", [](std::vector<Row>& rows) { return PlvLeftUser::PutRow(rows, 1, Rows(L"x")[0]); }, L"axb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PlvTestSupport::Printable(c.theirs));
+        PlvLeftUser::ForgetCache();
+        ASSERT_TRUE(PlvLeftUser::WriteRows(Rows(L"a_b")));
+        std::vector<std::wstring> texts;
+        for (const Row& row : Rows(c.theirs))
+            texts.push_back(PlvLeftUser::RowText(row));
+        WriteRaw(texts);
+        std::vector<Row> rows = PlvLeftUser::ReadRows();
+        ASSERT_EQ(Letters(rows), L"a_b") << "the cache is what this copy read";
+        ASSERT_TRUE(c.edit(rows));
+        ASSERT_TRUE(PlvLeftUser::WriteRows(rows));
+        EXPECT_EQ(Letters(PlvLeftUser::ReadRows()), c.stored);
+        PlvLeftUser::ForgetCache();
+        EXPECT_EQ(Letters(PlvLeftUser::ReadRows()), c.stored);
+    }
 }
 
 TEST_F(LeftUserStore, LockFlag)

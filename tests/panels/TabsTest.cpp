@@ -297,6 +297,24 @@ TEST_F(TabsStore, AddingAFileEntry)
     EXPECT_EQ(Positions(PlvTabs::ReadOrder()), L"g1,-,g3,@1");
 }
 
+// Undo Last Move takes back the move alone: an entry another running copy added since stays.
+TEST_F(TabsStore, TheUndoOfAMoveKeepsWhatAnotherCopyAddedSince)
+{
+    WriteList(TabsKey, L"Order", {L"g1", L"g2", L"g3"});
+    const std::vector<std::wstring> kept = PlvTabs::ReadOrder();
+    ASSERT_EQ(PlvTabs::MoveEntryToSlot(L"g3", {0, PlvLeftUser::MarkBefore}), PlvTabs::Done);
+    PlvTabs::KeepUndo(kept);
+    std::vector<std::wstring> undo;
+    ASSERT_TRUE(PlvTabs::TakeUndo(undo));
+    EXPECT_EQ(Positions(undo), L"g1,g2,g3") << "nothing changed meanwhile: the snapshot as it is";
+
+    WriteList(TabsKey, L"Order", {L"g3", L"g1", L"g2", FileA});
+    ASSERT_TRUE(PlvTabs::TakeUndo(undo));
+    EXPECT_EQ(Positions(undo), L"g1,g2,g3,@1");
+    ASSERT_TRUE(PlvTabs::WriteOrder(undo));
+    EXPECT_EQ(ReadList(TabsKey, L"Order"), (std::vector<std::wstring>{L"g1", L"g2", L"g3", FileA}));
+}
+
 TEST_F(TabsStore, MovingToASlot)
 {
     WriteList(TabsKey, L"Order", {L"g1", L"-", L"g3"});

@@ -207,6 +207,26 @@ TEST_F(Arrange, EditAddRemoveAndDefaultKeepTheMembersClean)
     EXPECT_TRUE(PlvArrange::DeleteGroup(L"2")) << "already gone";
 }
 
+// The group editor read [A, B]; while it was open another running copy added C.
+TEST_F(Arrange, AnEditFromTheEditorKeepsMembersAnotherCopyAdded)
+{
+    const Strings opened = {L"A.lnk", L"B.lnk"};
+    struct Case {
+        Strings keys;
+        Strings items;
+    };
+    const Case cases[] = {
+        {{L"A.lnk", L"B.lnk", L"D.lnk"}, {L"A.lnk", L"B.lnk", L"D.lnk", L"C.lnk"}},
+        {{L"B.lnk"}, {L"B.lnk", L"C.lnk"}},
+        {{L"B.lnk", L"A.lnk"}, {L"B.lnk", L"A.lnk", L"C.lnk"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PlvArrange::WriteGroup(MakeGroup(L"1", L"One", {L"A.lnk", L"B.lnk", L"C.lnk"})));
+        ASSERT_TRUE(PlvArrange::EditGroup(L"1", L"One", c.keys, &opened));
+        EXPECT_EQ(ItemsOf(L"1"), c.items);
+    }
+}
+
 TEST_F(Arrange, RefusedWritesKeepEveryMembership)
 {
     ASSERT_TRUE(PlvArrange::WriteGroup(MakeGroup(L"1", L"One", {L"A.lnk", L"B.lnk"})));

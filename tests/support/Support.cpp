@@ -116,6 +116,17 @@ void ResetProgramKey()
     ASSERT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) << "status " << status;
 }
 
+void StoreRawList(const std::wstring& subKey, const wchar_t* valueName, const std::vector<std::wstring>& items)
+{
+    std::wstring data;
+    for (const std::wstring& item : items)
+        data += item + L'\0';
+    data += L'\0';
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, subKey.c_str(), valueName, REG_MULTI_SZ, data.data(),
+                              static_cast<DWORD>(data.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
 TempFolder::TempFolder()
 {
     wchar_t base[MAX_PATH];

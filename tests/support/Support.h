@@ -43,6 +43,9 @@ std::string Printable(const std::wstring& text);
 
 // Deletes HKEY_CURRENT_USER\Software\TAVIK\Pilvandor: every case starts from a fresh key.
 void ResetProgramKey();
+// Stores a REG_MULTI_SZ value under HKEY_CURRENT_USER as written: no store, cache or check of
+// the program's in between (another copy's write, another version's list).
+void StoreRawList(const std::wstring& subKey, const wchar_t* valueName, const std::vector<std::wstring>& items);
 
 // A new empty folder under the temporary folder, deleted with its content by the destructor.
 class TempFolder {

@@ -1,5 +1,6 @@
 #include "WidgetsFixture.h"
 
+#include <functional>
 #include <utility>
 
 using namespace PlvWidgetsTest;
@@ -388,6 +389,94 @@ TEST_F(LiveRecords, CountdownsStartPauseAndCountInWholeSeconds)
     EXPECT_EQ(CountdownSecondsLeftAt({L"", 5, 100, 5}, 200), 0);
     EXPECT_EQ(DurationText(360000, false, 0), L"100:00:00");
     EXPECT_EQ(DurationText(-5, true, 7), L"00:00:00.7");
+}
+
+// Another running copy writes the stored list behind this copy's cache and live records; each
+// change made here keeps what it wrote.
+void StoreBehindTheCaches(const std::wstring& subKey, const wchar_t* name, const std::vector<std::wstring>& lines)
+{
+    PlvTestSupport::StoreRawList(subKey, name, lines);
+}
+
+TEST_F(LiveRecords, AChangeOfTheWidgetListKeepsTheWidgetsAnotherCopyAdded)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::wstring& mine)> change;
+        std::vector<std::wstring> ids; // w1 and w2 here before; the other copy added w8
+    };
+    const Case cases[] = {
+        {"add", [](const std::wstring&) { return !PlvWidgets::AddWidget(KindClock, 1, -1).empty(); },
+         {L"w1", L"w2", L"w8", L"w9"}},
+        {"move", [](const std::wstring& mine) { return PlvWidgets::MoveWidget(mine, 0, 0); }, {L"w2", L"w1", L"w8"}},
+        {"remove", [](const std::wstring& mine) { return PlvWidgets::RemoveWidget(mine); }, {L"w1", L"w8"}},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Add(KindCalendar, 0);
+        const std::wstring mine = Add(KindTimer, 1);
+        ASSERT_EQ(Ids(PlvWidgets::ReadList()), (std::vector<std::wstring>{L"w1", L"w2"})); // cached now
+        StoreBehindTheCaches(WidgetsKey, L"List", {L"w1\tcalendar\tleft", L"w2\ttimer\tright", L"w8\tfeeds\tright"});
+        const DWORD next = 9;
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, WidgetsKey.c_str(), L"NextId", REG_DWORD, &next, sizeof(next)),
+                  ERROR_SUCCESS);
+        ASSERT_TRUE(c.change(mine)) << c.what;
+        PlvWidgets::DropCaches();
+        EXPECT_EQ(Ids(PlvWidgets::ReadList()), c.ids) << c.what;
+    }
+}
+
+TEST_F(LiveRecords, AChangeOfTheCountdownsKeepsTheOnesAnotherCopyChanged)
+{
+    Live live;
+    live.id = Add(KindTimer, 1);
+    ASSERT_TRUE(WriteCountdowns(live.id, {{L"Tea", 300, 0, 300}}));
+    live.settings = ReadSettings(live.id);
+    // The other copy started "Tea" and added "Egg".
+    const uint64_t started = utc + 300 * 10000000ull;
+    StoreBehindTheCaches(WidgetKey(live.id), L"Countdowns",
+                         {CountdownLine({L"Tea", 300, started, 300}), CountdownLine({L"Egg", 420, 0, 420})});
+    auto names = [](const std::vector<Countdown>& countdowns) {
+        std::vector<std::wstring> out;
+        for (const Countdown& countdown : countdowns)
+            out.push_back(countdown.name + (countdown.end ? L" runs" : L""));
+        return out;
+    };
+
+    // Started here too: both copies agree on "Tea" running; "Egg" stays.
+    ToggleCountdown(live, 0);
+    EXPECT_EQ(names(StoredCountdowns(live.id)), (std::vector<std::wstring>{L"Tea runs", L"Egg"}));
+    EXPECT_EQ(names(live.settings.countdowns), names(StoredCountdowns(live.id))) << "the widget shows them all";
+
+    // A new one from the menu, while the other copy removed "Tea".
+    StoreBehindTheCaches(WidgetKey(live.id), L"Countdowns", {CountdownLine({L"Egg", 420, 0, 420})});
+    SetCountdownDialog([](HWND, bool, Countdown& countdown) {
+        countdown.name = L"Rice";
+        countdown.length = 600;
+        return true;
+    });
+    ASSERT_TRUE(RunMenuCommand(nullptr, live, nullptr, KindMenuBase + MenuNewCountdown, KindMenuBase));
+    EXPECT_EQ(names(StoredCountdowns(live.id)), (std::vector<std::wstring>{L"Egg", L"Rice"}));
+
+    // Removed here while the other copy started "Egg": "Rice" goes, "Egg" runs on.
+    StoreBehindTheCaches(WidgetKey(live.id), L"Countdowns",
+                         {CountdownLine({L"Egg", 420, started, 420}), CountdownLine({L"Rice", 600, 0, 600})});
+    Row rice{{}, RowCountdown, 1, 0};
+    ASSERT_TRUE(RunMenuCommand(nullptr, live, &rice, KindMenuBase + MenuRemoveCountdown, KindMenuBase));
+    EXPECT_EQ(names(StoredCountdowns(live.id)), std::vector<std::wstring>{L"Egg runs"});
+
+    // The end of a countdown found by a tick keeps one the other copy added meanwhile.
+    Live timer;
+    timer.id = live.id;
+    timer.kind = KindTimer;
+    timer.settings = ReadSettings(live.id);
+    timer.settings.PowerTimers = false;
+    StoreBehindTheCaches(WidgetKey(live.id), L"Countdowns",
+                         {CountdownLine({L"Egg", 420, started, 420}), CountdownLine({L"Tea", 300, 0, 300})});
+    utc = started;
+    (void)Tick(nullptr, timer, true);
+    EXPECT_EQ(names(StoredCountdowns(live.id)), (std::vector<std::wstring>{L"Egg", L"Tea"}));
+    EXPECT_EQ(ReportEndedCountdowns(), 1u);
 }
 
 } // namespace
