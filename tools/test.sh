@@ -7,5 +7,8 @@ build=${PLV_BUILD_DIR:-$root/build}
 "$root/tools/build.sh"
 # shellcheck source=wine/world.sh
 . "$root/tools/wine/world.sh"
+# This world makes the template and serves the scripts' own tests; every test program then runs
+# in a world of its own (tools/wine/wine-run), several at once.
 PLV_OWN_XVFB=1 plv_world_up "$build"
-ctest --test-dir "$build" --output-on-failure "$@"
+PLV_WORLD_PER_TEST=1 PLV_WORLD_BUILD="$build" \
+    ctest --test-dir "$build" --output-on-failure -j "${PLV_TEST_JOBS:-3}" "$@"

@@ -231,6 +231,8 @@ protected:
     {
         window_ = std::make_unique<MainWindow>();
         ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        // Kept at its start size: a fit once the programs are read would move the rows under the clicks.
+        window_->fitPending = false;
         ASSERT_NE(PlvList::MainView.hwnd, nullptr);
         ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000));
         programs_ = &PlvList::CurrentTree->root;
