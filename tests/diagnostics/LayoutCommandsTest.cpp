@@ -4,8 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace PlvTestSupport;
 
@@ -121,15 +125,26 @@ TEST_F(LayoutCommands, SizesPastTheLargestWindowAreUsage)
         "widgets layout 2147483648 600",
         "widgets layout 800 2147483648 96",
     };
-    for (const char* arguments : cases) {
-        // Far longer than a start of the program takes, far shorter than laying out such a window.
-        RunResult run = RunPilvandor(L"-test " + std::wstring(arguments, arguments + strlen(arguments)), 15000);
-        ASSERT_TRUE(run.started) << arguments;
-        EXPECT_FALSE(run.timedOut) << arguments;
-        EXPECT_EQ(run.exitCode, 2u) << arguments;
-        std::vector<std::string> lines = Lines(run.output);
-        EXPECT_TRUE(!lines.empty() && lines[0].rfind("usage: Pilvandor.exe -test", 0) == 0)
-            << arguments << "\n" << run.output;
+    // A few runs at a time: the cases are independent, and one after the other they would cost
+    // the suite a start of the program each.
+    const size_t batch = 5;
+    for (size_t first = 0; first < std::size(cases); first += batch) {
+        std::vector<std::pair<const char*, std::future<RunResult>>> runs;
+        for (size_t i = first; i < std::min(first + batch, std::size(cases)); i++) {
+            std::wstring arguments = L"-test " + std::wstring(cases[i], cases[i] + strlen(cases[i]));
+            // Far longer than a start of the program takes, far shorter than laying out such a window.
+            runs.emplace_back(cases[i], std::async(std::launch::async,
+                                                   [arguments] { return RunPilvandor(arguments, 15000); }));
+        }
+        for (auto& [arguments, done] : runs) {
+            RunResult run = done.get();
+            ASSERT_TRUE(run.started) << arguments;
+            EXPECT_FALSE(run.timedOut) << arguments;
+            EXPECT_EQ(run.exitCode, 2u) << arguments;
+            std::vector<std::string> lines = Lines(run.output);
+            EXPECT_TRUE(!lines.empty() && lines[0].rfind("usage: Pilvandor.exe -test", 0) == 0)
+                << arguments << "\n" << run.output;
+        }
     }
     RunResult largest = Pilvandor("layout 32767 32767");
     EXPECT_EQ(largest.exitCode, 0u) << largest.output;
