@@ -95,8 +95,11 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
 
     const int minW = m(240);
     const int step = std::max(1, metrics.rowHeight);
+    // The heights tried stop at the largest window: one more row each, they would otherwise be
+    // counted to a work area of any size, and the step must not wrap past the int limit.
+    const int lastH = std::min(workH, PlvScreen::MaxWindowSide);
     Candidate programsFit, allFit;
-    for (int h = std::min(m(200), workH);; h = std::min(h + step, workH)) {
+    for (int h = std::min(m(200), lastH);; h = lastH - h <= step ? lastH : h + step) {
         int w = std::max(minW, std::min(m(640), workW));
         for (int pass = 0; pass < Refinements; pass++) {
             MainLayout layout = Compute(w, h, dpi, leftWidthUser, slotTexts, recentWidthUser, -1, inputs);
@@ -129,7 +132,7 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
             }
             break;
         }
-        if (h >= workH)
+        if (h >= lastH)
             break;
     }
     fitted = programsFit.found;

@@ -95,9 +95,12 @@ void MainWindow::OnHookRequest(WPARAM code, LPARAM value)
     case PlvHook::RequestAction::Show:
         if (code == PlvHook::CodeShow)
             step = "show";
-        // Shown but not in front: the host brings the window forward itself.
-        if (!Show() && hwnd)
-            value2 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
+        // Shown but not in front: the host brings the window forward itself, or the menu's open
+        // box, which must stay in front of the window.
+        if (!Show() && hwnd) {
+            HWND box = OpenModalBox(hwnd);
+            value2 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(box ? box : hwnd));
+        }
         break;
     case PlvHook::RequestAction::AnswerOnly:
         step = "show";

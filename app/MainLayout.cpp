@@ -231,6 +231,9 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
     auto m = [dpi](int n) { return PlvScreen::Scale(n, dpi); };
     const int F = m(4);
     MainLayout L;
+    // No window is larger; a size near the int limit would wrap the sums below.
+    W = std::min(W, PlvScreen::MaxWindowSide);
+    H = std::min(H, PlvScreen::MaxWindowSide);
 
     // 1. The area inside the frame margin.
     L.Inner = {Margin, Margin, std::max(W - Margin, Margin), std::max(H - Margin, Margin)};
@@ -485,16 +488,20 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
         row++;
         x = 0;
     }
-    if (slotW > 0) {
-        // Empty slots fill the last row up to the "+", so that every free place can take a drop.
-        while (x + slotW + F + plusW <= availW) {
-            Slot filler;
-            filler.width = slotW;
-            filler.x = x;
-            filler.row = row;
-            slots.push_back(filler);
-            x += slotW + F;
-        }
+    // Empty slots fill the last row up to the "+", so that every free place can take a drop. They
+    // are counted in 64 bits and never outnumber what the width holds: at an absurd DPI the sums
+    // of a loop test would wrap, and the loop would not end.
+    const long long pitch = static_cast<long long>(slotW) + F;
+    const long long room = static_cast<long long>(availW) - plusW - x;
+    const long long fillers =
+        slotW > 0 && pitch > 0 && room >= pitch ? std::min(room, static_cast<long long>(availW)) / pitch : 0;
+    for (long long i = 0; i < fillers; i++) {
+        Slot filler;
+        filler.width = slotW;
+        filler.x = x;
+        filler.row = row;
+        slots.push_back(filler);
+        x += slotW + F;
     }
     const int plusX = std::max(x, availW - plusW);
     const int rows = row + 1;

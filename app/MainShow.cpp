@@ -19,7 +19,33 @@ unsigned long Lap(DWORD& tick)
     return part;
 }
 
+// The box goes into the window's band and comes in front. Windows keeps a window's own boxes
+// above it, but a box opened before the menu turned topmost would stay below it.
+bool BringBoxToFront(HWND window, HWND box)
+{
+    const bool topmost = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    SetWindowPos(box, topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return SetForegroundWindow(box) && GetForegroundWindow() == box;
+}
+
 } // namespace
+
+HWND MainWindow::OpenModalBox(HWND window)
+{
+    // Only a modal box disables its owner: a modeless window of the menu's never stands in for it.
+    if (!window || IsWindowEnabled(window))
+        return nullptr;
+    // A box opened from a dialog of the menu's disables that dialog in turn: the innermost one
+    // takes the keys. The chain is short; the bound only guards against an ownership loop.
+    HWND box = window;
+    for (int depth = 0; depth < 8 && box && !IsWindowEnabled(box); depth++) {
+        HWND next = GetLastActivePopup(box);
+        if (!next || next == box || !IsWindowVisible(next))
+            return nullptr;
+        box = next;
+    }
+    return box && box != window && IsWindowEnabled(box) ? box : nullptr;
+}
 
 bool MainWindow::Show()
 {
@@ -28,6 +54,9 @@ bool MainWindow::Show()
     DWORD tick = GetTickCount();
     const DWORD began = tick;
     bool hidden = !IsWindowVisible(hwnd) || IsIconic(hwnd);
+    // A menu shown over its own modal box would sit disabled in front of it and look frozen: the
+    // box comes to the front instead. Looked for first, while the box is still the last active.
+    const HWND box = OpenModalBox(hwnd);
 
     // Every show from hidden starts on the programs, not on a collection or folder left open.
     if (hidden && (!currentPlace.empty() || !PlvList::CurrentPlace().empty() || PlvList::FolderViewOpen())) {
@@ -47,7 +76,7 @@ bool MainWindow::Show()
         FollowStartButton();
     unsigned long place = Lap(tick);
 
-    ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
+    ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : box ? SW_SHOWNA : SW_SHOW);
     unsigned long window = Lap(tick);
 
     MenuShownChanged(true);
@@ -58,7 +87,7 @@ bool MainWindow::Show()
         ApplyZOrder();
     unsigned long widgets = Lap(tick);
 
-    bool front = SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd;
+    bool front = box ? BringBoxToFront(hwnd, box) : SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd;
     if (sameBand && !front)
         ApplyZOrder();
     unsigned long foreground = Lap(tick);
@@ -66,7 +95,9 @@ bool MainWindow::Show()
     if (GetTickCount() - began >= 300)
         PlvLog::Print("menu", "show slow: programs %lu, place %lu, window %lu, widgets %lu, front %lu ms", programs,
                       place, window, widgets, foreground);
-    FocusSearch();
+    // The keyboard stays with the box: a focus in the window would activate it over the box.
+    if (!box)
+        FocusSearch();
     PlvLog::Print("menu", "shown front=%d", front ? 1 : 0);
     return front;
 }

@@ -37,9 +37,14 @@ public:
     // The text to show for an English error of the hook-host connection, in the current language.
     static std::wstring HostErrorText(const std::wstring& error);
 
-    // Showing and hiding; a floating window is minimised instead of hidden.
+    // Showing and hiding; a floating window is minimised instead of hidden. While a modal box of
+    // the menu's own is open, Show brings that box to the front with the window and is true when
+    // the box became the foreground window.
     bool Show();
     void Hide();
+    // The modal box or dialog open over the window (its last active pop-up while the window is
+    // disabled), or null when there is none.
+    static HWND OpenModalBox(HWND window);
     // One request of the hook host (the pipe reader's WM_APP+0x28): shows, hides or answers.
     void OnHookRequest(WPARAM code, LPARAM value);
     // Reconnects to the hook host, at most once in 60 s.

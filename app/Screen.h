@@ -45,6 +45,12 @@ bool SnapToMenuPlace(const TaskbarGeometry& geometry, RECT& rect, int distance);
 // MulDiv(pixels, dpi, 96), a DPI of 0 or less counting as 96.
 int Scale(int pixels, int dpi);
 
+// The largest side a window or a work area can have. Mouse messages carry a point as two signed
+// 16-bit numbers, so nothing past 32767 px of a window could ever be pointed at, and no screen
+// comes near it: sizes beyond are refused at the edges, and the layout arithmetic bounds itself by
+// it so that no loop over a size runs away.
+inline constexpr int MaxWindowSide = 32767;
+
 // The taskbar window on that monitor ("Shell_TrayWnd" or a "Shell_SecondaryTrayWnd"), or null.
 HWND TaskbarOfMonitor(HMONITOR monitor);
 // False when the monitor is null, unreadable or has no taskbar; true also without Start.

@@ -293,7 +293,7 @@ std::vector<std::wstring> StripNames(const Args& args, size_t first)
 int TabsStrip(const Args& args)
 {
     int width = 0, height = 0, dpi = 0;
-    if (args.size() < 4 || !ParseInt(args[1], width) || !ParseInt(args[2], height) || !ParseInt(args[3], dpi) ||
+    if (args.size() < 4 || !ParseSide(args[1], width) || !ParseSide(args[2], height) || !ParseInt(args[3], dpi) ||
         dpi <= 0)
         return Usage();
     std::vector<std::wstring> names = StripNames(args, 4);
@@ -308,7 +308,7 @@ int TabsStrip(const Args& args)
 int TabsDropAt(const Args& args)
 {
     int width = 0, height = 0, dpi = 0, x = 0, y = 0;
-    if (args.size() < 6 || !ParseInt(args[1], width) || !ParseInt(args[2], height) || !ParseInt(args[3], dpi) ||
+    if (args.size() < 6 || !ParseSide(args[1], width) || !ParseSide(args[2], height) || !ParseInt(args[3], dpi) ||
         dpi <= 0 || !ParseInt(args[4], x) || !ParseInt(args[5], y))
         return Usage();
     std::vector<std::wstring> names = StripNames(args, 6);

@@ -1,6 +1,7 @@
 #include "diagnostics/Commands.h"
 
 #include "app/App.h"
+#include "app/Screen.h"
 #include "app/Text.h"
 #include "app/Theme.h"
 #include "app/lang/Lang.h"
@@ -89,6 +90,11 @@ bool ParseInt(const wchar_t* text, int& value)
 bool ParsePositive(const wchar_t* text, int& value)
 {
     return ParseInt(text, value) && value > 0;
+}
+
+bool ParseSide(const wchar_t* text, int& value)
+{
+    return ParsePositive(text, value) && value <= PlvScreen::MaxWindowSide;
 }
 
 bool ParseWindowMode(const wchar_t* word, bool& floating)

@@ -10,7 +10,8 @@ namespace PlvTest {
 
 namespace {
 
-// W H [dpi [left bottom]]: W, H and dpi positive, left and bottom of any sign (-1: the default).
+// W H [dpi [left bottom]]: W and H a window's sides, dpi positive, left and bottom of any sign
+// (-1: the default).
 // The bottom panel's height follows its content, so bottom is checked and then left unused.
 struct LayoutArgs {
     int width = 0;
@@ -25,7 +26,7 @@ bool ParseLayoutArgs(const Args& args, size_t first, LayoutArgs& out)
     size_t count = args.size() - std::min(first, args.size());
     if (count != 2 && count != 3 && count != 5)
         return false;
-    if (!ParsePositive(args[first], out.width) || !ParsePositive(args[first + 1], out.height))
+    if (!ParseSide(args[first], out.width) || !ParseSide(args[first + 1], out.height))
         return false;
     if (count >= 3 && !ParsePositive(args[first + 2], out.dpi))
         return false;

@@ -152,7 +152,7 @@ int VScroll(Args& args)
 {
     int width = 0, height = 0, dpi = 96, leftWidth = -1;
     if (args.size() == 2 || args.size() == 3) {
-        if (!ParseAtLeast(args[0], 1, width) || !ParseAtLeast(args[1], 1, height) ||
+        if (!ParseSide(args[0], width) || !ParseSide(args[1], height) ||
             (args.size() == 3 && !ParseAtLeast(args[2], 1, dpi)))
             return Usage();
     } else if (args.empty()) {
@@ -200,7 +200,7 @@ int FitSize(Args& args)
     int dpi = 0;
     if (args.size() == 2 || args.size() == 3) {
         int workW = 0, workH = 0;
-        if (!ParseAtLeast(args[0], 100, workW) || !ParseAtLeast(args[1], 100, workH) ||
+        if (!ParseSide(args[0], workW) || !ParseSide(args[1], workH) || workW < 100 || workH < 100 ||
             (args.size() == 3 && !ParseAtLeast(args[2], 1, dpi)))
             return Usage();
         work = {0, 0, workW, workH};

@@ -21,8 +21,11 @@ void Print(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 std::string Ascii(std::wstring_view text);
 // A whole signed decimal; out-of-range values clamp to the 32-bit limits.
 [[nodiscard]] bool ParseInt(const wchar_t* text, int& value);
-// The same, above zero (a size, a DPI).
+// The same, above zero (a DPI, a count).
 [[nodiscard]] bool ParsePositive(const wchar_t* text, int& value);
+// A side of a window or a work area: 1 to the largest side a window can have. A larger size is
+// wrong usage, not a window to lay out.
+[[nodiscard]] bool ParseSide(const wchar_t* text, int& value);
 // "float" or "menu", the main window's two modes; false for any other word.
 [[nodiscard]] bool ParseWindowMode(const wchar_t* word, bool& floating);
 // "label=l,t,r,b size=wxh".

@@ -119,7 +119,7 @@ int Need(Args& args)
 int Layout(Args& args)
 {
     int width = 0, height = 0, dpi = 96;
-    if (!ParseInt(args[1], width) || !ParseInt(args[2], height) || (args.size() > 3 && !ParseInt(args[3], dpi)))
+    if (!ParseSide(args[1], width) || !ParseSide(args[2], height) || (args.size() > 3 && !ParseInt(args[3], dpi)))
         return Usage();
     MainLayout::Inputs inputs = MainLayout::ReadInputs(dpi);
     MainLayout layout = MainLayout::Compute(width, height, dpi, -1, nullptr, -1, -1, inputs);

@@ -24,7 +24,7 @@ int LeftTop(Args& args)
     int width = 640, height = 720, dpi = 96;
     if (args.size() == 1 || args.size() > 3)
         return Usage();
-    if (args.size() >= 2 && (!ParsePositive(args[0], width) || !ParsePositive(args[1], height)))
+    if (args.size() >= 2 && (!ParseSide(args[0], width) || !ParseSide(args[1], height)))
         return Usage();
     if (args.size() == 3 && !ParsePositive(args[2], dpi))
         return Usage();

@@ -1,10 +1,12 @@
 #include "app/MainLayout.h"
+#include "app/Screen.h"
 #include "listview/Layout.h"
 #include "listview/Metrics.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -142,6 +144,19 @@ TEST(MainFit, NoFittingSizeGivesTheWholeWorkArea)
     Fit empty = FitFor(Make(3, 60), 96, {0, 0, 0, 0}, inputs);
     EXPECT_FALSE(empty.fitted);
     EXPECT_EQ(empty.size.cx, 0);
+}
+
+// The heights tried stop at the largest window: a work area of any height is searched in bounded
+// time, and the step never wraps past the int limit.
+TEST(MainFit, AWorkAreaPastTheLargestWindowIsSearchedUpToIt)
+{
+    const Inputs inputs = Plain();
+    const Names names = Make(60, 180);
+    Fit fit = FitFor(names, 96, {0, 0, 1920, INT_MAX}, inputs);
+    ASSERT_TRUE(fit.fitted);
+    EXPECT_LE(fit.size.cx, 1920);
+    EXPECT_LE(fit.size.cy, PlvScreen::MaxWindowSide);
+    EXPECT_TRUE(ProgramsWhole(LayoutAt(fit, 96, inputs), names, 96));
 }
 
 TEST(MainFit, PrefersASizeWhereTheRightWidgetsAreWhole)

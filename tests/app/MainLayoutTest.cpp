@@ -1,5 +1,6 @@
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
+#include "app/Screen.h"
 #include "app/Theme.h"
 #include "app/UserTile.h"
 #include "appearance/Sizes.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,34 @@ TEST(MainLayout, TinyWindowCollapsesToTheMargin)
         if (h < 20) {
             EXPECT_EQ(L.BottomHeight, 0);
         }
+    }
+}
+
+// A size near the int limit is laid out as the largest window, at once: the bottom panel's fillers
+// are counted from the width, never by sums that wrap. At every width the fillers reach the "+"
+// and stop there: one more would not fit before it.
+TEST(MainLayout, SizesPastTheLargestWindowAreLaidOutAsTheLargest)
+{
+    const Inputs inputs = WithFooterAndTabs();
+    const int most = PlvScreen::MaxWindowSide;
+    const int F = 4, slotW = 40; // at 96 DPI
+    struct Case {
+        int w, h;
+    } cases[] = {{1000, 700}, {1920, 1080}, {most, 700}, {most + 1, 700}, {INT_MAX, 700}, {1000, INT_MAX},
+                 {INT_MAX, INT_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        MainLayout L = Layout(c.w, c.h, 96, inputs);
+        MainLayout largest = Layout(std::min(c.w, most), std::min(c.h, most), 96, inputs);
+        EXPECT_EQ(Text(L.Inner), Text(largest.Inner));
+        EXPECT_EQ(Text(L.Plus), Text(largest.Plus));
+        ASSERT_EQ(L.SlotRects.size(), largest.SlotRects.size());
+        ASSERT_GT(L.SlotRects.size(), 5u) << "the five slots and fillers";
+        const RECT& last = L.SlotRects.back();
+        EXPECT_EQ(last.right - last.left, slotW);
+        const long gap = L.Plus.left - last.right;
+        EXPECT_GE(gap, F) << Text(last) << " plus " << Text(L.Plus);
+        EXPECT_LT(gap, slotW + 2 * F) << Text(last) << " plus " << Text(L.Plus);
     }
 }
 

@@ -55,6 +55,44 @@ protected:
     std::unique_ptr<MainWindow> window_;
 };
 
+// The box a show brings forward: the innermost modal box over the window, only while the window is
+// disabled by it (a modeless window of the menu's is not one), and only a visible, enabled one.
+TEST(OpenModalBox, IsTheInnermostBoxThatDisablesTheWindow)
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    auto make = [&](HWND owner) {
+        return CreateWindowExW(0, L"STATIC", L"box", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, owner, nullptr,
+                               instance, nullptr);
+    };
+    struct Case {
+        const char* what;
+        bool windowDisabled;
+        bool dialogDisabled; // the dialog has a box of its own open
+        bool dialogShown;
+        int expected; // 0 none, 1 the dialog, 2 the dialog's box
+    } cases[] = {
+        {"a modal dialog", true, false, true, 1},
+        {"a box over a modal dialog", true, true, true, 2},
+        {"a modeless dialog", false, false, true, 0},
+        {"a hidden dialog", true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND window = make(nullptr);
+        HWND dialog = make(window);
+        HWND box = c.dialogDisabled ? make(dialog) : nullptr;
+        ASSERT_TRUE(window && dialog);
+        SetForegroundWindow(box ? box : dialog);
+        EnableWindow(window, c.windowDisabled ? FALSE : TRUE);
+        EnableWindow(dialog, c.dialogDisabled ? FALSE : TRUE);
+        if (!c.dialogShown)
+            ShowWindow(dialog, SW_HIDE);
+        HWND expected = c.expected == 1 ? dialog : c.expected == 2 ? box : nullptr;
+        EXPECT_EQ(MainWindow::OpenModalBox(window), expected);
+        DestroyWindow(window); // its owned windows go with it
+    }
+}
+
 // Pin and On top of each mode decide whether the window is kept above the others. (Wine takes
 // HWND_TOPMOST without making the window topmost, so the decision is what is checked.)
 TEST_F(MainWindowInProcess, PinAndOnTopDecideTheZOrder)

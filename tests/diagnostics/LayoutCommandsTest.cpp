@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <future>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace PlvTestSupport;
 
@@ -91,6 +96,59 @@ TEST_F(LayoutCommands, WrongArgumentsAreUsage)
         EXPECT_EQ(run.exitCode, 2u) << arguments;
         EXPECT_EQ(Lines(run.output).at(0).rfind("usage: Pilvandor.exe -test", 0), 0u) << arguments << "\n" << run.output;
     }
+}
+
+// A width or height past the largest window is wrong usage, for every command that lays out a
+// window of a given size, and the run ends at once instead of laying it out. 32767 is the largest
+// side still laid out.
+TEST_F(LayoutCommands, SizesPastTheLargestWindowAreUsage)
+{
+    const char* const cases[] = {
+        "layout 2147483648 600",
+        "layout 800 2147483648",
+        "layout 2147483647 600 96",
+        "layout 32768 600",
+        "hit 2147483648 600 10 10",
+        "hit 800 4294967296 10 10",
+        "split V 10 2147483648 600",
+        "split H 10 800 2147483648",
+        "vscroll 2147483648 600",
+        "vscroll 800 2147483648",
+        "tabs strip 2147483648 600 96 A B",
+        "tabs strip 800 2147483648 96 A B",
+        "tabs dropat 2147483648 600 96 10 10 A B",
+        "tabs dropat 800 2147483648 96 10 10 A B",
+        "lefttop 2147483648 600",
+        "lefttop 800 99999999999",
+        "fitsize 2147483648 600",
+        "fitsize 800 2147483648",
+        "widgets layout 2147483648 600",
+        "widgets layout 800 2147483648 96",
+    };
+    // A few runs at a time: the cases are independent, and one after the other they would cost
+    // the suite a start of the program each.
+    const size_t batch = 5;
+    for (size_t first = 0; first < std::size(cases); first += batch) {
+        std::vector<std::pair<const char*, std::future<RunResult>>> runs;
+        for (size_t i = first; i < std::min(first + batch, std::size(cases)); i++) {
+            std::wstring arguments = L"-test " + std::wstring(cases[i], cases[i] + strlen(cases[i]));
+            // Far longer than a start of the program takes, far shorter than laying out such a window.
+            runs.emplace_back(cases[i], std::async(std::launch::async,
+                                                   [arguments] { return RunPilvandor(arguments, 15000); }));
+        }
+        for (auto& [arguments, done] : runs) {
+            RunResult run = done.get();
+            ASSERT_TRUE(run.started) << arguments;
+            EXPECT_FALSE(run.timedOut) << arguments;
+            EXPECT_EQ(run.exitCode, 2u) << arguments;
+            std::vector<std::string> lines = Lines(run.output);
+            EXPECT_TRUE(!lines.empty() && lines[0].rfind("usage: Pilvandor.exe -test", 0) == 0)
+                << arguments << "\n" << run.output;
+        }
+    }
+    RunResult largest = Pilvandor("layout 32767 32767");
+    EXPECT_EQ(largest.exitCode, 0u) << largest.output;
+    EXPECT_TRUE(HasLine(Lines(largest.output), "inner=10,10,32757,32757 size=32747x32747")) << largest.output;
 }
 
 TEST_F(LayoutCommands, HitAtTheCentreOfEachPrintedRectangle)

@@ -7,6 +7,7 @@
 #include "appearance/Backgrounds.h"
 #include "integration/HookPipe.h"
 
+#include "../app/MainWindowSupport.h"
 #include "HookTestSupport.h"
 #include "Support.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace PlvHookTest;
 
@@ -184,6 +186,61 @@ TEST_F(MenuWindowRequests, TogglesShowAndHideAndShowRequestsOnlyShow)
     Sleep(1100);
     WaitFor([] { return false; }, 50);
     EXPECT_FALSE(mark.Has("no ack")) << "every request was answered in time: " << mark.Text();
+}
+
+// A box of the menu's own is never left behind the menu: the Windows key hides the menu while the
+// box is in front, and the next one shows the menu with the box in front of it, where it takes a
+// click. The box's modal loop runs on this thread, the menu's, so a second thread does the keys.
+TEST_F(MenuWindowRequests, AShowWhileTheMenusOwnBoxIsOpenBringsTheBoxToTheFront)
+{
+    LogMark mark;
+    OpenMenu(mark);
+    Tap(VK_LWIN);
+    ASSERT_TRUE(WaitFor([&] { return Visible() && GetForegroundWindow() == menu->hwnd; })) << mark.Text();
+
+    const wchar_t* const title = L"A box of the menu";
+    struct Seen {
+        HWND box = nullptr;
+        bool hidden = false, shown = false, boxInFront = false, clicked = false;
+        HWND front = nullptr;
+        std::string showLog;
+    } seen;
+    auto steps = [&] {
+        using PlvMainWindowTest::WaitFor;
+        HWND main = menu->hwnd;
+        if (!WaitFor([&] { return (seen.box = FindWindowW(L"#32770", title)) && IsWindowVisible(seen.box); }, 10000))
+            return;
+        if (!WaitFor([&] { return GetForegroundWindow() == seen.box; }, 5000))
+            return;
+        Tap(VK_LWIN);
+        seen.hidden = WaitFor([&] { return !IsWindowVisible(main); }, 5000);
+        LogMark showing;
+        Tap(VK_LWIN);
+        seen.shown = WaitFor([&] { return IsWindowVisible(main) && showing.Has("shown front="); }, 5000);
+        seen.showLog = showing.Text();
+        seen.boxInFront = WaitFor([&] { return GetForegroundWindow() == seen.box; }, 3000);
+        seen.front = GetForegroundWindow();
+        HWND ok = GetDlgItem(seen.box, IDOK);
+        seen.clicked = ok && PlvMainWindowTest::ClickAt(PlvMainWindowTest::CentreOf(ok)) &&
+                       WaitFor([&] { return !IsWindow(seen.box); }, 5000);
+    };
+    std::thread keys([&] {
+        steps();
+        // Whatever went wrong, the box is closed, or this thread would wait for it for ever.
+        if (HWND box = FindWindowW(L"#32770", title))
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    });
+    const int answer = MessageBoxW(menu->hwnd, L"Saved.", title, MB_OKCANCEL);
+    keys.join();
+
+    ASSERT_NE(seen.box, nullptr) << "the box opened";
+    EXPECT_TRUE(seen.hidden) << "the key hid the menu from its own box: " << mark.Text();
+    EXPECT_TRUE(seen.shown) << mark.Text();
+    EXPECT_TRUE(seen.boxInFront) << "in front: " << seen.front << " box " << seen.box << " menu " << menu->hwnd
+                                 << "\n" << mark.Text();
+    EXPECT_TRUE(seen.clicked) << "the box took the click on its OK button";
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_NE(seen.showLog.find("shown front=1"), std::string::npos) << seen.showLog;
 }
 
 // A request that waited 1000 ms in the queue went to Windows' own Start: answered, nothing else.
