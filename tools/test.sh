@@ -5,6 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLV_BUILD_DIR:-$root/build}
 "$root/tools/build.sh"
+# Absolute: ctest runs each program in a folder of its own.
+build=$(cd "$build" && pwd)
 # shellcheck source=wine/world.sh
 . "$root/tools/wine/world.sh"
 # This world makes the template and serves the scripts' own tests; every test program then runs
