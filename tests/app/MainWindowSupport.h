@@ -224,6 +224,37 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
+// The right pane ("Widgets") of the main window.
+inline HWND RightPane(HWND main)
+{
+    return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", L"Widgets");
+}
+
+// The screen's bands of drawn rows in the pane, top to bottom: runs of pixel lines that differ from the
+// pane's background (its top-left pixel). Each row's text lies inside its own line.
+inline std::vector<std::pair<int, int>> TextBands(HWND pane)
+{
+    RECT rect{};
+    GetWindowRect(pane, &rect);
+    Screenshot shot = Screenshot::Take(rect, pane);
+    std::vector<std::pair<int, int>> bands;
+    if (!shot.Valid())
+        return bands;
+    const COLORREF background = shot.At(0, 0);
+    bool inBand = false;
+    for (int y = 0; y < shot.Height(); y++) {
+        bool drawn = false;
+        for (int x = 0; x < shot.Width() && !drawn; x++)
+            drawn = shot.At(x, y) != background;
+        if (drawn && !inBand)
+            bands.push_back({rect.top + y, rect.top + y});
+        if (drawn)
+            bands.back().second = rect.top + y;
+        inBand = drawn;
+    }
+    return bands;
+}
+
 // A control's text in another process: only WM_GETTEXT reaches it there.
 inline std::wstring EditText(HWND edit)
 {

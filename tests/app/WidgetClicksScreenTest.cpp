@@ -68,37 +68,6 @@ protected:
         return wide;
     }
 
-    // The right pane ("Widgets") of the main window.
-    static HWND RightPane(HWND main)
-    {
-        return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", L"Widgets");
-    }
-
-    // The screen's bands of drawn rows in the pane, top to bottom: runs of pixel lines that differ from the
-    // pane's background (its top-left pixel). Each row's text lies inside its own line.
-    static std::vector<std::pair<int, int>> TextBands(HWND pane)
-    {
-        RECT rect{};
-        GetWindowRect(pane, &rect);
-        Screenshot shot = Screenshot::Take(rect, pane);
-        std::vector<std::pair<int, int>> bands;
-        if (!shot.Valid())
-            return bands;
-        const COLORREF background = shot.At(0, 0);
-        bool inBand = false;
-        for (int y = 0; y < shot.Height(); y++) {
-            bool drawn = false;
-            for (int x = 0; x < shot.Width() && !drawn; x++)
-                drawn = shot.At(x, y) != background;
-            if (drawn && !inBand)
-                bands.push_back({rect.top + y, rect.top + y});
-            if (drawn)
-                bands.back().second = rect.top + y;
-            inBand = drawn;
-        }
-        return bands;
-    }
-
     // A point in the middle of the pane's band of that index, or {-1, -1}.
     static POINT BandPoint(HWND pane, size_t index)
     {

@@ -53,33 +53,6 @@ protected:
         const std::vector<std::string> set = RunTest(L"widgets set " + id + L" " + setting, 0);
         EXPECT_FALSE(set.empty()) << PlvTestSupport::Printable(setting);
     }
-    static HWND RightPane(HWND main)
-    {
-        return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", L"Widgets");
-    }
-    // The pane's bands of drawn pixel lines, top to bottom, in screen coordinates.
-    static std::vector<std::pair<int, int>> TextBands(HWND pane)
-    {
-        RECT rect{};
-        GetWindowRect(pane, &rect);
-        Screenshot shot = Screenshot::Take(rect, pane);
-        std::vector<std::pair<int, int>> bands;
-        if (!shot.Valid())
-            return bands;
-        const COLORREF background = shot.At(0, 0);
-        bool inBand = false;
-        for (int y = 0; y < shot.Height(); y++) {
-            bool drawn = false;
-            for (int x = 0; x < shot.Width() && !drawn; x++)
-                drawn = shot.At(x, y) != background;
-            if (drawn && !inBand)
-                bands.push_back({rect.top + y, rect.top + y});
-            if (drawn)
-                bands.back().second = rect.top + y;
-            inBand = drawn;
-        }
-        return bands;
-    }
     static std::wstring ClipboardText()
     {
         std::wstring text;
