@@ -1,7 +1,7 @@
 #include "app/BandMenus.h"
 
 #include "app/Help.h"
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The title band's menus as data: the File menu around its widget and arrangement entries, the
 // add button's menu, the Power menu and the Help menu. Texts are translated. The command ids are
 // the main window's (MainWindow::OnCommand runs them).
-#include "app/MenuEntries.h"
+#include "base/MenuEntries.h"
 #include "integration/Power.h"
 
 #include <windows.h>

@@ -1,10 +1,10 @@
 #include "app/FirstRun.h"
 
-#include "app/Log.h"
-#include "app/Settings.h"
-#include "app/Theme.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
+#include "appearance/Theme.h"
+#include "base/Log.h"
+#include "base/Settings.h"
 #include "integration/Power.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"

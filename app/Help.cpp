@@ -1,10 +1,10 @@
 // The help files beside the executable and the help language.
 #include "app/Help.h"
 
-#include "app/App.h"
-#include "app/Settings.h"
-#include "app/lang/Lang.h"
-#include "widgets/Registry.h"
+#include "base/App.h"
+#include "base/Lang.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
 
 #include <shellapi.h>
 

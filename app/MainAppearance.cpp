@@ -1,8 +1,8 @@
 // Following the taskbar's colour and Windows' colour settings while the menu runs.
 #include "app/MainWindow.h"
 
-#include "app/Theme.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Theme.h"
 #include "listview/ListWindow.h"
 #include "widgets/Panes.h"
 

@@ -4,12 +4,12 @@
 
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
-#include "app/Palette.h"
-#include "app/Screen.h"
-#include "app/Theme.h"
+#include "appearance/Palette.h"
 #include "appearance/Sizes.h"
+#include "appearance/Theme.h"
+#include "base/Screen.h"
+#include "listview/LeftPanelList.h"
 #include "listview/Tiles.h"
-#include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "programs/ListSettings.h"
 

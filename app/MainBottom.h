@@ -1,8 +1,8 @@
 #pragma once
 // The bottom panel inside the main window: the window's copy of the panel, the slot texts its
 // layout places, the hover with the scrolling of a shortened name, and the painting. UI thread only.
+#include "listview/LeftPanelList.h"
 #include "panels/Collections.h"
-#include "panels/LeftPanel.h"
 #include "panels/Tabs.h"
 
 #include <windows.h>

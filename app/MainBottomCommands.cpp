@@ -1,16 +1,16 @@
 // The bottom panel's commands and menus: opening an entry or making a collection current,
 // adding files and folders, collections and separator lines, moving entries, the view, the lock
 // and the one-step undo. Targets are written before Order, and a refused Order rolls them back.
-#include "app/App.h"
 #include "app/MainBottom.h"
 #include "app/MainWindow.h"
-#include "app/dialogs/Dialogs.h"
-#include "app/lang/Lang.h"
 #include "appearance/Sizes.h"
+#include "base/App.h"
+#include "base/dialogs/Dialogs.h"
+#include "base/Lang.h"
+#include "listview/CollectionEditor.h"
+#include "listview/LeftPanelList.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
-#include "panels/CollectionEditor.h"
-#include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "programs/Arrange.h"
 

@@ -1,13 +1,13 @@
 // Dragging the bottom panel's entries, and what may be dropped onto the panel from the left
 // panel, the lists and the shell. Every drop writes its target first and takes the dragged thing
 // from its origin second; a refused second write rolls the first back.
-#include "app/App.h"
 #include "app/MainBottom.h"
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
-#include "app/lang/Lang.h"
+#include "base/App.h"
+#include "base/Lang.h"
+#include "listview/LeftPanelList.h"
 #include "listview/Results.h"
-#include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "programs/Arrange.h"
 

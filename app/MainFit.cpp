@@ -2,7 +2,7 @@
 // enough to show every Programs entry without scrolling, as near to 16:9 as the work area allows.
 #include "app/MainLayout.h"
 
-#include "app/Screen.h"
+#include "base/Screen.h"
 #include "listview/Layout.h"
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"

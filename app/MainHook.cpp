@@ -3,9 +3,9 @@
 // not open as well.
 #include "app/MainWindow.h"
 
-#include "app/App.h"
-#include "app/Log.h"
-#include "app/lang/Lang.h"
+#include "base/App.h"
+#include "base/Lang.h"
+#include "base/Log.h"
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "integration/StartupTask.h"

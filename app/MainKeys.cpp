@@ -4,13 +4,13 @@
 // focused control of the title band, the bottom panel and the footer.
 #include "app/MainWindow.h"
 
-#include "app/KeyNav.h"
 #include "app/MainBottom.h"
 #include "app/MainLayout.h"
-#include "app/Palette.h"
-#include "app/Theme.h"
+#include "appearance/Palette.h"
+#include "appearance/Theme.h"
+#include "base/KeyNav.h"
 #include "listview/Keys.h"
-#include "panels/LeftPanel.h"
+#include "listview/LeftPanelList.h"
 #include "widgets/Panes.h"
 
 #include <windowsx.h>

@@ -1,17 +1,17 @@
 #include "app/MainLayout.h"
 
-#include "app/Screen.h"
-#include "app/Theme.h"
 #include "app/UserTile.h"
-#include "app/lang/Lang.h"
 #include "appearance/Sizes.h"
+#include "appearance/Theme.h"
+#include "base/Lang.h"
+#include "base/Screen.h"
 #include "integration/Power.h"
 #include "listview/LeftPanel.h"
 #include "listview/Tiles.h"
 #include "panels/Recent.h"
 #include "panels/Tabs.h"
 #include "programs/ListSettings.h"
-#include "search/SearchBox.h"
+#include "search/ui/SearchBox.h"
 #include "widgets/Panes.h"
 
 #include <algorithm>

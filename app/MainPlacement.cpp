@@ -2,8 +2,8 @@
 // the Start button; and the panel sizes the user dragged.
 #include "app/MainWindow.h"
 
-#include "app/Places.h"
-#include "app/Settings.h"
+#include "base/Places.h"
+#include "base/Settings.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,10 +2,10 @@
 // menu hidden, the other-users question after a refusal, and the footer buttons' menu.
 #include "app/MainWindow.h"
 
-#include "app/App.h"
-#include "app/Errors.h"
 #include "app/MainSeams.h"
-#include "app/lang/Lang.h"
+#include "base/App.h"
+#include "base/Errors.h"
+#include "base/Lang.h"
 #include "integration/Power.h"
 #include "integration/Schedule.h"
 #include "listview/ListWindow.h"

@@ -2,10 +2,10 @@
 // around it.
 #include "app/MainWindow.h"
 
-#include "app/App.h"
 #include "app/MainSeams.h"
-#include "app/lang/Lang.h"
-#include "appearance/SettingsFile.h"
+#include "appearance/file/SettingsFile.h"
+#include "base/App.h"
+#include "base/Lang.h"
 #include "listview/Popups.h"
 
 namespace {

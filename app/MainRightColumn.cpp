@@ -2,7 +2,7 @@
 // with it, so that showing or hiding it leaves the middle as the user sized it.
 #include "app/MainWindow.h"
 
-#include "app/Screen.h"
+#include "base/Screen.h"
 #include "listview/LeftPanel.h"
 #include "listview/Tiles.h"
 #include "panels/Recent.h"

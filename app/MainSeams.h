@@ -3,7 +3,7 @@
 // answer in Windows' place: the title band's menu, the Shift key, message boxes, the shell's
 // open, the start of a new copy of the program, the settings file's pickers and merge dialog,
 // the timer dialog and the word to the hook host. Empty members take the real calls.
-#include "appearance/SettingsFile.h"
+#include "appearance/file/SettingsFile.h"
 
 #include <windows.h>
 

@@ -3,12 +3,12 @@
 #include "app/MainWindow.h"
 
 #include "app/MainBottom.h"
-#include "app/Theme.h"
-#include "app/lang/Lang.h"
+#include "appearance/Theme.h"
+#include "base/Lang.h"
+#include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
-#include "launch/Launch.h"
 #include "search/Matcher.h"
 
 #include <commctrl.h>

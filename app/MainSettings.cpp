@@ -1,9 +1,9 @@
 // The settings window opened from the title band or a widget pane.
-#include "app/App.h"
 #include "app/MainBottom.h"
 #include "app/MainWindow.h"
-#include "app/dialogs/SettingsDialog.h"
-#include "app/lang/Lang.h"
+#include "appearance/ui/SettingsDialog.h"
+#include "base/App.h"
+#include "base/Lang.h"
 #include "listview/Popups.h"
 
 void MainWindow::OpenSettings(int page)

@@ -2,7 +2,7 @@
 // user waiting 300 ms or more is logged with what took the time.
 #include "app/MainWindow.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "integration/Hotkeys.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"

@@ -2,13 +2,13 @@
 // message reaches the object.
 #include "app/MainWindow.h"
 
-#include "app/App.h"
-#include "app/Log.h"
 #include "app/MainBottom.h"
-#include "app/Places.h"
-#include "app/Theme.h"
-#include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Theme.h"
+#include "base/App.h"
+#include "base/Lang.h"
+#include "base/Log.h"
+#include "base/Places.h"
 #include "integration/Hotkeys.h"
 #include "launch/Launch.h"
 #include "listview/DragDrop.h"

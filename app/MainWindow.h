@@ -1,11 +1,11 @@
 #pragma once
 // The menu's one top-level window.
 #include "app/MainLayout.h"
-#include "app/Palette.h"
-#include "app/Screen.h"
+#include "appearance/Palette.h"
+#include "base/Screen.h"
 #include "launch/Launch.h"
 #include "panels/Tabs.h"
-#include "search/SearchBox.h"
+#include "search/ui/SearchBox.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // Pin and On top, kept apart for the menu and the floating window.
 #include "app/MainWindow.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "app/MainBottom.h"
 #include "app/MainLayout.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "integration/Power.h"
 #include "listview/Popups.h"
 

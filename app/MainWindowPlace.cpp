@@ -2,13 +2,13 @@
 // place, screen changes, the Pin and On top toggles, and moves and resizes by the mouse.
 #include "app/MainWindow.h"
 
-#include "app/App.h"
-#include "app/Log.h"
 #include "app/MainBottom.h"
-#include "app/Places.h"
-#include "app/Settings.h"
-#include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "base/App.h"
+#include "base/Lang.h"
+#include "base/Log.h"
+#include "base/Places.h"
+#include "base/Settings.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"

@@ -1,6 +1,6 @@
 #include "app/StartOptions.h"
 
-#include "app/Text.h"
+#include "base/Text.h"
 
 namespace PlvApp {
 

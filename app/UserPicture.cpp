@@ -1,7 +1,7 @@
 #include "app/UserPicture.h"
 
-#include "app/Elevation.h"
-#include "app/Handles.h"
+#include "base/Elevation.h"
+#include "base/Handles.h"
 
 #include <objbase.h>
 #include <shlobj.h>

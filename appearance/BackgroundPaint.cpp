@@ -2,9 +2,9 @@
 // drawing a background into a window's context.
 #include "appearance/Backgrounds.h"
 
-#include "app/Handles.h"
-#include "app/Log.h"
-#include "app/Theme.h"
+#include "appearance/Theme.h"
+#include "base/Handles.h"
+#include "base/Log.h"
 
 #include <objbase.h>
 #include <wincodec.h>

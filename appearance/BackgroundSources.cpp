@@ -1,6 +1,6 @@
 #include "appearance/Backgrounds.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 namespace PlvBackgrounds {
 

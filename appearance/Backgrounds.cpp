@@ -1,9 +1,9 @@
 #include "appearance/Backgrounds.h"
 
-#include "app/Settings.h"
-#include "app/Text.h"
-#include "app/Theme.h"
-#include "widgets/Registry.h"
+#include "appearance/Theme.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -1,12 +1,12 @@
 // The colour the taskbar shows, and single pixels read off the screen.
 #include "appearance/Backgrounds.h"
 
-#include "app/Handles.h"
-#include "app/Log.h"
-#include "app/Screen.h"
-#include "app/Settings.h"
-#include "app/Text.h"
-#include "widgets/Registry.h"
+#include "base/Handles.h"
+#include "base/Log.h"
+#include "base/Registry.h"
+#include "base/Screen.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 
 #include <shellapi.h>
 #include <shlobj.h>

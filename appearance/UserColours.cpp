@@ -1,9 +1,9 @@
 // The user's own named colours and pictures, kept in the registry.
 #include "appearance/Backgrounds.h"
 
-#include "app/Settings.h"
-#include "app/Text.h"
-#include "widgets/Registry.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 
 namespace PlvBackgrounds {
 

@@ -3,9 +3,9 @@
 // SendInput, and each show is timed until the window's own pixels are on the screen. Beside it,
 // plv_show_baseline.exe, a window with its own keyboard hook and nothing else. Twenty shows of
 // each after one to learn the pixels; prints the medians and their ratio.
-#include "app/App.h"
-#include "app/Log.h"
 #include "app/MainWindow.h"
+#include "base/App.h"
+#include "base/Log.h"
 
 #include <windows.h>
 

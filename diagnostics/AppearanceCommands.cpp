@@ -3,17 +3,17 @@
 // designs; and how a background is laid out and painted on a window of any size.
 #include "diagnostics/Commands.h"
 
-#include "app/Handles.h"
 #include "app/MainLayout.h"
-#include "app/Text.h"
-#include "app/Theme.h"
-#include "app/dialogs/SettingsAppearance.h"
 #include "appearance/Backgrounds.h"
-#include "appearance/SettingsWindow.h"
 #include "appearance/Sizes.h"
-#include "app/Settings.h"
+#include "appearance/Theme.h"
+#include "appearance/ui/SettingsAppearance.h"
+#include "appearance/ui/SettingsWindow.h"
+#include "base/Handles.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "listview/Metrics.h"
-#include "widgets/Registry.h"
 
 #include <objbase.h>
 

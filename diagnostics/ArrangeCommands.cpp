@@ -2,7 +2,7 @@
 // with the saved arrangements. The keys are passed on as typed; the stores do every check.
 #include "diagnostics/Commands.h"
 
-#include "app/Com.h"
+#include "base/Com.h"
 #include "listview/FolderRows.h"
 #include "programs/Arrange.h"
 #include "programs/Arrangements.h"

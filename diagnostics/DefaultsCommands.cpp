@@ -2,7 +2,7 @@
 // toggling one, and what a left click on a folder does.
 #include "diagnostics/Commands.h"
 
-#include "app/Com.h"
+#include "base/Com.h"
 #include "listview/FolderRows.h"
 #include "programs/Defaults.h"
 #include "programs/ProgramsView.h"

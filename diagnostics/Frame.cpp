@@ -1,10 +1,10 @@
 #include "diagnostics/Commands.h"
 
-#include "app/App.h"
-#include "app/Screen.h"
-#include "app/Text.h"
-#include "app/Theme.h"
-#include "app/lang/Lang.h"
+#include "appearance/Theme.h"
+#include "base/App.h"
+#include "base/Lang.h"
+#include "base/Screen.h"
+#include "base/Text.h"
 
 #include <climits>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 // The hook host as the command line sees it: its pipe, its start-up task, who runs, and the
 // Start button as the host finds it.
-#include "app/Log.h"
+#include "base/Log.h"
 #include "diagnostics/Commands.h"
 #include "integration/HookHost.h"
 #include "integration/HookPipe.h"

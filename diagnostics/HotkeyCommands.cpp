@@ -1,6 +1,6 @@
 // The items' keyboard shortcuts on the command line: the stored list, the text of keys, what
 // holds keys that Windows refuses, and saving a shortcut as the dialog would.
-#include "app/Text.h"
+#include "base/Text.h"
 #include "diagnostics/Commands.h"
 #include "integration/Hotkeys.h"
 

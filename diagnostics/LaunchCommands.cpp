@@ -3,12 +3,12 @@
 // removes or opens anything.
 #include "diagnostics/Commands.h"
 
-#include "app/Com.h"
-#include "app/Text.h"
-#include "launch/Apps.h"
-#include "launch/ItemMenu.h"
-#include "launch/Uninstall.h"
-#include "launch/Shell.h"
+#include "base/Com.h"
+#include "base/Text.h"
+#include "launch/shell/Apps.h"
+#include "launch/shell/Shell.h"
+#include "launch/shell/Uninstall.h"
+#include "listview/ItemMenu.h"
 #include "panels/LeftUser.h"
 #include "programs/ProgramsView.h"
 

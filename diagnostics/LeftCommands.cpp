@@ -4,7 +4,7 @@
 
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
-#include "app/Screen.h"
+#include "base/Screen.h"
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
 #include "listview/Tiles.h"

@@ -3,13 +3,13 @@
 // start chooses for the window, and what dragging a path out of the menu offers.
 #include "diagnostics/Commands.h"
 
-#include "app/Com.h"
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
-#include "app/Screen.h"
+#include "base/Com.h"
+#include "base/Screen.h"
 #include "listview/DragDrop.h"
-#include "listview/Layout.h"
 #include "listview/Icons.h"
+#include "listview/Layout.h"
 #include "listview/Metrics.h"
 #include "listview/Shorten.h"
 #include "panels/WinFolders.h"

@@ -1,7 +1,7 @@
 // -test commands of the remembered places: dialogs, places.
 #include "diagnostics/Commands.h"
 
-#include "app/Places.h"
+#include "base/Places.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The Power menu, the forced calls and the footer's power buttons on the command line. Nothing
 // here runs an action: each row only names the call it would make.
+#include "base/Text.h"
 #include "diagnostics/Commands.h"
-#include "app/Text.h"
 #include "integration/Power.h"
 
 namespace PlvTest {

@@ -2,12 +2,12 @@
 // folders-first entries, new folders and shortcuts, and the new-program highlight.
 #include "diagnostics/Commands.h"
 
-#include "app/Com.h"
-#include "launch/Shell.h"
+#include "base/Com.h"
+#include "base/Registry.h"
+#include "launch/shell/Shell.h"
 #include "programs/Custom.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
-#include "widgets/Registry.h"
 
 #include <objbase.h>
 

@@ -2,10 +2,10 @@
 // startbutton, leftwidth.
 #include "diagnostics/Commands.h"
 
-#include "app/Com.h"
 #include "app/MainWindow.h"
-#include "app/Places.h"
-#include "app/Screen.h"
+#include "base/Com.h"
+#include "base/Places.h"
+#include "base/Screen.h"
 
 #include <iterator>
 #include <vector>

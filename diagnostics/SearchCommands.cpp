@@ -9,8 +9,8 @@
 #include "search/FileSearch.h"
 #include "search/History.h"
 #include "search/Matcher.h"
-#include "search/SearchBox.h"
 #include "search/SettingsItems.h"
+#include "search/ui/SearchBox.h"
 #include "search/WebSearch.h"
 
 #include <objbase.h>

@@ -2,7 +2,7 @@
 // and a file restored over them or merged into them.
 #include "diagnostics/Commands.h"
 
-#include "appearance/SettingsFile.h"
+#include "appearance/file/SettingsFile.h"
 
 namespace PlvTest {
 

@@ -1,8 +1,8 @@
 // The settings window's commands of -test: its controls in either aspect, and the aspects' sizes.
 #include "diagnostics/Commands.h"
 
-#include "app/Screen.h"
-#include "appearance/SettingsWindow.h"
+#include "appearance/ui/SettingsWindow.h"
+#include "base/Screen.h"
 #include "integration/Power.h"
 #include "programs/Custom.h"
 #include "programs/ListSettings.h"

@@ -1,13 +1,13 @@
 #include "diagnostics/ShellCommands.h"
 
-#include "app/Elevation.h"
 #include "app/FirstRun.h"
 #include "app/Help.h"
 #include "appearance/Backgrounds.h"
+#include "base/Elevation.h"
+#include "base/Lang.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
 #include "widgets/WidgetList.h"
-#include "app/lang/Lang.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // The -test commands of the palette drawn over a background and of the keyboard's zones and moves.
 #include "diagnostics/Commands.h"
 
-#include "app/KeyNav.h"
-#include "app/Palette.h"
-#include "app/Theme.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Palette.h"
+#include "appearance/Theme.h"
+#include "base/KeyNav.h"
 
 #include <objbase.h>
 

@@ -1,10 +1,10 @@
 #include "diagnostics/WidgetsCommands.h"
 
-#include "app/Handles.h"
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
-#include "app/Theme.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Theme.h"
+#include "base/Handles.h"
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
 #include "panels/WinFolders.h"

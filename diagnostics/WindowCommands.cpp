@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/UserPicture.h"
 #include "app/UserTile.h"
-#include "app/dialogs/Dialogs.h"
+#include "base/dialogs/Dialogs.h"
 
 namespace PlvTest {
 

@@ -1,6 +1,6 @@
 #include "integration/ClockMark.h"
 
-#include "app/Palette.h"
+#include "appearance/Palette.h"
 
 #include <algorithm>
 

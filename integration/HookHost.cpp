@@ -1,7 +1,7 @@
 #include "integration/HookHost.h"
 
-#include "app/Log.h"
-#include "app/Screen.h"
+#include "base/Log.h"
+#include "base/Screen.h"
 #include "integration/HookKeys.h"
 #include "integration/HookPipe.h"
 

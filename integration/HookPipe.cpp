@@ -1,8 +1,8 @@
 #include "integration/HookPipe.h"
 
-#include "app/Elevation.h"
+#include "base/Elevation.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "integration/StartupTask.h"
 
 #include <sddl.h>

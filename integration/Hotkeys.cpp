@@ -1,8 +1,8 @@
 #include "integration/Hotkeys.h"
 
-#include "app/Handles.h"
-#include "app/Text.h"
-#include "app/lang/Lang.h"
+#include "base/Handles.h"
+#include "base/Lang.h"
+#include "base/Text.h"
 
 #include <commctrl.h>
 #include <shlobj.h>

@@ -1,7 +1,7 @@
 #include "integration/Power.h"
 
-#include "app/Text.h"
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
+#include "base/Text.h"
 
 #include <iterator>
 

@@ -2,9 +2,9 @@
 // and the Lock Timer and Power Timer dialogs that set and remove them.
 #include "integration/Power.h"
 
-#include "app/Places.h"
-#include "app/dialogs/Dialogs.h"
-#include "app/lang/Lang.h"
+#include "base/dialogs/Dialogs.h"
+#include "base/Lang.h"
+#include "base/Places.h"
 #include "integration/Schedule.h"
 
 #include <commctrl.h>

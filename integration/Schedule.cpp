@@ -1,8 +1,7 @@
 #include "integration/Schedule.h"
 
+#include "base/Payloads.h"
 #include "integration/Power.h"
-#include "listview/ListWindow.h"
-#include "listview/Payloads.h"
 
 #include <windows.h>
 
@@ -15,6 +14,7 @@ namespace {
 
 std::vector<std::wstring> snapshot; // lower-cased, sorted, unique
 HWND taskListWindow = nullptr;
+UINT taskListMessage = 0;
 LONG running = 0;
 std::function<std::vector<std::wstring>(std::wstring& error)> readerForTests;
 
@@ -51,7 +51,11 @@ bool StoreTaskMarkers(std::vector<std::wstring>* posted)
     return true;
 }
 
-void SetTaskListWindow(HWND window) { taskListWindow = window; }
+void SetTaskListWindow(HWND window, UINT message)
+{
+    taskListWindow = window;
+    taskListMessage = message;
+}
 
 void SetMarkerReaderForTests(std::function<std::vector<std::wstring>(std::wstring& error)> reader)
 {
@@ -79,7 +83,7 @@ DWORD WINAPI TaskListThread(void* window)
     // From here a new refresh may start: what it reads is at least as new as this.
     InterlockedExchange(&running, 0);
     if (error.empty())
-        PlvPayloads::Post(static_cast<HWND>(window), PlvList::MsgTaskSnapshot, 0, std::move(markers));
+        PlvPayloads::Post(static_cast<HWND>(window), taskListMessage, 0, std::move(markers));
     return 0;
 }
 

@@ -4,7 +4,7 @@
 // have a scheduled task, a snapshot kept on the UI thread so that painting and measuring never
 // ask Task Scheduler. Every operation connects anew and releases everything before it returns;
 // failures come back as false with a translated text ready for a message box.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 
@@ -199,8 +199,9 @@ enum class Attempt { Created, Declined, Failed };
 Attempt CreateInAttempts(const std::wstring& name, TaskSpec& spec,
                          const std::function<bool(const std::wstring&)>& replace, std::wstring& error);
 
-// The Programs list window that receives the snapshot (null until the lists exist).
-void SetTaskListWindow(HWND window);
+// The Programs list window that receives the snapshot as the message it names (null until the lists
+// exist).
+void SetTaskListWindow(HWND window, UINT message);
 // Reads the markers on a worker thread and posts them to that window; a refresh asked for while
 // one runs is dropped.
 void RefreshTaskList();

@@ -1,7 +1,7 @@
 // The system's Task Scheduler behind the program's task operations.
 #include "integration/Schedule.h"
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 #include <oleauto.h>
 #include <taskschd.h>

@@ -1,9 +1,9 @@
 // Making, reading and deleting the program's tasks through whichever Task Scheduler is in place.
 #include "integration/Schedule.h"
 
-#include "app/Text.h"
-#include "app/lang/Lang.h"
-#include "launch/Shell.h"
+#include "base/Lang.h"
+#include "base/Text.h"
+#include "launch/shell/Shell.h"
 
 #define SECURITY_WIN32
 #include <security.h>

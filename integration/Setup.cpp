@@ -1,9 +1,9 @@
 #include "integration/Setup.h"
 
-#include "app/App.h"
-#include "app/Text.h"
-#include "app/lang/Lang.h"
-#include "launch/Shell.h"
+#include "base/App.h"
+#include "base/Lang.h"
+#include "base/Text.h"
+#include "launch/shell/Shell.h"
 
 #include <knownfolders.h>
 #include <objbase.h>

@@ -2,8 +2,8 @@
 // it beside the user's customised one in the desktop's view.
 #include "integration/Setup.h"
 
-#include "app/Handles.h"
-#include "app/Text.h"
+#include "base/Handles.h"
+#include "base/Text.h"
 
 #include <exdisp.h>
 #include <knownfolders.h>

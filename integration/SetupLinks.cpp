@@ -2,7 +2,7 @@
 // a moved program folder.
 #include "integration/Setup.h"
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 #include <knownfolders.h>
 #include <objbase.h>

@@ -3,7 +3,7 @@
 // held, queued until both are released (a 15 ms thread timer polls only while starts wait).
 // Every start goes through one ShellExecuteExW; shell namespace paths and Apps-folder names go to
 // the shell as item ID lists. Everything here belongs to the UI thread.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "listview/Accessible.h"
 
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
 #include "listview/ListWindow.h"
 #include "listview/Scroll.h"
 

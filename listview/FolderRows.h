@@ -2,7 +2,7 @@
 // The default program and the icon of a folder row: a folder that starts a program by default
 // shows that program's icon.
 #include "programs/Defaults.h"
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <string>
 

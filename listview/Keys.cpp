@@ -1,6 +1,6 @@
 #include "listview/Keys.h"
 
-#include "app/KeyNav.h"
+#include "base/KeyNav.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // The keys of the lists over the list windows themselves.
 #include "listview/Keys.h"
 
-#include "launch/ItemMenu.h"
+#include "listview/FolderView.h"
+#include "listview/ItemMenu.h"
+#include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
-#include "panels/LeftPanel.h"
-#include "programs/FolderView.h"
 
 namespace PlvList {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The left panel's geometry: Your Items at the top, the Windows Folders band at the bottom, and
 // the search results list with its header over the whole panel while a search is shown.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The record of one list window: which item's children it shows, its layout grid, its scroll
 // position and its hover, open, pressed and keyboard rows. Copying copies every field.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

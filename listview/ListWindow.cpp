@@ -3,30 +3,30 @@
 #include "listview/ListWindow.h"
 
 #include "listview/LeftPanel.h"
-#include "panels/LeftPanel.h"
+#include "listview/LeftPanelList.h"
 #include "panels/Recent.h"
 #include "panels/Tabs.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "base/Payloads.h"
+#include "integration/Schedule.h"
 #include "launch/Launch.h"
 #include "listview/Accessible.h"
 #include "listview/DragDrop.h"
+#include "listview/FileDrop.h"
 #include "listview/FolderRows.h"
+#include "listview/FolderView.h"
+#include "listview/GroupDrag.h"
+#include "listview/GroupPick.h"
 #include "listview/LeftPanel.h"
+#include "listview/LeftPanelList.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
-#include "integration/Schedule.h"
-#include "listview/Payloads.h"
 #include "listview/Popups.h"
-#include "programs/FolderView.h"
 #include "listview/Results.h"
-#include "listview/RowDrag.h"
 #include "listview/ResultsHead.h"
+#include "listview/RowDrag.h"
 #include "listview/Scroll.h"
-#include "panels/GroupPick.h"
-#include "panels/LeftPanel.h"
-#include "programs/FileDrop.h"
-#include "programs/GroupDrag.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
 #include "programs/Watch.h"
@@ -199,7 +199,7 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
                                          PlvArrange::OnFilesDropped))
         PlvLog::Print("menu", "lists: the programs list takes no dropped files (no drop target)");
     LayoutColumns(MainView);
-    PlvSchedule::SetTaskListWindow(MainView.hwnd);
+    PlvSchedule::SetTaskListWindow(MainView.hwnd, MsgTaskSnapshot);
     PlvSchedule::RefreshTaskList();
 
     Initialise(ResultsView, true, false, false);
@@ -250,7 +250,7 @@ void DestroyLists()
     PlvPayloads::Purge(ResultsView.hwnd, MsgSearchResults);
     // A task-list thread still running posts to a window that is gone; the post fails and it
     // frees its list.
-    PlvSchedule::SetTaskListWindow(nullptr);
+    PlvSchedule::SetTaskListWindow(nullptr, MsgTaskSnapshot);
 
     ClosePopups(1);
     if (PopupStack.empty() && PopupHook) {

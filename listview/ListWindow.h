@@ -4,7 +4,7 @@
 // and the window side of scrolling. Everything here runs on the UI thread.
 #include "listview/ListView.h"
 #include "programs/Defaults.h"
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 #include "programs/ProgramsView.h"
 
 #include <windows.h>
@@ -17,7 +17,7 @@ namespace PlvList {
 inline constexpr const wchar_t* ClassName = L"PLV_ProgList";
 
 // Private messages of a list window. Payload messages carry a heap object registered with the
-// payload record (listview/Payloads.h).
+// payload record (base/Payloads.h).
 inline constexpr UINT MsgProgramsScanned = WM_APP + 0x0A;
 inline constexpr UINT MsgFolderContents = WM_APP + 0x0B;
 inline constexpr UINT MsgDropDone = WM_APP + 0x0C;

@@ -1,5 +1,6 @@
 // The window side of list geometry: laying a list out for its window, its scroll bars, and the
 // scroll bars' and wheels' messages.
+#include "listview/GroupPick.h"
 #include "listview/Layout.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
@@ -8,7 +9,6 @@
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
 #include "panels/Recent.h"
-#include "panels/GroupPick.h"
 #include "programs/ListSettings.h"
 
 #include <algorithm>

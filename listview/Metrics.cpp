@@ -1,7 +1,7 @@
 #include "listview/Metrics.h"
 
-#include "app/Theme.h"
 #include "appearance/Sizes.h"
+#include "appearance/Theme.h"
 #include "integration/Schedule.h"
 #include "programs/ProgramsView.h"
 

@@ -2,7 +2,7 @@
 // Row metrics of the lists: row height, icon size, character widths, name widths and the widths
 // of columns. Each world-reading function (settings, list font) has a twin over `RowMetrics`
 // so that the arithmetic can be checked with exact numbers.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

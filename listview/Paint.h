@@ -2,10 +2,10 @@
 // Painting of a list window: background, rows, icons, highlights, marks, shortened names and the
 // empty text, over the palette; the sideways roll of a long name on the hovered or keyboard row;
 // and the root the programs list shows.
-#include "app/Palette.h"
+#include "appearance/Palette.h"
 #include "listview/ListView.h"
 #include "listview/Shorten.h"
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

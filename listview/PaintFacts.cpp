@@ -1,8 +1,8 @@
 #include "listview/PaintFacts.h"
 
+#include "listview/FolderView.h"
 #include "listview/ListWindow.h"
 #include "listview/Results.h"
-#include "programs/FolderView.h"
 
 namespace PlvList {
 

@@ -3,7 +3,7 @@
 // the place and folder view the programs list shows, the keyboard list and the default programs.
 #include "listview/ListView.h"
 #include "programs/Defaults.h"
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 // keys do to the selection and what Enter starts. The model here is pure; the functions that
 // drive the list windows sit at the end of this header.
 #include "listview/ListView.h"
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 #include "programs/ProgramsView.h"
 #include "search/Matcher.h"
 

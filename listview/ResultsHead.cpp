@@ -1,15 +1,15 @@
 #include "listview/ResultsHead.h"
 
-#include "app/Handles.h"
-#include "app/Palette.h"
-#include "app/Theme.h"
-#include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Palette.h"
+#include "appearance/Theme.h"
+#include "base/Handles.h"
+#include "base/Lang.h"
+#include "listview/FolderView.h"
 #include "listview/ListView.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Results.h"
-#include "programs/FolderView.h"
 
 #include <windowsx.h>
 

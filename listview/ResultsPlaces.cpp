@@ -1,11 +1,11 @@
 // The places of the programs list: the programs themselves, or a collection chosen in the left
 // panel or the bottom panel shown in their stead.
+#include "listview/FolderView.h"
+#include "listview/GroupDrag.h"
 #include "listview/ListWindow.h"
 #include "listview/Paint.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
-#include "programs/FolderView.h"
-#include "programs/GroupDrag.h"
 
 namespace PlvList {
 

@@ -1,19 +1,19 @@
 // The search results list window: filled from the search model, shown in place of the left
 // panel's lists while the search box holds text, and started from the search box's keys.
+#include "base/Lang.h"
 #include "launch/Launch.h"
 #include "listview/LeftPanel.h"
+#include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
-#include "panels/LeftPanel.h"
 #include "search/FileSearch.h"
 #include "search/Matcher.h"
 #include "search/SearchWorker.h"
 #include "search/SettingsItems.h"
 #include "search/WebSearch.h"
-#include "app/lang/Lang.h"
 
 #include <shellapi.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Long names cut to their first word and as much of the rest as fits, and the sideways roll of
 // that rest. The cutting works over a measurer, so that it can be checked with exact widths.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // Tiles of the left panel's icon view (two a line, separator lines and collection rows across the
 // width), the height of the user's shown rows, and which of those rows fit into the panel.
 #include "panels/LeftUser.h"
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

@@ -1,11 +1,10 @@
 #include "panels/Collections.h"
 
-#include "app/ListMerge.h"
-#include "app/Text.h"
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
+#include "base/ListMerge.h"
+#include "base/Registry.h"
+#include "base/Text.h"
 #include "panels/Tabs.h"
-#include "programs/ProgramsView.h"
-#include "widgets/Registry.h"
 
 #include <windows.h>
 
@@ -570,20 +569,6 @@ bool WriteContent(const Collection& collection)
         return false;
     return WriteOrDelete(id, SourcesValue, collection.sourceLines) && WriteOrDelete(id, HiddenValue, collection.hidden) &&
            WriteOrDelete(id, NamesValue, collection.names) && WriteOrDelete(id, OrderValue, collection.order);
-}
-
-void BuildItemTrees(const std::vector<Collection>& collections, ProgramsTree& tree)
-{
-    for (const Collection& collection : collections) {
-        ListItem root;
-        root.name = collection.name;
-        root.isFolder = true;
-        root.iconIndex = -1;
-        ProgramsView::BuildSourceTree(collection.sources, root, nullptr, collection.hidden, collection.names,
-                                      collection.order);
-        tree.collectionIds.push_back(collection.id);
-        tree.collectionTrees.push_back(std::move(root));
-    }
 }
 
 void SetRefuseWrite(RefuseWrite refuse)

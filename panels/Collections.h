@@ -2,7 +2,7 @@
 // Collections of files, folders, sub-menus and web pages: their store under Groups (one key per
 // collection, nothing kept in memory), the edits of a whole collection and of its single items,
 // and the item trees the lists show. Callable from any thread; the registry is the only state.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <cstdint>
 #include <string>
@@ -92,9 +92,6 @@ std::wstring ItemName(const Collection& collection, const std::wstring& itemPath
 [[nodiscard]] bool SetOrder(const std::wstring& id, const std::vector<std::wstring>& paths);
 // Puts back Sources, Hidden, Names and Order of a record read before a change that failed halfway.
 [[nodiscard]] bool WriteContent(const Collection& collection);
-
-// One root per collection, built from its sources, appended with its id to the tree.
-void BuildItemTrees(const std::vector<Collection>& collections, ProgramsTree& tree);
 
 // A test seam under every write and deletion: when set and returning true for the collection and
 // the value (null: the collection's whole key), the change is refused as the registry refuses one.

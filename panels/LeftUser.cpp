@@ -1,10 +1,10 @@
 #include "panels/LeftUser.h"
 
-#include "app/ListMerge.h"
-#include "app/Settings.h"
-#include "app/Text.h"
-#include "launch/Apps.h"
-#include "widgets/Registry.h"
+#include "base/ListMerge.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "launch/shell/Apps.h"
 
 #include <windows.h>
 

@@ -106,3 +106,17 @@ std::vector<int32_t> FitRows(const std::vector<Row>& rows, int height,
                              const std::vector<std::vector<int32_t>>& candidates, const HeightOf& heightOf);
 
 } // namespace PlvLeftUser
+
+namespace PlvLeftPanel {
+
+// Where a dragged row or item was taken from, so that it can be removed there once placed. The
+// bottom panel's drag state keeps one, so it stands with the rows' store.
+struct MovedSource {
+    int32_t rowIndex = -1;
+    std::wstring rowPath;
+    std::wstring collectionId;
+    std::wstring itemPath;
+    std::wstring itemName;
+};
+
+} // namespace PlvLeftPanel

@@ -1,12 +1,11 @@
 #include "panels/Recent.h"
 
-#include "app/Settings.h"
-#include "app/Text.h"
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "panels/LeftUser.h"
-#include "programs/ProgramsView.h"
 #include "search/SettingsItems.h"
-#include "widgets/Registry.h"
 
 #include <windows.h>
 
@@ -208,7 +207,7 @@ bool IsHidden(const std::vector<RecentHiddenEntry>& hidden, const RecentStart& s
     });
 }
 
-std::vector<RecentItem> BuildList(int count, uint64_t now)
+std::vector<RecentItem> BuildList(int count, uint64_t now, ShortcutIconOf iconOf)
 {
     std::vector<RecentItem> items;
     if (count <= 0)
@@ -239,7 +238,7 @@ std::vector<RecentItem> BuildList(int count, uint64_t now)
                 continue;
             SHFILEINFOW info = {};
             if (SHGetFileInfoW(start.path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
-                item.iconIndex = ProgramsView::OwnShortcutIcon(start.path, info.iIcon);
+                item.iconIndex = iconOf ? iconOf(start.path, info.iIcon) : info.iIcon;
         }
         if (item.name.empty() && !shellName) {
             SHFILEINFOW info = {};

@@ -1,7 +1,7 @@
 #pragma once
 // The recently used programs: their settings under the LeftPanel key (each getter reads the
 // value now, each setter writes at once), the store of starts, and the panel with its watcher.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 
@@ -75,9 +75,13 @@ std::vector<RecentHiddenEntry> ReadHidden();
 [[nodiscard]] bool Unhide(const std::wstring& path);
 bool IsHidden(const std::vector<RecentHiddenEntry>& hidden, const RecentStart& start);
 
+// A shortcut's icon where the shell gives the generic one: the programs scan knows it and its caller
+// hands it down (the recent store sits below the scan). Null: the shell's answer.
+using ShortcutIconOf = int32_t (*)(const std::wstring& path, int32_t shellIcon);
+
 // At most count programs to show, newest first, without duplicates, hidden and missing ones.
 // now 0: the system time. Needs COM for shell names.
-std::vector<RecentItem> BuildList(int count, uint64_t now = 0);
+std::vector<RecentItem> BuildList(int count, uint64_t now = 0, ShortcutIconOf iconOf = nullptr);
 // "Just now", "%1 min ago", "Today at %1", ... for a start at start seen at now (FILETIMEs, UTC).
 std::wstring WhenText(uint64_t start, uint64_t now);
 // Whole days since 1 January 1601 of a local date; 0 when it cannot be converted.

@@ -1,11 +1,11 @@
 #include "panels/Tabs.h"
 
-#include "app/ListMerge.h"
-#include "app/Screen.h"
-#include "app/Text.h"
 #include "appearance/Sizes.h"
+#include "base/ListMerge.h"
+#include "base/Registry.h"
+#include "base/Screen.h"
+#include "base/Text.h"
 #include "panels/Collections.h"
-#include "widgets/Registry.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -4,7 +4,6 @@
 // window-free geometry of the panel (its slot texts, tile metrics and hit tests). Nothing of Order
 // is cached: every operation reads it afresh. UI thread only.
 #include "panels/Collections.h"
-#include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 
 #include <windows.h>

@@ -1,10 +1,10 @@
 #include "panels/WinFolders.h"
 
-#include "app/Handles.h"
-#include "app/Settings.h"
-#include "app/Text.h"
-#include "app/lang/Lang.h"
-#include "widgets/Registry.h"
+#include "base/Handles.h"
+#include "base/Lang.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>

@@ -3,7 +3,7 @@
 // user's choice of them and of the folders that open in Explorer (LeftPanel\WindowsFolders and
 // LeftPanel\Explorer, read on every call), the list item of each, the band's root item, the
 // one-level read of a shell folder, and the recycle bin's count made on a thread of its own.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

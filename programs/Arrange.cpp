@@ -1,8 +1,8 @@
 #include "programs/Arrange.h"
 
+#include "base/Registry.h"
 #include "programs/ArrangeStore.h"
 #include "programs/ItemKeys.h"
-#include "widgets/Registry.h"
 
 #include <windows.h>
 

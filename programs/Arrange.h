@@ -3,7 +3,7 @@
 // group order, applied in this order to every tree being built. The stores live in the registry
 // under Programs and are read without a lock: the building thread reads while the UI thread
 // writes, and every write starts another build through the watcher.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <cstdint>
 #include <map>

@@ -2,13 +2,13 @@
 // registry refuses (or a test refuses) is seen and the half-written key removed.
 #include "programs/Arrangements.h"
 
-#include "app/App.h"
-#include "app/Text.h"
-#include "app/lang/Lang.h"
+#include "base/App.h"
+#include "base/Lang.h"
+#include "base/Registry.h"
+#include "base/Text.h"
 #include "programs/Arrange.h"
 #include "programs/ArrangeStore.h"
 #include "programs/Custom.h"
-#include "widgets/Registry.h"
 
 #include <algorithm>
 #include <climits>

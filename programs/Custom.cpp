@@ -1,7 +1,7 @@
 #include "programs/Custom.h"
 
+#include "base/Registry.h"
 #include "programs/ItemKeys.h"
-#include "widgets/Registry.h"
 
 #include <windows.h>
 

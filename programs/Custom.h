@@ -1,7 +1,7 @@
 #pragma once
 // Hidden, renamed and folders-first entries of the programs list: three text lists under
 // Programs keyed by item keys, applied to every programs tree while it is built.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #include "programs/Defaults.h"
 
-#include "app/Text.h"
+#include "base/Text.h"
 #include "programs/ScanCache.h"
 
 #include <windows.h>

@@ -3,9 +3,9 @@
 // activated. Explicit defaults are kept under Defaults (folder key -> item key, written for the
 // parent folder and every enclosing one); a folder that holds only files of which exactly one is
 // not an uninstaller gets that one automatically unless NoAutoDefault names it.
-#include "launch/Shell.h"
+#include "launch/shell/Shell.h"
 #include "programs/ItemKeys.h"
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <string>
 #include <utility>

@@ -2,10 +2,10 @@
 // follows, and the leading rows at the head of the top list.
 #include "programs/Arrange.h"
 
+#include "base/Registry.h"
 #include "programs/ArrangeStore.h"
 #include "programs/ItemKeys.h"
 #include "programs/ListSettings.h"
-#include "widgets/Registry.h"
 
 #include <windows.h>
 

@@ -5,9 +5,9 @@
 // nothing was changed.
 #include "programs/Arrange.h"
 
-#include "app/ListMerge.h"
+#include "base/ListMerge.h"
+#include "base/Registry.h"
 #include "programs/ArrangeStore.h"
-#include "widgets/Registry.h"
 
 #include <windows.h>
 

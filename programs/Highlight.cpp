@@ -1,7 +1,7 @@
 #include "programs/Highlight.h"
 
-#include "app/Settings.h"
-#include "launch/Shell.h"
+#include "base/Settings.h"
+#include "launch/shell/Shell.h"
 
 #include <windows.h>
 

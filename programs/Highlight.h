@@ -1,7 +1,7 @@
 #pragma once
 // The highlight of recently installed or changed programs: its two settings, the newest time of
 // an entry and the cut-off the list painting compares with. Times are FILETIME counts.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <cstdint>
 #include <string>

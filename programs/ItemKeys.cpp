@@ -1,7 +1,7 @@
 #include "programs/ItemKeys.h"
 
-#include "app/Text.h"
-#include "launch/Apps.h"
+#include "base/Text.h"
+#include "launch/shell/Apps.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The yes/no settings of the lists, kept as REG_DWORD values under Settings. Nothing is cached:
 // every reader asks the registry.
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 namespace PlvSettings {
 

@@ -2,10 +2,10 @@
 // order to every tree being built, and the one-step undo of the last move.
 #include "programs/Arrange.h"
 
-#include "app/Text.h"
+#include "base/Registry.h"
+#include "base/Text.h"
 #include "programs/ArrangeStore.h"
 #include "programs/Custom.h"
-#include "widgets/Registry.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "programs/ProgramsView.h"
 
-#include "app/Text.h"
-#include "app/lang/Lang.h"
-#include "launch/Apps.h"
+#include "base/Lang.h"
+#include "base/Text.h"
+#include "launch/shell/Apps.h"
 #include "programs/Arrange.h"
 #include "programs/Custom.h"
 #include "programs/Highlight.h"
@@ -38,16 +38,6 @@ bool IsDirectory(const std::wstring& path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring KnownFolder(REFKNOWNFOLDERID id)
-{
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path)
-        result = path;
-    CoTaskMemFree(path);
-    return result;
 }
 
 using LocalizedNames = std::unordered_map<std::wstring, std::wstring>;
@@ -298,12 +288,6 @@ void SortChildren(ListItem& root)
 }
 
 } // namespace
-
-void ProgramsRoots(std::wstring& userRoot, std::wstring& commonRoot)
-{
-    userRoot = KnownFolder(FOLDERID_Programs);
-    commonRoot = KnownFolder(FOLDERID_CommonPrograms);
-}
 
 void ScanFolder(ListItem& item, int depth, ProgramsTree& tree, bool withSubfolders)
 {
@@ -562,3 +546,21 @@ void RemoveListedDeep(ListItem& item, const std::vector<std::wstring>& paths)
 }
 
 } // namespace ProgramsView
+
+namespace PlvCollections {
+
+void BuildItemTrees(const std::vector<Collection>& collections, ProgramsTree& tree)
+{
+    for (const Collection& collection : collections) {
+        ListItem root;
+        root.name = collection.name;
+        root.isFolder = true;
+        root.iconIndex = -1;
+        ProgramsView::BuildSourceTree(collection.sources, root, nullptr, collection.hidden, collection.names,
+                                      collection.order);
+        tree.collectionIds.push_back(collection.id);
+        tree.collectionTrees.push_back(std::move(root));
+    }
+}
+
+} // namespace PlvCollections

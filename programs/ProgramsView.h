@@ -3,7 +3,8 @@
 // newest times, the packaged apps, and the user's customisations applied in a fixed order.
 // Nothing here touches a window; it runs on the watcher thread or the diagnostic command line.
 #include "panels/Collections.h"
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
+#include "programs/items/ProgramsRoots.h"
 
 #include <windows.h>
 
@@ -27,8 +28,6 @@ inline constexpr int MaxScanDepth = 32;
 // generic icon of their kind and their paths are listed there for FetchIcons; without it every
 // icon is fetched before the call returns.
 bool BuildProgramsTree(ProgramsTree& tree, std::vector<IconJob>* iconsLater = nullptr);
-// The known folders Programs and CommonPrograms, not checked for existence; empty when unknown.
-void ProgramsRoots(std::wstring& userRoot, std::wstring& commonRoot);
 // Appends the entries of every folder of the item's sourcePaths to its children. Folders of the
 // same name in several sources merge into one folder row; the first source wins for files.
 // Reparse points (junctions, symbolic links) are shown but never read.
@@ -114,3 +113,11 @@ void RemoveListed(std::vector<ListItem>& children, const std::vector<std::wstrin
 void RemoveListedDeep(ListItem& item, const std::vector<std::wstring>& paths);
 
 } // namespace ProgramsView
+
+namespace PlvCollections {
+
+// One root per collection, built from its sources, appended with its id to the tree. It stands with
+// the tree's build: the collections' store knows no tree.
+void BuildItemTrees(const std::vector<Collection>& collections, ProgramsTree& tree);
+
+} // namespace PlvCollections

@@ -1,7 +1,7 @@
 #pragma once
 // What the scans of this process learned per file and per icon source, shared by the tree scan
 // and the icon fetch. Every function may be called from any thread.
-#include "launch/Shell.h"
+#include "launch/shell/Shell.h"
 #include "programs/ProgramsView.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // source, on worker threads, with what was learned per file kept for the life of the process.
 #include "programs/ScanCache.h"
 
-#include "launch/Shell.h"
+#include "launch/shell/Shell.h"
 #include "programs/Highlight.h"
 
 #include <objbase.h>

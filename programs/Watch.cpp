@@ -1,7 +1,7 @@
 #include "programs/Watch.h"
 
-#include "launch/Apps.h"
-#include "listview/Payloads.h"
+#include "base/Payloads.h"
+#include "launch/shell/Apps.h"
 #include "programs/Custom.h"
 #include "programs/Defaults.h"
 #include "programs/Highlight.h"

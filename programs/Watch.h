@@ -2,7 +2,7 @@
 // The programs watcher: one background thread that builds the programs tree and the collections'
 // trees, posts them to the programs list, and sleeps until something they are made of changes.
 #include "panels/Collections.h"
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "search/FileSearch.h"
 
-#include "app/Settings.h"
-#include "programs/ProgramsView.h"
+#include "base/Settings.h"
+#include "programs/items/ProgramsRoots.h"
 #include "search/Matcher.h"
 
 #include <objbase.h>

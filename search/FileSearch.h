@@ -2,7 +2,7 @@
 // The files that Windows Search indexes, as search results: one query of the index for the
 // longest plain piece of the pattern, the Start-menu shortcuts left out (the programs list has
 // them), every file checked by the same matcher as the programs.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "search/History.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <windows.h>
 

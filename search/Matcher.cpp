@@ -1,6 +1,6 @@
 #include "search/Matcher.h"
 
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // 2 Regex; any other value counts as 0), and in which order they are shown. The free functions
 // keep no state between calls: the UI thread and the search worker may run them at the same
 // time. NameIndex, the search at each keystroke, keeps its folded names and its last text.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // The search worker: one background thread that asks the file index for what the user types,
 // once the typing has paused for QuietMs, and posts the files to the search results list. The
 // UI thread hands in queries through the query slot and never waits for the index.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 #include "search/FileSearch.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "search/SettingsItems.h"
 
-#include "app/Settings.h"
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
+#include "base/Settings.h"
 #include "search/Matcher.h"
 
 #include <objbase.h>

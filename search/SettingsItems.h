@@ -2,7 +2,7 @@
 // The Windows settings and Control Panel tasks that the search offers beside the programs: read
 // once per process from the shell's list of all tasks, each kept with its ID list under a path
 // "::plv-setting\<index>" that is valid only for the current run.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 #include "search/Matcher.h"
 
 #include <windows.h>

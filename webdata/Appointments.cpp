@@ -1,7 +1,7 @@
 #include "webdata/Appointments.h"
 
-#include "app/Com.h"
-#include "app/lang/Lang.h"
+#include "base/Com.h"
+#include "base/Lang.h"
 #include "webdata/AppointmentsAbi.h"
 
 #include <roapi.h>

@@ -1,7 +1,7 @@
 #include "webdata/Feeds.h"
 
-#include "app/Handles.h"
-#include "app/Text.h"
+#include "base/Handles.h"
+#include "base/Text.h"
 
 #include <windows.h>
 #include <shlwapi.h>

@@ -1,6 +1,6 @@
 #include "webdata/Http.h"
 
-#include "app/Text.h"
+#include "base/Text.h"
 
 #include <windows.h>
 #include <winhttp.h>

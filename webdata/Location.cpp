@@ -1,8 +1,8 @@
 #include "webdata/Location.h"
 
-#include "app/Com.h"
-#include "app/Handles.h"
-#include "app/lang/Lang.h"
+#include "base/Com.h"
+#include "base/Handles.h"
+#include "base/Lang.h"
 #include "webdata/GeolocationAbi.h"
 
 #include <activation.h>

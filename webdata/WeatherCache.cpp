@@ -1,9 +1,9 @@
 #include "webdata/Weather.h"
 
-#include "app/App.h"
-#include "app/lang/Lang.h"
+#include "base/App.h"
+#include "base/Lang.h"
+#include "webdata/CacheFiles.h"
 #include "webdata/Http.h"
-#include "widgets/FeedsData.h"
 
 #include <shlobj.h>
 #include <winhttp.h>

@@ -1,6 +1,6 @@
 #include "webdata/Weather.h"
 
-#include "app/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cmath>

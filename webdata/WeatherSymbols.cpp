@@ -1,6 +1,6 @@
 #include "webdata/Weather.h"
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 #include <wincodec.h>
 

@@ -1,6 +1,6 @@
 #include "widgets/Kinds.h"
 
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
 
 #include <algorithm>
 #include <charconv>

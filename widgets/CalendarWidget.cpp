@@ -1,6 +1,6 @@
 #include "widgets/Kinds.h"
 
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
 #include "webdata/Appointments.h"
 #include "webdata/Http.h"
 #include "webdata/Ics.h"

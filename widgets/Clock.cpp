@@ -1,6 +1,6 @@
 #include "widgets/Kinds.h"
 
-#include "app/Text.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,6 +1,7 @@
 #pragma once
 // The news feeds' data path beside the window: the cache of the last good copy of each feed address,
 // the texts of failed downloads, and the file operations the calendar's data path shares.
+#include "webdata/CacheFiles.h"
 #include "webdata/Feeds.h"
 #include "webdata/Http.h"
 #include "widgets/Panes.h"
@@ -26,17 +27,11 @@ void ReadFeedDocument(const std::wstring& address, bool network, PlvFeeds::Feed&
 
 // LocalAppData + "\TAVIK\Pilvandor\Feeds" (not created here); empty when the folder is unknown.
 std::wstring FeedsFolder();
-// The 16 lower-case hexadecimal digits that name a cache entry: FNV-1a over the key's UTF-16 units
-// with the program's own start value. Feeds and forecasts share it.
-std::wstring CacheName(const std::wstring& key);
 // The cache file of the address exactly as written: "<folder>\%016llx.xml" over its UTF-16 units.
 // Empty when the folder is unknown, which disables the cache.
 std::wstring FeedCachePath(const std::wstring& address);
 // The user's text for a download that failed or was not answered with 2xx; translated.
 std::wstring DownloadErrorText(const PlvHttp::Result& result);
-// Writes the bytes through "<path>.tmp" and a rename, so a reader never sees half a file and the old
-// copy stays whole on every failure. True when the new bytes are in place.
-bool WriteCacheFile(const std::wstring& path, const std::string& bytes);
 // Whether a calendar or feed source is a local file (a drive path with either slash, a share, a
 // "file:" address), and which; a web address gives false.
 bool LocalPathOf(const std::wstring& source, std::wstring& path);

@@ -1,7 +1,7 @@
 #include "widgets/Kinds.h"
 
-#include "app/Text.h"
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
+#include "base/Text.h"
 
 #include <shellapi.h>
 

@@ -1,7 +1,7 @@
 #include "widgets/Kinds.h"
 
-#include "app/Theme.h"
-#include "app/lang/Lang.h"
+#include "appearance/Theme.h"
+#include "base/Lang.h"
 #include "webdata/Weather.h"
 #include "widgets/FeedsData.h"
 

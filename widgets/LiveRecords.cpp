@@ -1,6 +1,6 @@
 #include "widgets/Kinds.h"
 
-#include "listview/Payloads.h"
+#include "base/Payloads.h"
 #include "widgets/FeedsData.h"
 
 #include <objbase.h>

@@ -1,9 +1,9 @@
 #include "widgets/Panes.h"
 
-#include "app/Theme.h"
-#include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
-#include "listview/Payloads.h"
+#include "appearance/Theme.h"
+#include "base/Lang.h"
+#include "base/Payloads.h"
 #include "webdata/Weather.h"
 #include "widgets/Kinds.h"
 

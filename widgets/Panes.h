@@ -1,7 +1,7 @@
 #pragma once
 // The two widget panes inside the main window, the keyboard focus over them, the live records of the listed
 // widgets and the data fetches behind them.
-#include "app/Palette.h"
+#include "appearance/Palette.h"
 #include "widgets/Records.h"
 #include "widgets/WidgetList.h"
 

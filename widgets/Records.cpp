@@ -1,8 +1,8 @@
 #include "widgets/Records.h"
 
-#include "app/ListMerge.h"
-#include "app/Text.h"
-#include "widgets/Registry.h"
+#include "base/ListMerge.h"
+#include "base/Registry.h"
+#include "base/Text.h"
 #include "widgets/WidgetList.h"
 
 #include <cwchar>

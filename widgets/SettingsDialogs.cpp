@@ -1,9 +1,9 @@
 #include "widgets/SettingsDialogs.h"
 
-#include "app/Handles.h"
-#include "app/Places.h"
-#include "app/dialogs/Dialogs.h"
-#include "app/lang/Lang.h"
+#include "base/dialogs/Dialogs.h"
+#include "base/Handles.h"
+#include "base/Lang.h"
+#include "base/Places.h"
 #include "widgets/WidgetList.h"
 
 #include <commctrl.h>

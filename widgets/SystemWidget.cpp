@@ -6,7 +6,7 @@
 
 #include "widgets/Kinds.h"
 
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
 
 #include <algorithm>
 #include <cmath>

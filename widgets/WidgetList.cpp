@@ -1,10 +1,10 @@
 #include "widgets/WidgetList.h"
 
-#include "app/Text.h"
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
+#include "base/Registry.h"
+#include "base/Text.h"
 #include "widgets/Panes.h"
 #include "widgets/Records.h"
-#include "widgets/Registry.h"
 
 namespace PlvWidgets {
 

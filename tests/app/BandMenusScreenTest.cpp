@@ -1,9 +1,9 @@
 // The title band's menus of a floating window under Xvfb, driven by the X mouse and keyboard: a
 // separator line added from the File menu, the About box from Help, the settings exported and
 // merged back through the real pickers (the program starting again), and Exit.
-#include "app/App.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/App.h"
+#include "base/Settings.h"
 #include "panels/LeftUser.h"
 
 #include "MainWindowSupport.h"

@@ -2,7 +2,7 @@
 // the saved help language; the Power menu follows the rows of the power actions.
 #include "app/BandMenus.h"
 #include "app/Help.h"
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
 
 #include "Support.h"
 

@@ -2,10 +2,10 @@
 // shortened names with their scrolling on hover, and what the painting puts on screen.
 #include "app/MainBottom.h"
 #include "app/MainWindow.h"
-#include "app/Palette.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Palette.h"
 #include "appearance/Sizes.h"
+#include "base/Settings.h"
 #include "panels/Collections.h"
 #include "panels/Tabs.h"
 

@@ -1,8 +1,8 @@
 // The bottom panel in a running floating window: the tabs stand where the layout puts them, a
 // click makes one current, and a right click on an empty slot opens its menu.
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "integration/Power.h"
 #include "panels/Tabs.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Synthetic screens for the placement rules: monitors with their work areas, DPIs and taskbars.
-#include "app/Screen.h"
+#include "base/Screen.h"
 
 #include <climits>
 #include <vector>

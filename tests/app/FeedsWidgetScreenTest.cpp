@@ -1,6 +1,6 @@
 // A news feeds widget in the floating window fetches its feed once the menu shows and caches the answer.
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "widgets/FeedsData.h"
 
 #include "Loopback.h"

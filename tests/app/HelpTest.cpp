@@ -1,7 +1,7 @@
 // The help files beside the executable, the help language and opening them through the shell.
 #include "app/Help.h"
-#include "app/lang/Lang.h"
-#include "widgets/Registry.h"
+#include "base/Lang.h"
+#include "base/Registry.h"
 
 #include "MainWindowSupport.h"
 #include "Support.h"

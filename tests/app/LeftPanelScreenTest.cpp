@@ -2,8 +2,8 @@
 // commands compute them, the recent programs take their rows below it or their column on the
 // right, and a recorded start reaches the screen.
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "panels/Recent.h"
 
 #include "MainWindowSupport.h"

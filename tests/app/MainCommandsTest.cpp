@@ -3,8 +3,8 @@
 // tip beside the Restart item.
 #include "app/MainSeams.h"
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "integration/Power.h"
 #include "programs/Arrangements.h"
 

@@ -1,5 +1,5 @@
 #include "app/MainLayout.h"
-#include "app/Screen.h"
+#include "base/Screen.h"
 #include "listview/Layout.h"
 #include "listview/Metrics.h"
 

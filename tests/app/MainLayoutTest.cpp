@@ -1,9 +1,9 @@
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
-#include "app/Screen.h"
-#include "app/Theme.h"
 #include "app/UserTile.h"
 #include "appearance/Sizes.h"
+#include "appearance/Theme.h"
+#include "base/Screen.h"
 #include "panels/Recent.h"
 #include "panels/Tabs.h"
 

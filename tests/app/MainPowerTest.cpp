@@ -2,9 +2,9 @@
 // question before, the other-users question after a refusal, the warning after a failure, and
 // the footer button's menu.
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
-#include "app/Theme.h"
+#include "appearance/Theme.h"
+#include "base/Settings.h"
 #include "integration/ClockMark.h"
 #include "integration/Power.h"
 #include "integration/Schedule.h"

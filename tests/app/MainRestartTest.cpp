@@ -3,9 +3,9 @@
 // the test.
 #include "app/MainSeams.h"
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
-#include "appearance/SettingsFile.h"
+#include "appearance/file/SettingsFile.h"
+#include "base/Settings.h"
 
 #include "Support.h"
 

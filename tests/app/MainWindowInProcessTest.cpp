@@ -1,8 +1,8 @@
 // The main window created inside the test process, where its messages can be sent directly.
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
-#include "widgets/Registry.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
 
 #include "Support.h"
 

@@ -1,12 +1,12 @@
 // The main window inside the test process with programs in its list: what an appearance preview
 // and a hide do to the lists.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 #include "DialogSupport.h"
 #include "MenuFixture.h"
 
 #include "app/MainWindow.h"
-#include "app/dialogs/SettingsDialog.h"
 #include "appearance/Sizes.h"
+#include "appearance/ui/SettingsDialog.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Floating main windows started as real processes, the screen as the user sees it, and the X
 // mouse driven through xdotool.
-#include "app/App.h"
 #include "app/MainWindow.h"
+#include "base/App.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"

@@ -1,12 +1,12 @@
 // The floating main window on Wine's desktop: it opens, paints its frame in the palette's
 // colours, follows the mouse, keeps its place and closes.
-#include "app/App.h"
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
-#include "app/Palette.h"
-#include "app/Settings.h"
-#include "app/Theme.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Palette.h"
+#include "appearance/Theme.h"
+#include "base/App.h"
+#include "base/Settings.h"
 #include "diagnostics/Test.h"
 
 #include "MainWindowSupport.h"

@@ -1,5 +1,5 @@
 #include "app/MainWindow.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include "FakeDesktop.h"
 #include "Support.h"

@@ -1,8 +1,8 @@
 // The settings window opened from the floating window's Settings label: its size by the aspect it
 // opens in, a tick box changed by its mnemonic and kept by Enter, and Esc keeping nothing.
-#include "app/App.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/App.h"
+#include "base/Settings.h"
 
 #include "MainWindowSupport.h"
 #include "Support.h"

@@ -2,7 +2,7 @@
 // registered by the menu, and pressed on the X server as a person would.
 #include "app/MainWindow.h"
 
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 #include "MainWindowSupport.h"
 #include "Support.h"
 

@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/UserPicture.h"
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
 
 #include "Support.h"
 

@@ -1,9 +1,9 @@
 // Clicks on widget rows in the running floating window: a countdown row starts and pauses its countdown, and a
 // headline opens through the user's http handler and hides the window unless it is pinned.
 #include "app/MainWindow.h"
-#include "app/Settings.h"
-#include "app/Text.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "widgets/FeedsData.h"
 
 #include "Loopback.h"

@@ -1,7 +1,7 @@
 // The widgets' dialogs in the running menu: opened from a widget's menu with the keyboard, confirmed with
 // Enter, refused with a warning box that leaves the dialog open, and cancelled with Escape.
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 
 #include "MainWindowSupport.h"
 #include "Support.h"

@@ -1,8 +1,8 @@
 // The widget panes inside the floating window: placed by the main window's layout, framed in the accent
 // colour, moved by their titles, changed through their menus, hidden under the search results, and the
 // boxes of countdowns that end.
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "widgets/WidgetList.h"
 
 #include "MainWindowSupport.h"

@@ -1,5 +1,5 @@
 // The main window inside the test process with widgets on its sides.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 #include "MenuFixture.h"
 
 #include "app/FirstRun.h"

@@ -2,7 +2,7 @@
 // the diagnostic command line's fitsize says), and with the width locked following the programs
 // list's one column when the names change.
 #include "MainWindowSupport.h"
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainLayout.h"
 #include "integration/Power.h"

@@ -1,11 +1,11 @@
 #include "appearance/Backgrounds.h"
 
-#include "app/Log.h"
-#include "app/Settings.h"
-#include "app/Text.h"
-#include "app/Theme.h"
+#include "appearance/Theme.h"
+#include "base/Log.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "Support.h"
-#include "widgets/Registry.h"
 
 #include <gtest/gtest.h>
 

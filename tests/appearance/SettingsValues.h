@@ -1,6 +1,6 @@
 #pragma once
 // Settings values written in one line each, and described in one line each for comparing lists.
-#include "appearance/SettingsFile.h"
+#include "appearance/file/SettingsFile.h"
 
 #include "Support.h"
 

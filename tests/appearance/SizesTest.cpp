@@ -1,6 +1,6 @@
 #include "appearance/Sizes.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include "Support.h"
 

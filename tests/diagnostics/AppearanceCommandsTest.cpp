@@ -1,7 +1,7 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
+#include "base/Registry.h"
 #include "Support.h"
-#include "widgets/Registry.h"
 
 #include <gtest/gtest.h>
 

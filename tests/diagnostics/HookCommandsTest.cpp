@@ -1,7 +1,7 @@
 // The hook host as its own process (-hook) and the commands that look at it: hookstate and locate.
 #include "Support.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <gtest/gtest.h>
 

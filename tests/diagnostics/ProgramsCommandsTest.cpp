@@ -1,8 +1,8 @@
 #include "tests/programs/StartMenuFixture.h"
 
+#include "base/Registry.h"
 #include "programs/Custom.h"
 #include "programs/ListSettings.h"
-#include "widgets/Registry.h"
 
 #include "Support.h"
 

@@ -1,6 +1,6 @@
 // -test schedule under Wine's own Task Scheduler: what a task would run for an item, and daily
 // tasks made, found, replaced and deleted in the program's folder.
-#include "app/Text.h"
+#include "base/Text.h"
 
 #include "Support.h"
 

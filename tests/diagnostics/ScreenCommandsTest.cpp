@@ -2,7 +2,7 @@
 // taskbar at the bottom, 20 pixels high).
 #include "Support.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <gtest/gtest.h>
 

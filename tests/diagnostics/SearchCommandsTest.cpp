@@ -1,7 +1,7 @@
 #include "tests/programs/StartMenuFixture.h"
 
-#include "app/Settings.h"
-#include "widgets/Registry.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
 
 #include "Support.h"
 

@@ -1,5 +1,5 @@
-#include "app/lang/Tables.h"
-#include "widgets/Registry.h"
+#include "base/lang/Tables.h"
+#include "base/Registry.h"
 
 #include "Support.h"
 

@@ -1,11 +1,11 @@
 // The Start-button takeover as the user meets it: the hook host and the menu run as their own
 // processes in Wine's shell desktop, and the Windows key and clicks come from the X server
 // through xdotool, as a person's would.
-#include "app/App.h"
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
+#include "base/App.h"
 
-#include "../app/MainWindowSupport.h"
+#include "tests/app/MainWindowSupport.h"
 #include "HookTestSupport.h"
 #include "Support.h"
 

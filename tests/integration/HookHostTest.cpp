@@ -1,7 +1,7 @@
 // The hook host and the menu's pipe client over a real pipe. The host runs on a thread of this
 // test executable and the test plays the menu, so both ends are the same program and pass each
 // other's peer check; keys go in through SendInput and reach the host's low-level hooks.
-#include "app/Log.h"
+#include "base/Log.h"
 #include "integration/HookHost.h"
 #include "integration/HookKeys.h"
 #include "integration/HookPipe.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the hook tests share: the host on a thread of the test process, a start-up task that
 // starts it there, programs in the background, and the shared log read from a mark.
-#include "app/Log.h"
+#include "base/Log.h"
 #include "integration/HookHost.h"
 #include "integration/StartupTask.h"
 

@@ -2,13 +2,13 @@
 // X server through xdotool: the shown menu and a click in the pinned menu after another window was
 // active leave the keyboard in the search edit, and Esc closes the pop-ups opened by clicks one
 // level at a time.
-#include "app/App.h"
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/App.h"
+#include "base/Settings.h"
 
-#include "../app/MainWindowSupport.h"
-#include "../programs/StartMenuFixture.h"
+#include "tests/app/MainWindowSupport.h"
+#include "tests/programs/StartMenuFixture.h"
 #include "HookTestSupport.h"
 #include "Support.h"
 

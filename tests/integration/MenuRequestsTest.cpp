@@ -2,12 +2,12 @@
 // in menu mode, its start-up task starts the host on a thread, and the host's requests reach the
 // window through the pipe reader as they do in the program.
 #include "app/MainWindow.h"
-#include "app/Screen.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Screen.h"
+#include "base/Settings.h"
 #include "integration/HookPipe.h"
 
-#include "../app/MainWindowSupport.h"
+#include "tests/app/MainWindowSupport.h"
 #include "HookTestSupport.h"
 #include "Support.h"
 

@@ -1,10 +1,10 @@
 // Power timers against a recording Task Scheduler and an injected clock: the task a timer makes,
 // refused times, reading and removing, the offered choices and the Lock and Power Timer dialogs.
-#include "app/dialogs/Dialogs.h"
+#include "base/dialogs/Dialogs.h"
 #include "integration/Power.h"
 #include "integration/Schedule.h"
 
-#include "../app/DialogSupport.h"
+#include "DialogSupport.h"
 #include "FakeTaskScheduler.h"
 #include "Support.h"
 

@@ -4,7 +4,7 @@
 // product folder in the all-users Start menu, no Run value and no program key.
 #include "integration/Setup.h"
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 #include "tests/programs/StartMenuFixture.h"
 
 #include "Support.h"

@@ -3,7 +3,7 @@
 // operations.
 #include "tests/integration/SetupFixture.h"
 
-#include "app/lang/Lang.h"
+#include "base/Lang.h"
 
 #include <atomic>
 #include <thread>

@@ -1,9 +1,9 @@
 // The snapshot of task markers: storing, looking items up, the timer markers, and the worker that
 // reads them and posts them to the Programs list window.
+#include "base/Payloads.h"
 #include "integration/Power.h"
 #include "integration/Schedule.h"
 #include "listview/ListWindow.h"
-#include "listview/Payloads.h"
 
 #include "Support.h"
 
@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         PlvSchedule::SetMarkerReaderForTests({});
-        PlvSchedule::SetTaskListWindow(nullptr);
+        PlvSchedule::SetTaskListWindow(nullptr, 0);
         PlvSchedule::StoreTaskMarkers(new std::vector<std::wstring>{});
         if (window_)
             DestroyWindow(window_);
@@ -118,7 +118,7 @@ TEST_F(TaskSnapshot, OneWorkerAtATimeAndNothingPostedOnAnError)
             error = L"Cannot list the tasks (0x80004005)";
         return std::vector<std::wstring>{L"C:\\A.lnk", L"c:\\a.lnk"};
     });
-    PlvSchedule::SetTaskListWindow(Receiver());
+    PlvSchedule::SetTaskListWindow(Receiver(), PlvList::MsgTaskSnapshot);
     ASSERT_TRUE(window_);
 
     PlvSchedule::RefreshTaskList();

@@ -1,5 +1,5 @@
 #include "launch/Launch.h"
-#include "launch/Shell.h"
+#include "launch/shell/Shell.h"
 #include "panels/Recent.h"
 
 #include "Support.h"

@@ -1,7 +1,7 @@
 // A screen reader in another process: the floating menu's programs list read through
 // AccessibleObjectFromWindow, as a reader reaches it.
-#include "../app/MainWindowSupport.h"
-#include "../programs/StartMenuFixture.h"
+#include "tests/app/MainWindowSupport.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "listview/ListWindow.h"
 #include "programs/ProgramsView.h"

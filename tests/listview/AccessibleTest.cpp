@@ -1,7 +1,7 @@
 // What a screen reader learns of the list windows: the object a list window hands out, made by the
 // same factory WM_GETOBJECT uses, read in the test process with and without the window's standard
 // object, and the focus events the keyboard raises.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
 #include "launch/Launch.h"

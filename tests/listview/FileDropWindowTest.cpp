@@ -1,22 +1,22 @@
 // Files dropped onto the floating menu's programs list become extra items of its top list: at the
 // row they were dropped on, never among the group rows leading the list, and from another
 // program's real OLE drag as well.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "listview/DragDrop.h"
+#include "listview/FileDrop.h"
+#include "listview/LeadingRows.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
 #include "programs/Arrange.h"
-#include "programs/FileDrop.h"
-#include "programs/LeadingRows.h"
 
-#include "../app/MainWindowSupport.h"
+#include "tests/app/MainWindowSupport.h"
 #include "MenuFixture.h"
 #include "Support.h"
 

@@ -1,10 +1,10 @@
 // The floating menu's programs list follows a group made by another process: the watcher's
 // rebuild shows the group row at the head with "End of Groups", and the row opens its members.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"

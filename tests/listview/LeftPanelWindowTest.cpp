@@ -1,17 +1,17 @@
 // The left panel's lists inside a main window made in the test process: Your Items shows the
 // stored rows, the Windows Folders list its root, and the keyboard moves, undo and a refused
 // write act on the rows.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
+#include "listview/FolderView.h"
 #include "listview/LeftPanel.h"
+#include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
-#include "programs/FolderView.h"
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
-#include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"

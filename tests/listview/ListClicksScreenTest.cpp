@@ -2,8 +2,8 @@
 // reader reads it from another process: the keys pass over the spacers of the left panel, a line
 // of Your Items is dragged to another slot, the "Programs" row takes the mark off a collection's
 // tab, and a pop-up too wide for either side of its folder row leaves that row free.
-#include "../app/MainWindowSupport.h"
-#include "../programs/StartMenuFixture.h"
+#include "tests/app/MainWindowSupport.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"

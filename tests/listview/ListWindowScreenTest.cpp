@@ -1,11 +1,11 @@
 // The floating menu as a real process, driven by the X mouse: resting on folder rows opens their
 // pop-ups after the menu-show delay, an empty folder opens a one-line pop-up, and a click outside
 // closes them.
-#include "../app/MainWindowSupport.h"
-#include "../programs/StartMenuFixture.h"
+#include "tests/app/MainWindowSupport.h"
+#include "tests/programs/StartMenuFixture.h"
 
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"

@@ -1,23 +1,23 @@
 // The list windows inside a main window created in the test process: the programs the watcher
 // finds, hovering into pop-ups, a new shortcut while the menu runs, the wheel, and teardown with
 // payloads still queued.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
-#include "app/Text.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
-#include "launch/ItemMenu.h"
+#include "base/Payloads.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "launch/Launch.h"
+#include "listview/GroupBadge.h"
+#include "listview/ItemMenu.h"
 #include "listview/Keys.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
-#include "listview/Payloads.h"
 #include "listview/Popups.h"
 #include "listview/Scroll.h"
-#include "programs/GroupBadge.h"
 #include "programs/ListSettings.h"
 
 #include "MenuFixture.h"

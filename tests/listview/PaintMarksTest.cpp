@@ -1,12 +1,12 @@
 #include "integration/ClockMark.h"
 #include "integration/Schedule.h"
+#include "listview/GroupBadge.h"
 #include "listview/Metrics.h"
 #include "listview/Paint.h"
 #include "listview/Scroll.h"
-#include "programs/GroupBadge.h"
 
-#include "Support.h"
 #include "appearance/Sizes.h"
+#include "Support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The record of payloads in flight: only registered pointers are taken, each payload is freed
 // exactly once by whoever removes it, also when worker threads post while the UI thread purges.
-#include "listview/Payloads.h"
+#include "base/Payloads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // A floating menu over a Start menu of 2,000 shortcuts: the programs list has its rows (names)
 // about as soon as the shortcut files could be read, a program's name typed at once is found, and
 // the icons fill in afterwards, row by row.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "listview/ListWindow.h"
 #include "listview/Paint.h"
 #include "listview/Results.h"

@@ -1,20 +1,20 @@
 // The search results list and the keys of the lists inside a main window created in the test
 // process, over a fixture Start menu.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
-#include "app/Settings.h"
-#include "app/Theme.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Theme.h"
+#include "base/Settings.h"
 #include "launch/Launch.h"
 #include "listview/Keys.h"
+#include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
 #include "listview/PaintFacts.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
-#include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 
 #include "MenuFixture.h"

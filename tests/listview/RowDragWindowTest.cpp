@@ -1,24 +1,24 @@
 // The row drag between the lists inside a main window made in the test process, driven by mouse
 // messages sent to the lists with the pointer put where they say: what a drop writes, where the
 // drop targets lie, and that a cancelled or refused drag writes nothing.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
-#include "app/Text.h"
-#include "app/Theme.h"
+#include "appearance/Theme.h"
+#include "base/Text.h"
+#include "listview/GroupDrag.h"
+#include "listview/LeadingRows.h"
+#include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
+#include "listview/Metrics.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "listview/RowDrag.h"
-#include "listview/Metrics.h"
 #include "listview/Scroll.h"
 #include "panels/Collections.h"
-#include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
 #include "programs/Arrange.h"
-#include "programs/GroupDrag.h"
-#include "programs/LeadingRows.h"
 #include "programs/ItemKeys.h"
 
 #include "MenuFixture.h"

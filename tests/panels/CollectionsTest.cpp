@@ -5,6 +5,7 @@
 #include "listview/DragDrop.h"
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
+#include "programs/ProgramsView.h"
 
 #include "tests/support/Support.h"
 

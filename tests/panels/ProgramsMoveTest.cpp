@@ -1,11 +1,11 @@
 // What a drop inside the programs list writes, on hand-made lists without a window: a row moved
 // in the user's order keeps that move for Undo Last Move, while a move inside a group and an
 // extra item added by a drop leave no older move to undo.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
+#include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
-#include "panels/LeftPanel.h"
 #include "panels/LeftUser.h"
 #include "programs/Arrange.h"
 #include "programs/ItemKeys.h"

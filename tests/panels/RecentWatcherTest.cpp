@@ -1,8 +1,8 @@
 // The recent programs' watcher: its first list, one more list after a burst of starts, a stop
 // that outlasts a blocked build, the generation that drops a late list, foreign posts, and the
 // panel's rows.
+#include "base/Payloads.h"
 #include "listview/ListWindow.h"
-#include "listview/Payloads.h"
 #include "panels/Recent.h"
 
 #include "tests/support/Support.h"

@@ -2,7 +2,7 @@
 // band's root, a folder's contents through a fake shell, and the recycle bin's count.
 #include "panels/WinFolders.h"
 
-#include "app/Text.h"
+#include "base/Text.h"
 
 #include "tests/support/Support.h"
 

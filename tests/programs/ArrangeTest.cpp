@@ -1,9 +1,9 @@
-#include "app/Text.h"
+#include "base/Registry.h"
+#include "base/Text.h"
 #include "programs/Arrange.h"
 #include "programs/ArrangeStore.h"
 #include "programs/Custom.h"
 #include "programs/ProgramsView.h"
-#include "widgets/Registry.h"
 
 #include "Support.h"
 

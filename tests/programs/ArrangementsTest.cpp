@@ -1,8 +1,8 @@
+#include "base/Registry.h"
 #include "programs/Arrange.h"
-#include "programs/ArrangeStore.h"
 #include "programs/Arrangements.h"
+#include "programs/ArrangeStore.h"
 #include "programs/Custom.h"
-#include "widgets/Registry.h"
 
 #include "Support.h"
 

@@ -1,5 +1,5 @@
+#include "base/Registry.h"
 #include "programs/Custom.h"
-#include "widgets/Registry.h"
 
 #include "Support.h"
 

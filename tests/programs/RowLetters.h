@@ -1,7 +1,7 @@
 #pragma once
 // Small lists of the programs list spelt as one letter per row, under made-up roots: no file
 // needs to exist for an item key.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "StartMenuFixture.h"
 
-#include "launch/Shell.h"
+#include "launch/shell/Shell.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
 #include "programs/ScanCache.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A small Start menu laid into the prefix's user and all-users Programs folders: every name
 // begins with "PlvFx" so the fixture can be found among what the prefix holds and removed.
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "programs/ProgramsView.h"
 
 #include "Support.h"

@@ -1,8 +1,8 @@
 #include "StartMenuFixture.h"
 
+#include "base/Payloads.h"
 #include "programs/ListSettings.h"
 #include "programs/Watch.h"
-#include "listview/Payloads.h"
 
 #include "Support.h"
 

@@ -2,7 +2,7 @@
 
 #include "search/Matcher.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include "Support.h"
 

@@ -2,13 +2,13 @@
 // menu: typing shows the results under their header, Esc backs out, Enter starts the selected
 // result (a small program that writes a marker file), Regex runs on Enter, Shift+Enter asks for
 // the web search through the launching's seam.
-#include "../programs/StartMenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
-#include "app/Settings.h"
-#include "app/Text.h"
-#include "app/Theme.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Theme.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "launch/Launch.h"
 #include "listview/ListWindow.h"
 #include "listview/Results.h"

@@ -1,6 +1,6 @@
 #include "search/SearchWorker.h"
 
-#include "listview/Payloads.h"
+#include "base/Payloads.h"
 
 #include "Support.h"
 

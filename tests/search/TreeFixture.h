@@ -1,6 +1,6 @@
 #pragma once
 // Small hand-made trees for the matcher's tests: an entry's path names it unless one is given.
-#include "programs/ListItem.h"
+#include "programs/items/ListItem.h"
 
 #include <string>
 #include <utility>

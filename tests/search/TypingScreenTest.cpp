@@ -1,11 +1,11 @@
 // Typing in the floating menu as a real process, with the keys coming from the X server through
 // xdotool as a person's would: the name of a program shows its hit in the results list under the
 // header, and Esc clears the text and gives the lists back.
-#include "../app/MainWindowSupport.h"
-#include "../programs/StartMenuFixture.h"
+#include "tests/app/MainWindowSupport.h"
+#include "tests/programs/StartMenuFixture.h"
 
-#include "app/Settings.h"
 #include "appearance/Backgrounds.h"
+#include "base/Settings.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 #include "listview/ResultsHead.h"

@@ -1,8 +1,8 @@
 #include "search/History.h"
 #include "search/WebSearch.h"
 
-#include "app/Settings.h"
-#include "widgets/Registry.h"
+#include "base/Registry.h"
+#include "base/Settings.h"
 
 #include "Support.h"
 

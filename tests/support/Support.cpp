@@ -1,6 +1,6 @@
 #include "Support.h"
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Writes N log lines as fast as it can: a second process for the tests of the shared log file.
 //   plv_logwriter.exe COUNT TAG
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -4,7 +4,7 @@
 // The file holds "args=" with the arguments after the marker file, one blank between them, and
 // "compat=" with the __COMPAT_LAYER it inherited ("<absent>" when it has none), in UTF-8. With
 // -append it only adds the line "started" to the count file, so that each start leaves a line.
-#include "app/Text.h"
+#include "base/Text.h"
 
 #include <windows.h>
 #include <shellapi.h>

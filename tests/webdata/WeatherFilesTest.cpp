@@ -2,7 +2,7 @@
 // every symbol code of the forecast service, read as the program reads them.
 #include "webdata/Weather.h"
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 #include "Support.h"
 

@@ -1,7 +1,7 @@
 // The weather pictures drawn through WIC into a DIB, from a symbols folder of the test's own.
 #include "webdata/Weather.h"
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 #include "Support.h"
 

@@ -1,6 +1,6 @@
 #include "WidgetsFixture.h"
 
-#include "listview/Payloads.h"
+#include "base/Payloads.h"
 #include "webdata/Appointments.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // application data folder (each case removes the files it made).
 #include "widgets/FeedsData.h"
 
-#include "listview/Payloads.h"
+#include "base/Payloads.h"
 
 #include "Loopback.h"
 #include "Support.h"

@@ -1,6 +1,6 @@
 #include "WidgetsFixture.h"
 
-#include "widgets/Registry.h"
+#include "base/Registry.h"
 
 using namespace PlvWidgetsTest;
 using PlvWidgets::Countdown;

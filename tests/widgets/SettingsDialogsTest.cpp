@@ -2,9 +2,9 @@
 // and checked through AcceptDialog, the countdown loop and the calendar file button.
 #include "widgets/SettingsDialogs.h"
 
-#include "app/dialogs/Dialogs.h"
-#include "app/lang/Lang.h"
-#include "tests/app/DialogSupport.h"
+#include "base/dialogs/Dialogs.h"
+#include "base/Lang.h"
+#include "DialogSupport.h"
 #include "webdata/Weather.h"
 
 #include "FakeFileDialog.h"

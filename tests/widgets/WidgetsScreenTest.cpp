@@ -1,11 +1,11 @@
 // Widgets in the running floating window as a person uses them: a clock with other time zones that
 // keeps the menu answering, and the calculator typed into on the X keyboard, its results read back
 // and its error shown in the menu's language.
-#include "app/Settings.h"
-#include "app/lang/Lang.h"
 #include "appearance/Backgrounds.h"
+#include "base/Lang.h"
+#include "base/Settings.h"
 
-#include "../app/MainWindowSupport.h"
+#include "tests/app/MainWindowSupport.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>

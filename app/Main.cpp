@@ -1,6 +1,0 @@
-#include "app/App.h"
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
-{
-    return PlvApp::WinMain(instance);
-}

@@ -1,0 +1,189 @@
+#include "app/entry/Entry.h"
+
+#include "app/FirstRun.h"
+#include "app/MainWindow.h"
+#include "app/StartOptions.h"
+#include "appearance/file/SettingsFile.h"
+#include "base/App.h"
+#include "base/Elevation.h"
+#include "base/Lang.h"
+#include "base/Log.h"
+#include "base/Screen.h"
+#include "base/Text.h"
+#include "diagnostics/Test.h"
+#include "integration/HookHost.h"
+#include "integration/Power.h"
+#include "integration/Setup.h"
+
+#include <ole2.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PlvApp {
+
+namespace {
+
+struct ArgvDeleter {
+    void operator()(wchar_t** argv) const { LocalFree(argv); }
+};
+using Argv = std::unique_ptr<wchar_t*, ArgvDeleter>;
+
+int UnknownSwitch(const std::wstring& word)
+{
+    std::wstring text = PlvLang::Format(L"Unknown switch: %1\n\nUsage: Pilvandor.exe [-float]", word);
+    MessageBoxW(nullptr, text.c_str(), ProductName, MB_ICONWARNING);
+    return 2;
+}
+
+// Returns true when a copy at the user's level took over and this process must end.
+bool RestartedAtUserLevel(const StartOptions& options)
+{
+    if (options.deElevated) {
+        // The copy started below: confirm at once, and never restart again.
+        PlvElevation::SignalDeElevated();
+        if (PlvElevation::ElevationType(0) == 2)
+            PlvLog::Print("menu", "started again at the user's level but still elevated: kept");
+        return false;
+    }
+    if (IsDebuggerPresent() || PlvElevation::ElevationType(0) != 2)
+        return false;
+    std::wstring arguments = options.floating ? L"-float -deelevated" : L"-deelevated";
+    if (options.restarted)
+        arguments += L" -restarted";
+    std::string way, reason;
+    if (PlvElevation::RestartAtUserLevel(arguments, way, reason)) {
+        PlvLog::Print("menu", "started as administrator: started again at the user's level (%s)", way.c_str());
+        return true;
+    }
+    PlvLog::Print("menu", "started as administrator, kept: %s", reason.c_str());
+    return false;
+}
+
+// The menu's single instance. Returns false with the exit code when this start ends here.
+bool TakeMenuMutex(const StartOptions& options, HANDLE& mutex, int& exitCode)
+{
+    mutex = CreateMutexW(nullptr, FALSE, L"Local\\TAVIK_Pilvandor_Menu");
+    if (!mutex) {
+        exitCode = 1;
+        return false;
+    }
+    bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (existed && !options.restarted) {
+        HWND running = MainWindow::FindRunning();
+        if (running) {
+            PostMessageW(running, ShowMessageId(), 0, 0);
+            PlvLog::Print("menu", "another menu runs: asked it to show itself");
+        } else {
+            PlvLog::Print("menu", "another menu runs, but has no window yet: nothing to show");
+        }
+        CloseHandle(mutex);
+        mutex = nullptr;
+        exitCode = 0;
+        return false;
+    }
+    // A restarted copy waits for the closing copy to let go.
+    DWORD wait = WaitForSingleObject(mutex, existed ? 10000 : 0);
+    if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+        PlvLog::Print("menu", "the menu mutex was not obtained in time");
+        CloseHandle(mutex);
+        mutex = nullptr;
+        exitCode = 1;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int WinMain(HINSTANCE instance)
+{
+    std::vector<std::wstring> arguments;
+    int argc = 0;
+    Argv argv(CommandLineToArgvW(GetCommandLineW(), &argc));
+    if (argv) {
+        for (int i = 0; i < argc; i++)
+            arguments.emplace_back(argv.get()[i]);
+    }
+    // Without a split command line the start goes on as a plain menu.
+    StartOptions options = ParseStart(arguments);
+
+    switch (options.branch) {
+    case Branch::Test:
+        return PlvTest::Main(argc - 2, argv.get() + 2);
+    case Branch::Setup:
+        if (!PlvText::EqualsNoCase(arguments[2], L"remove"))
+            PlvApp::WriteFirstRunDefaults(); // its outcome is logged; the setup action runs either way
+        return PlvSetup::Run(argc - 2, argv.get() + 2);
+    case Branch::Power:
+        return PlvPower::RunPowerSwitch(arguments[2], PlvPower::CurrentSystem());
+    case Branch::Hook:
+        return PlvHook::HostMain();
+    case Branch::None:
+        break;
+    }
+    argv.reset();
+
+    if (options.hasUnknown)
+        return UnknownSwitch(options.unknownSwitch);
+
+    if (RestartedAtUserLevel(options))
+        return 0;
+
+    HANDLE mutex = nullptr;
+    if (!options.floating) {
+        int exitCode = 0;
+        if (!TakeMenuMutex(options, mutex, exitCode))
+            return exitCode;
+    }
+
+    // A restore or merge that a killed copy left half done is rolled back before anything reads
+    // the settings, and the user learns why they are as they were.
+    std::wstring recovered;
+    if (PlvSettingsFile::RecoverUnfinished(recovered)) {
+        PlvLog::Print("settings", "%s", PlvText::Utf8(recovered).c_str());
+        MessageBoxW(nullptr, recovered.c_str(), ProductName, MB_OK | MB_ICONWARNING);
+    }
+
+    WriteFirstRunDefaults(); // a user's first start; partial or failed writes leave the stores' own defaults
+
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    HRESULT ole = OleInitialize(nullptr);
+    auto release = [&] {
+        if (SUCCEEDED(ole))
+            OleUninitialize();
+        if (SUCCEEDED(com))
+            CoUninitialize();
+        if (mutex) {
+            ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        }
+    };
+
+    int exitCode = 0;
+    {
+        MainWindow window;
+        if (!window.Create(instance, options.floating)) {
+            release();
+            return options.floating ? 1 : 2;
+        }
+        MSG msg;
+        BOOL got;
+        while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0 && got != -1) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (got == 0)
+            exitCode = static_cast<int>(static_cast<UINT>(msg.wParam));
+        // The Start-button finder's UI Automation objects belong to this thread's apartment:
+        // released while COM still runs.
+        PlvScreen::ReleaseAutomationCache();
+        release();
+    }
+    return exitCode;
+}
+
+} // namespace PlvApp

@@ -1,0 +1,140 @@
+#include "base/Log.h"
+
+#include "base/Text.h"
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace PlvLog {
+
+namespace {
+
+constexpr size_t LineBuffer = 600;
+// Prefix and text together; CR LF follows, so no line passes 598 bytes.
+constexpr size_t TextLimit = 596;
+
+// A cut inside a multi-byte UTF-8 sequence would leave the line unreadable in an editor:
+// step back to the start of the sequence that did not fit whole.
+size_t TrimPartialUtf8(const char* text, size_t length)
+{
+    size_t start = length;
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        start--;
+    if (start == 0)
+        return length;
+    unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t have = length - (start - 1);
+    return have < need ? start - 1 : length;
+}
+
+// Past this size the log starts anew, the old one kept as menu_mode.old.log (in place of an older one).
+constexpr LONGLONG LogCap = 1048576;
+
+HANDLE OpenForAppending(const std::wstring& path)
+{
+    // Others' handles must let the full log be moved aside while they are open.
+    return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Two processes may find the log full at once: one moves it while holding the mutex, and the other,
+// finding a short log when its turn comes, leaves that one where it is.
+void StartNewLog(const std::wstring& path)
+{
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\TAVIK_Pilvandor_Log");
+    if (!mutex)
+        return;
+    const DWORD wait = WaitForSingleObject(mutex, 1000);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        // Refused (a reader holds the log without sharing its removal): the next line tries again.
+        if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+            ((static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) >= LogCap)
+            MoveFileExW(path.c_str(), LogPath(true).c_str(), MOVEFILE_REPLACE_EXISTING);
+        ReleaseMutex(mutex);
+    }
+    CloseHandle(mutex);
+}
+
+} // namespace
+
+std::wstring LogPath(bool old)
+{
+    wchar_t folder[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    std::wstring path(folder, length);
+    path += L"\\TAVIK";
+    CreateDirectoryW(path.c_str(), nullptr); // exists already, or the open below fails: both are fine
+    path += L"\\Pilvandor";
+    CreateDirectoryW(path.c_str(), nullptr);
+    path += old ? L"\\menu_mode.old.log" : L"\\menu_mode.log";
+    return path;
+}
+
+std::string Utf8(std::wstring_view text)
+{
+    return PlvText::Utf8(text);
+}
+
+void Print(const char* category, const char* format, ...)
+{
+    std::wstring path = LogPath(false);
+    if (path.empty())
+        return;
+
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char line[LineBuffer];
+    int prefix = snprintf(line, LineBuffer, "%02d.%02d %02d:%02d:%02d.%03d %s %5lu ", now.wDay, now.wMonth,
+                          now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, category,
+                          static_cast<unsigned long>(GetCurrentProcessId()));
+    if (prefix < 0)
+        return;
+    size_t used = static_cast<size_t>(prefix) < TextLimit ? static_cast<size_t>(prefix) : TextLimit;
+
+    va_list args;
+    va_start(args, format);
+    int wanted = vsnprintf(line + used, TextLimit + 1 - used, format, args);
+    va_end(args);
+    if (wanted > 0) {
+        size_t room = TextLimit - used;
+        if (static_cast<size_t>(wanted) > room)
+            used = TrimPartialUtf8(line, TextLimit);
+        else
+            used += static_cast<size_t>(wanted);
+    }
+    line[used++] = '\r';
+    line[used++] = '\n';
+
+    // One open, one write, one close per line: the menu and the hook host append to the same
+    // file at the same time, and an append-only handle puts each whole line at the end.
+    HANDLE file = OpenForAppending(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= LogCap) {
+        CloseHandle(file);
+        StartNewLog(path);
+        file = OpenForAppending(path);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+    }
+    // Windows appends each write whole on such a handle; Wine computes the end and writes in two
+    // steps, so two processes could land on the same offset. A short lock keeps lines whole there;
+    // it lies far beyond the end of the file so that readers of the log are never refused.
+    OVERLAPPED whole = {};
+    whole.OffsetHigh = 0x7FFFFFFF;
+    bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
+    DWORD written = 0;
+    WriteFile(file, line, static_cast<DWORD>(used), &written, nullptr);
+    if (locked)
+        UnlockFileEx(file, 0, 1, 0, &whole);
+    CloseHandle(file);
+}
+
+} // namespace PlvLog

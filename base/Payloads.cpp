@@ -1,0 +1,140 @@
+#include "base/Payloads.h"
+
+#include <mutex>
+#include <vector>
+
+namespace PlvPayloads {
+
+namespace {
+
+struct Entry {
+    HWND window;
+    UINT message;
+    void* payload;
+    Deleter deleter;
+};
+
+// Worker threads post while the UI thread takes and purges. Made once and never freed: a worker
+// left running after its stop wait may still post while the runtime destroys its statics.
+std::mutex& Lock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<Entry>& Record()
+{
+    static std::vector<Entry>* record = new std::vector<Entry>;
+    return *record;
+}
+
+// Removes the matching entry under the lock; the caller frees it outside the lock.
+bool Remove(HWND window, UINT message, void* payload, Entry& removed)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    std::vector<Entry>& record = Record();
+    for (size_t i = 0; i < record.size(); i++) {
+        if (record[i].window == window && record[i].message == message && record[i].payload == payload) {
+            removed = record[i];
+            record.erase(record.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+void Free(const Entry& entry)
+{
+    if (entry.payload && entry.deleter)
+        entry.deleter(entry.payload);
+}
+
+// Removes every entry that matches under the lock and frees them outside it; how many went.
+template <typename Match>
+size_t FreeAll(const Match& matches)
+{
+    std::vector<Entry> freed;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        std::vector<Entry>& record = Record();
+        for (size_t i = 0; i < record.size();) {
+            if (matches(record[i])) {
+                freed.push_back(record[i]);
+                record.erase(record.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                i++;
+            }
+        }
+    }
+    for (const Entry& entry : freed)
+        Free(entry);
+    return freed.size();
+}
+
+} // namespace
+
+bool PostRaw(HWND window, UINT message, WPARAM wParam, void* payload, Deleter deleter)
+{
+    if (!payload)
+        return false;
+    if (!window || !deleter) {
+        if (deleter)
+            deleter(payload);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        Record().push_back({window, message, payload, deleter});
+    }
+    if (PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(payload)))
+        return true;
+    // A purge may already have freed it; only the one that removes the entry frees it.
+    Entry removed{};
+    if (Remove(window, message, payload, removed))
+        Free(removed);
+    return false;
+}
+
+void* TakeRaw(HWND window, UINT message, LPARAM lParam)
+{
+    Entry removed{};
+    if (!lParam || !Remove(window, message, reinterpret_cast<void*>(lParam), removed))
+        return nullptr;
+    return removed.payload;
+}
+
+bool Discard(HWND window, UINT message, LPARAM lParam)
+{
+    Entry removed{};
+    if (!lParam || !Remove(window, message, reinterpret_cast<void*>(lParam), removed))
+        return false;
+    Free(removed);
+    return true;
+}
+
+size_t Purge(HWND window, UINT message)
+{
+    // The queued messages go first so that none of them is dispatched after its payload is gone.
+    MSG msg;
+    while (window && PeekMessageW(&msg, window, message, message, PM_REMOVE | PM_NOYIELD)) {
+    }
+    return FreeAll([&](const Entry& entry) { return entry.window == window && entry.message == message; });
+}
+
+size_t PurgeWindow(HWND window)
+{
+    return FreeAll([&](const Entry& entry) { return entry.window == window; });
+}
+
+size_t Pending(HWND window, UINT message)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    size_t count = 0;
+    for (const Entry& entry : Record()) {
+        if (!window || (entry.window == window && entry.message == message))
+            count++;
+    }
+    return count;
+}
+
+} // namespace PlvPayloads

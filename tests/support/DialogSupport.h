@@ -1,0 +1,130 @@
+#pragma once
+// Reading a dialog template back item by item, and driving a modal dialog of the test's own
+// thread from a second thread.
+#include "tests/app/MainWindowSupport.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace PlvDialogTest {
+
+struct TemplateItem {
+    size_t offset = 0; // in bytes from the start of the block
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    WORD id = 0;
+    std::wstring cls;
+    std::wstring text;
+    WORD creation = 0;
+};
+
+struct TemplateHeader {
+    DWORD style = 0;
+    WORD count = 0;
+    int cx = 0, cy = 0;
+    std::wstring title;
+    WORD pointSize = 0;
+    std::wstring face;
+    std::vector<TemplateItem> items;
+    bool complete = false; // the block held exactly the header and count items
+};
+
+// Walks a classic DLGTEMPLATE block as DialogBoxIndirectParamW reads it.
+inline TemplateHeader Walk(const std::vector<WORD>& t)
+{
+    TemplateHeader header;
+    size_t at = 0;
+    auto word = [&]() -> WORD { return at < t.size() ? t[at++] : 0; };
+    auto text = [&]() {
+        std::wstring s;
+        while (at < t.size() && t[at])
+            s += static_cast<wchar_t>(t[at++]);
+        at++;
+        return s;
+    };
+    header.style = MAKELONG(word(), word());
+    word();
+    word();
+    header.count = word();
+    word();
+    word();
+    header.cx = static_cast<short>(word());
+    header.cy = static_cast<short>(word());
+    word(); // menu
+    word(); // class
+    header.title = text();
+    if (header.style & DS_SETFONT) {
+        header.pointSize = word();
+        header.face = text();
+    }
+    for (WORD i = 0; i < header.count && at < t.size(); i++) {
+        if (at % 2)
+            at++;
+        TemplateItem item;
+        item.offset = at * 2;
+        item.style = MAKELONG(word(), word());
+        item.exStyle = MAKELONG(word(), word());
+        item.x = static_cast<short>(word());
+        item.y = static_cast<short>(word());
+        item.cx = static_cast<short>(word());
+        item.cy = static_cast<short>(word());
+        item.id = word();
+        item.cls = text();
+        item.text = text();
+        item.creation = word();
+        header.items.push_back(item);
+    }
+    header.complete = header.items.size() == header.count && at == t.size();
+    return header;
+}
+
+// The first visible dialog box with the title, waited for up to timeoutMs.
+inline HWND WaitForDialog(const wchar_t* title, DWORD timeoutMs = 10000)
+{
+    HWND found = nullptr;
+    PlvMainWindowTest::WaitFor(
+        [&] {
+            found = FindWindowW(L"#32770", title);
+            return found && IsWindowVisible(found);
+        },
+        timeoutMs);
+    return found && IsWindowVisible(found) ? found : nullptr;
+}
+
+// Runs drive(dialog) on a second thread as soon as the dialog titled title is shown, while
+// show() runs the modal dialog on this thread. A dialog that never shows fails the test through
+// drive receiving null. Returns show()'s result.
+template <typename Result>
+Result WhileShown(const wchar_t* title, const std::function<Result()>& show, const std::function<void(HWND)>& drive)
+{
+    std::future<void> driver = std::async(std::launch::async, [&] { drive(WaitForDialog(title)); });
+    Result result = show();
+    driver.wait();
+    return result;
+}
+
+// The window text of a window of another thread.
+inline std::wstring TextOf(HWND window)
+{
+    wchar_t text[512] = {};
+    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// The children of a window of the class, in z order.
+inline std::vector<HWND> ChildrenOf(HWND parent, const wchar_t* cls)
+{
+    std::vector<HWND> found;
+    for (HWND child = FindWindowExW(parent, nullptr, cls, nullptr); child;
+         child = FindWindowExW(parent, child, cls, nullptr))
+        found.push_back(child);
+    return found;
+}
+
+} // namespace PlvDialogTest
