@@ -4,7 +4,7 @@
 #include "appearance/Backgrounds.h"
 #include "appearance/Theme.h"
 #include "listview/ListWindow.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 
 void MainWindow::ScheduleAppearanceRefresh(UINT delay)
 {

@@ -17,6 +17,7 @@
 #include "listview/Popups.h"
 #include "panels/ui/WinFoldersDialog.h"
 #include "programs/Arrangements.h"
+#include "widgets/ui/Panes.h"
 #include "widgets/WidgetList.h"
 
 #include <commctrl.h>

@@ -6,7 +6,7 @@
 #include "listview/Layout.h"
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 
 #include <algorithm>
 #include <cmath>

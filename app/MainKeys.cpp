@@ -11,7 +11,7 @@
 #include "base/KeyNav.h"
 #include "listview/Keys.h"
 #include "listview/LeftPanelList.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 
 #include <windowsx.h>
 

@@ -12,7 +12,7 @@
 #include "panels/Tabs.h"
 #include "programs/ListSettings.h"
 #include "search/ui/SearchBox.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 
 #include <algorithm>
 

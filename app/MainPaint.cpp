@@ -17,7 +17,7 @@
 #include "listview/ListWindow.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 
 #include <algorithm>
 

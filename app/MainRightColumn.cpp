@@ -7,7 +7,7 @@
 #include "listview/Tiles.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 #include "widgets/WidgetList.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "integration/Hotkeys.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "listview/Keys.h"
 #include "listview/ListWindow.h"
 #include "listview/Results.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 
 #include <commctrl.h>
 #include <wtsapi32.h>

@@ -15,7 +15,7 @@
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "panels/Recent.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 
 #include <windowsx.h>
 #include <wtsapi32.h>

@@ -8,7 +8,7 @@
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
 #include "panels/WinFolders.h"
-#include "widgets/Kinds.h"
+#include "widgets/ui/Kinds.h"
 
 #include <objbase.h>
 #include <wincodec.h>

@@ -12,7 +12,7 @@
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
 #include "programs/ListSettings.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 
 #include <objbase.h>
 

@@ -3,7 +3,6 @@
 #include "base/Lang.h"
 #include "base/Registry.h"
 #include "base/Text.h"
-#include "widgets/Panes.h"
 #include "widgets/Records.h"
 
 namespace PlvWidgets {
@@ -199,18 +198,6 @@ std::wstring AddWidget(int kind, int side, int position)
     return entry.id;
 }
 
-bool AddFromMenu(UINT commandId, UINT base, int side)
-{
-    if (commandId < base || commandId > base + KindCount - 1)
-        return false;
-    if (!AddWidget(static_cast<int>(commandId - base), side, -1).empty())
-        Refresh();
-    else
-        MessageBoxW(MainWindowHandle(), PlvLang::Translate(L"The widget could not be added: the registry refused the write."),
-                    L"TAVIK Start Menu", MB_OK | MB_ICONWARNING);
-    return true;
-}
-
 void AppendAddMenu(HMENU menu, UINT base)
 {
     for (int kind = 0; kind < KindCount; kind++)
@@ -250,20 +237,6 @@ bool DeleteAll()
     DropCaches();
     LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, WidgetsKey);
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
-}
-
-std::wstring TitleOf(const Live& live)
-{
-    std::shared_ptr<Live> current = FindLive(live.id);
-    std::wstring name = current ? current->settings.Name : ReadSettings(live.id).Name;
-    return name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(live.kind).c_str())) : name;
-}
-
-std::wstring TitleOf(const ListEntry& entry)
-{
-    std::shared_ptr<Live> current = FindLive(entry.id);
-    std::wstring name = current ? current->settings.Name : ReadSettings(entry.id).Name;
-    return name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(entry.kind).c_str())) : name;
 }
 
 } // namespace PlvWidgets

@@ -28,8 +28,6 @@ std::vector<ListEntry> SideList(int side);
 bool SideHasWidgets(int side);
 // The new id, or empty when the registry refused a write. position: within the side, -1 = last.
 std::wstring AddWidget(int kind, int side, int position);
-// False for a command id outside base..base+6; otherwise adds (telling the user when it failed) and true.
-bool AddFromMenu(UINT commandId, UINT base, int side);
 void AppendAddMenu(HMENU menu, UINT base);
 [[nodiscard]] bool MoveWidget(const std::wstring& id, int side, int position);
 [[nodiscard]] bool RemoveWidget(const std::wstring& id);
@@ -45,9 +43,6 @@ std::wstring KindDisplayName(int kind);
 bool SideFromName(const std::wstring& text, int& side);
 // "left" for 0, "right" for any other value.
 std::wstring SideName(int side);
-// The title a widget shows: its Name, else the translated display name of its kind.
-std::wstring TitleOf(const Live& live);
-std::wstring TitleOf(const ListEntry& entry);
 
 // Where an entry goes among the list so that it stands at position within its side (-1: after the side's last).
 size_t InsertionIndex(const std::vector<ListEntry>& entries, int side, int position);

@@ -1,7 +1,7 @@
 // A news feeds widget in the floating window fetches its feed once the menu shows and caches the answer.
 #include "appearance/Backgrounds.h"
 #include "base/Settings.h"
-#include "widgets/FeedsData.h"
+#include "widgets/ui/FeedsData.h"
 
 #include "Loopback.h"
 #include "MainWindowSupport.h"

@@ -4,7 +4,7 @@
 #include "appearance/Backgrounds.h"
 #include "base/Settings.h"
 #include "base/Text.h"
-#include "widgets/FeedsData.h"
+#include "widgets/ui/FeedsData.h"
 
 #include "Loopback.h"
 #include "MainWindowSupport.h"

@@ -1,11 +1,11 @@
 // The main window inside the test process with widgets on its sides.
-#include "tests/programs/StartMenuFixture.h"
 #include "MenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/FirstRun.h"
 #include "app/MainWindow.h"
-#include "widgets/Panes.h"
 #include "widgets/Records.h"
+#include "widgets/ui/Panes.h"
 #include "widgets/WidgetList.h"
 
 #include "Support.h"

@@ -6,7 +6,7 @@
 #include "listview/Metrics.h"
 #include "panels/WinFolders.h"
 #include "programs/ListSettings.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/Panes.h"
 #include "widgets/WidgetList.h"
 
 #include "Support.h"

@@ -4,8 +4,8 @@
 // exit handler registered after this program's first one, which destroys whatever static objects the widgets
 // and the payload record built. Then the body does its real work (a result posted through the payload record).
 // Exits 0 when that finished cleanly; 3 when the body never finished; a crash gives the exception's code.
-#include "widgets/FeedsData.h"
-#include "widgets/Panes.h"
+#include "widgets/ui/FeedsData.h"
+#include "widgets/ui/Panes.h"
 
 #include <windows.h>
 

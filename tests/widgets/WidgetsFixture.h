@@ -1,7 +1,7 @@
 #pragma once
 // What the widgets' in-process tests share: a fresh program key and widget caches for every case, the
 // seams put back afterwards, and small helpers to store a list and lay both panes out without windows.
-#include "widgets/Kinds.h"
+#include "widgets/ui/Kinds.h"
 
 #include "Support.h"
 

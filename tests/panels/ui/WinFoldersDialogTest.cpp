@@ -237,7 +237,7 @@ TEST(ChooserModel, NewExplorerList)
     EXPECT_EQ(PlvWinFolders::NewExplorerIds({}, state), (Ids{L"thispc", L"recyclebin"}));
 }
 
-class ChooserDialogTest : public testing::Test {
+class WinFoldersDialogTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -256,7 +256,7 @@ protected:
     }
 };
 
-TEST_F(ChooserDialogTest, ListsWhatThisPcHasWithTheDefaultsTickedAndDrawsTheExplorerBoxes)
+TEST_F(WinFoldersDialogTest, ListsWhatThisPcHasWithTheDefaultsTickedAndDrawsTheExplorerBoxes)
 {
     PlvWinFolders::ChooserState opened, afterClicks;
     Ids ticked, tickedAfterClicks;
@@ -329,7 +329,7 @@ TEST_F(ChooserDialogTest, ListsWhatThisPcHasWithTheDefaultsTickedAndDrawsTheExpl
     EXPECT_FALSE(Raw(L"Explorer"));
 }
 
-TEST_F(ChooserDialogTest, OkWritesOnlyWhatDiffersAndCancelNothing)
+TEST_F(WinFoldersDialogTest, OkWritesOnlyWhatDiffersAndCancelNothing)
 {
     const Ids storedChoice = {L"EventViewer", L"nothing", L"Documents", L"desktop"};
     const Ids storedExplorer = {L"eventviewer", L"nothing", L"taskmanager", L"thispc"};
@@ -376,7 +376,7 @@ TEST_F(ChooserDialogTest, OkWritesOnlyWhatDiffersAndCancelNothing)
     }
 }
 
-TEST_F(ChooserDialogTest, ARefusedWriteWarnsAndLeavesBothValuesAsTheyWere)
+TEST_F(WinFoldersDialogTest, ARefusedWriteWarnsAndLeavesBothValuesAsTheyWere)
 {
     // Data as another program might have left it: no final terminator.
     const std::wstring oddExplorer(L"thispc\0music", 12);
@@ -417,7 +417,7 @@ TEST_F(ChooserDialogTest, ARefusedWriteWarnsAndLeavesBothValuesAsTheyWere)
     }
 }
 
-TEST_F(ChooserDialogTest, ReopensWhereItWasClosed)
+TEST_F(WinFoldersDialogTest, ReopensWhereItWasClosed)
 {
     Run([](HWND dialog) {
         if (!dialog)

@@ -1,0 +1,176 @@
+#include "tests/widgets/WidgetsFixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace PlvWidgetsTest;
+using namespace PlvWidgets;
+
+namespace {
+
+using Calculator = WidgetsTest;
+
+std::wstring Nested(int brackets)
+{
+    return std::wstring(static_cast<size_t>(brackets), L'(') + L"1" + std::wstring(static_cast<size_t>(brackets), L')');
+}
+
+// The value's text, or the error prefixed with "!".
+std::wstring Outcome(const std::wstring& expression)
+{
+    double value = 0;
+    std::wstring error;
+    if (EvaluateExpression(expression, value, &error))
+        return NumberText(value);
+    return L"!" + error;
+}
+
+TEST_F(Calculator, ValuesAndErrorsOfTheGrammar)
+{
+    SetSeparatorSource([]() { return L'.'; });
+    struct Case {
+        std::wstring expression;
+        const wchar_t* outcome;
+    } cases[] = {
+        {L"12*(3+4)", L"84"},
+        {L"2^3^2", L"512"},
+        {L"-2^2", L"-4"},
+        {L"2^-2", L"0.25"},
+        {L"(1+2)%", L"0.03"},
+        {L"50% % 3", L"0.5"},
+        {L"200*10%", L"20"},
+        {L"7%3", L"1"},
+        {L"-7 % 3", L"-1"},
+        {L"0*-1", L"0"},
+        {L"1/3", L"0.333333333333"},
+        {L"10^15", L"1e+15"},
+        {L"\t 1 + 2 * 3 - 4 / 2 \t", L"5"},
+        {L".5+5.", L"5.5"},
+        {L"5%%", L"!Syntax error"},
+        {L"1.2.3", L"!Syntax error"},
+        {L"1e5", L"!Syntax error"},
+        {L"", L"!Syntax error"},
+        {L" ", L"!Syntax error"},
+        {L".", L"!Syntax error"},
+        {L"1+", L"!Syntax error"},
+        {L"(1+2))", L"!Syntax error"},
+        {L"\x0663+1", L"!Syntax error"}, // an Arabic-Indic digit is not a decimal digit here
+        {L"\xFF11+1", L"!Syntax error"}, // nor a full-width one
+        {L"1/0", L"!Division by zero"},
+        {L"5%0", L"!Division by zero"},
+        {L"1/(2-2)", L"!Division by zero"},
+        {L"(1+2", L"!A closing bracket is missing"},
+        {L"(1/0", L"!Division by zero"}, // the first error wins
+        {L"10^400", L"!The result is out of range"},
+        {L"(-8)^(1/3)", L"!The result is out of range"},
+        {Nested(63), L"1"},
+        {Nested(64), L"!The expression is too deep"},
+        {std::wstring(64, L'-') + L"1", L"!The expression is too deep"},
+        {std::wstring(62, L'-') + L"1", L"1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Outcome(c.expression), c.outcome) << PlvTestSupport::Printable(c.expression);
+}
+
+TEST_F(Calculator, LengthIsCheckedBeforeParsing)
+{
+    std::wstring sum = L"1";
+    while (sum.size() < 199)
+        sum += L"+1";
+    ASSERT_EQ(sum.size(), 199u);
+    EXPECT_EQ(Outcome(sum + L" "), L"100") << "200 units are parsed";
+    EXPECT_EQ(Outcome(sum + L"  "), L"!The expression is too long");
+    EXPECT_EQ(Outcome(std::wstring(201, L'x')), L"!The expression is too long");
+    double value = 7;
+    EXPECT_FALSE(EvaluateExpression(L"1/0", value, nullptr)) << "the error text is optional";
+}
+
+TEST_F(Calculator, ADecimalCommaReadsBothPointsAndWritesTheComma)
+{
+    SetSeparatorSource([]() { return L','; });
+    EXPECT_EQ(Outcome(L"1,5+1"), L"2,5");
+    EXPECT_EQ(Outcome(L"1.5+1"), L"2,5");
+    EXPECT_EQ(Outcome(L"1,5.0"), L"!Syntax error") << "either character counts as the one point";
+    EXPECT_EQ(NumberText(-0.0), L"0");
+    EXPECT_EQ(NumberText(1234567.5), L"1234567,5");
+}
+
+TEST_F(Calculator, AResultPutIntoTheInputReadsBackAsTheNumberShown)
+{
+    for (wchar_t separator : {L'.', L','}) {
+        static wchar_t current;
+        current = separator;
+        SetSeparatorSource([]() { return current; });
+        const double values[] = {1e14, -1e14, 1.0 / 3, 2.5e-7, -2.5e-7, std::pow(2.0, 100), 1e250, -1e-250,
+                                 123456789012345678.0, 0.1 + 0.2, 1e12, 84, -0.0, 1e-5};
+        for (double value : values) {
+            const std::wstring input = ResultAsInput(value);
+            SCOPED_TRACE(PlvTestSupport::Printable(input));
+            EXPECT_LE(input.size(), 60u);
+            EXPECT_EQ(Outcome(input), NumberText(value));
+            // What is typed after it applies to the whole number shown (a sign binds looser than "^", as
+            // typed).
+            char digits[32];
+            snprintf(digits, sizeof(digits), "%.12g", value);
+            const double shown = std::strtod(digits, nullptr);
+            EXPECT_EQ(Outcome(input + L"*2"), NumberText(shown * 2));
+            if (shown > 0 && std::isfinite(shown * shown))
+                EXPECT_EQ(Outcome(input + L"^2"), NumberText(shown * shown));
+        }
+        EXPECT_EQ(ResultAsInput(1e14), L"100000000000000") << "written out where it is short";
+        EXPECT_EQ(ResultAsInput(-2.5e-7), separator == L'.' ? L"-0.00000025" : L"-0,00000025");
+        EXPECT_EQ(ResultAsInput(1e250), L"(1*10^250)");
+    }
+}
+
+TEST_F(Calculator, ALongExpressionShowsItsEnd)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    auto width = [dc](const std::wstring& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    std::wstring expression;
+    for (int i = 1; i <= 40; i++)
+        expression += std::to_wstring(i) + L"+";
+    expression += L"99";
+    const int room = width(L"12345678901234567890");
+    const std::wstring shown = TextEndThatFits(dc, expression, room);
+    EXPECT_LE(width(shown), room);
+    ASSERT_GT(shown.size(), 6u);
+    EXPECT_EQ(shown.substr(0, 3), L"...");
+    EXPECT_EQ(expression.substr(expression.size() - (shown.size() - 3)), shown.substr(3)) << "its end, not its start";
+    EXPECT_GT(width(L"..." + expression.substr(expression.size() - (shown.size() - 2))), room)
+        << "no more of the end fits";
+    EXPECT_EQ(TextEndThatFits(dc, L"1+2", room), L"1+2") << "a text that fits is whole";
+    DeleteDC(dc);
+}
+
+TEST_F(Calculator, PaintingRegistersTheBodyAsOneRow)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    std::vector<Row> rows;
+    PaintContext context;
+    context.dc = dc;
+    context.lineHeight = 20;
+    context.baseFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    context.bigFont = context.baseFont;
+    context.titleFont = context.baseFont;
+    context.slotRows = &rows;
+    Live live;
+    live.history = {L"a", L"b", L"c", L"d"};
+    const RECT body = {10, 100, 210, 100 + BigRowHeight(96) + 4 * 20};
+    PaintCalculator(live, body, context);
+    DeleteDC(dc);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].code, RowCalculator);
+    EXPECT_TRUE(EqualRect(&rows[0].rect, &body));
+    EXPECT_EQ(context.y, body.bottom) << "three history lines at most";
+}
+
+} // namespace

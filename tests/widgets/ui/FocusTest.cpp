@@ -1,0 +1,170 @@
+#include "tests/widgets/WidgetsFixture.h"
+
+using namespace PlvWidgetsTest;
+using namespace PlvWidgets;
+
+namespace {
+
+using WidgetFocus = WidgetsTest;
+
+TEST_F(WidgetFocus, OneIndexOverBothPanes)
+{
+    for (int i = 0; i < 3; i++)
+        Add(KindClock, 0);
+    const std::wstring firstRight = Add(KindClock, 1);
+    Add(KindClock, 1);
+    LayOutPanes();
+    ASSERT_EQ(LaidOutCount(), 5);
+
+    struct Case {
+        int from;
+        UINT key;
+        bool handled;
+        int to;
+    } cases[] = {
+        {3, VK_DOWN, true, 4}, {4, VK_DOWN, true, 4}, {0, VK_UP, true, 0},  {0, VK_END, true, 4},
+        {4, VK_HOME, true, 0}, {2, VK_DOWN, true, 3}, {2, VK_LEFT, false, 2},
+    };
+    for (const Case& c : cases) {
+        SetFocus(false, c.from);
+        EXPECT_EQ(MoveFocus(c.key), c.handled) << c.from << " key " << c.key;
+        EXPECT_EQ(FocusedIndex(), c.to) << c.from << " key " << c.key;
+        EXPECT_EQ(PlvWidgets::Focus().shown, c.handled);
+    }
+    SetFocus(true, 9);
+    EXPECT_EQ(FocusedIndex(), 4);
+    SetFocus(true, 3);
+    EXPECT_EQ(PaneOf(1).slots[0].id, firstRight) << "index 3 names the right pane's first widget";
+    EXPECT_FALSE(FocusedIsCalculator());
+
+    PaneOf(0).slots.clear();
+    PaneOf(1).slots.clear();
+    SetFocus(true, 9);
+    EXPECT_EQ(FocusedIndex(), 0);
+    EXPECT_FALSE(MoveFocus(VK_DOWN)) << "nothing laid out";
+}
+
+TEST_F(WidgetFocus, CalculatorKeysNeedAFocusedCalculator)
+{
+    Add(KindClock, 0);
+    Add(KindCalc, 1);
+    LayOutPanes();
+    SetFocus(true, 0);
+    EXPECT_FALSE(TypeIntoCalculator(L'2'));
+    EXPECT_FALSE(CalculatorKey(VK_DELETE, false));
+    SetFocus(true, 1);
+    ASSERT_TRUE(FocusedIsCalculator());
+    std::shared_ptr<Live> calc = FindLive(PaneOf(1).slots[0].id);
+    for (wchar_t c : std::wstring(L"2xa3 "))
+        EXPECT_TRUE(TypeIntoCalculator(c));
+    EXPECT_EQ(calc->expression, L"2*3 ") << "x becomes *, a letter is dropped";
+    EXPECT_TRUE(CalculatorKey(VK_BACK, true)) << "Ctrl with Backspace acts as Backspace";
+    EXPECT_EQ(calc->expression, L"2*3");
+    EXPECT_TRUE(CalculatorKey(VK_ESCAPE, false));
+    EXPECT_EQ(calc->expression, L"");
+    EXPECT_FALSE(CalculatorKey(VK_ESCAPE, false)) << "Escape on an empty expression keeps its meaning";
+    EXPECT_FALSE(CalculatorKey(VK_BACK, false));
+    EXPECT_TRUE(CalculatorKey(VK_DELETE, false));
+    EXPECT_FALSE(CalculatorKey('C', true)) << "no result to copy";
+    EXPECT_FALSE(CalculatorKey('Q', true));
+}
+
+TEST_F(WidgetFocus, EnterPutsAResultTheCalculatorReadsAgain)
+{
+    SetSeparatorSource([]() { return L'.'; });
+    Add(KindCalc, 1);
+    LayOutPanes();
+    SetFocus(true, 0);
+    std::shared_ptr<Live> calc = FindLive(PaneOf(1).slots[0].id);
+    ASSERT_NE(calc, nullptr);
+    auto type = [](const std::wstring& text) {
+        for (wchar_t c : text)
+            EXPECT_TRUE(TypeIntoCalculator(c));
+    };
+    type(L"10000000*10000000");
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    EXPECT_EQ(calc->calcResult, L"1e+14");
+    EXPECT_EQ(calc->expression, L"100000000000000");
+    EXPECT_EQ(calc->history.front(), L"10000000*10000000 = 1e+14");
+    type(L"*3");
+    EXPECT_EQ(calc->calcResult, L"3e+14") << "the result reads back while typing";
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    EXPECT_EQ(calc->calcResult, L"3e+14");
+
+    type(L"+");
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    EXPECT_EQ(calc->calcResult, L"Syntax error");
+    EXPECT_EQ(calc->expression, L"300000000000000+") << "a failed Enter keeps the expression";
+}
+
+} // namespace
+
+namespace {
+
+using PaneMenu = PlvWidgetsTest::WidgetsTest;
+
+bool Grey(HMENU menu, UINT id)
+{
+    MENUITEMINFOW info = {sizeof(info), MIIM_STATE};
+    EXPECT_TRUE(GetMenuItemInfoW(menu, id, FALSE, &info)) << id;
+    return (info.fState & MF_GRAYED) != 0;
+}
+
+std::wstring TextOf(HMENU menu, UINT id)
+{
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, id, text, 64, MF_BYCOMMAND);
+    return text;
+}
+
+TEST_F(PaneMenu, MoveEntriesAreGreyAtTheEndsOfTheSide)
+{
+    Add(KindClock, 1);
+    Add(KindTimer, 1);
+    Add(KindClock, 1);
+    Add(KindClock, 0);
+    LayOutPanes();
+    struct Case {
+        int slot;
+        bool upGrey, downGrey;
+    } cases[] = {{0, true, false}, {1, false, false}, {2, false, true}};
+    for (const Case& c : cases) {
+        HMENU menu = BuildMenu(PaneOf(1), c.slot, -1);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(Grey(menu, CmdMoveUp), c.upGrey) << c.slot;
+        EXPECT_EQ(Grey(menu, CmdMoveDown), c.downGrey) << c.slot;
+        EXPECT_EQ(TextOf(menu, CmdMoveSide), L"Move to the &Left Panel");
+        DestroyMenu(menu);
+    }
+    HMENU left = BuildMenu(PaneOf(0), 0, -1);
+    EXPECT_TRUE(Grey(left, CmdMoveUp)) << "the only widget of its side";
+    EXPECT_TRUE(Grey(left, CmdMoveDown));
+    EXPECT_EQ(TextOf(left, CmdMoveSide), L"Move to the Ri&ght Panel");
+    DestroyMenu(left);
+    HMENU timer = BuildMenu(PaneOf(1), 1, -1);
+    EXPECT_EQ(TextOf(timer, KindMenuBase + MenuNewCountdown), L"&New Countdown...") << "the kind's entries come first";
+    EXPECT_EQ(GetMenuItemID(timer, 0), KindMenuBase + MenuNewCountdown);
+    DestroyMenu(timer);
+    HMENU outside = BuildMenu(PaneOf(1), -1, -1);
+    ASSERT_EQ(GetMenuItemCount(outside), 2) << "outside every widget: Add Widget and the background";
+    EXPECT_EQ(TextOf(outside, CmdBackground), L"Widgets &Background...");
+    DestroyMenu(outside);
+
+    RunPaneCommand(PaneOf(1), 2, -1, CmdMoveUp);
+    EXPECT_EQ(Ids(SideList(1)), (std::vector<std::wstring>{L"w1", L"w3", L"w2"}));
+    RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindWeather);
+    EXPECT_EQ(SideList(1).back().kind, KindWeather);
+}
+
+TEST_F(PaneMenu, DropPositionsCountTheDraggedWidgetOnce)
+{
+    for (int i = 0; i < 3; i++)
+        Add(KindClock, 1);
+    Add(KindClock, 0);
+    EXPECT_EQ(DropPosition(L"w2", 1, 3), 2) << "below the third of its own side";
+    EXPECT_EQ(DropPosition(L"w2", 1, 0), 0);
+    EXPECT_EQ(DropPosition(L"w2", 0, 1), 1) << "into the other pane";
+    EXPECT_EQ(DropPosition(L"w9", 1, 1), -1);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// Widgets in the running floating window as a person uses them: a clock with other time zones that
+// keeps the menu answering, and the calculator typed into on the X keyboard, its results read back
+// and its error shown in the menu's language.
+#include "appearance/Backgrounds.h"
+#include "base/Lang.h"
+#include "base/Settings.h"
+
+#include "Support.h"
+#include "tests/app/MainWindowSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace PlvTestSupport;
+using namespace PlvMainWindowTest;
+
+namespace {
+
+class WidgetsScreenTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramKey();
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
+        ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(L"none"));
+    }
+    void TearDown() override
+    {
+        windows_.CloseAll();
+        ResetProgramKey();
+    }
+
+    // Adds a widget of the kind on the right without title or frame, so its body starts the pane.
+    static std::wstring AddBare(const wchar_t* kind)
+    {
+        const std::vector<std::string> added = RunTest(std::wstring(L"widgets add ") + kind + L" right", 0);
+        char id[32] = {};
+        if (added.size() != 1 || sscanf(added[0].c_str(), "add=1 id=%31s", id) != 1)
+            return {};
+        const std::wstring wide(id, id + strlen(id));
+        Set(wide, L"Title 0");
+        Set(wide, L"Frame 0");
+        return wide;
+    }
+    static void Set(const std::wstring& id, const std::wstring& setting)
+    {
+        const std::vector<std::string> set = RunTest(L"widgets set " + id + L" " + setting, 0);
+        EXPECT_FALSE(set.empty()) << PlvTestSupport::Printable(setting);
+    }
+    static std::wstring ClipboardText()
+    {
+        std::wstring text;
+        if (!OpenClipboard(nullptr))
+            return text;
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = units;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        return text;
+    }
+    static void EmptyTheClipboard()
+    {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+    }
+    // Clicks the calculator at the pane's top (its expression line), presses the keys (xdotool key names)
+    // and copies its result; the clipboard's text, once it came. One xdotool run does it all in order: a
+    // second run started while the first still types would mix their keys.
+    static std::wstring TypeAndCopy(HWND pane, const std::wstring& keys)
+    {
+        std::vector<std::pair<int, int>> bands;
+        EXPECT_TRUE(WaitFor([&] { return !(bands = TextBands(pane)).empty(); }, 5000)) << "the hint did not show";
+        if (bands.empty())
+            return {};
+        RECT rect{};
+        GetWindowRect(pane, &rect);
+        const POINT at = {(rect.left + rect.right) / 2, (bands[0].first + bands[0].second) / 2};
+        EmptyTheClipboard();
+        EXPECT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
+                                   L" click 1 sleep 0.3 key --delay 60 " + keys + L" ctrl+c"));
+        std::wstring copied;
+        WaitFor([&] { return !(copied = ClipboardText()).empty(); }, 10000);
+        return copied;
+    }
+
+    FloatingRuns windows_;
+};
+
+// The clock with seconds repaints every second; with two zones each paint once walked Windows' whole
+// zone list (tenths of a second under Wine), and the menu answered nothing meanwhile.
+TEST_F(WidgetsScreenTest, TheShownMenuWithAZonedClockAnswersAtOnce)
+{
+    const std::wstring id = AddBare(L"clock");
+    ASSERT_FALSE(id.empty());
+    Set(id, L"Seconds 1");
+    Set(id, L"Zone1 \"Tokyo Standard Time\"");
+    Set(id, L"Zone2 \"W. Europe Standard Time\"");
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    HWND pane = RightPane(main);
+    ASSERT_NE(pane, nullptr);
+    // Shown: the time, the date and the two zone lines.
+    ASSERT_TRUE(WaitFor([&] { return TextBands(pane).size() >= 4; }, 10000)) << TextBands(pane).size() << " lines";
+
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> waits;
+    const DWORD start = GetTickCount();
+    // Four seconds hold four repaints of the clock.
+    while (GetTickCount() - start < 4000) {
+        LARGE_INTEGER before{}, after{};
+        QueryPerformanceCounter(&before);
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer)) << "the menu hangs";
+        QueryPerformanceCounter(&after);
+        waits.push_back(static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 / frequency.QuadPart);
+        Sleep(10);
+    }
+    ASSERT_FALSE(waits.empty());
+    std::sort(waits.begin(), waits.end());
+    const double p99 = waits[waits.size() * 99 / 100];
+    EXPECT_LT(p99, 50.0) << "99th percentile of " << waits.size() << " answers, the slowest " << waits.back()
+                         << " ms";
+    // A menu that stalls a second at a time answers only a handful in four seconds.
+    EXPECT_GE(waits.size(), 100u);
+}
+
+TEST_F(WidgetsScreenTest, TheCalculatorReadsItsOwnResults)
+{
+    const std::wstring id = AddBare(L"calc");
+    ASSERT_FALSE(id.empty());
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    HWND pane = RightPane(main);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }, 3000));
+    // 1e+14 goes into the input as digits, so the next operator applies to it.
+    const std::wstring copied =
+        TypeAndCopy(pane, L"1 0 0 0 0 0 0 0 asterisk 1 0 0 0 0 0 0 0 Return asterisk 2 Return");
+    EXPECT_EQ(copied, L"2e+14") << Printable(copied);
+}
+
+TEST_F(WidgetsScreenTest, TheCalculatorsErrorAfterEnterSpeaksTheMenusLanguage)
+{
+    const int german = PlvLang::IndexOfCode(L"de");
+    ASSERT_GE(german, 0);
+    ASSERT_TRUE(PlvLang::SaveLanguage(german));
+    const std::wstring expected = PlvLang::TranslateInto(static_cast<unsigned>(german), L"Syntax error");
+    ASSERT_FALSE(expected.empty());
+    ASSERT_NE(expected, L"Syntax error");
+    const std::wstring id = AddBare(L"calc");
+    ASSERT_FALSE(id.empty());
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    HWND pane = RightPane(main);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }, 3000));
+    const std::wstring copied = TypeAndCopy(pane, L"1 plus Return");
+    EXPECT_EQ(copied, expected) << Printable(copied);
+}
+
+} // namespace

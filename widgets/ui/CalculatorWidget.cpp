@@ -1,0 +1,328 @@
+#include "widgets/ui/Kinds.h"
+
+#include "base/Lang.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace PlvWidgets {
+
+namespace {
+
+constexpr size_t LongestExpression = 200;
+constexpr int32_t DeepestOperand = 64;
+// Longer numbers go into the input as a power of ten.
+constexpr size_t LongestPlainResult = 40;
+
+bool IsBlank(wchar_t unit)
+{
+    return unit == L' ' || unit == L'\t';
+}
+
+} // namespace
+
+void ExpressionParser::SkipBlanks()
+{
+    while (position < static_cast<int64_t>(text.size()) && IsBlank(text[static_cast<size_t>(position)]))
+        position++;
+}
+
+wchar_t ExpressionParser::Peek() const
+{
+    return position < static_cast<int64_t>(text.size()) ? text[static_cast<size_t>(position)] : L'\0';
+}
+
+bool ExpressionParser::Fail(const wchar_t* message)
+{
+    if (error.empty())
+        error = message;
+    return false;
+}
+
+bool ExpressionParser::Sum(double& value)
+{
+    if (!Term(value))
+        return false;
+    for (;;) {
+        SkipBlanks();
+        const wchar_t op = Peek();
+        if (op != L'+' && op != L'-')
+            return true;
+        position++;
+        double right = 0;
+        if (!Term(right))
+            return false;
+        value = op == L'+' ? value + right : value - right;
+    }
+}
+
+bool ExpressionParser::Term(double& value)
+{
+    if (!Power(value))
+        return false;
+    for (;;) {
+        SkipBlanks();
+        const wchar_t op = Peek();
+        if (op != L'*' && op != L'/' && op != L'%')
+            return true;
+        position++;
+        double right = 0;
+        if (!Power(right))
+            return false;
+        if (op == L'*') {
+            value *= right;
+            continue;
+        }
+        if (right == 0)
+            return Fail(L"Division by zero");
+        value = op == L'/' ? value / right : std::fmod(value, right);
+    }
+}
+
+bool ExpressionParser::Power(double& value)
+{
+    if (!Unary(value))
+        return false;
+    SkipBlanks();
+    if (Peek() != L'^')
+        return true;
+    position++;
+    double exponent = 0;
+    if (!Power(exponent))
+        return false;
+    value = std::pow(value, exponent);
+    return true;
+}
+
+bool ExpressionParser::Unary(double& value)
+{
+    // Every bracket and sign recurses through here, so this one count bounds the stack whatever is typed.
+    if (depth >= DeepestOperand)
+        return Fail(L"The expression is too deep");
+    depth++;
+    const bool ok = UnaryBody(value);
+    depth--;
+    return ok;
+}
+
+bool ExpressionParser::UnaryBody(double& value)
+{
+    SkipBlanks();
+    const wchar_t first = Peek();
+    if (first == L'(') {
+        position++;
+        if (!Sum(value))
+            return false;
+        SkipBlanks();
+        if (Peek() != L')')
+            return Fail(L"A closing bracket is missing");
+        position++;
+    } else if (first == L'-' || first == L'+') {
+        position++;
+        if (!Power(value))
+            return false;
+        if (first == L'-')
+            value = -value;
+    } else if (!Number(value)) {
+        return false;
+    }
+    SkipBlanks();
+    if (Peek() != L'%')
+        return true;
+    // A percent sign belongs to the operand only when nothing that could be its right operand follows;
+    // otherwise it is the remainder operator.
+    size_t after = static_cast<size_t>(position) + 1;
+    while (after < text.size() && text[after] == L' ')
+        after++;
+    if (after == text.size() || std::wstring_view(L"+-*/^)%").find(text[after]) != std::wstring_view::npos) {
+        position++;
+        value /= 100;
+    }
+    return true;
+}
+
+bool ExpressionParser::Number(double& value)
+{
+    SkipBlanks();
+    std::string ascii = "0"; // a leading "0" lets ".5" convert; "5." gets a trailing one
+    int digits = 0, points = 0;
+    while (position < static_cast<int64_t>(text.size())) {
+        const wchar_t unit = text[static_cast<size_t>(position)];
+        if (unit >= L'0' && unit <= L'9') {
+            ascii += static_cast<char>(unit);
+            digits++;
+        } else if (unit == L'.' || unit == separator) {
+            ascii += '.';
+            points++;
+        } else {
+            break;
+        }
+        position++;
+    }
+    if (digits == 0 || points > 1)
+        return Fail(L"Syntax error");
+    if (ascii.back() == '.')
+        ascii += '0';
+    const std::from_chars_result read = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    // Digits beyond a double's range read as infinity; the range check at the end reports it.
+    if (read.ec == std::errc::result_out_of_range)
+        value = HUGE_VAL;
+    else if (read.ec != std::errc() || read.ptr != ascii.data() + ascii.size())
+        return Fail(L"Syntax error");
+    return true;
+}
+
+bool EvaluateExpression(const std::wstring& expression, double& value, std::wstring* errorText)
+{
+    value = 0;
+    ExpressionParser parser;
+    if (expression.size() > LongestExpression) {
+        parser.error = L"The expression is too long";
+    } else {
+        parser.text = expression;
+        parser.separator = DecimalSeparator();
+        double result = 0;
+        if (parser.Sum(result)) {
+            parser.SkipBlanks();
+            if (parser.position < static_cast<int64_t>(expression.size()))
+                (void)parser.Fail(L"Syntax error");
+            else if (!std::isfinite(result))
+                (void)parser.Fail(L"The result is out of range");
+            else
+                value = result;
+        }
+    }
+    if (parser.error.empty())
+        return true;
+    value = 0;
+    if (errorText)
+        *errorText = parser.error;
+    return false;
+}
+
+std::wstring NumberText(double value)
+{
+    if (value == 0)
+        value = 0; // -0 shows as 0
+    char text[64];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 12);
+    std::wstring result(text, written.ptr);
+    std::replace(result.begin(), result.end(), L'.', DecimalSeparator());
+    return result;
+}
+
+std::wstring ResultAsInput(double value)
+{
+    if (value == 0)
+        return L"0";
+    // The digits and the power of ten of NumberText's twelve significant digits.
+    char text[64];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific, 11);
+    const std::string scientific(text, written.ptr); // "-1.23400000000e+14"
+    const size_t e = scientific.find('e');
+    if (e == std::string::npos)
+        return NumberText(value);
+    const bool negative = scientific[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; i++) {
+        if (scientific[i] != '.')
+            digits += scientific[i];
+    }
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const int exponent = std::atoi(scientific.c_str() + e + 1);
+
+    std::string plain;
+    if (exponent >= 0) {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= whole)
+            plain = digits + std::string(whole - digits.size(), '0');
+        else
+            plain = digits.substr(0, whole) + "." + digits.substr(whole);
+    } else {
+        plain = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    }
+    std::string out;
+    if (plain.size() <= LongestPlainResult) {
+        out = (negative ? "-" : "") + plain;
+    } else {
+        // Too long to write out: a power of ten the parser reads, bracketed so that what is typed next
+        // applies to the whole number.
+        std::string mantissa = digits.substr(0, 1);
+        if (digits.size() > 1)
+            mantissa += "." + digits.substr(1);
+        out = "(" + std::string(negative ? "-" : "") + mantissa + "*10^" + std::to_string(exponent) + ")";
+    }
+    std::wstring result(out.begin(), out.end());
+    std::replace(result.begin(), result.end(), L'.', DecimalSeparator());
+    return result;
+}
+
+std::wstring TextEndThatFits(HDC dc, const std::wstring& text, int width)
+{
+    auto widthOf = [dc](const std::wstring& piece) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, piece.c_str(), static_cast<int>(piece.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    if (text.empty() || widthOf(text) <= width)
+        return text;
+    const std::wstring lead = L"...";
+    // The longest end that fits after the lead; widths grow with the length, so halving finds it.
+    size_t low = 0, high = text.size() - 1;
+    while (low < high) {
+        const size_t middle = (low + high + 1) / 2;
+        if (widthOf(lead + text.substr(text.size() - middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return lead + text.substr(text.size() - low);
+}
+
+void PaintCalculator(Live& live, const RECT& body, PaintContext& context)
+{
+    const int lh = context.lineHeight;
+    context.AddRow(body, RowCalculator, 0, 0);
+    const int top = body.top;
+    RECT line = {body.left, top, body.right, top + lh};
+    const UINT single = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    SelectObject(context.dc, context.baseFont);
+    if (!live.expression.empty() || context.focused) {
+        SetTextColor(context.dc, context.palette.Text);
+        // The end of a long expression shows, where the typing goes on.
+        const std::wstring shown = TextEndThatFits(context.dc, live.expression, line.right - line.left);
+        DrawTextW(context.dc, shown.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
+        if (context.focused) {
+            const int width = std::max(1, Px(1, context.dpi));
+            RECT caret = {line.right - width, line.top + 2, line.right, line.bottom - 2};
+            HBRUSH brush = CreateSolidBrush(context.palette.Text);
+            FillRect(context.dc, &caret, brush);
+            DeleteObject(brush);
+        }
+    } else {
+        SetTextColor(context.dc, context.palette.DimText);
+        DrawTextW(context.dc, PlvLang::Translate(L"Click, then type: 12*(3+4)"), -1, &line, single);
+    }
+    RECT result = {body.left, top + lh, body.right, top + lh + BigRowHeight(context.dpi)};
+    if (!live.calcResult.empty()) {
+        SelectObject(context.dc, context.bigFont);
+        SetTextColor(context.dc, context.palette.Text);
+        DrawTextW(context.dc, (L"= " + live.calcResult).c_str(), -1, &result, single | DT_RIGHT);
+        SelectObject(context.dc, context.baseFont);
+    }
+    SetTextColor(context.dc, context.palette.DimText);
+    int y = result.bottom;
+    for (size_t i = 0; i < live.history.size() && i < 3; i++, y += lh) {
+        RECT entry = {body.left, y, body.right, y + lh};
+        DrawTextW(context.dc, live.history[i].c_str(), -1, &entry, single | DT_RIGHT);
+    }
+    context.y = y;
+}
+
+} // namespace PlvWidgets

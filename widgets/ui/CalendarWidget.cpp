@@ -1,0 +1,487 @@
+#include "widgets/ui/Kinds.h"
+
+#include "base/Lang.h"
+#include "webdata/Appointments.h"
+#include "webdata/Http.h"
+#include "webdata/Ics.h"
+#include "widgets/ui/FeedsData.h"
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace PlvWidgets {
+
+namespace {
+
+constexpr uint64_t LargestSource = 4194304;
+constexpr size_t MostLines = 400;
+constexpr uint64_t LinkFreshMs = 900000;
+
+struct CachedBody {
+    std::string body;
+    uint64_t at = 0;
+};
+
+// Shared by every fetch thread. Allocated once and never destroyed: a detached fetch may still use it while
+// the process ends.
+struct IcsCacheRecord {
+    std::mutex lock;
+    std::map<std::wstring, CachedBody> bodies;
+};
+
+IcsCacheRecord& IcsCache()
+{
+    static auto* cache = new IcsCacheRecord;
+    return *cache;
+}
+
+bool WebDownload(const std::wstring& link, std::string& body, std::wstring& error)
+{
+    PlvHttp::Result result = PlvHttp::Download(link, 15000, LargestSource, PlvHttp::Request());
+    if (result.error != 0 || result.status < 200 || result.status > 299) {
+        error = DownloadErrorText(result);
+        return false;
+    }
+    body = std::move(result.body);
+    return true;
+}
+
+IcsDownload icsDownload = WebDownload;
+
+uint64_t StartKey(const SYSTEMTIME& time)
+{
+    FILETIME value{};
+    if (!SystemTimeToFileTime(&time, &value))
+        return 0;
+    return (static_cast<uint64_t>(value.dwHighDateTime) << 32) | value.dwLowDateTime;
+}
+
+int64_t DayOf(const SYSTEMTIME& time)
+{
+    return DayNumberFromDate(time.wYear, time.wMonth, time.wDay);
+}
+
+std::wstring ErrorNumber(DWORD error)
+{
+    return std::to_wstring(error);
+}
+
+// Reads a local calendar file whole; false with the user's text.
+bool ReadSourceFile(const std::wstring& path, std::string& text, std::wstring& message)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        message = PlvLang::Format(L"the file \"%1\" cannot be read (error %2).", path, ErrorNumber(GetLastError()));
+        return false;
+    }
+    LARGE_INTEGER size{};
+    DWORD error = 0;
+    if (!GetFileSizeEx(file, &size)) {
+        error = GetLastError();
+    } else if (static_cast<uint64_t>(size.QuadPart) > LargestSource) {
+        error = ERROR_FILE_TOO_LARGE;
+    } else {
+        text.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!text.empty() && !ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr))
+            error = GetLastError();
+        text.resize(error ? 0 : got);
+    }
+    CloseHandle(file);
+    if (error == ERROR_FILE_TOO_LARGE)
+        message = PlvLang::Translate(L"The file is too large.");
+    else if (error != 0)
+        message = PlvLang::Format(L"the file \"%1\" cannot be read (error %2).", path, ErrorNumber(error));
+    return error == 0;
+}
+
+// A link's body: from the memory cache while it is fresh, else downloaded and stored.
+bool ReadSourceLink(const std::wstring& link, bool force, std::string& body, std::wstring& message)
+{
+    IcsCacheRecord& cache = IcsCache();
+    if (!force) {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        auto found = cache.bodies.find(link);
+        if (found != cache.bodies.end() && !found->second.body.empty() &&
+            NowTick() - found->second.at < LinkFreshMs) {
+            body = found->second.body;
+            return true;
+        }
+    }
+    // Never under the lock: a download may take its whole time-out.
+    if (!icsDownload(link, body, message))
+        return false;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.bodies[link] = {body, NowTick()};
+    return true;
+}
+
+struct FetchNowJob {
+    FetchResult* result = nullptr;
+    const Settings* settings = nullptr;
+    SYSTEMTIME windowStart{}, windowEnd{};
+    bool allowWindows = false;
+    bool force = false;
+};
+
+void CalendarNowThread(FetchNowJob job)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    FetchResult own;
+    FetchCalendars(own, *job.settings, L"", job.windowStart, job.windowEnd, job.allowWindows, job.force);
+    MoveFetchResult(own, *job.result);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+} // namespace
+
+void SetIcsDownload(IcsDownload download)
+{
+    icsDownload = download ? download : WebDownload;
+}
+
+void ForgetIcsCache()
+{
+    IcsCacheRecord& cache = IcsCache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.bodies.clear();
+}
+
+void MoveFetchResult(FetchResult& from, FetchResult& to)
+{
+    to.id = from.id;
+    to.sequence = from.sequence;
+    to.isCalendar = from.isCalendar;
+    to.events = std::move(from.events);
+    to.note = from.note;
+    to.windowStart = from.windowStart;
+    to.windowEnd = from.windowEnd;
+    to.feeds = std::move(from.feeds);
+    to.partial = from.partial;
+    to.isWeather = from.isWeather;
+    to.placeKey = from.placeKey;
+    to.forecast = std::move(from.forecast);
+    to.placeLabel = from.placeLabel;
+}
+
+bool EntryBefore(const PlvCalendar::Entry& a, const PlvCalendar::Entry& b)
+{
+    const uint64_t left = StartKey(a.start), right = StartKey(b.start);
+    if (left != right)
+        return left < right;
+    return a.text < b.text;
+}
+
+void ReadWindowsCalendar(const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
+                         std::vector<PlvCalendar::Entry>& entries, std::wstring& text)
+{
+    std::vector<PlvCalendar::Entry> own;
+    std::wstring error;
+    if (!PlvCalendar::ReadAppointments(windowStart, windowEnd, MostLines, own, error))
+        text = error;
+    for (PlvCalendar::Entry& entry : own) {
+        if (entry.text.empty())
+            entry.text = PlvLang::Translate(L"(no title)");
+        entries.push_back(std::move(entry));
+    }
+}
+
+void ReadIcsSource(const std::wstring& name, const std::wstring& address, bool multiple, const SYSTEMTIME& windowStart,
+                   const SYSTEMTIME& windowEnd, std::vector<PlvCalendar::Entry>& entries, std::wstring& text, bool force)
+{
+    std::wstring path;
+    const bool isFile = LocalPathOf(address, path);
+    const std::wstring prefix =
+        !name.empty() ? name : std::wstring(PlvLang::Translate(isFile ? L"A calendar file" : L"A calendar link"));
+    std::string body;
+    std::wstring message;
+    if (!(isFile ? ReadSourceFile(path, body, message) : ReadSourceLink(address, force, body, message))) {
+        text = prefix + L": " + message;
+        return;
+    }
+    std::vector<PlvIcs::Event> events;
+    std::wstring error;
+    bool whole = false;
+    if (!PlvIcs::ReadCalendar(body, windowStart, windowEnd, MostLines, events, &error, &whole)) {
+        text = prefix + L": " + PlvLang::Format(L"not a calendar (%1)", PlvLang::Translate(error.c_str()));
+        return;
+    }
+    if (!whole)
+        text = prefix + L": " +
+               PlvLang::Translate(L"the calendar is cut short (no END:VCALENDAR line): events may be missing.");
+    for (const PlvIcs::Event& event : events) {
+        PlvCalendar::Entry entry;
+        entry.start = event.start;
+        entry.end = event.end;
+        entry.allDay = event.allDay;
+        entry.text = event.summary.empty() ? std::wstring(PlvLang::Translate(L"(no title)")) : event.summary;
+        if (multiple && !name.empty())
+            entry.text += L" (" + name + L")";
+        entries.push_back(std::move(entry));
+    }
+}
+
+void FetchCalendars(FetchResult& result, const Settings& settings, const std::wstring& id,
+                    const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd, bool allowWindows, bool force)
+{
+    result.id = id;
+    result.isCalendar = true;
+    result.windowStart = windowStart;
+    result.windowEnd = windowEnd;
+    const std::wstring* names[] = {&settings.IcsName1, &settings.IcsName2, &settings.IcsName3, &settings.IcsName4,
+                                   &settings.IcsName5};
+    const std::wstring* urls[] = {&settings.IcsUrl1, &settings.IcsUrl2, &settings.IcsUrl3, &settings.IcsUrl4,
+                                  &settings.IcsUrl5};
+    int sources = settings.WindowsCalendar ? 1 : 0;
+    for (const std::wstring* url : urls)
+        sources += url->empty() ? 0 : 1;
+    const bool multiple = sources > 1;
+    std::vector<PlvCalendar::Entry> entries;
+    std::wstring text;
+    if (settings.WindowsCalendar && allowWindows)
+        ReadWindowsCalendar(windowStart, windowEnd, entries, text);
+    for (int i = 0; i < 5; i++) {
+        if (!urls[i]->empty())
+            ReadIcsSource(*names[i], *urls[i], multiple, windowStart, windowEnd, entries, text, force);
+    }
+    std::stable_sort(entries.begin(), entries.end(), EntryBefore);
+    if (entries.size() > MostLines)
+        entries.resize(MostLines);
+    result.events = std::move(entries);
+    result.note = text;
+}
+
+FetchResult FetchCalendarNow(const Settings& settings, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
+                             bool allowWindows, bool force, bool* started)
+{
+    FetchResult result;
+    FetchNowJob job{&result, &settings, windowStart, windowEnd, allowWindows, force};
+    if (started)
+        *started = true;
+    try {
+        // A thread of its own: the reads join the multithreaded apartment, whatever the caller's is.
+        std::thread worker(CalendarNowThread, job);
+        worker.join();
+    } catch (const std::system_error& error) {
+        if (started)
+            *started = false;
+        result.isCalendar = true;
+        result.windowStart = windowStart;
+        result.windowEnd = windowEnd;
+        const std::string what = error.what();
+        result.note = PlvLang::Format(L"The calendar could not be read: %1", std::wstring(what.begin(), what.end()));
+    }
+    return result;
+}
+
+// ---- Painting ----
+
+int64_t CoveredEnd(const PlvCalendar::Entry& entry)
+{
+    const int64_t first = DayOf(entry.start);
+    int64_t end = DayOf(entry.end);
+    const SYSTEMTIME& e = entry.end;
+    if (!entry.allDay && (e.wHour != 0 || e.wMinute != 0 || e.wSecond != 0))
+        end++;
+    return std::max(end, first + 1);
+}
+
+bool EntryCoversDay(const PlvCalendar::Entry& entry, int64_t day)
+{
+    return day >= DayOf(entry.start) && day < CoveredEnd(entry);
+}
+
+int IsoWeek(int64_t day)
+{
+    const int64_t weekday = ((day + 3) % 7 + 7) % 7; // 0 = Monday
+    const int64_t thursday = day - weekday + 3;
+    int64_t year = 0;
+    int month = 0, dayOfMonth = 0;
+    DateFromDayNumber(thursday, year, month, dayOfMonth);
+    return static_cast<int>((thursday - DayNumberFromDate(year, 1, 1)) / 7 + 1);
+}
+
+std::vector<size_t> ShownEventLines(const Live& live)
+{
+    std::vector<size_t> shown;
+    const Settings& s = live.settings;
+    if (s.Events <= 0 || !HasCalendarSource(s))
+        return shown;
+    const int64_t reference = SelectedDayNumber(live);
+    for (size_t i = 0; i < live.events.size() && shown.size() < static_cast<size_t>(s.Events); i++) {
+        if (CoveredEnd(live.events[i]) > reference)
+            shown.push_back(i);
+    }
+    return shown;
+}
+
+std::wstring CalendarStatusText(const Live& live)
+{
+    const Settings& s = live.settings;
+    if (s.Events <= 0 || !HasCalendarSource(s) || !ShownEventLines(live).empty())
+        return {};
+    if (live.calendarFetching && live.calendarAt == 0)
+        return PlvLang::Translate(L"Reading the events...");
+    if (!live.calendarNote.empty())
+        return live.calendarNote;
+    return PlvLang::Translate(L"No events.");
+}
+
+void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
+{
+    HDC dc = context.dc;
+    const int dpi = context.dpi < 1 ? 96 : context.dpi;
+    const int lh = context.lineHeight;
+    const Settings& s = live.settings;
+    const Palette& palette = context.palette;
+    const UINT centred = DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX;
+    const int64_t grid = CalendarGridStart(live);
+    int year = 0, month = 0;
+    {
+        // The shown month is the one of the grid's eighth day: always inside the month.
+        int64_t y = 0;
+        int d = 0;
+        DateFromDayNumber(grid + 7, y, month, d);
+        year = static_cast<int>(y);
+    }
+    int top = body.top;
+
+    // Header: the arrows and the month's title.
+    const int arrow = Px(4, dpi) + lh;
+    RECT previous = {body.left, top, body.left + arrow, top + lh + Px(2, dpi)};
+    RECT next = {body.right - arrow, top, body.right, previous.bottom};
+    RECT title = {previous.right, top, next.left, previous.bottom};
+    context.AddRow(previous, RowPreviousMonth, 0, 0);
+    context.AddRow(next, RowNextMonth, 0, 0);
+    context.AddRow(title, RowMonthTitle, 0, 0);
+    SelectObject(dc, context.titleFont);
+    SetTextColor(dc, palette.Text);
+    DrawTextW(dc, L"<", -1, &previous, centred);
+    DrawTextW(dc, L">", -1, &next, centred);
+    SYSTEMTIME first = {};
+    first.wYear = static_cast<WORD>(year);
+    first.wMonth = static_cast<WORD>(month);
+    first.wDay = 1;
+    wchar_t monthText[128] = {};
+    if (GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_YEARMONTH, &first, nullptr, monthText, 128, nullptr))
+        DrawTextW(dc, monthText, -1, &title, centred | DT_END_ELLIPSIS);
+    top = previous.bottom;
+
+    // Columns.
+    SelectObject(dc, context.baseFont);
+    int weekColumn = 0;
+    if (s.WeekNumbers) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, L"53", 2, &size);
+        weekColumn = size.cx + Px(8, dpi);
+    }
+    const int cell = std::max(1, static_cast<int>((body.right - body.left - weekColumn) / 7));
+    const int daysLeft = body.left + weekColumn;
+
+    // Weekday names.
+    const int firstDay = FirstDayOfWeek();
+    SetTextColor(dc, palette.DimText);
+    for (int i = 0; i < 7; i++) {
+        wchar_t name[32] = {};
+        GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SSHORTESTDAYNAME1 + static_cast<LCTYPE>((firstDay + i) % 7),
+                        name, 32);
+        RECT r = {daysLeft + i * cell, top, daysLeft + (i + 1) * cell, top + lh};
+        DrawTextW(dc, name, -1, &r, centred);
+    }
+    top += lh;
+
+    // Six weeks.
+    const int64_t today = TodayNumber();
+    const int64_t selected = live.selectedDay.wDay != 0 ? SelectedDayNumber(live) : INT64_MIN;
+    const COLORREF todayText = palette.Dark ? RGB(0x14, 0x14, 0x14) : RGB(0xFF, 0xFF, 0xFF);
+    const int rowHeight = lh + Px(2, dpi);
+    const int mark = std::max(Px(3, dpi), 2);
+    for (int week = 0; week < 6; week++) {
+        const int rowTop = top + week * rowHeight;
+        if (s.WeekNumbers) {
+            const int64_t weekStart = grid + week * 7;
+            const int64_t monday = weekStart + ((7 - (((weekStart + 3) % 7 + 7) % 7)) % 7);
+            RECT r = {body.left, rowTop, body.left + weekColumn, rowTop + rowHeight};
+            SetTextColor(dc, palette.DimText);
+            DrawTextW(dc, std::to_wstring(IsoWeek(monday)).c_str(), -1, &r, centred);
+        }
+        for (int column = 0; column < 7; column++) {
+            const int64_t day = grid + week * 7 + column;
+            int64_t y = 0;
+            int m = 0, d = 0;
+            DateFromDayNumber(day, y, m, d);
+            RECT r = {daysLeft + column * cell, rowTop, daysLeft + (column + 1) * cell, rowTop + rowHeight};
+            context.AddRow(r, RowDay, static_cast<int32_t>(y * 10000 + m * 100 + d), 0);
+            COLORREF number = m == month ? palette.Text : palette.DimText;
+            COLORREF markColour = palette.Accent;
+            if (day == today) {
+                RECT fill = {r.left + Px(1, dpi), r.top + Px(1, dpi), r.right - Px(1, dpi), r.bottom - Px(1, dpi)};
+                HBRUSH brush = CreateSolidBrush(palette.Accent);
+                FillRect(dc, &fill, brush);
+                DeleteObject(brush);
+                number = markColour = todayText;
+            } else if (day == selected) {
+                HBRUSH brush = CreateSolidBrush(palette.Accent);
+                FrameRect(dc, &r, brush);
+                DeleteObject(brush);
+            }
+            SetTextColor(dc, number);
+            DrawTextW(dc, std::to_wstring(d).c_str(), -1, &r, centred);
+            const bool marked = std::any_of(live.events.begin(), live.events.end(),
+                                            [&](const PlvCalendar::Entry& e) { return EntryCoversDay(e, day); });
+            if (marked) {
+                const int left = (r.left + r.right - mark) / 2;
+                RECT square = {left, r.bottom - Px(1, dpi) - mark, left + mark, r.bottom - Px(1, dpi)};
+                HBRUSH brush = CreateSolidBrush(markColour);
+                FillRect(dc, &square, brush);
+                DeleteObject(brush);
+            }
+        }
+    }
+    top += 6 * rowHeight;
+    context.y = top;
+    if (s.Events <= 0 || !HasCalendarSource(s))
+        return;
+
+    // Event lines, or one status line.
+    top += Px(4, dpi);
+    const std::vector<size_t> shown = ShownEventLines(live);
+    for (size_t j = 0; j < shown.size(); j++) {
+        const PlvCalendar::Entry& entry = live.events[shown[j]];
+        RECT line = {body.left, top, body.right, top + lh};
+        context.AddRow(line, RowEvent, static_cast<int32_t>(j), 0);
+        wchar_t date[64] = {};
+        GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &entry.start, L"ddd d", date, 64, nullptr);
+        std::wstring datePart = date;
+        if (!entry.allDay)
+            datePart += L" " + TimeText(entry.start, false);
+        SelectObject(dc, context.titleFont);
+        SetTextColor(dc, palette.Text);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, datePart.c_str(), static_cast<int>(datePart.size()), &size);
+        DrawTextW(dc, datePart.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        SelectObject(dc, context.baseFont);
+        RECT textRect = line;
+        textRect.left += size.cx + Px(6, dpi);
+        DrawTextW(dc, entry.text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        top += lh;
+    }
+    const std::wstring status = CalendarStatusText(live);
+    if (!status.empty()) {
+        RECT line = {body.left, top, body.right, top + lh};
+        SelectObject(dc, context.baseFont);
+        SetTextColor(dc, palette.DimText);
+        DrawTextW(dc, status.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        top += lh;
+    }
+    context.y = top;
+}
+
+} // namespace PlvWidgets

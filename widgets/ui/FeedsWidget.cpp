@@ -1,0 +1,147 @@
+#include "widgets/ui/Kinds.h"
+
+#include "base/Lang.h"
+#include "base/Text.h"
+
+#include <shellapi.h>
+
+namespace PlvWidgets {
+
+namespace {
+
+INT_PTR ShellOpen(HWND window, const std::wstring& link)
+{
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(window, nullptr, link.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+}
+
+void ShowLinkBox(HWND window, const std::wstring& text)
+{
+    MessageBoxW(window, text.c_str(), L"TAVIK Start Menu", MB_ICONWARNING);
+}
+
+LinkShell linkShell = ShellOpen;
+LinkBox linkBox = ShowLinkBox;
+
+} // namespace
+
+void SetLinkShell(LinkShell shell)
+{
+    linkShell = shell ? shell : ShellOpen;
+}
+
+void SetLinkBox(LinkBox box)
+{
+    linkBox = box ? box : ShowLinkBox;
+}
+
+std::wstring SafeLink(const std::wstring& link)
+{
+    if (!PlvText::StartsWithNoCase(link, L"https://") && !PlvText::StartsWithNoCase(link, L"http://"))
+        return {};
+    // A headline's link comes from a downloaded feed and reaches the browser's command line: a quote or a
+    // space could add arguments there, and a control character has no place in an address at all.
+    std::wstring safe;
+    for (wchar_t unit : link) {
+        if (unit < 0x20 || unit == 0x7F)
+            return {};
+        if (unit == L' ')
+            safe += L"%20";
+        else if (unit == L'"')
+            safe += L"%22";
+        else
+            safe += unit;
+    }
+    return safe;
+}
+
+void OpenLink(HWND window, const std::wstring& link)
+{
+    const std::wstring safe = SafeLink(link);
+    if (safe.empty())
+        return;
+    if (linkShell(window, safe) > 32) {
+        PostMessageW(window, MainMsgHideUnlessPinned, 0, 0);
+        return;
+    }
+    linkBox(window, PlvLang::Format(L"The link could not be opened:\n\n%1", link));
+}
+
+std::wstring AddressHost(const std::wstring& address)
+{
+    const size_t scheme = address.size() < 3 ? std::wstring::npos : address.find(L"://");
+    const size_t start = scheme == std::wstring::npos ? 0 : scheme + 3;
+    const size_t end = address.find_first_of(L"/?#", start);
+    return address.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+}
+
+std::vector<FeedLine> FeedLines(const Live& live)
+{
+    const Settings& s = live.settings;
+    const std::wstring* addresses[] = {&s.Feed1, &s.Feed2, &s.Feed3, &s.Feed4, &s.Feed5};
+    std::vector<FeedLine> lines;
+    int n = 0;
+    for (const std::wstring* address : addresses) {
+        if (address->empty())
+            continue;
+        const FeedData* data = static_cast<size_t>(n) < live.feeds.size() ? &live.feeds[static_cast<size_t>(n)] : nullptr;
+        lines.push_back({FeedTitle, data && !data->title.empty() ? data->title : AddressHost(*address), 0, n});
+        for (int i = 0; i < s.Headlines; i++) {
+            if (data && static_cast<size_t>(i) < data->headlines.size()) {
+                lines.push_back({FeedHeadline, data->headlines[static_cast<size_t>(i)].title, i, n});
+            } else if (i == 0) {
+                std::wstring status = !data                 ? std::wstring(PlvLang::Translate(L"Reading the feed..."))
+                                      : !data->error.empty() ? data->error
+                                                             : std::wstring(PlvLang::Translate(L"No headlines."));
+                lines.push_back({FeedStatus, status, i, n});
+            } else {
+                lines.push_back({FeedEmpty, L"", i, n});
+            }
+        }
+        n++;
+    }
+    if (lines.empty())
+        lines.push_back({FeedPrompt, PlvLang::Translate(L"No feed yet: right click > Settings... to add one."), 0, 0});
+    return lines;
+}
+
+void PaintFeeds(Live& live, const RECT& body, PaintContext& context)
+{
+    const int lh = context.lineHeight;
+    const int indent = Px(8, context.dpi);
+    const UINT single = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    int y = body.top;
+    for (const FeedLine& line : FeedLines(live)) {
+        RECT r = {body.left, y, body.right, y + lh};
+        RECT indented = {body.left + indent, y, body.right, y + lh};
+        switch (line.kind) {
+        case FeedPrompt:
+            context.AddRow(r, RowSettingsPrompt, 0, 0);
+            SelectObject(context.dc, context.baseFont);
+            SetTextColor(context.dc, context.palette.DimText);
+            DrawTextW(context.dc, line.text.c_str(), -1, &r, single);
+            break;
+        case FeedTitle:
+            SelectObject(context.dc, context.titleFont);
+            SetTextColor(context.dc, context.palette.Text);
+            DrawTextW(context.dc, line.text.c_str(), -1, &r, single);
+            break;
+        case FeedHeadline:
+            context.AddRow(r, RowHeadline, line.param1, line.param2);
+            SelectObject(context.dc, context.baseFont);
+            SetTextColor(context.dc, context.palette.Text);
+            DrawTextW(context.dc, line.text.c_str(), -1, &indented, single);
+            break;
+        case FeedStatus:
+            SelectObject(context.dc, context.baseFont);
+            SetTextColor(context.dc, context.palette.DimText);
+            DrawTextW(context.dc, line.text.c_str(), -1, &indented, single);
+            break;
+        case FeedEmpty:
+            break;
+        }
+        y += lh;
+    }
+    context.y = y;
+}
+
+} // namespace PlvWidgets

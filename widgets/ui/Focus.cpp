@@ -1,0 +1,229 @@
+#include "widgets/ui/Kinds.h"
+
+#include "base/Lang.h"
+
+#include <algorithm>
+
+namespace PlvWidgets {
+
+namespace {
+
+struct Focused {
+    Pane* pane = nullptr;
+    int slot = -1;
+    std::shared_ptr<Live> live;
+};
+
+// The focused widget, or nothing when the focus is hidden, out of range or its record is missing.
+Focused FindFocused()
+{
+    Focused focused;
+    const FocusState& focus = Focus();
+    if (!focus.shown)
+        return focused;
+    Pane& left = PaneOf(0);
+    Pane& right = PaneOf(1);
+    const int l = static_cast<int>(left.slots.size());
+    const int r = static_cast<int>(right.slots.size());
+    if (focus.index < 0 || focus.index >= l + r)
+        return focused;
+    focused.pane = focus.index < l ? &left : &right;
+    focused.slot = focus.index < l ? focus.index : focus.index - l;
+    focused.live = FindLive(focused.pane->slots[static_cast<size_t>(focused.slot)].id);
+    if (!focused.live)
+        focused.pane = nullptr;
+    return focused;
+}
+
+void EvaluateAndShow(Live& live)
+{
+    double value = 0;
+    live.calcResult = EvaluateExpression(live.expression, value, nullptr) ? NumberText(value) : std::wstring();
+    RedrawPanes();
+}
+
+bool Evaluable(wchar_t c, bool withX)
+{
+    return (c >= L'0' && c <= L'9') || wcschr(L"+-*/%^()., ", c) != nullptr || (withX && (c == L'x' || c == L'X'));
+}
+
+} // namespace
+
+int LaidOutCount()
+{
+    return static_cast<int>(PaneOf(0).slots.size() + PaneOf(1).slots.size());
+}
+
+int FocusedIndex()
+{
+    return Focus().index;
+}
+
+void SetFocus(bool show, int index)
+{
+    FocusState& focus = FocusRecord();
+    focus.shown = show;
+    focus.index = std::clamp(index, 0, std::max(LaidOutCount() - 1, 0));
+    RedrawPanes();
+}
+
+bool MoveFocus(UINT key)
+{
+    const int count = LaidOutCount();
+    if (count <= 0)
+        return false;
+    FocusState& focus = FocusRecord();
+    int index = focus.index;
+    switch (key) {
+    case VK_UP:
+        index--;
+        break;
+    case VK_DOWN:
+        index++;
+        break;
+    case VK_HOME:
+        index = 0;
+        break;
+    case VK_END:
+        index = count - 1;
+        break;
+    default:
+        return false;
+    }
+    focus.shown = true;
+    focus.index = std::clamp(index, 0, count - 1);
+    RedrawPanes();
+    return true;
+}
+
+int ActivationRow(const std::vector<Row>& rows)
+{
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (rows[i].code > RowNextMonth)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ActivateFocused()
+{
+    Focused focused = FindFocused();
+    if (!focused.pane)
+        return;
+    if (focused.live->kind == KindCalc) {
+        (void)CalculatorKey(VK_RETURN, false);
+        return;
+    }
+    if (focused.slot >= static_cast<int>(focused.pane->rows.size()))
+        return;
+    const std::vector<Row>& rows = focused.pane->rows[static_cast<size_t>(focused.slot)];
+    const int index = ActivationRow(rows);
+    if (index < 0)
+        return;
+    Row row = rows[static_cast<size_t>(index)];
+    if (Click(MainWindowHandle(), *focused.live, &row) && focused.pane->window)
+        InvalidateRect(focused.pane->window, nullptr, FALSE);
+}
+
+void ShowFocusedMenu()
+{
+    Focused focused = FindFocused();
+    if (!focused.pane)
+        return;
+    const RECT& whole = focused.pane->slots[static_cast<size_t>(focused.slot)].whole;
+    POINT point = {whole.left - focused.pane->area.left, whole.top - focused.pane->area.top};
+    if (focused.pane->window)
+        ClientToScreen(focused.pane->window, &point);
+    ShowMenu(*focused.pane, focused.slot, -1, point);
+}
+
+bool FocusedIsCalculator()
+{
+    Focused focused = FindFocused();
+    return focused.pane && focused.live->kind == KindCalc;
+}
+
+bool TypeIntoCalculator(wchar_t character)
+{
+    Focused focused = FindFocused();
+    if (!focused.pane || focused.live->kind != KindCalc)
+        return false;
+    if (character >= 32 && Evaluable(character, true)) {
+        focused.live->expression += character == L'x' || character == L'X' ? L'*' : character;
+        EvaluateAndShow(*focused.live);
+    }
+    return true;
+}
+
+bool CalculatorKey(UINT key, bool ctrl)
+{
+    Focused focused = FindFocused();
+    if (!focused.pane || focused.live->kind != KindCalc)
+        return false;
+    Live& live = *focused.live;
+    switch (key) {
+    case VK_BACK:
+        if (live.expression.empty())
+            return false;
+        live.expression.pop_back();
+        EvaluateAndShow(live);
+        return true;
+    case VK_ESCAPE:
+        if (live.expression.empty())
+            return false;
+        live.expression.clear();
+        EvaluateAndShow(live);
+        return true;
+    case VK_RETURN:
+        if (!live.expression.empty()) {
+            double value = 0;
+            std::wstring error;
+            if (EvaluateExpression(live.expression, value, &error)) {
+                const std::wstring result = NumberText(value);
+                live.history.insert(live.history.begin(), live.expression + L" = " + result);
+                if (live.history.size() > 3)
+                    live.history.resize(3);
+                // Written so that it reads back as the number shown, whatever is typed after it.
+                live.expression = ResultAsInput(value);
+                live.calcResult = result;
+            } else {
+                live.calcResult = PlvLang::Translate(error.c_str());
+            }
+            RedrawPanes();
+        }
+        return true;
+    case VK_DELETE:
+        live.expression.clear();
+        EvaluateAndShow(live);
+        return true;
+    default:
+        break;
+    }
+    if (!ctrl)
+        return false;
+    if (key == 'C') {
+        if (live.calcResult.empty())
+            return false;
+        CopyToClipboard(MainWindowHandle(), live.calcResult);
+        return true;
+    }
+    if (key == 'V') {
+        if (!OpenClipboard(MainWindowHandle()))
+            return false;
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const wchar_t* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+                for (; *text && live.expression.size() < 200; text++) {
+                    if (Evaluable(*text, false))
+                        live.expression += *text;
+                }
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        EvaluateAndShow(live);
+        return true;
+    }
+    return false;
+}
+
+} // namespace PlvWidgets

@@ -1,0 +1,737 @@
+#include "widgets/ui/Kinds.h"
+
+#include "appearance/Theme.h"
+#include "base/Lang.h"
+#include "webdata/Weather.h"
+#include "widgets/ui/FeedsData.h"
+
+#include <algorithm>
+
+namespace PlvWidgets {
+
+namespace {
+
+struct LineHeightCache {
+    int dpi = -1;
+    HFONT font = nullptr;
+    unsigned fontSize = 0;
+    int height = 0;
+};
+
+void LocalYearMonth(int& year, int& month)
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    year = now.wYear;
+    month = now.wMonth;
+}
+
+void ShownMonth(const Live& live, int& year, int& month)
+{
+    if (live.shownYear != 0 && live.shownMonth != 0) {
+        year = live.shownYear;
+        month = live.shownMonth;
+    } else {
+        LocalYearMonth(year, month);
+    }
+}
+
+int64_t Mod(int64_t a, int64_t b)
+{
+    int64_t r = a % b;
+    return r < 0 ? r + b : r;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+} // namespace
+
+int Px(int value, int dpi)
+{
+    return MulDiv(value, dpi <= 0 ? 96 : dpi, 96);
+}
+
+int LineHeight(int dpi)
+{
+    if (dpi <= 0)
+        dpi = 96;
+    static auto* cache = new LineHeightCache;
+    HFONT font = PlvTheme::BaseFont(dpi);
+    unsigned fontSize = PlvTheme::FontSizeSetting();
+    if (cache->dpi == dpi && cache->font == font && cache->fontSize == fontSize)
+        return cache->height;
+    int textHeight = 0;
+    if (HDC screen = GetDC(nullptr)) {
+        HGDIOBJ old = SelectObject(screen, font);
+        TEXTMETRICW metrics{};
+        if (GetTextMetricsW(screen, &metrics))
+            textHeight = metrics.tmHeight;
+        SelectObject(screen, old);
+        ReleaseDC(nullptr, screen);
+    }
+    cache->dpi = dpi;
+    cache->font = font;
+    cache->fontSize = fontSize;
+    cache->height = textHeight + Px(2, dpi);
+    return cache->height;
+}
+
+int BigRowHeight(int dpi)
+{
+    return Px(2, dpi) + LineHeight(dpi) * 9 / 4;
+}
+
+int HoursSectionHeight(int dpi)
+{
+    int lh = LineHeight(dpi);
+    return Px(4, dpi) + 2 * lh + (3 * lh) / 2;
+}
+
+int FeedCount(const Settings& s)
+{
+    int count = 0;
+    for (const std::wstring* feed : {&s.Feed1, &s.Feed2, &s.Feed3, &s.Feed4, &s.Feed5})
+        count += feed->empty() ? 0 : 1;
+    return count;
+}
+
+bool HasCalendarSource(const Settings& s)
+{
+    if (s.WindowsCalendar)
+        return true;
+    for (const std::wstring* url : {&s.IcsUrl1, &s.IcsUrl2, &s.IcsUrl3, &s.IcsUrl4, &s.IcsUrl5}) {
+        if (!url->empty())
+            return true;
+    }
+    return false;
+}
+
+int CalendarEventLines(const Settings& s)
+{
+    return HasCalendarSource(s) ? s.Events : 0;
+}
+
+int Measure(const Settings& s, int kind, int dpi)
+{
+    const int lh = LineHeight(dpi);
+    switch (kind) {
+    case KindClock: {
+        int zones = (s.Zone1.empty() ? 0 : 1) + (s.Zone2.empty() ? 0 : 1) + (s.Zone3.empty() ? 0 : 1);
+        return BigRowHeight(dpi) + lh * ((s.Date ? 1 : 0) + zones);
+    }
+    case KindCalendar: {
+        int grid = 7 * (Px(2, dpi) + lh) + lh;
+        int events = CalendarEventLines(s);
+        return events > 0 ? grid + Px(4, dpi) + events * lh : grid;
+    }
+    case KindSystem: {
+        int n = (s.Cpu ? 1 : 0) + (s.Memory ? 1 : 0) + (s.Drives ? FixedDriveCount() : 0) +
+                (s.Battery && HasBattery() ? 1 : 0);
+        if (n + (s.Network ? 1 : 0) + (s.Uptime ? 1 : 0) > 0)
+            return n * (lh + Px(5, dpi)) + (s.Uptime ? lh : 0) + (s.Network ? lh : 0);
+        return lh;
+    }
+    case KindCalc:
+        return BigRowHeight(dpi) + 4 * lh;
+    case KindTimer:
+        return lh * (static_cast<int>(s.countdowns.size()) + 1 + (s.Stopwatch ? 1 : 0) + (s.PowerTimers ? 2 : 0));
+    case KindFeeds: {
+        int feeds = FeedCount(s);
+        return feeds > 0 ? feeds * (s.Headlines + 1) * lh : lh;
+    }
+    case KindWeather: {
+        bool place = s.WeatherHere || (!s.WeatherLat.empty() && !s.WeatherLon.empty());
+        if (!place)
+            return 2 * lh;
+        return 3 * lh + BigRowHeight(dpi) + s.WeatherDays * (Px(4, dpi) + lh) +
+               (s.WeatherHours ? HoursSectionHeight(dpi) : 0);
+    }
+    default:
+        return lh;
+    }
+}
+
+int PaintContext::AddRow(const RECT& rect, int32_t code, int32_t param1, int32_t param2)
+{
+    if (!slotRows)
+        return -1;
+    Row row;
+    row.rect = rect;
+    row.code = code;
+    row.param1 = param1;
+    row.param2 = param2;
+    slotRows->push_back(row);
+    int index = static_cast<int>(slotRows->size()) - 1;
+    if (index == hoverRowIndex && code != RowCalculator && dc) {
+        HBRUSH brush = CreateSolidBrush(palette.HotFill);
+        FillRect(dc, &rect, brush);
+        DeleteObject(brush);
+    }
+    return index;
+}
+
+void Paint(Live& live, const RECT& body, PaintContext& context)
+{
+    HRGN clip = CreateRectRgnIndirect(&body);
+    if (clip)
+        SelectClipRgn(context.dc, clip);
+    context.y = body.top;
+    switch (live.kind) {
+    case KindClock:
+        PaintClock(live, body, context);
+        break;
+    case KindCalendar:
+        PaintCalendar(live, body, context);
+        break;
+    case KindSystem:
+        PaintSystem(live, body, context);
+        break;
+    case KindCalc:
+        PaintCalculator(live, body, context);
+        break;
+    case KindTimer:
+        PaintTimer(live, body, context);
+        break;
+    case KindFeeds:
+        PaintFeeds(live, body, context);
+        break;
+    case KindWeather:
+        PaintWeather(live, body, context);
+        break;
+    default:
+        break;
+    }
+    SelectClipRgn(context.dc, nullptr);
+    if (clip)
+        DeleteObject(clip);
+}
+
+void StepShownMonth(Live& live, int step)
+{
+    int year = 0, month = 0;
+    ShownMonth(live, year, month);
+    month += step;
+    if (month < 1) {
+        month = 12;
+        year--;
+    } else if (month > 12) {
+        month = 1;
+        year++;
+    }
+    live.shownYear = year;
+    live.shownMonth = month;
+}
+
+const Headline* HeadlineOfRow(const Live& live, const Row* row)
+{
+    if (!row || row->code != RowHeadline)
+        return nullptr;
+    if (row->param2 < 0 || row->param2 >= static_cast<int>(live.feeds.size()))
+        return nullptr;
+    const FeedData& feed = live.feeds[static_cast<size_t>(row->param2)];
+    if (row->param1 < 0 || row->param1 >= static_cast<int>(feed.headlines.size()))
+        return nullptr;
+    return &feed.headlines[static_cast<size_t>(row->param1)];
+}
+
+bool Click(HWND mainWindow, Live& live, const Row* row)
+{
+    if (!row)
+        return false;
+    switch (row->code) {
+    case RowPreviousMonth:
+    case RowNextMonth:
+        StepShownMonth(live, row->code == RowPreviousMonth ? -1 : 1);
+        ReadCalendarWindow(live, false);
+        return true;
+    case RowMonthTitle:
+        live.shownYear = live.shownMonth = 0;
+        live.selectedDay = {};
+        ReadCalendarWindow(live, false);
+        return true;
+    case RowDay: {
+        int year = row->param1 / 10000, month = row->param1 / 100 % 100, day = row->param1 % 100;
+        live.selectedDay = {};
+        live.selectedDay.wYear = static_cast<WORD>(year);
+        live.selectedDay.wMonth = static_cast<WORD>(month);
+        live.selectedDay.wDay = static_cast<WORD>(day);
+        int shownYear = 0, shownMonth = 0;
+        ShownMonth(live, shownYear, shownMonth);
+        if (shownYear != year || shownMonth != month) {
+            live.shownYear = year;
+            live.shownMonth = month;
+        }
+        ReadCalendarWindow(live, false);
+        return true;
+    }
+    case RowHeadline:
+        if (const Headline* headline = HeadlineOfRow(live, row))
+            OpenLink(mainWindow, headline->link);
+        return false;
+    case RowCountdown:
+        ToggleCountdown(live, std::max(0, static_cast<int>(row->param1)));
+        return true;
+    case RowNewCountdown:
+        return RunMenuCommand(mainWindow, live, row, KindMenuBase + MenuNewCountdown, KindMenuBase);
+    case RowStopwatch:
+        if (live.stopwatchStart != 0) {
+            live.stopwatchTotal += NowTick() - live.stopwatchStart;
+            live.stopwatchStart = 0;
+        } else {
+            live.stopwatchStart = NowTick();
+        }
+        return true;
+    case RowSettingsPrompt: {
+        Settings copy = live.settings;
+        if (EditSettings(mainWindow, live.kind, copy)) {
+            // A countdown may have ended, here or in another copy, while the dialog was open: keep
+            // the countdowns as stored now.
+            copy.countdowns = StoredCountdowns(live.id);
+            if (SaveSettings(live.id, copy)) {
+                ForgetFetchedData(live);
+                Refresh();
+            }
+        }
+        return true;
+    }
+    case RowCredit:
+        OpenLink(mainWindow, PlvWeather::CreditLink());
+        return false;
+    default:
+        return false;
+    }
+}
+
+void AppendKindMenu(HMENU menu, const Live& live, const Row* row, UINT base)
+{
+    auto add = [menu, base](int offset, const wchar_t* text, bool enabled = true) {
+        AppendMenuW(menu, MF_STRING | (enabled ? 0u : MF_GRAYED), base + offset, PlvLang::Translate(text));
+    };
+    switch (live.kind) {
+    case KindCalendar:
+        add(MenuToday, L"&Today");
+        add(MenuReadAgain, L"&Read Again");
+        break;
+    case KindCalc:
+        add(MenuClear, L"C&lear");
+        add(MenuCopyResult, L"&Copy the Result", !live.calcResult.empty());
+        break;
+    case KindTimer:
+        if (row && row->code == RowCountdown) {
+            bool running = row->param1 >= 0 && row->param1 < static_cast<int>(live.settings.countdowns.size()) &&
+                           live.settings.countdowns[static_cast<size_t>(row->param1)].end != 0;
+            add(MenuToggleCountdown, running ? L"&Pause" : L"S&tart");
+            add(MenuResetCountdown, L"R&eset");
+            add(MenuEditCountdown, L"&Edit...");
+            add(MenuRemoveCountdown, L"Remove the &Countdown");
+        }
+        if (row && row->code == RowStopwatch)
+            add(MenuResetStopwatch, L"R&eset the Stopwatch");
+        add(MenuNewCountdown, L"&New Countdown...");
+        break;
+    case KindFeeds:
+        if (HeadlineOfRow(live, row)) {
+            add(MenuOpenHeadline, L"&Open");
+            add(MenuCopyLink, L"&Copy Link");
+        }
+        add(MenuReadAgain, L"&Read Again");
+        break;
+    case KindWeather:
+        add(MenuReadAgain, L"&Read Again");
+        break;
+    default:
+        break;
+    }
+}
+
+bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, UINT base)
+{
+    const int offset = static_cast<int>(command) - static_cast<int>(base);
+    const int a = row ? row->param1 : -1;
+    std::vector<Countdown>& countdowns = live.settings.countdowns;
+    const bool inRange = a >= 0 && a < static_cast<int>(countdowns.size());
+    switch (offset) {
+    case MenuToday: {
+        Row title;
+        title.code = RowMonthTitle;
+        return Click(mainWindow, live, &title);
+    }
+    case MenuReadAgain:
+        if (live.kind == KindCalendar) {
+            live.calendarAt = 0;
+            ReadCalendarWindow(live, true);
+        } else if (live.kind == KindWeather) {
+            if (!live.weatherFetching) {
+                live.weatherFetching = true;
+                StartWeatherFetch(PaneWindow(live.side), live);
+            }
+        } else if (!live.feedsFetching) {
+            live.feedsFetching = true;
+            live.feedsAt = NowTick();
+            StartFeedsFetch(PaneWindow(live.side), live, true);
+        }
+        return true;
+    case MenuToggleCountdown:
+        ToggleCountdown(live, std::max(0, a));
+        return true;
+    case MenuResetCountdown:
+        if (inRange) {
+            const std::vector<Countdown> before = countdowns;
+            Countdown& c = countdowns[static_cast<size_t>(a)];
+            c.end = 0;
+            c.left = c.length;
+            (void)UpdateCountdowns(live.id, before, countdowns); // a refused write keeps the countdown as shown
+        }
+        return true;
+    case MenuEditCountdown:
+        if (inRange) {
+            Countdown copy = countdowns[static_cast<size_t>(a)];
+            if (EditCountdown(mainWindow, false, copy)) {
+                // Countdowns that ended while the dialog was open are taken as stored: the edit is
+                // made on the stored list.
+                const std::vector<Countdown> before = countdowns;
+                Countdown& c = countdowns[static_cast<size_t>(a)];
+                c.name = copy.name;
+                c.length = copy.length;
+                c.end = 0;
+                c.left = copy.length;
+                (void)UpdateCountdowns(live.id, before, countdowns); // shown as edited; a refused write is not reported here
+            }
+        }
+        return true;
+    case MenuRemoveCountdown:
+        if (inRange) {
+            const std::vector<Countdown> before = countdowns;
+            countdowns.erase(countdowns.begin() + a);
+            (void)UpdateCountdowns(live.id, before, countdowns); // the widget shows what it holds
+            Refresh();
+        }
+        return true;
+    case MenuNewCountdown: {
+        Countdown fresh;
+        fresh.length = 300;
+        fresh.left = 300;
+        if (EditCountdown(mainWindow, true, fresh)) {
+            // Countdowns that ended while the dialog was open are taken as stored: the new one is
+            // added to the stored list.
+            const std::vector<Countdown> before = countdowns;
+            fresh.end = 0;
+            fresh.left = fresh.length;
+            countdowns.push_back(fresh);
+            (void)UpdateCountdowns(live.id, before, countdowns); // not reported here
+            Refresh();
+        }
+        return true;
+    }
+    case MenuResetStopwatch:
+        live.stopwatchStart = 0;
+        live.stopwatchTotal = 0;
+        return true;
+    case MenuClear:
+        live.expression.clear();
+        live.calcResult.clear();
+        live.history.clear();
+        return true;
+    case MenuCopyResult:
+        CopyToClipboard(mainWindow, live.calcResult);
+        return false;
+    case MenuOpenHeadline:
+        if (const Headline* headline = HeadlineOfRow(live, row))
+            OpenLink(mainWindow, headline->link);
+        return false;
+    case MenuCopyLink:
+        if (const Headline* headline = HeadlineOfRow(live, row))
+            CopyToClipboard(mainWindow, headline->link);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void CopyToClipboard(HWND window, const std::wstring& text)
+{
+    if (text.empty() || !OpenClipboard(window))
+        return;
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* data = GlobalLock(block)) {
+            memcpy(data, text.c_str(), bytes);
+            GlobalUnlock(block);
+            if (!SetClipboardData(CF_UNICODETEXT, block))
+                GlobalFree(block);
+        } else {
+            GlobalFree(block);
+        }
+    }
+    CloseClipboard();
+}
+
+int64_t TodayNumber()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return DayNumberFromDate(now.wYear, now.wMonth, now.wDay);
+}
+
+int64_t CalendarGridStart(const Live& live)
+{
+    int year = 0, month = 0;
+    ShownMonth(live, year, month);
+    const int f = FirstDayOfWeek();
+    const int64_t d1 = DayNumberFromDate(year, month, 1);
+    const int64_t w = Mod(d1 + 3, 7);
+    return d1 - Mod(w - f, 7);
+}
+
+void CalendarWindow(const Live& live, SYSTEMTIME& start, SYSTEMTIME& end)
+{
+    const int64_t g = CalendarGridStart(live);
+    const int64_t s = SelectedDayNumber(live);
+    start = DateOfDayNumber(std::min(s, g));
+    end = DateOfDayNumber(std::max(g + 42, s + 62));
+}
+
+void ReadCalendarWindow(Live& live, bool force)
+{
+    SYSTEMTIME start{}, end{};
+    CalendarWindow(live, start, end);
+    live.calendarFetching = true;
+    StartCalendarFetch(PaneWindow(live.side), live, start, end, force);
+}
+
+void ForgetFetchedData(Live& live)
+{
+    live.feedsAt = 0;
+    live.calendarAt = 0;
+    live.forecast = PlvWeather::Forecast();
+    live.weatherNote.clear();
+    live.placeLabel.clear();
+    live.weatherAt = 0;
+    // Whatever is still on its way was asked for with the old settings.
+    live.feedsFloor = live.feedsSequence + 1;
+    live.calendarFloor = live.calendarSequence + 1;
+    live.weatherFloor = live.weatherSequence + 1;
+    live.feedsFetching = false;
+    live.calendarFetching = false;
+    live.weatherFetching = false;
+}
+
+bool FetchSettingsDiffer(const Settings& a, const Settings& b)
+{
+    if (WeatherPlaceKey(a) != WeatherPlaceKey(b) || a.WindowsCalendar != b.WindowsCalendar ||
+        a.Headlines != b.Headlines)
+        return true;
+    const std::wstring Settings::* texts[] = {
+        &Settings::Feed1,    &Settings::Feed2,    &Settings::Feed3,    &Settings::Feed4,    &Settings::Feed5,
+        &Settings::IcsUrl1,  &Settings::IcsUrl2,  &Settings::IcsUrl3,  &Settings::IcsUrl4,  &Settings::IcsUrl5,
+        &Settings::IcsName1, &Settings::IcsName2, &Settings::IcsName3, &Settings::IcsName4, &Settings::IcsName5,
+    };
+    for (auto text : texts) {
+        if (a.*text != b.*text)
+            return true;
+    }
+    return false;
+}
+
+bool Tick(HWND mainWindow, Live& live, bool active)
+{
+    (void)mainWindow;
+    const uint64_t now = NowTick();
+    switch (live.kind) {
+    case KindClock:
+        return active;
+    case KindCalendar: {
+        if (!active || live.calendarFetching || !HasCalendarSource(live.settings) || live.settings.Events <= 0)
+            return false;
+        bool due = live.calendarAt == 0 || now - live.calendarAt > 900000;
+        if (now - live.icsCheckedAt > 4999) {
+            live.icsCheckedAt = now;
+            const Settings& s = live.settings;
+            uint64_t stamp = IcsFilesStamp({s.IcsUrl1, s.IcsUrl2, s.IcsUrl3, s.IcsUrl4, s.IcsUrl5});
+            if (stamp != live.icsStamp) {
+                due = due || live.icsStamp != 0;
+                live.icsStamp = stamp;
+            }
+        }
+        const int64_t g = CalendarGridStart(live);
+        bool stale = live.windowStart.wDay == 0;
+        if (!stale) {
+            int64_t loadedStart = DayNumberFromDate(live.windowStart.wYear, live.windowStart.wMonth,
+                                                    live.windowStart.wDay);
+            int64_t loadedEnd = DayNumberFromDate(live.windowEnd.wYear, live.windowEnd.wMonth, live.windowEnd.wDay);
+            stale = loadedStart > std::min(SelectedDayNumber(live), g) || loadedEnd < g + 42;
+        }
+        if (due || stale)
+            ReadCalendarWindow(live, false);
+        const int64_t today = TodayNumber();
+        const bool changed = today != live.dayShown;
+        live.dayShown = today;
+        return changed;
+    }
+    case KindSystem:
+        if (!active)
+            return false;
+        live.previousCounters = live.counters;
+        live.counters = SampleCounters();
+        if (live.settings.Drives && (live.drivesAt == 0 || now - live.drivesAt >= 10001)) {
+            live.drives = FixedDrives();
+            live.drivesAt = now;
+        }
+        return true;
+    case KindTimer: {
+        bool running = false;
+        const uint64_t utc = UtcNow();
+        const std::vector<Countdown> before = live.settings.countdowns;
+        bool ended = false;
+        for (size_t i = 0; i < live.settings.countdowns.size(); i++) {
+            Countdown& countdown = live.settings.countdowns[i];
+            if (countdown.end == 0)
+                continue;
+            running = true;
+            if (utc < countdown.end)
+                continue;
+            // The message is a modal box; it is shown after every loop over the records has finished.
+            QueueEndedCountdown(live.id, countdown);
+            countdown.end = 0;
+            countdown.left = countdown.length;
+            ended = true;
+        }
+        if (ended)
+            (void)UpdateCountdowns(live.id, before, live.settings.countdowns); // reported once either way: reset here
+        if (active && live.settings.PowerTimers && (live.powerTimersAt == 0 || now - live.powerTimersAt > 60000)) {
+            ReadPowerTimerLines(live);
+            return true;
+        }
+        return active && (running || live.stopwatchStart != 0);
+    }
+    case KindWeather:
+        if (active && !live.weatherFetching) {
+            SYSTEMTIME local{};
+            GetLocalTime(&local);
+            if (live.weatherAt != 0 && now - live.weatherAt <= 600000 && local.wHour == live.weatherHour)
+                return false;
+            live.weatherHour = local.wHour;
+            live.weatherFetching = true;
+            StartWeatherFetch(PaneWindow(live.side), live);
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+int64_t DayNumberFromDate(int64_t y, int m, int d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = FloorDiv(y, 400);
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void DateFromDayNumber(int64_t n, int64_t& year, int& month, int& day)
+{
+    n += 719468;
+    const int64_t era = FloorDiv(n, 146097);
+    const int64_t doe = n - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+SYSTEMTIME DateOfDayNumber(int64_t n)
+{
+    int64_t year = 0;
+    int month = 0, day = 0;
+    DateFromDayNumber(n, year, month, day);
+    SYSTEMTIME date{};
+    date.wYear = static_cast<WORD>(year);
+    date.wMonth = static_cast<WORD>(month);
+    date.wDay = static_cast<WORD>(day);
+    date.wDayOfWeek = static_cast<WORD>(Mod(n + 4, 7));
+    return date;
+}
+
+int FirstDayOfWeek()
+{
+    wchar_t text[8] = {};
+    if (!GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_IFIRSTDAYOFWEEK, text, 8))
+        return 0;
+    return static_cast<int>(Mod(_wtoi(text), 7));
+}
+
+int64_t SelectedDayNumber(const Live& live)
+{
+    if (live.selectedDay.wDay != 0)
+        return DayNumberFromDate(live.selectedDay.wYear, live.selectedDay.wMonth, live.selectedDay.wDay);
+    return TodayNumber();
+}
+
+std::wstring TimeText(const SYSTEMTIME& time, bool seconds)
+{
+    wchar_t text[64] = {};
+    if (!GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, seconds ? 0 : TIME_NOSECONDS, &time, nullptr, text, 64))
+        return L"";
+    return text;
+}
+
+void DrawBarRow(PaintContext& c, const RECT& body, const std::wstring& text, double fraction)
+{
+    const int lh = c.lineHeight;
+    const bool bar = fraction >= 0;
+    RECT row = {body.left, c.y, body.right, c.y + lh + (bar ? Px(5, c.dpi) : 0)};
+    if (bar) {
+        RECT track = {body.left, row.bottom - Px(1, c.dpi) - std::max(2, Px(3, c.dpi)), body.right,
+                      row.bottom - Px(1, c.dpi)};
+        HBRUSH trackBrush = CreateSolidBrush(c.palette.SoftFill);
+        FillRect(c.dc, &track, trackBrush);
+        DeleteObject(trackBrush);
+        RECT part = track;
+        part.right = part.left + static_cast<LONG>((track.right - track.left) * std::clamp(fraction, 0.0, 1.0));
+        HBRUSH accent = CreateSolidBrush(c.palette.Accent);
+        FillRect(c.dc, &part, accent);
+        DeleteObject(accent);
+    }
+    RECT textRect = {row.left, row.top, row.right, row.top + lh};
+    SetTextColor(c.dc, c.palette.Text);
+    DrawTextW(c.dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    c.y = row.bottom;
+}
+
+void DrawValueRow(PaintContext& c, const RECT& body, const std::wstring& label, const std::wstring& value,
+                  int32_t code, int32_t param1, COLORREF colour)
+{
+    RECT row = {body.left, c.y, body.right, c.y + c.lineHeight};
+    if (code != 0)
+        c.AddRow(row, code, param1, 0);
+    SetTextColor(c.dc, colour);
+    HGDIOBJ old = SelectObject(c.dc, c.titleFont);
+    SIZE size{};
+    GetTextExtentPoint32W(c.dc, value.c_str(), static_cast<int>(value.size()), &size);
+    DrawTextW(c.dc, value.c_str(), -1, &row, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
+    SelectObject(c.dc, c.baseFont);
+    RECT labelRect = row;
+    labelRect.right -= size.cx + Px(8, c.dpi);
+    DrawTextW(c.dc, label.c_str(), -1, &labelRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    (void)old;
+    c.y = row.bottom;
+}
+
+void DrawCredit(PaintContext& c, const RECT& body)
+{
+    RECT row = {body.left, body.bottom - c.lineHeight, body.right, body.bottom};
+    c.AddRow(row, RowCredit, 0, 0);
+    SetTextColor(c.dc, c.palette.DimText);
+    DrawTextW(c.dc, PlvLang::Translate(L"Data from MET Norway"), -1, &row,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+} // namespace PlvWidgets

@@ -1,0 +1,292 @@
+#pragma once
+// The seven widget kinds: everything that differs between them is a switch on the kind inside a few
+// operations (body height, painting, clicks, the kind's menu entries, the one-second work), with the small
+// date, text and drawing operations the kinds' painters share.
+#include "widgets/ui/Panes.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace PlvWidgets {
+
+enum Kind { KindClock = 0, KindCalendar, KindSystem, KindCalc, KindTimer, KindFeeds, KindWeather };
+
+// Action codes of clickable rows.
+enum RowCode {
+    RowPreviousMonth = 1,
+    RowNextMonth = 2,
+    RowMonthTitle = 3,
+    RowDay = 4,
+    RowEvent = 5,
+    RowHeadline = 6,
+    RowCountdown = 7,
+    RowNewCountdown = 8,
+    RowStopwatch = 9,
+    RowCalculator = 11,
+    RowSettingsPrompt = 12,
+    RowCredit = 13,
+};
+
+// Offsets of the kinds' menu entries from their base id.
+enum KindMenuOffset {
+    MenuToday = 0,
+    MenuReadAgain = 1,
+    MenuToggleCountdown = 2,
+    MenuResetCountdown = 3,
+    MenuEditCountdown = 4,
+    MenuRemoveCountdown = 5,
+    MenuNewCountdown = 6,
+    MenuResetStopwatch = 7,
+    MenuClear = 8,
+    MenuCopyResult = 9,
+    MenuOpenHeadline = 10,
+    MenuCopyLink = 11,
+};
+
+int LineHeight(int dpi);
+int BigRowHeight(int dpi);
+int HoursSectionHeight(int dpi);
+int Px(int value, int dpi);
+
+int Measure(const Settings& settings, int kind, int dpi);
+void Paint(Live& live, const RECT& body, PaintContext& context);
+bool Click(HWND mainWindow, Live& live, const Row* row);
+void AppendKindMenu(HMENU menu, const Live& live, const Row* row, UINT base);
+bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, UINT base);
+bool Tick(HWND mainWindow, Live& live, bool active);
+
+void ReadCalendarWindow(Live& live, bool force);
+// The calendar's grid start for the month shown and the window a read covers.
+int64_t CalendarGridStart(const Live& live);
+void CalendarWindow(const Live& live, SYSTEMTIME& start, SYSTEMTIME& end);
+void ForgetFetchedData(Live& live);
+bool FetchSettingsDiffer(const Settings& a, const Settings& b);
+// One month back (-1) or forward (+1) from the month shown.
+void StepShownMonth(Live& live, int step);
+
+int64_t DayNumberFromDate(int64_t year, int month, int day);
+void DateFromDayNumber(int64_t number, int64_t& year, int& month, int& day);
+SYSTEMTIME DateOfDayNumber(int64_t number);
+int FirstDayOfWeek();
+int64_t SelectedDayNumber(const Live& live);
+int64_t TodayNumber();
+std::wstring TimeText(const SYSTEMTIME& time, bool seconds);
+void CopyToClipboard(HWND window, const std::wstring& text);
+int FeedCount(const Settings& settings);
+bool HasCalendarSource(const Settings& settings);
+int CalendarEventLines(const Settings& settings);
+const Headline* HeadlineOfRow(const Live& live, const Row* row);
+
+void DrawBarRow(PaintContext& context, const RECT& body, const std::wstring& text, double fraction);
+void DrawValueRow(PaintContext& context, const RECT& body, const std::wstring& label, const std::wstring& value,
+                  int32_t code, int32_t param1, COLORREF colour);
+void DrawCredit(PaintContext& context, const RECT& body);
+
+// The clock.
+void PaintClock(Live& live, const RECT& body, PaintContext& context);
+bool TimeInZone(const std::wstring& keyName, SYSTEMTIME& time);
+// The zone's wall-clock time at a UTC instant, by that year's rules of the zone.
+bool TimeInZoneAt(const std::wstring& keyName, const SYSTEMTIME& utc, SYSTEMTIME& time);
+// Where the clocks walk Windows' zones (EnumDynamicTimeZoneInformation unless a test counts the calls);
+// null puts the real one back. Either way the zones found so far are forgotten.
+using ZoneEnumerator = DWORD (*)(DWORD index, DYNAMIC_TIME_ZONE_INFORMATION* zone);
+void SetZoneEnumerator(ZoneEnumerator enumerator);
+struct ZoneChoice {
+    std::wstring key;
+    std::wstring display;
+    int32_t bias = 0; // minutes, UTC minus local
+};
+std::vector<std::pair<std::wstring, std::wstring>> ListTimeZones();
+// The ordering of the zone list: a greater bias first, then display names by UTF-16 units.
+void SortZones(std::vector<ZoneChoice>& zones);
+
+// Countdowns.
+int64_t CountdownSecondsLeft(const Countdown& countdown);
+int64_t CountdownSecondsLeftAt(const Countdown& countdown, uint64_t now);
+void ToggleCountdown(Live& live, int index);
+void CountdownEnded(Live& live, const Countdown& ended);
+std::wstring CountdownMessage(const Countdown& ended);
+std::wstring DurationText(int64_t seconds, bool tenths, int tenthsDigit);
+uint64_t UtcNow();
+// Seams: the box CountdownEnded shows, and the current UTC FILETIME.
+using CountdownBox = void (*)(const std::wstring& text);
+void SetCountdownBox(CountdownBox box);
+using UtcSource = uint64_t (*)();
+void SetUtcSource(UtcSource source);
+
+// The other kinds' painters and data (each kind's own file).
+void PaintCalendar(Live& live, const RECT& body, PaintContext& context);
+void PaintSystem(Live& live, const RECT& body, PaintContext& context);
+void PaintCalculator(Live& live, const RECT& body, PaintContext& context);
+void PaintTimer(Live& live, const RECT& body, PaintContext& context);
+void PaintFeeds(Live& live, const RECT& body, PaintContext& context);
+void PaintWeather(Live& live, const RECT& body, PaintContext& context);
+CounterSample SampleCounters();
+std::vector<DriveInfo> FixedDrives();
+int FixedDriveCount();
+bool HasBattery();
+bool EvaluateExpression(const std::wstring& expression, double& value, std::wstring* errorText);
+std::wstring NumberText(double value);
+// The result as Enter puts it into the input: NumberText's digits in a form the evaluator reads back (no
+// exponent form; a very large or small number as a bracketed power of ten).
+std::wstring ResultAsInput(double value);
+// The text, or its end after "..." where it is wider than the width in the device context's font.
+std::wstring TextEndThatFits(HDC dc, const std::wstring& text, int width);
+void ReadPowerTimerLines(Live& live);
+// Opens an http or https link in the user's browser and asks the main window to hide; a link the shell
+// refuses is told in a box owned by the window.
+void OpenLink(HWND window, const std::wstring& link);
+// The text handed to the shell: spaces and quotes escaped so the link stays one argument; empty when the
+// link is not opened at all (not http or https, or holding a control character).
+std::wstring SafeLink(const std::wstring& link);
+// Seams: the shell's open (its ShellExecuteW result) and the box of a refused link.
+using LinkShell = INT_PTR (*)(HWND window, const std::wstring& link);
+void SetLinkShell(LinkShell shell);
+using LinkBox = void (*)(HWND window, const std::wstring& text);
+void SetLinkBox(LinkBox box);
+// The feeds' lines as PaintFeeds draws them, top to bottom.
+enum FeedLineKind { FeedPrompt, FeedTitle, FeedHeadline, FeedStatus, FeedEmpty };
+struct FeedLine {
+    FeedLineKind kind = FeedEmpty;
+    std::wstring text;
+    int32_t param1 = 0; // headline index
+    int32_t param2 = 0; // feed index
+};
+std::vector<FeedLine> FeedLines(const Live& live);
+// The host of a feed address: after "://", up to "/", "?" or "#".
+std::wstring AddressHost(const std::wstring& address);
+bool WeatherIsMetric(const Settings& settings);
+bool RegionIsMetric();
+// Degrees rounded half away from zero, with "C" or "F" when asked; millimetres or inches per the units.
+std::wstring TemperatureText(double celsius, bool metric, bool withUnit);
+std::wstring PrecipitationText(double millimetres, bool metric);
+// A chosen place (both coordinates) or this PC's location.
+bool WeatherHasPlace(const Settings& settings);
+// What PaintWeather draws: the prompt instead of everything, else how many hour columns and day lines.
+struct WeatherCounts {
+    bool prompt = false;
+    int hours = 0;
+    int days = 0;
+};
+WeatherCounts CountWeather(const Live& live);
+// WeatherLat "," WeatherLon, and "|here" when this PC's location is asked for: results of another key
+// belong to an older place.
+std::wstring WeatherPlaceKey(const Settings& settings);
+// The weather thread's work: the place, its forecast from the cache or the service, and the note to show.
+FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool network);
+// Where FetchWeather asks for this PC's position: PlvLocation::GetPosition, or a test's stand-in (Wine has
+// no location service). Null restores the real one.
+using PositionSource = bool (*)(double& latitude, double& longitude, std::wstring& error);
+void SetPositionSource(PositionSource source);
+// The calendar read on a thread of its own and waited for; started (when given) is false when that thread could
+// not be made, the note then telling why.
+FetchResult FetchCalendarNow(const Settings& settings, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
+                             bool allowWindows, bool force, bool* started = nullptr);
+
+// The system widget's sources, one seam so the rows can be computed from chosen counters (under Wine the
+// calls give the host's figures).
+struct InterfaceRow {
+    uint32_t operStatus = 0;
+    uint32_t type = 0;
+    bool hardware = false;
+    bool filter = false;
+    uint64_t inOctets = 0;
+    uint64_t outOctets = 0;
+};
+struct SystemCalls {
+    bool (*times)(uint64_t& idle, uint64_t& kernel, uint64_t& user);
+    bool (*interfaces)(std::vector<InterfaceRow>& rows);
+    bool (*memory)(uint64_t& total, uint64_t& available);
+    DWORD (*logicalDrives)();
+    UINT (*driveType)(const std::wstring& root);
+    bool (*freeSpace)(const std::wstring& root, uint64_t& freeBytes, uint64_t& totalBytes);
+    bool (*power)(SYSTEM_POWER_STATUS& status);
+    uint64_t (*tick)();
+};
+// nullptr puts the real calls back.
+void SetSystemCalls(const SystemCalls* calls);
+const SystemCalls& CurrentSystemCalls();
+// One row of a painter that draws text rows: a negative fraction draws no bar.
+struct TextRow {
+    std::wstring text;
+    double fraction = -1;
+};
+std::vector<TextRow> SystemRows(const Live& live);
+std::wstring ByteSizeText(uint64_t bytes);
+std::wstring RateText(double bytesPerSecond);
+// The user's decimal separator ('.' when the locale gives none); a seam puts another for tests.
+wchar_t DecimalSeparator();
+using SeparatorSource = wchar_t (*)();
+void SetSeparatorSource(SeparatorSource source);
+
+// One evaluation of a calculator expression: recursive descent, loosest binding first. Each rule returns false
+// once an error is set; the first error set is the one reported.
+struct ExpressionParser {
+    std::wstring text;
+    int64_t position = 0;
+    int32_t depth = 0;
+    wchar_t separator = L'.';
+    std::wstring error;
+
+    bool Sum(double& value);
+    bool Term(double& value);
+    bool Power(double& value);
+    bool Unary(double& value);
+    bool Number(double& value);
+    void SkipBlanks();
+    wchar_t Peek() const;
+    bool Fail(const wchar_t* message);
+
+private:
+    bool UnaryBody(double& value);
+};
+
+// The timer's rows as PaintTimer draws them: label left, value right (in the title font).
+struct TimerRow {
+    std::wstring label;
+    std::wstring value;
+    int32_t code = 0;
+    int32_t param1 = 0;
+    bool dim = false;
+};
+std::vector<TimerRow> TimerRows(const Live& live);
+// Where ReadPowerTimerLines takes the timers from (the program's scheduled ones unless a test puts another).
+using TimerSource = std::vector<std::pair<std::wstring, std::wstring>> (*)(int kind, std::wstring& error);
+void SetTimerSource(TimerSource source);
+
+// The calendar's data: every source read into one sorted list, the last failure's text kept.
+void FetchCalendars(FetchResult& result, const Settings& settings, const std::wstring& id,
+                    const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd, bool allowWindows, bool force);
+bool EntryBefore(const PlvCalendar::Entry& a, const PlvCalendar::Entry& b);
+void ReadIcsSource(const std::wstring& name, const std::wstring& address, bool multiple, const SYSTEMTIME& windowStart,
+                   const SYSTEMTIME& windowEnd, std::vector<PlvCalendar::Entry>& entries, std::wstring& text, bool force);
+void ReadWindowsCalendar(const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
+                         std::vector<PlvCalendar::Entry>& entries, std::wstring& text);
+// Texts copied, lists taken over: every part of a result.
+void MoveFetchResult(FetchResult& from, FetchResult& to);
+// How a calendar link's body is downloaded; false with the user's text.
+using IcsDownload = bool (*)(const std::wstring& link, std::string& body, std::wstring& error);
+void SetIcsDownload(IcsDownload download);
+// Empties the memory cache of calendar links.
+void ForgetIcsCache();
+// The calendar's painting: the days a line marks (from its start date up to its end date, at least one),
+// ISO week numbers, the lines shown and the status line.
+int64_t CoveredEnd(const PlvCalendar::Entry& entry);
+bool EntryCoversDay(const PlvCalendar::Entry& entry, int64_t day);
+int IsoWeek(int64_t day);
+std::vector<size_t> ShownEventLines(const Live& live);
+std::wstring CalendarStatusText(const Live& live);
+
+// The settings dialogs: true when the user confirmed (the record then holds the choice).
+bool EditSettings(HWND owner, int kind, Settings& settings);
+bool EditCountdown(HWND owner, bool newOne, Countdown& countdown);
+using SettingsDialog = bool (*)(HWND owner, int kind, Settings& settings);
+void SetSettingsDialog(SettingsDialog dialog);
+using CountdownDialog = bool (*)(HWND owner, bool newOne, Countdown& countdown);
+void SetCountdownDialog(CountdownDialog dialog);
+
+} // namespace PlvWidgets

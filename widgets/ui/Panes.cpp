@@ -1,0 +1,841 @@
+#include "widgets/ui/Panes.h"
+
+#include "appearance/Backgrounds.h"
+#include "appearance/Theme.h"
+#include "base/Lang.h"
+#include "base/Payloads.h"
+#include "webdata/Weather.h"
+#include "widgets/ui/Kinds.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace PlvWidgets {
+
+namespace {
+
+const wchar_t PaneClass[] = L"TavikPilvandorWidgets";
+const wchar_t AppTitle[] = L"TAVIK Start Menu";
+
+struct Shared {
+    HWND mainWindow = nullptr;
+    int defaultDpi = 96;
+    HFONT titleFont = nullptr;
+    HFONT bigFont = nullptr;
+    HFONT fontsBase = nullptr;
+    int fontsDpi = 0;
+    int fontsSize = -1;
+    Pane panes[2];
+    DragState drag;
+    FocusState focus;
+};
+
+// Never destroyed: a pane message or a worker's post may still arrive while the process ends.
+Shared& S()
+{
+    static auto* shared = [] {
+        auto* s = new Shared;
+        s->panes[0].side = 0;
+        s->panes[1].side = 1;
+        return s;
+    }();
+    return *shared;
+}
+
+int M(int dpi)
+{
+    return Px(6, dpi);
+}
+
+int TitleLine(int dpi)
+{
+    return Px(4, dpi) + LineHeight(dpi);
+}
+
+int DpiNow()
+{
+    if (S().mainWindow) {
+        int dpi = static_cast<int>(GetDpiForWindow(S().mainWindow));
+        return dpi <= 0 ? 96 : dpi;
+    }
+    return S().defaultDpi;
+}
+
+Pane* PaneOfWindow(HWND window)
+{
+    for (Pane& pane : S().panes) {
+        if (pane.window && pane.window == window)
+            return &pane;
+    }
+    return nullptr;
+}
+
+RECT Offset(RECT rect, const RECT& area)
+{
+    OffsetRect(&rect, -area.left, -area.top);
+    return rect;
+}
+
+void ResetDrag()
+{
+    S().drag = DragState();
+}
+
+void Repaint(const Pane& pane)
+{
+    if (pane.window)
+        InvalidateRect(pane.window, nullptr, FALSE);
+}
+
+int IndexInSide(const std::wstring& id, int side, int& count)
+{
+    std::vector<ListEntry> list = SideList(side);
+    count = static_cast<int>(list.size());
+    for (size_t i = 0; i < list.size(); i++) {
+        if (list[i].id == id)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void WarnAddFailed()
+{
+    MessageBoxW(S().mainWindow, PlvLang::Translate(L"The widget could not be added: the registry refused the write."),
+                AppTitle, MB_OK | MB_ICONWARNING);
+}
+
+void DragMove(Pane& pane, POINT client)
+{
+    DragState& d = S().drag;
+    POINT screen = client;
+    ClientToScreen(pane.window, &screen);
+    if (!d.dragging) {
+        if (std::abs(screen.x - d.start.x) <= GetSystemMetrics(SM_CXDRAG) &&
+            std::abs(screen.y - d.start.y) <= GetSystemMetrics(SM_CYDRAG))
+            return;
+        d.dragging = true;
+    }
+    d.targetIndex = -1;
+    for (Pane& target : S().panes) {
+        if (!target.window || !IsWindowVisible(target.window))
+            continue;
+        RECT bounds{};
+        GetWindowRect(target.window, &bounds);
+        if (!PtInRect(&bounds, screen))
+            continue;
+        POINT inside = screen;
+        ScreenToClient(target.window, &inside);
+        const int y = inside.y + target.area.top;
+        d.targetSide = target.side;
+        d.targetIndex = static_cast<int>(target.slots.size());
+        for (size_t i = 0; i < target.slots.size(); i++) {
+            if ((target.slots[i].whole.top + target.slots[i].whole.bottom) / 2 > y) {
+                d.targetIndex = static_cast<int>(i);
+                break;
+            }
+        }
+        break;
+    }
+    SetCursor(LoadCursorW(nullptr, d.targetIndex >= 0 ? IDC_SIZEALL : IDC_NO));
+    RedrawPanes();
+}
+
+void LeftClick(Pane& pane, POINT point)
+{
+    const int s = HitSlot(pane, point);
+    if (s >= 0)
+        PostClicked(pane.side, s);
+    if (s >= 0 && PtInRect(&pane.slots[static_cast<size_t>(s)].title, {point.x + pane.area.left,
+                                                                        point.y + pane.area.top})) {
+        ResetDrag();
+        DragState& d = S().drag;
+        d.armed = true;
+        d.id = pane.slots[static_cast<size_t>(s)].id;
+        d.start = point;
+        ClientToScreen(pane.window, &d.start);
+        SetCapture(pane.window);
+        return;
+    }
+    const int r = s >= 0 ? HitRow(pane, s, point) : -1;
+    if (r >= 0) {
+        if (std::shared_ptr<Live> live = FindLive(pane.slots[static_cast<size_t>(s)].id)) {
+            Row row = pane.rows[static_cast<size_t>(s)][static_cast<size_t>(r)];
+            if (Click(S().mainWindow, *live, &row))
+                Repaint(pane);
+        }
+        return;
+    }
+    if (S().mainWindow)
+        SendMessageW(S().mainWindow, MainMsgStartDrag, 0, 0);
+}
+
+void RightUp(Pane& pane, POINT point)
+{
+    const bool rightDown = S().drag.rightDown;
+    const POINT start = S().drag.start;
+    ResetDrag();
+    if (GetCapture() == pane.window)
+        ReleaseCapture();
+    if (!rightDown)
+        return;
+    const int slot = HitSlot(pane, point);
+    if (slot != HitSlot(pane, start))
+        return;
+    POINT screen = point;
+    ClientToScreen(pane.window, &screen);
+    if (slot >= 0)
+        PostClicked(pane.side, slot);
+    ShowMenu(pane, slot, slot >= 0 ? HitRow(pane, slot, point) : -1, screen);
+}
+
+} // namespace
+
+HWND MainWindowHandle()
+{
+    return S().mainWindow;
+}
+
+void SetDefaultDpi(int dpi)
+{
+    S().defaultDpi = dpi <= 0 ? 96 : dpi;
+}
+
+const FocusState& Focus()
+{
+    return S().focus;
+}
+
+FocusState& FocusRecord()
+{
+    return S().focus;
+}
+
+const DragState& Drag()
+{
+    return S().drag;
+}
+
+Pane& PaneOf(int side)
+{
+    return S().panes[side == 0 ? 0 : 1];
+}
+
+HWND PaneWindow(int side)
+{
+    return PaneOf(side).window;
+}
+
+int AutoWidth(int dpi)
+{
+    return Px(std::max(240, 260), dpi);
+}
+
+int MinWidth(int side, int dpi)
+{
+    return Px(side == 1 ? 240 : 200, dpi);
+}
+
+int WidgetHeight(const Settings& settings, int kind, int width, int dpi)
+{
+    (void)width; // a widget's height does not depend on its width
+    return 2 * M(dpi) + (settings.Title ? TitleLine(dpi) : 0) + Measure(settings, kind, dpi);
+}
+
+std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
+{
+    std::vector<Slot> slots;
+    const int m = M(dpi);
+    if (area.left + m >= area.right - m || area.top >= area.bottom)
+        return slots;
+    int y = area.top + m;
+    for (const ListEntry& entry : SideList(side)) {
+        Settings settings = ReadSettings(entry.id);
+        const int h = WidgetHeight(settings, entry.kind, area.right - area.left - 2 * m, dpi);
+        if (y + h > area.bottom - m / 2)
+            break;
+        const int t = settings.Title ? TitleLine(dpi) : 0;
+        Slot slot;
+        slot.id = entry.id;
+        slot.whole = {area.left + m, y, area.right - m, y + h};
+        slot.title = {area.left + 2 * m, y + m, area.right - 2 * m, y + m + t};
+        slot.body = {area.left + 2 * m, y + m + t, area.right - 2 * m, y + h - m};
+        slots.push_back(std::move(slot));
+        y += h + m;
+    }
+    return slots;
+}
+
+int NeededHeight(int side, int width, int dpi)
+{
+    std::vector<ListEntry> list = SideList(side);
+    if (list.empty())
+        return 0;
+    int total = M(dpi);
+    for (const ListEntry& entry : list)
+        total += WidgetHeight(ReadSettings(entry.id), entry.kind, width, dpi) + M(dpi);
+    return total;
+}
+
+int UsedHeight(int side, int width, int height, int dpi)
+{
+    height = std::max(height, 0);
+    std::vector<Slot> slots = LayoutSide(side, {0, 0, width, height}, dpi);
+    if (slots.empty())
+        return 0;
+    return std::min(static_cast<int>(slots.back().whole.bottom) + M(dpi), height);
+}
+
+void RelayoutPane(Pane& pane)
+{
+    pane.slots = LayoutSide(pane.side, pane.area, DpiNow());
+    pane.rows.assign(pane.slots.size(), {});
+    pane.hoverSlot = pane.hoverRow = -1;
+}
+
+void RelayoutPanes()
+{
+    for (Pane& pane : S().panes) {
+        if (pane.window && IsWindowVisible(pane.window)) {
+            RelayoutPane(pane);
+            Repaint(pane);
+        }
+    }
+}
+
+void RedrawPanes()
+{
+    for (Pane& pane : S().panes)
+        Repaint(pane);
+}
+
+void PlacePane(int side, const RECT& rect, bool show)
+{
+    Pane& pane = PaneOf(side);
+    if (!pane.window)
+        return;
+    if (show && !IsRectEmpty(&rect) && SideHasWidgets(pane.side)) {
+        const bool moved = !EqualRect(&rect, &pane.area);
+        pane.area = rect;
+        RelayoutPane(pane);
+        if (moved)
+            SetWindowPos(pane.window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                         SWP_NOACTIVATE | SWP_NOZORDER);
+        if (!IsWindowVisible(pane.window))
+            ShowWindow(pane.window, SW_SHOWNA);
+        Repaint(pane);
+        return;
+    }
+    if (IsWindowVisible(pane.window))
+        ShowWindow(pane.window, SW_HIDE);
+    pane.area = {};
+    pane.slots.clear();
+    pane.rows.clear();
+}
+
+int HitSlot(const Pane& pane, POINT point)
+{
+    POINT at = {point.x + pane.area.left, point.y + pane.area.top};
+    for (size_t i = 0; i < pane.slots.size(); i++) {
+        if (PtInRect(&pane.slots[i].whole, at))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int HitRow(const Pane& pane, int slot, POINT point)
+{
+    if (slot < 0 || slot >= static_cast<int>(pane.rows.size()))
+        return -1;
+    const std::vector<Row>& rows = pane.rows[static_cast<size_t>(slot)];
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (PtInRect(&rows[i].rect, point))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void PostClicked(int side, int slot)
+{
+    const int index = side == 0 ? slot : slot + static_cast<int>(PaneOf(0).slots.size());
+    if (S().mainWindow)
+        PostMessageW(S().mainWindow, MainMsgWidgetClicked, static_cast<WPARAM>(index), 0);
+}
+
+void PaintPane(Pane& pane, HDC target)
+{
+    int width = pane.area.right - pane.area.left, height = pane.area.bottom - pane.area.top;
+    if (pane.window) {
+        RECT client{};
+        GetClientRect(pane.window, &client);
+        width = client.right;
+        height = client.bottom;
+    }
+    if (width <= 0 || height <= 0)
+        return;
+    const int dpi = DpiNow();
+    HDC dc = CreateCompatibleDC(target);
+    HBITMAP bitmap = dc ? CreateCompatibleBitmap(target, width, height) : nullptr;
+    if (!bitmap) {
+        if (dc)
+            DeleteDC(dc);
+        return;
+    }
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    RECT all = {0, 0, width, height};
+    PlvBackgrounds::Paint(dc, all, {pane.area.left, pane.area.top}, 1);
+
+    Shared& s = S();
+    HFONT base = PlvTheme::BaseFont(dpi);
+    const int fontSize = static_cast<int>(PlvTheme::FontSizeSetting());
+    if (!s.titleFont || s.fontsBase != base || s.fontsDpi != dpi || s.fontsSize != fontSize) {
+        if (s.titleFont)
+            DeleteObject(s.titleFont);
+        if (s.bigFont)
+            DeleteObject(s.bigFont);
+        LOGFONTW font{};
+        GetObjectW(base, sizeof(font), &font);
+        LOGFONTW title = font;
+        title.lfWeight = 600;
+        LOGFONTW big = font;
+        big.lfHeight = font.lfHeight * 9 / 4;
+        big.lfWeight = 300;
+        s.titleFont = CreateFontIndirectW(&title);
+        s.bigFont = CreateFontIndirectW(&big);
+        s.fontsBase = base;
+        s.fontsDpi = dpi;
+        s.fontsSize = fontSize;
+    }
+    PaintContext context;
+    context.dc = dc;
+    context.dpi = dpi;
+    context.palette = PlvTheme::WidgetsPalette();
+    context.baseFont = base;
+    context.titleFont = s.titleFont;
+    context.bigFont = s.bigFont;
+    context.lineHeight = LineHeight(dpi);
+    HGDIOBJ oldFont = SelectObject(dc, base);
+    SetBkMode(dc, TRANSPARENT);
+    pane.rows.assign(pane.slots.size(), {});
+    const int offset = pane.side == 0 ? 0 : static_cast<int>(PaneOf(0).slots.size());
+    HBRUSH accent = CreateSolidBrush(context.palette.Accent);
+    for (size_t i = 0; i < pane.slots.size(); i++) {
+        std::shared_ptr<Live> live = FindLive(pane.slots[i].id);
+        if (!live)
+            continue;
+        RECT whole = Offset(pane.slots[i].whole, pane.area);
+        RECT title = Offset(pane.slots[i].title, pane.area);
+        RECT body = Offset(pane.slots[i].body, pane.area);
+        if (live->settings.Frame)
+            FrameRect(dc, &whole, accent);
+        if (!IsRectEmpty(&title)) {
+            std::wstring text = TitleOf(*live);
+            SelectObject(dc, context.titleFont);
+            SetTextColor(dc, context.palette.Text);
+            DrawTextW(dc, text.c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+            SelectObject(dc, base);
+        }
+        context.focused = s.focus.shown && s.focus.index == static_cast<int>(i) + offset;
+        context.hoverRowIndex = static_cast<int>(i) == pane.hoverSlot ? pane.hoverRow : -1;
+        context.slotRows = &pane.rows[i];
+        Paint(*live, body, context);
+        SelectObject(dc, base);
+        if (context.focused) {
+            RECT frame = whole;
+            for (int k = 0; k < Px(2, dpi); k++) {
+                FrameRect(dc, &frame, accent);
+                InflateRect(&frame, -1, -1);
+            }
+        }
+    }
+    const DragState& d = s.drag;
+    if (d.dragging && d.targetIndex >= 0 && d.targetSide == pane.side) {
+        const int m = M(dpi);
+        int y = m / 2;
+        if (d.targetIndex < static_cast<int>(pane.slots.size()))
+            y = pane.slots[static_cast<size_t>(d.targetIndex)].whole.top - m / 2 - pane.area.top;
+        else if (!pane.slots.empty())
+            y = pane.slots.back().whole.bottom + m / 2 - pane.area.top;
+        const int thick = Px(3, dpi);
+        RECT marker = {m, y - thick / 2, width - m, y - thick / 2 + thick};
+        FillRect(dc, &marker, accent);
+    }
+    DeleteObject(accent);
+    BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+HMENU BuildMenu(const Pane& pane, int slot, int row)
+{
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return nullptr;
+    std::shared_ptr<Live> live =
+        slot >= 0 && slot < static_cast<int>(pane.slots.size()) ? FindLive(pane.slots[static_cast<size_t>(slot)].id)
+                                                                 : nullptr;
+    if (live) {
+        const Row* hit = nullptr;
+        if (slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
+            row < static_cast<int>(pane.rows[static_cast<size_t>(slot)].size()))
+            hit = &pane.rows[static_cast<size_t>(slot)][static_cast<size_t>(row)];
+        const int before = GetMenuItemCount(menu);
+        AppendKindMenu(menu, *live, hit, KindMenuBase);
+        if (GetMenuItemCount(menu) > before)
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        int count = 0;
+        const int index = IndexInSide(live->id, live->side, count);
+        AppendMenuW(menu, MF_STRING, CmdSettings, PlvLang::Translate(L"&Settings..."));
+        AppendMenuW(menu, MF_STRING | (index <= 0 ? MF_GRAYED : 0u), CmdMoveUp, PlvLang::Translate(L"Move &Up"));
+        AppendMenuW(menu, MF_STRING | (index < 0 || index >= count - 1 ? MF_GRAYED : 0u), CmdMoveDown,
+                    PlvLang::Translate(L"Move &Down"));
+        AppendMenuW(menu, MF_STRING, CmdMoveSide,
+                    PlvLang::Translate(live->side != 0 ? L"Move to the &Left Panel" : L"Move to the Ri&ght Panel"));
+        AppendMenuW(menu, MF_STRING, CmdRemove, PlvLang::Translate(L"Re&move"));
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    }
+    if (HMENU add = CreatePopupMenu()) {
+        AppendAddMenu(add, CmdAddBase);
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(add), PlvLang::Translate(L"&Add Widget"));
+    }
+    AppendMenuW(menu, MF_STRING, CmdBackground, PlvLang::Translate(L"Widgets &Background..."));
+    return menu;
+}
+
+void ShowMenu(Pane& pane, int slot, int row, POINT screen)
+{
+    HMENU menu = BuildMenu(pane, slot, row);
+    if (!menu)
+        return;
+    // The row is kept as it was when the menu opened: a paint meanwhile rebuilds the rows.
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, pane.window, nullptr));
+    DestroyMenu(menu);
+    RunPaneCommand(pane, slot, row, command);
+}
+
+void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
+{
+    if (command == 0)
+        return;
+    if (command >= CmdAddBase && command < CmdAddBase + KindCount) {
+        if (!AddWidget(static_cast<int>(command - CmdAddBase), pane.side, -1).empty())
+            Refresh();
+        else
+            WarnAddFailed();
+        return;
+    }
+    if (command == CmdBackground) {
+        if (S().mainWindow)
+            PostMessageW(S().mainWindow, MainMsgOpenAppearance, 0, 0);
+        return;
+    }
+    if (slot < 0 || slot >= static_cast<int>(pane.slots.size()))
+        return;
+    std::shared_ptr<Live> live = FindLive(pane.slots[static_cast<size_t>(slot)].id);
+    if (!live)
+        return;
+    Row hit;
+    const Row* rowPointer = nullptr;
+    if (slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
+        row < static_cast<int>(pane.rows[static_cast<size_t>(slot)].size())) {
+        hit = pane.rows[static_cast<size_t>(slot)][static_cast<size_t>(row)];
+        rowPointer = &hit;
+    }
+    const std::wstring id = live->id;
+    int count = 0;
+    const int index = IndexInSide(id, live->side, count);
+    switch (command) {
+    case CmdSettings: {
+        Settings copy = live->settings;
+        if (!EditSettings(S().mainWindow, live->kind, copy))
+            return;
+        // A countdown that ended while the dialog was open was reset and written then, here or in
+        // another copy: save the countdowns as stored.
+        copy.countdowns = StoredCountdowns(id);
+        if (!SaveSettings(id, copy))
+            MessageBoxW(S().mainWindow, PlvLang::Translate(L"The widget's settings could not be saved in the registry."),
+                        AppTitle, MB_OK | MB_ICONWARNING);
+        if (FetchSettingsDiffer(copy, live->settings))
+            ForgetFetchedData(*live);
+        if (live->kind == KindClock)
+            ForgetTimeZones(); // the dialog read Windows' zones afresh: the clocks do too
+        Refresh();
+        return;
+    }
+    case CmdMoveUp:
+    case CmdMoveDown:
+        if (MoveWidget(id, live->side, index + (command == CmdMoveUp ? -1 : 1)))
+            Refresh();
+        return;
+    case CmdMoveSide:
+        if (MoveWidget(id, live->side == 0 ? 1 : 0, -1))
+            Refresh();
+        return;
+    case CmdRemove: {
+        std::wstring question = PlvLang::Format(L"Remove the widget \"%1\"? Its settings are deleted.", TitleOf(*live));
+        if (MessageBoxW(S().mainWindow, question.c_str(), AppTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+                IDYES &&
+            RemoveWidget(id))
+            Refresh();
+        return;
+    }
+    default:
+        if (command >= KindMenuBase && command < CmdSettings) {
+            if (RunMenuCommand(S().mainWindow, *live, rowPointer, command, KindMenuBase))
+                Repaint(pane);
+        }
+        return;
+    }
+}
+
+int DropPosition(const std::wstring& id, int targetSide, int targetIndex)
+{
+    ListEntry entry;
+    if (!FindEntry(id, entry))
+        return -1;
+    int position = targetIndex;
+    if (entry.side == targetSide) {
+        int count = 0;
+        const int index = IndexInSide(entry.id, targetSide, count);
+        if (index >= 0 && index < targetIndex)
+            position--;
+    }
+    return position;
+}
+
+void EndDrag(bool drop)
+{
+    const DragState copy = S().drag;
+    ResetDrag();
+    for (Pane& pane : S().panes) {
+        if (pane.window && GetCapture() == pane.window)
+            ReleaseCapture();
+    }
+    if (!copy.dragging)
+        return;
+    RedrawPanes();
+    if (!drop || copy.targetIndex < 0)
+        return;
+    ListEntry entry;
+    if (!FindEntry(copy.id, entry))
+        return;
+    if (MoveWidget(entry.id, copy.targetSide, DropPosition(entry.id, copy.targetSide, copy.targetIndex)))
+        Refresh();
+}
+
+bool TickPane(Pane& pane, bool active)
+{
+    bool repaint = false;
+    // Copies: a tick may rebuild the records or the slots.
+    std::vector<Slot> slots = pane.slots;
+    for (const Slot& slot : slots) {
+        if (std::shared_ptr<Live> live = FindLive(slot.id))
+            repaint = Tick(S().mainWindow, *live, active) || repaint;
+    }
+    for (const std::shared_ptr<Live>& live : AllLive()) {
+        if (live->side != pane.side || live->kind != KindTimer)
+            continue;
+        bool hasSlot = false;
+        for (const Slot& slot : slots)
+            hasSlot = hasSlot || slot.id == live->id;
+        if (!hasSlot)
+            (void)Tick(S().mainWindow, *live, false); // only ends its countdowns; nothing of it is shown
+    }
+    return repaint;
+}
+
+LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Pane* found = PaneOfWindow(window);
+    if (!found)
+        return DefWindowProcW(window, message, wParam, lParam);
+    Pane& pane = *found;
+    const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(window, &paint);
+        if (dc)
+            PaintPane(pane, dc);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        PaintPane(pane, reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT && !S().drag.dragging) {
+            bool hand = false;
+            if (pane.hoverSlot >= 0 && pane.hoverRow >= 0 && pane.hoverSlot < static_cast<int>(pane.rows.size())) {
+                const std::vector<Row>& rows = pane.rows[static_cast<size_t>(pane.hoverSlot)];
+                hand = pane.hoverRow < static_cast<int>(rows.size()) &&
+                       rows[static_cast<size_t>(pane.hoverRow)].code != RowCalculator;
+            }
+            SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
+            return 1;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_MOUSEMOVE: {
+        if (!pane.tracking) {
+            TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, window, 0};
+            pane.tracking = TrackMouseEvent(&track) != FALSE;
+        }
+        if (S().drag.armed) {
+            DragMove(pane, point);
+            return 0;
+        }
+        const int slot = HitSlot(pane, point);
+        const int row = HitRow(pane, slot, point);
+        if (slot != pane.hoverSlot || row != pane.hoverRow) {
+            pane.hoverSlot = slot;
+            pane.hoverRow = row;
+            Repaint(pane);
+        }
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        pane.tracking = false;
+        if (pane.hoverSlot != -1 || pane.hoverRow != -1) {
+            pane.hoverSlot = pane.hoverRow = -1;
+            Repaint(pane);
+        }
+        return 0;
+    case WM_LBUTTONDOWN:
+        LeftClick(pane, point);
+        return 0;
+    case WM_LBUTTONUP:
+        if (S().drag.armed) {
+            // The drop lands where the button was released, even when that move was not reported before it.
+            if (S().drag.dragging)
+                DragMove(pane, point);
+            EndDrag(true);
+        }
+        return 0;
+    case WM_RBUTTONDOWN:
+        SetCapture(window);
+        ResetDrag();
+        S().drag.rightDown = true;
+        S().drag.start = point;
+        return 0;
+    case WM_RBUTTONUP:
+        RightUp(pane, point);
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (S().drag.armed && reinterpret_cast<HWND>(lParam) != window)
+            EndDrag(false);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE && S().drag.armed) {
+            EndDrag(false);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == TimerTick) {
+            const bool active = MenuShown() && IsWindowVisible(window);
+            if (TickPane(pane, active))
+                Repaint(pane);
+            // The boxes of ended countdowns are modal; shown from a message of their own, after these loops.
+            if (PendingEndedCountdowns() > 0)
+                PostMessageW(window, MsgCountdownsEnded, 0, 0);
+        }
+        return 0;
+    case MsgCountdownsEnded:
+        (void)ReportEndedCountdowns();
+        return 0;
+    case MsgFetchResult:
+        if (std::unique_ptr<FetchResult> result = PlvPayloads::Take<FetchResult>(window, MsgFetchResult, lParam)) {
+            if (MergeResult(*result))
+                Repaint(pane);
+        }
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void CreatePanes(HWND mainWindow, HINSTANCE instance)
+{
+    Shared& s = S();
+    s.mainWindow = mainWindow;
+    WNDCLASSEXW windowClass = {sizeof(windowClass)};
+    windowClass.lpfnWndProc = PaneProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = PaneClass;
+    RegisterClassExW(&windowClass); // already registered by an earlier creation: the same class serves
+    RebuildLive();
+    const wchar_t* names[2] = {L"Widgets (left panel)", L"Widgets"};
+    for (int side = 0; side < 2; side++) {
+        Pane& pane = s.panes[side];
+        pane = Pane();
+        pane.side = side;
+        pane.window = CreateWindowExW(0, PaneClass, PlvLang::Translate(names[side]), WS_CHILD | WS_CLIPSIBLINGS, 0,
+                                      0, 0, 0, mainWindow, nullptr, instance, nullptr);
+        if (pane.window)
+            SetTimer(pane.window, TimerTick, 1000, nullptr);
+    }
+    for (const std::shared_ptr<Live>& live : AllLive()) {
+        if (live->kind == KindFeeds)
+            StartFeedsFetch(PaneWindow(live->side), *live, false);
+    }
+}
+
+void DestroyPanes()
+{
+    Shared& s = S();
+    for (Pane& pane : s.panes) {
+        if (pane.window) {
+            HWND window = pane.window;
+            pane.window = nullptr;
+            KillTimer(window, TimerTick);
+            DestroyWindow(window);
+            // Results still on their way are freed here; a later post to the dead window fails and the thread frees it.
+            PlvPayloads::PurgeWindow(window);
+        }
+        pane.area = {};
+        pane.slots.clear();
+        pane.rows.clear();
+    }
+    if (s.titleFont)
+        DeleteObject(s.titleFont);
+    if (s.bigFont)
+        DeleteObject(s.bigFont);
+    s.titleFont = s.bigFont = nullptr;
+    s.fontsBase = nullptr;
+    s.fontsSize = -1;
+    PlvWeather::FreeSymbols();
+    ResetDrag();
+}
+
+bool AddFromMenu(UINT commandId, UINT base, int side)
+{
+    if (commandId < base || commandId > base + KindCount - 1)
+        return false;
+    if (!AddWidget(static_cast<int>(commandId - base), side, -1).empty())
+        Refresh();
+    else
+        WarnAddFailed();
+    return true;
+}
+
+std::wstring TitleOf(const Live& live)
+{
+    std::shared_ptr<Live> current = FindLive(live.id);
+    std::wstring name = current ? current->settings.Name : ReadSettings(live.id).Name;
+    return name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(live.kind).c_str())) : name;
+}
+
+std::wstring TitleOf(const ListEntry& entry)
+{
+    std::shared_ptr<Live> current = FindLive(entry.id);
+    std::wstring name = current ? current->settings.Name : ReadSettings(entry.id).Name;
+    return name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(entry.kind).c_str())) : name;
+}
+
+} // namespace PlvWidgets

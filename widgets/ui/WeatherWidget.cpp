@@ -1,0 +1,209 @@
+#include "widgets/ui/Kinds.h"
+
+#include "base/Lang.h"
+#include "webdata/Weather.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace PlvWidgets {
+
+bool RegionIsMetric()
+{
+    wchar_t text[8] = {};
+    if (!GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_IMEASURE, text, 8))
+        return true;
+    return _wtoi(text) == 0;
+}
+
+bool WeatherIsMetric(const Settings& settings)
+{
+    if (settings.WeatherUnits == 1)
+        return true;
+    if (settings.WeatherUnits == 2)
+        return false;
+    return RegionIsMetric();
+}
+
+std::wstring TemperatureText(double celsius, bool metric, bool withUnit)
+{
+    const double value = metric ? celsius : celsius * 9 / 5 + 32;
+    // Rounded as a whole number first, so -0.4 shows as 0 and never as "-0".
+    std::wstring text = std::to_wstring(std::llround(value)) + L"\x00B0";
+    if (withUnit)
+        text += metric ? L"C" : L"F";
+    return text;
+}
+
+std::wstring PrecipitationText(double millimetres, bool metric)
+{
+    wchar_t text[64];
+    if (metric)
+        swprintf(text, 64, L"%.1f mm", millimetres);
+    else
+        swprintf(text, 64, L"%.2f in", millimetres / 25.4);
+    std::wstring result = text;
+    std::replace(result.begin(), result.end(), L'.', DecimalSeparator());
+    return result;
+}
+
+bool WeatherHasPlace(const Settings& settings)
+{
+    return settings.WeatherHere || (!settings.WeatherLat.empty() && !settings.WeatherLon.empty());
+}
+
+WeatherCounts CountWeather(const Live& live)
+{
+    WeatherCounts counts;
+    const Settings& s = live.settings;
+    counts.prompt = !WeatherHasPlace(s);
+    if (counts.prompt || !live.forecast.valid)
+        return counts;
+    if (s.WeatherHours)
+        counts.hours = static_cast<int>(std::min<size_t>(6, live.forecast.hours.size()));
+    counts.days = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(0, s.WeatherDays)),
+                                                    live.forecast.days.size()));
+    return counts;
+}
+
+void PaintWeather(Live& live, const RECT& body, PaintContext& context)
+{
+    HDC dc = context.dc;
+    const Settings& s = live.settings;
+    const PlvWeather::Forecast& forecast = live.forecast;
+    const bool metric = WeatherIsMetric(s);
+    const int lh = context.lineHeight;
+    const int big = BigRowHeight(context.dpi);
+    const int dpi = context.dpi;
+    const UINT single = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    const WeatherCounts counts = CountWeather(live);
+    int y = body.top;
+    const LONG left = body.left, right = body.right;
+
+    if (counts.prompt) {
+        RECT line = {left, y, right, y + lh};
+        context.AddRow(line, RowSettingsPrompt, 0, 0);
+        SelectObject(dc, context.baseFont);
+        SetTextColor(dc, context.palette.DimText);
+        DrawTextW(dc, PlvLang::Translate(L"No place yet: right click > Settings... to choose one."), -1, &line,
+                  single | DT_END_ELLIPSIS);
+        context.y = y + lh;
+        DrawCredit(context, body);
+        return;
+    }
+
+    // Header: the place, and the time of the forecast on the right.
+    std::wstring stamp;
+    const uint64_t updated = (static_cast<uint64_t>(forecast.updated.dwHighDateTime) << 32) |
+                             forecast.updated.dwLowDateTime;
+    SYSTEMTIME utc{}, local{};
+    if (forecast.valid && updated != 0 && FileTimeToSystemTime(&forecast.updated, &utc) &&
+        SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        stamp = PlvLang::Format(L"Forecast %1", TimeText(local, false));
+    RECT header = {left, y, right, y + lh};
+    SelectObject(dc, context.baseFont);
+    SetTextColor(dc, context.palette.DimText);
+    SIZE stampSize{};
+    if (!stamp.empty()) {
+        DrawTextW(dc, stamp.c_str(), -1, &header, single | DT_RIGHT);
+        GetTextExtentPoint32W(dc, stamp.c_str(), static_cast<int>(stamp.size()), &stampSize);
+    }
+    RECT place = header;
+    place.right -= stampSize.cx + Px(6, dpi);
+    const std::wstring& placeText = live.placeLabel.empty() ? s.WeatherPlace : live.placeLabel;
+    SelectObject(dc, context.titleFont);
+    SetTextColor(dc, context.palette.Text);
+    DrawTextW(dc, placeText.c_str(), -1, &place, single | DT_END_ELLIPSIS);
+    y += lh;
+
+    if (!forecast.valid) {
+        RECT note = {left, y, right, y + big};
+        SelectObject(dc, context.baseFont);
+        SetTextColor(dc, context.palette.DimText);
+        const std::wstring text =
+            live.weatherNote.empty() ? std::wstring(PlvLang::Translate(L"Reading the forecast...")) : live.weatherNote;
+        DrawTextW(dc, text.c_str(), -1, &note, single | DT_END_ELLIPSIS);
+        context.y = y + big;
+        DrawCredit(context, body);
+        return;
+    }
+
+    // Now: symbol, temperature, precipitation.
+    RECT symbol = {left, y, left + big, y + big};
+    (void)PlvWeather::DrawSymbol(dc, forecast.symbol, symbol); // a missing picture leaves the square empty
+    RECT values = {left + big + Px(6, dpi), y, right, y + big};
+    SelectObject(dc, context.bigFont);
+    SetTextColor(dc, context.palette.Text);
+    DrawTextW(dc, TemperatureText(forecast.temperature, metric, true).c_str(), -1, &values, single);
+    SelectObject(dc, context.baseFont);
+    SetTextColor(dc, context.palette.DimText);
+    const std::wstring rain = PlvLang::Format(L"%1 / h", PrecipitationText(forecast.precipitation, metric));
+    DrawTextW(dc, rain.c_str(), -1, &values, single | DT_RIGHT);
+    y += big;
+
+    // Status.
+    if (!live.weatherNote.empty()) {
+        RECT status = {left, y, right, y + lh};
+        DrawTextW(dc, live.weatherNote.c_str(), -1, &status, single | DT_END_ELLIPSIS);
+    }
+    y += lh;
+
+    // Hours.
+    if (s.WeatherHours) {
+        const int w = (right - left) / 6;
+        const int symbolHeight = (3 * lh) / 2;
+        for (int i = 0; i < counts.hours; i++) {
+            const PlvWeather::ForecastHour& hour = forecast.hours[static_cast<size_t>(i)];
+            const int x = left + i * w;
+            wchar_t time[32] = {};
+            GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOMINUTESORSECONDS, &hour.time, nullptr, time, 32);
+            RECT label = {x, y, x + w, y + lh};
+            SelectObject(dc, context.baseFont);
+            SetTextColor(dc, context.palette.DimText);
+            DrawTextW(dc, time, -1, &label, single | DT_CENTER);
+            RECT picture = {x, y + lh, x + w, y + lh + symbolHeight};
+            (void)PlvWeather::DrawSymbol(dc, hour.symbol, picture);
+            RECT degrees = {x, y + lh + symbolHeight, x + w, y + 2 * lh + symbolHeight};
+            SetTextColor(dc, context.palette.Text);
+            DrawTextW(dc, TemperatureText(hour.temperature, metric, false).c_str(), -1, &degrees, single | DT_CENTER);
+        }
+        y += HoursSectionHeight(dpi);
+    }
+
+    // Days.
+    const int d = Px(4, dpi) + lh;
+    const LONG e = left + (right - left) * 2 / 7;
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    for (int i = 0; i < counts.days; i++) {
+        const PlvWeather::ForecastDay& day = forecast.days[static_cast<size_t>(i)];
+        std::wstring label;
+        if (day.date.wYear == today.wYear && day.date.wMonth == today.wMonth && day.date.wDay == today.wDay) {
+            label = PlvLang::Translate(L"Today");
+        } else {
+            wchar_t date[64] = {};
+            if (GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &day.date, L"ddd d", date, 64, nullptr))
+                label = date;
+        }
+        RECT labelRect = {left, y, e, y + d};
+        SelectObject(dc, context.baseFont);
+        SetTextColor(dc, context.palette.Text);
+        DrawTextW(dc, label.c_str(), -1, &labelRect, single | DT_END_ELLIPSIS);
+        RECT picture = {e, y + Px(1, dpi), e + d - Px(2, dpi), y + d - Px(1, dpi)};
+        (void)PlvWeather::DrawSymbol(dc, day.symbol, picture);
+        RECT rest = {e + d - Px(2, dpi) + Px(6, dpi), y, right, y + d};
+        const std::wstring range =
+            TemperatureText(day.maximum, metric, false) + L" / " + TemperatureText(day.minimum, metric, false);
+        SelectObject(dc, context.titleFont);
+        DrawTextW(dc, range.c_str(), -1, &rest, single);
+        SelectObject(dc, context.baseFont);
+        SetTextColor(dc, context.palette.DimText);
+        DrawTextW(dc, PrecipitationText(day.precipitation, metric).c_str(), -1, &rest, single | DT_RIGHT);
+        y += d;
+    }
+    context.y = y;
+    DrawCredit(context, body);
+}
+
+} // namespace PlvWidgets
