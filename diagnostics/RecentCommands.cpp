@@ -111,7 +111,8 @@ int Recent(Args& args)
     } else if (IsWord(word, L"hide")) {
         done = false;
         std::wstring path = args[1];
-        for (const PlvRecent::RecentItem& item : PlvRecent::BuildList(FullListCount, 0, &ProgramsView::OwnShortcutIcon)) {
+        for (const PlvRecent::RecentItem& item :
+             PlvRecent::BuildList(FullListCount, 0, &ProgramsView::OwnShortcutIcon)) {
             if (CompareStringOrdinal(item.path.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) {
                 done = PlvRecent::HideItem(item.path, item.time);
                 break;

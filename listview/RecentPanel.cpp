@@ -223,7 +223,8 @@ DWORD WINAPI WatcherThread(void* parameter)
         DWORD count = static_cast<DWORD>(handles.size());
         for (bool running = true; running;) {
             Post(start->target, start->generation,
-                 start->builder ? start->builder(WatcherListCount) : BuildList(WatcherListCount, 0, &ProgramsView::OwnShortcutIcon));
+                 start->builder ? start->builder(WatcherListCount)
+                                : BuildList(WatcherListCount, 0, &ProgramsView::OwnShortcutIcon));
             DWORD fired = WaitForMultipleObjects(count, handles.data(), FALSE, INFINITE);
             // A burst of changes gives one rebuild: wait until 500 ms pass without another.
             while (running) {
