@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,25 @@ constexpr int InnerRow = 1;
 std::wstring Exe()
 {
     return PlvTestSupport::BuiltProgram(L"Pilvandor.exe");
+}
+
+// True when the row of a top-level list shows something drawn: its icon and name differ from the row's
+// own background.
+bool RowDrawn(HWND list, int row)
+{
+    const int dpi = MainWindow::WindowDpi(list);
+    const int margin = PlvList::TopMargin(dpi), height = PlvList::RowHeight(dpi);
+    RECT rect = {};
+    GetWindowRect(list, &rect);
+    const RECT band = {rect.left + margin, rect.top + margin + row * height,
+                       std::min<LONG>(rect.right, rect.left + margin + MulDiv(160, dpi, 96)),
+                       rect.top + margin + (row + 1) * height};
+    Screenshot shot = Screenshot::Take(band, list);
+    int drawn = 0;
+    for (int y = 0; y < shot.Height(); y++)
+        for (int x = 0; x < shot.Width(); x++)
+            drawn += shot.At(x, y) != shot.At(0, 0) ? 1 : 0;
+    return drawn > 20;
 }
 
 class MenuKeyboardScreenTest : public testing::Test {
@@ -74,13 +94,13 @@ protected:
         ASSERT_NE(main_, nullptr);
         edit_ = SearchEdit(main_);
         ASSERT_NE(edit_, nullptr);
-        // The watcher hands over its first tree.
-        Sleep(1500);
         ASSERT_TRUE(PressKeys(L"super"));
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(main_) && GetForegroundWindow() == main_; }, 5000))
             << mark_.Text();
         ASSERT_TRUE(WaitFor([&] { return (programs_ = ProgramsListOf(main_)) != nullptr; }, 5000));
-        Sleep(300);
+        // Alone in a fresh world no tree is kept from an earlier run, and the list stays empty until the
+        // watcher's first scan hands one over: the clicks wait for the folder's row on the screen.
+        ASSERT_TRUE(WaitFor([&] { return RowDrawn(programs_, OuterRow); }, 20000)) << "the programs list has no rows";
     }
 
     HRESULT com_ = E_FAIL;
