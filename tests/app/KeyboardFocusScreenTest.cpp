@@ -3,8 +3,8 @@
 // keyboard in the search edit, Esc after a failed start clears the text, the mode list gives the
 // keyboard back, Esc closes the pop-ups opened by clicks one level at a time, and a double click
 // on a program starts it once.
-#include "tests/programs/StartMenuFixture.h"
 #include "MainWindowSupport.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "appearance/Backgrounds.h"
 #include "base/Settings.h"

@@ -1,8 +1,8 @@
 // The main window inside the test process with programs in its list: what an appearance preview
 // and a hide do to the lists.
-#include "tests/programs/StartMenuFixture.h"
 #include "DialogSupport.h"
 #include "MenuFixture.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainWindow.h"
 #include "appearance/Sizes.h"

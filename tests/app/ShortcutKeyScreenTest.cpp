@@ -2,9 +2,9 @@
 // registered by the menu, and pressed on the X server as a person would.
 #include "app/MainWindow.h"
 
-#include "tests/programs/StartMenuFixture.h"
 #include "MainWindowSupport.h"
 #include "Support.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Arrangements of widgets made through the running menu (its widget menu, "Move to the Left Panel", a
 // widget's settings) and the first run's own: every widget the panes were made for is drawn on the screen.
-#include "../programs/StartMenuFixture.h"
 #include "panels/Recent.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include "MainWindowSupport.h"
 #include "Support.h"

@@ -1,7 +1,7 @@
 #include "base/Elevation.h"
 
-#include "tests/app/MainWindowSupport.h"
 #include "Support.h"
+#include "tests/app/MainWindowSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "base/Places.h"
 #include "base/Settings.h"
 
-#include "tests/app/FakeDesktop.h"
 #include "Support.h"
+#include "tests/app/FakeDesktop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tests/programs/StartMenuFixture.h"
 
 #include "programs/Arrange.h"
-#include "programs/ArrangeStore.h"
 #include "programs/Arrangements.h"
+#include "programs/ArrangeStore.h"
 #include "programs/Custom.h"
 #include "programs/ListSettings.h"
 

@@ -5,9 +5,9 @@
 #include "appearance/Backgrounds.h"
 #include "base/App.h"
 
-#include "tests/app/MainWindowSupport.h"
 #include "HookTestSupport.h"
 #include "Support.h"
+#include "tests/app/MainWindowSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "base/App.h"
 #include "base/Settings.h"
 
-#include "tests/app/MainWindowSupport.h"
-#include "tests/programs/StartMenuFixture.h"
 #include "HookTestSupport.h"
 #include "Support.h"
+#include "tests/app/MainWindowSupport.h"
+#include "tests/programs/StartMenuFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "base/Settings.h"
 #include "integration/HookPipe.h"
 
-#include "tests/app/MainWindowSupport.h"
 #include "HookTestSupport.h"
 #include "Support.h"
+#include "tests/app/MainWindowSupport.h"
 
 #include <gtest/gtest.h>
 

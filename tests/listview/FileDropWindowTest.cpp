@@ -16,9 +16,9 @@
 #include "panels/Tabs.h"
 #include "programs/Arrange.h"
 
-#include "tests/app/MainWindowSupport.h"
 #include "MenuFixture.h"
 #include "Support.h"
+#include "tests/app/MainWindowSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "programs/Arrange.h"
 #include "programs/ListSettings.h"
 
-#include "tests/programs/RowLetters.h"
 #include "Support.h"
+#include "tests/programs/RowLetters.h"
 
 #include <gtest/gtest.h>
 

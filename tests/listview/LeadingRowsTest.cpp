@@ -5,8 +5,8 @@
 #include "listview/Popups.h"
 #include "programs/ListSettings.h"
 
-#include "tests/programs/RowLetters.h"
 #include "Support.h"
+#include "tests/programs/RowLetters.h"
 
 #include <gtest/gtest.h>
 

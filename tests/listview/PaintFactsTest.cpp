@@ -3,9 +3,9 @@
 #include "listview/Paint.h"
 #include "listview/Scroll.h"
 
+#include "appearance/Sizes.h"
 #include "ListCanvas.h"
 #include "Support.h"
-#include "appearance/Sizes.h"
 
 #include <gtest/gtest.h>
 

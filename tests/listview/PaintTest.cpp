@@ -1,11 +1,11 @@
 #include "listview/Paint.h"
 
-#include "ListCanvas.h"
-#include "Support.h"
 #include "appearance/Sizes.h"
+#include "ListCanvas.h"
 #include "listview/Metrics.h"
 #include "listview/Scroll.h"
 #include "programs/ListSettings.h"
+#include "Support.h"
 
 #include <gtest/gtest.h>
 

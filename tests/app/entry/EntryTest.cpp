@@ -3,8 +3,8 @@
 #include "base/Lang.h"
 #include "diagnostics/Test.h"
 
-#include "tests/app/MainWindowSupport.h"
 #include "Support.h"
+#include "tests/app/MainWindowSupport.h"
 
 #include <gtest/gtest.h>
 

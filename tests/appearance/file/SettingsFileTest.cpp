@@ -5,10 +5,10 @@
 
 #include "base/dialogs/Dialogs.h"
 
-#include "tests/app/FakeDesktop.h"
 #include "FakeFileDialog.h"
-#include "tests/appearance/SettingsValues.h"
 #include "Support.h"
+#include "tests/app/FakeDesktop.h"
+#include "tests/appearance/SettingsValues.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "programs/Arrange.h"
 #include "widgets/WidgetList.h"
 
-#include "tests/appearance/SettingsValues.h"
 #include "Support.h"
+#include "tests/appearance/SettingsValues.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "base/Places.h"
 
 #include "DialogSupport.h"
-#include "tests/appearance/SettingsValues.h"
 #include "Support.h"
+#include "tests/appearance/SettingsValues.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

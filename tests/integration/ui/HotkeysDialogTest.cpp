@@ -4,8 +4,8 @@
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 
-#include "tests/app/MainWindowSupport.h"
 #include "Support.h"
+#include "tests/app/MainWindowSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // (controls set, keys posted, message boxes answered).
 #include "integration/Schedule.h"
 
-#include "DialogSupport.h"
 #include "base/Log.h"
 #include "base/Registry.h"
+#include "DialogSupport.h"
 #include "FakeTaskScheduler.h"
 #include "Support.h"
 
