@@ -153,6 +153,19 @@ inline bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
     return true;
 }
 
+// The dialog of that title once it is shown and in the foreground (5 s at most); null when it is not.
+inline HWND WaitForForegroundDialog(const wchar_t* title)
+{
+    HWND found = nullptr;
+    WaitFor(
+        [&] {
+            found = FindWindowW(L"#32770", title);
+            return found && IsWindowVisible(found) && GetForegroundWindow() == found;
+        },
+        5000);
+    return found && IsWindowVisible(found) ? found : nullptr;
+}
+
 // Presses Enter on every box titled "TAVIK Start Menu" while the run lasts and for linger ms
 // after it (a copy it started may show one too); texts receives what the boxes said.
 inline PlvTestSupport::RunResult RunAnsweringBoxes(const std::wstring& arguments, std::vector<std::wstring>& texts,

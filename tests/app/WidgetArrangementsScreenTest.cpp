@@ -102,18 +102,6 @@ std::string LayoutCells(HWND main)
     return cells;
 }
 
-HWND WaitForDialog(const wchar_t* title)
-{
-    HWND found = nullptr;
-    WaitFor(
-        [&] {
-            found = FindWindowW(L"#32770", title);
-            return found && IsWindowVisible(found) && GetForegroundWindow() == found;
-        },
-        5000);
-    return found && IsWindowVisible(found) ? found : nullptr;
-}
-
 class WidgetArrangementsScreenTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(PlvFixture::PrepareWindowKey()); }
@@ -167,7 +155,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
          [](HWND main) {
              ASSERT_TRUE(OpenWidgetMenu(main, Pane(main, RightPaneTitle), 0));
              ASSERT_TRUE(PressKeys(L"s"));
-             HWND dialog = WaitForDialog(L"Widget Settings: Weather");
+             HWND dialog = WaitForForegroundDialog(L"Widget Settings: Weather");
              ASSERT_NE(dialog, nullptr);
              ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
              ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));

@@ -28,16 +28,10 @@ std::wstring Stored(const wchar_t* name)
 
 HWND WaitForWindow(const wchar_t* title)
 {
-    HWND found = nullptr;
-    WaitFor(
-        [&] {
-            found = FindWindowW(L"#32770", title);
-            return found && IsWindowVisible(found) && GetForegroundWindow() == found;
-        },
-        5000);
+    HWND found = WaitForForegroundDialog(title);
     // The X server hands the keyboard to the new window a little after Wine makes it the foreground.
     Sleep(300);
-    return found && IsWindowVisible(found) ? found : nullptr;
+    return found;
 }
 
 class WidgetDialogsScreenTest : public testing::Test {

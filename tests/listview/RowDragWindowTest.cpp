@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "appearance/Theme.h"
+#include "base/Payloads.h"
 #include "base/Text.h"
 #include "listview/GroupDrag.h"
 #include "listview/LeadingRows.h"
@@ -137,6 +138,9 @@ protected:
         window_->fitPending = false;
         ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
         PumpFor(150);
+        // On a busy machine the lists' posted work (icons, a later tree) may still wait: a press taken while
+        // it lays the rows out anew would land on another row than the one the test measured.
+        ASSERT_TRUE(PumpUntil([] { return PlvPayloads::Pending() == 0; }, 20000)) << "the lists' posted work never ended";
         ASSERT_TRUE(IsWindowVisible(PlvList::ItemsView.hwnd));
     }
     // The screen centre of the Your Items position that shows the slot.
@@ -286,7 +290,10 @@ TEST_F(RowDragWindow, ARightDragOntoAGroupRowAddsTheEntryAndLeavesNothingOlderTo
     // A left drag over the group row never marks it.
     Press(PlvList::MainView, Programs(L"PlvFx Alpha"));
     MoveTo(ScreenCentre(PlvList::MainView, group));
-    ASSERT_TRUE(PlvList::Drag.active);
+    ASSERT_TRUE(PlvList::Drag.active) << "press kept: " << (PlvList::Drag.source == &PlvList::MainView)
+                                      << ", capture: " << (GetCapture() == PlvList::MainView.hwnd)
+                                      << ", rows now: alpha " << Programs(L"PlvFx Alpha") << ", group "
+                                      << Programs(L"PlvFx Tools") << " (were " << group << ")";
     EXPECT_EQ(PlvList::Drag.groupDrop, -1);
     EXPECT_TRUE(PlvList::CancelOneLevel());
 
