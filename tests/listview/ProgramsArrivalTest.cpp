@@ -109,22 +109,25 @@ TEST_F(ProgramsArrivalTest, RowsComeAtTheSpeedOfReadingTheShortcutsAndIconsFollo
     shortcuts.push_back(needle);
 
     using Clock = std::chrono::steady_clock;
+    // The bytes of every shortcut read once, timed: the scan's own floor on this machine at this moment.
     std::vector<Clock::duration> reads;
-    for (int run = 0; run < 3; run++) {
+    auto readAll = [&] {
         auto from = Clock::now();
         std::vector<char> buffer(65536);
         for (const std::wstring& path : shortcuts) {
             HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            if (file == INVALID_HANDLE_VALUE)
+                return false;
             DWORD got = 0;
             while (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
             }
             CloseHandle(file);
         }
         reads.push_back(Clock::now() - from);
-    }
-    std::sort(reads.begin(), reads.end());
-    const auto rawRead = reads[1];
+        return true;
+    };
+    for (int run = 0; run < 3; run++)
+        ASSERT_TRUE(readAll());
 
     ProgramsView::ForgetScans();
     ProgramsView::SetFileInfoCall(GatedFileInfo);
@@ -137,6 +140,12 @@ TEST_F(ProgramsArrivalTest, RowsComeAtTheSpeedOfReadingTheShortcutsAndIconsFollo
     ASSERT_TRUE(PlvList::WatcherRunning());
     ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
     const auto rowsAfter = Clock::now() - start;
+    // Read again after the rows came: on a busy machine the load beside the test changes from one second to
+    // the next, and the scan is measured against the reads around it, not against the quietest of them.
+    for (int run = 0; run < 3; run++)
+        ASSERT_TRUE(readAll());
+    std::sort(reads.begin(), reads.end());
+    const auto rawRead = reads[(reads.size() - 1) / 2];
     ListView& list = PlvList::MainView;
     int row = RowNamed(list, L"PlvFx Needle Tool");
     ASSERT_GE(row, 0);
