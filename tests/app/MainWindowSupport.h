@@ -243,6 +243,12 @@ inline HWND RightPane(HWND main)
     return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", L"Widgets");
 }
 
+// The left panel's widget pane ("Widgets (left panel)") of the main window.
+inline HWND LeftPane(HWND main)
+{
+    return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", L"Widgets (left panel)");
+}
+
 // The screen's bands of drawn rows in the pane, top to bottom: runs of pixel lines that differ from the
 // pane's background (its top-left pixel). Each row's text lies inside its own line.
 inline std::vector<std::pair<int, int>> TextBands(HWND pane)

@@ -18,14 +18,6 @@ using namespace PlvMainWindowTest;
 
 namespace {
 
-const wchar_t LeftPaneTitle[] = L"Widgets (left panel)";
-const wchar_t RightPaneTitle[] = L"Widgets";
-
-HWND Pane(HWND main, const wchar_t* title)
-{
-    return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", title);
-}
-
 // The widgets' outer frames drawn in a pane, top to bottom, as screen rows [top, bottom]. A frame's left
 // edge is a line at one margin from the pane's side that differs from the background just outside it; a
 // widget not drawn leaves no such line.
@@ -123,7 +115,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
     // "Add Widget" lists the kinds as Clock, Calendar, System, Calculator, ...: downs moves to one.
     auto addThroughMenu = [](int downs) {
         return [downs](HWND main) {
-            ASSERT_TRUE(OpenWidgetMenu(main, Pane(main, RightPaneTitle), 0));
+            ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
             std::wstring keys = L"a";
             for (int i = 0; i < downs; i++)
                 keys += L" Down";
@@ -153,7 +145,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
          {L"weather right", L"clock right", L"system right"},
          false,
          [](HWND main) {
-             ASSERT_TRUE(OpenWidgetMenu(main, Pane(main, RightPaneTitle), 0));
+             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
              ASSERT_TRUE(PressKeys(L"s"));
              HWND dialog = WaitForForegroundDialog(L"Widget Settings: Weather");
              ASSERT_NE(dialog, nullptr);
@@ -171,7 +163,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
          {L"weather right", L"system right"},
          false,
          [](HWND main) {
-             ASSERT_TRUE(OpenWidgetMenu(main, Pane(main, RightPaneTitle), 1));
+             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 1));
              ASSERT_TRUE(PressKeys(L"l"));
          },
          1,
@@ -180,7 +172,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
          {L"weather right"},
          false,
          [](HWND main) {
-             ASSERT_TRUE(OpenWidgetMenu(main, Pane(main, RightPaneTitle), 0));
+             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
              ASSERT_TRUE(PressKeys(L"l"));
          },
          1,
@@ -195,14 +187,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
         ASSERT_TRUE(PlvRecent::SetShown(true) && PlvRecent::SetRightSide(true));
         if (row.firstRun) {
             // Programs for the first start to fit the window to, then no key at all: the start is a first run.
-            const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-            const std::wstring user = PlvFixture::UserRoot();
-            bool made = !user.empty();
-            for (int i = 1; i <= 12 && made; i++)
-                made = PlvFixture::MakeShortcut(user + L"\\PlvFx Program " + std::to_wstring(i) + L".lnk");
-            if (SUCCEEDED(com))
-                CoUninitialize();
-            ASSERT_TRUE(made);
+            ASSERT_TRUE(PlvFixture::MakeNumberedPrograms(12));
             ResetProgramKey();
         }
         for (const wchar_t* widget : row.laid)
@@ -212,7 +197,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
         const int dpi = static_cast<int>(GetDpiForWindow(main));
         if (row.change) {
             // The change starts from a drawn pane: the menu is opened on a widget the user can see.
-            ASSERT_TRUE(WaitFor([&] { return DrawnFrames(Pane(main, RightPaneTitle), dpi).size() == row.laid.size(); },
+            ASSERT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == row.laid.size(); },
                                 10000))
                 << "before the change: " << LayoutCells(main);
             ASSERT_NO_FATAL_FAILURE(row.change(main));
@@ -223,8 +208,8 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
         size_t left = 0, right = 0;
         EXPECT_TRUE(WaitFor(
             [&] {
-                left = DrawnFrames(Pane(main, LeftPaneTitle), dpi).size();
-                right = DrawnFrames(Pane(main, RightPaneTitle), dpi).size();
+                left = DrawnFrames(LeftPane(main), dpi).size();
+                right = DrawnFrames(RightPane(main), dpi).size();
                 return left == row.left && right == row.right;
             },
             20000))

@@ -54,14 +54,7 @@ protected:
 // has fitted the window to its programs.
 TEST_F(WidgetPanesWindow, TheFirstRunsWidgetsShowAtTheFirstStartsSize)
 {
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const std::wstring user = PlvFixture::UserRoot();
-    bool made = !user.empty();
-    for (int i = 1; i <= 12 && made; i++)
-        made = PlvFixture::MakeShortcut(user + L"\\PlvFx Program " + std::to_wstring(i) + L".lnk");
-    if (SUCCEEDED(com))
-        CoUninitialize();
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(PlvFixture::MakeNumberedPrograms(12));
     ASSERT_TRUE(PlvApp::AddDefaultWidgets({PlvWidgets::AddWidget, PlvWidgets::SetSetting}));
     ASSERT_EQ(PlvWidgets::SideList(0).size(), 1u);
     ASSERT_EQ(PlvWidgets::SideList(1).size(), 1u);

@@ -163,6 +163,20 @@ inline bool MakeFolderLink(const std::wstring& link, const std::wstring& target)
     return isReparse();
 }
 
+// "PlvFx Program 1" to "PlvFx Program <count>" in the user's root, COM entered for the writing only (the
+// caller's thread may keep windows that want no drop targets). False when one could not be written.
+inline bool MakeNumberedPrograms(int count)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const std::wstring user = UserRoot();
+    bool made = !user.empty();
+    for (int i = 1; i <= count && made; i++)
+        made = MakeShortcut(user + L"\\PlvFx Program " + std::to_wstring(i) + L".lnk");
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return made;
+}
+
 // Lays the fixture Start menu: a shortcut and a folder in both roots, hidden and system files,
 // names that sort naturally ("a2" before "a10") and a nested folder. Needs COM.
 inline bool LayStartMenu()
