@@ -7,4 +7,4 @@ build=${PLV_BUILD_DIR:-$root/build}
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" "$@"
+cmake --build "$build" -j "${PLV_BUILD_JOBS:-$(nproc)}" "$@"
