@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cwctype>
 #include <string>
 
 namespace PlvWidgets {
@@ -249,7 +250,8 @@ std::wstring ResultAsInput(double value)
     }
     std::string out;
     if (plain.size() <= LongestPlainResult) {
-        out = (negative ? "-" : "") + plain;
+        // A negative number goes in bracketed: "-5" followed by "^2" would be read as -(5^2).
+        out = negative ? "(-" + plain + ")" : plain;
     } else {
         // Too long to write out: a power of ten the parser reads, bracketed so that what is typed next
         // applies to the whole number.
@@ -261,6 +263,31 @@ std::wstring ResultAsInput(double value)
     std::wstring result(out.begin(), out.end());
     std::replace(result.begin(), result.end(), L'.', DecimalSeparator());
     return result;
+}
+
+std::wstring ResultThatFits(HDC dc, const std::wstring& text, int width)
+{
+    auto widthOf = [dc](const std::wstring& piece) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, piece.c_str(), static_cast<int>(piece.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const size_t e = text.find(L'e');
+    if (widthOf(text) <= width || e == std::wstring::npos || e == 0 || !iswdigit(text[e - 1]))
+        return text;
+    // A cut power of ten would show another number: the mantissa's last digits go, marked by "...".
+    const std::wstring exponent = text.substr(e);
+    size_t first = 0;
+    while (first < e && !iswdigit(text[first]))
+        first++;
+    // At least the first digit stays, even where that does not fit.
+    size_t keep = e - 1;
+    while (keep > first + 1 && widthOf(text.substr(0, keep) + L"..." + exponent) > width)
+        keep--;
+    std::wstring mantissa = text.substr(0, keep);
+    while (!mantissa.empty() && !iswdigit(mantissa.back()))
+        mantissa.pop_back();
+    return mantissa + L"..." + exponent;
 }
 
 std::wstring TextEndThatFits(HDC dc, const std::wstring& text, int width)
@@ -313,7 +340,8 @@ void PaintCalculator(Live& live, const RECT& body, PaintContext& context)
     if (!live.calcResult.empty()) {
         SelectObject(context.dc, context.bigFont);
         SetTextColor(context.dc, context.palette.Text);
-        DrawTextW(context.dc, (L"= " + live.calcResult).c_str(), -1, &result, single | DT_RIGHT);
+        const std::wstring shown = ResultThatFits(context.dc, L"= " + live.calcResult, result.right - result.left);
+        DrawTextW(context.dc, shown.c_str(), -1, &result, single | DT_RIGHT);
         SelectObject(context.dc, context.baseFont);
     }
     SetTextColor(context.dc, context.palette.DimText);

@@ -134,6 +134,9 @@ std::wstring NumberText(double value);
 // The result as Enter puts it into the input: NumberText's digits in a form the evaluator reads back (no
 // exponent form; a very large or small number as a bracketed power of ten).
 std::wstring ResultAsInput(double value);
+// The result line as it fits the width in the device context's font: a number in exponent form loses the
+// mantissa's last digits (marked by "..."), never its exponent; other texts are left to an end ellipsis.
+std::wstring ResultThatFits(HDC dc, const std::wstring& text, int width);
 // The text, or its end after "..." where it is wider than the width in the device context's font.
 std::wstring TextEndThatFits(HDC dc, const std::wstring& text, int width);
 void ReadPowerTimerLines(Live& live);
@@ -177,7 +180,8 @@ WeatherCounts CountWeather(const Live& live);
 // belong to an older place.
 std::wstring WeatherPlaceKey(const Settings& settings);
 // The weather thread's work: the place, its forecast from the cache or the service, and the note to show.
-FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool network);
+// asked: the user asked to read again, so a place that is not due says when it will be.
+FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool network, bool asked = false);
 // Where FetchWeather asks for this PC's position: PlvLocation::GetPosition, or a test's stand-in (Wine has
 // no location service). Null restores the real one.
 using PositionSource = bool (*)(double& latitude, double& longitude, std::wstring& error);

@@ -109,17 +109,19 @@ TEST_F(Calculator, AResultPutIntoTheInputReadsBackAsTheNumberShown)
             SCOPED_TRACE(PlvTestSupport::Printable(input));
             EXPECT_LE(input.size(), 60u);
             EXPECT_EQ(Outcome(input), NumberText(value));
-            // What is typed after it applies to the whole number shown (a sign binds looser than "^", as
-            // typed).
+            // What is typed after it applies to the whole number shown, a negative one too.
             char digits[32];
             snprintf(digits, sizeof(digits), "%.12g", value);
             const double shown = std::strtod(digits, nullptr);
             EXPECT_EQ(Outcome(input + L"*2"), NumberText(shown * 2));
-            if (shown > 0 && std::isfinite(shown * shown))
+            if (std::isfinite(shown * shown)) {
                 EXPECT_EQ(Outcome(input + L"^2"), NumberText(shown * shown));
+            }
         }
         EXPECT_EQ(ResultAsInput(1e14), L"100000000000000") << "written out where it is short";
-        EXPECT_EQ(ResultAsInput(-2.5e-7), separator == L'.' ? L"-0.00000025" : L"-0,00000025");
+        EXPECT_EQ(ResultAsInput(-2.5e-7), separator == L'.' ? L"(-0.00000025)" : L"(-0,00000025)");
+        EXPECT_EQ(ResultAsInput(-5), L"(-5)");
+        EXPECT_EQ(Outcome(ResultAsInput(-5) + L"^2"), L"25");
         EXPECT_EQ(ResultAsInput(1e250), L"(1*10^250)");
     }
 }
@@ -147,6 +149,38 @@ TEST_F(Calculator, ALongExpressionShowsItsEnd)
     EXPECT_GT(width(L"..." + expression.substr(expression.size() - (shown.size() - 2))), room)
         << "no more of the end fits";
     EXPECT_EQ(TextEndThatFits(dc, L"1+2", room), L"1+2") << "a text that fits is whole";
+    DeleteDC(dc);
+}
+
+// A result line too wide for the widget loses digits of its mantissa, never its power of ten: a cut
+// exponent shows another number.
+TEST_F(Calculator, ANarrowResultLineKeepsTheExponent)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    auto width = [dc](const std::wstring& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const struct Case {
+        std::wstring text;
+        std::wstring room;   // a text as wide as the room
+        std::wstring expected;
+    } cases[] = {
+        {L"= 5.55111512313e-17", L"= 5.55111512313e-17", L"= 5.55111512313e-17"},
+        {L"= 5.55111512313e-17", L"= 5.5511151...e-17", L"= 5.5511151...e-17"},
+        {L"= -1.23456789012e+200", L"= -1.2...e+200", L"= -1.2...e+200"},
+        {L"= 5,55111512313e-17", L"= 5,55...e-17", L"= 5,55...e-17"},
+        {L"= 5.55111512313e-17", L"= 5e-17", L"= 5...e-17"},
+        {L"= 123456789012", L"= 1234", L"= 123456789012"},
+        {L"= Division by zero", L"= Div", L"= Division by zero"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring shown = ResultThatFits(dc, c.text, width(c.room));
+        EXPECT_EQ(shown, c.expected) << PlvTestSupport::Printable(c.text + L" in " + c.room);
+    }
     DeleteDC(dc);
 }
 
