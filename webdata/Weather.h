@@ -60,7 +60,15 @@ struct ForecastCache {
     std::wstring lastModified;
     std::wstring error;     // the user's text when this call's download failed
     bool fetchedNow = false;
+    // How the last attempt failed, as the meta file keeps it ("status 500", "error 12175", "unreached",
+    // "unread <the reader's text>"); empty after a good answer. Kept as a code, not as the user's text,
+    // so a language chosen later shows it in that language.
+    std::string failure;
+    uint64_t next = 0;      // FILETIME (UTC) before which the service is not asked; 0 when due now
 };
+
+// The user's text for a failure code of the meta file; empty for an empty or unknown code.
+std::wstring FailureText(const std::string& failure);
 
 // The cached forecast of the place, fetched again first when the network is allowed and the place is
 // due. Blocking; for worker threads.
@@ -73,7 +81,7 @@ uint64_t NextFetchTime(double latitude, double longitude);
 bool IsNordic(double latitude, double longitude);
 // The whole file when it has at most 2 MiB; false and empty otherwise.
 [[nodiscard]] bool ReadCacheFile(const std::wstring& path, std::string& bytes);
-// fetched, expires and lastModified of "<base>.meta"; missing keys stay 0 or empty.
+// fetched, expires, lastModified and failure of "<base>.meta"; missing keys stay 0 or empty.
 void ReadMeta(const std::wstring& basePath, ForecastCache& cache);
 [[nodiscard]] bool WriteMeta(const std::wstring& basePath, const ForecastCache& cache);
 // "TAVIK-Start-Menu/<version>.<build> (+<contact>)", made once per process.

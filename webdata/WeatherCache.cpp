@@ -47,7 +47,43 @@ bool HttpTime(const std::wstring& text, uint64_t& time)
     return true;
 }
 
+uint64_t NextTime(const ForecastCache& cache, double latitude, double longitude)
+{
+    if (cache.fetched == 0)
+        return 0;
+    const uint64_t next = cache.fetched + (IsNordic(latitude, longitude) ? NordicInterval : Interval);
+    return next > cache.expires ? next : cache.expires;
+}
+
+std::string Printable(const std::wstring& text)
+{
+    std::string printable;
+    for (wchar_t unit : text) {
+        if (unit >= 32 && unit <= 126)
+            printable += (char)unit;
+    }
+    return printable;
+}
+
 } // namespace
+
+std::wstring FailureText(const std::string& failure)
+{
+    const size_t space = failure.find(' ');
+    const std::string kind = failure.substr(0, space);
+    const std::wstring value = space == std::string::npos ? std::wstring()
+                                                          : std::wstring(failure.begin() + space + 1, failure.end());
+    if (kind == "unreached")
+        return PlvLang::Translate(L"MET Norway could not be reached: is this PC on the internet, and does its "
+                                  L"firewall let TAVIK Start Menu out?");
+    if (kind == "error" && !value.empty())
+        return PlvLang::Format(L"MET Norway not reached (error %1).", value);
+    if (kind == "status" && !value.empty())
+        return PlvLang::Format(L"MET Norway answered %1.", value);
+    if (kind == "unread")
+        return PlvLang::Format(L"MET Norway's answer was not understood: %1", value);
+    return {};
+}
 
 std::wstring ServiceBase()
 {
@@ -101,10 +137,7 @@ uint64_t NextFetchTime(double latitude, double longitude)
         return 0;
     ForecastCache cache;
     ReadMeta(base, cache);
-    if (cache.fetched == 0)
-        return 0;
-    const uint64_t next = cache.fetched + (IsNordic(latitude, longitude) ? NordicInterval : Interval);
-    return next > cache.expires ? next : cache.expires;
+    return NextTime(cache, latitude, longitude);
 }
 
 bool ReadCacheFile(const std::wstring& path, std::string& bytes)
@@ -152,6 +185,8 @@ void ReadMeta(const std::wstring& basePath, ForecastCache& cache)
             cache.expires = ReadUnsigned(value);
         else if (key == "lastmodified")
             cache.lastModified.assign(value.begin(), value.end());
+        else if (key == "failure")
+            cache.failure = value;
     }
     for (wchar_t& unit : cache.lastModified)
         unit = (wchar_t)(unsigned char)unit;
@@ -159,15 +194,19 @@ void ReadMeta(const std::wstring& basePath, ForecastCache& cache)
 
 bool WriteMeta(const std::wstring& basePath, const ForecastCache& cache)
 {
-    std::string printable;
-    for (wchar_t unit : cache.lastModified) {
-        if (unit >= 32 && unit <= 126)
-            printable += (char)unit;
-    }
     char numbers[96];
     snprintf(numbers, sizeof(numbers), "fetched=%llu\r\nexpires=%llu\r\n", (unsigned long long)cache.fetched,
              (unsigned long long)cache.expires);
-    return PlvWidgets::WriteCacheFile(basePath + L".meta", numbers + ("lastmodified=" + printable + "\r\n"));
+    std::string text = numbers + ("lastmodified=" + Printable(cache.lastModified) + "\r\n");
+    // A line after the three: readers that know only those pass over it.
+    std::string failure;
+    for (char unit : cache.failure) {
+        if (unit >= 32 && unit <= 126)
+            failure += unit;
+    }
+    if (!failure.empty())
+        text += "failure=" + failure + "\r\n";
+    return PlvWidgets::WriteCacheFile(basePath + L".meta", text);
 }
 
 ForecastCache FetchForecast(double latitude, double longitude, bool network)
@@ -182,15 +221,9 @@ ForecastCache FetchForecast(double latitude, double longitude, bool network)
     if (!ReadCacheFile(base + L".json", cache.json))
         cache.json.clear();
     const uint64_t now = Now();
-    if (!network)
-        return cache;
-    uint64_t next = 0;
-    if (cache.fetched != 0) {
-        next = cache.fetched + (IsNordic(latitude, longitude) ? NordicInterval : Interval);
-        if (cache.expires > next)
-            next = cache.expires;
-    }
-    if (now < next)
+    const uint64_t next = NextTime(cache, latitude, longitude);
+    cache.next = now < next ? next : 0;
+    if (!network || now < next)
         return cache;
 
     const std::wstring url =
@@ -201,6 +234,7 @@ ForecastCache FetchForecast(double latitude, double longitude, bool network)
         request.ifModifiedSince = cache.lastModified;
     const PlvHttp::Result result = PlvHttp::Download(url, 15000, MaxCacheBytes, request);
     cache.fetchedNow = true;
+    cache.failure.clear();
     if (!PlvHttp::IsNotReached(result.error))
         cache.fetched = now;
     uint64_t expires = 0;
@@ -214,7 +248,7 @@ ForecastCache FetchForecast(double latitude, double longitude, bool network)
         // Only a document the reader accepts replaces the last good forecast: a proxy's or a portal's
         // page answered with 200 must not destroy it.
         if (!ParseForecast(fresh, forecast, &readerError)) {
-            cache.error = PlvLang::Format(L"MET Norway's answer was not understood: %1", readerError);
+            cache.failure = "unread " + Printable(readerError);
         } else if (PlvWidgets::WriteCacheFile(base + L".json", result.body)) {
             cache.json = result.body;
             cache.expires = hasExpires ? expires : now + Hour;
@@ -228,15 +262,19 @@ ForecastCache FetchForecast(double latitude, double longitude, bool network)
         if (hasExpires)
             cache.expires = expires;
     } else if (PlvHttp::IsNotReached(result.error)) {
-        cache.error = PlvLang::Translate(L"MET Norway could not be reached: is this PC on the internet, and does its "
-                                         L"firewall let TAVIK Start Menu out?");
+        cache.failure = "unreached";
     } else if (result.error != 0) {
-        cache.error = PlvLang::Format(L"MET Norway not reached (error %1).", std::to_wstring(result.error));
+        cache.failure = "error " + std::to_string(result.error);
     } else {
-        cache.error = PlvLang::Format(L"MET Norway answered %1.", std::to_wstring((int32_t)result.status));
+        cache.failure = "status " + std::to_string((int32_t)result.status);
     }
+    // The failure stays with the entry until the next attempt, so that the widget can name it while the
+    // service is not asked again; a good answer clears it.
+    cache.error = FailureText(cache.failure);
     // A failed meta write leaves the entry due, which only asks the service again early.
     (void)WriteMeta(base, cache);
+    const uint64_t again = NextTime(cache, latitude, longitude);
+    cache.next = now < again ? again : 0;
     return cache;
 }
 

@@ -768,6 +768,8 @@ const wchar_t* const EnglishTexts[] = {
     L"The calendar could not be read: %1",
     L"A color name cannot be empty nor hold a tab.",
     L"the calendar is cut short (no END:VCALENDAR line): events may be missing.",
+    L"Next try at %1.",
+    L"Read Again: MET Norway is not asked again before %1.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

@@ -768,6 +768,8 @@ extern const Pair PairsBg[] = {
     {L"The calendar could not be read: %1", L"Календарът не можа да бъде прочетен: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Името на цвят не може да е празно, нито да съдържа табулация."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарът е прекъснат (няма ред END:VCALENDAR): може да липсват събития."},
+    {L"Next try at %1.", L"Следващ опит в %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Прочитане отново: MET Norway няма да бъде попитан отново преди %1."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsCs[] = {
     {L"The calendar could not be read: %1", L"Kalendář nelze přečíst: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Název barvy nesmí být prázdný ani obsahovat tabulátor."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendář je useknutý (chybí řádek END:VCALENDAR): některé události mohou chybět."},
+    {L"Next try at %1.", L"Další pokus v %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Načíst znovu: MET Norway nebude znovu dotázán před %1."},
     {nullptr, nullptr},
 };
 

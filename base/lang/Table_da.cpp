@@ -768,6 +768,8 @@ extern const Pair PairsDa[] = {
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke læses: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Et farvenavn må ikke være tomt eller indeholde et tabulatortegn."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er afkortet (ingen END:VCALENDAR-linje): begivenheder kan mangle."},
+    {L"Next try at %1.", L"Næste forsøg kl. %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Læs igen: MET Norway spørges ikke igen før kl. %1."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsEs[] = {
     {L"The calendar could not be read: %1", L"No se pudo leer el calendario: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nombre de color no puede estar vacío ni contener una tabulación."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"el calendario está cortado (falta la línea END:VCALENDAR): pueden faltar eventos."},
+    {L"Next try at %1.", L"Próximo intento a las %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Leer de nuevo: no se vuelve a consultar a MET Norway antes de las %1."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsEt[] = {
     {L"The calendar could not be read: %1", L"Kalendrit ei saanud lugeda: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värvi nimi ei tohi olla tühi ega sisaldada tabeldusmärki."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalender on poolik (END:VCALENDAR rida puudub): mõned sündmused võivad puududa."},
+    {L"Next try at %1.", L"Järgmine katse kell %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Loe uuesti: MET Norwaylt ei küsita uuesti enne kella %1."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsFi[] = {
     {L"The calendar could not be read: %1", L"Kalenteria ei voitu lukea: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värin nimi ei voi olla tyhjä eikä sisältää sarkainmerkkiä."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenteri on katkennut (END:VCALENDAR-rivi puuttuu): tapahtumia voi puuttua."},
+    {L"Next try at %1.", L"Seuraava yritys klo %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Lue uudelleen: MET Norwaylta ei kysytä uudelleen ennen klo %1."},
     {nullptr, nullptr},
 };
 

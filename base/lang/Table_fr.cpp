@@ -768,6 +768,8 @@ extern const Pair PairsFr[] = {
     {L"The calendar could not be read: %1", L"Le calendrier n'a pas pu être lu : %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nom de couleur ne peut pas être vide ni contenir de tabulation."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"le calendrier est tronqué (pas de ligne END:VCALENDAR) : des événements peuvent manquer."},
+    {L"Next try at %1.", L"Prochain essai à %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Relire : MET Norway n'est pas interrogé de nouveau avant %1."},
     {nullptr, nullptr},
 };
 

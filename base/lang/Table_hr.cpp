@@ -768,6 +768,8 @@ extern const Pair PairsHr[] = {
     {L"The calendar could not be read: %1", L"Kalendar nije moguće pročitati: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Naziv boje ne smije biti prazan niti sadržavati tabulator."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema retka END:VCALENDAR): neki događaji možda nedostaju."},
+    {L"Next try at %1.", L"Sljedeći pokušaj u %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Ponovno čitanje: MET Norway se ne pita ponovno prije %1."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsHu[] = {
     {L"The calendar could not be read: %1", L"A naptár nem olvasható: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"A szín neve nem lehet üres, és nem tartalmazhat tabulátort."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"a naptár csonka (nincs END:VCALENDAR sor): események hiányozhatnak."},
+    {L"Next try at %1.", L"Következő próbálkozás: %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Újraolvasás: a MET Norway-t %1 előtt nem kérdezzük újra."},
     {nullptr, nullptr},
 };
 

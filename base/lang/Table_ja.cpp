@@ -768,6 +768,8 @@ extern const Pair PairsJa[] = {
     {L"The calendar could not be read: %1", L"カレンダーを読み取れませんでした: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"色の名前は空にできず、タブも使えません。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"カレンダーが途中で切れています (END:VCALENDAR 行がありません): 予定が欠けている可能性があります。"},
+    {L"Next try at %1.", L"次の試行は %1 です。"},
+    {L"Read Again: MET Norway is not asked again before %1.", L"再読み込み: MET Norway には %1 まで再度問い合わせません。"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsLt[] = {
     {L"The calendar could not be read: %1", L"Nepavyko perskaityti kalendoriaus: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Spalvos pavadinimas negali būti tuščias ir negali turėti tabuliacijos simbolio."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendorius nutrūkęs (nėra eilutės END:VCALENDAR): gali trūkti įvykių."},
+    {L"Next try at %1.", L"Kitas bandymas %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Skaityti iš naujo: MET Norway nebus klausiama iš naujo iki %1."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsLv[] = {
     {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Krāsas nosaukums nedrīkst būt tukšs, un tajā nedrīkst būt tabulēšanas rakstzīmes."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendārs ir nepilnīgs (nav rindas END:VCALENDAR): daži notikumi var trūkt."},
+    {L"Next try at %1.", L"Nākamais mēģinājums %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Lasīt vēlreiz: MET Norway netiek vaicāts atkārtoti pirms %1."},
     {nullptr, nullptr},
 };
 

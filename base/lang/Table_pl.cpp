@@ -768,6 +768,8 @@ extern const Pair PairsPl[] = {
     {L"The calendar could not be read: %1", L"Nie można odczytać kalendarza: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Nazwa koloru nie może być pusta ani zawierać znaku tabulacji."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendarz jest ucięty (brak wiersza END:VCALENDAR): może brakować wydarzeń."},
+    {L"Next try at %1.", L"Następna próba o %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Odczytaj ponownie: MET Norway nie zostanie ponownie zapytany przed %1."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsPtPt[] = {
     {L"The calendar could not be read: %1", L"Não foi possível ler o calendário: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"O nome de uma cor não pode estar vazio nem conter uma tabulação."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está truncado (sem a linha END:VCALENDAR): podem faltar eventos."},
+    {L"Next try at %1.", L"Próxima tentativa às %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Ler novamente: o MET Norway não é consultado de novo antes das %1."},
     {nullptr, nullptr},
 };
 

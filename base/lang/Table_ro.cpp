@@ -768,6 +768,8 @@ extern const Pair PairsRo[] = {
     {L"The calendar could not be read: %1", L"Calendarul nu a putut fi citit: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nume de culoare nu poate fi gol și nu poate conține un caracter tab."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"calendarul este trunchiat (lipsește linia END:VCALENDAR): unele evenimente pot lipsi."},
+    {L"Next try at %1.", L"Următoarea încercare la %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Citește din nou: MET Norway nu este întrebat din nou înainte de %1."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsRu[] = {
     {L"The calendar could not be read: %1", L"Не удалось прочитать календарь: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Имя цвета не может быть пустым или содержать символ табуляции."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарь обрывается (нет строки END:VCALENDAR): некоторые события могут отсутствовать."},
+    {L"Next try at %1.", L"Следующая попытка в %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Прочитать снова: MET Norway не будет запрошен повторно до %1."},
     {nullptr, nullptr},
 };
 

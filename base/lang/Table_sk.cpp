@@ -768,6 +768,8 @@ extern const Pair PairsSk[] = {
     {L"The calendar could not be read: %1", L"Kalendár sa nepodarilo prečítať: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Názov farby nemôže byť prázdny ani obsahovať tabulátor."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendár je odseknutý (chýba riadok END:VCALENDAR): niektoré udalosti môžu chýbať."},
+    {L"Next try at %1.", L"Ďalší pokus o %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Načítať znova: MET Norway nebude znova opýtaný pred %1."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsSv[] = {
     {L"The calendar could not be read: %1", L"Kalendern kunde inte läsas: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ett färgnamn får inte vara tomt eller innehålla ett tabbtecken."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendern är avkortad (ingen END:VCALENDAR-rad): händelser kan saknas."},
+    {L"Next try at %1.", L"Nästa försök kl. %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Läs igen: MET Norway tillfrågas inte igen före kl. %1."},
     {nullptr, nullptr},
 };
 

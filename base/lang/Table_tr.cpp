@@ -768,6 +768,8 @@ extern const Pair PairsTr[] = {
     {L"The calendar could not be read: %1", L"Takvim okunamadı: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Renk adı boş olamaz ve sekme karakteri içeremez."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"takvim yarıda kesilmiş (END:VCALENDAR satırı yok): bazı etkinlikler eksik olabilir."},
+    {L"Next try at %1.", L"Sonraki deneme: %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Yeniden oku: MET Norway'e %1 saatinden önce yeniden sorulmaz."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsUk[] = {
     {L"The calendar could not be read: %1", L"Не вдалося прочитати календар: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ім'я кольору не може бути порожнім або містити символ табуляції."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календар обривається (немає рядка END:VCALENDAR): деякі події можуть бути відсутні."},
+    {L"Next try at %1.", L"Наступна спроба о %1."},
+    {L"Read Again: MET Norway is not asked again before %1.", L"Прочитати знову: MET Norway не буде запитано повторно до %1."},
     {nullptr, nullptr},
 };
 

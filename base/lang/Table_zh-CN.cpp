@@ -768,6 +768,8 @@ extern const Pair PairsZhCn[] = {
     {L"The calendar could not be read: %1", L"无法读取日历：%1"},
     {L"A color name cannot be empty nor hold a tab.", L"颜色名称不能为空，也不能包含制表符。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"日历不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
+    {L"Next try at %1.", L"下次尝试时间：%1。"},
+    {L"Read Again: MET Norway is not asked again before %1.", L"重新读取：%1 之前不会再次询问 MET Norway。"},
     {nullptr, nullptr},
 };
 

@@ -366,7 +366,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         } else if (live.kind == KindWeather) {
             if (!live.weatherFetching) {
                 live.weatherFetching = true;
-                StartWeatherFetch(PaneWindow(live.side), live);
+                StartWeatherFetch(PaneWindow(live.side), live, true);
             }
         } else if (!live.feedsFetching) {
             live.feedsFetching = true;

@@ -71,7 +71,7 @@ DWORD WINAPI WeatherThread(void* parameter)
 {
     std::unique_ptr<WeatherJob> job(static_cast<WeatherJob*>(parameter));
     HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    auto result = std::make_unique<FetchResult>(FetchWeather(job->settings, job->id, true));
+    auto result = std::make_unique<FetchResult>(FetchWeather(job->settings, job->id, true, job->asked));
     result->sequence = job->sequence;
     PostResult(job->pane, std::move(result));
     if (SUCCEEDED(com))
@@ -231,10 +231,11 @@ void StartFeedsFetch(HWND pane, Live& live, bool network)
         live.feedsFetching = false;
 }
 
-void StartWeatherFetch(HWND pane, Live& live)
+void StartWeatherFetch(HWND pane, Live& live, bool asked)
 {
     auto job = std::make_unique<WeatherJob>();
     job->pane = pane;
+    job->asked = asked;
     job->settings = live.settings;
     job->id = live.id;
     job->sequence = live.weatherSequence = NextSequence();

@@ -128,6 +128,7 @@ struct WeatherJob {
     Settings settings;
     std::wstring id;
     uint64_t sequence = 0;
+    bool asked = false;
 };
 
 struct CalendarJob {
@@ -207,7 +208,7 @@ void ForgetTimeZones();
 bool MenuShown();
 void DueFetchPass();
 void StartFeedsFetch(HWND pane, Live& live, bool network);
-void StartWeatherFetch(HWND pane, Live& live);
+void StartWeatherFetch(HWND pane, Live& live, bool asked = false);
 void StartCalendarFetch(HWND pane, Live& live, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
                         bool force);
 // Merges a result into its live record; false when it was dropped (no record, or a newer request exists).

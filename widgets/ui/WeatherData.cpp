@@ -18,6 +18,25 @@ bool Position(double& latitude, double& longitude, std::wstring& error)
     return source ? source(latitude, longitude, error) : PlvLocation::GetPosition(latitude, longitude, error);
 }
 
+// The local clock time of a UTC FILETIME, without seconds.
+std::wstring LocalTimeText(uint64_t time)
+{
+    FILETIME file{(DWORD)time, (DWORD)(time >> 32)};
+    SYSTEMTIME utc{}, local{};
+    if (!FileTimeToSystemTime(&file, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return {};
+    return TimeText(local, false);
+}
+
+void Append(std::wstring& note, const std::wstring& part)
+{
+    if (part.empty())
+        return;
+    if (!note.empty())
+        note += L' ';
+    note += part;
+}
+
 } // namespace
 
 void SetPositionSource(PositionSource source)
@@ -30,7 +49,7 @@ std::wstring WeatherPlaceKey(const Settings& settings)
     return settings.WeatherLat + L"," + settings.WeatherLon + (settings.WeatherHere ? L"|here" : L"");
 }
 
-FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool network)
+FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool network, bool asked)
 {
     FetchResult result;
     result.id = id;
@@ -64,18 +83,30 @@ FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool 
     // The PC's own position is kept coarse: it names a cache file and goes to the service.
     PlvWeather::RoundLatLon(latitude, longitude, located);
     const PlvWeather::ForecastCache cache = PlvWeather::FetchForecast(latitude, longitude, network);
+    // The last attempt's failure stays true while the service is not asked again: it is named, with when
+    // the next try will be, instead of a note that seems to read.
+    const std::wstring failure = cache.fetchedNow ? cache.error : PlvWeather::FailureText(cache.failure);
+    std::wstring wait;
+    if (cache.next != 0) {
+        if (asked && network && !cache.fetchedNow)
+            wait = PlvLang::Format(L"Read Again: MET Norway is not asked again before %1.", LocalTimeText(cache.next));
+        else if (!failure.empty())
+            wait = PlvLang::Format(L"Next try at %1.", LocalTimeText(cache.next));
+    }
     std::wstring readerError;
     if (!cache.json.empty() && PlvWeather::ParseForecast(cache, result.forecast, &readerError)) {
-        if (!cache.error.empty())
-            result.note = cache.error;
+        if (!failure.empty())
+            result.note = failure;
+        Append(result.note, wait);
         return result;
     }
-    if (!cache.error.empty())
-        result.note = cache.error;
+    if (!failure.empty())
+        result.note = failure;
     else if (!cache.json.empty())
         result.note = PlvLang::Format(L"MET Norway's answer was not understood: %1", readerError);
     else
         result.note = PlvLang::Translate(L"Reading the forecast...");
+    Append(result.note, wait);
     return result;
 }
 

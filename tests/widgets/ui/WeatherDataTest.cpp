@@ -67,6 +67,7 @@ protected:
         forecast_ = ReadFileBytes(SourcePath("tests/webdata/weather/forecast.json"));
         ASSERT_FALSE(forecast_.empty());
         server_->SetFile(L"forecast.status", "500");
+        server_->RemoveFile(L"forecast.body");
         RemoveEntries();
     }
 
@@ -100,6 +101,25 @@ protected:
 };
 
 std::unique_ptr<LoopbackServer> WeatherData::server_;
+
+// The local time, without seconds, of the place's next download.
+std::wstring NextTry(double latitude, double longitude)
+{
+    const uint64_t next = PlvWeather::NextFetchTime(latitude, longitude);
+    FILETIME file{(DWORD)next, (DWORD)(next >> 32)};
+    SYSTEMTIME utc{}, local{};
+    if (next == 0 || !FileTimeToSystemTime(&file, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return {};
+    return PlvWidgets::TimeText(local, false);
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
 
 TEST_F(WeatherData, NoPlaceAsksNothing)
 {
@@ -156,9 +176,11 @@ TEST_F(WeatherData, NotesWhenThereIsNoForecastToShow)
     EXPECT_EQ(result.note, L"Reading the forecast...");
     EXPECT_FALSE(result.forecast.valid);
 
-    // Nothing stored and the service fails: its error.
+    // Nothing stored and the service fails: its error, and when it is asked again.
     result = PlvWidgets::FetchWeather(oslo, L"", true);
-    EXPECT_EQ(result.note, L"MET Norway answered 500.");
+    const std::wstring next = NextTry(59.9139, 10.7522);
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(result.note, L"MET Norway answered 500. Next try at " + next + L".");
     EXPECT_FALSE(result.forecast.valid);
 
     // A stored document that is no forecast.
@@ -175,8 +197,71 @@ TEST_F(WeatherData, FailedDownloadKeepsTheStoredForecastWithItsError)
     const std::wstring base = PlvWeather::CachePath(59.9139, 10.7522);
     ASSERT_TRUE(WriteBytes(base + L".meta", "fetched=1\r\n")); // long due
     const PlvWidgets::FetchResult result = PlvWidgets::FetchWeather(Place(L"59.9139", L"10.7522", false), L"", true);
-    EXPECT_EQ(result.note, L"MET Norway answered 500.");
+    EXPECT_EQ(result.note, L"MET Norway answered 500. Next try at " + NextTry(59.9139, 10.7522) + L".");
     EXPECT_TRUE(result.forecast.valid);
+}
+
+// While the service is not asked again, the last attempt's failure is named (it stays with the entry's
+// meta file, after the lines older readers know), not a forecast that seems to be read; a Read Again
+// then says when the service will be asked.
+TEST_F(WeatherData, TheLastFailureIsNamedUntilTheNextTry)
+{
+    const PlvWidgets::Settings oslo = Place(L"59.9139", L"10.7522", false);
+    const std::wstring base = PlvWeather::CachePath(59.9139, 10.7522);
+    struct Case {
+        const char* status;
+        std::string body;
+        std::wstring failure;
+    } cases[] = {
+        {"200", "<html><body>Sign in to the hotel's network</body></html>",
+         L"MET Norway's answer was not understood: "},
+        {"200", "", L"MET Norway answered 200."},
+        {"500", "oops", L"MET Norway answered 500."},
+    };
+    for (const Case& c : cases) {
+        RemoveEntries();
+        server_->SetFile(L"forecast.status", c.status);
+        server_->SetFile(L"forecast.body", c.body);
+        const size_t mark = server_->Log().size();
+        PlvWidgets::FetchResult result = PlvWidgets::FetchWeather(oslo, L"", true);
+        const std::wstring next = NextTry(59.9139, 10.7522);
+        ASSERT_FALSE(next.empty());
+        EXPECT_EQ(result.note.rfind(c.failure, 0), 0u) << Printable(result.note);
+        const std::string meta = ReadFileBytes(base + L".meta");
+        EXPECT_EQ(meta.rfind("fetched=", 0), 0u) << meta;
+        EXPECT_NE(meta.find("\r\nexpires="), std::string::npos) << meta;
+        EXPECT_NE(meta.find("\r\nlastmodified=\r\nfailure="), std::string::npos) << meta;
+
+        // Not due: nothing is asked, and the failure stays named, in the network's and the snapshot's call.
+        for (bool network : {true, false}) {
+            result = PlvWidgets::FetchWeather(oslo, L"", network);
+            EXPECT_EQ(result.note.rfind(c.failure, 0), 0u) << Printable(result.note);
+            EXPECT_NE(result.note.find(L"Next try at " + next + L"."), std::wstring::npos) << Printable(result.note);
+            EXPECT_FALSE(result.forecast.valid);
+        }
+        result = PlvWidgets::FetchWeather(oslo, L"", true, true);
+        EXPECT_EQ(result.note.rfind(c.failure, 0), 0u) << Printable(result.note);
+        EXPECT_NE(result.note.find(L"Read Again: MET Norway is not asked again before " + next + L"."),
+                  std::wstring::npos)
+            << Printable(result.note);
+        const std::string log = server_->Log().substr(mark);
+        EXPECT_EQ(Count(log, "GET /weatherapi/"), 1u) << log;
+    }
+
+    // A good answer once due clears the failure: the forecast alone, and a Read Again says it waits.
+    server_->SetFile(L"forecast.status", "200");
+    server_->SetFile(L"forecast.body", forecast_);
+    const std::string meta = ReadFileBytes(base + L".meta");
+    ASSERT_TRUE(WriteBytes(base + L".meta", "fetched=1\r\n" + meta.substr(meta.find("lastmodified="))));
+    PlvWidgets::FetchResult result = PlvWidgets::FetchWeather(oslo, L"", true, true);
+    EXPECT_TRUE(result.forecast.valid);
+    EXPECT_EQ(result.note, L"");
+    EXPECT_EQ(ReadFileBytes(base + L".meta").find("failure="), std::string::npos);
+    result = PlvWidgets::FetchWeather(oslo, L"", true);
+    EXPECT_EQ(result.note, L"");
+    result = PlvWidgets::FetchWeather(oslo, L"", true, true);
+    EXPECT_TRUE(result.forecast.valid);
+    EXPECT_EQ(result.note, L"Read Again: MET Norway is not asked again before " + NextTry(59.9139, 10.7522) + L".");
 }
 
 TEST(WeatherPlaceKey, NamesThePlaceAndWhetherThePcIsAsked)
