@@ -4,16 +4,21 @@
 
 #include "app/FirstRun.h"
 #include "app/MainWindow.h"
+#include "webdata/Weather.h"
 #include "widgets/Records.h"
+#include "widgets/ui/Kinds.h"
 #include "widgets/ui/Panes.h"
 #include "widgets/WidgetList.h"
 
+#include "Loopback.h"
+#include "MainWindowSupport.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace PlvTestSupport;
@@ -67,6 +72,99 @@ TEST_F(WidgetPanesWindow, TheFirstRunsWidgetsShowAtTheFirstStartsSize)
     EXPECT_EQ(PlvWidgets::PaneOf(1).slots.size(), 1u) << "the weather";
     EXPECT_TRUE(IsWindowVisible(PlvWidgets::PaneWindow(0)));
     EXPECT_TRUE(IsWindowVisible(PlvWidgets::PaneWindow(1)));
+}
+
+// The service answers a hotel's sign-in page: the widget names that answer and when it asks again, not
+// "Reading the forecast..."; Read Again, chosen in the widget's menu, says that the service is not asked
+// yet and sends nothing; once the entry is due, Read Again shows the good forecast.
+TEST_F(WidgetPanesWindow, AWeatherFailureIsNamedAndReadAgainSaysWhenItAsks)
+{
+    LoopbackServer server;
+    ASSERT_NE(server.Port(), 0);
+    ClearProxyVariables();
+    PlvWeather::SetServiceBaseForTests(L"http://127.0.0.1:" + std::to_wstring(server.Port()));
+    const std::wstring base = PlvWeather::CachePath(59.9139, 10.7522);
+    ASSERT_FALSE(base.empty());
+    DeleteFileW((base + L".json").c_str());
+    DeleteFileW((base + L".meta").c_str());
+    server.SetFile(L"forecast.status", "200");
+    server.SetFile(L"forecast.body", "<html><body>Sign in to the hotel's network</body></html>");
+
+    const std::wstring id = PlvWidgets::AddWidget(PlvWidgets::KindWeather, 1, 0);
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(PlvWidgets::SetSetting(id, L"WeatherPlace", L"Oslo"));
+    ASSERT_TRUE(PlvWidgets::SetSetting(id, L"WeatherLat", L"59.9139"));
+    ASSERT_TRUE(PlvWidgets::SetSetting(id, L"WeatherLon", L"10.7522"));
+    Open();
+    auto note = [&] {
+        const std::shared_ptr<PlvWidgets::Live> live = PlvWidgets::FindLive(id);
+        return live ? live->weatherNote : std::wstring();
+    };
+    auto requests = [&] {
+        const std::string log = server.Log();
+        size_t count = 0;
+        for (size_t at = log.find("GET /weatherapi/"); at != std::string::npos; at = log.find("GET /weatherapi/", at + 1))
+            count++;
+        return count;
+    };
+    const std::wstring unread = L"MET Norway's answer was not understood: ";
+    ASSERT_TRUE(PumpUntil([&] { return note().rfind(unread, 0) == 0; }, 20000)) << Printable(note());
+    EXPECT_NE(note().find(L"Next try at "), std::wstring::npos) << Printable(note());
+    EXPECT_EQ(requests(), 1u);
+
+    // Read Again from the widget's menu, by the X mouse: the menu's loop runs inside this thread's pump, so
+    // a helper thread waits for the menu and clicks its first item, "Read Again".
+    std::thread clicker;
+    auto readAgain = [&] {
+        if (clicker.joinable())
+            clicker.join();
+        const RECT body = PlvWidgets::PaneOf(1).slots.at(0).body;
+        POINT at = {(body.left + body.right) / 2, body.top + 4};
+        // The slots stand in the main window's client coordinates.
+        ClientToScreen(GetParent(PlvWidgets::PaneWindow(1)), &at);
+        clicker = std::thread([] {
+            HWND menu = nullptr;
+            PlvMainWindowTest::WaitFor([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); },
+                    10000);
+            RECT rect{};
+            if (menu && GetWindowRect(menu, &rect))
+                PlvMainWindowTest::XdotoolAndWait(L"mousemove " + std::to_wstring(rect.left + 30) + L" " +
+                                                  std::to_wstring(rect.top + MulDiv(12, GetDpiForWindow(menu), 96)) +
+                                                  L" sleep 0.2 click 1");
+        });
+        return PlvMainWindowTest::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
+                                             L" sleep 0.2 click 3");
+    };
+    ASSERT_TRUE(readAgain());
+    ASSERT_TRUE(PumpUntil([&] { return note().find(L"Read Again: MET Norway is not asked again before ") !=
+                                       std::wstring::npos; }, 30000))
+        << Printable(note());
+    EXPECT_EQ(note().rfind(unread, 0), 0u) << "the failure stays named: " << Printable(note());
+    EXPECT_EQ(requests(), 1u) << "nothing was sent";
+
+    // Three hours later (the entry made due) the service answers a forecast.
+    server.SetFile(L"forecast.body", ReadFileBytes(SourcePath("tests/webdata/weather/forecast.json")));
+    const std::string meta = ReadFileBytes(base + L".meta");
+    ASSERT_NE(meta.find("failure="), std::string::npos) << meta;
+    {
+        HANDLE file = CreateFileW((base + L".meta").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const std::string due = "fetched=1\r\n" + meta.substr(meta.find("expires="));
+        DWORD written = 0;
+        WriteFile(file, due.data(), static_cast<DWORD>(due.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    ASSERT_TRUE(readAgain());
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::shared_ptr<PlvWidgets::Live> live = PlvWidgets::FindLive(id);
+        return live && live->forecast.valid;
+    }, 20000)) << Printable(note());
+    EXPECT_EQ(note(), L"");
+    EXPECT_EQ(requests(), 2u);
+    clicker.join();
+    PlvWeather::SetServiceBaseForTests(L"");
+    DeleteFileW((base + L".json").c_str());
+    DeleteFileW((base + L".meta").c_str());
 }
 
 } // namespace
