@@ -475,11 +475,10 @@ void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
     }
     const std::wstring status = CalendarStatusText(live);
     if (!status.empty()) {
-        RECT line = {body.left, top, body.right, top + lh};
+        const RECT room = {body.left, top, body.right, std::max<LONG>(top + lh, body.bottom)};
         SelectObject(dc, context.baseFont);
         SetTextColor(dc, palette.DimText);
-        DrawTextW(dc, status.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        top += lh;
+        top += DrawWrapped(dc, status, room, lh);
     }
     context.y = top;
 }

@@ -5,6 +5,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 namespace PlvWidgets {
 
 namespace {
@@ -114,12 +116,16 @@ void PaintFeeds(Live& live, const RECT& body, PaintContext& context)
         RECT r = {body.left, y, body.right, y + lh};
         RECT indented = {body.left + indent, y, body.right, y + lh};
         switch (line.kind) {
-        case FeedPrompt:
-            context.AddRow(r, RowSettingsPrompt, 0, 0);
+        case FeedPrompt: {
             SelectObject(context.dc, context.baseFont);
             SetTextColor(context.dc, context.palette.DimText);
-            DrawTextW(context.dc, line.text.c_str(), -1, &r, single);
+            const RECT room = {body.left, y, body.right, std::max<LONG>(y + lh, body.bottom)};
+            const int used = DrawWrapped(context.dc, line.text, room, lh);
+            RECT prompt = {body.left, y, body.right, y + used};
+            context.AddRow(prompt, RowSettingsPrompt, 0, 0);
+            y += used - lh;
             break;
+        }
         case FeedTitle:
             SelectObject(context.dc, context.titleFont);
             SetTextColor(context.dc, context.palette.Text);
@@ -131,11 +137,15 @@ void PaintFeeds(Live& live, const RECT& body, PaintContext& context)
             SetTextColor(context.dc, context.palette.Text);
             DrawTextW(context.dc, line.text.c_str(), -1, &indented, single);
             break;
-        case FeedStatus:
+        case FeedStatus: {
             SelectObject(context.dc, context.baseFont);
             SetTextColor(context.dc, context.palette.DimText);
-            DrawTextW(context.dc, line.text.c_str(), -1, &indented, single);
+            // The feed's empty headline lines below are its room.
+            const RECT room = {indented.left, y, body.right,
+                               std::min<LONG>(body.bottom, y + std::max(1, live.settings.Headlines) * lh)};
+            (void)DrawWrapped(context.dc, line.text, room, lh);
             break;
+        }
         case FeedEmpty:
             break;
         }

@@ -725,6 +725,29 @@ void DrawValueRow(PaintContext& c, const RECT& body, const std::wstring& label, 
     c.y = row.bottom;
 }
 
+int DrawWrapped(HDC dc, const std::wstring& text, const RECT& room, int lineHeight)
+{
+    const int lh = std::max(1, lineHeight);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int fontHeight = metrics.tmHeight > 0 ? static_cast<int>(metrics.tmHeight) : lh;
+    const UINT wrap = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_END_ELLIPSIS;
+    RECT measure = {room.left, 0, room.right, 0};
+    DrawTextW(dc, text.c_str(), -1, &measure, wrap | DT_CALCRECT);
+    const int needed = std::max(1, (static_cast<int>(measure.bottom) + fontHeight - 1) / fontHeight);
+    const int fit = std::max(1, static_cast<int>(room.bottom - room.top) / fontHeight);
+    const int used = std::min(needed, fit);
+    if (used == 1) {
+        // One line sits centred in its line as the single-line texts around it do.
+        RECT line = {room.left, room.top, room.right, room.top + lh};
+        DrawTextW(dc, text.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        return lh;
+    }
+    RECT area = {room.left, room.top, room.right, room.top + used * fontHeight};
+    DrawTextW(dc, text.c_str(), -1, &area, wrap);
+    return (used * fontHeight + lh - 1) / lh * lh;
+}
+
 void DrawCredit(PaintContext& c, const RECT& body)
 {
     RECT row = {body.left, body.bottom - c.lineHeight, body.right, body.bottom};

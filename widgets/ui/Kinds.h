@@ -85,6 +85,9 @@ void DrawBarRow(PaintContext& context, const RECT& body, const std::wstring& tex
 void DrawValueRow(PaintContext& context, const RECT& body, const std::wstring& label, const std::wstring& value,
                   int32_t code, int32_t param1, COLORREF colour);
 void DrawCredit(PaintContext& context, const RECT& body);
+// A note or a prompt wrapped at word ends over the lines of the room (at least its first line), in the
+// device context's font and colour; the height of the lines it took, in whole lines of lineHeight.
+int DrawWrapped(HDC dc, const std::wstring& text, const RECT& room, int lineHeight);
 
 // The clock.
 void PaintClock(Live& live, const RECT& body, PaintContext& context);

@@ -81,14 +81,16 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
     int y = body.top;
     const LONG left = body.left, right = body.right;
 
+    // Notes wrap over the room above the credit line.
+    const RECT room = {left, y, right, std::max<LONG>(y + lh, body.bottom - lh)};
     if (counts.prompt) {
-        RECT line = {left, y, right, y + lh};
-        context.AddRow(line, RowSettingsPrompt, 0, 0);
         SelectObject(dc, context.baseFont);
         SetTextColor(dc, context.palette.DimText);
-        DrawTextW(dc, PlvLang::Translate(L"No place yet: right click > Settings... to choose one."), -1, &line,
-                  single | DT_END_ELLIPSIS);
-        context.y = y + lh;
+        const int used = DrawWrapped(dc, PlvLang::Translate(L"No place yet: right click > Settings... to choose one."),
+                                     room, lh);
+        RECT line = {left, y, right, y + used};
+        context.AddRow(line, RowSettingsPrompt, 0, 0);
+        context.y = y + used;
         DrawCredit(context, body);
         return;
     }
@@ -118,13 +120,13 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
     y += lh;
 
     if (!forecast.valid) {
-        RECT note = {left, y, right, y + big};
+        const RECT note = {left, y, right, std::max<LONG>(y + big, body.bottom - lh)};
         SelectObject(dc, context.baseFont);
         SetTextColor(dc, context.palette.DimText);
         const std::wstring text =
             live.weatherNote.empty() ? std::wstring(PlvLang::Translate(L"Reading the forecast...")) : live.weatherNote;
-        DrawTextW(dc, text.c_str(), -1, &note, single | DT_END_ELLIPSIS);
-        context.y = y + big;
+        const int used = DrawWrapped(dc, text, note, lh);
+        context.y = y + std::max(big, used);
         DrawCredit(context, body);
         return;
     }

@@ -343,4 +343,110 @@ TEST_F(Kinds, ZoneTimesFollowEachYearsRules)
     EXPECT_FALSE(TimeInZoneAt(L"Nowhere Standard Time", utc, there));
 }
 
+// A white canvas the painters draw on in black, read back by pixel rows.
+class NoteCanvas {
+public:
+    NoteCanvas(int width, int height) : width_(width), height_(height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+        RECT all = {0, 0, width, height};
+        FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetBkMode(dc_, TRANSPARENT);
+        context.dc = dc_;
+        context.lineHeight = 20;
+        context.baseFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        context.titleFont = context.baseFont;
+        context.bigFont = context.baseFont;
+        context.slotRows = &rows;
+        context.palette.Text = RGB(0, 0, 0);
+        context.palette.DimText = RGB(0, 0, 0);
+    }
+    ~NoteCanvas()
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    // Runs of pixel rows with ink between the two rows: the text lines drawn there.
+    int InkedLines(int top, int bottom) const
+    {
+        GdiFlush();
+        int lines = 0;
+        bool inLine = false;
+        for (int y = std::max(0, top); y < std::min(bottom, height_); y++) {
+            bool ink = false;
+            for (int x = 0; x < width_ && !ink; x++)
+                ink = (bits_[y * width_ + x] & 0xFFFFFF) != 0xFFFFFF;
+            lines += ink && !inLine;
+            inLine = ink;
+        }
+        return lines;
+    }
+
+    PaintContext context;
+    std::vector<Row> rows;
+
+private:
+    int width_, height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    uint32_t* bits_ = nullptr;
+};
+
+// Notes, errors and prompts longer than the widget is wide wrap over the room below them instead of one
+// cut line above an empty area.
+TEST(WidgetNotes, WrapOverTheRoomTheWidgetHas)
+{
+    const std::wstring unreached = L"MET Norway could not be reached: is this PC on the internet, and does its "
+                                   L"firewall let TAVIK Start Menu out?";
+    {
+        NoteCanvas canvas(160, 400);
+        Live live;
+        live.settings.WeatherLat = L"59.9139";
+        live.settings.WeatherLon = L"10.7522";
+        live.weatherNote = unreached;
+        PaintWeather(live, {0, 0, 160, 400}, canvas.context);
+        EXPECT_GE(canvas.InkedLines(20, 380), 4) << "the weather's note";
+        EXPECT_GT(canvas.context.y, 20 + BigRowHeight(96)) << "the lines it took";
+        EXPECT_LE(canvas.context.y, 380) << "above the credit";
+    }
+    {
+        NoteCanvas canvas(160, 400);
+        Live live;
+        live.settings.WeatherLat = L"59.9139";
+        PaintWeather(live, {0, 0, 160, 400}, canvas.context);
+        EXPECT_GE(canvas.InkedLines(0, 380), 2) << "the weather's prompt";
+        ASSERT_EQ(canvas.rows.size(), 2u);
+        EXPECT_EQ(canvas.rows[0].code, RowSettingsPrompt);
+        EXPECT_GE(canvas.rows[0].rect.bottom, 40) << "the prompt's row holds its lines";
+    }
+    {
+        NoteCanvas canvas(160, 400);
+        Live live;
+        live.settings.Feed1 = L"https://a.example/rss";
+        live.settings.Headlines = 5;
+        live.feeds = {{L"A", {}, L"the feed could not be read: the server answered 503 Service Unavailable."}};
+        PaintFeeds(live, {0, 0, 160, 400}, canvas.context);
+        EXPECT_GE(canvas.InkedLines(20, 120), 3) << "the feed's error over its headline lines";
+        EXPECT_EQ(canvas.InkedLines(120, 400), 0) << "not past them";
+        EXPECT_EQ(canvas.context.y, 6 * 20);
+    }
+    {
+        NoteCanvas canvas(160, 400);
+        Live live;
+        PaintFeeds(live, {0, 0, 160, 400}, canvas.context);
+        EXPECT_GE(canvas.InkedLines(0, 400), 2) << "the feeds' prompt";
+    }
+    {
+        NoteCanvas canvas(400, 60);
+        EXPECT_EQ(DrawWrapped(canvas.context.dc, L"Short", {0, 0, 400, 60}, 20), 20) << "one line, centred in it";
+        EXPECT_EQ(canvas.InkedLines(0, 60), 1);
+    }
+}
+
 } // namespace
