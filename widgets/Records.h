@@ -131,6 +131,7 @@ struct Live {
     // The merged feeds request answers in parts: a later part of the same request still replaces it.
     bool feedsOpen = false;
     uint64_t calendarSequence = 0, calendarFloor = 0, calendarMerged = 0;
+    bool calendarOpen = false; // the last merged calendar result was a part: the rest of it may follow
     uint64_t weatherSequence = 0, weatherFloor = 0, weatherMerged = 0;
 };
 

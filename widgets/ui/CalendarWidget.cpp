@@ -9,6 +9,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -229,7 +230,8 @@ void ReadIcsSource(const std::wstring& name, const std::wstring& address, bool m
 }
 
 void FetchCalendars(FetchResult& result, const Settings& settings, const std::wstring& id,
-                    const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd, bool allowWindows, bool force)
+                    const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd, bool allowWindows, bool force,
+                    const CalendarProgress& progress)
 {
     result.id = id;
     result.isCalendar = true;
@@ -243,19 +245,87 @@ void FetchCalendars(FetchResult& result, const Settings& settings, const std::ws
     for (const std::wstring* url : urls)
         sources += url->empty() ? 0 : 1;
     const bool multiple = sources > 1;
-    std::vector<PlvCalendar::Entry> entries;
-    std::wstring text;
-    if (settings.WindowsCalendar && allowWindows)
-        ReadWindowsCalendar(windowStart, windowEnd, entries, text);
-    for (int i = 0; i < 5; i++) {
-        if (!urls[i]->empty())
+
+    // One part per source, in the order Windows' calendar, IcsUrl1 ... IcsUrl5.
+    struct Part {
+        std::vector<PlvCalendar::Entry> entries;
+        std::wstring text;
+        bool done = false;
+    };
+    std::vector<Part> parts(6);
+    auto combine = [&parts, &result] {
+        std::vector<PlvCalendar::Entry> entries;
+        std::wstring note;
+        for (const Part& part : parts) {
+            if (!part.done)
+                continue;
+            entries.insert(entries.end(), part.entries.begin(), part.entries.end());
+            // Every failing source is named, each on a line of its own.
+            if (!part.text.empty())
+                note += (note.empty() ? L"" : L"\n") + part.text;
+        }
+        std::stable_sort(entries.begin(), entries.end(), EntryBefore);
+        if (entries.size() > MostLines)
+            entries.resize(MostLines);
+        result.events = std::move(entries);
+        result.note = note;
+    };
+
+    // Every link is read at once, each on a thread of its own, so that a slow server or a long chain of
+    // redirects keeps no other source waiting; each source's lines are handed on as they come.
+    std::mutex lock;
+    std::condition_variable came;
+    std::vector<size_t> ready;
+    std::vector<std::thread> readers;
+    size_t out = 0;
+    for (size_t i = 0; i < 5; i++) {
+        if (urls[i]->empty())
+            continue;
+        auto read = [&, i] {
+            Part& part = parts[i + 1];
+            std::vector<PlvCalendar::Entry> entries;
+            std::wstring text;
             ReadIcsSource(*names[i], *urls[i], multiple, windowStart, windowEnd, entries, text, force);
+            std::lock_guard<std::mutex> hold(lock);
+            part.entries = std::move(entries);
+            part.text = std::move(text);
+            ready.push_back(i + 1);
+            came.notify_one();
+        };
+        out++;
+        try {
+            readers.emplace_back(read);
+        } catch (const std::exception&) {
+            read(); // no thread to be had: this one reads it
+        }
     }
-    std::stable_sort(entries.begin(), entries.end(), EntryBefore);
-    if (entries.size() > MostLines)
-        entries.resize(MostLines);
-    result.events = std::move(entries);
-    result.note = text;
+    if (settings.WindowsCalendar && allowWindows) {
+        std::vector<PlvCalendar::Entry> entries;
+        std::wstring text;
+        ReadWindowsCalendar(windowStart, windowEnd, entries, text);
+        std::lock_guard<std::mutex> hold(lock);
+        parts[0].entries = std::move(entries);
+        parts[0].text = std::move(text);
+        ready.push_back(0);
+        out++;
+    }
+    for (size_t arrived = 0; arrived < out;) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            came.wait(hold, [&ready] { return !ready.empty(); });
+            for (size_t index : ready)
+                parts[index].done = true;
+            arrived += ready.size();
+            ready.clear();
+        }
+        if (progress && arrived < out) {
+            combine();
+            progress(result);
+        }
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    combine();
 }
 
 FetchResult FetchCalendarNow(const Settings& settings, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
@@ -325,8 +395,11 @@ std::vector<size_t> ShownEventLines(const Live& live)
 std::wstring CalendarStatusText(const Live& live)
 {
     const Settings& s = live.settings;
-    if (s.Events <= 0 || !HasCalendarSource(s) || !ShownEventLines(live).empty())
+    if (s.Events <= 0 || !HasCalendarSource(s))
         return {};
+    // Under the lines of the sources that were read, the ones that failed are named.
+    if (!ShownEventLines(live).empty())
+        return live.calendarNote;
     if (live.calendarFetching && live.calendarAt == 0)
         return PlvLang::Translate(L"Reading the events...");
     if (!live.calendarNote.empty())
@@ -453,7 +526,12 @@ void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
     // Event lines, or one status line.
     top += Px(4, dpi);
     const std::vector<size_t> shown = ShownEventLines(live);
+    const std::wstring status = CalendarStatusText(live);
+    // The failing sources' lines keep their room below the events (one line each at least).
+    const int statusLines = status.empty() ? 0 : 1 + static_cast<int>(std::count(status.begin(), status.end(), L'\n'));
     for (size_t j = 0; j < shown.size(); j++) {
+        if (statusLines > 0 && j > 0 && top + lh + statusLines * lh > body.bottom)
+            break;
         const PlvCalendar::Entry& entry = live.events[shown[j]];
         RECT line = {body.left, top, body.right, top + lh};
         context.AddRow(line, RowEvent, static_cast<int32_t>(j), 0);
@@ -473,7 +551,6 @@ void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
         DrawTextW(dc, entry.text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         top += lh;
     }
-    const std::wstring status = CalendarStatusText(live);
     if (!status.empty()) {
         const RECT room = {body.left, top, body.right, std::max<LONG>(top + lh, body.bottom)};
         SelectObject(dc, context.baseFont);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,9 +266,13 @@ std::vector<TimerRow> TimerRows(const Live& live);
 using TimerSource = std::vector<std::pair<std::wstring, std::wstring>> (*)(int kind, std::wstring& error);
 void SetTimerSource(TimerSource source);
 
-// The calendar's data: every source read into one sorted list, the last failure's text kept.
+// Called on the fetching thread with the lines and notes of the sources read so far, while others are out.
+using CalendarProgress = std::function<void(const FetchResult& part)>;
+// The calendar's data: every source read at once into one sorted list; the note names each failing
+// source with its error, one a line.
 void FetchCalendars(FetchResult& result, const Settings& settings, const std::wstring& id,
-                    const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd, bool allowWindows, bool force);
+                    const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd, bool allowWindows, bool force,
+                    const CalendarProgress& progress = nullptr);
 bool EntryBefore(const PlvCalendar::Entry& a, const PlvCalendar::Entry& b);
 void ReadIcsSource(const std::wstring& name, const std::wstring& address, bool multiple, const SYSTEMTIME& windowStart,
                    const SYSTEMTIME& windowEnd, std::vector<PlvCalendar::Entry>& entries, std::wstring& text, bool force);

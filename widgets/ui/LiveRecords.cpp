@@ -84,7 +84,20 @@ DWORD WINAPI CalendarThread(void* parameter)
     std::unique_ptr<CalendarJob> job(static_cast<CalendarJob*>(parameter));
     HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     auto result = std::make_unique<FetchResult>();
-    FetchCalendars(*result, job->settings, job->id, job->windowStart, job->windowEnd, true, job->force);
+    // Each source's lines go to the pane as they come; the last post is the whole.
+    FetchCalendars(*result, job->settings, job->id, job->windowStart, job->windowEnd, true, job->force,
+                   [&job](const FetchResult& part) {
+                       auto posted = std::make_unique<FetchResult>();
+                       posted->id = part.id;
+                       posted->isCalendar = true;
+                       posted->events = part.events;
+                       posted->note = part.note;
+                       posted->windowStart = part.windowStart;
+                       posted->windowEnd = part.windowEnd;
+                       posted->sequence = job->sequence;
+                       posted->partial = true;
+                       PostResult(job->pane, std::move(posted));
+                   });
     result->sequence = job->sequence;
     PostResult(job->pane, std::move(result));
     if (SUCCEEDED(com))
@@ -302,7 +315,7 @@ bool MergeResult(const FetchResult& result)
     }
     if (result.isCalendar) {
         if (!Current(result.sequence, live->calendarSequence, live->calendarFloor, live->calendarMerged,
-                     live->calendarFetching))
+                     live->calendarFetching, result.partial, &live->calendarOpen))
             return false;
         live->events = result.events;
         live->calendarNote = result.note;

@@ -3,7 +3,11 @@
 #include "base/Payloads.h"
 #include "webdata/Appointments.h"
 
+#include "Loopback.h"
+
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 using namespace PlvWidgetsTest;
 using namespace PlvWidgets;
@@ -109,9 +113,61 @@ TEST_F(CalendarWidget, AFailingSourceLeavesItsTextAndTheOthersLines)
     settings_.IcsUrl3 = Write(L"page.ics", "<!DOCTYPE html><html><body>Sign in</body></html>");
     settings_.IcsName3 = L"Page";
     result = Fetch();
-    EXPECT_EQ(result.note, L"Page: not a calendar (The address returned a web page, not an iCalendar file.)")
-        << "the later failure's text";
+    EXPECT_EQ(result.note, L"A calendar file: the file \"" + settings_.IcsUrl2 + L"\" cannot be read (error 2).\n"
+                           L"Page: not a calendar (The address returned a web page, not an iCalendar file.)")
+        << "each failing source named, in the sources' order";
     EXPECT_EQ(result.events.size(), 1u);
+}
+
+// A source that answers late keeps no other waiting: the healthy one's lines come at once, as a part,
+// with the failing one named; the slow one joins the whole when it ends.
+TEST_F(CalendarWidget, SourcesAreReadAtOnceAndEachComesAsItIsRead)
+{
+    PlvTestSupport::LoopbackServer server;
+    ASSERT_NE(server.Port(), 0);
+    PlvTestSupport::ClearProxyVariables();
+    server.SetFile(L"good.ics", Calendar(Event("20300110T090000", "healthy")));
+    settings_.IcsName1 = L"Slow";
+    settings_.IcsUrl1 = server.Url(L"/never");
+    settings_.IcsName2 = L"Good";
+    settings_.IcsUrl2 = server.Url(L"/file/good.ics");
+    settings_.IcsName3 = L"Gone";
+    settings_.IcsUrl3 = server.Url(L"/missing");
+    struct Seen {
+        std::mutex lock;
+        std::vector<FetchResult> parts;
+        std::vector<ULONGLONG> at;
+    } seen;
+    const ULONGLONG start = GetTickCount64();
+    FetchResult whole;
+    std::thread fetch([&] {
+        FetchCalendars(whole, settings_, L"w7", Day(2030, 1, 1), Day(2030, 2, 1), false, false,
+                       [&seen](const FetchResult& part) {
+                           std::lock_guard<std::mutex> hold(seen.lock);
+                           seen.parts.push_back(part);
+                           seen.at.push_back(GetTickCount64());
+                       });
+    });
+    auto partsSeen = [&seen] {
+        std::lock_guard<std::mutex> hold(seen.lock);
+        return seen.parts.size();
+    };
+    while (partsSeen() < 2 && GetTickCount64() - start < 5000)
+        Sleep(20);
+    const bool twoParts = partsSeen() >= 2;
+    fetch.join();
+    const ULONGLONG end = GetTickCount64();
+    ASSERT_TRUE(twoParts) << "the good and the gone source's parts within 5 s";
+    ASSERT_EQ(seen.parts.size(), 2u) << "one part per source read while the slow one is out";
+    EXPECT_LT(seen.at[1] - start, 5000u);
+    EXPECT_GT(end - seen.at[1], 3000u) << "the slow source was still out";
+    const FetchResult& part = seen.parts[1];
+    EXPECT_EQ(Texts(part), std::vector<std::wstring>{L"healthy (Good)"});
+    EXPECT_EQ(part.note.rfind(L"Gone: ", 0), 0u) << PlvTestSupport::Printable(part.note);
+    EXPECT_EQ(part.note.find(L"Slow"), std::wstring::npos) << "not named before it ends";
+    EXPECT_EQ(Texts(whole), std::vector<std::wstring>{L"healthy (Good)"});
+    EXPECT_EQ(whole.note.rfind(L"Slow: ", 0), 0u) << PlvTestSupport::Printable(whole.note);
+    EXPECT_NE(whole.note.find(L"\nGone: "), std::wstring::npos) << PlvTestSupport::Printable(whole.note);
 }
 
 TEST_F(CalendarWidget, ACalendarCutShortShowsWhatItHasWithANote)
@@ -454,6 +510,10 @@ TEST_F(CalendarPaint, EventLinesAndTheStatusLine)
     EXPECT_EQ(ShownEventLines(live), (std::vector<size_t>{1, 2})) << "a line over before the chosen day is left out";
     EXPECT_EQ(Count(Paint(live), RowEvent), 2);
     EXPECT_EQ(CalendarStatusText(live), L"") << "no status beside lines";
+    live.calendarNote = L"Work: The file is too large.\nHome: not a calendar";
+    EXPECT_EQ(CalendarStatusText(live), live.calendarNote) << "failing sources named under the lines";
+    EXPECT_EQ(Count(Paint(live), RowEvent), 2) << "with room for both";
+    live.calendarNote.clear();
     live.settings.Events = 1;
     EXPECT_EQ(Count(Paint(live), RowEvent), 1);
     live.settings.Events = 0;
