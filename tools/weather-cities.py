@@ -145,15 +145,20 @@ def main():
         "# Changed from the source: only places of %d or more inhabitants, the capitals of countries" % MIN_POPULATION,
         "# and of their first-level divisions, and the largest place of every other country; the most",
         "# populous first; an ASCII spelling of the name where it has other letters; characters outside",
-        "# ASCII written as \\u escapes of their UTF-16 units.",
-        "# name\tASCII spelling\tcountry\tlatitude\tlongitude\tpopulation",
+        "# ASCII written as \\u escapes of their UTF-16 units; a seventh field, where the source's code",
+        "# of the first-level division is made of letters (\"MO\" for Missouri), holds that code.",
+        "# name\tASCII spelling\tcountry\tlatitude\tlongitude\tpopulation[\tregion]",
     ]
     for p in places:
         name = clean(p["name"])
         spelling = ascii_spelling(name)
-        lines.append("\t".join([
-            escaped(name), escaped(spelling) if spelling != name else "", p["country"], degrees(p["lat"]),
-            degrees(p["lon"]), str(p["population"])]))
+        fields = [escaped(name), escaped(spelling) if spelling != name else "", p["country"], degrees(p["lat"]),
+                  degrees(p["lon"]), str(p["population"])]
+        # After the six fields, which readers of the six keep to: a division code that reads as a name.
+        region = p.get("adminCode", "")
+        if region.isascii() and region.isalpha():
+            fields.append(region)
+        lines.append("\t".join(fields))
     with open(out, "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
     print("%s: %d places in %d countries" % (out, len(places), len({p["country"] for p in places})))

@@ -21,6 +21,7 @@ struct City {
     double latitude = 0;
     double longitude = 0;
     int64_t population = 0;
+    std::wstring region;   // a readable first-level division ("MO"), from the line's seventh field; may be empty
 };
 
 // The rows in file order with the matching keys of their name and of their second name.

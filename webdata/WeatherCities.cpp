@@ -114,7 +114,7 @@ void ParseCities(const std::string& bytes, CityTable& table)
         if (lineEnd == lineStart || bytes[lineStart] == '#')
             continue;
         std::vector<std::pair<size_t, size_t>> fields;
-        for (size_t at = lineStart; fields.size() < 6;) {
+        for (size_t at = lineStart; fields.size() < 7;) {
             size_t tab = bytes.find('\t', at);
             if (tab == std::string::npos || tab > lineEnd)
                 tab = lineEnd;
@@ -133,6 +133,9 @@ void ParseCities(const std::string& bytes, CityTable& table)
         city.latitude = FieldNumber(raw(3));
         city.longitude = FieldNumber(raw(4));
         city.population = _strtoi64(raw(5).c_str(), nullptr, 10);
+        // The region came later than the six fields; readers of the six pass over it.
+        if (fields.size() > 6)
+            city.region = text(6);
         table.nameKeys.push_back(NormalizeName(city.name));
         table.secondKeys.push_back(NormalizeName(text(1)));
         table.rows.push_back(std::move(city));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace PlvTestSupport;
@@ -82,6 +83,52 @@ protected:
     FloatingRuns windows_;
     HWND main_ = nullptr;
 };
+
+// Places that share a name are told apart in the lookup's list: by their region, else their coordinates.
+TEST_F(WidgetDialogsScreenTest, TypedSpringfieldListsEightDifferentPlaces)
+{
+    ASSERT_NE(StartAndOpenMenu(L"weather"), nullptr);
+    ASSERT_TRUE(PressKeys(L"s"));
+    HWND dialog = WaitForWindow(L"Widget Settings: Weather");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
+    ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));
+    ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7012)));
+    ASSERT_TRUE(TypeText(L"Springfield"));
+    EXPECT_TRUE(EditComesToShow(GetDlgItem(dialog, 7012), L"Springfield"));
+    HWND list = GetDlgItem(dialog, 7013);
+    ASSERT_NE(list, nullptr) << "the place list";
+    std::vector<std::wstring> rows;
+    auto read = [&] {
+        rows.clear();
+        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; i++) {
+            wchar_t text[256] = {};
+            if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < 255)
+                SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            rows.push_back(text);
+        }
+        return !rows.empty();
+    };
+    EXPECT_TRUE(WaitFor(read, 3000)) << "no rows";
+    // The places named Springfield itself (others begin so: Springfield Gardens), each row its own text.
+    std::vector<std::wstring> springfields;
+    for (const std::wstring& row : rows) {
+        if (row.rfind(L"Springfield, ", 0) == 0)
+            springfields.push_back(row);
+    }
+    EXPECT_EQ(springfields.size(), 8u);
+    std::vector<std::wstring> distinct = springfields;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(distinct.size(), 8u);
+    std::vector<std::wstring> all = rows;
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::unique(all.begin(), all.end()), all.end()) << "no two rows alike";
+    EXPECT_EQ(rows.empty() ? std::wstring() : rows[0], L"Springfield, MO, US") << "the most populous first";
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 3000));
+}
 
 TEST_F(WidgetDialogsScreenTest, TheWeatherSettingsStoreTypedCoordinatesAndRefuseTwelveDays)
 {

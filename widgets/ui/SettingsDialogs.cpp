@@ -9,8 +9,10 @@
 #include <commctrl.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cwchar>
 #include <utility>
 
 namespace PlvWidgets {
@@ -108,8 +110,8 @@ void FillPlaceList(HWND dialog, DialogContext& context, size_t i)
     HWND list = GetDlgItem(dialog, SecondId(i));
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    for (const PlvWeather::City& city : context.found)
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(CityLine(city).c_str()));
+    for (const std::wstring& line : CityLines(context.found))
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
@@ -449,7 +451,27 @@ std::wstring TrimBlanks(const std::wstring& text)
 
 std::wstring CityLine(const PlvWeather::City& city)
 {
-    return city.name + L", " + city.country;
+    return city.name + L", " + (city.region.empty() ? L"" : city.region + L", ") + city.country;
+}
+
+std::vector<std::wstring> CityLines(const std::vector<PlvWeather::City>& cities)
+{
+    std::vector<std::wstring> lines;
+    for (const PlvWeather::City& city : cities)
+        lines.push_back(CityLine(city));
+    // Places the region does not tell apart get their coordinates.
+    const wchar_t separator = DecimalSeparator();
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (std::count(lines.begin(), lines.end(), CityLine(cities[i])) < 2)
+            continue;
+        wchar_t where[64];
+        swprintf(where, 64, L" (%.2f%ls %.2f)", cities[i].latitude, separator == L',' ? L";" : L",",
+                 cities[i].longitude);
+        std::wstring text = where;
+        std::replace(text.begin(), text.end(), L'.', separator);
+        lines[i] += text;
+    }
+    return lines;
 }
 
 std::wstring CalendarNameOfPath(const std::wstring& path)

@@ -88,6 +88,8 @@ DialogItem HeadingItem(const wchar_t* text);
 std::wstring TrimBlanks(const std::wstring& text);
 // "name, cc".
 std::wstring CityLine(const PlvWeather::City& city);
+// The place list's lines: CityLine, and the coordinates where places of one line are still alike.
+std::vector<std::wstring> CityLines(const std::vector<PlvWeather::City>& cities);
 
 // Seams of the tests: the warning boxes (owner, text) and the modal run of a dialog. Null puts back the real ones.
 using WarningBox = std::function<void(HWND owner, const std::wstring& text)>;

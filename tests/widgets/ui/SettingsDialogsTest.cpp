@@ -288,7 +288,7 @@ TEST_F(WidgetDialogsTest, ThePlaceLookupListsTheCitiesAndADoubleClickTakesOne)
     ASSERT_EQ(found.size(), 2u);
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
     for (int row = 0; row < 2; row++)
-        EXPECT_EQ(ListText(list, row), CityLine(found[static_cast<size_t>(row)]));
+        EXPECT_EQ(ListText(list, row), CityLines(found)[static_cast<size_t>(row)]);
     EXPECT_EQ(ListText(list, 1), L"Oslob, PH");
 
     SendMessageW(list, LB_SETCURSEL, 1, 0);
