@@ -43,6 +43,9 @@ TEST(WeatherCities, RowsKeepTheirTextsAndNumbers)
     EXPECT_EQ(table.rows[2].name, L"Back\\slash\\q");
     EXPECT_EQ(table.rows[3].name, L"Oporto");
     EXPECT_EQ(table.rows[3].population, 237591);
+    // The seventh field is the region; the six before it read as without it.
+    EXPECT_EQ(table.rows[3].region, L"extra");
+    EXPECT_EQ(table.rows[0].region, L"");
 }
 
 TEST(WeatherCities, FindMatchesNameOrSecondNameIgnoringAccentsAndCase)

@@ -461,8 +461,9 @@ std::vector<std::wstring> CityLines(const std::vector<PlvWeather::City>& cities)
         lines.push_back(CityLine(city));
     // Places the region does not tell apart get their coordinates.
     const wchar_t separator = DecimalSeparator();
+    const std::vector<std::wstring> plain = lines;
     for (size_t i = 0; i < lines.size(); i++) {
-        if (std::count(lines.begin(), lines.end(), CityLine(cities[i])) < 2)
+        if (std::count(plain.begin(), plain.end(), plain[i]) < 2)
             continue;
         wchar_t where[64];
         swprintf(where, 64, L" (%.2f%ls %.2f)", cities[i].latitude, separator == L',' ? L";" : L",",

@@ -273,6 +273,24 @@ TEST_F(WidgetDialogsTest, TheUnitsFollowThePcWhenAsWindows)
     EXPECT_EQ(settings_.WeatherLon, L"10.7500");
 }
 
+// Alike places: the region where it tells them apart, else the coordinates as well.
+TEST_F(WidgetDialogsTest, AlikePlacesAreToldApartInTheList)
+{
+    SetSeparatorSource([]() { return L','; });
+    const std::vector<PlvWeather::City> cities = {
+        {L"Springfield", L"US", 37.21533, -93.29824, 166810, L"MO"},
+        {L"Springfield", L"US", 42.10148, -72.58981, 154341, L"MA"},
+        {L"Paris", L"US", 33.66, -95.55, 25000, L""},
+        {L"Paris", L"US", 36.30, -88.33, 10000, L""},
+        {L"Paris", L"FR", 48.85, 2.35, 2000000, L""},
+    };
+    EXPECT_EQ(CityLines(cities), (std::vector<std::wstring>{L"Springfield, MO, US", L"Springfield, MA, US",
+                                                            L"Paris, US (33,66; -95,55)", L"Paris, US (36,30; -88,33)",
+                                                            L"Paris, FR"}));
+    EXPECT_EQ(CityLine(cities[0]), L"Springfield, MO, US") << "the place's name when chosen";
+    SetSeparatorSource(nullptr);
+}
+
 TEST_F(WidgetDialogsTest, ThePlaceLookupListsTheCitiesAndADoubleClickTakesOne)
 {
     settings_.WeatherPlace = L"Osaka, JP";
