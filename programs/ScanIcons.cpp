@@ -136,8 +136,9 @@ private:
 LinkFacts ReadLinkFacts(const std::wstring& path)
 {
     LinkFacts facts;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = CreateFileW(ReadablePath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return facts;
     std::vector<unsigned char> data(65536);
@@ -273,8 +274,10 @@ uint64_t NewestOf(const IconJob& job, const LinkFacts* link, TargetTimes& target
         return job.ownNewest;
     if (!link->wellFormed)
         return job.ownNewest; // the shell could not read it either
-    if (link->target.empty())
+    if (link->target.empty() && !NamesDevice(job.path))
         return PlvHighlight::EntryNewestTime(job.path); // a target the shell finds by its item list
+    if (link->target.empty())
+        return job.ownNewest;
     watched = targets.TimeOf(link->target, targetTime);
     return std::max(job.ownNewest, targetTime);
 }
@@ -381,10 +384,21 @@ struct ShellOnPrograms {
 };
 ShellOnPrograms shellOnPrograms;
 
+int32_t IconOfDeviceNamed(const std::wstring& path, bool isFolder, const LinkFacts& link)
+{
+    if (isFolder)
+        return GenericIcon(path, true);
+    if (!IsShortcut(path) || !link.wellFormed)
+        return GenericIcon(path, false);
+    return ShortcutIcon(link, GenericShortcutIcon());
+}
+
 // The icon of a group's first row: the shell's answer, or the shortcut's own where the shell gives the
 // generic one.
 int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
 {
+    if (NamesDevice(job.path))
+        return IconOfDeviceNamed(job.path, (job.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, link);
     const bool byProgram = link.wellFormed && link.iconFile.empty() && HoldsIcons(link.target);
     if (byProgram && shellOnPrograms.shown.load() == 0 && shellOnPrograms.ignored.load() >= 3) {
         const int32_t own = IconOfFile(link.target, 0);
@@ -403,6 +417,57 @@ int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
 }
 
 } // namespace
+
+bool NamesDevice(const std::wstring& path)
+{
+    size_t start = path.find_last_of(L"\\/");
+    start = start == std::wstring::npos ? 0 : start + 1;
+    size_t end = path.find_first_of(L".:", start);
+    if (end == std::wstring::npos)
+        end = path.size();
+    while (end > start && path[end - 1] == L' ')
+        end--;
+    if (end - start < 3 || end - start > 7)
+        return false; // every scanned name but a few passes here
+    const std::wstring base = Lower(path.substr(start, end - start));
+    for (const wchar_t* device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"}) {
+        if (base == device)
+            return true;
+    }
+    if (base.size() != 4 || (base.compare(0, 3, L"com") != 0 && base.compare(0, 3, L"lpt") != 0))
+        return false;
+    const wchar_t digit = base[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
+}
+
+std::wstring LiteralPath(const std::wstring& path)
+{
+    if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0)
+        return path;
+    if (path.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
+        return L"\\\\?\\" + path;
+    return path;
+}
+
+std::wstring ReadablePath(const std::wstring& path)
+{
+    return NamesDevice(path) ? LiteralPath(path) : path;
+}
+
+int32_t DeviceNamedIcon(const std::wstring& path, bool isFolder)
+{
+    return IconOfDeviceNamed(path, isFolder, isFolder || !IsShortcut(path) ? LinkFacts() : ReadLinkFacts(path));
+}
+
+std::wstring DeviceNamedName(const std::wstring& path)
+{
+    std::wstring name = PathFindFileNameW(path.c_str());
+    if (IsShortcut(name))
+        name.resize(name.size() - 4);
+    return name;
+}
 
 int32_t OwnShortcutIcon(const std::wstring& path, int32_t shellIcon)
 {
@@ -479,8 +544,11 @@ PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path)
     LinkFacts link = ReadLinkFacts(path);
     if (!link.wellFormed)
         return info; // the shell could not load it either
-    if (link.target.empty() && link.hasIdList)
+    if (link.target.empty() && link.hasIdList) {
+        if (NamesDevice(path))
+            return info; // the shell would open the device
         return PlvShell::ReadShortcut(path); // a target named by its item list alone
+    }
     info.ok = true;
     info.target = link.target;
     info.arguments = link.arguments;
@@ -490,7 +558,7 @@ PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path)
 bool ReadJobFacts(IconJob& job)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(job.path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(ReadablePath(job.path).c_str(), GetFileExInfoStandard, &data))
         return false;
     job.attributes = data.dwFileAttributes;
     job.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
