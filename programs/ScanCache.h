@@ -64,6 +64,14 @@ int32_t DeviceNamedIcon(const std::wstring& path, bool isFolder);
 // its extension.
 std::wstring DeviceNamedName(const std::wstring& path);
 
+// How long the icon fetch waits for one shortcut's bytes before it gives the file up (a pipe under a
+// shortcut's name, a file the system must fetch from elsewhere first): the file keeps its generic icon
+// and the others go on.
+constexpr unsigned long LinkReadLimitMs = 2000;
+// Called with the path right before a shortcut's bytes are read; null: nothing. A test holds a read with it.
+using LinkReadHook = void (*)(const std::wstring& path);
+void SetLinkReadHook(LinkReadHook hook);
+
 // The job's facts read from the file system; false when the path cannot be read.
 bool ReadJobFacts(IconJob& job);
 // What is known of the job's file. A shortcut's newest time is taken again when its target's time is no

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -133,9 +137,13 @@ private:
     const std::vector<unsigned char>& data_;
 };
 
+std::atomic<LinkReadHook> linkReadHook{nullptr};
+
 LinkFacts ReadLinkFacts(const std::wstring& path)
 {
     LinkFacts facts;
+    if (LinkReadHook hook = linkReadHook.load())
+        hook(path);
     HANDLE file = CreateFileW(ReadablePath(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -241,6 +249,110 @@ LinkFacts ReadLinkFacts(const std::wstring& path)
         facts.target = PlvShell::ExpandVariables(facts.target);
     return facts;
 }
+
+// Reads shortcuts one at a time on a thread of its own and waits for each up to LinkReadLimitMs: a read
+// that does not end in its time is given up, its thread asked to cancel it and left to end alone, and
+// the next read gets a new thread. Without a thread to spare it reads on the caller's.
+class LinkReader {
+public:
+    LinkReader() = default;
+    LinkReader(const LinkReader&) = delete;
+    LinkReader& operator=(const LinkReader&) = delete;
+    ~LinkReader() { Stop(); }
+
+    // False when the read was given up.
+    bool Read(const std::wstring& path, LinkFacts& facts)
+    {
+        if (!slot_ && !Start()) {
+            facts = ReadLinkFacts(path);
+            return true;
+        }
+        std::unique_lock<std::mutex> hold(slot_->lock);
+        slot_->path = path;
+        slot_->asked = true;
+        slot_->answered = false;
+        slot_->wake.notify_one();
+        if (!slot_->done.wait_for(hold, std::chrono::milliseconds(LinkReadLimitMs), [&] { return slot_->answered; })) {
+            slot_->stop = true; // it ends once the read returns, if ever
+            hold.unlock();
+            CancelSynchronousIo(thread_);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+            slot_.reset();
+            return false;
+        }
+        facts = std::move(slot_->facts);
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::mutex lock;
+        std::condition_variable wake, done;
+        bool asked = false, answered = false, stop = false;
+        std::wstring path;
+        LinkFacts facts;
+    };
+
+    static DWORD WINAPI Serve(void* given)
+    {
+        std::unique_ptr<std::shared_ptr<Slot>> owned(static_cast<std::shared_ptr<Slot>*>(given));
+        const std::shared_ptr<Slot> slot = *owned;
+        std::unique_lock<std::mutex> hold(slot->lock);
+        for (;;) {
+            slot->wake.wait(hold, [&] { return slot->asked || slot->stop; });
+            if (slot->stop)
+                return 0;
+            const std::wstring path = slot->path;
+            slot->asked = false;
+            hold.unlock();
+            LinkFacts facts;
+            try {
+                facts = ReadLinkFacts(path);
+            } catch (...) {
+                facts = LinkFacts(); // out of memory: the file is read as not well formed
+            }
+            hold.lock();
+            slot->facts = std::move(facts);
+            slot->answered = true;
+            slot->done.notify_one();
+        }
+    }
+
+    bool Start()
+    {
+        try {
+            auto slot = std::make_shared<Slot>();
+            auto given = std::make_unique<std::shared_ptr<Slot>>(slot);
+            thread_ = CreateThread(nullptr, 64 * 1024, Serve, given.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+            if (!thread_)
+                return false;
+            given.release();
+            slot_ = std::move(slot);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    void Stop()
+    {
+        if (!slot_)
+            return;
+        {
+            std::lock_guard<std::mutex> hold(slot_->lock);
+            slot_->stop = true;
+            slot_->wake.notify_one();
+        }
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+        thread_ = nullptr;
+        slot_.reset();
+    }
+
+    std::shared_ptr<Slot> slot_;
+    HANDLE thread_ = nullptr;
+};
 
 // The key under which rows share an icon: shortcuts with the same icon location or, without one,
 // the same target show the same icon; a plain folder shows the folder icon. Any other file is
@@ -417,6 +529,11 @@ int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
 }
 
 } // namespace
+
+void SetLinkReadHook(LinkReadHook hook)
+{
+    linkReadHook = hook;
+}
 
 bool NamesDevice(const std::wstring& path)
 {
@@ -671,8 +788,12 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         deliver(std::move(icons));
     };
 
-    // What each file says of its icon source and newest time: its own bytes, never the shell.
-    ShareOut(jobs.size(), ScanThreads(), true, [&](unsigned, size_t i) {
+    // What each file says of its icon source and newest time: its own bytes, never the shell. A file whose
+    // bytes do not come in their time is given up: it keeps its generic icon, and the shell, which would
+    // wait for it as well, is not asked.
+    const unsigned threads = ScanThreads();
+    std::vector<LinkReader> readers(threads);
+    ShareOut(jobs.size(), threads, true, [&](unsigned thread, size_t i) {
         IconJob& job = jobs[i];
         if (job.attributes == INVALID_FILE_ATTRIBUTES && !ReadJobFacts(job)) {
             readable[i] = 0;
@@ -681,8 +802,10 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         KnownFacts known = Recall(job, targets);
         LinkFacts& link = links[i];
         bool shortcut = !(job.attributes & FILE_ATTRIBUTE_DIRECTORY) && IsShortcut(job.path);
-        if (shortcut)
-            link = ReadLinkFacts(job.path);
+        if (shortcut && !readers[thread].Read(job.path, link)) {
+            readable[i] = 0;
+            return;
+        }
         keys[i] = SourceKey(job, shortcut ? &link : nullptr);
         // A target on a local drive is kept with its time, so that a later scan sees it change.
         uint64_t targetTime = 0;
@@ -698,6 +821,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
             facts.targetTime = targetTime;
         }
     });
+    readers.clear();
 
     // Rows whose source is known already take its icon now; the rest are grouped by source.
     std::vector<Group> groups;

@@ -137,4 +137,56 @@ TEST_F(DeviceNames, ShortcutsNamedLikeDevicesStallNoScan)
     EXPECT_EQ(regedit->iconIndex, regeditIcon);
 }
 
+// Holds the read of every shortcut named "PlvFx Stalled.lnk" until the test lets it go.
+HANDLE stalledRelease = nullptr;
+void HoldStalledRead(const std::wstring& path)
+{
+    if (path.size() >= 17 && path.compare(path.size() - 17, 17, L"PlvFx Stalled.lnk") == 0)
+        WaitForSingleObject(stalledRelease, INFINITE);
+}
+
+// A shortcut whose bytes never come (a pipe under a shortcut's name, a file the system must fetch first):
+// the read is given up in its time, the shortcut keeps its generic icon, the others get theirs and the scan
+// ends; once the file reads again, the next scan gives it its own icon.
+TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUp)
+{
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Notepad.lnk"));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Regedit.lnk", L"C:\\windows\\regedit.exe"));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Stalled.lnk"));
+    const int32_t generic = ProgramsView::GenericIcon(folder_ + L"\\PlvFx Stalled.lnk", false);
+    std::shared_ptr<ProgramsTree> plain = BuildWithin(60000);
+    ASSERT_TRUE(plain);
+    const ListItem* devices = Child(plain->root, L"PlvFx Devices");
+    ASSERT_NE(devices, nullptr);
+    const ListItem* notepad = Child(*devices, L"PlvFx Notepad");
+    const ListItem* regedit = Child(*devices, L"PlvFx Regedit");
+    ASSERT_TRUE(notepad && regedit);
+    const int32_t notepadIcon = notepad->iconIndex, regeditIcon = regedit->iconIndex;
+    ASSERT_NE(notepadIcon, generic);
+    ProgramsView::ForgetScans();
+
+    stalledRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(stalledRelease, nullptr);
+    ProgramsView::SetLinkReadHook(HoldStalledRead);
+    std::shared_ptr<ProgramsTree> stalled = BuildWithin(30000);
+    ASSERT_TRUE(stalled) << "the scan waited for a read that does not end";
+    devices = Child(stalled->root, L"PlvFx Devices");
+    ASSERT_NE(devices, nullptr);
+    notepad = Child(*devices, L"PlvFx Notepad");
+    regedit = Child(*devices, L"PlvFx Regedit");
+    const ListItem* held = Child(*devices, L"PlvFx Stalled");
+    ASSERT_TRUE(notepad && regedit && held);
+    EXPECT_EQ(notepad->iconIndex, notepadIcon);
+    EXPECT_EQ(regedit->iconIndex, regeditIcon);
+    EXPECT_EQ(held->iconIndex, generic);
+
+    SetEvent(stalledRelease);
+    ProgramsView::SetLinkReadHook(nullptr);
+    std::shared_ptr<ProgramsTree> again = BuildWithin(30000);
+    ASSERT_TRUE(again);
+    held = Child(*Child(again->root, L"PlvFx Devices"), L"PlvFx Stalled");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->iconIndex, notepadIcon);
+}
+
 } // namespace
