@@ -2,6 +2,7 @@
 
 #include "base/Settings.h"
 #include "launch/shell/Shell.h"
+#include "programs/ScanCache.h"
 
 #include <windows.h>
 
@@ -87,6 +88,10 @@ uint64_t EntryNewestTime(const std::wstring& path, bool* targetNewer)
 {
     if (targetNewer)
         *targetNewer = false;
+    // A name that Windows takes for a device is read through the literal path only, and never by the
+    // shell, which would open the device.
+    if (ProgramsView::NamesDevice(path))
+        return FileNewestTime(ProgramsView::LiteralPath(path));
     uint64_t result = FileNewestTime(path);
     if (path.empty() || lstrcmpiW(PathFindExtensionW(path.c_str()), L".lnk") != 0)
         return result;

@@ -248,7 +248,9 @@ void FillFromFacts(const std::vector<ListItem*>& items, const ScanState* state, 
     ShareOut(needName.size(), ScanThreads(), true, [&](unsigned, size_t i) {
         ListItem& item = *needName[i];
         SHFILEINFOW info = {};
-        if (ShellFileInfo(item.path.c_str(), 0, &info, SHGFI_DISPLAYNAME) && info.szDisplayName[0])
+        if (NamesDevice(item.path))
+            item.name = DeviceNamedName(item.path);
+        else if (ShellFileInfo(item.path.c_str(), 0, &info, SHGFI_DISPLAYNAME) && info.szDisplayName[0])
             item.name = info.szDisplayName;
         if (item.name.empty())
             item.name = PathFindFileNameW(item.path.c_str());
@@ -317,6 +319,14 @@ void FillNameAndIcon(const std::wstring& path, ListItem& item)
         if (ShellFileInfo(L".html", FILE_ATTRIBUTE_NORMAL, &info,
                           SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON))
             item.iconIndex = info.iIcon;
+        return;
+    }
+    if (NamesDevice(path)) {
+        // The shell opens the file by its plain path, which reaches the device.
+        const DWORD attributes = GetFileAttributesW(LiteralPath(path).c_str());
+        const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        item.name = DeviceNamedName(path);
+        item.iconIndex = DeviceNamedIcon(path, isFolder);
         return;
     }
     if (ShellFileInfo(path.c_str(), 0, &info, SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON)) {

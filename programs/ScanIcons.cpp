@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -133,11 +137,16 @@ private:
     const std::vector<unsigned char>& data_;
 };
 
+std::atomic<LinkReadHook> linkReadHook{nullptr};
+
 LinkFacts ReadLinkFacts(const std::wstring& path)
 {
     LinkFacts facts;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (LinkReadHook hook = linkReadHook.load())
+        hook(path);
+    HANDLE file = CreateFileW(ReadablePath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return facts;
     std::vector<unsigned char> data(65536);
@@ -241,6 +250,110 @@ LinkFacts ReadLinkFacts(const std::wstring& path)
     return facts;
 }
 
+// Reads shortcuts one at a time on a thread of its own and waits for each up to LinkReadLimitMs: a read
+// that does not end in its time is given up, its thread asked to cancel it and left to end alone, and
+// the next read gets a new thread. Without a thread to spare it reads on the caller's.
+class LinkReader {
+public:
+    LinkReader() = default;
+    LinkReader(const LinkReader&) = delete;
+    LinkReader& operator=(const LinkReader&) = delete;
+    ~LinkReader() { Stop(); }
+
+    // False when the read was given up.
+    bool Read(const std::wstring& path, LinkFacts& facts)
+    {
+        if (!slot_ && !Start()) {
+            facts = ReadLinkFacts(path);
+            return true;
+        }
+        std::unique_lock<std::mutex> hold(slot_->lock);
+        slot_->path = path;
+        slot_->asked = true;
+        slot_->answered = false;
+        slot_->wake.notify_one();
+        if (!slot_->done.wait_for(hold, std::chrono::milliseconds(LinkReadLimitMs), [&] { return slot_->answered; })) {
+            slot_->stop = true; // it ends once the read returns, if ever
+            hold.unlock();
+            CancelSynchronousIo(thread_);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+            slot_.reset();
+            return false;
+        }
+        facts = std::move(slot_->facts);
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::mutex lock;
+        std::condition_variable wake, done;
+        bool asked = false, answered = false, stop = false;
+        std::wstring path;
+        LinkFacts facts;
+    };
+
+    static DWORD WINAPI Serve(void* given)
+    {
+        std::unique_ptr<std::shared_ptr<Slot>> owned(static_cast<std::shared_ptr<Slot>*>(given));
+        const std::shared_ptr<Slot> slot = *owned;
+        std::unique_lock<std::mutex> hold(slot->lock);
+        for (;;) {
+            slot->wake.wait(hold, [&] { return slot->asked || slot->stop; });
+            if (slot->stop)
+                return 0;
+            const std::wstring path = slot->path;
+            slot->asked = false;
+            hold.unlock();
+            LinkFacts facts;
+            try {
+                facts = ReadLinkFacts(path);
+            } catch (...) {
+                facts = LinkFacts(); // out of memory: the file is read as not well formed
+            }
+            hold.lock();
+            slot->facts = std::move(facts);
+            slot->answered = true;
+            slot->done.notify_one();
+        }
+    }
+
+    bool Start()
+    {
+        try {
+            auto slot = std::make_shared<Slot>();
+            auto given = std::make_unique<std::shared_ptr<Slot>>(slot);
+            thread_ = CreateThread(nullptr, 64 * 1024, Serve, given.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+            if (!thread_)
+                return false;
+            given.release();
+            slot_ = std::move(slot);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    void Stop()
+    {
+        if (!slot_)
+            return;
+        {
+            std::lock_guard<std::mutex> hold(slot_->lock);
+            slot_->stop = true;
+            slot_->wake.notify_one();
+        }
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+        thread_ = nullptr;
+        slot_.reset();
+    }
+
+    std::shared_ptr<Slot> slot_;
+    HANDLE thread_ = nullptr;
+};
+
 // The key under which rows share an icon: shortcuts with the same icon location or, without one,
 // the same target show the same icon; a plain folder shows the folder icon. Any other file is
 // its own source.
@@ -273,8 +386,10 @@ uint64_t NewestOf(const IconJob& job, const LinkFacts* link, TargetTimes& target
         return job.ownNewest;
     if (!link->wellFormed)
         return job.ownNewest; // the shell could not read it either
-    if (link->target.empty())
+    if (link->target.empty() && !NamesDevice(job.path))
         return PlvHighlight::EntryNewestTime(job.path); // a target the shell finds by its item list
+    if (link->target.empty())
+        return job.ownNewest;
     watched = targets.TimeOf(link->target, targetTime);
     return std::max(job.ownNewest, targetTime);
 }
@@ -381,10 +496,21 @@ struct ShellOnPrograms {
 };
 ShellOnPrograms shellOnPrograms;
 
+int32_t IconOfDeviceNamed(const std::wstring& path, bool isFolder, const LinkFacts& link)
+{
+    if (isFolder)
+        return GenericIcon(path, true);
+    if (!IsShortcut(path) || !link.wellFormed)
+        return GenericIcon(path, false);
+    return ShortcutIcon(link, GenericShortcutIcon());
+}
+
 // The icon of a group's first row: the shell's answer, or the shortcut's own where the shell gives the
 // generic one.
 int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
 {
+    if (NamesDevice(job.path))
+        return IconOfDeviceNamed(job.path, (job.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, link);
     const bool byProgram = link.wellFormed && link.iconFile.empty() && HoldsIcons(link.target);
     if (byProgram && shellOnPrograms.shown.load() == 0 && shellOnPrograms.ignored.load() >= 3) {
         const int32_t own = IconOfFile(link.target, 0);
@@ -403,6 +529,62 @@ int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
 }
 
 } // namespace
+
+void SetLinkReadHook(LinkReadHook hook)
+{
+    linkReadHook = hook;
+}
+
+bool NamesDevice(const std::wstring& path)
+{
+    size_t start = path.find_last_of(L"\\/");
+    start = start == std::wstring::npos ? 0 : start + 1;
+    size_t end = path.find_first_of(L".:", start);
+    if (end == std::wstring::npos)
+        end = path.size();
+    while (end > start && path[end - 1] == L' ')
+        end--;
+    if (end - start < 3 || end - start > 7)
+        return false; // every scanned name but a few passes here
+    const std::wstring base = Lower(path.substr(start, end - start));
+    for (const wchar_t* device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"}) {
+        if (base == device)
+            return true;
+    }
+    if (base.size() != 4 || (base.compare(0, 3, L"com") != 0 && base.compare(0, 3, L"lpt") != 0))
+        return false;
+    const wchar_t digit = base[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
+}
+
+std::wstring LiteralPath(const std::wstring& path)
+{
+    if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0)
+        return path;
+    if (path.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
+        return L"\\\\?\\" + path;
+    return path;
+}
+
+std::wstring ReadablePath(const std::wstring& path)
+{
+    return NamesDevice(path) ? LiteralPath(path) : path;
+}
+
+int32_t DeviceNamedIcon(const std::wstring& path, bool isFolder)
+{
+    return IconOfDeviceNamed(path, isFolder, isFolder || !IsShortcut(path) ? LinkFacts() : ReadLinkFacts(path));
+}
+
+std::wstring DeviceNamedName(const std::wstring& path)
+{
+    std::wstring name = PathFindFileNameW(path.c_str());
+    if (IsShortcut(name))
+        name.resize(name.size() - 4);
+    return name;
+}
 
 int32_t OwnShortcutIcon(const std::wstring& path, int32_t shellIcon)
 {
@@ -479,8 +661,11 @@ PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path)
     LinkFacts link = ReadLinkFacts(path);
     if (!link.wellFormed)
         return info; // the shell could not load it either
-    if (link.target.empty() && link.hasIdList)
+    if (link.target.empty() && link.hasIdList) {
+        if (NamesDevice(path))
+            return info; // the shell would open the device
         return PlvShell::ReadShortcut(path); // a target named by its item list alone
+    }
     info.ok = true;
     info.target = link.target;
     info.arguments = link.arguments;
@@ -490,7 +675,7 @@ PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path)
 bool ReadJobFacts(IconJob& job)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(job.path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(ReadablePath(job.path).c_str(), GetFileExInfoStandard, &data))
         return false;
     job.attributes = data.dwFileAttributes;
     job.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -603,8 +788,12 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         deliver(std::move(icons));
     };
 
-    // What each file says of its icon source and newest time: its own bytes, never the shell.
-    ShareOut(jobs.size(), ScanThreads(), true, [&](unsigned, size_t i) {
+    // What each file says of its icon source and newest time: its own bytes, never the shell. A file whose
+    // bytes do not come in their time is given up: it keeps its generic icon, and the shell, which would
+    // wait for it as well, is not asked.
+    const unsigned threads = ScanThreads();
+    std::vector<LinkReader> readers(threads);
+    ShareOut(jobs.size(), threads, true, [&](unsigned thread, size_t i) {
         IconJob& job = jobs[i];
         if (job.attributes == INVALID_FILE_ATTRIBUTES && !ReadJobFacts(job)) {
             readable[i] = 0;
@@ -613,8 +802,10 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         KnownFacts known = Recall(job, targets);
         LinkFacts& link = links[i];
         bool shortcut = !(job.attributes & FILE_ATTRIBUTE_DIRECTORY) && IsShortcut(job.path);
-        if (shortcut)
-            link = ReadLinkFacts(job.path);
+        if (shortcut && !readers[thread].Read(job.path, link)) {
+            readable[i] = 0;
+            return;
+        }
         keys[i] = SourceKey(job, shortcut ? &link : nullptr);
         // A target on a local drive is kept with its time, so that a later scan sees it change.
         uint64_t targetTime = 0;
@@ -630,6 +821,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
             facts.targetTime = targetTime;
         }
     });
+    readers.clear();
 
     // Rows whose source is known already take its icon now; the rest are grouped by source.
     std::vector<Group> groups;

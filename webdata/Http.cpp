@@ -6,7 +6,12 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace PlvHttp {
 
@@ -28,6 +33,69 @@ struct Handle {
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+};
+
+// What the caller of Download and the thread that runs the exchange share. WinHTTP bounds each wait
+// on its own and follows redirects inside one call: a server that drips its headers, or a chain of
+// slow redirects, keeps a call going whatever time-out is set. So the caller waits only until the
+// download's time is over and then closes the request from outside, which ends a blocked call on
+// Windows; where that does not end it (Wine), the thread is left to finish alone and its result is
+// dropped.
+struct Watch {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool finished = false;
+    bool cut = false;           // the caller closed the request at the end of the download's time
+    HINTERNET request = nullptr; // open and not yet closed from outside
+    Result result;
+
+    // Takes the request that was just opened; false when the time is already over (it is closed).
+    bool Adopt(HINTERNET handle)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (cut) {
+            WinHttpCloseHandle(handle);
+            return false;
+        }
+        request = handle;
+        return true;
+    }
+    // Closes the request unless the caller already did: each handle is closed once.
+    void Release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (request)
+            WinHttpCloseHandle(request);
+        request = nullptr;
+    }
+    void Cut()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        cut = true;
+        if (request) {
+            // Every further wait of a call still running on it ends at once, where the system reads
+            // the time-outs again; then the handle goes.
+            const int shortest = 1;
+            WinHttpSetTimeouts(request, shortest, shortest, shortest, shortest);
+            DWORD response = 1;
+            WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof(response));
+            WinHttpCloseHandle(request);
+        }
+        request = nullptr;
+    }
+};
+
+// The request handle of an exchange: closed on every path, through the watch when there is one.
+struct RequestHandle {
+    HINTERNET h = nullptr;
+    Watch* watch = nullptr;
+    ~RequestHandle()
+    {
+        if (watch)
+            watch->Release();
+        else if (h)
+            WinHttpCloseHandle(h);
+    }
 };
 
 // The last error of the call that failed, so that both systems give the same codes.
@@ -149,9 +217,8 @@ void ReadBody(HINTERNET request, uint64_t byteLimit, const Deadline& deadline, R
         return failed(ErrorConnection);
 }
 
-} // namespace
-
-void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request, Result& result)
+void Exchange(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request, Result& result,
+              Watch* watch)
 {
     const Deadline deadline(timeoutMs);
     URL_COMPONENTS parts = {};
@@ -188,12 +255,20 @@ void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const R
         result.error = LastError();
         return;
     }
-    Handle exchange(WinHttpOpenRequest(connection.h, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                       WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                       parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+    RequestHandle exchange;
+    exchange.h = WinHttpOpenRequest(connection.h, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                    WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                    parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
     if (!exchange.h) {
         result.error = LastError();
         return;
+    }
+    if (watch) {
+        if (!watch->Adopt(exchange.h)) {
+            result.error = ErrorTimeout;
+            return;
+        }
+        exchange.watch = watch;
     }
     // Wine ignores the receive time-out while it waits for the headers (a server that accepts and never
     // answers would block for good); the response time-out that Bound sets limits that wait on both
@@ -241,17 +316,77 @@ void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const R
     ReadBody(exchange.h, byteLimit, deadline, result);
 }
 
+// The exception's code, with the body given up, as Download reports it.
+void Failed(Result& result, uint32_t error)
+{
+    result.error = error;
+    std::string().swap(result.body);
+}
+
+void RunWatched(const std::shared_ptr<Watch>& watch, const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit,
+                const Request& request)
+{
+    try {
+        Exchange(url, timeoutMs, byteLimit, request, watch->result, watch.get());
+    } catch (const std::bad_alloc&) {
+        Failed(watch->result, ErrorNoMemory);
+    } catch (...) {
+        Failed(watch->result, ErrorGeneral);
+    }
+    std::lock_guard<std::mutex> guard(watch->lock);
+    watch->finished = true;
+    watch->ended.notify_all();
+}
+
+// How long the caller still waits, after closing the request, for the exchange to end with what it has.
+constexpr int32_t EndingGraceMs = 300;
+
+} // namespace
+
+void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request, Result& result)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int32_t>(timeoutMs, 0));
+    auto watch = std::make_shared<Watch>();
+    std::thread worker;
+    try {
+        worker = std::thread(RunWatched, watch, url, timeoutMs, byteLimit, request);
+    } catch (const std::system_error&) {
+        // No thread to spare: the exchange runs here, bounded per step as before.
+        Exchange(url, timeoutMs, byteLimit, request, result, nullptr);
+        return;
+    }
+    std::unique_lock<std::mutex> guard(watch->lock);
+    if (!watch->ended.wait_until(guard, end, [&] { return watch->finished; })) {
+        guard.unlock();
+        watch->Cut();
+        guard.lock();
+        watch->ended.wait_for(guard, std::chrono::milliseconds(EndingGraceMs), [&] { return watch->finished; });
+    }
+    if (!watch->finished) {
+        // Still blocked inside the system: it owns its copies and ends on its own; nothing of it is read.
+        guard.unlock();
+        worker.detach();
+        result.error = ErrorTimeout;
+        return;
+    }
+    guard.unlock();
+    worker.join();
+    result = std::move(watch->result);
+    // A call ended by the close fails with whatever the system says of a closed handle: the reason
+    // is the time.
+    if (watch->cut && result.error != 0)
+        Failed(result, ErrorTimeout);
+}
+
 Result Download(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request)
 {
     Result result;
     try {
         Get(NormalizeUrl(url), timeoutMs, byteLimit, request, result);
     } catch (const std::bad_alloc&) {
-        result.error = ErrorNoMemory;
-        std::string().swap(result.body);
+        Failed(result, ErrorNoMemory);
     } catch (...) {
-        result.error = ErrorGeneral;
-        std::string().swap(result.body);
+        Failed(result, ErrorGeneral);
     }
     return result;
 }

@@ -32,10 +32,12 @@ constexpr uint32_t ErrorCannotConnect = 12029;
 constexpr uint32_t ErrorConnection = 12030;      // ERROR_WINHTTP_CONNECTION_ERROR
 
 // Normalises the URL and runs Get; never throws (out of memory gives 8, anything else 31). timeoutMs is
-// the whole download's time: a body still arriving then is given up with 12002. A body shorter than
-// its announced length gives 12030 (the connection broke), never a partial body.
+// the whole download's time, headers and every redirect included: a download still going then is given
+// up with 12002 and returns within a moment of it. A body shorter than its announced length gives 12030
+// (the connection broke), never a partial body.
 Result Download(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request);
-// The exchange on an already normalised URL. May throw std::bad_alloc; Download catches it.
+// The exchange on an already normalised URL, run on a thread of its own that the caller stops waiting
+// for when the time is over. May throw std::bad_alloc; Download catches it.
 void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const Request& request, Result& result);
 // Trims space, TAB, CR and LF; "webcals:" and "webcal:" (any case) become "https:".
 std::wstring NormalizeUrl(const std::wstring& url);

@@ -238,4 +238,33 @@ TEST_F(HttpDownload, ADripFedBodyIsGivenUpAtTheDownloadsTime)
     EXPECT_LT(took, 8000u) << "the whole body would take 25,000 s";
 }
 
+// The time given holds over the whole request: a server that drips its headers a byte at a time (200 s
+// of them), or a chain of eleven redirects that each answer after 0.7 s (8.4 s), is given up when the
+// time is over, and the next download is served at once.
+TEST_F(HttpDownload, SlowHeadersAndSlowRedirectsEndAtTheDownloadsTime)
+{
+    const int32_t timeoutMs = 3000;
+    for (const wchar_t* path : {L"/dripheaders", L"/chain/1"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(path)));
+        const size_t before = server_->Log().size();
+        const DWORD start = GetTickCount();
+        const PlvHttp::Result result = Fetch(path, {}, timeoutMs);
+        const DWORD took = GetTickCount() - start;
+        EXPECT_EQ(result.error, 12002u);
+        EXPECT_TRUE(result.body.empty());
+        EXPECT_GE(took, (DWORD)timeoutMs - 100);
+        EXPECT_LT(took, (DWORD)timeoutMs + 1500);
+        if (std::wstring(path) == L"/chain/1") {
+            // The chain was being followed when the time ran out, not refused at its first link.
+            EXPECT_NE(server_->Log().find("GET /chain/2 HTTP/1.1\n", before), std::string::npos);
+        }
+
+        const DWORD again = GetTickCount();
+        const PlvHttp::Result next = Fetch(L"/");
+        EXPECT_EQ(next.error, 0u);
+        EXPECT_EQ(next.body, "root");
+        EXPECT_LT(GetTickCount() - again, 2000u);
+    }
+}
+
 } // namespace

@@ -1,0 +1,192 @@
+#include "StartMenuFixture.h"
+
+#include "programs/ScanCache.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using PlvFixture::Child;
+
+// The same file through a path that never reaches a device: "aux.lnk" by its plain path is the AUX device.
+std::wstring Literal(const std::wstring& path)
+{
+    return L"\\\\?\\" + path;
+}
+
+// The tree built on a thread of its own; null when the build did not end within the time (the thread is
+// left behind, since nothing can end it).
+std::shared_ptr<ProgramsTree> BuildWithin(DWORD timeoutMs)
+{
+    auto tree = std::make_shared<ProgramsTree>();
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([tree, done] {
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ProgramsView::BuildProgramsTree(*tree);
+        if (SUCCEEDED(com))
+            CoUninitialize();
+        done->set_value();
+    }).detach();
+    if (ended.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        return nullptr;
+    return tree;
+}
+
+class DeviceNames : public PlvFixture::StartMenuTest {
+protected:
+    void SetUp() override
+    {
+        StartMenuTest::SetUp();
+        folder_ = PlvFixture::UserRoot() + L"\\PlvFx Devices";
+        RemoveDevices();
+    }
+    void TearDown() override
+    {
+        RemoveDevices();
+        StartMenuTest::TearDown();
+    }
+    // A real shortcut to notepad under a reserved device name: written under a plain name and renamed,
+    // since a plain path to "aux.lnk" would write to the device.
+    bool MakeDeviceShortcut(const std::wstring& name) const
+    {
+        const std::wstring plain = folder_ + L"\\PlvFx device.lnk";
+        return PlvFixture::MakeShortcut(plain) &&
+               MoveFileExW(Literal(plain).c_str(), Literal(folder_ + L"\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    void RemoveDevices() const
+    {
+        for (const wchar_t* name : Devices)
+            DeleteFileW(Literal(folder_ + L"\\" + name).c_str());
+    }
+    bool DevicesGone() const
+    {
+        for (const wchar_t* name : Devices) {
+            if (GetFileAttributesW(Literal(folder_ + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES)
+                return false;
+        }
+        return true;
+    }
+
+    static constexpr const wchar_t* Devices[] = {L"aux.lnk", L"COM1.lnk"};
+    std::wstring folder_;
+};
+
+// Shortcuts named like devices among real ones: the scan ends, the real shortcuts get their own icons,
+// the diagnostic command answers, and once the files are gone the next scan is right as well.
+TEST_F(DeviceNames, ShortcutsNamedLikeDevicesStallNoScan)
+{
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Notepad.lnk"));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Regedit.lnk", L"C:\\windows\\regedit.exe"));
+    const int32_t generic = ProgramsView::GenericIcon(folder_ + L"\\PlvFx Notepad.lnk", false);
+
+    // The icons the two get without the device names beside them.
+    std::shared_ptr<ProgramsTree> plain = BuildWithin(60000);
+    ASSERT_TRUE(plain);
+    const ListItem* devices = Child(plain->root, L"PlvFx Devices");
+    ASSERT_NE(devices, nullptr);
+    const ListItem* notepad = Child(*devices, L"PlvFx Notepad");
+    const ListItem* regedit = Child(*devices, L"PlvFx Regedit");
+    ASSERT_TRUE(notepad && regedit);
+    const int32_t notepadIcon = notepad->iconIndex, regeditIcon = regedit->iconIndex;
+    ASSERT_NE(notepadIcon, generic) << "notepad has an icon of its own";
+    ProgramsView::ForgetScans();
+
+    for (const wchar_t* name : Devices)
+        ASSERT_TRUE(MakeDeviceShortcut(name)) << testing::PrintToString(std::wstring(name));
+    std::shared_ptr<ProgramsTree> withDevices = BuildWithin(30000);
+    ASSERT_TRUE(withDevices) << "the scan stalled on a device name";
+    devices = Child(withDevices->root, L"PlvFx Devices");
+    ASSERT_NE(devices, nullptr);
+    notepad = Child(*devices, L"PlvFx Notepad");
+    regedit = Child(*devices, L"PlvFx Regedit");
+    ASSERT_TRUE(notepad && regedit);
+    EXPECT_EQ(notepad->iconIndex, notepadIcon);
+    EXPECT_EQ(regedit->iconIndex, regeditIcon);
+    // The device-named shortcuts themselves are read as the files they are: notepad's icon.
+    for (const wchar_t* name : {L"aux", L"COM1"}) {
+        const ListItem* device = Child(*devices, name);
+        ASSERT_NE(device, nullptr) << testing::PrintToString(std::wstring(name));
+        EXPECT_EQ(device->iconIndex, notepadIcon) << testing::PrintToString(std::wstring(name));
+    }
+
+    const PlvTestSupport::RunResult run = PlvTestSupport::RunPilvandor(L"-test programs 2", 30000);
+    ASSERT_TRUE(run.started);
+    EXPECT_FALSE(run.timedOut) << "-test programs hung";
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("I icon=yes n=0 name=PlvFx Notepad\r\n"), std::string::npos) << run.output;
+
+    RemoveDevices();
+    ASSERT_TRUE(DevicesGone());
+    std::shared_ptr<ProgramsTree> after = BuildWithin(30000);
+    ASSERT_TRUE(after);
+    devices = Child(after->root, L"PlvFx Devices");
+    ASSERT_NE(devices, nullptr);
+    EXPECT_EQ(devices->children.size(), 2u);
+    notepad = Child(*devices, L"PlvFx Notepad");
+    regedit = Child(*devices, L"PlvFx Regedit");
+    ASSERT_TRUE(notepad && regedit);
+    EXPECT_EQ(notepad->iconIndex, notepadIcon);
+    EXPECT_EQ(regedit->iconIndex, regeditIcon);
+}
+
+// Holds the read of every shortcut named "PlvFx Stalled.lnk" until the test lets it go.
+HANDLE stalledRelease = nullptr;
+void HoldStalledRead(const std::wstring& path)
+{
+    if (path.size() >= 17 && path.compare(path.size() - 17, 17, L"PlvFx Stalled.lnk") == 0)
+        WaitForSingleObject(stalledRelease, INFINITE);
+}
+
+// A shortcut whose bytes never come (a pipe under a shortcut's name, a file the system must fetch first):
+// the read is given up in its time, the shortcut keeps its generic icon, the others get theirs and the scan
+// ends; once the file reads again, the next scan gives it its own icon.
+TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUp)
+{
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Notepad.lnk"));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Regedit.lnk", L"C:\\windows\\regedit.exe"));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Stalled.lnk"));
+    const int32_t generic = ProgramsView::GenericIcon(folder_ + L"\\PlvFx Stalled.lnk", false);
+    std::shared_ptr<ProgramsTree> plain = BuildWithin(60000);
+    ASSERT_TRUE(plain);
+    const ListItem* devices = Child(plain->root, L"PlvFx Devices");
+    ASSERT_NE(devices, nullptr);
+    const ListItem* notepad = Child(*devices, L"PlvFx Notepad");
+    const ListItem* regedit = Child(*devices, L"PlvFx Regedit");
+    ASSERT_TRUE(notepad && regedit);
+    const int32_t notepadIcon = notepad->iconIndex, regeditIcon = regedit->iconIndex;
+    ASSERT_NE(notepadIcon, generic);
+    ProgramsView::ForgetScans();
+
+    stalledRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(stalledRelease, nullptr);
+    ProgramsView::SetLinkReadHook(HoldStalledRead);
+    std::shared_ptr<ProgramsTree> stalled = BuildWithin(30000);
+    ASSERT_TRUE(stalled) << "the scan waited for a read that does not end";
+    devices = Child(stalled->root, L"PlvFx Devices");
+    ASSERT_NE(devices, nullptr);
+    notepad = Child(*devices, L"PlvFx Notepad");
+    regedit = Child(*devices, L"PlvFx Regedit");
+    const ListItem* held = Child(*devices, L"PlvFx Stalled");
+    ASSERT_TRUE(notepad && regedit && held);
+    EXPECT_EQ(notepad->iconIndex, notepadIcon);
+    EXPECT_EQ(regedit->iconIndex, regeditIcon);
+    EXPECT_EQ(held->iconIndex, generic);
+
+    SetEvent(stalledRelease);
+    ProgramsView::SetLinkReadHook(nullptr);
+    std::shared_ptr<ProgramsTree> again = BuildWithin(30000);
+    ASSERT_TRUE(again);
+    held = Child(*Child(again->root, L"PlvFx Devices"), L"PlvFx Stalled");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->iconIndex, notepadIcon);
+}
+
+} // namespace
