@@ -65,7 +65,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == MsgHostRequest) {
-        OnHookRequest(wParam, lParam);
+        OnHostWake();
         return 0;
     }
     if (message == PlvApp::ShowMessageId()) {

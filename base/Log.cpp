@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
+#include <string>
 
 namespace PlvLog {
 
@@ -59,6 +61,64 @@ void StartNewLog(const std::wstring& path)
     CloseHandle(mutex);
 }
 
+// The same line again and again (a flood of one event) is written a few times and then counted: the
+// count is written before the next other line, or once a minute while the flood lasts, so a flood
+// cannot move the whole log aside.
+constexpr unsigned RepeatsWritten = 3;
+constexpr DWORD RepeatReportMs = 60000;
+
+struct Repeats {
+    SRWLOCK lock = SRWLOCK_INIT;
+    std::string last; // category and text of the last line this process logged
+    unsigned seen = 0; // how often it came in a row
+    unsigned counted = 0; // of those, not written
+    DWORD countStart = 0;
+} repeats;
+
+// One whole line, CR LF included, appended to the log.
+void Append(const std::wstring& path, const char* line, size_t length)
+{
+    if (path.empty())
+        return;
+    // One open, one write, one close per line: the menu and the hook host append to the same
+    // file at the same time, and an append-only handle puts each whole line at the end.
+    HANDLE file = OpenForAppending(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= LogCap) {
+        CloseHandle(file);
+        StartNewLog(path);
+        file = OpenForAppending(path);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+    }
+    // Windows appends each write whole on such a handle; Wine computes the end and writes in two
+    // steps, so two processes could land on the same offset. A short lock keeps lines whole there;
+    // it lies far beyond the end of the file so that readers of the log are never refused.
+    OVERLAPPED whole = {};
+    whole.OffsetHigh = 0x7FFFFFFF;
+    bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
+    DWORD written = 0;
+    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    if (locked)
+        UnlockFileEx(file, 0, 1, 0, &whole);
+    CloseHandle(file);
+}
+
+// The line that tells how many repeats of the line before were not written.
+void AppendCount(const std::wstring& path, const char* category, unsigned counted)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char line[LineBuffer];
+    int length = snprintf(line, LineBuffer, "%02d.%02d %02d:%02d:%02d.%03d %s %5lu (the line before came %u more times)\r\n",
+                          now.wDay, now.wMonth, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, category,
+                          static_cast<unsigned long>(GetCurrentProcessId()), counted);
+    if (length > 0 && static_cast<size_t>(length) < LineBuffer)
+        Append(path, line, static_cast<size_t>(length));
+}
+
 } // namespace
 
 std::wstring LogPath(bool old)
@@ -83,10 +143,6 @@ std::string Utf8(std::wstring_view text)
 
 void Print(const char* category, const char* format, ...)
 {
-    std::wstring path = LogPath(false);
-    if (path.empty())
-        return;
-
     SYSTEMTIME now;
     GetLocalTime(&now);
     char line[LineBuffer];
@@ -96,6 +152,7 @@ void Print(const char* category, const char* format, ...)
     if (prefix < 0)
         return;
     size_t used = static_cast<size_t>(prefix) < TextLimit ? static_cast<size_t>(prefix) : TextLimit;
+    const size_t head = used;
 
     va_list args;
     va_start(args, format);
@@ -111,30 +168,35 @@ void Print(const char* category, const char* format, ...)
     line[used++] = '\r';
     line[used++] = '\n';
 
-    // One open, one write, one close per line: the menu and the hook host append to the same
-    // file at the same time, and an append-only handle puts each whole line at the end.
-    HANDLE file = OpenForAppending(path);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    LARGE_INTEGER size = {};
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= LogCap) {
-        CloseHandle(file);
-        StartNewLog(path);
-        file = OpenForAppending(path);
-        if (file == INVALID_HANDLE_VALUE)
-            return;
+    AcquireSRWLockExclusive(&repeats.lock);
+    try {
+        std::string key = std::string(category) + '\t' + std::string(line + head, used - head);
+        const DWORD tick = GetTickCount();
+        if (key == repeats.last) {
+            if (++repeats.seen > RepeatsWritten) {
+                if (repeats.counted++ == 0)
+                    repeats.countStart = tick;
+                if (tick - repeats.countStart >= RepeatReportMs) {
+                    AppendCount(LogPath(false), category, repeats.counted);
+                    repeats.counted = 0;
+                }
+                ReleaseSRWLockExclusive(&repeats.lock);
+                return;
+            }
+        } else {
+            if (repeats.counted > 0) {
+                const size_t tab = repeats.last.find('\t');
+                AppendCount(LogPath(false), repeats.last.substr(0, tab).c_str(), repeats.counted);
+            }
+            repeats.last = std::move(key);
+            repeats.seen = 1;
+            repeats.counted = 0;
+        }
+    } catch (const std::bad_alloc&) {
+        repeats.last.clear(); // without memory to compare, every line is written
     }
-    // Windows appends each write whole on such a handle; Wine computes the end and writes in two
-    // steps, so two processes could land on the same offset. A short lock keeps lines whole there;
-    // it lies far beyond the end of the file so that readers of the log are never refused.
-    OVERLAPPED whole = {};
-    whole.OffsetHigh = 0x7FFFFFFF;
-    bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
-    DWORD written = 0;
-    WriteFile(file, line, static_cast<DWORD>(used), &written, nullptr);
-    if (locked)
-        UnlockFileEx(file, 0, 1, 0, &whole);
-    CloseHandle(file);
+    Append(LogPath(false), line, used);
+    ReleaseSRWLockExclusive(&repeats.lock);
 }
 
 } // namespace PlvLog

@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
 #include "base/App.h"
+#include "base/Log.h"
+#include "integration/HookPipe.h"
 
 #include "HookTestSupport.h"
 #include "Support.h"
@@ -14,8 +16,11 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace PlvHookTest;
@@ -145,6 +150,21 @@ protected:
         EXPECT_FALSE(MenuVisible());
     }
     void Key(const wchar_t* keys) { ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(std::wstring(L"key ") + keys)); }
+    // The Windows key through the host until the menu is hidden: a menu shown without the
+    // foreground is first shown in front.
+    bool HideByKey()
+    {
+        for (int tries = 0; tries < 3; tries++) {
+            LogMark road;
+            if (!PlvMainWindowTest::XdotoolAndWait(L"key super"))
+                return false;
+            if (!WaitFor([&] { return road.Has(" hidden") || road.Has("shown front="); }, 5000))
+                return false;
+            if (WaitFor([] { return !MenuVisible(); }, 500))
+                return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(Takeover, WindowsKeyAndStartButtonShowAndHideTheMenu)
@@ -307,6 +327,119 @@ TEST_F(Takeover, ForcedShortcutIsCaughtByTheHostAndStartsItsProgram)
 
     Key(L"ctrl+alt+y");
     EXPECT_TRUE(LogHas("swallowed: ui told=1")) << mark.Text();
+    EXPECT_TRUE(WaitFor([&] { return PlvTestSupport::ReadFileBytes(counter).find("started") != std::string::npos; }))
+        << "the program did not start: " << mark.Text();
+    UnregisterHotKey(nullptr, 7);
+}
+
+// The time the older log was last written, or zero when there is none: a rotation changes it.
+ULONGLONG OldLogStamp()
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(PlvLog::LogPath(true).c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Any program of the desktop can post the menu's request message. The menu acts only on what its
+// own pipe reader queued: posted requests to drop the host, show, hide, answer "alive" and start a
+// forced shortcut do nothing, a flood of them leaves the window answering and the log in place, and
+// the Windows key still goes the real road.
+TEST_F(Takeover, RequestsPostedByAnotherProgramDoNothing)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring counter = folder.Path() + L"\\starts.txt";
+    const std::wstring link = folder.Path() + L"\\Forced.lnk";
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_TRUE(PlvTestSupport::WriteShortcut(link, PlvTestSupport::BuiltProgram(L"plv_marker.exe"),
+                                              L"-append \"" + counter + L"\""));
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    const uint16_t forced = (HOTKEYF_CONTROL | HOTKEYF_ALT) << 8 | 'Y';
+    ASSERT_TRUE(RegisterHotKey(nullptr, 7, MOD_CONTROL | MOD_ALT, 'Y')); // so that the host, not Windows, takes it
+    PlvTestSupport::RunTest(L"hotkey force \"" + link + L"\" ctrl+alt+y", 0);
+
+    PutStartButton();
+    StartHost();
+    StartMenu();
+    const HWND window = MenuWindow();
+    const UINT request = MainWindow::MsgHostRequest;
+    const struct {
+        WPARAM code;
+        LPARAM value;
+    } posts[] = {{PlvHook::PipeBroken, 0}, {PlvHook::CodeShow, 1}, {PlvHook::CodeToggle, 2},
+                 {PlvHook::CodeNoAck, 3},  {PlvHook::CodeForcedShortcut, forced}, {PlvHook::CodeToggle, 4}};
+    for (const auto& post : posts)
+        ASSERT_TRUE(PostMessageW(window, request, post.code, post.value));
+    // Posted after them, a second start's show request is handled after them.
+    LogMark posting;
+    ASSERT_TRUE(PostMessageW(window, PlvApp::ShowMessageId(), 0, 0));
+    ASSERT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    WaitFor([] { return false; }, 300); // a program the shortcut had started would have written by now
+    std::string log = posting.Text();
+    for (const char* line : {"host lost", "host disarmed -> alive", "hidden", "seq ", "no ack", "disarmed"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(PlvTestSupport::ReadFileBytes(counter), "") << "the forced shortcut's program started";
+    // The host still has its menu: the Windows key goes the real road.
+    ASSERT_TRUE(HideByKey()) << mark.Text();
+
+    // How the window answers without a flood, on this machine now.
+    auto probe = [&](DWORD& slowest) {
+        DWORD_PTR result = 0;
+        const DWORD start = GetTickCount();
+        const bool answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+        const DWORD took = GetTickCount() - start;
+        slowest = std::max(slowest, took);
+        return answered && took <= 100;
+    };
+    DWORD calmSlowest = 0;
+    for (int i = 0; i < 200; i++) {
+        probe(calmSlowest);
+        Sleep(5);
+    }
+
+    // A flood: the window answers a message sent from here within 100 ms all along (but for the
+    // odd moment the machine's other work takes, as without a flood), and the log stays where it is.
+    const ULONGLONG oldLog = OldLogStamp();
+    const size_t logBefore = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
+    std::atomic<bool> flooding{true};
+    std::atomic<int> posted{0};
+    std::thread flood([&] {
+        const WPARAM codes[] = {PlvHook::CodeNoAck, PlvHook::CodeToggle, PlvHook::CodeShow, PlvHook::PipeBroken, 99};
+        for (int i = 0; i < 10000; i++)
+            posted += PostMessageW(window, request, codes[i % 5], i) ? 1 : 0;
+        // Handled once every post before it was.
+        PostMessageW(window, PlvApp::ShowMessageId(), 0, 0);
+        flooding = false;
+    });
+    DWORD slowest = 0;
+    int probes = 0, late = 0;
+    const DWORD floodStart = GetTickCount();
+    while (flooding || !MenuVisible()) {
+        late += probe(slowest) ? 0 : 1;
+        probes++;
+        if (GetTickCount() - floodStart > 120000)
+            break;
+        Sleep(5);
+    }
+    flood.join();
+    printf("flood: %d posts handled in %lu ms; of %d probes %d took over 100 ms, the slowest %lu ms (%lu ms without "
+           "a flood)\n",
+           posted.load(), GetTickCount() - floodStart, probes, late, slowest, calmSlowest);
+    EXPECT_GT(posted.load(), 1000);
+    EXPECT_TRUE(MenuVisible()) << "the flood was not handled within 120 s";
+    EXPECT_LE(late * 100, probes) << "more than one probe in a hundred waited over 100 ms; the slowest " << slowest;
+    EXPECT_LT(slowest, 1000u);
+    EXPECT_TRUE(HideByKey()) << "the real road after the flood: " << mark.Text();
+    EXPECT_EQ(OldLogStamp(), oldLog) << "the log was moved aside";
+    const size_t logAfter = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
+    EXPECT_GE(logAfter, logBefore);
+    EXPECT_LT(logAfter - logBefore, 64u * 1024u) << mark.Text().substr(0, 4000);
+    EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
+    EXPECT_FALSE(mark.Has("host lost")) << mark.Text();
+
+    // The host's own request still starts the forced shortcut's program.
+    Key(L"ctrl+alt+y");
     EXPECT_TRUE(WaitFor([&] { return PlvTestSupport::ReadFileBytes(counter).find("started") != std::string::npos; }))
         << "the program did not start: " << mark.Text();
     UnregisterHotKey(nullptr, 7);
