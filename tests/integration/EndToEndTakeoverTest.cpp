@@ -445,4 +445,40 @@ TEST_F(Takeover, RequestsPostedByAnotherProgramDoNothing)
     UnregisterHotKey(nullptr, 7);
 }
 
+// A restore cut off by a killed copy is rolled back at the next start, and the box that says so
+// waits for the user as long as they like. Meanwhile the menu's window exists and answers the
+// hook host, which therefore keeps its menu: the Windows key works with the box open.
+TEST_F(Takeover, TheRecoveryBoxAtStartKeepsTheHostsMenuAnswering)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring backup = folder.Path() + L"\\gone.txt"; // unreadable: the box says so
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\RestoreUnderWay", L"Backup", REG_SZ,
+                              backup.c_str(), static_cast<DWORD>((backup.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    StartHost();
+    menu = std::make_unique<Background>(Exe(), L"-deelevated");
+    ASSERT_TRUE(menu->Started());
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindowW(L"#32770", PlvApp::ProductName)) && IsWindowVisible(box); },
+                        15000))
+        << mark.Text();
+    ASSERT_TRUE(LogHas("armed (ui ready)")) << "the host has its menu while the box waits: " << mark.Text();
+    EXPECT_TRUE(mark.Has(Pid("ui connected pid=", menu->Pid()))) << mark.Text();
+    EXPECT_EQ(GetWindow(box, GW_OWNER), MenuWindow()) << "the box belongs to the menu's window";
+
+    // The host's request is answered from inside the box's wait: the menu shows, nothing is late.
+    Key(L"super");
+    EXPECT_TRUE(LogHas("trigger=win seq=1 toggle")) << mark.Text();
+    EXPECT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    EXPECT_TRUE(LogHas("shown front=")) << mark.Text();
+    EXPECT_TRUE(IsWindow(box)) << "the box still waits";
+    EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
+
+    std::vector<std::wstring> texts;
+    PlvMainWindowTest::AnswerBox(texts);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].find(L"A restore or merge of the settings was cut off before it ended"), 0u) << texts[0];
+    EXPECT_EQ(menu->Wait(0), static_cast<DWORD>(STILL_ACTIVE)) << "the menu goes on";
+}
+
 } // namespace
