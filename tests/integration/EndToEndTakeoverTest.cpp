@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,6 +480,152 @@ TEST_F(Takeover, TheRecoveryBoxAtStartKeepsTheHostsMenuAnswering)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].find(L"A restore or merge of the settings was cut off before it ended"), 0u) << texts[0];
     EXPECT_EQ(menu->Wait(0), static_cast<DWORD>(STILL_ACTIVE)) << "the menu goes on";
+}
+
+// The menu's search edit (the edit inside the history combo box), or null.
+HWND SearchEdit(HWND menu)
+{
+    for (HWND combo = FindWindowExW(menu, nullptr, L"ComboBox", nullptr); combo;
+         combo = FindWindowExW(menu, combo, L"ComboBox", nullptr)) {
+        if (HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr))
+            return edit;
+    }
+    return nullptr;
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[256] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, &copied))
+        return L"<no answer>";
+    return text;
+}
+
+// The part is the whole with some letters left out, at most: what arrived kept its order.
+bool InOrderWithin(const std::wstring& part, const std::wstring& whole)
+{
+    size_t at = 0;
+    for (wchar_t letter : part) {
+        at = whole.find(letter, at);
+        if (at == std::wstring::npos)
+            return false;
+        at++;
+    }
+    return true;
+}
+
+// Watches the keyboard from a low-level hook of the test's own: the letters and digits that reach
+// the system's input from the X server, in their order, whatever the programs do with them.
+class KeyWatch {
+public:
+    KeyWatch()
+    {
+        self = this;
+        thread_ = std::thread([this] {
+            threadId_ = GetCurrentThreadId();
+            HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, Proc, GetModuleHandleW(nullptr), 0);
+            ready_ = true;
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0)
+                DispatchMessageW(&message);
+            if (hook)
+                UnhookWindowsHookEx(hook);
+        });
+        while (!ready_)
+            Sleep(5);
+    }
+    ~KeyWatch()
+    {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+        self = nullptr;
+    }
+    KeyWatch(const KeyWatch&) = delete;
+    KeyWatch& operator=(const KeyWatch&) = delete;
+    // The letters (lower case) and digits pressed since the last call.
+    std::wstring Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::wstring taken;
+        taken.swap(typed_);
+        return taken;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        if (code == HC_ACTION && self && wParam == WM_KEYDOWN && !(key->flags & LLKHF_INJECTED)) {
+            const DWORD vk = key->vkCode;
+            if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+                std::lock_guard<std::mutex> lock(self->mutex_);
+                self->typed_ += static_cast<wchar_t>(vk >= 'A' ? vk - 'A' + 'a' : vk);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline KeyWatch* self = nullptr;
+    std::thread thread_;
+    std::atomic<DWORD> threadId_{0};
+    std::atomic<bool> ready_{false};
+    std::mutex mutex_;
+    std::wstring typed_;
+};
+
+// Letters typed at once after the Windows key, with another program in front, go to the search box
+// and nowhere else: none reaches that program, the first ones (typed before the menu is up) are not
+// lost, and what arrives keeps its order. Under Wine 8 a few later keys of a word are still lost on
+// their way to the menu in some tries (counted and printed): they reach the system's input (this
+// test's own low-level hook sees each one) but not the search box.
+TEST_F(Takeover, LettersTypedRightAfterTheWindowsKeyReachTheSearchBox)
+{
+    PutStartButton();
+    StartHost();
+    StartMenu();
+    Background notepad(L"C:\\windows\\system32\\notepad.exe", L"");
+    ASSERT_TRUE(notepad.Started());
+    HWND note = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (note = FindWindowW(L"Notepad", nullptr)) && IsWindowVisible(note); }, 15000));
+    HWND noteEdit = FindWindowExW(note, nullptr, L"Edit", nullptr);
+    ASSERT_NE(noteEdit, nullptr);
+    HWND edit = SearchEdit(MenuWindow());
+    ASSERT_NE(edit, nullptr);
+    KeyWatch watch;
+
+    std::vector<std::string> wrong;
+    int whole = 0, neverArrived = 0;
+    for (int i = 1; i <= 20; i++) {
+        if (!WaitFor([&] { return GetForegroundWindow() == note; }, 1000)) {
+            RECT rect = {};
+            GetWindowRect(noteEdit, &rect);
+            ASSERT_TRUE(PlvMainWindowTest::ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
+            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == note; }, 5000)) << "Notepad in front";
+        }
+        const std::wstring word = L"abc" + std::to_wstring(i);
+        watch.Take();
+        LogMark typed;
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super type --delay 60 " + word));
+        WaitFor([&] { return TextOf(edit) == word; }, 3000);
+        WaitFor([] { return false; }, 300); // the keys are all out once the last one has had its time
+        const std::wstring arrived = watch.Take(), got = TextOf(edit), lost = TextOf(noteEdit);
+        printf("try %2d: typed \"%ls\", reached the system \"%ls\", search box \"%ls\", Notepad \"%ls\"\n", i,
+               word.c_str(), arrived.c_str(), got.c_str(), lost.c_str());
+        whole += got == word ? 1 : 0;
+        neverArrived += arrived != word ? 1 : 0;
+        if (got.empty() || got[0] != L'a' || !InOrderWithin(got, word) || !lost.empty())
+            wrong.push_back(PlvTestSupport::Printable(word + L": reached the system \"" + arrived + L"\", search box \"" +
+                                                      got + L"\", Notepad \"" + lost + L"\"") +
+                            "\n" + typed.Text());
+        SetWindowTextW(noteEdit, L"");
+        ASSERT_TRUE(HideByKey()) << mark.Text();
+    }
+    printf("%d of 20 words whole in the search box; in %d some keys never reached the system\n", whole, neverArrived);
+    std::string all;
+    for (const std::string& line : wrong)
+        all += line + "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 20 tries sent keys elsewhere, lost the first or mixed them:\n"
+                               << all;
 }
 
 } // namespace
