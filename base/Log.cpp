@@ -6,8 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <new>
-#include <string>
+#include <cstring>
 
 namespace PlvLog {
 
@@ -67,9 +66,12 @@ void StartNewLog(const std::wstring& path)
 constexpr unsigned RepeatsWritten = 3;
 constexpr DWORD RepeatReportMs = 60000;
 
+// Plain storage without a destructor: threads may still log while the process ends.
+constexpr size_t CategoryLimit = 32;
 struct Repeats {
     SRWLOCK lock = SRWLOCK_INIT;
-    std::string last; // category and text of the last line this process logged
+    char last[CategoryLimit + LineBuffer] = {}; // category, a TAB and the text of this process's last line
+    size_t lastLength = 0;
     unsigned seen = 0; // how often it came in a row
     unsigned counted = 0; // of those, not written
     DWORD countStart = 0;
@@ -168,32 +170,40 @@ void Print(const char* category, const char* format, ...)
     line[used++] = '\r';
     line[used++] = '\n';
 
+    // The line's key: its category (cut to the limit) and its text without the time and process.
+    char key[CategoryLimit + LineBuffer];
+    size_t categoryLength = strnlen(category, CategoryLimit - 1);
+    memcpy(key, category, categoryLength);
+    key[categoryLength] = '\t';
+    size_t keyLength = categoryLength + 1 + (used - head);
+    memcpy(key + categoryLength + 1, line + head, used - head);
+
     AcquireSRWLockExclusive(&repeats.lock);
-    try {
-        std::string key = std::string(category) + '\t' + std::string(line + head, used - head);
-        const DWORD tick = GetTickCount();
-        if (key == repeats.last) {
-            if (++repeats.seen > RepeatsWritten) {
-                if (repeats.counted++ == 0)
-                    repeats.countStart = tick;
-                if (tick - repeats.countStart >= RepeatReportMs) {
-                    AppendCount(LogPath(false), category, repeats.counted);
-                    repeats.counted = 0;
-                }
-                ReleaseSRWLockExclusive(&repeats.lock);
-                return;
+    const DWORD tick = GetTickCount();
+    if (keyLength == repeats.lastLength && memcmp(key, repeats.last, keyLength) == 0) {
+        if (++repeats.seen > RepeatsWritten) {
+            if (repeats.counted++ == 0)
+                repeats.countStart = tick;
+            if (tick - repeats.countStart >= RepeatReportMs) {
+                AppendCount(LogPath(false), category, repeats.counted);
+                repeats.counted = 0;
             }
-        } else {
-            if (repeats.counted > 0) {
-                const size_t tab = repeats.last.find('\t');
-                AppendCount(LogPath(false), repeats.last.substr(0, tab).c_str(), repeats.counted);
-            }
-            repeats.last = std::move(key);
-            repeats.seen = 1;
-            repeats.counted = 0;
+            ReleaseSRWLockExclusive(&repeats.lock);
+            return;
         }
-    } catch (const std::bad_alloc&) {
-        repeats.last.clear(); // without memory to compare, every line is written
+    } else {
+        if (repeats.counted > 0) {
+            char before[CategoryLimit];
+            size_t length = static_cast<size_t>(static_cast<const char*>(memchr(repeats.last, '\t', repeats.lastLength)) -
+                                                repeats.last);
+            memcpy(before, repeats.last, length);
+            before[length] = '\0';
+            AppendCount(LogPath(false), before, repeats.counted);
+        }
+        memcpy(repeats.last, key, keyLength);
+        repeats.lastLength = keyLength;
+        repeats.seen = 1;
+        repeats.counted = 0;
     }
     Append(LogPath(false), line, used);
     ReleaseSRWLockExclusive(&repeats.lock);
