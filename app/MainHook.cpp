@@ -64,11 +64,18 @@ bool MainWindow::ConnectAtCreation()
     return false;
 }
 
-void MainWindow::OnHookRequest(WPARAM code, LPARAM value)
+void MainWindow::OnHostWake()
+{
+    // Only what this process's pipe reader queued is acted on; a wake that finds nothing (posted
+    // by another program, or a second wake for requests already taken) costs nothing.
+    PlvHook::HostRequest request;
+    while (PlvHook::TakeRequest(request))
+        OnHookRequest(request.code, request.value, request.posted);
+}
+
+void MainWindow::OnHookRequest(WPARAM code, LPARAM value, DWORD posted)
 {
     const DWORD now = GetTickCount();
-    // The pipe reader posted the request; its post time is what the host's wait counts from.
-    const DWORD posted = static_cast<DWORD>(GetMessageTime());
     const DWORD queued = now - posted;
     const auto seq = static_cast<uint32_t>(value);
 

@@ -45,8 +45,11 @@ public:
     // The modal box or dialog open over the window (its last active pop-up while the window is
     // disabled), or null when there is none.
     static HWND OpenModalBox(HWND window);
-    // One request of the hook host (the pipe reader's WM_APP+0x28): shows, hides or answers.
-    void OnHookRequest(WPARAM code, LPARAM value);
+    // WM_APP+0x28: the hook host's requests that the pipe reader queued, each handled in turn.
+    void OnHostWake();
+    // One request of the hook host: shows, hides or answers. posted is the tick count when the
+    // reader queued it, which the host's wait for the answer counts from.
+    void OnHookRequest(WPARAM code, LPARAM value, DWORD posted);
     // Reconnects to the hook host, at most once in 60 s.
     void HostWatchdog();
     void ClearSearchText();

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace PlvLog {
 
@@ -59,6 +60,67 @@ void StartNewLog(const std::wstring& path)
     CloseHandle(mutex);
 }
 
+// The same line again and again (a flood of one event) is written a few times and then counted: the
+// count is written before the next other line, or once a minute while the flood lasts, so a flood
+// cannot move the whole log aside.
+constexpr unsigned RepeatsWritten = 3;
+constexpr DWORD RepeatReportMs = 60000;
+
+// Plain storage without a destructor: threads may still log while the process ends.
+constexpr size_t CategoryLimit = 32;
+struct Repeats {
+    SRWLOCK lock = SRWLOCK_INIT;
+    char last[CategoryLimit + LineBuffer] = {}; // category, a TAB and the text of this process's last line
+    size_t lastLength = 0;
+    unsigned seen = 0; // how often it came in a row
+    unsigned counted = 0; // of those, not written
+    DWORD countStart = 0;
+} repeats;
+
+// One whole line, CR LF included, appended to the log.
+void Append(const std::wstring& path, const char* line, size_t length)
+{
+    if (path.empty())
+        return;
+    // One open, one write, one close per line: the menu and the hook host append to the same
+    // file at the same time, and an append-only handle puts each whole line at the end.
+    HANDLE file = OpenForAppending(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= LogCap) {
+        CloseHandle(file);
+        StartNewLog(path);
+        file = OpenForAppending(path);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+    }
+    // Windows appends each write whole on such a handle; Wine computes the end and writes in two
+    // steps, so two processes could land on the same offset. A short lock keeps lines whole there;
+    // it lies far beyond the end of the file so that readers of the log are never refused.
+    OVERLAPPED whole = {};
+    whole.OffsetHigh = 0x7FFFFFFF;
+    bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
+    DWORD written = 0;
+    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    if (locked)
+        UnlockFileEx(file, 0, 1, 0, &whole);
+    CloseHandle(file);
+}
+
+// The line that tells how many repeats of the line before were not written.
+void AppendCount(const std::wstring& path, const char* category, unsigned counted)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char line[LineBuffer];
+    int length = snprintf(line, LineBuffer, "%02d.%02d %02d:%02d:%02d.%03d %s %5lu (the line before came %u more times)\r\n",
+                          now.wDay, now.wMonth, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, category,
+                          static_cast<unsigned long>(GetCurrentProcessId()), counted);
+    if (length > 0 && static_cast<size_t>(length) < LineBuffer)
+        Append(path, line, static_cast<size_t>(length));
+}
+
 } // namespace
 
 std::wstring LogPath(bool old)
@@ -83,10 +145,6 @@ std::string Utf8(std::wstring_view text)
 
 void Print(const char* category, const char* format, ...)
 {
-    std::wstring path = LogPath(false);
-    if (path.empty())
-        return;
-
     SYSTEMTIME now;
     GetLocalTime(&now);
     char line[LineBuffer];
@@ -96,6 +154,7 @@ void Print(const char* category, const char* format, ...)
     if (prefix < 0)
         return;
     size_t used = static_cast<size_t>(prefix) < TextLimit ? static_cast<size_t>(prefix) : TextLimit;
+    const size_t head = used;
 
     va_list args;
     va_start(args, format);
@@ -111,30 +170,43 @@ void Print(const char* category, const char* format, ...)
     line[used++] = '\r';
     line[used++] = '\n';
 
-    // One open, one write, one close per line: the menu and the hook host append to the same
-    // file at the same time, and an append-only handle puts each whole line at the end.
-    HANDLE file = OpenForAppending(path);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    LARGE_INTEGER size = {};
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= LogCap) {
-        CloseHandle(file);
-        StartNewLog(path);
-        file = OpenForAppending(path);
-        if (file == INVALID_HANDLE_VALUE)
+    // The line's key: its category (cut to the limit) and its text without the time and process.
+    char key[CategoryLimit + LineBuffer];
+    size_t categoryLength = strnlen(category, CategoryLimit - 1);
+    memcpy(key, category, categoryLength);
+    key[categoryLength] = '\t';
+    size_t keyLength = categoryLength + 1 + (used - head);
+    memcpy(key + categoryLength + 1, line + head, used - head);
+
+    AcquireSRWLockExclusive(&repeats.lock);
+    const DWORD tick = GetTickCount();
+    if (keyLength == repeats.lastLength && memcmp(key, repeats.last, keyLength) == 0) {
+        if (++repeats.seen > RepeatsWritten) {
+            if (repeats.counted++ == 0)
+                repeats.countStart = tick;
+            if (tick - repeats.countStart >= RepeatReportMs) {
+                AppendCount(LogPath(false), category, repeats.counted);
+                repeats.counted = 0;
+            }
+            ReleaseSRWLockExclusive(&repeats.lock);
             return;
+        }
+    } else {
+        if (repeats.counted > 0) {
+            char before[CategoryLimit];
+            size_t length = static_cast<size_t>(static_cast<const char*>(memchr(repeats.last, '\t', repeats.lastLength)) -
+                                                repeats.last);
+            memcpy(before, repeats.last, length);
+            before[length] = '\0';
+            AppendCount(LogPath(false), before, repeats.counted);
+        }
+        memcpy(repeats.last, key, keyLength);
+        repeats.lastLength = keyLength;
+        repeats.seen = 1;
+        repeats.counted = 0;
     }
-    // Windows appends each write whole on such a handle; Wine computes the end and writes in two
-    // steps, so two processes could land on the same offset. A short lock keeps lines whole there;
-    // it lies far beyond the end of the file so that readers of the log are never refused.
-    OVERLAPPED whole = {};
-    whole.OffsetHigh = 0x7FFFFFFF;
-    bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
-    DWORD written = 0;
-    WriteFile(file, line, static_cast<DWORD>(used), &written, nullptr);
-    if (locked)
-        UnlockFileEx(file, 0, 1, 0, &whole);
-    CloseHandle(file);
+    Append(LogPath(false), line, used);
+    ReleaseSRWLockExclusive(&repeats.lock);
 }
 
 } // namespace PlvLog

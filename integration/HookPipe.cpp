@@ -72,14 +72,35 @@ struct Client {
     UINT message = 0;
 } client;
 
+// The host's requests on their way from the reader to the UI thread.
+struct RequestQueue {
+    SRWLOCK lock = SRWLOCK_INIT;
+    std::deque<HostRequest> requests;
+} requestQueue;
+
+// A flood of foreign posts may fill the window's message queue for a moment: the wake is tried
+// again for a while, and the request waits in the queue in any case for the next wake.
+void Queue(HWND window, UINT message, uint32_t code, uint32_t value)
+{
+    AcquireSRWLockExclusive(&requestQueue.lock);
+    try {
+        requestQueue.requests.push_back({code, value, GetTickCount()});
+    } catch (const std::bad_alloc&) {
+        // lost like a request the host never sent: its wait for the answer opens Windows' Start
+    }
+    ReleaseSRWLockExclusive(&requestQueue.lock);
+    for (int tries = 0; !PostMessageW(window, message, 0, 0) && tries < 100 && IsWindow(window); tries++)
+        Sleep(10);
+}
+
 DWORD WINAPI ReaderThread(void*)
 {
     HANDLE pipe = client.pipe, stop = client.stop;
     HWND window = client.window;
     UINT message = client.message;
-    ReadLoop(pipe, stop, [&](const HookMessage& m) { PostMessageW(window, message, m.code, m.value); });
+    ReadLoop(pipe, stop, [&](const HookMessage& m) { Queue(window, message, m.code, m.value); });
     if (WaitForSingleObject(stop, 0) != WAIT_OBJECT_0)
-        PostMessageW(window, message, PipeBroken, 0);
+        Queue(window, message, static_cast<uint32_t>(PipeBroken), 0);
     return 0;
 }
 
@@ -356,6 +377,10 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
     }
     client.window = window;
     client.message = message;
+    // What the old connection's reader left untaken belongs to it: its host is gone.
+    AcquireSRWLockExclusive(&requestQueue.lock);
+    requestQueue.requests.clear();
+    ReleaseSRWLockExclusive(&requestQueue.lock);
     int runs = 0;
     ULONGLONG lastRun = 0;
     // A host that has taken its mutex is waiting to make its pipe: it gets the time one the task
@@ -417,6 +442,23 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
     }
     PlvLog::Print("menu", "connected (task run=%d)", runs);
     return true;
+}
+
+void QueueRequest(uint32_t code, uint32_t value)
+{
+    Queue(client.window, client.message, code, value);
+}
+
+bool TakeRequest(HostRequest& request)
+{
+    AcquireSRWLockExclusive(&requestQueue.lock);
+    const bool any = !requestQueue.requests.empty();
+    if (any) {
+        request = requestQueue.requests.front();
+        requestQueue.requests.pop_front();
+    }
+    ReleaseSRWLockExclusive(&requestQueue.lock);
+    return any;
 }
 
 void SendToHost(uint32_t code, uint32_t value, uint32_t value2)

@@ -112,9 +112,20 @@ DWORD WINAPI PipeServerThread(void* server);
 // One message to the menu on the published handle; false for no handle or a failed write.
 [[nodiscard]] bool HostSend(HANDLE pipe, uint32_t code, uint32_t value, uint32_t value2);
 
-// The menu's side. All on the UI thread; the reader posts (code, value) to the window given at
-// connect with the message given there, and PipeBroken when the pipe broke.
+// The menu's side. All on the UI thread but the reader, which queues each request of the host
+// (and PipeBroken when the pipe broke) in this process and posts the message given at connect to
+// the window given there. Any program of the desktop can post that message too, so the window
+// acts only on what TakeRequest gives: the message itself only wakes the UI thread.
+struct HostRequest {
+    uint32_t code = 0;
+    uint32_t value = 0;
+    DWORD posted = 0; // the tick count when the reader queued it: the host's wait counts from then
+};
 [[nodiscard]] bool ConnectToHost(HWND window, UINT message, std::wstring& error);
+// What the reader does with one request, also for a test that plays the pipe: queued, the window woken.
+void QueueRequest(uint32_t code, uint32_t value);
+// The oldest queued request, taken out; false when there is none.
+bool TakeRequest(HostRequest& request);
 // Opens and checks the pipe once; INVALID_HANDLE_VALUE with the last error set on failure
 // (ERROR_ACCESS_DENIED when the server failed the peer check).
 HANDLE OpenHostPipe();

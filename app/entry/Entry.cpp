@@ -141,12 +141,10 @@ int WinMain(HINSTANCE instance)
     }
 
     // A restore or merge that a killed copy left half done is rolled back before anything reads
-    // the settings, and the user learns why they are as they were.
+    // the settings; the user learns why they are as they were once the window is up (below).
     std::wstring recovered;
-    if (PlvSettingsFile::RecoverUnfinished(recovered)) {
+    if (PlvSettingsFile::RecoverUnfinished(recovered))
         PlvLog::Print("settings", "%s", PlvText::Utf8(recovered).c_str());
-        MessageBoxW(nullptr, recovered.c_str(), ProductName, MB_OK | MB_ICONWARNING);
-    }
 
     WriteFirstRunDefaults(); // a user's first start; partial or failed writes leave the stores' own defaults
 
@@ -170,6 +168,11 @@ int WinMain(HINSTANCE instance)
             release();
             return options.floating ? 1 : 2;
         }
+        // The box waits for the user as long as they like: the window exists meanwhile and its
+        // messages run in the box's loop, so the hook host has its menu and its answers and does
+        // not give up on it.
+        if (!recovered.empty())
+            MessageBoxW(window.Window(), recovered.c_str(), ProductName, MB_OK | MB_ICONWARNING);
         MSG msg;
         BOOL got;
         while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0 && got != -1) {

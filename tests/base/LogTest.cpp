@@ -112,6 +112,37 @@ TEST_F(LogTest, ALockedFileLosesTheLineAndTheCallerGoesOn)
     EXPECT_NE(lines[1].find("after"), std::string::npos);
 }
 
+// A flood of one event (another program posting the same message again and again) is written a few
+// times and then counted, so that it cannot move the log aside; the count comes before the next
+// other line, and a line seen before the flood is written again after it.
+TEST_F(LogTest, AFloodOfOneLineIsCountedNotWrittenEachTime)
+{
+    PlvLog::Print("menu", "before");
+    for (int i = 0; i < 40000; i++)
+        PlvLog::Print("menu", "host disarmed -> alive");
+    PlvLog::Print("hook", "after %d", 1);
+    PlvLog::Print("hook", "after %d", 2);
+    PlvLog::Print("menu", "host disarmed -> alive");
+
+    EXPECT_FALSE(FileExists(PlvLog::LogPath(true)));
+    std::vector<std::string> lines = Lines(ReadFileBytes(LogFile()));
+    const std::vector<std::string> expected = {"before",
+                                               "host disarmed -> alive",
+                                               "host disarmed -> alive",
+                                               "host disarmed -> alive",
+                                               "(the line before came 39997 more times)",
+                                               "after 1",
+                                               "after 2",
+                                               "host disarmed -> alive"};
+    ASSERT_EQ(lines.size(), expected.size()) << ReadFileBytes(LogFile());
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[i], match, LinePattern)) << lines[i];
+        EXPECT_EQ(match[2].str(), expected[i]);
+        EXPECT_EQ(match[1].str(), i == 5 || i == 6 ? "hook" : "menu") << lines[i];
+    }
+}
+
 // Writes the file whole: size bytes of filler lines.
 void WriteFiller(const std::wstring& path, size_t size, char mark)
 {

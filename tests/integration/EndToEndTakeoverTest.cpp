@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
 #include "base/App.h"
+#include "base/Log.h"
+#include "integration/HookPipe.h"
 
 #include "HookTestSupport.h"
 #include "Support.h"
@@ -14,8 +16,12 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace PlvHookTest;
@@ -145,6 +151,21 @@ protected:
         EXPECT_FALSE(MenuVisible());
     }
     void Key(const wchar_t* keys) { ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(std::wstring(L"key ") + keys)); }
+    // The Windows key through the host until the menu is hidden: a menu shown without the
+    // foreground is first shown in front.
+    bool HideByKey()
+    {
+        for (int tries = 0; tries < 3; tries++) {
+            LogMark road;
+            if (!PlvMainWindowTest::XdotoolAndWait(L"key super"))
+                return false;
+            if (!WaitFor([&] { return road.Has(" hidden") || road.Has("shown front="); }, 5000))
+                return false;
+            if (WaitFor([] { return !MenuVisible(); }, 500))
+                return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(Takeover, WindowsKeyAndStartButtonShowAndHideTheMenu)
@@ -310,6 +331,301 @@ TEST_F(Takeover, ForcedShortcutIsCaughtByTheHostAndStartsItsProgram)
     EXPECT_TRUE(WaitFor([&] { return PlvTestSupport::ReadFileBytes(counter).find("started") != std::string::npos; }))
         << "the program did not start: " << mark.Text();
     UnregisterHotKey(nullptr, 7);
+}
+
+// The time the older log was last written, or zero when there is none: a rotation changes it.
+ULONGLONG OldLogStamp()
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(PlvLog::LogPath(true).c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Any program of the desktop can post the menu's request message. The menu acts only on what its
+// own pipe reader queued: posted requests to drop the host, show, hide, answer "alive" and start a
+// forced shortcut do nothing, a flood of them leaves the window answering and the log in place, and
+// the Windows key still goes the real road.
+TEST_F(Takeover, RequestsPostedByAnotherProgramDoNothing)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring counter = folder.Path() + L"\\starts.txt";
+    const std::wstring link = folder.Path() + L"\\Forced.lnk";
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_TRUE(PlvTestSupport::WriteShortcut(link, PlvTestSupport::BuiltProgram(L"plv_marker.exe"),
+                                              L"-append \"" + counter + L"\""));
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    const uint16_t forced = (HOTKEYF_CONTROL | HOTKEYF_ALT) << 8 | 'Y';
+    ASSERT_TRUE(RegisterHotKey(nullptr, 7, MOD_CONTROL | MOD_ALT, 'Y')); // so that the host, not Windows, takes it
+    PlvTestSupport::RunTest(L"hotkey force \"" + link + L"\" ctrl+alt+y", 0);
+
+    PutStartButton();
+    StartHost();
+    StartMenu();
+    const HWND window = MenuWindow();
+    const UINT request = MainWindow::MsgHostRequest;
+    const struct {
+        WPARAM code;
+        LPARAM value;
+    } posts[] = {{PlvHook::PipeBroken, 0}, {PlvHook::CodeShow, 1}, {PlvHook::CodeToggle, 2},
+                 {PlvHook::CodeNoAck, 3},  {PlvHook::CodeForcedShortcut, forced}, {PlvHook::CodeToggle, 4}};
+    for (const auto& post : posts)
+        ASSERT_TRUE(PostMessageW(window, request, post.code, post.value));
+    // Posted after them, a second start's show request is handled after them.
+    LogMark posting;
+    ASSERT_TRUE(PostMessageW(window, PlvApp::ShowMessageId(), 0, 0));
+    ASSERT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    WaitFor([] { return false; }, 300); // a program the shortcut had started would have written by now
+    std::string log = posting.Text();
+    for (const char* line : {"host lost", "host disarmed -> alive", "hidden", "seq ", "no ack", "disarmed"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(PlvTestSupport::ReadFileBytes(counter), "") << "the forced shortcut's program started";
+    // The host still has its menu: the Windows key goes the real road.
+    ASSERT_TRUE(HideByKey()) << mark.Text();
+
+    // How the window answers without a flood, on this machine now.
+    auto probe = [&](DWORD& slowest) {
+        DWORD_PTR result = 0;
+        const DWORD start = GetTickCount();
+        const bool answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+        const DWORD took = GetTickCount() - start;
+        slowest = std::max(slowest, took);
+        return answered && took <= 100;
+    };
+    DWORD calmSlowest = 0;
+    for (int i = 0; i < 200; i++) {
+        probe(calmSlowest);
+        Sleep(5);
+    }
+
+    // A flood: the window answers a message sent from here within 100 ms all along (but for the
+    // odd moment the machine's other work takes, as without a flood), and the log stays where it is.
+    const ULONGLONG oldLog = OldLogStamp();
+    const size_t logBefore = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
+    std::atomic<bool> flooding{true};
+    std::atomic<int> posted{0};
+    std::thread flood([&] {
+        const WPARAM codes[] = {PlvHook::CodeNoAck, PlvHook::CodeToggle, PlvHook::CodeShow, PlvHook::PipeBroken, 99};
+        for (int i = 0; i < 10000; i++)
+            posted += PostMessageW(window, request, codes[i % 5], i) ? 1 : 0;
+        // Handled once every post before it was.
+        PostMessageW(window, PlvApp::ShowMessageId(), 0, 0);
+        flooding = false;
+    });
+    DWORD slowest = 0;
+    int probes = 0, late = 0;
+    const DWORD floodStart = GetTickCount();
+    while (flooding || !MenuVisible()) {
+        late += probe(slowest) ? 0 : 1;
+        probes++;
+        if (GetTickCount() - floodStart > 120000)
+            break;
+        Sleep(5);
+    }
+    flood.join();
+    printf("flood: %d posts handled in %lu ms; of %d probes %d took over 100 ms, the slowest %lu ms (%lu ms without "
+           "a flood)\n",
+           posted.load(), GetTickCount() - floodStart, probes, late, slowest, calmSlowest);
+    EXPECT_GT(posted.load(), 1000);
+    EXPECT_TRUE(MenuVisible()) << "the flood was not handled within 120 s";
+    EXPECT_LE(late * 100, probes) << "more than one probe in a hundred waited over 100 ms; the slowest " << slowest;
+    EXPECT_LT(slowest, 1000u);
+    EXPECT_TRUE(HideByKey()) << "the real road after the flood: " << mark.Text();
+    EXPECT_EQ(OldLogStamp(), oldLog) << "the log was moved aside";
+    const size_t logAfter = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
+    EXPECT_GE(logAfter, logBefore);
+    EXPECT_LT(logAfter - logBefore, 64u * 1024u) << mark.Text().substr(0, 4000);
+    EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
+    EXPECT_FALSE(mark.Has("host lost")) << mark.Text();
+
+    // The host's own request still starts the forced shortcut's program.
+    Key(L"ctrl+alt+y");
+    EXPECT_TRUE(WaitFor([&] { return PlvTestSupport::ReadFileBytes(counter).find("started") != std::string::npos; }))
+        << "the program did not start: " << mark.Text();
+    UnregisterHotKey(nullptr, 7);
+}
+
+// A restore cut off by a killed copy is rolled back at the next start, and the box that says so
+// waits for the user as long as they like. Meanwhile the menu's window exists and answers the
+// hook host, which therefore keeps its menu: the Windows key works with the box open.
+TEST_F(Takeover, TheRecoveryBoxAtStartKeepsTheHostsMenuAnswering)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring backup = folder.Path() + L"\\gone.txt"; // unreadable: the box says so
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\RestoreUnderWay", L"Backup", REG_SZ,
+                              backup.c_str(), static_cast<DWORD>((backup.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    StartHost();
+    menu = std::make_unique<Background>(Exe(), L"-deelevated");
+    ASSERT_TRUE(menu->Started());
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindowW(L"#32770", PlvApp::ProductName)) && IsWindowVisible(box); },
+                        15000))
+        << mark.Text();
+    ASSERT_TRUE(LogHas("armed (ui ready)")) << "the host has its menu while the box waits: " << mark.Text();
+    EXPECT_TRUE(mark.Has(Pid("ui connected pid=", menu->Pid()))) << mark.Text();
+    EXPECT_EQ(GetWindow(box, GW_OWNER), MenuWindow()) << "the box belongs to the menu's window";
+
+    // The host's request is answered from inside the box's wait: the menu shows, nothing is late.
+    Key(L"super");
+    EXPECT_TRUE(LogHas("trigger=win seq=1 toggle")) << mark.Text();
+    EXPECT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    EXPECT_TRUE(LogHas("shown front=")) << mark.Text();
+    EXPECT_TRUE(IsWindow(box)) << "the box still waits";
+    EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
+
+    std::vector<std::wstring> texts;
+    PlvMainWindowTest::AnswerBox(texts);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].find(L"A restore or merge of the settings was cut off before it ended"), 0u) << texts[0];
+    EXPECT_EQ(menu->Wait(0), static_cast<DWORD>(STILL_ACTIVE)) << "the menu goes on";
+}
+
+// The menu's search edit (the edit inside the history combo box), or null.
+HWND SearchEdit(HWND menu)
+{
+    for (HWND combo = FindWindowExW(menu, nullptr, L"ComboBox", nullptr); combo;
+         combo = FindWindowExW(menu, combo, L"ComboBox", nullptr)) {
+        if (HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr))
+            return edit;
+    }
+    return nullptr;
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[256] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, &copied))
+        return L"<no answer>";
+    return text;
+}
+
+// The part is the whole with some letters left out, at most: what arrived kept its order.
+bool InOrderWithin(const std::wstring& part, const std::wstring& whole)
+{
+    size_t at = 0;
+    for (wchar_t letter : part) {
+        at = whole.find(letter, at);
+        if (at == std::wstring::npos)
+            return false;
+        at++;
+    }
+    return true;
+}
+
+// Watches the keyboard from a low-level hook of the test's own: the letters and digits that reach
+// the system's input from the X server, in their order, whatever the programs do with them.
+class KeyWatch {
+public:
+    KeyWatch()
+    {
+        self = this;
+        thread_ = std::thread([this] {
+            threadId_ = GetCurrentThreadId();
+            HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, Proc, GetModuleHandleW(nullptr), 0);
+            ready_ = true;
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0)
+                DispatchMessageW(&message);
+            if (hook)
+                UnhookWindowsHookEx(hook);
+        });
+        while (!ready_)
+            Sleep(5);
+    }
+    ~KeyWatch()
+    {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+        self = nullptr;
+    }
+    KeyWatch(const KeyWatch&) = delete;
+    KeyWatch& operator=(const KeyWatch&) = delete;
+    // The letters (lower case) and digits pressed since the last call.
+    std::wstring Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::wstring taken;
+        taken.swap(typed_);
+        return taken;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        if (code == HC_ACTION && self && wParam == WM_KEYDOWN && !(key->flags & LLKHF_INJECTED)) {
+            const DWORD vk = key->vkCode;
+            if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+                std::lock_guard<std::mutex> lock(self->mutex_);
+                self->typed_ += static_cast<wchar_t>(vk >= 'A' ? vk - 'A' + 'a' : vk);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline KeyWatch* self = nullptr;
+    std::thread thread_;
+    std::atomic<DWORD> threadId_{0};
+    std::atomic<bool> ready_{false};
+    std::mutex mutex_;
+    std::wstring typed_;
+};
+
+// Letters typed at once after the Windows key, with another program in front, go to the search box
+// and nowhere else: none reaches that program, the first ones (typed before the menu is up) are not
+// lost, and what arrives keeps its order. Under Wine 8 a few later keys of a word are still lost on
+// their way to the menu in some tries (counted and printed): they reach the system's input (this
+// test's own low-level hook sees each one) but not the search box.
+TEST_F(Takeover, LettersTypedRightAfterTheWindowsKeyReachTheSearchBox)
+{
+    PutStartButton();
+    StartHost();
+    StartMenu();
+    Background notepad(L"C:\\windows\\system32\\notepad.exe", L"");
+    ASSERT_TRUE(notepad.Started());
+    HWND note = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (note = FindWindowW(L"Notepad", nullptr)) && IsWindowVisible(note); }, 15000));
+    HWND noteEdit = FindWindowExW(note, nullptr, L"Edit", nullptr);
+    ASSERT_NE(noteEdit, nullptr);
+    HWND edit = SearchEdit(MenuWindow());
+    ASSERT_NE(edit, nullptr);
+    KeyWatch watch;
+
+    std::vector<std::string> wrong;
+    int whole = 0, neverArrived = 0;
+    for (int i = 1; i <= 20; i++) {
+        if (!WaitFor([&] { return GetForegroundWindow() == note; }, 1000)) {
+            RECT rect = {};
+            GetWindowRect(noteEdit, &rect);
+            ASSERT_TRUE(PlvMainWindowTest::ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
+            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == note; }, 5000)) << "Notepad in front";
+        }
+        const std::wstring word = L"abc" + std::to_wstring(i);
+        watch.Take();
+        LogMark typed;
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super type --delay 60 " + word));
+        WaitFor([&] { return TextOf(edit) == word; }, 3000);
+        WaitFor([] { return false; }, 300); // the keys are all out once the last one has had its time
+        const std::wstring arrived = watch.Take(), got = TextOf(edit), lost = TextOf(noteEdit);
+        printf("try %2d: typed \"%ls\", reached the system \"%ls\", search box \"%ls\", Notepad \"%ls\"\n", i,
+               word.c_str(), arrived.c_str(), got.c_str(), lost.c_str());
+        whole += got == word ? 1 : 0;
+        neverArrived += arrived != word ? 1 : 0;
+        if (got.empty() || got[0] != L'a' || !InOrderWithin(got, word) || !lost.empty())
+            wrong.push_back(PlvTestSupport::Printable(word + L": reached the system \"" + arrived + L"\", search box \"" +
+                                                      got + L"\", Notepad \"" + lost + L"\"") +
+                            "\n" + typed.Text());
+        SetWindowTextW(noteEdit, L"");
+        ASSERT_TRUE(HideByKey()) << mark.Text();
+    }
+    printf("%d of 20 words whole in the search box; in %d some keys never reached the system\n", whole, neverArrived);
+    std::string all;
+    for (const std::string& line : wrong)
+        all += line + "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 20 tries sent keys elsewhere, lost the first or mixed them:\n"
+                               << all;
 }
 
 } // namespace

@@ -34,7 +34,10 @@ std::vector<Request> requests;
 LRESULT CALLBACK MenuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == MsgRequest) {
-        requests.push_back({wParam, lParam});
+        // The message only wakes the window: the requests are what the pipe reader queued.
+        PlvHook::HostRequest request;
+        while (PlvHook::TakeRequest(request))
+            requests.push_back({request.code, static_cast<LPARAM>(request.value)});
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

@@ -151,7 +151,8 @@ protected:
         EXPECT_FALSE(IsWindowVisible(menu->hwnd));
     }
     bool Visible() const { return IsWindowVisible(menu->hwnd) != FALSE; }
-    void Request(WPARAM code, LPARAM value) { PostMessageW(menu->hwnd, MainWindow::MsgHostRequest, code, value); }
+    // As the pipe reader hands a request of the host to the window.
+    void Request(uint32_t code, uint32_t value) { PlvHook::QueueRequest(code, value); }
 };
 
 TEST_F(MenuWindowRequests, TogglesShowAndHideAndShowRequestsOnlyShow)
