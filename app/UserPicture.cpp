@@ -2,6 +2,7 @@
 
 #include "base/Elevation.h"
 #include "base/Handles.h"
+#include "base/Pictures.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -107,12 +108,16 @@ bool DecodeSquareWithCom(const std::wstring& path, int side, std::vector<uint32_
     PlvApp::ComPtr<IWICBitmapDecoder> decoder;
     PlvApp::ComPtr<IWICBitmapFrameDecode> frame;
     UINT width = 0, height = 0;
+    // The file is the account's, not ours: its size comes from its own headers before a decoder
+    // (which may decode it whole on opening) sees it.
+    if (!PlvPictures::MayDecode(path))
+        return false;
     if (FAILED(CoCreateInstance(ImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 reinterpret_cast<void**>(&factory.p))) ||
         FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
                                                   &decoder.p)) ||
         FAILED(decoder->GetFrame(0, &frame.p)) || FAILED(frame->GetSize(&width, &height)) || width == 0 ||
-        height == 0)
+        height == 0 || static_cast<unsigned long long>(width) * height > PlvPictures::MostPixels)
         return false;
     UINT square = width < height ? width : height;
     WICRect cut = {static_cast<INT>((width - square) / 2), static_cast<INT>((height - square) / 2),

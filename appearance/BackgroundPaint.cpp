@@ -5,6 +5,7 @@
 #include "appearance/Theme.h"
 #include "base/Handles.h"
 #include "base/Log.h"
+#include "base/Pictures.h"
 
 #include <objbase.h>
 #include <wincodec.h>
@@ -28,183 +29,6 @@ constexpr WICBitmapInterpolationMode InterpolationHighQualityCubic = static_cast
 // built from a picture holds more pixels than that either.
 constexpr int MaxSide = 4096;
 constexpr long long MaxPixels = 16777216;
-// A picture past this many pixels is refused whatever its decoder can do: even a decode at a
-// reduced scale reads every pixel of it (16384 x 16384).
-constexpr unsigned long long MostPicturePixels = 1ULL << 28;
-// Past this a picture is never decoded whole, only at a scale of its decoder's own (8192 x 8192,
-// 256 MiB at 4 bytes a pixel).
-constexpr unsigned long long MostWholePixels = 1ULL << 26;
-
-// The decoder's own scaling (WIC's IWICBitmapSourceTransform), which mingw-w64's headers lack.
-struct SourceTransform : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height,
-                                                 WICPixelFormatGUID* format, WICBitmapTransformOptions transform,
-                                                 UINT stride, UINT bufferSize, BYTE* buffer) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width, UINT* height) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* format) = 0;
-    virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions transform, BOOL* supported) = 0;
-};
-constexpr GUID SourceTransformId = {0x3b16811b, 0x6a43, 0x4ec9, {0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40}};
-
-unsigned BigEndian(const unsigned char* bytes, int count)
-{
-    unsigned value = 0;
-    for (int i = 0; i < count; i++)
-        value = value << 8 | bytes[i];
-    return value;
-}
-
-bool PeekJpeg(const ReadAt& read, PictureHeader& header)
-{
-    unsigned long long at = 2;
-    unsigned char marker[4];
-    for (;;) {
-        if (!read(at, marker, 2) || marker[0] != 0xFF)
-            return false;
-        if (marker[1] == 0xFF) { // a fill byte before the marker
-            at++;
-            continue;
-        }
-        at += 2;
-        const unsigned char code = marker[1];
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) // markers without a length
-            continue;
-        if (code == 0xD9 || code == 0xDA) // the end, or a scan before any frame
-            return false;
-        if (!read(at, marker, 2))
-            return false;
-        const unsigned length = BigEndian(marker, 2);
-        if (length < 2)
-            return false;
-        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (frame) {
-            unsigned char fields[5];
-            if (length < 7 || !read(at + 2, fields, 5))
-                return false;
-            header.format = PictureJpeg;
-            header.height = BigEndian(fields + 1, 2);
-            header.width = BigEndian(fields + 3, 2);
-            return true;
-        }
-        at += length;
-    }
-}
-
-bool PeekPng(const ReadAt& read, PictureHeader& header)
-{
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char bytes[24];
-    if (!read(0, bytes, 24) || std::memcmp(bytes, signature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
-        return false;
-    header.format = PicturePng;
-    header.width = BigEndian(bytes + 16, 4);
-    header.height = BigEndian(bytes + 20, 4);
-    return true;
-}
-
-// Reads a file at any offset through one window of 64 KiB, so that walking a header of many small
-// segments takes few reads.
-class WindowReader {
-public:
-    explicit WindowReader(HANDLE file) : file_(file) {}
-    bool Read(unsigned long long offset, void* out, size_t count)
-    {
-        if (count > Window)
-            return false;
-        if (offset < start_ || offset + count > start_ + bytes_.size()) {
-            bytes_.resize(Window);
-            LARGE_INTEGER at;
-            at.QuadPart = static_cast<LONGLONG>(offset);
-            DWORD got = 0;
-            if (offset > LLONG_MAX || !SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) ||
-                !ReadFile(file_, bytes_.data(), Window, &got, nullptr))
-                got = 0;
-            bytes_.resize(got);
-            start_ = offset;
-            if (count > got)
-                return false;
-        }
-        std::memcpy(out, bytes_.data() + (offset - start_), count);
-        return true;
-    }
-
-private:
-    static constexpr DWORD Window = 65536;
-    HANDLE file_;
-    unsigned long long start_ = 0;
-    std::vector<BYTE> bytes_;
-};
-
-bool ReadPictureHeader(const std::wstring& path, PictureHeader& header)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool known = false;
-    try {
-        WindowReader reader(file);
-        known = PeekPictureSize(
-            [&reader](unsigned long long offset, void* out, size_t count) { return reader.Read(offset, out, count); },
-            header);
-    } catch (const std::bad_alloc&) {
-        known = false;
-    }
-    CloseHandle(file);
-    return known;
-}
-
-void LogRefused(const std::wstring& file, unsigned width, unsigned height)
-{
-    const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
-    if (pixels > MostPicturePixels)
-        PlvLog::Print("menu", "picture refused: %s is %ux%u, more than %llu pixels", PlvLog::Utf8(file).c_str(), width,
-                      height, MostPicturePixels);
-    else
-        PlvLog::Print("menu", "picture refused: %s is %ux%u, more than %llu pixels, and its decoder cannot reduce it",
-                      PlvLog::Utf8(file).c_str(), width, height, MostWholePixels);
-}
-
-// The frame decoded by its decoder at width x height, as 32bppBGR; none on any failure.
-IWICBitmapSource* DecodeScaled(IWICImagingFactory* factory, SourceTransform* transform, UINT width, UINT height)
-{
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
-    const HRESULT closest = transform->GetClosestPixelFormat(&format);
-    if (FAILED(closest))
-        return nullptr;
-    const UINT bits = IsEqualGUID(format, GUID_WICPixelFormat32bppBGR) || IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)
-                          ? 32
-                      : IsEqualGUID(format, GUID_WICPixelFormat24bppBGR) ? 24
-                      : IsEqualGUID(format, GUID_WICPixelFormat8bppGray) ? 8
-                                                                          : 0;
-    if (bits == 0)
-        return nullptr;
-    const unsigned long long stride = (static_cast<unsigned long long>(width) * bits / 8 + 3) / 4 * 4;
-    const unsigned long long bytes = stride * height;
-    if (bytes > UINT_MAX)
-        return nullptr;
-    PlvApp::ComPtr<IWICBitmap> bitmap;
-    try {
-        std::vector<BYTE> pixels(static_cast<size_t>(bytes));
-        if (FAILED(transform->CopyPixels(nullptr, width, height, &format, WICBitmapTransformRotate0,
-                                         static_cast<UINT>(stride), static_cast<UINT>(bytes), pixels.data())) ||
-            FAILED(factory->CreateBitmapFromMemory(width, height, format, static_cast<UINT>(stride),
-                                                   static_cast<UINT>(bytes), pixels.data(), &bitmap.p)))
-            return nullptr;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    IWICFormatConverter* converter = nullptr;
-    if (FAILED(factory->CreateFormatConverter(&converter)))
-        return nullptr;
-    if (FAILED(converter->Initialize(bitmap.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom))) {
-        converter->Release();
-        return nullptr;
-    }
-    return converter;
-}
-
 void WashPixels(BYTE* pixels, size_t count)
 {
     bool dark = PlvTheme::IsDark();
@@ -215,7 +39,6 @@ void WashPixels(BYTE* pixels, size_t count)
             pixel[c] = static_cast<BYTE>((pixel[c] + targets[c]) * 50 / 100);
     }
 }
-
 
 // The part clip (in the scaled picture) of the source scaled to scaledWidth × scaledHeight, as a new
 // DIB section of the part's size.
@@ -326,33 +149,6 @@ IWICImagingFactory* CreateImagingFactory()
     return factory;
 }
 
-bool PeekPictureSize(const ReadAt& read, PictureHeader& header)
-{
-    header = PictureHeader();
-    unsigned char start[2];
-    if (!read(0, start, 2))
-        return false;
-    const bool known = start[0] == 0xFF && start[1] == 0xD8 ? PeekJpeg(read, header)
-                       : start[0] == 0x89               ? PeekPng(read, header)
-                                                        : false;
-    if (!known || header.width == 0 || header.height == 0) {
-        header = PictureHeader();
-        return false;
-    }
-    return true;
-}
-
-OpenWay ChooseOpen(unsigned width, unsigned height, unsigned closestWidth, unsigned closestHeight)
-{
-    const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
-    if (pixels == 0 || pixels > MostPicturePixels)
-        return OpenWay::Refused;
-    if (pixels <= MostWholePixels)
-        return OpenWay::Whole;
-    const unsigned long long closest = static_cast<unsigned long long>(closestWidth) * closestHeight;
-    return closest > 0 && closest <= MostWholePixels ? OpenWay::DecoderScaled : OpenWay::Refused;
-}
-
 void CappedSize(unsigned width, unsigned height, unsigned& cappedWidth, unsigned& cappedHeight)
 {
     cappedWidth = width;
@@ -368,67 +164,39 @@ IWICBitmapSource* OpenImage(IWICImagingFactory* factory, const std::wstring& fil
 {
     if (!factory || file.empty())
         return nullptr;
-    // Some decoders decode the whole picture as soon as they open the file (Wine's do): a size no
-    // decoder may take is refused from the header, before one sees it. A JPEG decoder may reduce.
-    PictureHeader header;
-    if (ReadPictureHeader(file, header)) {
-        unsigned closestWidth = 0, closestHeight = 0;
-        if (header.format == PictureJpeg)
-            CappedSize(header.width, header.height, closestWidth, closestHeight);
-        if (ChooseOpen(header.width, header.height, closestWidth, closestHeight) == OpenWay::Refused) {
-            LogRefused(file, header.width, header.height);
-            return nullptr;
-        }
-    }
+    // Some decoders decode the whole picture as soon as they open the file (Wine's do, whatever scale
+    // is asked for later): the size is read from the file's own headers before one sees it.
+    if (!PlvPictures::MayDecode(file))
+        return nullptr;
     PlvApp::ComPtr<IWICBitmapDecoder> decoder;
     PlvApp::ComPtr<IWICBitmapFrameDecode> frame;
+    PlvApp::ComPtr<IWICFormatConverter> converter;
     UINT width = 0, height = 0;
     if (FAILED(factory->CreateDecoderFromFilename(file.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
                                                   &decoder.p)) ||
         FAILED(decoder->GetFrame(0, &frame.p)) || FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
         return nullptr;
+    // A decoder that finds more than the headers said is not asked for its pixels either.
+    if (static_cast<unsigned long long>(width) * height > PlvPictures::MostPixels) {
+        PlvLog::Print("menu", "picture refused: %s is %ux%u to its decoder, more than %llu pixels",
+                      PlvLog::Utf8(file).c_str(), width, height, static_cast<unsigned long long>(PlvPictures::MostPixels));
+        return nullptr;
+    }
+    if (FAILED(factory->CreateFormatConverter(&converter.p)) ||
+        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)))
+        return nullptr;
     unsigned cappedWidth = 0, cappedHeight = 0;
     CappedSize(width, height, cappedWidth, cappedHeight);
-    PlvApp::ComPtr<SourceTransform> transform;
-    UINT closestWidth = 0, closestHeight = 0;
-    if (static_cast<unsigned long long>(width) * height > MostWholePixels &&
-        SUCCEEDED(frame->QueryInterface(SourceTransformId, reinterpret_cast<void**>(&transform.p)))) {
-        closestWidth = cappedWidth;
-        closestHeight = cappedHeight;
-        if (FAILED(transform->GetClosestSize(&closestWidth, &closestHeight)))
-            closestWidth = closestHeight = 0;
-    }
-    PlvApp::ComPtr<IWICBitmapSource> decoded;
-    switch (ChooseOpen(width, height, closestWidth, closestHeight)) {
-    case OpenWay::Refused:
-        LogRefused(file, width, height);
-        return nullptr;
-    case OpenWay::DecoderScaled:
-        decoded.p = DecodeScaled(factory, transform.p, closestWidth, closestHeight);
-        break;
-    case OpenWay::Whole: {
-        PlvApp::ComPtr<IWICFormatConverter> converter;
-        if (SUCCEEDED(factory->CreateFormatConverter(&converter.p)) &&
-            SUCCEEDED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                            WICBitmapPaletteTypeCustom))) {
-            decoded.p = converter.p;
-            converter.p = nullptr;
-        }
-        break;
-    }
-    }
-    UINT decodedWidth = 0, decodedHeight = 0;
-    if (!decoded || FAILED(decoded->GetSize(&decodedWidth, &decodedHeight)))
-        return nullptr;
-    if (decodedWidth == cappedWidth && decodedHeight == cappedHeight) {
-        IWICBitmapSource* result = decoded.p;
-        decoded.p = nullptr;
+    if (cappedWidth == width && cappedHeight == height) {
+        IWICBitmapSource* result = converter.p;
+        converter.p = nullptr;
         return result;
     }
     IWICBitmapScaler* scaler = nullptr;
     if (FAILED(factory->CreateBitmapScaler(&scaler)))
         return nullptr;
-    if (FAILED(scaler->Initialize(decoded.p, cappedWidth, cappedHeight, WICBitmapInterpolationModeFant))) {
+    if (FAILED(scaler->Initialize(converter.p, cappedWidth, cappedHeight, WICBitmapInterpolationModeFant))) {
         scaler->Release();
         return nullptr;
     }

@@ -135,30 +135,11 @@ std::vector<ShippedDesign> ListDesigns(const std::wstring& folder);
 
 // Pictures and bitmaps. WIC objects live for one operation; the caller releases what it gets.
 IWICImagingFactory* CreateImagingFactory();
-// The file's first frame as 32bppBGR, reduced to at most 4096 pixels a side. A picture past the
-// limits of ChooseOpen is refused (and the reason logged) before it is decoded.
+// The file's first frame as 32bppBGR, reduced to at most 4096 pixels a side. A picture whose headers
+// give no size, or one past PlvPictures::MostPixels, is refused (and named in the log) before any
+// decoder opens it.
 IWICBitmapSource* OpenImage(IWICImagingFactory* factory, const std::wstring& file);
 
-// The size a JPEG or PNG file's header announces, read without decoding anything.
-inline constexpr int PictureUnknown = 0;
-inline constexpr int PictureJpeg = 1;
-inline constexpr int PicturePng = 2;
-struct PictureHeader {
-    int format = PictureUnknown;
-    unsigned width = 0;
-    unsigned height = 0;
-};
-// Reads count bytes at offset; false when the file has fewer there.
-using ReadAt = std::function<bool(unsigned long long offset, void* out, size_t count)>;
-// True with the size of a JPEG's first frame (its SOF marker) or a PNG's IHDR; false for any other
-// file, a header cut short or a size of 0.
-[[nodiscard]] bool PeekPictureSize(const ReadAt& read, PictureHeader& header);
-
-// How a first frame of a size is opened: whole (and reduced after decoding when larger than 4096 a
-// side), reduced by its own decoder while it decodes (JPEG decoders can), or refused. closestWidth
-// and closestHeight: the decoder's own scale nearest to the reduced size, 0 when it has none.
-enum class OpenWay { Whole, DecoderScaled, Refused };
-OpenWay ChooseOpen(unsigned width, unsigned height, unsigned closestWidth, unsigned closestHeight);
 // The size a picture is reduced to: at most 4096 a side, the larger side scaled to 4096 and the other
 // rounded down, at least 1.
 void CappedSize(unsigned width, unsigned height, unsigned& cappedWidth, unsigned& cappedHeight);

@@ -2,6 +2,7 @@
 // source, on worker threads, with what was learned per file kept for the life of the process.
 #include "programs/ScanCache.h"
 
+#include "base/Pictures.h"
 #include "launch/shell/Shell.h"
 #include "programs/Highlight.h"
 
@@ -434,6 +435,9 @@ int32_t IconOfFile(const std::wstring& file, int index)
 {
     if (file.empty() || file.size() >= MAX_PATH)
         return -1;
+    // The shell reads every picture of an icon file to choose one, whatever the file is called.
+    if (!PlvPictures::MayExtractIcons(file))
+        return -1;
     if (CachedImageIndexCall call = CachedImageIndex(); call && (index != 0 || HoldsIcons(file))) {
         // Many programs hold no icon of their own: counting them is a fraction of a failed extraction,
         // and such a program shows the icon the shell gave.
@@ -515,6 +519,15 @@ int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
     if (byProgram && shellOnPrograms.shown.load() == 0 && shellOnPrograms.ignored.load() >= 3) {
         const int32_t own = IconOfFile(link.target, 0);
         return own >= 0 ? own : GenericShortcutIcon();
+    }
+    // Asked about a file, the shell reads the pictures of the file's icon source: a source whose
+    // pictures are too large or cannot be measured gets the icon of its kind, the shell never asked.
+    if (!(job.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const std::wstring& source = !link.wellFormed          ? job.path
+                                     : !link.iconFile.empty() ? link.iconFile
+                                                              : link.target;
+        if (!source.empty() && !PlvPictures::MayExtractIcons(source))
+            return link.wellFormed ? GenericShortcutIcon() : GenericIcon(job.path, false);
     }
     SHFILEINFOW info = {};
     int32_t icon = -1;

@@ -1,6 +1,7 @@
 #include "webdata/Weather.h"
 
 #include "base/Handles.h"
+#include "base/Pictures.h"
 
 #include <wincodec.h>
 
@@ -30,6 +31,9 @@ SymbolCache& Symbols()
 HBITMAP LoadSymbol(const std::wstring& code, int side)
 {
     const std::wstring path = SymbolsFolder() + L"\\" + code + L".png";
+    // The folder lies beside the program, where anyone who can write there can put any picture.
+    if (!PlvPictures::MayDecode(path))
+        return nullptr;
     PlvApp::ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory.p))))
         return nullptr;

@@ -1,10 +1,14 @@
 #include "app/MainWindow.h"
 #include "app/UserPicture.h"
 #include "base/Lang.h"
+#include "base/Log.h"
 
+#include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
+
+#include <psapi.h>
 
 #include <fstream>
 
@@ -126,6 +130,59 @@ TEST(UserPicture, TheBitmapIsASquareOfTheSideWithTheTile)
     DeleteObject(bitmap);
     EXPECT_EQ(PlvUserTile::PictureBitmap(0, 0), nullptr);
     EXPECT_EQ(PlvUserTile::PictureBitmap(-3, 0), nullptr);
+}
+
+// The account's picture is whatever file its registry value names: a hostile one is refused from its
+// headers within a second, and the tile is the disc of the colour, as without a picture.
+TEST(UserPicture, AHugePictureIsRefusedFromItsHeadersAndTheDiscDrawn)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    TempFolder folder;
+    const std::string hugeIcon = IconHolding({HeaderOnlyPng(48, 48), HeaderOnlyPng(30000, 30000)});
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+    } cases[] = {
+        {L"icon-inside.png", hugeIcon},
+        {L"stray-byte.jpg", HeaderOnlyJpeg(folder.Path(), 30000, 30000, std::string(1, '\0'))},
+        {L"sixteen-k.jpg", HeaderOnlyJpeg(folder.Path(), 16384, 16384)},
+    };
+    const std::wstring key =
+        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AccountPicture\\Users\\" + PlvUserTile::CurrentUserSid();
+    HKEY users = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &users, nullptr),
+              ERROR_SUCCESS);
+    for (const auto& c : cases) {
+        const std::wstring path = folder.Path() + L"\\" + c.name;
+        ASSERT_GT(c.bytes.size(), 100u);
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        ASSERT_EQ(RegSetValueExW(users, L"Image448", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                 static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        bool fromAccount = false;
+        ASSERT_EQ(PlvUserTile::PicturePath(448, &fromAccount), path);
+        const size_t logStart = ReadFileBytes(PlvLog::LogPath(false)).size();
+        const ULONGLONG start = GetTickCount64();
+        std::vector<uint32_t> pixels;
+        EXPECT_FALSE(PlvUserTile::DecodeSquare(path, 48, pixels)) << Printable(path);
+        HBITMAP bitmap = PlvUserTile::PictureBitmap(48, RGB(0, 0x78, 0xD7));
+        EXPECT_LT(GetTickCount64() - start, 1000u) << Printable(path);
+        ASSERT_NE(bitmap, nullptr);
+        DIBSECTION dib = {};
+        ASSERT_EQ(GetObjectW(bitmap, sizeof(dib), &dib), static_cast<int>(sizeof(dib)));
+        EXPECT_EQ(static_cast<const uint32_t*>(dib.dsBm.bmBits)[24 * 48 + 24], 0xFF0078D7u) << Printable(path);
+        DeleteObject(bitmap);
+        const std::string log = ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
+        EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(path) + " is "), std::string::npos) << log;
+    }
+    RegDeleteValueW(users, L"Image448");
+    RegCloseKey(users);
+    // Nothing near the gigabytes any of them would take was ever held.
+    PROCESS_MEMORY_COUNTERS memory = {};
+    ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)));
+    EXPECT_LT(memory.PeakPagefileUsage, 400u * 1024u * 1024u);
+    if (SUCCEEDED(com))
+        CoUninitialize();
 }
 
 TEST(UserPicture, TheSidOfTheProcessUserIsReadable)

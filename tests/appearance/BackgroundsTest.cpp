@@ -5,6 +5,7 @@
 #include "base/Registry.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -409,139 +410,8 @@ TEST_F(BackgroundsTest, PicturesAreDecodedCappedAndMeasured)
     EXPECT_EQ(PlvBackgrounds::ImageWidth(), 0);
 }
 
-// Big-endian numbers and PNG chunks, for pictures written byte by byte.
-std::string BigEndian(uint32_t value, int count)
+TEST(PictureHeaders, LargePicturesAreReducedToTheCap)
 {
-    std::string bytes;
-    for (int i = count - 1; i >= 0; i--)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-std::string PngChunk(const std::string& type, const std::string& data)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (char c : type + data) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; bit++)
-            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return BigEndian(static_cast<uint32_t>(data.size()), 4) + type + data + BigEndian(~crc, 4);
-}
-
-const std::string PngSignature("\x89PNG\r\n\x1A\n", 8);
-
-// A PNG whose header says width x height, with one tiny compressed row: a decoder that believes the
-// header sets out to hold every pixel.
-std::string HeaderOnlyPng(uint32_t width, uint32_t height)
-{
-    const std::string header = BigEndian(width, 4) + BigEndian(height, 4) + std::string("\x08\x02\x00\x00\x00", 5);
-    const std::string row("\x78\x9C\x63\x00\x00\x00\x01\x00\x01", 9); // zlib of one zero byte
-    return PngSignature + PngChunk("IHDR", header) + PngChunk("IDAT", row) + PngChunk("IEND", "");
-}
-
-// A small JPEG of the encoder's own making whose frame header then says width x height, with two
-// full-size APP segments before it, cut after its scan's header with a few bytes of scan and its end
-// mark: a decoder that believes the header fills every pixel it promises.
-std::string HeaderOnlyJpeg(const std::wstring& folder, uint32_t width, uint32_t height)
-{
-    const std::wstring small = folder + L"\\small.jpg";
-    if (!PlvTestSupport::WritePicture(small, 16, 12, [](int, int) { return 0x336699u; }, true))
-        return {};
-    const std::string encoded = PlvTestSupport::ReadFileBytes(small);
-    std::string out = encoded.substr(0, 2);
-    const std::string app = "\xFF\xE5" + BigEndian(65535, 2) + std::string(65533, 'a');
-    out += app + app;
-    for (size_t at = 2; at + 4 <= encoded.size();) {
-        const unsigned char marker = static_cast<unsigned char>(encoded[at + 1]);
-        const size_t length = static_cast<unsigned char>(encoded[at + 2]) << 8 | static_cast<unsigned char>(encoded[at + 3]);
-        std::string segment = encoded.substr(at, 2 + length);
-        if (marker == 0xC0 || marker == 0xC2)
-            segment.replace(5, 4, BigEndian(height, 2) + BigEndian(width, 2));
-        out += segment;
-        if (marker == 0xDA)
-            return out + std::string(64, '\0') + "\xFF\xD9";
-        at += 2 + length;
-    }
-    return {};
-}
-
-bool WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    std::ofstream file(path.c_str(), std::ios::binary);
-    file << bytes;
-    return static_cast<bool>(file);
-}
-
-TEST(PictureHeaders, TheSizeIsReadFromTheHeaderAlone)
-{
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    PlvTestSupport::TempFolder folder;
-    const std::string jpeg = HeaderOnlyJpeg(folder.Path(), 30000, 20000);
-    ASSERT_FALSE(jpeg.empty());
-    const std::string sof = "\xFF\xC0" + BigEndian(17, 2) + std::string("\x08", 1) + BigEndian(48, 2) + BigEndian(64, 2);
-    const std::string soi("\xFF\xD8", 2);
-    struct {
-        const char* what;
-        std::string bytes;
-        int format;
-        unsigned width, height;
-    } cases[] = {
-        {"jpeg after two large segments", jpeg, PlvBackgrounds::PictureJpeg, 30000, 20000},
-        {"jpeg with fill bytes", soi + "\xFF\xFF" + sof + std::string(12, '\0'), PlvBackgrounds::PictureJpeg, 64, 48},
-        {"progressive jpeg", soi + "\xFF\xC2" + sof.substr(2) + std::string(12, '\0'), PlvBackgrounds::PictureJpeg, 64, 48},
-        {"jpeg cut inside its frame header", soi + sof.substr(0, 7), PlvBackgrounds::PictureUnknown, 0, 0},
-        {"jpeg with a scan before any frame", soi + "\xFF\xDA" + BigEndian(2, 2) + sof, PlvBackgrounds::PictureUnknown, 0, 0},
-        {"jpeg of height 0", soi + "\xFF\xC0" + BigEndian(17, 2) + std::string("\x08\x00\x00", 3) + BigEndian(64, 2) +
-                                 std::string(10, '\0'),
-         PlvBackgrounds::PictureUnknown, 0, 0},
-        {"png", HeaderOnlyPng(30000, 30000), PlvBackgrounds::PicturePng, 30000, 30000},
-        {"png without its header chunk", PngSignature + PngChunk("IEND", ""), PlvBackgrounds::PictureUnknown, 0, 0},
-        {"bitmap", std::string("BM") + std::string(60, '\0'), PlvBackgrounds::PictureUnknown, 0, 0},
-        {"empty", "", PlvBackgrounds::PictureUnknown, 0, 0},
-    };
-    for (const auto& c : cases) {
-        PlvBackgrounds::PictureHeader header;
-        header.width = 7;
-        const bool known = PlvBackgrounds::PeekPictureSize(
-            [&c](unsigned long long offset, void* out, size_t count) {
-                if (offset > c.bytes.size() || count > c.bytes.size() - offset)
-                    return false;
-                memcpy(out, c.bytes.data() + offset, count);
-                return true;
-            },
-            header);
-        EXPECT_EQ(known, c.format != PlvBackgrounds::PictureUnknown) << c.what;
-        EXPECT_EQ(header.format, c.format) << c.what;
-        EXPECT_EQ(header.width, c.width) << c.what;
-        EXPECT_EQ(header.height, c.height) << c.what;
-    }
-    if (SUCCEEDED(com))
-        CoUninitialize();
-}
-
-TEST(PictureHeaders, LargePicturesAreReducedByTheirDecoderOrRefused)
-{
-    using PlvBackgrounds::OpenWay;
-    struct {
-        unsigned width, height, closestWidth, closestHeight;
-        OpenWay way;
-    } cases[] = {
-        {6000, 3000, 0, 0, OpenWay::Whole},
-        {8192, 8192, 0, 0, OpenWay::Whole}, // 64 Mi pixels: the most decoded whole
-        {8193, 8192, 0, 0, OpenWay::Refused},
-        {12000, 9000, 0, 0, OpenWay::Refused},         // a decoder that cannot reduce
-        {12000, 9000, 12000, 9000, OpenWay::Refused},  // nor one whose nearest scale is the whole
-        {12000, 9000, 6000, 4500, OpenWay::DecoderScaled},
-        {16384, 16384, 2048, 2048, OpenWay::DecoderScaled}, // 256 Mi pixels: the most taken at all
-        {16385, 16384, 2048, 2048, OpenWay::Refused},
-        {30000, 30000, 3750, 3750, OpenWay::Refused},
-        {0, 10, 0, 0, OpenWay::Refused},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PlvBackgrounds::ChooseOpen(c.width, c.height, c.closestWidth, c.closestHeight), c.way)
-            << c.width << "x" << c.height << " closest " << c.closestWidth << "x" << c.closestHeight;
-
     struct {
         unsigned width, height, cappedWidth, cappedHeight;
     } sizes[] = {{6000, 3000, 4096, 2048}, {3000, 6000, 2048, 4096}, {4096, 4096, 4096, 4096},
@@ -554,19 +424,41 @@ TEST(PictureHeaders, LargePicturesAreReducedByTheirDecoderOrRefused)
     }
 }
 
+// Each hostile picture, under the names a user may give it: refused from its headers within a second,
+// the process never near the gigabytes its decoder would take, the background falling back to the
+// plain colour, and the file named in the log.
 TEST_F(BackgroundsTest, APictureWithAHugeHeaderIsRefusedBeforeItIsDecoded)
 {
-    PlvTestSupport::TempFolder folder;
-    const std::wstring jpeg = folder.Path() + L"\\huge-header.jpg";
-    const std::wstring png = folder.Path() + L"\\huge-header.png";
-    const std::string jpegBytes = HeaderOnlyJpeg(folder.Path(), 30000, 30000);
-    ASSERT_FALSE(jpegBytes.empty());
-    ASSERT_TRUE(WriteBytes(jpeg, jpegBytes));
-    ASSERT_TRUE(WriteBytes(png, HeaderOnlyPng(30000, 30000)));
-    const size_t logStart = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
-
+    using namespace PlvTestSupport;
+    TempFolder folder;
+    const std::string hugeJpeg = HeaderOnlyJpeg(folder.Path(), 30000, 30000);
+    const std::string strayJpeg = HeaderOnlyJpeg(folder.Path(), 30000, 30000, std::string("\x00", 1));
+    const std::string sixteenJpeg = HeaderOnlyJpeg(folder.Path(), 16384, 16384);
+    ASSERT_FALSE(hugeJpeg.empty());
+    ASSERT_FALSE(strayJpeg.empty());
+    ASSERT_FALSE(sixteenJpeg.empty());
+    const std::string iconOfHugePng = IconHolding({HeaderOnlyPng(32, 32), HeaderOnlyPng(30000, 30000)});
+    struct {
+        const wchar_t* name;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {L"huge-header.jpg", hugeJpeg, " is 30000x30000, more than 67108864 pixels (JPEG)"},
+        {L"huge-header.png", HeaderOnlyPng(30000, 30000), " is 30000x30000, more than 67108864 pixels (PNG)"},
+        {L"icon-inside.png", iconOfHugePng, " is 30000x30000, more than 67108864 pixels (icon)"},
+        {L"icon-inside.jpg", iconOfHugePng, " is 30000x30000, more than 67108864 pixels (icon)"},
+        {L"stray-byte.jpg", strayJpeg, " is 30000x30000, more than 67108864 pixels (JPEG)"},
+        {L"sixteen-k.jpg", sixteenJpeg, " is 16384x16384, more than 67108864 pixels (JPEG)"},
+        {L"cut.jpg", hugeJpeg.substr(0, 2 + 2 * 65537 + 40), ": its pixel size cannot be read from its headers (JPEG)"},
+        {L"other.png", std::string("DDS ") + std::string(200, '\x01'),
+         ": its pixel size cannot be read from its headers (no known picture)"},
+    };
     PlvBackgrounds::Resize(640, 720, 96, false);
-    for (const std::wstring& file : {jpeg, png}) {
+    for (const auto& c : cases) {
+        const std::wstring file = folder.Path() + L"\\" + c.name;
+        ASSERT_TRUE(WriteBytes(file, c.bytes));
+        const size_t logStart = ReadFileBytes(PlvLog::LogPath(false)).size();
+        const ULONGLONG start = GetTickCount64();
         PlvBackgrounds::DecodedImage image;
         EXPECT_FALSE(PlvBackgrounds::DecodePixels(file, image)) << PlvLog::Utf8(file);
         EXPECT_TRUE(image.pixels.empty());
@@ -578,16 +470,21 @@ TEST_F(BackgroundsTest, APictureWithAHugeHeaderIsRefusedBeforeItIsDecoded)
         Painted painted = PaintInto(8, 8, {0, 0}, 0);
         EXPECT_EQ(painted.At(4, 4), PlvBackgrounds::PlainColour());
         EXPECT_EQ(PlvBackgrounds::Swatch(L"file:" + file, 32), nullptr);
+        EXPECT_LT(GetTickCount64() - start, 1000u) << PlvLog::Utf8(file);
+        const std::string log = ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
+        EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(file) + c.logged), std::string::npos) << log;
     }
-    // Nothing near the 2.7 GB that 900 million pixels would take was ever held.
+    // Nothing near the hundreds of megabytes any of them would take was ever held.
     PROCESS_MEMORY_COUNTERS memory = {};
     ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)));
-    EXPECT_LT(memory.PeakPagefileUsage, 1024u * 1024u * 1024u);
-    const std::string log = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
-    EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(jpeg) + " is 30000x30000, more than 268435456 pixels"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(png) + " is 30000x30000"), std::string::npos) << log;
+    EXPECT_LT(memory.PeakPagefileUsage, 400u * 1024u * 1024u);
+    // A picture at the limit is still taken, reduced to the cap.
+    const std::wstring large = folder.Path() + L"\\large.png";
+    ASSERT_TRUE(WritePicture(large, 8192, 4, [](int x, int) { return x < 4096 ? 0x102030u : 0x405060u; }));
+    int width = 0, height = 0;
+    EXPECT_TRUE(PlvBackgrounds::ImageSize(large, width, height));
+    EXPECT_EQ(width, 4096);
+    EXPECT_EQ(height, 2);
 }
 
 TEST_F(BackgroundsTest, PicturesCoverTheTargetCentred)

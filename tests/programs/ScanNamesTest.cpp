@@ -1,15 +1,18 @@
 #include "StartMenuFixture.h"
 
+#include "base/Log.h"
 #include "launch/shell/Shell.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
 #include "programs/ScanCache.h"
+#include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <psapi.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -229,6 +232,52 @@ TEST_F(ScanNamesTest, ShortcutsShowTheIconsOfTheirTargetsOrIconLocations)
     }
     // A file that is no shortcut keeps the shell's answer.
     EXPECT_EQ(ProgramsView::OwnShortcutIcon(L"C:\\windows\\notepad.exe", 7), 7);
+}
+
+// An icon file a shortcut names, and one lying among the programs, whatever they are called: the shell
+// would read every picture in them to choose one. Pictures past the limit are refused from their
+// headers within a second: the rows show the generic icons, and the files are named in the log.
+TEST_F(ScanNamesTest, IconFilesOfHugePicturesAreRefusedBeforeTheShellReadsThem)
+{
+    const std::string hugeIcon =
+        PlvTestSupport::IconHolding({PlvTestSupport::HeaderOnlyPng(16, 16), PlvTestSupport::HeaderOnlyPng(30000, 30000)});
+    const std::wstring iconFile = folder_ + L"\\Pictures\\big-icon.png", lying = folder_ + L"\\Lying.ico";
+    const std::wstring hostile = folder_ + L"\\Hostile.lnk", targetIcon = folder_ + L"\\Target icon.lnk";
+    const std::wstring plain = folder_ + L"\\Notepad.lnk";
+    ASSERT_TRUE(PlvFixture::MakeFolder(folder_ + L"\\Pictures"));
+    ASSERT_TRUE(PlvTestSupport::WriteBytes(iconFile, hugeIcon));
+    ASSERT_TRUE(PlvTestSupport::WriteBytes(lying, hugeIcon));
+    ASSERT_TRUE(WriteShortcutWithIcon(hostile, L"C:\\windows\\notepad.exe", iconFile, 0));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(targetIcon, lying));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(plain, L"C:\\windows\\notepad.exe"));
+    const size_t logStart = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
+
+    ProgramsTree tree;
+    std::vector<ProgramsView::IconJob> later;
+    ProgramsView::BuildProgramsTree(tree, &later);
+    const ULONGLONG start = GetTickCount64();
+    ProgramsView::FetchIcons(later, [&](ProgramsView::ProgramIcons&& lot) { ProgramsView::ApplyIcons(tree.root, lot); });
+    EXPECT_LT(GetTickCount64() - start, 1000u);
+
+    const int generic = GenericShortcutIcon();
+    for (const std::wstring& path : {hostile, targetIcon}) {
+        const ListItem* item = FindPath(tree.root, path);
+        ASSERT_NE(item, nullptr) << PlvTestSupport::Printable(path);
+        EXPECT_EQ(item->iconIndex, generic) << PlvTestSupport::Printable(path);
+    }
+    ASSERT_NE(FindPath(tree.root, lying), nullptr);
+    EXPECT_EQ(FindPath(tree.root, lying)->iconIndex, ProgramsView::GenericIcon(lying, false));
+    // The program beside them keeps its own icon.
+    ASSERT_NE(FindPath(tree.root, plain), nullptr);
+    EXPECT_NE(FindPath(tree.root, plain)->iconIndex, generic);
+    EXPECT_EQ(ProgramsView::OwnShortcutIcon(hostile, generic), generic);
+
+    const std::string log = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
+    for (const std::wstring& file : {iconFile, lying})
+        EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(file) + " is 30000x30000"), std::string::npos) << log;
+    PROCESS_MEMORY_COUNTERS memory = {};
+    ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)));
+    EXPECT_LT(memory.PeakPagefileUsage, 400u * 1024u * 1024u);
 }
 
 // Creation and last-write times of a file.

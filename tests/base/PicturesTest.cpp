@@ -1,0 +1,187 @@
+#include "base/Pictures.h"
+
+#include "base/Log.h"
+
+#include "PictureBytes.h"
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace PlvTestSupport;
+using PlvPictures::Format;
+
+namespace {
+
+// A bitmap info header of the given size fields, as an icon entry or a bitmap file holds it.
+std::string InfoHeader(int32_t width, int32_t height)
+{
+    return LittleEndian(40, 4) + LittleEndian(static_cast<uint32_t>(width), 4) +
+           LittleEndian(static_cast<uint32_t>(height), 4) + LittleEndian(1, 2) + LittleEndian(32, 2) +
+           std::string(24, '\0');
+}
+
+std::string BitmapFile(const std::string& info)
+{
+    return "BM" + LittleEndian(static_cast<uint32_t>(14 + info.size()), 4) + std::string(4, '\0') +
+           LittleEndian(static_cast<uint32_t>(14 + info.size()), 4) + info;
+}
+
+std::string Gif(uint16_t canvasWidth, uint16_t canvasHeight, const std::string& blocks)
+{
+    return "GIF89a" + LittleEndian(canvasWidth, 2) + LittleEndian(canvasHeight, 2) + std::string("\x00\x00\x00", 3) +
+           blocks + ";";
+}
+
+std::string GifFrame(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
+{
+    return "," + LittleEndian(left, 2) + LittleEndian(top, 2) + LittleEndian(width, 2) + LittleEndian(height, 2) +
+           std::string("\x00\x02\x02\x44\x01\x00", 6);
+}
+
+// A little-endian TIFF of directories, each given as (width, height, type of both: 3 short, 4 long),
+// a height of 0 leaving the height out; last points the final directory at another offset.
+std::string Tiff(const std::vector<std::pair<uint32_t, uint32_t>>& frames, uint16_t type, uint32_t last = 0)
+{
+    std::string out = "II*" + std::string(1, '\0') + LittleEndian(8, 4);
+    for (size_t i = 0; i < frames.size(); i++) {
+        const uint32_t start = static_cast<uint32_t>(out.size());
+        const int entries = frames[i].second ? 2 : 1;
+        out += LittleEndian(entries, 2);
+        out += LittleEndian(256, 2) + LittleEndian(type, 2) + LittleEndian(1, 4) + LittleEndian(frames[i].first, 4);
+        if (frames[i].second)
+            out += LittleEndian(257, 2) + LittleEndian(type, 2) + LittleEndian(1, 4) + LittleEndian(frames[i].second, 4);
+        const uint32_t next = i + 1 < frames.size() ? start + 2 + 12 * entries + 4 : last;
+        out += LittleEndian(next, 4);
+    }
+    return out;
+}
+
+bool Peek(const std::string& bytes, PlvPictures::Header& header)
+{
+    return PlvPictures::PeekSize(
+        [&bytes](uint64_t offset, void* out, size_t count) -> size_t {
+            if (offset >= bytes.size())
+                return 0;
+            const size_t got = std::min<size_t>(count, bytes.size() - offset);
+            std::memcpy(out, bytes.data() + offset, got);
+            return got;
+        },
+        header);
+}
+
+TEST(PictureSizes, EachContainerGivesItsLargestFrameFromItsHeadersAlone)
+{
+    const std::string soi("\xFF\xD8", 2);
+    const std::string sof = "\xFF\xC0" + BigEndian(17, 2) + std::string("\x08", 1) + BigEndian(48, 2) + BigEndian(64, 2);
+    const std::string app = "\xFF\xE0" + BigEndian(16, 2) + std::string(14, 'j');
+    const std::string png = HeaderOnlyPng(300, 200);
+    const std::string mask(64, '\0');
+    const std::string bigTiff = std::string("II+\0\x08\0\0\0", 8) + LittleEndian(16, 4) + LittleEndian(0, 4) +
+                                LittleEndian(2, 4) + LittleEndian(0, 4) + LittleEndian(256, 2) + LittleEndian(16, 2) +
+                                LittleEndian(1, 4) + LittleEndian(0, 4) + LittleEndian(70000, 4) + LittleEndian(0, 4) +
+                                LittleEndian(257, 2) + LittleEndian(16, 2) + LittleEndian(1, 4) + LittleEndian(0, 4) +
+                                LittleEndian(10, 4) + LittleEndian(0, 4) + LittleEndian(0, 4) + LittleEndian(0, 4);
+    struct {
+        const char* what;
+        std::string bytes;
+        Format format;
+        bool known;
+        uint32_t width, height;
+    } cases[] = {
+        {"jpeg", soi + app + sof + std::string(12, '\0'), Format::Jpeg, true, 64, 48},
+        {"jpeg with fill bytes", soi + "\xFF\xFF" + sof, Format::Jpeg, true, 64, 48},
+        {"jpeg with a stray byte before its frame", soi + app + std::string(1, '\0') + sof, Format::Jpeg, true, 64, 48},
+        {"jpeg with stray bytes and a stuffed zero", soi + app + "abc\xFF" + std::string(1, '\0') + "x" + sof,
+         Format::Jpeg, true, 64, 48},
+        {"jpeg with restart markers", soi + "\xFF\xD0\xFF\x01" + sof, Format::Jpeg, true, 64, 48},
+        {"progressive jpeg", soi + "\xFF\xC2" + sof.substr(2), Format::Jpeg, true, 64, 48},
+        {"jpeg cut inside its frame header", soi + sof.substr(0, 7), Format::Jpeg, false, 0, 0},
+        {"jpeg cut inside a segment", soi + app.substr(0, 9), Format::Jpeg, false, 0, 0},
+        {"jpeg with a scan before any frame", soi + "\xFF\xDA" + BigEndian(2, 2) + sof, Format::Jpeg, false, 0, 0},
+        {"jpeg of height 0", soi + "\xFF\xC0" + BigEndian(17, 2) + std::string("\x08\x00\x00", 3) + BigEndian(64, 2),
+         Format::Jpeg, false, 0, 0},
+        {"png", HeaderOnlyPng(30000, 30000), Format::Png, true, 30000, 30000},
+        {"png without its header chunk", PngSignature + PngChunk("IEND", ""), Format::Png, false, 0, 0},
+        {"png cut in its header", HeaderOnlyPng(30, 30).substr(0, 20), Format::Png, false, 0, 0},
+        {"png of width 0", HeaderOnlyPng(0, 30), Format::Png, false, 0, 0},
+        {"icon of two pngs", IconHolding({HeaderOnlyPng(32, 32), png}), Format::Icon, true, 300, 200},
+        {"icon of a bitmap entry", IconHolding({InfoHeader(48, 96) + mask}), Format::Icon, true, 48, 48},
+        {"icon whose large png comes last", IconHolding({InfoHeader(16, 32), HeaderOnlyPng(30000, 30000)}), Format::Icon,
+         true, 30000, 30000},
+        {"cursor", IconHolding({png}, 2), Format::Icon, true, 300, 200},
+        {"icon whose entry lies past its end", IconHolding({png}).substr(0, 30), Format::Icon, false, 0, 0},
+        {"icon of no entries", IconHolding({}), Format::Icon, false, 0, 0},
+        {"icon entry of an unknown header", IconHolding({LittleEndian(20, 4) + std::string(40, '\0')}), Format::Icon,
+         false, 0, 0},
+        {"bitmap, rows from the top", BitmapFile(InfoHeader(640, -480)), Format::Bitmap, true, 640, 480},
+        {"bitmap of the old header", BitmapFile(LittleEndian(12, 4) + LittleEndian(20, 2) + LittleEndian(10, 2) +
+                                                LittleEndian(1, 2) + LittleEndian(24, 2)),
+         Format::Bitmap, true, 20, 10},
+        {"bitmap of width 0", BitmapFile(InfoHeader(0, 10)), Format::Bitmap, false, 0, 0},
+        {"bitmap cut in its header", BitmapFile(InfoHeader(8, 8)).substr(0, 20), Format::Bitmap, false, 0, 0},
+        {"gif", Gif(10, 10, GifFrame(0, 0, 5, 5)), Format::Gif, true, 10, 10},
+        {"gif whose second frame reaches past its canvas",
+         Gif(1, 1, "!\xF9\x04" + std::string(4, '\0') + std::string(1, '\0') + GifFrame(0, 0, 1, 1) +
+                       GifFrame(100, 100, 65535, 65535)),
+         Format::Gif, true, 65635, 65635},
+        {"gif cut in its header", Gif(10, 10, "").substr(0, 9), Format::Gif, false, 0, 0},
+        {"tiff", Tiff({{100, 50}}, 3), Format::Tiff, true, 100, 50},
+        {"tiff whose second frame is larger", Tiff({{100, 50}, {30000, 30000}}, 4), Format::Tiff, true, 30000, 30000},
+        {"big tiff", bigTiff, Format::Tiff, true, 70000, 10},
+        {"tiff whose directories loop", Tiff({{100, 50}}, 3, 8), Format::Tiff, false, 0, 0},
+        {"tiff without a height", Tiff({{100, 0}}, 3), Format::Tiff, false, 0, 0},
+        {"a program", "MZ" + std::string(100, '\0'), Format::Unknown, false, 0, 0},
+        {"empty", "", Format::Unknown, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        PlvPictures::Header header;
+        header.width = 7;
+        EXPECT_EQ(Peek(c.bytes, header), c.known) << c.what;
+        EXPECT_EQ(header.format, c.format) << c.what;
+        EXPECT_EQ(header.width, c.width) << c.what;
+        EXPECT_EQ(header.height, c.height) << c.what;
+    }
+}
+
+// The decoders' rule and the shell's: no picture is given to a decoder unless its size is known and
+// within the limit; the shell may read a file that names no picture at all (a program), never an icon
+// file it would have to decode past the limit.
+TEST(PictureSizes, DecodersAndTheShellAreGivenOnlyPicturesWithinTheLimit)
+{
+    TempFolder folder;
+    struct {
+        const wchar_t* name;
+        std::string bytes;
+        bool decode, icons;
+    } cases[] = {
+        {L"at-limit.png", HeaderOnlyPng(8192, 8192), true, true},
+        {L"past-limit.png", HeaderOnlyPng(8193, 8192), false, false},
+        {L"small.ico", IconHolding({HeaderOnlyPng(32, 32)}), true, true},
+        {L"huge-inside.ico", IconHolding({HeaderOnlyPng(32, 32), HeaderOnlyPng(30000, 30000)}), false, false},
+        {L"huge-inside.exe", IconHolding({HeaderOnlyPng(30000, 30000)}), false, false},
+        {L"cut.ico", IconHolding({HeaderOnlyPng(32, 32)}).substr(0, 30), false, false},
+        {L"program.exe", "MZ" + std::string(200, '\0'), false, true},
+        {L"aux.ico", IconHolding({HeaderOnlyPng(30000, 30000)}), false, false},
+    };
+    for (const auto& c : cases) {
+        const std::wstring path = folder.Path() + L"\\" + c.name;
+        ASSERT_TRUE(WriteBytes(L"\\\\?\\" + path, c.bytes)) << Printable(path);
+        const size_t logStart = ReadFileBytes(PlvLog::LogPath(false)).size();
+        EXPECT_EQ(PlvPictures::MayDecode(path), c.decode) << Printable(path);
+        EXPECT_EQ(PlvPictures::MayExtractIcons(path), c.icons) << Printable(path);
+        const std::string log = ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
+        EXPECT_EQ(log.find("picture refused: " + PlvLog::Utf8(path)) != std::string::npos, !c.decode)
+            << Printable(path) << log;
+    }
+    const std::wstring missing = folder.Path() + L"\\missing.png";
+    EXPECT_FALSE(PlvPictures::MayDecode(missing));
+    EXPECT_TRUE(PlvPictures::MayExtractIcons(missing));
+    PlvPictures::Header header;
+    EXPECT_TRUE(PlvPictures::ReadSize(folder.Path() + L"\\huge-inside.ico", header));
+    EXPECT_EQ(header.format, Format::Icon);
+    EXPECT_EQ(header.width, 30000u);
+}
+
+} // namespace
