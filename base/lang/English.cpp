@@ -768,6 +768,8 @@ const wchar_t* const EnglishTexts[] = {
     L"The calendar could not be read: %1",
     L"A color name cannot be empty nor hold a tab.",
     L"the calendar is cut short (no END:VCALENDAR line): events may be missing.",
+    L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):",
+    L"Private link or file",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

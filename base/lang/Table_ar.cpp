@@ -768,6 +768,8 @@ extern const Pair PairsAr[] = {
     {L"The calendar could not be read: %1", L"تعذرت قراءة التقويم: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"لا يمكن أن يكون اسم اللون فارغاً أو أن يحتوي على علامة جدولة."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"التقويم مقطوع (لا يوجد سطر END:VCALENDAR): قد تكون بعض الأحداث مفقودة."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"التقويمات عبر رابط خاص أو ملف .ics (Google وOutlook.com وiCloud ...):"},
+    {L"Private link or file", L"رابط خاص أو ملف"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsBg[] = {
     {L"The calendar could not be read: %1", L"Календарът не можа да бъде прочетен: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Името на цвят не може да е празно, нито да съдържа табулация."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарът е прекъснат (няма ред END:VCALENDAR): може да липсват събития."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари чрез частна връзка или .ics файл (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Частна връзка или файл"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsCs[] = {
     {L"The calendar could not be read: %1", L"Kalendář nelze přečíst: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Název barvy nesmí být prázdný ani obsahovat tabulátor."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendář je useknutý (chybí řádek END:VCALENDAR): některé události mohou chybět."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáře přes soukromý odkaz nebo soubor .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Soukromý odkaz nebo soubor"},
     {nullptr, nullptr},
 };
 

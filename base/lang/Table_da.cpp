@@ -768,6 +768,8 @@ extern const Pair PairsDa[] = {
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke læses: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Et farvenavn må ikke være tomt eller indeholde et tabulatortegn."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er afkortet (ingen END:VCALENDAR-linje): begivenheder kan mangle."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat link eller .ics-fil (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privat link eller fil"},
     {nullptr, nullptr},
 };
 

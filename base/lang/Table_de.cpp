@@ -768,6 +768,8 @@ extern const Pair PairsDe[] = {
     {L"The calendar could not be read: %1", L"Der Kalender konnte nicht gelesen werden: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ein Farbname darf nicht leer sein und keinen Tabulator enthalten."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"der Kalender ist abgeschnitten (keine Zeile END:VCALENDAR): Termine können fehlen."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalender über privaten Link oder .ics-Datei (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privater Link oder Datei"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsEl[] = {
     {L"The calendar could not be read: %1", L"Δεν ήταν δυνατή η ανάγνωση του ημερολογίου: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ένα όνομα χρώματος δεν μπορεί να είναι κενό ούτε να περιέχει στηλοθέτη."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"το ημερολόγιο είναι κομμένο (δεν υπάρχει γραμμή END:VCALENDAR): μπορεί να λείπουν συμβάντα."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Ημερολόγια μέσω ιδιωτικού συνδέσμου ή αρχείου .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Ιδιωτικός σύνδεσμος ή αρχείο"},
     {nullptr, nullptr},
 };
 

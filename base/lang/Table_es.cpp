@@ -768,6 +768,8 @@ extern const Pair PairsEs[] = {
     {L"The calendar could not be read: %1", L"No se pudo leer el calendario: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nombre de color no puede estar vacío ni contener una tabulación."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"el calendario está cortado (falta la línea END:VCALENDAR): pueden faltar eventos."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendarios por enlace privado o archivo .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Enlace privado o archivo"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsEt[] = {
     {L"The calendar could not be read: %1", L"Kalendrit ei saanud lugeda: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värvi nimi ei tohi olla tühi ega sisaldada tabeldusmärki."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalender on poolik (END:VCALENDAR rida puudub): mõned sündmused võivad puududa."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrid privaatse lingi või .ics-faili kaudu (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privaatne link või fail"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsFi[] = {
     {L"The calendar could not be read: %1", L"Kalenteria ei voitu lukea: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värin nimi ei voi olla tyhjä eikä sisältää sarkainmerkkiä."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenteri on katkennut (END:VCALENDAR-rivi puuttuu): tapahtumia voi puuttua."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalenterit yksityisen linkin tai .ics-tiedoston kautta (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Yksityinen linkki tai tiedosto"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsFr[] = {
     {L"The calendar could not be read: %1", L"Le calendrier n'a pas pu être lu : %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nom de couleur ne peut pas être vide ni contenir de tabulation."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"le calendrier est tronqué (pas de ligne END:VCALENDAR) : des événements peuvent manquer."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendriers par lien privé ou fichier .ics (Google, Outlook.com, iCloud ...) :"},
+    {L"Private link or file", L"Lien privé ou fichier"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsHe[] = {
     {L"The calendar could not be read: %1", L"לא ניתן היה לקרוא את לוח השנה: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"שם צבע אינו יכול להיות ריק או להכיל תו טאב."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"לוח השנה קטוע (אין שורת END:VCALENDAR): ייתכן שחסרים אירועים."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"לוחות שנה דרך קישור פרטי או קובץ ‎.ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"קישור פרטי או קובץ"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsHr[] = {
     {L"The calendar could not be read: %1", L"Kalendar nije moguće pročitati: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Naziv boje ne smije biti prazan niti sadržavati tabulator."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema retka END:VCALENDAR): neki događaji možda nedostaju."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari putem privatne poveznice ili .ics datoteke (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privatna poveznica ili datoteka"},
     {nullptr, nullptr},
 };
 

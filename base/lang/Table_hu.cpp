@@ -768,6 +768,8 @@ extern const Pair PairsHu[] = {
     {L"The calendar could not be read: %1", L"A naptár nem olvasható: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"A szín neve nem lehet üres, és nem tartalmazhat tabulátort."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"a naptár csonka (nincs END:VCALENDAR sor): események hiányozhatnak."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Naptárak privát hivatkozással vagy .ics fájllal (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privát hivatkozás vagy fájl"},
     {nullptr, nullptr},
 };
 

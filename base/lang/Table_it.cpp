@@ -768,6 +768,8 @@ extern const Pair PairsIt[] = {
     {L"The calendar could not be read: %1", L"Impossibile leggere il calendario: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Il nome di un colore non può essere vuoto né contenere una tabulazione."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"il calendario è troncato (manca la riga END:VCALENDAR): alcuni eventi potrebbero mancare."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendari tramite link privato o file .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Link privato o file"},
     {nullptr, nullptr},
 };
 

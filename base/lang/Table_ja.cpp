@@ -768,6 +768,8 @@ extern const Pair PairsJa[] = {
     {L"The calendar could not be read: %1", L"カレンダーを読み取れませんでした: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"色の名前は空にできず、タブも使えません。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"カレンダーが途中で切れています (END:VCALENDAR 行がありません): 予定が欠けている可能性があります。"},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"非公開リンクまたは .ics ファイルのカレンダー (Google、Outlook.com、iCloud ...):"},
+    {L"Private link or file", L"非公開リンクまたはファイル"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsKo[] = {
     {L"The calendar could not be read: %1", L"달력을 읽을 수 없습니다: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"색 이름은 비워 둘 수 없으며 탭을 포함할 수 없습니다."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"달력이 중간에 잘렸습니다(END:VCALENDAR 줄 없음): 일부 일정이 빠졌을 수 있습니다."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"비공개 링크 또는 .ics 파일의 캘린더(Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"비공개 링크 또는 파일"},
     {nullptr, nullptr},
 };
 

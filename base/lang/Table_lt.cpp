@@ -768,6 +768,8 @@ extern const Pair PairsLt[] = {
     {L"The calendar could not be read: %1", L"Nepavyko perskaityti kalendoriaus: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Spalvos pavadinimas negali būti tuščias ir negali turėti tabuliacijos simbolio."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendorius nutrūkęs (nėra eilutės END:VCALENDAR): gali trūkti įvykių."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendoriai per privačią nuorodą arba .ics failą (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privati nuoroda arba failas"},
     {nullptr, nullptr},
 };
 

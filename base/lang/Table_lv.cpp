@@ -768,6 +768,8 @@ extern const Pair PairsLv[] = {
     {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Krāsas nosaukums nedrīkst būt tukšs, un tajā nedrīkst būt tabulēšanas rakstzīmes."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendārs ir nepilnīgs (nav rindas END:VCALENDAR): daži notikumi var trūkt."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendāri ar privātu saiti vai .ics failu (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privāta saite vai fails"},
     {nullptr, nullptr},
 };
 

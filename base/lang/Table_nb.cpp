@@ -768,6 +768,8 @@ extern const Pair PairsNb[] = {
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke leses: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Et fargenavn kan ikke være tomt eller inneholde et tabulatortegn."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er avkortet (ingen END:VCALENDAR-linje): hendelser kan mangle."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat lenke eller .ics-fil (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privat lenke eller fil"},
     {nullptr, nullptr},
 };
 

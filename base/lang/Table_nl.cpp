@@ -768,6 +768,8 @@ extern const Pair PairsNl[] = {
     {L"The calendar could not be read: %1", L"De agenda kan niet worden gelezen: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Een kleurnaam mag niet leeg zijn en geen tab bevatten."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"de agenda is afgebroken (geen regel END:VCALENDAR): er kunnen afspraken ontbreken."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Agenda's via privélink of .ics-bestand (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privélink of bestand"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsPl[] = {
     {L"The calendar could not be read: %1", L"Nie można odczytać kalendarza: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Nazwa koloru nie może być pusta ani zawierać znaku tabulacji."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendarz jest ucięty (brak wiersza END:VCALENDAR): może brakować wydarzeń."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendarze przez prywatny link lub plik .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Prywatny link lub plik"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsPtBr[] = {
     {L"The calendar could not be read: %1", L"Não foi possível ler o calendário: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"O nome de uma cor não pode ficar vazio nem conter uma tabulação."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está cortado (sem a linha END:VCALENDAR): podem faltar eventos."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendários por link privado ou arquivo .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Link privado ou arquivo"},
     {nullptr, nullptr},
 };
 

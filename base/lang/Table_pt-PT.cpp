@@ -768,6 +768,8 @@ extern const Pair PairsPtPt[] = {
     {L"The calendar could not be read: %1", L"Não foi possível ler o calendário: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"O nome de uma cor não pode estar vazio nem conter uma tabulação."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está truncado (sem a linha END:VCALENDAR): podem faltar eventos."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendários por ligação privada ou ficheiro .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Ligação privada ou ficheiro"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsRo[] = {
     {L"The calendar could not be read: %1", L"Calendarul nu a putut fi citit: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nume de culoare nu poate fi gol și nu poate conține un caracter tab."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"calendarul este trunchiat (lipsește linia END:VCALENDAR): unele evenimente pot lipsi."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendare prin link privat sau fișier .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Link privat sau fișier"},
     {nullptr, nullptr},
 };
 

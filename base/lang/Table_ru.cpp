@@ -768,6 +768,8 @@ extern const Pair PairsRu[] = {
     {L"The calendar could not be read: %1", L"Не удалось прочитать календарь: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Имя цвета не может быть пустым или содержать символ табуляции."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарь обрывается (нет строки END:VCALENDAR): некоторые события могут отсутствовать."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари по частной ссылке или файлу .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Частная ссылка или файл"},
     {nullptr, nullptr},
 };
 

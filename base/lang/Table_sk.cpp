@@ -768,6 +768,8 @@ extern const Pair PairsSk[] = {
     {L"The calendar could not be read: %1", L"Kalendár sa nepodarilo prečítať: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Názov farby nemôže byť prázdny ani obsahovať tabulátor."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendár je odseknutý (chýba riadok END:VCALENDAR): niektoré udalosti môžu chýbať."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáre cez súkromný odkaz alebo súbor .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Súkromný odkaz alebo súbor"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsSl[] = {
     {L"The calendar could not be read: %1", L"Koledarja ni bilo mogoče prebrati: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ime barve ne sme biti prazno in ne sme vsebovati tabulatorja."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"koledar je prekinjen (ni vrstice END:VCALENDAR): nekateri dogodki morda manjkajo."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Koledarji prek zasebne povezave ali datoteke .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Zasebna povezava ali datoteka"},
     {nullptr, nullptr},
 };
 

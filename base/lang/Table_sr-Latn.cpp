@@ -768,6 +768,8 @@ extern const Pair PairsSrLatn[] = {
     {L"The calendar could not be read: %1", L"Kalendar nije mogao da se pročita: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ime boje ne može biti prazno niti sadržati tabulator."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema reda END:VCALENDAR): neki događaji možda nedostaju."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari preko privatne veze ili .ics datoteke (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privatna veza ili datoteka"},
     {nullptr, nullptr},
 };
 

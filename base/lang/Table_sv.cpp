@@ -768,6 +768,8 @@ extern const Pair PairsSv[] = {
     {L"The calendar could not be read: %1", L"Kalendern kunde inte läsas: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ett färgnamn får inte vara tomt eller innehålla ett tabbtecken."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendern är avkortad (ingen END:VCALENDAR-rad): händelser kan saknas."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrar via privat länk eller .ics-fil (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privat länk eller fil"},
     {nullptr, nullptr},
 };
 

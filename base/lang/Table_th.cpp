@@ -768,6 +768,8 @@ extern const Pair PairsTh[] = {
     {L"The calendar could not be read: %1", L"ไม่สามารถอ่านปฏิทินได้: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"ชื่อสีต้องไม่ว่างเปล่าและต้องไม่มีอักขระแท็บ"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"ปฏิทินถูกตัดขาด (ไม่มีบรรทัด END:VCALENDAR): อาจมีกิจกรรมบางรายการหายไป"},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"ปฏิทินผ่านลิงก์ส่วนตัวหรือไฟล์ .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"ลิงก์ส่วนตัวหรือไฟล์"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsTr[] = {
     {L"The calendar could not be read: %1", L"Takvim okunamadı: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Renk adı boş olamaz ve sekme karakteri içeremez."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"takvim yarıda kesilmiş (END:VCALENDAR satırı yok): bazı etkinlikler eksik olabilir."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Özel bağlantı veya .ics dosyasıyla takvimler (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Özel bağlantı veya dosya"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsUk[] = {
     {L"The calendar could not be read: %1", L"Не вдалося прочитати календар: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ім'я кольору не може бути порожнім або містити символ табуляції."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календар обривається (немає рядка END:VCALENDAR): деякі події можуть бути відсутні."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календарі за приватним посиланням або файлом .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Приватне посилання або файл"},
     {nullptr, nullptr},
 };
 

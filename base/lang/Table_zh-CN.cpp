@@ -768,6 +768,8 @@ extern const Pair PairsZhCn[] = {
     {L"The calendar could not be read: %1", L"无法读取日历：%1"},
     {L"A color name cannot be empty nor hold a tab.", L"颜色名称不能为空，也不能包含制表符。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"日历不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"通过私人链接或 .ics 文件添加的日历（Google、Outlook.com、iCloud ...）："},
+    {L"Private link or file", L"私人链接或文件"},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,8 @@ extern const Pair PairsZhTw[] = {
     {L"The calendar could not be read: %1", L"無法讀取行事曆：%1"},
     {L"A color name cannot be empty nor hold a tab.", L"色彩名稱不能空白，也不能包含定位字元。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"行事曆不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"透過私人連結或 .ics 檔案加入的行事曆 (Google、Outlook.com、iCloud ...)："},
+    {L"Private link or file", L"私人連結或檔案"},
     {nullptr, nullptr},
 };
 
