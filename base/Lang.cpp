@@ -163,6 +163,11 @@ void ForceEnglish()
     current = 0;
 }
 
+void UseForTests(unsigned index)
+{
+    current = static_cast<int>(index < LanguageCount ? index : 0);
+}
+
 const LanguageInfo& Info(unsigned index)
 {
     return Languages[index < LanguageCount ? index : 0];

@@ -32,6 +32,8 @@ std::wstring Format(const wchar_t* english, const std::wstring& first = {}, cons
 int Current();
 // English for the rest of the process: the diagnostic command line prints the texts of the code.
 void ForceEnglish();
+// The language of the rest of the process, for tests that lay windows out in each language in turn.
+void UseForTests(unsigned index);
 
 const LanguageInfo& Info(unsigned index); // an index of 35 or more gives English
 unsigned Count();

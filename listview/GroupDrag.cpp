@@ -81,6 +81,32 @@ bool PastDragBox(POINT from, POINT to)
            std::abs(to.y - from.y) >= GetSystemMetricsForDpi(SM_CYDRAG, static_cast<UINT>(dpi));
 }
 
+// The press was taken for a drag that never started, so the click is judged at the release as
+// the list judges a folder row's press: in the arrow zone, or on a group with nothing to start,
+// the click opens the pop-up instead of starting anything.
+bool OpensAtOnce(const ListView& list, int row, POINT press)
+{
+    if (row < 0 || row >= PlvList::RowCount(list))
+        return false;
+    const ListItem& entry = PlvList::RowAt(list, row);
+    if (!entry.isFolder || entry.isShellFolder)
+        return false;
+    if (list.hwnd)
+        ScreenToClient(list.hwnd, &press);
+    return PlvList::InArrowZone(PlvList::RowRect(list, row), press.x, PlvList::ListDpi()) ||
+           PlvList::DefaultTargetShown(list, entry).empty();
+}
+
+void TogglePopup(ListView& list, int row)
+{
+    if (list.hwnd)
+        KillTimer(list.hwnd, PlvList::TimerHover);
+    if (row == list.openRow)
+        PlvList::ClosePopups(list.level + 1);
+    else
+        PlvList::OpenPopup(list, row);
+}
+
 } // namespace
 
 void SetShowBox(ShowBox show)
@@ -161,7 +187,10 @@ bool DropRow(ListView& list, bool ctrl)
     const RowDragState was = drag;
     EndRowDrag();
     if (!was.started) {
-        PlvList::ActivateRow(list, was.row, ctrl);
+        if (OpensAtOnce(list, was.row, was.press))
+            TogglePopup(list, was.row);
+        else
+            PlvList::ActivateRow(list, was.row, ctrl);
         return true;
     }
     const ProgramsTree* tree = PlvList::CurrentTree;

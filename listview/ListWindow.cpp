@@ -229,7 +229,8 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
     watcherId = watcherThread ? GetThreadId(watcherThread) : 0;
     if (!watcherThread)
         PlvLog::Print("menu", "lists: the programs watcher did not start");
-    // The keyboard-shortcut window starts here with its part.
+    // The keyboard-shortcut window is made by the main window right after the lists
+    // (MainWindow::Create), since it belongs to the shortcuts, not to a list.
     if (ResultsView.hwnd) {
         // The file search is simply unavailable when its thread cannot start.
         try {
@@ -244,8 +245,8 @@ bool CreateLists(HWND main, HINSTANCE instance, int dpi)
 
 void DestroyLists()
 {
-    // The keyboard-shortcut window goes here with its part. The worker stops before the results
-    // it still queued go with their payloads.
+    // The keyboard-shortcut window is destroyed by the main window just before the lists
+    // (WM_DESTROY). The worker stops before the results it still queued go with their payloads.
     PlvSearch::StopWorker();
     PlvPayloads::Purge(ResultsView.hwnd, MsgSearchResults);
     // A task-list thread still running posts to a window that is gone; the post fails and it

@@ -701,8 +701,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
         return 1;
     case WM_SHOWWINDOW:
-        // Showing the programs list refreshes the recent lists and the keyboard shortcuts here
-        // with their parts.
+        // Showing the programs list refreshes the scheduled tasks' marks. The recent lists are
+        // refreshed when the main window is activated (PlvRecent::OnActivate) and the keyboard
+        // shortcuts registered again when it is shown from hidden (MainWindow::Show).
         if (wParam && list == &MainView)
             PlvSchedule::RefreshTaskList();
         break;

@@ -505,11 +505,6 @@ namespace {
 const BottomDrop* announcedDrop = nullptr;
 } // namespace
 
-void AnnounceDrop(const BottomDrop* record)
-{
-    announcedDrop = record;
-}
-
 const BottomDrop* AnnouncedDrop()
 {
     return announcedDrop;

@@ -71,7 +71,6 @@ struct Model {
 
 // The drop record a drag on this thread is sending to the main window: the window takes a record
 // only while it is announced here. SendDrop announces it around its SendMessageW.
-void AnnounceDrop(const BottomDrop* record);
 const BottomDrop* AnnouncedDrop();
 LRESULT SendDrop(HWND mainWindow, int phase, BottomDrop* record);
 

@@ -518,11 +518,9 @@ void ApplyRenames(ListItem& item, const std::vector<std::wstring>& lines)
             size_t tab = line.find(L'\t');
             if (tab == std::wstring::npos || tab + 1 == line.size())
                 continue;
-            // The first line for a path names it, as the collection's own lookup reads it.
-            if (PlvText::EqualsNoCase(line.substr(0, tab), child.path)) {
+            // Every matching line is applied: a later line overrides an earlier one.
+            if (PlvText::EqualsNoCase(line.substr(0, tab), child.path))
                 child.name = line.substr(tab + 1);
-                break;
-            }
         }
         if (child.isFolder)
             ApplyRenames(child, lines);

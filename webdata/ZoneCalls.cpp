@@ -48,11 +48,6 @@ const TIME_ZONE_INFORMATION* StaticPart(const DYNAMIC_TIME_ZONE_INFORMATION* zon
 
 } // namespace
 
-bool HasDynamicForms()
-{
-    return Forms().toLocal && Forms().toUtc;
-}
-
 bool UtcToZone(const DYNAMIC_TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& utc, SYSTEMTIME& local)
 {
     if (zone && Forms().toLocal)

@@ -14,7 +14,4 @@ namespace PlvZoneCalls {
 bool UtcToZone(const DYNAMIC_TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& utc, SYSTEMTIME& local);
 bool ZoneToUtc(const DYNAMIC_TIME_ZONE_INFORMATION* zone, const SYSTEMTIME& local, SYSTEMTIME& utc);
 
-// True when this system has the dynamic-zone forms (Windows); tests report which path they took.
-bool HasDynamicForms();
-
 } // namespace PlvZoneCalls

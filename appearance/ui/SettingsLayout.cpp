@@ -1,6 +1,7 @@
 // The settings window's records, sections and aspects.
 #include "appearance/ui/SettingsWindow.h"
 
+#include "base/dialogs/Dialogs.h"
 #include "base/Lang.h"
 #include "base/Places.h"
 #include "base/Screen.h"
@@ -46,6 +47,31 @@ int Stack(std::vector<ControlRecord>& records, int x, int w, std::initializer_li
 int AppearanceBuilder(std::vector<ControlRecord>& records, int x, int y, int w)
 {
     return PlvAppearance::AddAppearanceSection(records, x, y, w);
+}
+
+// The records of a column, laid out for English, widened where the chosen language's texts need
+// more room; gives how much wider the column became.
+int FitToTexts(std::vector<ControlRecord>& records, int left, int width)
+{
+    std::vector<PlvDialogs::FitBox> boxes;
+    for (const ControlRecord& record : records)
+        // A power button's glyph is drawn in a symbol font of its own, centred in its square.
+        boxes.push_back({record.x, record.y, record.cx, record.cy,
+                         record.style == StyleGlyph ? 0
+                                                    : PlvDialogs::TextNeed(record.className, record.style, record.text)});
+    const int wider = PlvDialogs::FitColumn(boxes, left, width);
+    for (size_t i = 0; i < records.size(); i++) {
+        records[i].x = static_cast<short>(boxes[i].x);
+        records[i].cx = static_cast<short>(boxes[i].cx);
+    }
+    return wider;
+}
+
+// Moves the records right by the widening of the columns before them.
+void ShiftRight(std::vector<ControlRecord>& records, int by)
+{
+    for (ControlRecord& record : records)
+        record.x = static_cast<short>(record.x + by);
 }
 
 } // namespace
@@ -173,27 +199,31 @@ Controls BuildControls(bool wide, const std::vector<PowerRow>& powerRows)
     Controls result;
     std::vector<ControlRecord>& records = result.records;
     int bottom = 0;
+    // Each column is laid out for English, then widened for the texts of the chosen language; the
+    // columns after it move right by as much.
+    int wider = 0;
+    auto column = [&](int x, int w, std::initializer_list<Builder> builders, bool powerAfter, size_t powerAt) {
+        std::vector<ControlRecord> part;
+        bottom = std::max(bottom, Stack(part, x, w, builders, powerRows, powerAfter, powerAt));
+        ShiftRight(part, wider);
+        wider += FitToTexts(part, x + wider, w);
+        records.insert(records.end(), part.begin(), part.end());
+    };
     if (wide) {
         result.width = 660;
-        bottom = std::max(bottom, Stack(records, 7, 204,
-                                        {AddGeneralSection, AddProgramsSection, AddRecentItemsSection, AddAspectRow},
-                                        powerRows, false, 0));
-        bottom = std::max(bottom, Stack(records, 219, 204,
-                                        {AddRecentProgramsSection, AddLeftPanelSection, AddSearchSection},
-                                        powerRows, false, 0));
-        bottom = std::max(bottom, Stack(records, 431, 222, {AppearanceBuilder}, powerRows, true, 1));
+        column(7, 204, {AddGeneralSection, AddProgramsSection, AddRecentItemsSection, AddAspectRow}, false, 0);
+        column(219, 204, {AddRecentProgramsSection, AddLeftPanelSection, AddSearchSection}, false, 0);
+        column(431, 222, {AppearanceBuilder}, true, 1);
     } else {
         result.width = 466;
-        bottom = std::max(bottom, Stack(records, 7, 222,
-                                        {AddGeneralSection, AddProgramsSection, AddRecentItemsSection,
-                                         AddSearchSection},
-                                        powerRows, true, 3));
-        bottom = std::max(bottom, Stack(records, 237, 222,
-                                        {AppearanceBuilder, AddLeftPanelSection, AddRecentProgramsSection,
-                                         AddAspectRow},
-                                        powerRows, false, 0));
+        column(7, 222, {AddGeneralSection, AddProgramsSection, AddRecentItemsSection, AddSearchSection}, true, 3);
+        column(237, 222, {AppearanceBuilder, AddLeftPanelSection, AddRecentProgramsSection, AddAspectRow}, false, 0);
     }
-    AddNamesAndButtons(records, bottom, result.width);
+    result.width += wider;
+    std::vector<ControlRecord> tail;
+    AddNamesAndButtons(tail, bottom, result.width);
+    result.width += FitToTexts(tail, 7, result.width - 14);
+    records.insert(records.end(), tail.begin(), tail.end());
     result.height = bottom + 64;
     return result;
 }

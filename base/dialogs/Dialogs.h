@@ -75,6 +75,23 @@ int NeededWidth(HWND dialog, int id, const wchar_t* further, int padding);
 // Moves the control to x with the width, keeping its top and height; nothing when it is missing.
 void MoveControlX(HWND dialog, int id, int x, int width);
 
+// Templates laid out for English texts are widened where a language's texts need more room.
+// One control of a column, in dialog units; need is the width its text needs (0 for none).
+struct FitBox {
+    int x = 0, y = 0, cx = 0, cy = 0;
+    int need = 0;
+};
+// The width in dialog units that a control of the class and style needs to show the text whole
+// in the templates' font (9-point "Segoe UI"): a check box's box, a button's margins included.
+// 0 for an empty text or a control that shows none (edits, lists, frames).
+int TextNeed(const wchar_t* cls, DWORD style, const std::wstring& text);
+// Widens the controls of a column (from left, width wide) whose texts need more room; a control
+// that grows pushes the controls to its right on its row, and when a row then runs past the
+// column's inner edge (7 units inside its right), the column grows: the controls that reached
+// that edge (frames, lists, full-width ticks) stretch with it. Gives how much wider the column
+// became (0 when every text fitted).
+int FitColumn(std::vector<FitBox>& boxes, int left, int width);
+
 // Asks for a line of text (a new name, an address). Title and prompt are English and translated
 // here. With an original name that differs from the current one, the dialog shows it and offers
 // to restore it. True when the user accepted a change: a text that is not blank and differs

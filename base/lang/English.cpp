@@ -770,6 +770,8 @@ const wchar_t* const EnglishTexts[] = {
     L"the calendar is cut short (no END:VCALENDAR line): events may be missing.",
     L"Next try at %1.",
     L"Read Again: MET Norway is not asked again before %1.",
+    L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):",
+    L"Private link or file",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

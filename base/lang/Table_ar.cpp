@@ -770,6 +770,8 @@ extern const Pair PairsAr[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"التقويم مقطوع (لا يوجد سطر END:VCALENDAR): قد تكون بعض الأحداث مفقودة."},
     {L"Next try at %1.", L"المحاولة التالية في %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"إعادة القراءة: لن يُسأل MET Norway مرة أخرى قبل %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"التقويمات عبر رابط خاص أو ملف .ics (Google وOutlook.com وiCloud ...):"},
+    {L"Private link or file", L"رابط خاص أو ملف"},
     {nullptr, nullptr},
 };
 

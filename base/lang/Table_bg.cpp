@@ -770,6 +770,8 @@ extern const Pair PairsBg[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарът е прекъснат (няма ред END:VCALENDAR): може да липсват събития."},
     {L"Next try at %1.", L"Следващ опит в %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитане отново: MET Norway няма да бъде попитан отново преди %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари чрез частна връзка или .ics файл (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Частна връзка или файл"},
     {nullptr, nullptr},
 };
 

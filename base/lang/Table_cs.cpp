@@ -770,6 +770,8 @@ extern const Pair PairsCs[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendář je useknutý (chybí řádek END:VCALENDAR): některé události mohou chybět."},
     {L"Next try at %1.", L"Další pokus v %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Načíst znovu: MET Norway nebude znovu dotázán před %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáře přes soukromý odkaz nebo soubor .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Soukromý odkaz nebo soubor"},
     {nullptr, nullptr},
 };
 

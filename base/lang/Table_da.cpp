@@ -770,6 +770,8 @@ extern const Pair PairsDa[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er afkortet (ingen END:VCALENDAR-linje): begivenheder kan mangle."},
     {L"Next try at %1.", L"Næste forsøg kl. %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Læs igen: MET Norway spørges ikke igen før kl. %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat link eller .ics-fil (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privat link eller fil"},
     {nullptr, nullptr},
 };
 

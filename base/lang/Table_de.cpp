@@ -770,6 +770,8 @@ extern const Pair PairsDe[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"der Kalender ist abgeschnitten (keine Zeile END:VCALENDAR): Termine können fehlen."},
     {L"Next try at %1.", L"Nächster Versuch um %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Erneut lesen: MET Norway wird nicht vor %1 erneut gefragt."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalender über privaten Link oder .ics-Datei (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privater Link oder Datei"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsEl[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"το ημερολόγιο είναι κομμένο (δεν υπάρχει γραμμή END:VCALENDAR): μπορεί να λείπουν συμβάντα."},
     {L"Next try at %1.", L"Επόμενη προσπάθεια στις %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Νέα ανάγνωση: η MET Norway δεν ερωτάται ξανά πριν από τις %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Ημερολόγια μέσω ιδιωτικού συνδέσμου ή αρχείου .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Ιδιωτικός σύνδεσμος ή αρχείο"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsEs[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"el calendario está cortado (falta la línea END:VCALENDAR): pueden faltar eventos."},
     {L"Next try at %1.", L"Próximo intento a las %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Leer de nuevo: no se vuelve a consultar a MET Norway antes de las %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendarios por enlace privado o archivo .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Enlace privado o archivo"},
     {nullptr, nullptr},
 };
 

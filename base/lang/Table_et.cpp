@@ -770,6 +770,8 @@ extern const Pair PairsEt[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalender on poolik (END:VCALENDAR rida puudub): mõned sündmused võivad puududa."},
     {L"Next try at %1.", L"Järgmine katse kell %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Loe uuesti: MET Norwaylt ei küsita uuesti enne kella %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrid privaatse lingi või .ics-faili kaudu (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privaatne link või fail"},
     {nullptr, nullptr},
 };
 

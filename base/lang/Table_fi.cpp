@@ -770,6 +770,8 @@ extern const Pair PairsFi[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenteri on katkennut (END:VCALENDAR-rivi puuttuu): tapahtumia voi puuttua."},
     {L"Next try at %1.", L"Seuraava yritys klo %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Lue uudelleen: MET Norwaylta ei kysytä uudelleen ennen klo %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalenterit yksityisen linkin tai .ics-tiedoston kautta (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Yksityinen linkki tai tiedosto"},
     {nullptr, nullptr},
 };
 

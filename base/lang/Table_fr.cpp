@@ -770,6 +770,8 @@ extern const Pair PairsFr[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"le calendrier est tronqué (pas de ligne END:VCALENDAR) : des événements peuvent manquer."},
     {L"Next try at %1.", L"Prochain essai à %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Relire : MET Norway n'est pas interrogé de nouveau avant %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendriers par lien privé ou fichier .ics (Google, Outlook.com, iCloud ...) :"},
+    {L"Private link or file", L"Lien privé ou fichier"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsHe[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"לוח השנה קטוע (אין שורת END:VCALENDAR): ייתכן שחסרים אירועים."},
     {L"Next try at %1.", L"הניסיון הבא ב-%1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"קריאה חוזרת: MET Norway לא יישאל שוב לפני %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"לוחות שנה דרך קישור פרטי או קובץ ‎.ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"קישור פרטי או קובץ"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsHr[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema retka END:VCALENDAR): neki događaji možda nedostaju."},
     {L"Next try at %1.", L"Sljedeći pokušaj u %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Ponovno čitanje: MET Norway se ne pita ponovno prije %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari putem privatne poveznice ili .ics datoteke (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privatna poveznica ili datoteka"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsHu[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"a naptár csonka (nincs END:VCALENDAR sor): események hiányozhatnak."},
     {L"Next try at %1.", L"Következő próbálkozás: %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Újraolvasás: a MET Norway-t %1 előtt nem kérdezzük újra."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Naptárak privát hivatkozással vagy .ics fájllal (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privát hivatkozás vagy fájl"},
     {nullptr, nullptr},
 };
 

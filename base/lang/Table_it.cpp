@@ -770,6 +770,8 @@ extern const Pair PairsIt[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"il calendario è troncato (manca la riga END:VCALENDAR): alcuni eventi potrebbero mancare."},
     {L"Next try at %1.", L"Prossimo tentativo alle %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Rileggi: MET Norway non viene interrogato di nuovo prima delle %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendari tramite link privato o file .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Link privato o file"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsJa[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"カレンダーが途中で切れています (END:VCALENDAR 行がありません): 予定が欠けている可能性があります。"},
     {L"Next try at %1.", L"次の試行は %1 です。"},
     {L"Read Again: MET Norway is not asked again before %1.", L"再読み込み: MET Norway には %1 まで再度問い合わせません。"},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"非公開リンクまたは .ics ファイルのカレンダー (Google、Outlook.com、iCloud ...):"},
+    {L"Private link or file", L"非公開リンクまたはファイル"},
     {nullptr, nullptr},
 };
 

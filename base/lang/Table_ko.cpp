@@ -770,6 +770,8 @@ extern const Pair PairsKo[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"달력이 중간에 잘렸습니다(END:VCALENDAR 줄 없음): 일부 일정이 빠졌을 수 있습니다."},
     {L"Next try at %1.", L"다음 시도: %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"다시 읽기: %1 전에는 MET Norway에 다시 묻지 않습니다."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"비공개 링크 또는 .ics 파일의 캘린더(Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"비공개 링크 또는 파일"},
     {nullptr, nullptr},
 };
 

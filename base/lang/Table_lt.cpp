@@ -770,6 +770,8 @@ extern const Pair PairsLt[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendorius nutrūkęs (nėra eilutės END:VCALENDAR): gali trūkti įvykių."},
     {L"Next try at %1.", L"Kitas bandymas %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Skaityti iš naujo: MET Norway nebus klausiama iš naujo iki %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendoriai per privačią nuorodą arba .ics failą (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privati nuoroda arba failas"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsLv[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendārs ir nepilnīgs (nav rindas END:VCALENDAR): daži notikumi var trūkt."},
     {L"Next try at %1.", L"Nākamais mēģinājums %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Lasīt vēlreiz: MET Norway netiek vaicāts atkārtoti pirms %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendāri ar privātu saiti vai .ics failu (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privāta saite vai fails"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsNb[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er avkortet (ingen END:VCALENDAR-linje): hendelser kan mangle."},
     {L"Next try at %1.", L"Neste forsøk kl. %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Les på nytt: MET Norway blir ikke spurt igjen før kl. %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat lenke eller .ics-fil (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privat lenke eller fil"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsNl[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"de agenda is afgebroken (geen regel END:VCALENDAR): er kunnen afspraken ontbreken."},
     {L"Next try at %1.", L"Volgende poging om %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Opnieuw lezen: MET Norway wordt niet opnieuw gevraagd vóór %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Agenda's via privélink of .ics-bestand (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privélink of bestand"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsPl[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendarz jest ucięty (brak wiersza END:VCALENDAR): może brakować wydarzeń."},
     {L"Next try at %1.", L"Następna próba o %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Odczytaj ponownie: MET Norway nie zostanie ponownie zapytany przed %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendarze przez prywatny link lub plik .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Prywatny link lub plik"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsPtBr[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está cortado (sem a linha END:VCALENDAR): podem faltar eventos."},
     {L"Next try at %1.", L"Próxima tentativa às %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Ler novamente: o MET Norway não é consultado de novo antes das %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendários por link privado ou arquivo .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Link privado ou arquivo"},
     {nullptr, nullptr},
 };
 

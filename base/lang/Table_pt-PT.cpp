@@ -770,6 +770,8 @@ extern const Pair PairsPtPt[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está truncado (sem a linha END:VCALENDAR): podem faltar eventos."},
     {L"Next try at %1.", L"Próxima tentativa às %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Ler novamente: o MET Norway não é consultado de novo antes das %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendários por ligação privada ou ficheiro .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Ligação privada ou ficheiro"},
     {nullptr, nullptr},
 };
 

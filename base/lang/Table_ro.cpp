@@ -770,6 +770,8 @@ extern const Pair PairsRo[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"calendarul este trunchiat (lipsește linia END:VCALENDAR): unele evenimente pot lipsi."},
     {L"Next try at %1.", L"Următoarea încercare la %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Citește din nou: MET Norway nu este întrebat din nou înainte de %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendare prin link privat sau fișier .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Link privat sau fișier"},
     {nullptr, nullptr},
 };
 

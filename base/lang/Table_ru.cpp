@@ -770,6 +770,8 @@ extern const Pair PairsRu[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарь обрывается (нет строки END:VCALENDAR): некоторые события могут отсутствовать."},
     {L"Next try at %1.", L"Следующая попытка в %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитать снова: MET Norway не будет запрошен повторно до %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари по частной ссылке или файлу .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Частная ссылка или файл"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsSk[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendár je odseknutý (chýba riadok END:VCALENDAR): niektoré udalosti môžu chýbať."},
     {L"Next try at %1.", L"Ďalší pokus o %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Načítať znova: MET Norway nebude znova opýtaný pred %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáre cez súkromný odkaz alebo súbor .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Súkromný odkaz alebo súbor"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsSl[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"koledar je prekinjen (ni vrstice END:VCALENDAR): nekateri dogodki morda manjkajo."},
     {L"Next try at %1.", L"Naslednji poskus ob %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Ponovno branje: MET Norway ne bo ponovno vprašan pred %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Koledarji prek zasebne povezave ali datoteke .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Zasebna povezava ali datoteka"},
     {nullptr, nullptr},
 };
 

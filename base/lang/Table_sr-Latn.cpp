@@ -770,6 +770,8 @@ extern const Pair PairsSrLatn[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema reda END:VCALENDAR): neki događaji možda nedostaju."},
     {L"Next try at %1.", L"Sledeći pokušaj u %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Ponovo pročitaj: MET Norway se ne pita ponovo pre %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari preko privatne veze ili .ics datoteke (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privatna veza ili datoteka"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsSv[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendern är avkortad (ingen END:VCALENDAR-rad): händelser kan saknas."},
     {L"Next try at %1.", L"Nästa försök kl. %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Läs igen: MET Norway tillfrågas inte igen före kl. %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrar via privat länk eller .ics-fil (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Privat länk eller fil"},
     {nullptr, nullptr},
 };
 

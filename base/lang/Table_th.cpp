@@ -770,6 +770,8 @@ extern const Pair PairsTh[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"ปฏิทินถูกตัดขาด (ไม่มีบรรทัด END:VCALENDAR): อาจมีกิจกรรมบางรายการหายไป"},
     {L"Next try at %1.", L"ลองใหม่ครั้งถัดไปเวลา %1"},
     {L"Read Again: MET Norway is not asked again before %1.", L"อ่านอีกครั้ง: จะไม่ถาม MET Norway อีกก่อนเวลา %1"},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"ปฏิทินผ่านลิงก์ส่วนตัวหรือไฟล์ .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"ลิงก์ส่วนตัวหรือไฟล์"},
     {nullptr, nullptr},
 };
 

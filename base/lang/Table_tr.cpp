@@ -770,6 +770,8 @@ extern const Pair PairsTr[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"takvim yarıda kesilmiş (END:VCALENDAR satırı yok): bazı etkinlikler eksik olabilir."},
     {L"Next try at %1.", L"Sonraki deneme: %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Yeniden oku: MET Norway'e %1 saatinden önce yeniden sorulmaz."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Özel bağlantı veya .ics dosyasıyla takvimler (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Özel bağlantı veya dosya"},
     {nullptr, nullptr},
 };
 

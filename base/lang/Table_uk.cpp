@@ -770,6 +770,8 @@ extern const Pair PairsUk[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календар обривається (немає рядка END:VCALENDAR): деякі події можуть бути відсутні."},
     {L"Next try at %1.", L"Наступна спроба о %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитати знову: MET Norway не буде запитано повторно до %1."},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календарі за приватним посиланням або файлом .ics (Google, Outlook.com, iCloud ...):"},
+    {L"Private link or file", L"Приватне посилання або файл"},
     {nullptr, nullptr},
 };
 

@@ -770,6 +770,8 @@ extern const Pair PairsZhCn[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"日历不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
     {L"Next try at %1.", L"下次尝试时间：%1。"},
     {L"Read Again: MET Norway is not asked again before %1.", L"重新读取：%1 之前不会再次询问 MET Norway。"},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"通过私人链接或 .ics 文件添加的日历（Google、Outlook.com、iCloud ...）："},
+    {L"Private link or file", L"私人链接或文件"},
     {nullptr, nullptr},
 };
 

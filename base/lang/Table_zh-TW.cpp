@@ -770,6 +770,8 @@ extern const Pair PairsZhTw[] = {
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"行事曆不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
     {L"Next try at %1.", L"下次嘗試時間：%1。"},
     {L"Read Again: MET Norway is not asked again before %1.", L"重新讀取：%1 之前不會再次詢問 MET Norway。"},
+    {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"透過私人連結或 .ics 檔案加入的行事曆 (Google、Outlook.com、iCloud ...)："},
+    {L"Private link or file", L"私人連結或檔案"},
     {nullptr, nullptr},
 };
 

@@ -1,9 +1,12 @@
 // The settings window opened from the floating window's Settings label: its size by the aspect it
-// opens in, a tick box changed by its mnemonic and kept by Enter, and Esc keeping nothing.
+// opens in, its German texts shown whole, a tick box changed by its mnemonic and kept by Enter,
+// and Esc keeping nothing.
 #include "appearance/Backgrounds.h"
 #include "base/App.h"
+#include "base/Lang.h"
 #include "base/Settings.h"
 
+#include "DialogSupport.h"
 #include "MainWindowSupport.h"
 #include "Support.h"
 
@@ -43,7 +46,7 @@ protected:
         ResetProgramKey();
     }
     // Clicks the Settings label of a new floating window; the settings window, or null.
-    HWND OpenFromTheBand()
+    HWND OpenFromTheBand(const wchar_t* title = Title)
     {
         HWND main = windows_.Start();
         if (!main)
@@ -66,7 +69,7 @@ protected:
         HWND dialog = nullptr;
         WaitFor(
             [&] {
-                dialog = FindWindowW(L"#32770", Title);
+                dialog = FindWindowW(L"#32770", title);
                 return dialog && IsWindowVisible(dialog);
             },
             10000);
@@ -107,6 +110,49 @@ TEST_F(SettingsWindowScreen, OpensAtTheSizeOfItsAspect)
     GetClassNameW(dialog, cls, 32);
     EXPECT_STREQ(cls, L"#32770");
     ExpectSize(dialog, expected);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
+
+// In German, opened by a click on the menu's band and switched to the other aspect by a click on
+// its Wide tick: every label, tick box and button shows its whole text.
+TEST_F(SettingsWindowScreen, InGermanEveryControlShowsItsWholeTextInBothAspects)
+{
+    const int german = PlvLang::IndexOfCode(L"de");
+    ASSERT_GE(german, 1);
+    ASSERT_TRUE(PlvLang::SaveLanguage(german));
+    const std::wstring title = PlvLang::TranslateInto(static_cast<unsigned>(german), Title);
+    HWND dialog = OpenFromTheBand(title.c_str());
+    ASSERT_NE(dialog, nullptr);
+    HWND wide = GetDlgItem(dialog, 7162);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(PlvDialogTest::TextOf(wide), PlvLang::TranslateInto(static_cast<unsigned>(german), L"Wide"));
+    // The window's font made again in this process: 9-point "Segoe UI" at the window's DPI.
+    const UINT dpi = GetDpiForWindow(dialog) ? GetDpiForWindow(dialog) : 96;
+    HFONT font = CreateFontW(-MulDiv(9, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                             L"Segoe UI");
+    ASSERT_NE(font, nullptr);
+    const bool wideFirst = SendMessageW(wide, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    std::vector<std::string> cut = PlvDialogTest::CutTexts(dialog, font);
+    EXPECT_TRUE(cut.empty()) << (wideFirst ? "wide: " : "narrow: ") << Joined(cut);
+    RECT tick = {}, before = {};
+    GetWindowRect(wide, &tick);
+    GetWindowRect(dialog, &before);
+    ASSERT_TRUE(ClickAt({tick.left + 6, (tick.top + tick.bottom) / 2}));
+    ASSERT_TRUE(WaitFor([&] { return (SendMessageW(wide, BM_GETCHECK, 0, 0) == BST_CHECKED) != wideFirst; }, 5000))
+        << "the click switched the aspect";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RECT now = {};
+            GetWindowRect(dialog, &now);
+            return now.right - now.left != before.right - before.left;
+        },
+        5000))
+        << "the window took the other aspect's size";
+    cut = PlvDialogTest::CutTexts(dialog, font);
+    EXPECT_TRUE(cut.empty()) << (wideFirst ? "narrow: " : "wide: ") << Joined(cut);
+    DeleteObject(font);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }

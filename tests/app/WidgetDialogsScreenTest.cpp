@@ -173,7 +173,9 @@ TEST_F(WidgetDialogsScreenTest, TheWeatherSettingsStoreTypedCoordinatesAndRefuse
     EXPECT_EQ(Stored(L"WeatherPlace"), L"59.91, 10.75");
 }
 
-TEST_F(WidgetDialogsScreenTest, ANewCountdownAsksAgainForAnInvalidLength)
+// A refused length keeps the dialog open in front of the menu: the warning is the dialog's own,
+// and after it the keys go on in the refused length.
+TEST_F(WidgetDialogsScreenTest, ANewCountdownRefusesAnInvalidLengthInItsOpenDialog)
 {
     ASSERT_NE(StartAndOpenMenu(L"timer"), nullptr);
     ASSERT_TRUE(PressKeys(L"n"));
@@ -187,18 +189,32 @@ TEST_F(WidgetDialogsScreenTest, ANewCountdownAsksAgainForAnInvalidLength)
     ASSERT_TRUE(TypeText(L"1::2"));
     ASSERT_TRUE(EditComesToShow(GetDlgItem(dialog, 7004), L"1::2"));
     ASSERT_TRUE(PressKeys(L"Return"));
-    ASSERT_NE(WaitForWindow(L"TAVIK Start Menu"), nullptr);
+    HWND box = WaitForWindow(L"TAVIK Start Menu");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), dialog) << "the warning is the dialog's";
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "the dialog stays open under its warning";
+    // Above the menu: the dialog comes before the main window in the z order.
+    bool dialogFirst = false;
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        if (window == dialog) {
+            dialogFirst = true;
+            break;
+        }
+        if (window == main_)
+            break;
+    }
+    EXPECT_TRUE(dialogFirst) << "the dialog went behind the menu";
     std::vector<std::wstring> said;
     AnswerBox(said);
     EXPECT_EQ(said, std::vector<std::wstring>{
                         L"The length is h:mm:ss (or a number of minutes), from 1 second to 100 hours."});
-    dialog = WaitForWindow(L"New Countdown");
-    ASSERT_NE(dialog, nullptr) << "the dialog opens again";
-    ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
+    ASSERT_TRUE(IsWindow(dialog)) << "the same dialog stays";
+    EXPECT_TRUE(FocusComesTo(GetDlgItem(dialog, 7004))) << "the focus is back on the refused length";
     EXPECT_EQ(EditText(GetDlgItem(dialog, 7000)), L"Tea");
-    EXPECT_EQ(EditText(GetDlgItem(dialog, 7004)), L"1::2");
-    SendMessageW(GetDlgItem(dialog, 7004), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2:30"));
+    ASSERT_TRUE(TypeText(L"2:30"));
+    ASSERT_TRUE(EditComesToShow(GetDlgItem(dialog, 7004), L"2:30"));
     ASSERT_TRUE(PressKeys(L"Return"));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 3000));
     EXPECT_TRUE(WaitFor(
         [] {
             for (const std::string& line : RunTest(L"widgets", 0))

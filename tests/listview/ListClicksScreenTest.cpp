@@ -1,7 +1,8 @@
 // The floating menu as a real process, driven by the X mouse and keyboard and read as a screen
 // reader reads it from another process: the keys pass over the spacers of the left panel, a line
 // of Your Items is dragged to another slot, the "Programs" row takes the mark off a collection's
-// tab, and a pop-up too wide for either side of its folder row leaves that row free.
+// tab, a pop-up too wide for either side of its folder row leaves that row free, and a group
+// without a default member opens at a click.
 #include "tests/app/MainWindowSupport.h"
 #include "tests/programs/StartMenuFixture.h"
 
@@ -338,6 +339,33 @@ TEST_F(ListClicksScreenTest, APopupTooWideForEitherSideLeavesItsFolderRowFree)
         << "the sentinel started";
     EXPECT_EQ(GetFileAttributesW(tools.c_str()), INVALID_FILE_ATTRIBUTES) << "no tool was started";
     EXPECT_TRUE(PopupLists(main).empty()) << "nothing else opened";
+}
+
+// A group without a default member has nothing to start: a click opens its members as a folder
+// row's click does, before any hover would, and a second click closes them again.
+TEST_F(ListClicksScreenTest, AClickOpensAGroupWithoutADefaultMember)
+{
+    const std::wstring user = PlvFixture::UserRoot();
+    for (const wchar_t* name : {L"PlvFx A.lnk", L"PlvFx B.lnk", L"PlvFx C.lnk"})
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user + L"\\" + name));
+    ASSERT_EQ(RunTest(L"progroups group Pair - \"PlvFx C.lnk\" \"PlvFx A.lnk\"", 0),
+              (std::vector<std::string>{"grouped=1 id=1 list_found=1"}));
+    HWND main = Start();
+    ASSERT_NE(main, nullptr);
+    ListReader programs(ListNamed(main, L"Programs"));
+    ASSERT_TRUE(WaitFor([&] { return programs.RowNamed(L"Pair") >= 0 && programs.RowNamed(L"PlvFx B") >= 0; }, 20000));
+    const RECT group = programs.Place(programs.RowNamed(L"Pair"));
+
+    ASSERT_TRUE(ClickAt(Middle(group)));
+    std::vector<HWND> open;
+    ASSERT_TRUE(WaitFor([&] { return (open = PopupLists(main)).size() == 1; }, 5000)) << "the click opened the group";
+    ListReader members(open[0]);
+    EXPECT_TRUE(WaitFor([&] { return members.Count() == 2; }, 3000)) << members.Count() << " rows";
+    EXPECT_EQ(members.Name(0), L"PlvFx C");
+    EXPECT_EQ(members.Name(1), L"PlvFx A");
+
+    ASSERT_TRUE(ClickAt(Middle(group)));
+    EXPECT_TRUE(WaitFor([&] { return PopupLists(main).empty(); }, 3000)) << "the second click closed it";
 }
 
 } // namespace

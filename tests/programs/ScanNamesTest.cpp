@@ -156,6 +156,42 @@ protected:
     std::wstring folder_;
 };
 
+// A collection's Names lines rename its entries at every depth; a later line for a path
+// overrides an earlier one, and a line without a name is passed over.
+TEST(ScanNames, RenameLinesNameTheEntriesTheLastLineWinning)
+{
+    struct Case {
+        std::vector<std::wstring> lines;
+        std::wstring top, inner; // the names of C:\a.lnk and of C:\f\b.lnk after the renames
+    } cases[] = {
+        {{}, L"a", L"b"},
+        {{L"C:\\a.lnk\tAlpha"}, L"Alpha", L"b"},
+        {{L"c:\\A.LNK\tAlpha"}, L"Alpha", L"b"},                                      // case aside
+        {{L"C:\\a.lnk\tFirst", L"C:\\a.lnk\tSecond"}, L"Second", L"b"},              // the later line wins
+        {{L"C:\\a.lnk\tFirst", L"C:\\x.lnk\tX", L"c:\\a.lnk\tThird"}, L"Third", L"b"},
+        {{L"C:\\a.lnk\tFirst", L"C:\\a.lnk\t"}, L"First", L"b"},                    // nothing after the tab
+        {{L"C:\\a.lnk Alpha", L"C:\\f\\b.lnk\tOne", L"C:\\f\\b.lnk\tTwo"}, L"a", L"Two"}, // no tab; inside a folder
+    };
+    for (const Case& c : cases) {
+        ListItem root;
+        root.isFolder = true;
+        ListItem a, folder, b;
+        a.name = L"a";
+        a.path = L"C:\\a.lnk";
+        folder.name = L"f";
+        folder.path = L"C:\\f";
+        folder.isFolder = true;
+        b.name = L"b";
+        b.path = L"C:\\f\\b.lnk";
+        folder.children.push_back(b);
+        root.children = {a, folder};
+        ProgramsView::ApplyRenames(root, c.lines);
+        EXPECT_EQ(root.children[0].name, c.top) << c.lines.size() << " lines";
+        EXPECT_EQ(root.children[1].children[0].name, c.inner) << c.lines.size() << " lines";
+        EXPECT_EQ(root.children[1].name, L"f");
+    }
+}
+
 TEST_F(ScanNamesTest, EveryKindOfEntryHasTheShellsNameAndIcon)
 {
     const std::wstring notepad = L"C:\\windows\\notepad.exe";

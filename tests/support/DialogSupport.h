@@ -127,4 +127,52 @@ inline std::vector<HWND> ChildrenOf(HWND parent, const wchar_t* cls)
     return found;
 }
 
+// The texts of a dialog's labels, tick boxes and buttons that are wider than their controls show,
+// measured in the font given (the dialog's own, or for a window of another process the same font
+// made again): "id \"text\" needs N px, has M px" for each. Hidden controls, frames, owner-drawn
+// buttons and controls without text are passed over.
+inline std::vector<std::string> CutTexts(HWND dialog, HFONT font)
+{
+    std::vector<std::string> cut;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return {"no device context"};
+    HGDIOBJ old = SelectObject(dc, font);
+    const UINT dpi = GetDpiForWindow(dialog) ? GetDpiForWindow(dialog) : 96;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        wchar_t cls[32] = {};
+        GetClassNameW(child, cls, 32);
+        const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+        const bool isStatic = lstrcmpiW(cls, L"Static") == 0, isButton = lstrcmpiW(cls, L"Button") == 0;
+        const DWORD type = style & 0xF;
+        if (!(isStatic || isButton) || (isButton && (type == BS_GROUPBOX || type == BS_OWNERDRAW)) ||
+            (isStatic && (type == SS_ICON || type == SS_BITMAP || type == SS_OWNERDRAW || (style & SS_CENTER))))
+            continue;
+        wchar_t text[512] = {};
+        const int length = static_cast<int>(SendMessageW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text)));
+        if (length <= 0)
+            continue;
+        RECT need = {};
+        UINT format = DT_CALCRECT | DT_SINGLELINE;
+        if (isStatic && (style & SS_NOPREFIX))
+            format |= DT_NOPREFIX;
+        DrawTextW(dc, text, length, &need, format);
+        RECT client = {};
+        GetClientRect(child, &client);
+        int room = client.right;
+        if (isButton && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX))
+            room -= MulDiv(13, static_cast<int>(dpi), 96) + 3; // the box and the gap after it
+        else if (isButton)
+            room -= 6; // a push button's edges
+        if (need.right > room)
+            cut.push_back(std::to_string(GetDlgCtrlID(child)) + " \"" + PlvTestSupport::Printable(text) + "\" needs " +
+                          std::to_string(need.right) + " px, has " + std::to_string(room) + " px");
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return cut;
+}
+
 } // namespace PlvDialogTest

@@ -55,19 +55,9 @@ DialogRunner& Runner()
 
 int RowsOf(const DialogItem& item)
 {
+    if (item.kind == ItemHeading && !item.column1.empty())
+        return 2;
     return item.kind == ItemPlace ? PlaceRows : 1;
-}
-
-int ControlsOf(const DialogItem& item)
-{
-    int count = 2;
-    if (item.kind == ItemCheck || item.kind == ItemHeading)
-        count = 1;
-    else if (item.kind == ItemTextPair || item.kind == ItemTextChoice || item.kind == ItemPlace)
-        count = 3;
-    if (item.kind == ItemTextPair && item.fileButton)
-        count++;
-    return count;
 }
 
 std::wstring WindowText(HWND window, int limit)
@@ -116,6 +106,37 @@ void FillPlaceList(HWND dialog, DialogContext& context, size_t i)
     InvalidateRect(list, nullptr, TRUE);
 }
 
+// A drop-down's list as wide as its longest entry, so that long names (the time zones) are read
+// whole; never narrower than the box, never wider than the screen it is on.
+void FitDroppedWidth(HWND combo, const std::vector<std::wstring>& texts)
+{
+    if (!combo)
+        return;
+    HDC dc = GetDC(combo);
+    if (!dc)
+        return;
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (const std::wstring& text : texts) {
+        SIZE size = {};
+        if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size))
+            widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(combo, dc);
+    const UINT dpi = GetDpiForWindow(combo);
+    // The entries' margins and the list's scroll bar and border.
+    widest += GetSystemMetricsForDpi(SM_CXVSCROLL, dpi) + 4 * GetSystemMetricsForDpi(SM_CXEDGE, dpi) + 8;
+    RECT box = {};
+    GetWindowRect(combo, &box);
+    MONITORINFO monitor = {sizeof(monitor)};
+    int room = GetMonitorInfoW(MonitorFromWindow(combo, MONITOR_DEFAULTTONEAREST), &monitor)
+                   ? static_cast<int>(monitor.rcWork.right - monitor.rcWork.left)
+                   : GetSystemMetrics(SM_CXSCREEN);
+    const int width = std::min(std::max(widest, static_cast<int>(box.right - box.left)), room);
+    SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
 void InitItems(HWND dialog, DialogContext& context)
 {
     for (size_t i = 0; i < context.items.size(); i++) {
@@ -141,6 +162,7 @@ void InitItems(HWND dialog, DialogContext& context)
             const int count = static_cast<int>(item.choiceTexts.size());
             const int index = item.number && *item.number >= 0 && *item.number < count ? *item.number : 0;
             SendMessageW(primary, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            FitDroppedWidth(primary, item.choiceTexts);
             break;
         }
         case ItemHeading:
@@ -167,6 +189,7 @@ void InitItems(HWND dialog, DialogContext& context)
                         selected = static_cast<int>(c);
                 }
                 SendMessageW(second, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+                FitDroppedWidth(second, item.choiceTexts);
             }
             SendMessageW(primary, EM_LIMITTEXT, 2000, 0);
             break;
@@ -216,7 +239,9 @@ bool OnCommand(HWND dialog, DialogContext& context, int id, int code)
 bool Fail(HWND dialog, size_t i, const std::wstring& text)
 {
     ShowWarning(dialog, text);
-    SetFocus(GetDlgItem(dialog, PrimaryId(i)));
+    // As the dialog moves the focus: an edit's text comes selected, ready to be typed over.
+    if (HWND control = GetDlgItem(dialog, PrimaryId(i)))
+        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
     return false;
 }
 
@@ -258,60 +283,105 @@ bool AcceptPlace(HWND dialog, DialogContext& context, size_t i)
 
 } // namespace
 
+namespace {
+
+// One control of a widget dialog's template, in dialog units.
+struct Control {
+    DWORD style;
+    int x, y, cx, cy;
+    int id;
+    const wchar_t* cls;
+    std::wstring text;
+};
+
+constexpr int LabelLeft = 8, LabelWidth = 100, FieldLeft = 112, DialogWidth = 300;
+
+// The rows are laid out for English; in another language the labels' column widens to its
+// longest label, the fields move right with it, and any other text that needs more room widens
+// the dialog. Gives the dialog's width.
+int FitToTexts(std::vector<Control>& controls)
+{
+    int labels = LabelWidth;
+    for (const Control& control : controls) {
+        if (control.x == LabelLeft && control.cx == LabelWidth)
+            labels = std::max(labels, PlvDialogs::TextNeed(control.cls, control.style, control.text));
+    }
+    const int shift = labels - LabelWidth;
+    for (Control& control : controls) {
+        if (control.x == LabelLeft && control.cx == LabelWidth)
+            control.cx = labels;
+        else if (control.x >= FieldLeft)
+            control.x += shift;
+        else if (control.x + control.cx >= DialogWidth - LabelLeft)
+            control.cx += shift; // full-width rows
+    }
+    std::vector<PlvDialogs::FitBox> boxes;
+    for (const Control& control : controls)
+        boxes.push_back({control.x, control.y, control.cx, control.cy,
+                         PlvDialogs::TextNeed(control.cls, control.style, control.text)});
+    const int wider = PlvDialogs::FitColumn(boxes, 0, DialogWidth + shift);
+    for (size_t i = 0; i < controls.size(); i++) {
+        controls[i].x = boxes[i].x;
+        controls[i].cx = boxes[i].cx;
+    }
+    return DialogWidth + shift + wider;
+}
+
+} // namespace
+
 std::vector<WORD> DialogTemplate(const std::wstring& caption, const std::vector<DialogItem>& items)
 {
-    int rows = 0, controls = 2;
-    for (const DialogItem& item : items) {
+    int rows = 0;
+    for (const DialogItem& item : items)
         rows += RowsOf(item);
-        controls += ControlsOf(item);
-    }
-    std::vector<WORD> t;
-    PlvDialogs::BeginTemplate(t, DialogStyle, static_cast<WORD>(controls), 300, 16 * rows + 36, caption.c_str());
+    std::vector<Control> controls;
+    auto add = [&](DWORD style, int x, int y, int cx, int cy, int id, const wchar_t* cls, const std::wstring& text) {
+        controls.push_back({style, x, y, cx, cy, id, cls, text});
+    };
     int origin = 0;
     for (size_t i = 0; i < items.size(); i++) {
         const DialogItem& item = items[i];
         const int r = origin;
-        const WORD primary = static_cast<WORD>(PrimaryId(i));
-        const WORD second = static_cast<WORD>(SecondId(i));
+        const int primary = PrimaryId(i);
+        const int second = SecondId(i);
         switch (item.kind) {
         case ItemCheck:
-            PlvDialogs::AddControl(t, WS_TABSTOP | BS_AUTOCHECKBOX, 8, r + 9, 284, 12, primary, L"BUTTON",
-                                   item.label.c_str());
+            add(WS_TABSTOP | BS_AUTOCHECKBOX, 8, r + 9, 284, 12, primary, L"BUTTON", item.label);
             break;
         case ItemHeading:
-            PlvDialogs::AddControl(t, SS_NOPREFIX, 8, r + 12, 284, 10, static_cast<WORD>(LabelId(i)), L"STATIC",
-                                   item.label.c_str());
+            add(SS_NOPREFIX, 8, r + 12, 284, 10, LabelId(i), L"STATIC", item.label);
+            if (!item.column1.empty()) {
+                add(SS_NOPREFIX, 112, r + 26, 56, 10, primary, L"STATIC", item.column1);
+                add(SS_NOPREFIX, 172, r + 26, 120, 10, second, L"STATIC", item.column2);
+            }
             break;
         default:
-            PlvDialogs::AddControl(t, 0, 8, r + 10, 100, 10, static_cast<WORD>(LabelId(i)), L"STATIC",
-                                   item.label.c_str());
+            add(0, LabelLeft, r + 10, LabelWidth, 10, LabelId(i), L"STATIC", item.label);
             break;
         }
         switch (item.kind) {
         case ItemText:
-            PlvDialogs::AddControl(t, EditControlStyle, 112, r + 8, 180, 12, primary, L"EDIT", L"");
+            add(EditControlStyle, 112, r + 8, 180, 12, primary, L"EDIT", L"");
             break;
         case ItemNumber:
-            PlvDialogs::AddControl(t, NumberStyle, 112, r + 8, 28, 12, primary, L"EDIT", L"");
+            add(NumberStyle, 112, r + 8, 28, 12, primary, L"EDIT", L"");
             break;
         case ItemChoice:
-            PlvDialogs::AddControl(t, ComboStyle, 112, r + 8, 180, 160, primary, L"COMBOBOX", L"");
+            add(ComboStyle, 112, r + 8, 180, 160, primary, L"COMBOBOX", L"");
             break;
         case ItemTextPair:
-            PlvDialogs::AddControl(t, EditControlStyle, 112, r + 8, 56, 12, primary, L"EDIT", L"");
-            PlvDialogs::AddControl(t, EditControlStyle, 172, r + 8, item.fileButton ? 80 : 120, 12, second, L"EDIT",
-                                   L"");
+            add(EditControlStyle, 112, r + 8, 56, 12, primary, L"EDIT", L"");
+            add(EditControlStyle, 172, r + 8, item.fileButton ? 80 : 120, 12, second, L"EDIT", L"");
             if (item.fileButton)
-                PlvDialogs::AddControl(t, WS_TABSTOP, 256, r + 7, 36, 14, static_cast<WORD>(FileButtonId(i)),
-                                       L"BUTTON", PlvLang::Translate(L"File..."));
+                add(WS_TABSTOP, 256, r + 7, 36, 14, FileButtonId(i), L"BUTTON", PlvLang::Translate(L"File..."));
             break;
         case ItemTextChoice:
-            PlvDialogs::AddControl(t, EditControlStyle, 112, r + 8, 56, 12, primary, L"EDIT", L"");
-            PlvDialogs::AddControl(t, ComboStyle, 172, r + 8, 120, 160, second, L"COMBOBOX", L"");
+            add(EditControlStyle, 112, r + 8, 56, 12, primary, L"EDIT", L"");
+            add(ComboStyle, 172, r + 8, 120, 160, second, L"COMBOBOX", L"");
             break;
         case ItemPlace:
-            PlvDialogs::AddControl(t, EditControlStyle, 112, r + 8, 180, 12, primary, L"EDIT", L"");
-            PlvDialogs::AddControl(t, PlaceListStyle, 112, r + 24, 180, 60, second, L"LISTBOX", L"");
+            add(EditControlStyle, 112, r + 8, 180, 12, primary, L"EDIT", L"");
+            add(PlaceListStyle, 112, r + 24, 180, 60, second, L"LISTBOX", L"");
             break;
         default:
             break;
@@ -319,9 +389,16 @@ std::vector<WORD> DialogTemplate(const std::wstring& caption, const std::vector<
         origin += 16 * RowsOf(item);
     }
     const int buttons = 16 * rows + 14;
-    PlvDialogs::AddControl(t, WS_TABSTOP | BS_DEFPUSHBUTTON, 188, buttons, 50, 14, IDOK, L"BUTTON",
-                           PlvLang::Translate(L"OK"));
-    PlvDialogs::AddControl(t, WS_TABSTOP, 242, buttons, 50, 14, IDCANCEL, L"BUTTON", PlvLang::Translate(L"Cancel"));
+    add(WS_TABSTOP | BS_DEFPUSHBUTTON, 188, buttons, 50, 14, IDOK, L"BUTTON", PlvLang::Translate(L"OK"));
+    add(WS_TABSTOP, 242, buttons, 50, 14, IDCANCEL, L"BUTTON", PlvLang::Translate(L"Cancel"));
+    const int width = FitToTexts(controls);
+
+    std::vector<WORD> t;
+    PlvDialogs::BeginTemplate(t, DialogStyle, static_cast<WORD>(controls.size()), width, 16 * rows + 36,
+                              caption.c_str());
+    for (const Control& control : controls)
+        PlvDialogs::AddControl(t, control.style, control.x, control.y, control.cx, control.cy,
+                               static_cast<WORD>(control.id), control.cls, control.text.c_str());
     return t;
 }
 
@@ -395,6 +472,8 @@ bool AcceptDialog(HWND dialog, DialogContext& context)
                 for (wchar_t& c : text)
                     if (c == L'\t')
                         c = L' ';
+                if (item.accepts && !item.accepts(text))
+                    return Fail(dialog, i, item.refusal);
                 *item.text1 = text;
             }
             if (item.kind == ItemTextPair && item.text2)
@@ -527,7 +606,11 @@ std::vector<DialogItem> SettingsItems(int kind, Settings& s)
         items.push_back(CheckItem(L"Show the &week numbers", s.WeekNumbers));
         items.push_back(NumberItem(L"Event lines:", s.Events, 0, 20));
         items.push_back(CheckItem(L"Show the events of &Windows' calendar", s.WindowsCalendar));
-        items.push_back(HeadingItem(L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):"));
+        // Typed-in rows lose their grey hints: the columns keep their names above them.
+        DialogItem heading = HeadingItem(L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):");
+        heading.column1 = PlvLang::Translate(L"Name");
+        heading.column2 = PlvLang::Translate(L"Private link or file");
+        items.push_back(std::move(heading));
         std::wstring* names[5] = {&s.IcsName1, &s.IcsName2, &s.IcsName3, &s.IcsName4, &s.IcsName5};
         std::wstring* urls[5] = {&s.IcsUrl1, &s.IcsUrl2, &s.IcsUrl3, &s.IcsUrl4, &s.IcsUrl5};
         for (int n = 0; n < 5; n++) {
@@ -639,20 +722,20 @@ bool CountdownDialogOf(HWND owner, bool newOne, Countdown& countdown)
     items[1].kind = ItemText;
     items[1].label = PlvLang::Translate(L"Length (h:mm:ss):");
     items[1].text1 = &length;
+    // The length is checked while the dialog is open, so that its warning stands over the dialog
+    // and the user goes on in the refused field.
+    items[1].accepts = [](const std::wstring& text) { return ParseCountdownLength(text) > 0; };
+    items[1].refusal =
+        PlvLang::Translate(L"The length is h:mm:ss (or a number of minutes), from 1 second to 100 hours.");
     const std::wstring caption = PlvLang::Translate(newOne ? L"New Countdown" : L"Edit Countdown");
-    for (;;) {
-        if (!RunDialogTemplate(owner, caption, items, L"countdown"))
-            return false;
-        const int parsed = ParseCountdownLength(length);
-        if (parsed > 0) {
-            countdown.name = name;
-            countdown.length = parsed;
-            return true;
-        }
-        ShowWarning(owner,
-                    PlvLang::Translate(
-                        L"The length is h:mm:ss (or a number of minutes), from 1 second to 100 hours."));
-    }
+    if (!RunDialogTemplate(owner, caption, items, L"countdown"))
+        return false;
+    const int parsed = ParseCountdownLength(length);
+    if (parsed <= 0)
+        return false; // a runner that skipped the check: nothing is taken
+    countdown.name = name;
+    countdown.length = parsed;
+    return true;
 }
 
 int ParseCountdownLength(const std::wstring& text)

@@ -28,6 +28,9 @@ enum DialogItemKind {
 struct DialogItem {
     int32_t kind = ItemText;
     std::wstring label; // already translated
+    // A heading over pair rows names their two edits' columns on a second row (ids: primary,
+    // second), already translated.
+    std::wstring column1, column2;
     std::wstring* text1 = nullptr;
     std::wstring* text2 = nullptr;
     bool* flag = nullptr;
@@ -40,6 +43,10 @@ struct DialogItem {
     std::wstring* latitude = nullptr;
     std::wstring* longitude = nullptr;
     bool fileButton = false;
+    // A text row's check on OK: a text it refuses keeps the dialog open with the refusal shown
+    // and the focus back on the row's edit.
+    std::function<bool(const std::wstring&)> accepts;
+    std::wstring refusal; // already translated
 };
 
 // What the dialog procedure keeps while a dialog is open; its address is the creation parameter.

@@ -6,6 +6,7 @@
 #include "appearance/Sizes.h"
 #include "appearance/Theme.h"
 #include "base/App.h"
+#include "base/Lang.h"
 #include "base/Settings.h"
 #include "integration/Power.h"
 #include "panels/LeftUser.h"
@@ -104,6 +105,33 @@ TEST(SettingsTemplate, HoldsEveryRecordInTheKitsFrame)
         EXPECT_EQ(header.items[i].style, controls.records[i].style | WS_CHILD | WS_VISIBLE);
         EXPECT_EQ(header.items[i].offset % 4, 0u);
     }
+}
+
+// Every label, tick box and button shows its whole text in every language and in both aspects:
+// the columns laid out for English widen for longer texts, and the window with them.
+TEST_F(SettingsDialogTest, EveryControlShowsItsWholeTextInEveryLanguage)
+{
+    const int before = PlvLang::Current();
+    for (unsigned language = 0; language < PlvLang::Count(); language++) {
+        PlvLang::UseForTests(language);
+        const std::string code = PlvTestSupport::Printable(PlvLang::Info(language).code);
+        const std::wstring title = PlvSettings::WindowTitle();
+        WhileShown<PlvSettings::Result>(
+            title.c_str(), [] { return PlvSettings::ShowDialog(nullptr, false); },
+            [&](HWND dialog) {
+                ASSERT_TRUE(dialog) << code;
+                const HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+                const bool wide = IsDlgButtonChecked(dialog, PlvSettings::IdWide) == BST_CHECKED;
+                std::vector<std::string> cut = PlvDialogTest::CutTexts(dialog, font);
+                EXPECT_TRUE(cut.empty()) << code << (wide ? " wide: " : " narrow: ") << PlvTestSupport::Joined(cut);
+                SendMessageW(GetDlgItem(dialog, PlvSettings::IdWide), BM_CLICK, 0, 0);
+                EXPECT_NE(IsDlgButtonChecked(dialog, PlvSettings::IdWide) == BST_CHECKED, wide) << code;
+                cut = PlvDialogTest::CutTexts(dialog, font);
+                EXPECT_TRUE(cut.empty()) << code << (wide ? " narrow: " : " wide: ") << PlvTestSupport::Joined(cut);
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            });
+    }
+    PlvLang::UseForTests(static_cast<unsigned>(before));
 }
 
 TEST_F(SettingsDialogTest, NumbersOutsideTheirRangeStopTheApply)

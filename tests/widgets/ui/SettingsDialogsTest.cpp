@@ -1,6 +1,8 @@
 // The widgets' dialogs: their templates read back word by word, the pages opened modeless on a record
-// and checked through AcceptDialog, the countdown loop and the calendar file button.
+// and checked through AcceptDialog, the countdown's length refused while its dialog stays open, the
+// calendar file button, and every page's texts shown whole in every language.
 #include "widgets/ui/SettingsDialogs.h"
+#include "widgets/WidgetList.h"
 
 #include "base/dialogs/Dialogs.h"
 #include "base/Lang.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -112,7 +115,7 @@ TEST_F(WidgetDialogsTest, TemplatesHaveOneRowPerItemAndFiveForThePlace)
         WORD controls;
     };
     const Page pages[] = {
-        {"weather", KindWeather, 9, 244, 16}, {"calendar", KindCalendar, 12, 228, 31},
+        {"weather", KindWeather, 9, 244, 16}, {"calendar", KindCalendar, 12, 244, 33},
         {"clock", KindClock, 9, 180, 18},     {"calc", KindCalc, 3, 84, 6},
         {"countdown", -1, 2, 68, 6},
     };
@@ -195,8 +198,10 @@ TEST_F(WidgetDialogsTest, ThePlaceRowAndTheCalendarRowsArePlacedAsDrawn)
 
     const auto calendar = Walk(DialogTemplate(L"C", SettingsItems(KindCalendar, s)));
     const Expect calendarControls[] = {
-        {7030, L"STATIC", 0x50000000, 8, 122, 100, 10}, {7028, L"EDIT", 0x50810080, 112, 120, 56, 12},
-        {7029, L"EDIT", 0x50810080, 172, 120, 80, 12},  {7031, L"BUTTON", 0x50010000, 256, 119, 36, 14},
+        {7026, L"STATIC", 0x50000080, 8, 108, 284, 10},   {7024, L"STATIC", 0x50000080, 112, 122, 56, 10},
+        {7025, L"STATIC", 0x50000080, 172, 122, 120, 10}, {7030, L"STATIC", 0x50000000, 8, 138, 100, 10},
+        {7028, L"EDIT", 0x50810080, 112, 136, 56, 12},    {7029, L"EDIT", 0x50810080, 172, 136, 80, 12},
+        {7031, L"BUTTON", 0x50010000, 256, 135, 36, 14},
     };
     for (const Expect& e : calendarControls) {
         SCOPED_TRACE(e.id);
@@ -558,6 +563,96 @@ TEST_F(WidgetDialogsTest, CalendarNamesComeFromTheFileName)
         EXPECT_EQ(CalendarNameOfPath(path), name) << PlvTestSupport::Printable(path);
 }
 
+// Every settings page shows each label, tick box, heading and button whole in every language:
+// the labels' column widens to the longest label and the dialog with it.
+TEST_F(WidgetDialogsTest, EveryPageShowsItsTextsWholeInEveryLanguage)
+{
+    const int before = PlvLang::Current();
+    for (unsigned language = 0; language < PlvLang::Count(); language++) {
+        PlvLang::UseForTests(language);
+        for (int kind = 0; kind < KindCount; kind++) {
+            // The texts are the template's own: the page is shown without filling its lists.
+            settings_ = Settings{};
+            template_ = DialogTemplate(L"Widget Settings", SettingsItems(kind, settings_));
+            dialog_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                                 reinterpret_cast<const DLGTEMPLATE*>(template_.data()), nullptr,
+                                                 [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+            ASSERT_TRUE(dialog_);
+            ShowWindow(dialog_, SW_SHOWNA);
+            const std::vector<std::string> cut =
+                PlvDialogTest::CutTexts(dialog_, reinterpret_cast<HFONT>(SendMessageW(dialog_, WM_GETFONT, 0, 0)));
+            EXPECT_TRUE(cut.empty()) << PlvTestSupport::Printable(PlvLang::Info(language).code) << " kind " << kind
+                                     << ": " << PlvTestSupport::Joined(cut);
+            DestroyWindow(dialog_);
+            dialog_ = nullptr;
+        }
+    }
+    PlvLang::UseForTests(static_cast<unsigned>(before));
+}
+
+// The time zones' lists open as wide as their longest zone name, within the screen; the calendar
+// rows' two edits have their column names over them.
+TEST_F(WidgetDialogsTest, TheZoneListsShowWholeNamesAndTheCalendarColumnsAreNamed)
+{
+    Open(KindClock);
+    ASSERT_TRUE(dialog_);
+    const std::vector<DialogItem>& items = context_.items;
+    int checked = 0;
+    for (size_t i = 0; i < items.size(); i++) {
+        if (items[i].kind != ItemTextChoice)
+            continue;
+        HWND combo = GetDlgItem(dialog_, SecondId(i));
+        ASSERT_TRUE(combo);
+        HDC dc = GetDC(combo);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+        int widest = 0;
+        for (const std::wstring& text : items[i].choiceTexts) {
+            SIZE size = {};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            widest = std::max(widest, static_cast<int>(size.cx));
+        }
+        SelectObject(dc, old);
+        ReleaseDC(combo, dc);
+        RECT box = {};
+        GetWindowRect(combo, &box);
+        const int dropped = static_cast<int>(SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0));
+        EXPECT_GT(widest, box.right - box.left) << "the zone names are longer than the box";
+        EXPECT_GE(dropped, std::min(widest + GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CXSCREEN)));
+        EXPECT_LE(dropped, GetSystemMetrics(SM_CXSCREEN));
+        // The open list itself has that width.
+        COMBOBOXINFO info = {sizeof(info)};
+        ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+        SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        RECT list = {};
+        GetWindowRect(info.hwndList, &list);
+        EXPECT_EQ(list.right - list.left, dropped);
+        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        checked++;
+    }
+    EXPECT_EQ(checked, 3);
+    DestroyWindow(dialog_);
+    dialog_ = nullptr;
+
+    Open(KindCalendar);
+    ASSERT_TRUE(dialog_);
+    size_t heading = 0;
+    while (heading < context_.items.size() && context_.items[heading].column1.empty())
+        heading++;
+    ASSERT_LT(heading + 1, context_.items.size());
+    ASSERT_EQ(context_.items[heading + 1].kind, ItemTextPair);
+    EXPECT_EQ(PlvDialogTest::TextOf(GetDlgItem(dialog_, PrimaryId(heading))), L"Name");
+    EXPECT_EQ(PlvDialogTest::TextOf(GetDlgItem(dialog_, SecondId(heading))), L"Private link or file");
+    auto place = [&](int id) {
+        RECT rect = {};
+        GetWindowRect(GetDlgItem(dialog_, id), &rect);
+        return rect;
+    };
+    EXPECT_EQ(place(PrimaryId(heading)).left, place(PrimaryId(heading + 1)).left) << "the name's column";
+    EXPECT_EQ(place(SecondId(heading)).left, place(SecondId(heading + 1)).left) << "the link's column";
+    EXPECT_LE(place(PrimaryId(heading)).bottom, place(PrimaryId(heading + 1)).top) << "above the first row";
+    EXPECT_GE(place(PrimaryId(heading)).top, place(LabelId(heading)).bottom) << "under the heading";
+}
+
 TEST_F(WidgetDialogsTest, CountdownLengthsAreMinutesOrClockTimes)
 {
     const std::pair<const wchar_t*, int> cases[] = {
@@ -570,54 +665,58 @@ TEST_F(WidgetDialogsTest, CountdownLengthsAreMinutesOrClockTimes)
         EXPECT_EQ(ParseCountdownLength(text), seconds) << "\"" << PlvTestSupport::Printable(text) << "\"";
 }
 
-TEST_F(WidgetDialogsTest, TheCountdownDialogAsksAgainUntilTheLengthIsValid)
+// A refused length keeps the dialog open: the warning is the dialog's own and the focus goes
+// back to the length; the length then given is taken.
+TEST_F(WidgetDialogsTest, TheCountdownDialogRefusesAnInvalidLengthWhileOpen)
 {
-    HWND owner = CreateWindowW(L"STATIC", L"owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    struct Step {
-        const wchar_t* name;
-        const wchar_t* length;
-        bool ok;
-    };
-    std::vector<Step> steps;
-    std::vector<std::wstring> seen; // name and length texts as each dialog opened
-    std::vector<std::wstring> captions;
-    size_t next = 0;
-    SetDialogRunnerForTests([&](HWND, const std::wstring& caption, const std::vector<DialogItem>& items,
-                                const std::wstring& place) {
-        EXPECT_EQ(place, L"countdown");
-        captions.push_back(caption);
-        seen.push_back(*items[0].text1 + L"|" + *items[1].text1);
-        if (next >= steps.size())
-            return false;
-        const Step& step = steps[next++];
-        *items[0].text1 = step.name;
-        *items[1].text1 = step.length;
-        return step.ok;
-    });
-
     Countdown tea{L"Tea", 3725, 0, 0};
-    steps = {{L"Tea", L"1::2", true}, {L"Green tea", L"2:30", true}};
-    ASSERT_TRUE(EditCountdown(owner, false, tea));
-    EXPECT_EQ(tea.name, L"Green tea");
-    EXPECT_EQ(tea.length, 150);
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"Tea|1:02:05", L"Tea|1::2"}));
-    EXPECT_EQ(captions, (std::vector<std::wstring>{L"Edit Countdown", L"Edit Countdown"}));
+    HWND shown = nullptr;
+    bool selectedAfter = false;
+    bool openAfter = false;
+    const bool confirmed = PlvDialogTest::WhileShown<bool>(
+        L"Edit Countdown", [&] { return EditCountdown(nullptr, false, tea); },
+        [&](HWND dialog) {
+            ASSERT_TRUE(dialog);
+            shown = dialog;
+            EXPECT_EQ(PlvDialogTest::TextOf(GetDlgItem(dialog, 7004)), L"1:02:05");
+            SendMessageW(GetDlgItem(dialog, 7000), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Green tea"));
+            SendMessageW(GetDlgItem(dialog, 7004), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1::2"));
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+            openAfter = IsWindow(dialog) && IsWindowVisible(dialog);
+            // The dialog moved to the length as it moves there itself: its text comes selected.
+            DWORD from = 1, to = 0;
+            SendMessageW(GetDlgItem(dialog, 7004), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                         reinterpret_cast<LPARAM>(&to));
+            selectedAfter = from == 0 && to == 4;
+            SendMessageW(GetDlgItem(dialog, 7004), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2:30"));
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(openAfter) << "the dialog stays open while its length is refused";
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_EQ(warnings_[0], L"The length is h:mm:ss (or a number of minutes), from 1 second to 100 hours.");
-    EXPECT_EQ(owners_[0], owner) << "the dialog is gone when its length is refused";
+    EXPECT_EQ(owners_[0], shown) << "the warning is the dialog's";
+    EXPECT_TRUE(selectedAfter) << "the dialog went back to the refused length";
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(tea.name, L"Green tea");
+    EXPECT_EQ(tea.length, 150);
 
-    // A length below one second opens as five minutes; Cancel after a refusal changes nothing.
+    // A length below one second opens as five minutes; Cancel changes nothing.
     Countdown fresh;
-    steps = {{L"Egg", L"0", true}, {L"Egg", L"7", false}};
-    next = 0;
-    seen.clear();
-    captions.clear();
-    EXPECT_FALSE(EditCountdown(owner, true, fresh));
+    warnings_.clear();
+    EXPECT_FALSE(PlvDialogTest::WhileShown<bool>(
+        L"New Countdown", [&] { return EditCountdown(nullptr, true, fresh); },
+        [&](HWND dialog) {
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(PlvDialogTest::TextOf(GetDlgItem(dialog, 7004)), L"0:05:00");
+            SendMessageW(GetDlgItem(dialog, 7000), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Egg"));
+            SendMessageW(GetDlgItem(dialog, 7004), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"));
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        }));
+    EXPECT_EQ(warnings_.size(), 1u);
     EXPECT_EQ(fresh.name, L"");
     EXPECT_EQ(fresh.length, 0);
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"|0:05:00", L"Egg|0"}));
-    EXPECT_EQ(captions[0], L"New Countdown");
-    DestroyWindow(owner);
 }
 
 TEST_F(WidgetDialogsTest, TheCountdownDialogRunsModallyWithItsTexts)
