@@ -60,8 +60,12 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
         LeftWidgets left = LeftWidgetsIn(leftList, dpi, bandHeight);
         return left.shown == left.wanted;
     };
+    Inputs inputs = ReadInputs(dpi, slotTexts == nullptr);
+    inputs.leftRowsWhole = [dpi](const RECT& leftList, int bandHeight) {
+        return PlvList::LeftRowsWhole(leftList, dpi, bandHeight);
+    };
     return FitWindowSize(names, folders, dpi, workArea, leftWidthUser, slotTexts, recentWidthUser, foldersBandHeight,
-                         fitted, ReadInputs(dpi, slotTexts == nullptr), PlvList::MetricsFor(dpi), leftWhole);
+                         fitted, inputs, PlvList::MetricsFor(dpi), leftWhole);
 }
 
 FirstStartFit MainLayout::FirstStart(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
@@ -76,6 +80,7 @@ FirstStartFit MainLayout::FirstStart(const std::vector<int32_t>& names, const st
     if (!IsRectEmpty(&fit.layout.Widgets))
         fit.rightWidgetsNeed = PlvWidgets::NeededHeight(1, fit.layout.Widgets.right - fit.layout.Widgets.left, dpi);
     fit.left = LeftWidgetsIn(fit.layout.LeftList, dpi, foldersBandHeight);
+    fit.leftRowsWhole = PlvList::LeftRowsWhole(fit.layout.LeftList, dpi, foldersBandHeight);
     return fit;
 }
 
@@ -98,7 +103,9 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
     // The heights tried stop at the largest window: one more row each, they would otherwise be
     // counted to a work area of any size, and the step must not wrap past the int limit.
     const int lastH = std::min(workH, PlvScreen::MaxWindowSide);
-    Candidate programsFit, allFit;
+    // The left lists' rows rank with the programs: a size that shows them all is taken first when
+    // the work area has one, and among those a size where the widgets are whole as well.
+    Candidate programsFit, widgetsFit, rowsFit, allFit;
     for (int h = std::min(m(200), lastH);; h = lastH - h <= step ? lastH : h + step) {
         int w = std::max(minW, std::min(m(640), workW));
         for (int pass = 0; pass < Refinements; pass++) {
@@ -126,8 +133,13 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
             }
             if (programs && w <= workW) {
                 double score = std::fabs(static_cast<double>(w) / h - Widescreen);
+                const bool rows = !inputs.leftRowsWhole || inputs.leftRowsWhole(layout.LeftList, foldersBandHeight);
                 programsFit.Offer(w, h, score);
                 if (widgets)
+                    widgetsFit.Offer(w, h, score);
+                if (rows)
+                    rowsFit.Offer(w, h, score);
+                if (rows && widgets)
                     allFit.Offer(w, h, score);
             }
             break;
@@ -136,9 +148,9 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
             break;
     }
     fitted = programsFit.found;
-    if (allFit.found)
-        return {allFit.width, allFit.height};
-    if (programsFit.found)
-        return {programsFit.width, programsFit.height};
+    for (const Candidate* best : {&allFit, &rowsFit, &widgetsFit, &programsFit}) {
+        if (best->found)
+            return {best->width, best->height};
+    }
     return whole;
 }

@@ -213,4 +213,51 @@ TEST(MainFit, LeftWidgetsCountOnlyWhenTheLeftSideCanPlaceThem)
     EXPECT_GE(bothLayout.Widgets.bottom - bothLayout.Widgets.top, 100);
 }
 
+// The left lists' rows rank with the programs: a size where they show every row is taken when the
+// work area has one, before a size where only the widgets are whole; otherwise the programs decide.
+TEST(MainFit, LeftRowsAreShownWholeWhenTheWorkAreaAllows)
+{
+    Inputs plain = Plain();
+    const RECT work = {0, 0, 1920, 1040};
+    const Names names = Make(5, 80);
+    Fit small = FitFor(names, 96, work, plain);
+    ASSERT_TRUE(small.fitted);
+    const int smallLeft = LayoutAt(small, 96, plain).LeftList.bottom - LayoutAt(small, 96, plain).LeftList.top;
+
+    struct Case {
+        const char* name;
+        int leftNeed;      // the left lists' height that shows every row
+        bool rightWidgets; // right widgets that want 900 px, more than the rows need
+    } cases[] = {
+        {"rows taller than the programs need", smallLeft + 150, false},
+        {"rows and right widgets", smallLeft + 150, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Inputs inputs = plain;
+        const int need = c.leftNeed;
+        inputs.leftRowsWhole = [need](const RECT& left, int) { return left.bottom - left.top >= need; };
+        if (c.rightWidgets) {
+            inputs.rightWidgets = true;
+            inputs.rightWidgetsHeight = [](int, int) { return 900; };
+        }
+        Fit fit = FitFor(names, 96, work, inputs);
+        ASSERT_TRUE(fit.fitted);
+        MainLayout layout = LayoutAt(fit, 96, inputs);
+        EXPECT_GE(layout.LeftList.bottom - layout.LeftList.top, need);
+        EXPECT_GT(fit.size.cy, small.size.cy);
+        EXPECT_TRUE(ProgramsWhole(layout, names, 96));
+        if (c.rightWidgets)
+            EXPECT_GE(layout.Widgets.bottom - layout.Widgets.top, 900);
+    }
+
+    // Rows that no height shows leave the choice to the programs alone.
+    Inputs never = plain;
+    never.leftRowsWhole = [](const RECT&, int) { return false; };
+    Fit fallback = FitFor(names, 96, work, never);
+    EXPECT_TRUE(fallback.fitted);
+    EXPECT_EQ(fallback.size.cx, small.size.cx);
+    EXPECT_EQ(fallback.size.cy, small.size.cy);
+}
+
 } // namespace
