@@ -68,6 +68,43 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
                          fitted, inputs, PlvList::MetricsFor(dpi), leftWhole);
 }
 
+bool MainLayout::WidgetsWhole(const MainLayout& layout, int dpi, int foldersBandHeight)
+{
+    if (PlvWidgets::SideHasWidgets(1)) {
+        const int height = layout.Widgets.bottom - layout.Widgets.top;
+        if (IsRectEmpty(&layout.Widgets) ||
+            height < PlvWidgets::NeededHeight(1, layout.Widgets.right - layout.Widgets.left, dpi))
+            return false;
+    }
+    if (!PlvWidgets::SideHasWidgets(0))
+        return true;
+    LeftWidgets left = LeftWidgetsIn(layout.LeftList, dpi, foldersBandHeight);
+    return left.shown == left.wanted;
+}
+
+int MainLayout::SmallestWholeHeight(int from, int most, int step, const std::function<bool(int height)>& whole)
+{
+    if (most < from)
+        return -1;
+    step = std::max(1, step);
+    int below = from - 1; // the tallest height known not to hold
+    int h = from;
+    while (!whole(h)) {
+        if (h >= most)
+            return -1;
+        below = h;
+        h = most - h <= step ? most : h + step;
+    }
+    while (h - below > 1) {
+        const int middle = below + (h - below) / 2;
+        if (whole(middle))
+            h = middle;
+        else
+            below = middle;
+    }
+    return h;
+}
+
 FirstStartFit MainLayout::FirstStart(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
                                      const RECT& workArea, int leftWidthUser,
                                      const std::vector<std::wstring>* slotTexts, int recentWidthUser,

@@ -175,6 +175,13 @@ struct MainLayout {
     };
     static LeftWidgets LeftWidgetsIn(const RECT& leftList, int dpi, int foldersBandHeight);
 
+    // Whether every widget of both sides is laid out in that layout's panes, the left widgets below
+    // a Windows Folders band of foldersBandHeight.
+    static bool WidgetsWhole(const MainLayout& layout, int dpi, int foldersBandHeight);
+    // The smallest height from from to most (both included) at which whole holds, searched a step
+    // at a time and then to the pixel, whole growing no less true with the height; -1 when none.
+    static int SmallestWholeHeight(int from, int most, int step, const std::function<bool(int height)>& whole);
+
     // The first start's size for the programs list's measured names (FitWindowSize with the
     // stores' inputs) and what the window holds at that size. The window's first start and the
     // diagnostic command line both take it from here, so that the one prints what the other does.

@@ -379,6 +379,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case MsgWidgetsChanged:
         FitRightColumn(rightColumnWidth);
+        GrowForWidgets();
         return 0;
     case MsgWidgetClicked:
         SetKeyZone(static_cast<int>(PlvKeyNav::Pane::Widgets), static_cast<int>(wParam));

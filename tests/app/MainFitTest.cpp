@@ -260,4 +260,33 @@ TEST(MainFit, LeftRowsAreShownWholeWhenTheWorkAreaAllows)
     EXPECT_EQ(fallback.size.cy, small.size.cy);
 }
 
+// The height search for the widgets' room finds the least height that holds, to the pixel, whatever
+// the step, and none when even the largest does not.
+TEST(MainFit, SmallestWholeHeightFindsTheLeastHeightThatHolds)
+{
+    struct Case {
+        int from, most, step, threshold, expected;
+    } cases[] = {
+        {300, 1000, 17, 300, 300}, // already whole
+        {300, 1000, 17, 301, 301},
+        {300, 1000, 17, 555, 555},
+        {300, 1000, 1, 555, 555},
+        {300, 1000, 17, 1000, 1000}, // only the last height, past the last step
+        {300, 1000, 17, 1001, -1},
+        {300, 299, 17, 0, -1}, // nothing to search
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        const int threshold = c.threshold;
+        int found = MainLayout::SmallestWholeHeight(c.from, c.most, c.step, [&](int h) {
+            calls++;
+            EXPECT_GE(h, c.from);
+            EXPECT_LE(h, c.most);
+            return h >= threshold;
+        });
+        EXPECT_EQ(found, c.expected) << c.from << ".." << c.most << " step " << c.step << " at " << c.threshold;
+        EXPECT_LE(calls, (c.most - c.from) / c.step + 20) << "a search, not a walk by the pixel";
+    }
+}
+
 } // namespace
