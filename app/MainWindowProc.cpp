@@ -444,6 +444,7 @@ void MainWindow::Destroyed()
     WTSUnRegisterSessionNotification(hwnd);
     PlvHotkeys::DestroyHotkeyWindow();
     PlvHotkeys::SetMainWindow(nullptr);
+    PlvWidgets::SetRoomCheck(nullptr);
     PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);

@@ -768,6 +768,7 @@ const wchar_t* const EnglishTexts[] = {
     L"The calendar could not be read: %1",
     L"A color name cannot be empty nor hold a tab.",
     L"the calendar is cut short (no END:VCALENDAR line): events may be missing.",
+    L"There is no room to show %1: remove a widget or give the menu more height.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

@@ -768,6 +768,7 @@ extern const Pair PairsAr[] = {
     {L"The calendar could not be read: %1", L"تعذرت قراءة التقويم: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"لا يمكن أن يكون اسم اللون فارغاً أو أن يحتوي على علامة جدولة."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"التقويم مقطوع (لا يوجد سطر END:VCALENDAR): قد تكون بعض الأحداث مفقودة."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"لا توجد مساحة لعرض %1: أزل عنصر واجهة أو امنح القائمة ارتفاعًا أكبر."},
     {nullptr, nullptr},
 };
 

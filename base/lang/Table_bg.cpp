@@ -768,6 +768,7 @@ extern const Pair PairsBg[] = {
     {L"The calendar could not be read: %1", L"Календарът не можа да бъде прочетен: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Името на цвят не може да е празно, нито да съдържа табулация."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарът е прекъснат (няма ред END:VCALENDAR): може да липсват събития."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Няма място за показване на %1: премахнете приспособление или дайте на менюто повече височина."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsCs[] = {
     {L"The calendar could not be read: %1", L"Kalendář nelze přečíst: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Název barvy nesmí být prázdný ani obsahovat tabulátor."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendář je useknutý (chybí řádek END:VCALENDAR): některé události mohou chybět."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Pro zobrazení %1 není místo: odeberte widget nebo dejte nabídce větší výšku."},
     {nullptr, nullptr},
 };
 

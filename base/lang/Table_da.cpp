@@ -768,6 +768,7 @@ extern const Pair PairsDa[] = {
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke læses: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Et farvenavn må ikke være tomt eller indeholde et tabulatortegn."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er afkortet (ingen END:VCALENDAR-linje): begivenheder kan mangle."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Der er ikke plads til at vise %1: fjern en widget, eller giv menuen mere højde."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsDe[] = {
     {L"The calendar could not be read: %1", L"Der Kalender konnte nicht gelesen werden: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ein Farbname darf nicht leer sein und keinen Tabulator enthalten."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"der Kalender ist abgeschnitten (keine Zeile END:VCALENDAR): Termine können fehlen."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Für %1 ist kein Platz: Entfernen Sie ein Widget, oder geben Sie dem Menü mehr Höhe."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsEl[] = {
     {L"The calendar could not be read: %1", L"Δεν ήταν δυνατή η ανάγνωση του ημερολογίου: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ένα όνομα χρώματος δεν μπορεί να είναι κενό ούτε να περιέχει στηλοθέτη."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"το ημερολόγιο είναι κομμένο (δεν υπάρχει γραμμή END:VCALENDAR): μπορεί να λείπουν συμβάντα."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Δεν υπάρχει χώρος για την εμφάνιση του %1: αφαιρέστε ένα γραφικό στοιχείο ή δώστε στο μενού μεγαλύτερο ύψος."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsEs[] = {
     {L"The calendar could not be read: %1", L"No se pudo leer el calendario: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nombre de color no puede estar vacío ni contener una tabulación."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"el calendario está cortado (falta la línea END:VCALENDAR): pueden faltar eventos."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"No hay espacio para mostrar %1: quite un widget o dé más altura al menú."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsEt[] = {
     {L"The calendar could not be read: %1", L"Kalendrit ei saanud lugeda: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värvi nimi ei tohi olla tühi ega sisaldada tabeldusmärki."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalender on poolik (END:VCALENDAR rida puudub): mõned sündmused võivad puududa."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"%1 kuvamiseks pole ruumi: eemaldage vidin või andke menüüle rohkem kõrgust."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsFi[] = {
     {L"The calendar could not be read: %1", L"Kalenteria ei voitu lukea: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värin nimi ei voi olla tyhjä eikä sisältää sarkainmerkkiä."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenteri on katkennut (END:VCALENDAR-rivi puuttuu): tapahtumia voi puuttua."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Kohteelle %1 ei ole tilaa: poista pienoisohjelma tai anna valikolle lisää korkeutta."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsFr[] = {
     {L"The calendar could not be read: %1", L"Le calendrier n'a pas pu être lu : %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nom de couleur ne peut pas être vide ni contenir de tabulation."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"le calendrier est tronqué (pas de ligne END:VCALENDAR) : des événements peuvent manquer."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Il n'y a pas de place pour afficher %1 : supprimez un widget ou donnez plus de hauteur au menu."},
     {nullptr, nullptr},
 };
 

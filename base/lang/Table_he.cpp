@@ -768,6 +768,7 @@ extern const Pair PairsHe[] = {
     {L"The calendar could not be read: %1", L"לא ניתן היה לקרוא את לוח השנה: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"שם צבע אינו יכול להיות ריק או להכיל תו טאב."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"לוח השנה קטוע (אין שורת END:VCALENDAR): ייתכן שחסרים אירועים."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"אין מקום להציג את %1: הסר יישומון או תן לתפריט גובה רב יותר."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsHr[] = {
     {L"The calendar could not be read: %1", L"Kalendar nije moguće pročitati: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Naziv boje ne smije biti prazan niti sadržavati tabulator."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema retka END:VCALENDAR): neki događaji možda nedostaju."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nema mjesta za prikaz %1: uklonite widget ili dajte izborniku veću visinu."},
     {nullptr, nullptr},
 };
 

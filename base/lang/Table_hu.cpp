@@ -768,6 +768,7 @@ extern const Pair PairsHu[] = {
     {L"The calendar could not be read: %1", L"A naptár nem olvasható: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"A szín neve nem lehet üres, és nem tartalmazhat tabulátort."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"a naptár csonka (nincs END:VCALENDAR sor): események hiányozhatnak."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nincs hely a(z) %1 megjelenítéséhez: távolítson el egy minialkalmazást, vagy adjon a menünek nagyobb magasságot."},
     {nullptr, nullptr},
 };
 

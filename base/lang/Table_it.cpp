@@ -768,6 +768,7 @@ extern const Pair PairsIt[] = {
     {L"The calendar could not be read: %1", L"Impossibile leggere il calendario: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Il nome di un colore non può essere vuoto né contenere una tabulazione."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"il calendario è troncato (manca la riga END:VCALENDAR): alcuni eventi potrebbero mancare."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Non c'è spazio per mostrare %1: rimuovi un widget o dai al menu più altezza."},
     {nullptr, nullptr},
 };
 

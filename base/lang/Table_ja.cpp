@@ -768,6 +768,7 @@ extern const Pair PairsJa[] = {
     {L"The calendar could not be read: %1", L"カレンダーを読み取れませんでした: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"色の名前は空にできず、タブも使えません。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"カレンダーが途中で切れています (END:VCALENDAR 行がありません): 予定が欠けている可能性があります。"},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"%1 を表示する場所がありません。ウィジェットを削除するか、メニューの高さを増やしてください。"},
     {nullptr, nullptr},
 };
 

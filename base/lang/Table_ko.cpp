@@ -768,6 +768,7 @@ extern const Pair PairsKo[] = {
     {L"The calendar could not be read: %1", L"달력을 읽을 수 없습니다: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"색 이름은 비워 둘 수 없으며 탭을 포함할 수 없습니다."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"달력이 중간에 잘렸습니다(END:VCALENDAR 줄 없음): 일부 일정이 빠졌을 수 있습니다."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"%1을(를) 표시할 공간이 없습니다. 위젯을 제거하거나 메뉴의 높이를 늘리십시오."},
     {nullptr, nullptr},
 };
 

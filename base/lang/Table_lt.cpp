@@ -768,6 +768,7 @@ extern const Pair PairsLt[] = {
     {L"The calendar could not be read: %1", L"Nepavyko perskaityti kalendoriaus: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Spalvos pavadinimas negali būti tuščias ir negali turėti tabuliacijos simbolio."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendorius nutrūkęs (nėra eilutės END:VCALENDAR): gali trūkti įvykių."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nėra vietos rodyti %1: pašalinkite valdiklį arba padidinkite meniu aukštį."},
     {nullptr, nullptr},
 };
 

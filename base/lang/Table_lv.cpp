@@ -768,6 +768,7 @@ extern const Pair PairsLv[] = {
     {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Krāsas nosaukums nedrīkst būt tukšs, un tajā nedrīkst būt tabulēšanas rakstzīmes."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendārs ir nepilnīgs (nav rindas END:VCALENDAR): daži notikumi var trūkt."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nav vietas, lai parādītu %1: noņemiet logrīku vai piešķiriet izvēlnei lielāku augstumu."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsNb[] = {
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke leses: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Et fargenavn kan ikke være tomt eller inneholde et tabulatortegn."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er avkortet (ingen END:VCALENDAR-linje): hendelser kan mangle."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Det er ikke plass til å vise %1: fjern en widget, eller gi menyen mer høyde."},
     {nullptr, nullptr},
 };
 

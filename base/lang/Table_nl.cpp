@@ -768,6 +768,7 @@ extern const Pair PairsNl[] = {
     {L"The calendar could not be read: %1", L"De agenda kan niet worden gelezen: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Een kleurnaam mag niet leeg zijn en geen tab bevatten."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"de agenda is afgebroken (geen regel END:VCALENDAR): er kunnen afspraken ontbreken."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Er is geen ruimte om %1 te tonen: verwijder een widget of geef het menu meer hoogte."},
     {nullptr, nullptr},
 };
 

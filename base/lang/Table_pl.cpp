@@ -768,6 +768,7 @@ extern const Pair PairsPl[] = {
     {L"The calendar could not be read: %1", L"Nie można odczytać kalendarza: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Nazwa koloru nie może być pusta ani zawierać znaku tabulacji."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendarz jest ucięty (brak wiersza END:VCALENDAR): może brakować wydarzeń."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Brak miejsca na wyświetlenie %1: usuń widżet lub zwiększ wysokość menu."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsPtPt[] = {
     {L"The calendar could not be read: %1", L"Não foi possível ler o calendário: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"O nome de uma cor não pode estar vazio nem conter uma tabulação."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está truncado (sem a linha END:VCALENDAR): podem faltar eventos."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Não há espaço para mostrar %1: remova um widget ou dê mais altura ao menu."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsRo[] = {
     {L"The calendar could not be read: %1", L"Calendarul nu a putut fi citit: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nume de culoare nu poate fi gol și nu poate conține un caracter tab."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"calendarul este trunchiat (lipsește linia END:VCALENDAR): unele evenimente pot lipsi."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nu există loc pentru a afișa %1: eliminați un widget sau dați meniului mai multă înălțime."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsRu[] = {
     {L"The calendar could not be read: %1", L"Не удалось прочитать календарь: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Имя цвета не может быть пустым или содержать символ табуляции."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарь обрывается (нет строки END:VCALENDAR): некоторые события могут отсутствовать."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Нет места для показа %1: удалите виджет или увеличьте высоту меню."},
     {nullptr, nullptr},
 };
 

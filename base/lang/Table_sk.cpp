@@ -768,6 +768,7 @@ extern const Pair PairsSk[] = {
     {L"The calendar could not be read: %1", L"Kalendár sa nepodarilo prečítať: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Názov farby nemôže byť prázdny ani obsahovať tabulátor."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendár je odseknutý (chýba riadok END:VCALENDAR): niektoré udalosti môžu chýbať."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Na zobrazenie %1 nie je miesto: odstráňte miniaplikáciu alebo dajte ponuke väčšiu výšku."},
     {nullptr, nullptr},
 };
 

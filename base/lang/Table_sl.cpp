@@ -768,6 +768,7 @@ extern const Pair PairsSl[] = {
     {L"The calendar could not be read: %1", L"Koledarja ni bilo mogoče prebrati: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ime barve ne sme biti prazno in ne sme vsebovati tabulatorja."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"koledar je prekinjen (ni vrstice END:VCALENDAR): nekateri dogodki morda manjkajo."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Za prikaz %1 ni prostora: odstranite pripomoček ali meniju dajte več višine."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsSrLatn[] = {
     {L"The calendar could not be read: %1", L"Kalendar nije mogao da se pročita: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ime boje ne može biti prazno niti sadržati tabulator."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema reda END:VCALENDAR): neki događaji možda nedostaju."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nema mesta za prikaz %1: uklonite vidžet ili dajte meniju veću visinu."},
     {nullptr, nullptr},
 };
 

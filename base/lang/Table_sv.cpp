@@ -768,6 +768,7 @@ extern const Pair PairsSv[] = {
     {L"The calendar could not be read: %1", L"Kalendern kunde inte läsas: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ett färgnamn får inte vara tomt eller innehålla ett tabbtecken."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendern är avkortad (ingen END:VCALENDAR-rad): händelser kan saknas."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Det finns inte plats att visa %1: ta bort en widget eller ge menyn mer höjd."},
     {nullptr, nullptr},
 };
 

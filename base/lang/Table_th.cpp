@@ -768,6 +768,7 @@ extern const Pair PairsTh[] = {
     {L"The calendar could not be read: %1", L"ไม่สามารถอ่านปฏิทินได้: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"ชื่อสีต้องไม่ว่างเปล่าและต้องไม่มีอักขระแท็บ"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"ปฏิทินถูกตัดขาด (ไม่มีบรรทัด END:VCALENDAR): อาจมีกิจกรรมบางรายการหายไป"},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"ไม่มีพื้นที่แสดง %1: เอาวิดเจ็ตออกหรือเพิ่มความสูงให้เมนู"},
     {nullptr, nullptr},
 };
 

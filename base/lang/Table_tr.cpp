@@ -768,6 +768,7 @@ extern const Pair PairsTr[] = {
     {L"The calendar could not be read: %1", L"Takvim okunamadı: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Renk adı boş olamaz ve sekme karakteri içeremez."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"takvim yarıda kesilmiş (END:VCALENDAR satırı yok): bazı etkinlikler eksik olabilir."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"%1 öğesini gösterecek yer yok: bir pencere öğesini kaldırın veya menüye daha fazla yükseklik verin."},
     {nullptr, nullptr},
 };
 

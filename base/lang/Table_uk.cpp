@@ -768,6 +768,7 @@ extern const Pair PairsUk[] = {
     {L"The calendar could not be read: %1", L"Не вдалося прочитати календар: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ім'я кольору не може бути порожнім або містити символ табуляції."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календар обривається (немає рядка END:VCALENDAR): деякі події можуть бути відсутні."},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Немає місця для показу %1: вилучіть віджет або збільште висоту меню."},
     {nullptr, nullptr},
 };
 

@@ -768,6 +768,7 @@ extern const Pair PairsZhCn[] = {
     {L"The calendar could not be read: %1", L"无法读取日历：%1"},
     {L"A color name cannot be empty nor hold a tab.", L"颜色名称不能为空，也不能包含制表符。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"日历不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"没有空间显示 %1：请删除一个小组件，或增加菜单的高度。"},
     {nullptr, nullptr},
 };
 

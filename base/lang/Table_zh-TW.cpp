@@ -768,6 +768,7 @@ extern const Pair PairsZhTw[] = {
     {L"The calendar could not be read: %1", L"無法讀取行事曆：%1"},
     {L"A color name cannot be empty nor hold a tab.", L"色彩名稱不能空白，也不能包含定位字元。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"行事曆不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"沒有空間顯示 %1：請移除一個小工具，或增加功能表的高度。"},
     {nullptr, nullptr},
 };
 

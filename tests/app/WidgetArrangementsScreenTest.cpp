@@ -138,6 +138,28 @@ int SaveTightPlace()
     return height;
 }
 
+// The kinds -test lists on that side ("left" or "right"), in the side's order.
+std::vector<std::string> SideKinds(const char* side)
+{
+    std::vector<std::string> kinds;
+    for (const std::string& line : RunTest(L"widgets", 0)) {
+        char kind[16] = {}, place[16] = {};
+        if (sscanf(line.c_str(), "widget%*d id=%*s kind=%15s place=%15s", kind, place) == 2 &&
+            std::string(place) == side)
+            kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+// The work area's height of the primary monitor, where the floating window opens.
+int WorkHeight()
+{
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcWork.bottom - info.rcWork.top;
+}
+
 class WidgetArrangementsScreenTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(PlvFixture::PrepareWindowKey()); }
@@ -270,6 +292,36 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
          0,
          3,
          true},
+        {"a widget moved to the left panel and back stands where it stood",
+         {L"clock right", L"calendar right", L"system right"},
+         false,
+         [](HWND main) {
+             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 1));
+             ASSERT_TRUE(PressKeys(L"l"));
+             const int dpi = static_cast<int>(GetDpiForWindow(main));
+             ASSERT_TRUE(WaitFor([&] { return DrawnFrames(LeftPane(main), dpi).size() == 1; }, 10000))
+                 << LayoutCells(main);
+             ASSERT_TRUE(OpenWidgetMenu(main, LeftPane(main), 0));
+             ASSERT_TRUE(PressKeys(L"g"));
+         },
+         0,
+         3,
+         false,
+         {},
+         [] { EXPECT_EQ(SideKinds("right"), (std::vector<std::string>{"clock", "calendar", "system"})); }},
+        {"a widget an earlier arrangement left undrawn, moved to the left panel from the pane's menu",
+         {L"calendar right", L"clock right"},
+         false,
+         [](HWND main) {
+             // From the bottom of the menu: "Widgets Background...", "Add Widget", then the undrawn clock.
+             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
+             ASSERT_TRUE(PressKeys(L"Up Up Up Right"));
+             ASSERT_TRUE(PressKeys(L"l"));
+         },
+         1,
+         2,
+         true,
+         {L"clock right"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -325,6 +377,40 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
         }
         windows_.CloseAll();
     }
+}
+
+// An added widget that not even a window as tall as the work area could draw is refused with a box that
+// names it, and the list stays as it was, every widget still drawn.
+TEST_F(WidgetArrangementsScreenTest, AnAddWithoutRoomIsRefusedAndChangesNothing)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true) && PlvRecent::SetRightSide(true));
+    RECT start = MainWindow::StartRect(true, nullptr);
+    const int dpi = static_cast<int>(GetDpiForSystem());
+    // Calendars on the right until one more would find no height in the work area.
+    for (int i = 0; i < 12; i++) {
+        const std::wstring id = PlvWidgets::AddWidget(1, 1, -1);
+        ASSERT_FALSE(id.empty());
+        if (SmallestWholeHeight(start.right - start.left, WorkHeight(), dpi) < 0) {
+            ASSERT_TRUE(PlvWidgets::RemoveWidget(id));
+            break;
+        }
+    }
+    const std::vector<std::string> before = SideKinds("right");
+    ASSERT_GE(before.size(), 1u);
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    // The window grows for them at the first change only: the menu opens on the first drawn calendar.
+    ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0)) << LayoutCells(main);
+    ASSERT_TRUE(PressKeys(L"a Down Return")); // Add Widget > Calendar
+    std::vector<std::wstring> texts;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            AnswerBox(texts);
+            return !texts.empty();
+        },
+        10000));
+    EXPECT_EQ(texts[0], L"There is no room to show Calendar: remove a widget or give the menu more height.");
+    EXPECT_EQ(SideKinds("right"), before);
 }
 
 } // namespace
