@@ -30,6 +30,8 @@ void MainWindow::RefreshAppearance()
     // alone would not lay them out again; and without a background picture ApplyLayout repaints none.
     PlvList::RelayoutAll();
     PlvWidgets::RelayoutPanes();
+    // A larger font makes the widgets taller: the window grows so that none is left undrawn.
+    GrowForWidgets();
     InvalidateRect(hwnd, nullptr, FALSE);
     PlvList::InvalidateAll();
 }

@@ -60,8 +60,49 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
         LeftWidgets left = LeftWidgetsIn(leftList, dpi, bandHeight);
         return left.shown == left.wanted;
     };
+    Inputs inputs = ReadInputs(dpi, slotTexts == nullptr);
+    inputs.leftRowsWhole = [dpi](const RECT& leftList, int bandHeight) {
+        return PlvList::LeftRowsWhole(leftList, dpi, bandHeight);
+    };
     return FitWindowSize(names, folders, dpi, workArea, leftWidthUser, slotTexts, recentWidthUser, foldersBandHeight,
-                         fitted, ReadInputs(dpi, slotTexts == nullptr), PlvList::MetricsFor(dpi), leftWhole);
+                         fitted, inputs, PlvList::MetricsFor(dpi), leftWhole);
+}
+
+bool MainLayout::WidgetsWhole(const MainLayout& layout, int dpi, int foldersBandHeight)
+{
+    if (PlvWidgets::SideHasWidgets(1)) {
+        const int height = layout.Widgets.bottom - layout.Widgets.top;
+        if (IsRectEmpty(&layout.Widgets) ||
+            height < PlvWidgets::NeededHeight(1, layout.Widgets.right - layout.Widgets.left, dpi))
+            return false;
+    }
+    if (!PlvWidgets::SideHasWidgets(0))
+        return true;
+    LeftWidgets left = LeftWidgetsIn(layout.LeftList, dpi, foldersBandHeight);
+    return left.shown == left.wanted;
+}
+
+int MainLayout::SmallestWholeHeight(int from, int most, int step, const std::function<bool(int height)>& whole)
+{
+    if (most < from)
+        return -1;
+    step = std::max(1, step);
+    int below = from - 1; // the tallest height known not to hold
+    int h = from;
+    while (!whole(h)) {
+        if (h >= most)
+            return -1;
+        below = h;
+        h = most - h <= step ? most : h + step;
+    }
+    while (h - below > 1) {
+        const int middle = below + (h - below) / 2;
+        if (whole(middle))
+            h = middle;
+        else
+            below = middle;
+    }
+    return h;
 }
 
 FirstStartFit MainLayout::FirstStart(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
@@ -76,6 +117,7 @@ FirstStartFit MainLayout::FirstStart(const std::vector<int32_t>& names, const st
     if (!IsRectEmpty(&fit.layout.Widgets))
         fit.rightWidgetsNeed = PlvWidgets::NeededHeight(1, fit.layout.Widgets.right - fit.layout.Widgets.left, dpi);
     fit.left = LeftWidgetsIn(fit.layout.LeftList, dpi, foldersBandHeight);
+    fit.leftRowsWhole = PlvList::LeftRowsWhole(fit.layout.LeftList, dpi, foldersBandHeight);
     return fit;
 }
 
@@ -98,7 +140,9 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
     // The heights tried stop at the largest window: one more row each, they would otherwise be
     // counted to a work area of any size, and the step must not wrap past the int limit.
     const int lastH = std::min(workH, PlvScreen::MaxWindowSide);
-    Candidate programsFit, allFit;
+    // The left lists' rows rank with the programs: a size that shows them all is taken first when
+    // the work area has one, and among those a size where the widgets are whole as well.
+    Candidate programsFit, widgetsFit, rowsFit, allFit;
     for (int h = std::min(m(200), lastH);; h = lastH - h <= step ? lastH : h + step) {
         int w = std::max(minW, std::min(m(640), workW));
         for (int pass = 0; pass < Refinements; pass++) {
@@ -126,8 +170,13 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
             }
             if (programs && w <= workW) {
                 double score = std::fabs(static_cast<double>(w) / h - Widescreen);
+                const bool rows = !inputs.leftRowsWhole || inputs.leftRowsWhole(layout.LeftList, foldersBandHeight);
                 programsFit.Offer(w, h, score);
                 if (widgets)
+                    widgetsFit.Offer(w, h, score);
+                if (rows)
+                    rowsFit.Offer(w, h, score);
+                if (rows && widgets)
                     allFit.Offer(w, h, score);
             }
             break;
@@ -136,9 +185,9 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
             break;
     }
     fitted = programsFit.found;
-    if (allFit.found)
-        return {allFit.width, allFit.height};
-    if (programsFit.found)
-        return {programsFit.width, programsFit.height};
+    for (const Candidate* best : {&allFit, &rowsFit, &widgetsFit, &programsFit}) {
+        if (best->found)
+            return {best->width, best->height};
+    }
     return whole;
 }

@@ -42,6 +42,9 @@ struct MainLayout {
         bool rightWidgets = false;
         // The height the right side's widgets need at a width; null: none.
         std::function<int(int width, int dpi)> rightWidgetsHeight;
+        // Whether the left lists in a rectangle show every row of theirs without scrolling, below a
+        // Windows Folders band of a height (PlvList::LeftRowsWhole); null: they always do.
+        std::function<bool(const RECT& leftList, int foldersBandHeight)> leftRowsWhole;
         // The height the right side's widgets that fit a height take (PlvWidgets::UsedHeight); null:
         // the pane keeps the height it is given.
         std::function<int(int width, int height, int dpi)> rightWidgetsUsed;
@@ -148,7 +151,8 @@ struct MainLayout {
                                       const Inputs& inputs);
 
     // The first start's client size inside the work area: every Programs entry without scrolling,
-    // the ratio nearest to 16:9, preferring sizes where both sides' widgets are whole; fitted
+    // the ratio nearest to 16:9, preferring sizes where the left lists show every row (inputs'
+    // leftRowsWhole) and then those where both sides' widgets are whole; fitted
     // tells whether any size fitted (else the whole work area). names and folders are the
     // programs list's measured rows; foldersBandHeight the Windows Folders rows' height.
     // leftWidgetsWhole says whether the left side's widgets all fit the left lists' rectangle;
@@ -170,6 +174,13 @@ struct MainLayout {
         int wanted = 0;
     };
     static LeftWidgets LeftWidgetsIn(const RECT& leftList, int dpi, int foldersBandHeight);
+
+    // Whether every widget of both sides is laid out in that layout's panes, the left widgets below
+    // a Windows Folders band of foldersBandHeight.
+    static bool WidgetsWhole(const MainLayout& layout, int dpi, int foldersBandHeight);
+    // The smallest height from from to most (both included) at which whole holds, searched a step
+    // at a time and then to the pixel, whole growing no less true with the height; -1 when none.
+    static int SmallestWholeHeight(int from, int most, int step, const std::function<bool(int height)>& whole);
 
     // The first start's size for the programs list's measured names (FitWindowSize with the
     // stores' inputs) and what the window holds at that size. The window's first start and the
@@ -201,4 +212,6 @@ struct FirstStartFit {
     // What the right widget pane's widgets need at its width; 0 without the pane.
     int rightWidgetsNeed = 0;
     MainLayout::LeftWidgets left;
+    // The left lists show every row without scrolling at that size.
+    bool leftRowsWhole = true;
 };

@@ -4,10 +4,30 @@
 #include "appearance/ui/SettingsDialog.h"
 #include "base/App.h"
 #include "base/Lang.h"
+#include "listview/LeftPanel.h"
+#include "listview/ListWindow.h"
 #include "listview/Popups.h"
+#include "panels/Recent.h"
+
+namespace {
+
+// Whether the window at that client size draws every widget of both sides with what stands now.
+bool WidgetsWholeAt(const MainWindow& window, int width, int height)
+{
+    const std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(window);
+    const int folderRows = PlvList::RowCount(PlvList::FoldersView) - PlvRecent::RecentRowCount();
+    const MainLayout layout = MainLayout::Compute(width, height, window.dpi, window.leftWidthUser, &slotTexts,
+                                                  window.recentWidthUser, window.widgetsHeightUser);
+    return MainLayout::WidgetsWhole(layout, window.dpi, PlvList::FoldersBandFor(folderRows, window.dpi));
+}
+
+} // namespace
 
 void MainWindow::OpenSettings(int page)
 {
+    RECT before = {}, client = {};
+    GetWindowRect(hwnd, &before);
+    GetClientRect(hwnd, &client);
     PlvSettings::Result result = PlvSettings::ShowDialog(hwnd, page == 1);
     openMenuKind = 0;
     TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, hwnd, 0};
@@ -19,6 +39,17 @@ void MainWindow::OpenSettings(int page)
     if (result.Relayout || result.ReloadBottom)
         ApplyLayout();
     SendMessageW(hwnd, MsgAppearanceChanged, 0, 0);
+    // The preview grows the window for the widgets; what stands now (Cancel, or a preview taken back)
+    // may fit the size it had before, and then it has that size again.
+    RECT after = {};
+    GetWindowRect(hwnd, &after);
+    const bool grown = after.right - after.left == before.right - before.left &&
+                       after.bottom - after.top > before.bottom - before.top;
+    if (grown && WidgetsWholeAt(*this, client.right, client.bottom)) {
+        SetWindowPos(hwnd, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SavePlace();
+    }
     InvalidateRect(hwnd, nullptr, FALSE);
     if (result.Restart)
         Restart(PlvLang::Translate(L"The language is saved."));

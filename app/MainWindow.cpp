@@ -148,6 +148,14 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     PlvHotkeys::SetMainWindow(hwnd);
     PlvHotkeys::CreateHotkeyWindow();
     PlvWidgets::CreatePanes(hwnd, instance);
+    // An add or a move is refused when not even a window as tall as the work area draws every widget.
+    PlvWidgets::SetRoomCheck([this] {
+        MONITORINFO info = {};
+        info.cbSize = sizeof(info);
+        if (!hwnd || !GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info))
+            return true;
+        return HeightForWidgets(info.rcWork) >= 0;
+    });
     PlvList::ShowPlace(currentPlace);
 
     tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,

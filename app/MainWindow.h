@@ -323,6 +323,14 @@ public:
     static bool HasRightColumn();
     static int RecentColumnWidth(int dpi);
     void FitRightColumn(int old);
+    // After an action of the user's that made a pane need more room: the window grows to the
+    // smallest height at which every widget of both sides is drawn, keeping its width and its
+    // place at the Start button, within the work area; its place is saved. False when even the
+    // work area's height cannot hold them (the window is left as it is).
+    bool GrowForWidgets();
+    // The client height at which every widget is drawn at this width, from the present height up
+    // to the work area's; the present height when they already are, -1 when none holds them.
+    int HeightForWidgets(const RECT& workArea) const;
     // What a right column of width pixels takes of the window with its splitter (0 for none).
     static int RightColumnSpan(int width, int dpi);
     // The window rectangle once the right column's span went from oldSpan to newSpan: the width

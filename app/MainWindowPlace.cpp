@@ -12,6 +12,7 @@
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
+#include "panels/Recent.h"
 #include "programs/ListSettings.h"
 
 namespace {
@@ -114,6 +115,16 @@ void MainWindow::OnScreensChanged()
     FollowStartButton();
 }
 
+namespace {
+
+// The Windows Folders list's own rows, without the recent rows at its top.
+int WindowsFolderRows()
+{
+    return PlvList::RowCount(PlvList::FoldersView) - PlvRecent::RecentRowCount();
+}
+
+} // namespace
+
 void MainWindow::FitFirstStart()
 {
     if (!hwnd || !fitPending || moving || splitterDrag || PlvSettings::WidthLocked())
@@ -132,8 +143,10 @@ void MainWindow::FitFirstStart()
     if (!GetMonitorInfoW(monitor, &info))
         return;
     const std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(*this);
+    // The Windows Folders band with the recent rows the user asked for, as fitsize counts it.
+    const int foldersBand = PlvList::FoldersBandFor(WindowsFolderRows(), dpi);
     const FirstStartFit fit = MainLayout::FirstStart(names, folders, dpi, info.rcWork, leftWidthUser, &slotTexts,
-                                                     recentWidthUser, PlvList::WindowsFoldersHeight());
+                                                     recentWidthUser, foldersBand);
     RECT rect = {};
     PlaceOnMonitor(rect, monitor, fit.size.cx, fit.size.cy);
     SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,

@@ -385,6 +385,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case MsgWidgetsChanged:
         FitRightColumn(rightColumnWidth);
+        GrowForWidgets();
         return 0;
     case MsgWidgetClicked:
         SetKeyZone(static_cast<int>(PlvKeyNav::Pane::Widgets), static_cast<int>(wParam));
@@ -449,6 +450,7 @@ void MainWindow::Destroyed()
     WTSUnRegisterSessionNotification(hwnd);
     PlvHotkeys::DestroyHotkeyWindow();
     PlvHotkeys::SetMainWindow(nullptr);
+    PlvWidgets::SetRoomCheck(nullptr);
     PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);

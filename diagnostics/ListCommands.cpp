@@ -10,6 +10,7 @@
 #include "listview/DragDrop.h"
 #include "listview/Icons.h"
 #include "listview/Layout.h"
+#include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
 #include "listview/Shorten.h"
 #include "panels/WinFolders.h"
@@ -224,7 +225,8 @@ int FitSize(Args& args)
     int foldersHeight = 0;
     {
         PlvApp::ComScope com;
-        foldersHeight = static_cast<int>(PlvWinFolders::BuildRoot().children.size()) * PlvList::RowHeight(dpi);
+        // As the window's first start counts it: the recent rows the user wants at the band's top.
+        foldersHeight = PlvList::FoldersBandFor(static_cast<int>(PlvWinFolders::BuildRoot().children.size()), dpi);
     }
     PlvList::RowMetrics metrics = PlvList::MetricsFor(dpi);
 
@@ -241,8 +243,8 @@ int FitSize(Args& args)
     const int widgetsHeight = IsRectEmpty(&fit.layout.Widgets) ? 0 : Height(fit.layout.Widgets);
     Print("widgetsh=%d widgetsneed=%d widgetswhole=%d", widgetsHeight, fit.rightWidgetsNeed,
           widgetsHeight >= fit.rightWidgetsNeed ? 1 : 0);
-    Print("leftband=%d leftshown=%d leftwant=%d leftwhole=%d", Height(fit.left.band), fit.left.shown,
-          fit.left.wanted, fit.left.shown == fit.left.wanted ? 1 : 0);
+    Print("leftband=%d leftshown=%d leftwant=%d leftwhole=%d leftrows=%d", Height(fit.left.band), fit.left.shown,
+          fit.left.wanted, fit.left.shown == fit.left.wanted ? 1 : 0, fit.leftRowsWhole ? 1 : 0);
     return 0;
 }
 

@@ -76,6 +76,24 @@ int WindowsFoldersHeight()
     return RowHeight(ListDpi()) * RowCount(FoldersView);
 }
 
+int FoldersBandFor(int folderRows, int dpi)
+{
+    folderRows = std::max(folderRows, 0);
+    const int rowH = RowHeight(dpi);
+    if (!PlvRecent::IsShown() || PlvRecent::RightSide())
+        return folderRows * rowH;
+    // The recent line and as many rows as the user asked for, as the panel fills them.
+    const int recent = std::clamp(std::min(PlvRecent::RowCount(), PlvRecent::MaxCount()), 1, 20);
+    if (!PlvRecent::IsIconView())
+        return (recent + 1 + folderRows) * rowH;
+    std::vector<int32_t> kinds(1, TileLine);
+    kinds.insert(kinds.end(), static_cast<size_t>(recent), TileIcon);
+    kinds.insert(kinds.end(), static_cast<size_t>(folderRows), TileFullRow);
+    int total = 0;
+    (void)LayoutTiles(kinds, 0, dpi, &total);
+    return total;
+}
+
 std::vector<int32_t> FoldersTileKinds(const std::vector<ListItem>& rows, int recentRows)
 {
     std::vector<int32_t> kinds;
@@ -128,6 +146,29 @@ void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band)
         return;
     band = {rect.left, rect.bottom - used, rect.right, rect.bottom};
     upper.bottom = band.top;
+}
+
+bool LeftRowsWhole(const RECT& rect, int dpi, int foldersHeight)
+{
+    const int margin = MarginAtDpi(dpi);
+    RECT upper{}, band{};
+    SplitFoldersBand(rect, dpi, foldersHeight, upper, band);
+    if (band.bottom - band.top < foldersHeight + 2 * margin)
+        return false;
+    const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
+    if (rows.empty())
+        return true;
+    RECT items{}, widgets{};
+    SplitWidgetsArea(upper, dpi, items, widgets);
+    const int height = static_cast<int>(items.bottom - items.top) - 2 * margin;
+    const int width = std::max(0, static_cast<int>(items.right - items.left) - 2 * margin);
+    if (height < 1)
+        return false;
+    std::vector<int32_t> shown = ProgramsView::UserShown(rows, height, width, static_cast<unsigned>(dpi));
+    size_t real = 0;
+    for (int32_t index : shown)
+        real += index >= 0 && static_cast<size_t>(index) < rows.size() ? 1 : 0;
+    return real >= rows.size();
 }
 
 int LeftPanelWidth(int dpi)

@@ -17,6 +17,13 @@ int SplitFoldersBand(const RECT& rect, int dpi, int bandHeight, RECT& upper, REC
 // The height the Windows Folders rows need: as tiles while the recent rows at its top are in
 // icon view, else rows.
 int WindowsFoldersHeight();
+// The height the Windows Folders band wants for folderRows Windows folders with the recent rows the
+// user asked for at its top (when the recent list is shown in the left panel): not what the rows
+// now fill, which follows the window's size, so that a size can be sought from it.
+int FoldersBandFor(int folderRows, int dpi);
+// Whether the left lists in that rectangle show each of their rows without scrolling: the Windows
+// Folders band of foldersHeight whole, and every one of the user's own rows above the left widgets.
+bool LeftRowsWhole(const RECT& rect, int dpi, int foldersHeight);
 // One tile kind per Windows Folders row: the recent rows at the top are tiles under their line,
 // every later row (the Windows folders) a full-width row.
 std::vector<int32_t> FoldersTileKinds(const std::vector<ListItem>& rows, int recentRows);

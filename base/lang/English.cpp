@@ -772,6 +772,7 @@ const wchar_t* const EnglishTexts[] = {
     L"Read Again: MET Norway is not asked again before %1.",
     L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):",
     L"Private link or file",
+    L"There is no room to show %1: remove a widget or give the menu more height.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

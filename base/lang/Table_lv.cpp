@@ -772,6 +772,7 @@ extern const Pair PairsLv[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Lasīt vēlreiz: MET Norway netiek vaicāts atkārtoti pirms %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendāri ar privātu saiti vai .ics failu (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privāta saite vai fails"},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nav vietas, lai parādītu %1: noņemiet logrīku vai piešķiriet izvēlnei lielāku augstumu."},
     {nullptr, nullptr},
 };
 

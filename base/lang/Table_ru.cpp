@@ -772,6 +772,7 @@ extern const Pair PairsRu[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитать снова: MET Norway не будет запрошен повторно до %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари по частной ссылке или файлу .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Частная ссылка или файл"},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Нет места для показа %1: удалите виджет или увеличьте высоту меню."},
     {nullptr, nullptr},
 };
 

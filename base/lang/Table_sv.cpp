@@ -772,6 +772,7 @@ extern const Pair PairsSv[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Läs igen: MET Norway tillfrågas inte igen före kl. %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrar via privat länk eller .ics-fil (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privat länk eller fil"},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Det finns inte plats att visa %1: ta bort en widget eller ge menyn mer höjd."},
     {nullptr, nullptr},
 };
 

@@ -772,6 +772,7 @@ extern const Pair PairsZhCn[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"重新读取：%1 之前不会再次询问 MET Norway。"},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"通过私人链接或 .ics 文件添加的日历（Google、Outlook.com、iCloud ...）："},
     {L"Private link or file", L"私人链接或文件"},
+    {L"There is no room to show %1: remove a widget or give the menu more height.", L"没有空间显示 %1：请删除一个小组件，或增加菜单的高度。"},
     {nullptr, nullptr},
 };
 

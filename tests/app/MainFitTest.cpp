@@ -213,4 +213,80 @@ TEST(MainFit, LeftWidgetsCountOnlyWhenTheLeftSideCanPlaceThem)
     EXPECT_GE(bothLayout.Widgets.bottom - bothLayout.Widgets.top, 100);
 }
 
+// The left lists' rows rank with the programs: a size where they show every row is taken when the
+// work area has one, before a size where only the widgets are whole; otherwise the programs decide.
+TEST(MainFit, LeftRowsAreShownWholeWhenTheWorkAreaAllows)
+{
+    Inputs plain = Plain();
+    const RECT work = {0, 0, 1920, 1040};
+    const Names names = Make(5, 80);
+    Fit small = FitFor(names, 96, work, plain);
+    ASSERT_TRUE(small.fitted);
+    const int smallLeft = LayoutAt(small, 96, plain).LeftList.bottom - LayoutAt(small, 96, plain).LeftList.top;
+
+    struct Case {
+        const char* name;
+        int leftNeed;      // the left lists' height that shows every row
+        bool rightWidgets; // right widgets that want 900 px, more than the rows need
+    } cases[] = {
+        {"rows taller than the programs need", smallLeft + 150, false},
+        {"rows and right widgets", smallLeft + 150, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Inputs inputs = plain;
+        const int need = c.leftNeed;
+        inputs.leftRowsWhole = [need](const RECT& left, int) { return left.bottom - left.top >= need; };
+        if (c.rightWidgets) {
+            inputs.rightWidgets = true;
+            inputs.rightWidgetsHeight = [](int, int) { return 900; };
+        }
+        Fit fit = FitFor(names, 96, work, inputs);
+        ASSERT_TRUE(fit.fitted);
+        MainLayout layout = LayoutAt(fit, 96, inputs);
+        EXPECT_GE(layout.LeftList.bottom - layout.LeftList.top, need);
+        EXPECT_GT(fit.size.cy, small.size.cy);
+        EXPECT_TRUE(ProgramsWhole(layout, names, 96));
+        if (c.rightWidgets)
+            EXPECT_GE(layout.Widgets.bottom - layout.Widgets.top, 900);
+    }
+
+    // Rows that no height shows leave the choice to the programs alone.
+    Inputs never = plain;
+    never.leftRowsWhole = [](const RECT&, int) { return false; };
+    Fit fallback = FitFor(names, 96, work, never);
+    EXPECT_TRUE(fallback.fitted);
+    EXPECT_EQ(fallback.size.cx, small.size.cx);
+    EXPECT_EQ(fallback.size.cy, small.size.cy);
+}
+
+// The height search for the widgets' room finds the least height that holds, to the pixel, whatever
+// the step, and none when even the largest does not.
+TEST(MainFit, SmallestWholeHeightFindsTheLeastHeightThatHolds)
+{
+    struct Case {
+        int from, most, step, threshold, expected;
+    } cases[] = {
+        {300, 1000, 17, 300, 300}, // already whole
+        {300, 1000, 17, 301, 301},
+        {300, 1000, 17, 555, 555},
+        {300, 1000, 1, 555, 555},
+        {300, 1000, 17, 1000, 1000}, // only the last height, past the last step
+        {300, 1000, 17, 1001, -1},
+        {300, 299, 17, 0, -1}, // nothing to search
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        const int threshold = c.threshold;
+        int found = MainLayout::SmallestWholeHeight(c.from, c.most, c.step, [&](int h) {
+            calls++;
+            EXPECT_GE(h, c.from);
+            EXPECT_LE(h, c.most);
+            return h >= threshold;
+        });
+        EXPECT_EQ(found, c.expected) << c.from << ".." << c.most << " step " << c.step << " at " << c.threshold;
+        EXPECT_LE(calls, (c.most - c.from) / c.step + 20) << "a search, not a walk by the pixel";
+    }
+}
+
 } // namespace

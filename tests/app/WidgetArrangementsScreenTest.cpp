@@ -1,7 +1,14 @@
 // Arrangements of widgets made through the running menu (its widget menu, "Move to the Left Panel", a
 // widget's settings) and the first run's own: every widget the panes were made for is drawn on the screen.
+#include "app/MainLayout.h"
+#include "base/Com.h"
+#include "base/Screen.h"
+#include "listview/LeftPanel.h"
+#include "listview/Metrics.h"
 #include "panels/Recent.h"
+#include "panels/WinFolders.h"
 #include "tests/programs/StartMenuFixture.h"
+#include "widgets/WidgetList.h"
 
 #include "MainWindowSupport.h"
 #include "Support.h"
@@ -94,6 +101,65 @@ std::string LayoutCells(HWND main)
     return cells;
 }
 
+// The smallest client height at which the window of that width draws every widget now listed, as the
+// window itself reckons it; -1 when none up to most does.
+int SmallestWholeHeight(int width, int most, int dpi)
+{
+    // The list and the settings were written by -test: what this process read of them before is stale.
+    PlvWidgets::DropCaches();
+    int folderRows = 0;
+    {
+        PlvApp::ComScope com;
+        folderRows = static_cast<int>(PlvWinFolders::BuildRoot().children.size());
+    }
+    const int band = PlvList::FoldersBandFor(folderRows, dpi);
+    return MainLayout::SmallestWholeHeight(PlvScreen::Scale(200, dpi), most, 1, [&](int height) {
+        return MainLayout::WidgetsWhole(MainLayout::Compute(width, height, dpi, -1, nullptr, -1, -1), dpi, band);
+    });
+}
+
+// Saves the floating window's place at the Start button with the default width and the least height that
+// draws the widgets now listed: anything that needs more room then needs a taller window. The height.
+int SaveTightPlace()
+{
+    RECT rect = MainWindow::StartRect(true, nullptr);
+    const int dpi = static_cast<int>(GetDpiForSystem());
+    const int height = SmallestWholeHeight(rect.right - rect.left, rect.bottom - rect.top, dpi);
+    if (height < 0)
+        return -1;
+    rect.top = rect.bottom - height;
+    const std::wstring key = MainWindow::PlaceKey(true);
+    const std::pair<const wchar_t*, LONG> values[] = {
+        {L"Left", rect.left}, {L"Top", rect.top}, {L"Width", rect.right - rect.left}, {L"Height", height}};
+    for (const auto& [name, value] : values) {
+        DWORD data = static_cast<DWORD>(value);
+        RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_DWORD, &data, sizeof(data));
+    }
+    return height;
+}
+
+// The kinds -test lists on that side ("left" or "right"), in the side's order.
+std::vector<std::string> SideKinds(const char* side)
+{
+    std::vector<std::string> kinds;
+    for (const std::string& line : RunTest(L"widgets", 0)) {
+        char kind[16] = {}, place[16] = {};
+        if (sscanf(line.c_str(), "widget%*d id=%*s kind=%15s place=%15s", kind, place) == 2 &&
+            std::string(place) == side)
+            kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+// The work area's height of the primary monitor, where the floating window opens.
+int WorkHeight()
+{
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcWork.bottom - info.rcWork.top;
+}
+
 class WidgetArrangementsScreenTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(PlvFixture::PrepareWindowKey()); }
@@ -122,12 +188,31 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
             ASSERT_TRUE(PressKeys(keys + L" Return"));
         };
     };
+    auto placeTypedInWeatherSettings = [](HWND main) {
+        ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
+        ASSERT_TRUE(PressKeys(L"s"));
+        HWND dialog = WaitForForegroundDialog(L"Widget Settings: Weather");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
+        ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));
+        ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7012)));
+        ASSERT_TRUE(TypeText(L"\"59.91, 10.75\""));
+        ASSERT_TRUE(EditComesToShow(GetDlgItem(dialog, 7012), L"59.91, 10.75"));
+        ASSERT_TRUE(PressKeys(L"Return"));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+    };
     struct Row {
         const char* name;
         std::vector<const wchar_t*> laid; // -test widgets add ..., in order
         bool firstRun;
         Action change;
         size_t left, right;
+        // The window starts just tall enough for the laid widgets: the change must make it grow.
+        bool tight = false;
+        // Laid after the tight place was saved: they start undrawn.
+        std::vector<const wchar_t*> undrawn = {};
+        // What else must hold once the change is made.
+        std::function<void()> check = nullptr;
     } rows[] = {
         {"a third on the right, added through the menu",
          {L"clock right", L"calendar right"},
@@ -144,19 +229,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
         {"the weather grown by a place typed in its settings",
          {L"weather right", L"clock right", L"system right"},
          false,
-         [](HWND main) {
-             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
-             ASSERT_TRUE(PressKeys(L"s"));
-             HWND dialog = WaitForForegroundDialog(L"Widget Settings: Weather");
-             ASSERT_NE(dialog, nullptr);
-             ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
-             ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));
-             ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7012)));
-             ASSERT_TRUE(TypeText(L"\"59.91, 10.75\""));
-             ASSERT_TRUE(EditComesToShow(GetDlgItem(dialog, 7012), L"59.91, 10.75"));
-             ASSERT_TRUE(PressKeys(L"Return"));
-             ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
-         },
+         placeTypedInWeatherSettings,
          0,
          3},
         {"the System widget moved to the left panel",
@@ -178,6 +251,77 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
          1,
          0},
         {"the first run's calendar and weather at the first start's size", {}, true, nullptr, 1, 1},
+        {"a clock added through the menu to a window just tall enough for two widgets",
+         {L"calendar right", L"clock right"},
+         false,
+         addThroughMenu(0),
+         0,
+         3,
+         true},
+        {"the weather grown by its settings in a window just tall enough for it",
+         {L"weather right", L"calendar right", L"clock right"},
+         false,
+         placeTypedInWeatherSettings,
+         0,
+         3,
+         true},
+        {"a clock moved to a left panel just tall enough for its calendar",
+         {L"calendar left", L"clock right", L"clock right"},
+         false,
+         [](HWND main) {
+             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
+             ASSERT_TRUE(PressKeys(L"l"));
+         },
+         2,
+         1,
+         true},
+        {"the timer grown by its first countdown in a window just tall enough for it",
+         {L"timer right", L"calendar right", L"clock right"},
+         false,
+         [](HWND main) {
+             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
+             ASSERT_TRUE(PressKeys(L"n"));
+             HWND dialog = WaitForForegroundDialog(L"New Countdown");
+             ASSERT_NE(dialog, nullptr);
+             ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
+             ASSERT_TRUE(TypeText(L"Kettle"));
+             ASSERT_TRUE(EditComesToShow(GetDlgItem(dialog, 7000), L"Kettle"));
+             ASSERT_TRUE(PressKeys(L"Return"));
+             ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+         },
+         0,
+         3,
+         true},
+        {"a widget moved to the left panel and back stands where it stood",
+         {L"clock right", L"calendar right", L"system right"},
+         false,
+         [](HWND main) {
+             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 1));
+             ASSERT_TRUE(PressKeys(L"l"));
+             const int dpi = static_cast<int>(GetDpiForWindow(main));
+             ASSERT_TRUE(WaitFor([&] { return DrawnFrames(LeftPane(main), dpi).size() == 1; }, 10000))
+                 << LayoutCells(main);
+             ASSERT_TRUE(OpenWidgetMenu(main, LeftPane(main), 0));
+             ASSERT_TRUE(PressKeys(L"g"));
+         },
+         0,
+         3,
+         false,
+         {},
+         [] { EXPECT_EQ(SideKinds("right"), (std::vector<std::string>{"clock", "calendar", "system"})); }},
+        {"a widget an earlier arrangement left undrawn, moved to the left panel from the pane's menu",
+         {L"calendar right", L"clock right"},
+         false,
+         [](HWND main) {
+             // From the bottom of the menu: "Widgets Background...", "Add Widget", then the undrawn clock.
+             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
+             ASSERT_TRUE(PressKeys(L"Up Up Up Right"));
+             ASSERT_TRUE(PressKeys(L"l"));
+         },
+         1,
+         2,
+         true,
+         {L"clock right"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -192,13 +336,17 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
         }
         for (const wchar_t* widget : row.laid)
             RunTest(std::wstring(L"widgets add ") + widget, 0);
+        const int tightHeight = row.tight ? SaveTightPlace() : 0;
+        ASSERT_GE(tightHeight, 0) << "no height holds the laid widgets";
+        for (const wchar_t* widget : row.undrawn)
+            RunTest(std::wstring(L"widgets add ") + widget, 0);
         HWND main = windows_.Start(L"-float -deelevated", row.firstRun);
         ASSERT_NE(main, nullptr);
         const int dpi = static_cast<int>(GetDpiForWindow(main));
         if (row.change) {
             // The change starts from a drawn pane: the menu is opened on a widget the user can see.
-            ASSERT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == row.laid.size(); },
-                                10000))
+            const size_t laidRight = SideCount("right") - row.undrawn.size();
+            ASSERT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == laidRight; }, 10000))
                 << "before the change: " << LayoutCells(main);
             ASSERT_NO_FATAL_FAILURE(row.change(main));
         }
@@ -215,8 +363,54 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
             20000))
             << left << " of " << row.left << " drawn on the left, " << right << " of " << row.right
             << " on the right; the layout: " << LayoutCells(main);
+        if (row.check)
+            row.check();
+        // (A widget that starts undrawn may find its room on the other side without a taller window.)
+        if (row.tight && row.undrawn.empty()) {
+            // The room came from a taller window, kept as its place.
+            RECT now{}, saved{};
+            ASSERT_TRUE(GetWindowRect(main, &now));
+            EXPECT_GT(now.bottom - now.top, tightHeight);
+            ASSERT_TRUE(MainWindow::ReadSavedPlace(true, saved));
+            EXPECT_EQ(saved.bottom - saved.top, now.bottom - now.top);
+            EXPECT_EQ(saved.right - saved.left, now.right - now.left);
+        }
         windows_.CloseAll();
     }
+}
+
+// An added widget that not even a window as tall as the work area could draw is refused with a box that
+// names it, and the list stays as it was, every widget still drawn.
+TEST_F(WidgetArrangementsScreenTest, AnAddWithoutRoomIsRefusedAndChangesNothing)
+{
+    ASSERT_TRUE(PlvRecent::SetShown(true) && PlvRecent::SetRightSide(true));
+    RECT start = MainWindow::StartRect(true, nullptr);
+    const int dpi = static_cast<int>(GetDpiForSystem());
+    // Calendars on the right until one more would find no height in the work area.
+    for (int i = 0; i < 12; i++) {
+        const std::wstring id = PlvWidgets::AddWidget(1, 1, -1);
+        ASSERT_FALSE(id.empty());
+        if (SmallestWholeHeight(start.right - start.left, WorkHeight(), dpi) < 0) {
+            ASSERT_TRUE(PlvWidgets::RemoveWidget(id));
+            break;
+        }
+    }
+    const std::vector<std::string> before = SideKinds("right");
+    ASSERT_GE(before.size(), 1u);
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    // The window grows for them at the first change only: the menu opens on the first drawn calendar.
+    ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0)) << LayoutCells(main);
+    ASSERT_TRUE(PressKeys(L"a Down Return")); // Add Widget > Calendar
+    std::vector<std::wstring> texts;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            AnswerBox(texts);
+            return !texts.empty();
+        },
+        10000));
+    EXPECT_EQ(texts[0], L"There is no room to show Calendar: remove a widget or give the menu more height.");
+    EXPECT_EQ(SideKinds("right"), before);
 }
 
 } // namespace

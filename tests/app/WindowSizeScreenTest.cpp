@@ -6,7 +6,9 @@
 
 #include "app/MainLayout.h"
 #include "integration/Power.h"
+#include "panels/Recent.h"
 #include "programs/ListSettings.h"
+#include "widgets/WidgetList.h"
 
 #include "Support.h"
 
@@ -163,5 +165,78 @@ TEST_F(WindowSizeScreen, ALockedWidthFollowsTheNamesOfTheProgramsList)
     ASSERT_TRUE(MainWindow::ReadSavedPlace(true, saved));
     EXPECT_EQ(SizeOf(saved).cx, wide) << "the new width is saved";
 }
+
+// The profiles a first start is fitted for: what the user has, and what fitsize must say of it.
+struct FirstStartProfile {
+    const char* name;
+    int programs;     // shortcuts laid besides the prefix's own
+    bool recentLeft;  // the recent list in the left panel
+    bool leftWidgets; // a calendar in the left panel
+};
+
+class FirstStartProfiles : public WindowSizeScreen, public testing::WithParamInterface<FirstStartProfile> {};
+
+// The first start takes the size fitsize prints, and at it the left lists show every row of theirs
+// (the user's rows, the recent rows asked for, the Windows folders) without a scroll bar, as the
+// programs list shows its programs.
+TEST_P(FirstStartProfiles, TakesTheSizeFitsizePrintsWithEveryLeftRowShown)
+{
+    const FirstStartProfile& profile = GetParam();
+    LocalAppDataRedirect logFolder;
+    LayPrograms(L"Fit", profile.programs);
+    if (profile.recentLeft) {
+        ASSERT_TRUE(PlvRecent::SetShown(true));
+        ASSERT_TRUE(PlvRecent::SetRightSide(false));
+    }
+    if (profile.leftWidgets)
+        ASSERT_FALSE(PlvWidgets::AddWidget(1, 0, -1).empty());
+
+    const std::vector<std::string> fitsize = RunTest(L"fitsize", 0);
+    ASSERT_EQ(fitsize.size(), 4u);
+    SIZE expected = {};
+    ASSERT_EQ(sscanf(fitsize[1].c_str(), "size=%ldx%ld", &expected.cx, &expected.cy), 2) << fitsize[1];
+    ASSERT_EQ(Value(fitsize, "fits"), 1) << fitsize[1];
+    EXPECT_EQ(Value(fitsize, "leftrows"), 1) << fitsize[3];
+    if (profile.leftWidgets)
+        EXPECT_EQ(Value(fitsize, "leftwhole"), 1) << fitsize[3];
+
+    HWND window = runs_.Start(L"-float -deelevated", true);
+    ASSERT_NE(window, nullptr);
+    const std::string line = "first start: " + std::to_string(expected.cx) + "x" + std::to_string(expected.cy) +
+                             " fitted (no scrolling)";
+    EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(logFolder.MenuLog()).find(line) != std::string::npos; }, 20000))
+        << "fitsize: " << fitsize[1] << "\n" << ReadFileBytes(logFolder.MenuLog());
+    RECT rect = WaitForRect(window, [&](const RECT& r) {
+        SIZE size = SizeOf(r);
+        return size.cx == expected.cx && size.cy == expected.cy;
+    });
+    EXPECT_EQ(SizeOf(rect).cx, expected.cx);
+    EXPECT_EQ(SizeOf(rect).cy, expected.cy);
+
+    // Every list but the programs list lies in the left panel here: none of them scrolls.
+    HWND programs = ProgramsListOf(window);
+    ASSERT_NE(programs, nullptr);
+    int lefts = 0;
+    for (HWND child = FindWindowExW(window, nullptr, PlvList::ClassName, nullptr); child;
+         child = FindWindowExW(window, child, PlvList::ClassName, nullptr)) {
+        if (child == programs || !IsWindowVisible(child))
+            continue;
+        lefts++;
+        EXPECT_FALSE(GetWindowLongPtrW(child, GWL_STYLE) & WS_VSCROLL) << "left list " << lefts;
+    }
+    EXPECT_GE(lefts, 1);
+    if (profile.leftWidgets) {
+        HWND pane = LeftPane(window);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(IsWindowVisible(pane));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, FirstStartProfiles,
+                         testing::Values(FirstStartProfile{"Default", 3, false, false},
+                                         FirstStartProfile{"RecentInTheLeftPanel", 3, true, false},
+                                         FirstStartProfile{"LeftWidgets", 3, false, true},
+                                         FirstStartProfile{"ManyPrograms", 90, false, false}),
+                         [](const testing::TestParamInfo<FirstStartProfile>& info) { return info.param.name; });
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(FitCommands, FitSizeChoosesAWholeProgramsListInsideTheWorkArea)
     snprintf(ratio, sizeof(ratio), " ratio=%.3f ", static_cast<double>(width) / height);
     EXPECT_NE(lines[1].find(ratio), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2], "widgetsh=0 widgetsneed=0 widgetswhole=1");
-    EXPECT_EQ(lines[3], "leftband=0 leftshown=0 leftwant=0 leftwhole=1");
+    EXPECT_EQ(lines[3], "leftband=0 leftshown=0 leftwant=0 leftwhole=1 leftrows=1");
 
     ASSERT_EQ(scaled.size(), 4u);
     EXPECT_EQ(scaled[0].rfind("entries=" + std::to_string(entries) + " work=1900x1400 dpi=144 rowh=" +
@@ -148,7 +148,8 @@ TEST_F(FitCommands, FitSizeMakesRoomForBothSidesWidgetsBelowTheWindowsFolders)
     PlvList::SplitFoldersBand(layout.LeftList, 96, foldersRows * PlvList::RowHeight(96), upper, folders);
     PlvList::SplitWidgetsArea(upper, 96, user, band);
     EXPECT_GT(band.bottom - band.top, 0);
-    EXPECT_EQ(lines[3], "leftband=" + std::to_string(band.bottom - band.top) + " leftshown=1 leftwant=1 leftwhole=1");
+    EXPECT_EQ(lines[3], "leftband=" + std::to_string(band.bottom - band.top) +
+                            " leftshown=1 leftwant=1 leftwhole=1 leftrows=1");
     // The band lies above the Windows Folders rows, which keep their room.
     EXPECT_LE(band.bottom, folders.top);
     EXPECT_GE(folders.bottom - folders.top, foldersRows * PlvList::RowHeight(96));

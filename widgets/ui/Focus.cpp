@@ -128,8 +128,19 @@ void ActivateFocused()
 void ShowFocusedMenu()
 {
     Focused focused = FindFocused();
-    if (!focused.pane)
+    if (!focused.pane) {
+        // No widget drawn to focus: a pane whose widgets all did not fit still offers them by name.
+        for (int side = 0; side < 2; side++) {
+            Pane& pane = PaneOf(side);
+            if (!pane.window || !IsWindowVisible(pane.window) || UndrawnEntries(pane).empty())
+                continue;
+            POINT point = {0, 0};
+            ClientToScreen(pane.window, &point);
+            ShowMenu(pane, -1, -1, point);
+            return;
+        }
         return;
+    }
     const RECT& whole = focused.pane->slots[static_cast<size_t>(focused.slot)].whole;
     POINT point = {whole.left - focused.pane->area.left, whole.top - focused.pane->area.top};
     if (focused.pane->window)

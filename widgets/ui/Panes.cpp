@@ -10,6 +10,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <utility>
 
 namespace PlvWidgets {
 
@@ -97,6 +100,71 @@ int IndexInSide(const std::wstring& id, int side, int& count)
             return static_cast<int>(i);
     }
     return -1;
+}
+
+void WarnAddFailed();
+
+// The undrawn widgets' entries of a pane's menu: Settings, Move to the other side and Remove for
+// each, ids from this base on.
+constexpr UINT CmdUndrawnBase = 400;
+constexpr UINT UndrawnActions = 3;
+constexpr size_t MostUndrawn = 30;
+
+std::function<bool()>& RoomCheck()
+{
+    static auto* check = new std::function<bool()>;
+    return *check;
+}
+
+// Where each widget stood on the side it was last moved away from (side, index), so that a move
+// back puts it there again. For this run only.
+std::map<std::wstring, std::pair<int, int>>& MovedFrom()
+{
+    static auto* places = new std::map<std::wstring, std::pair<int, int>>;
+    return *places;
+}
+
+// The position a widget moved to the other side takes there: where it stood on that side before,
+// else first, so that it is seen.
+int ReturnPosition(const std::wstring& id, int side)
+{
+    auto found = MovedFrom().find(id);
+    if (found == MovedFrom().end() || found->second.first != side)
+        return 0;
+    return std::min(found->second.second, static_cast<int>(SideList(side).size()));
+}
+
+// Moves the widget to the other side, back where it stood there; refused with the room box and
+// undone when the window cannot show every widget then. True when it moved.
+bool MoveToOtherSide(const std::wstring& id, int side, int index, const std::wstring& title)
+{
+    const int other = side == 0 ? 1 : 0;
+    if (!MoveWidget(id, other, ReturnPosition(id, other)))
+        return false;
+    if (!HaveRoom()) {
+        (void)MoveWidget(id, side, index); // back as it was; a refused write leaves it moved and undrawn
+        TellNoRoom(title, false);
+        return false;
+    }
+    MovedFrom()[id] = {side, index};
+    return true;
+}
+
+// Adds a widget of the kind at the end of the side; a widget the window has no room for is taken
+// out again and the user told. True when it was added.
+bool AddWithRoom(int kind, int side)
+{
+    const std::wstring id = AddWidget(kind, side, -1);
+    if (id.empty()) {
+        WarnAddFailed();
+        return false;
+    }
+    if (!HaveRoom()) {
+        (void)RemoveWidget(id);
+        TellNoRoom(PlvLang::Translate(KindDisplayName(kind).c_str()), false);
+        return false;
+    }
+    return true;
 }
 
 void WarnAddFailed()
@@ -496,6 +564,25 @@ HMENU BuildMenu(const Pane& pane, int slot, int row)
         AppendMenuW(menu, MF_STRING, CmdRemove, PlvLang::Translate(L"Re&move"));
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }
+    // Widgets that did not fit have no place to be right-clicked: their entries are here.
+    const std::vector<ListEntry> undrawn = UndrawnEntries(pane);
+    for (size_t k = 0; k < undrawn.size() && k < MostUndrawn; k++) {
+        HMENU sub = CreatePopupMenu();
+        if (!sub)
+            break;
+        const UINT base = CmdUndrawnBase + static_cast<UINT>(k) * UndrawnActions;
+        AppendMenuW(sub, MF_STRING, base, PlvLang::Translate(L"&Settings..."));
+        AppendMenuW(sub, MF_STRING, base + 1,
+                    PlvLang::Translate(pane.side != 0 ? L"Move to the &Left Panel" : L"Move to the Ri&ght Panel"));
+        AppendMenuW(sub, MF_STRING, base + 2, PlvLang::Translate(L"Re&move"));
+        // The title is the user's own text: an "&" in it stays a character.
+        std::wstring title;
+        for (wchar_t c : TitleOf(undrawn[k]))
+            title += c == L'&' ? std::wstring(L"&&") : std::wstring(1, c);
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), title.c_str());
+    }
+    if (!undrawn.empty())
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     if (HMENU add = CreatePopupMenu()) {
         AppendAddMenu(add, CmdAddBase);
         AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(add), PlvLang::Translate(L"&Add Widget"));
@@ -521,10 +608,8 @@ void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
     if (command == 0)
         return;
     if (command >= CmdAddBase && command < CmdAddBase + KindCount) {
-        if (!AddWidget(static_cast<int>(command - CmdAddBase), pane.side, -1).empty())
+        if (AddWithRoom(static_cast<int>(command - CmdAddBase), pane.side))
             Refresh();
-        else
-            WarnAddFailed();
         return;
     }
     if (command == CmdBackground) {
@@ -532,14 +617,27 @@ void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
             PostMessageW(S().mainWindow, MainMsgOpenAppearance, 0, 0);
         return;
     }
-    if (slot < 0 || slot >= static_cast<int>(pane.slots.size()))
-        return;
-    std::shared_ptr<Live> live = FindLive(pane.slots[static_cast<size_t>(slot)].id);
+    std::shared_ptr<Live> live;
+    if (command >= CmdUndrawnBase && command < CmdUndrawnBase + MostUndrawn * UndrawnActions) {
+        // An undrawn widget's entry: the same commands as a drawn widget's own.
+        const size_t k = (command - CmdUndrawnBase) / UndrawnActions;
+        const std::vector<ListEntry> undrawn = UndrawnEntries(pane);
+        if (k >= undrawn.size() || !(live = FindLive(undrawn[k].id)))
+            return;
+        static constexpr UINT actions[UndrawnActions] = {CmdSettings, CmdMoveSide, CmdRemove};
+        command = actions[(command - CmdUndrawnBase) % UndrawnActions];
+        slot = -1;
+        row = -1;
+    } else {
+        if (slot < 0 || slot >= static_cast<int>(pane.slots.size()))
+            return;
+        live = FindLive(pane.slots[static_cast<size_t>(slot)].id);
+    }
     if (!live)
         return;
     Row hit;
     const Row* rowPointer = nullptr;
-    if (slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
+    if (slot >= 0 && slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
         row < static_cast<int>(pane.rows[static_cast<size_t>(slot)].size())) {
         hit = pane.rows[static_cast<size_t>(slot)][static_cast<size_t>(row)];
         rowPointer = &hit;
@@ -550,14 +648,30 @@ void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
     switch (command) {
     case CmdSettings: {
         Settings copy = live->settings;
-        if (!EditSettings(S().mainWindow, live->kind, copy))
-            return;
-        // A countdown that ended while the dialog was open was reset and written then, here or in
-        // another copy: save the countdowns as stored.
-        copy.countdowns = StoredCountdowns(id);
-        if (!SaveSettings(id, copy))
-            MessageBoxW(S().mainWindow, PlvLang::Translate(L"The widget's settings could not be saved in the registry."),
-                        AppTitle, MB_OK | MB_ICONWARNING);
+        const Settings before = ReadSettings(id);
+        for (;;) {
+            if (!EditSettings(S().mainWindow, live->kind, copy))
+                return;
+            // A countdown that ended while the dialog was open was reset and written then, here or in
+            // another copy: save the countdowns as stored.
+            copy.countdowns = StoredCountdowns(id);
+            if (!SaveSettings(id, copy)) {
+                MessageBoxW(S().mainWindow,
+                            PlvLang::Translate(L"The widget's settings could not be saved in the registry."), AppTitle,
+                            MB_OK | MB_ICONWARNING);
+                break;
+            }
+            // Settings that make the widget too tall for any window are the user's to keep, once told;
+            // Cancel goes back to the dialog with them.
+            if (HaveRoom())
+                break;
+            if (!SaveSettings(id, before))
+                break; // the new values stand: the widget is reached from the pane's menu
+            if (TellNoRoom(copy.Name.empty() ? TitleOf(*live) : copy.Name, true)) {
+                (void)SaveSettings(id, copy);
+                break;
+            }
+        }
         if (FetchSettingsDiffer(copy, live->settings))
             ForgetFetchedData(*live);
         if (live->kind == KindClock)
@@ -571,7 +685,7 @@ void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
             Refresh();
         return;
     case CmdMoveSide:
-        if (MoveWidget(id, live->side == 0 ? 1 : 0, -1))
+        if (MoveToOtherSide(id, live->side, index, TitleOf(*live)))
             Refresh();
         return;
     case CmdRemove: {
@@ -622,8 +736,19 @@ void EndDrag(bool drop)
     ListEntry entry;
     if (!FindEntry(copy.id, entry))
         return;
-    if (MoveWidget(entry.id, copy.targetSide, DropPosition(entry.id, copy.targetSide, copy.targetIndex)))
-        Refresh();
+    int count = 0;
+    const int index = IndexInSide(entry.id, entry.side, count);
+    if (!MoveWidget(entry.id, copy.targetSide, DropPosition(entry.id, copy.targetSide, copy.targetIndex)))
+        return;
+    if (copy.targetSide != entry.side) {
+        if (HaveRoom()) {
+            MovedFrom()[entry.id] = {entry.side, index};
+        } else {
+            (void)MoveWidget(entry.id, entry.side, index); // back as it was
+            TellNoRoom(TitleOf(entry), false);
+        }
+    }
+    Refresh();
 }
 
 bool TickPane(Pane& pane, bool active)
@@ -817,11 +942,40 @@ bool AddFromMenu(UINT commandId, UINT base, int side)
 {
     if (commandId < base || commandId > base + KindCount - 1)
         return false;
-    if (!AddWidget(static_cast<int>(commandId - base), side, -1).empty())
+    if (AddWithRoom(static_cast<int>(commandId - base), side))
         Refresh();
-    else
-        WarnAddFailed();
     return true;
+}
+
+void SetRoomCheck(std::function<bool()> check)
+{
+    RoomCheck() = std::move(check);
+}
+
+bool HaveRoom()
+{
+    return !RoomCheck() || RoomCheck()();
+}
+
+bool TellNoRoom(const std::wstring& title, bool withChoice)
+{
+    const std::wstring text =
+        PlvLang::Format(L"There is no room to show %1: remove a widget or give the menu more height.", title);
+    return MessageBoxW(S().mainWindow, text.c_str(), AppTitle,
+                       (withChoice ? MB_OKCANCEL | MB_DEFBUTTON2 : MB_OK) | MB_ICONWARNING) == IDOK;
+}
+
+std::vector<ListEntry> UndrawnEntries(const Pane& pane)
+{
+    std::vector<ListEntry> undrawn;
+    for (const ListEntry& entry : SideList(pane.side)) {
+        bool drawn = false;
+        for (const Slot& slot : pane.slots)
+            drawn = drawn || slot.id == entry.id;
+        if (!drawn)
+            undrawn.push_back(entry);
+    }
+    return undrawn;
 }
 
 std::wstring TitleOf(const Live& live)

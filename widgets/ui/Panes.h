@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +198,17 @@ void Refresh();
 
 // False for a command id outside base..base+6; otherwise adds (telling the user when it failed) and true.
 bool AddFromMenu(UINT commandId, UINT base, int side);
+
+// Room for the widgets. The main window answers, after a change to the widget list or a widget's
+// settings, whether it can draw every widget of both sides within its work area (growing when it
+// must); without an answer there is room.
+void SetRoomCheck(std::function<bool()> check);
+bool HaveRoom();
+// The box that tells the user there is no room to show the widget of that title; with a choice
+// (OK and Cancel), true when the user chose OK.
+bool TellNoRoom(const std::wstring& title, bool withChoice);
+// The side's widgets that have no slot in its pane (they did not fit), in list order.
+std::vector<ListEntry> UndrawnEntries(const Pane& pane);
 // The title a widget shows: its Name, else the translated display name of its kind.
 std::wstring TitleOf(const Live& live);
 std::wstring TitleOf(const ListEntry& entry);
