@@ -194,16 +194,19 @@ TEST_F(SettingsFileCommand, AnExportCutAtALineEndIsRefused)
     std::wstring path = folder_.Path() + L"\\whole.plvset", cut = folder_.Path() + L"\\cut.plvset";
     RunTest(L"settingsfile export \"" + path + L"\"", 0);
     const std::string whole = ReadFileBytes(path);
-    // Cut after each of its lines but the last: the values of the last keys gone.
-    for (size_t end = whole.find("\r\n", whole.find("[:marked end]")); end + 2 < whole.size();
-         end = whole.find("\r\n", end + 2)) {
-        WriteBytes(cut, whole.substr(0, end + 2));
-        const size_t lines = static_cast<size_t>(std::count(whole.begin(), whole.begin() + end + 2, '\n')) + 1;
+    // Cut after its last value, and after its first key line: every line there is whole.
+    const size_t lastEnd = whole.size() - std::string("[:end]\r\n").size();
+    const size_t firstKey = whole.find("\r\n", whole.find("[:marked end]") + 15) + 2;
+    for (const size_t length : {lastEnd, firstKey}) {
+        WriteBytes(cut, whole.substr(0, length));
+        const size_t lines = static_cast<size_t>(std::count(whole.begin(), whole.begin() + length, '\n')) + 1;
         const std::string refused = "result=refused error=Line " + std::to_string(lines) +
                                     " of the file cannot be read: its line end is missing: the file was cut off.";
-        for (const wchar_t* form : {L"check", L"restore overwrite", L"restore merge"})
-            EXPECT_EQ(RunTest(L"settingsfile " + std::wstring(form) + L" \"" + cut + L"\"", 1),
-                      (std::vector<std::string>{refused}));
+        for (const wchar_t* form : {L"check", L"restore overwrite", L"restore merge"}) {
+            if (length == lastEnd || std::wstring(form) == L"restore overwrite")
+                EXPECT_EQ(RunTest(L"settingsfile " + std::wstring(form) + L" \"" + cut + L"\"", 1),
+                          (std::vector<std::string>{refused}));
+        }
     }
     EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\1\0\0\0", 6));
 

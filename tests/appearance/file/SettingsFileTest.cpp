@@ -245,6 +245,14 @@ TEST(SettingsText, AFileCutOffIsRefusedWhereverItWasCut)
         if (!c.read)
             EXPECT_NE(error.find(L"the file was cut off."), std::wstring::npos) << Printable(error);
     }
+    // The marks are key lines with no value under them: read by the rules of before the marks
+    // (no mark at the start), the end line adds nothing and skips nothing.
+    Values values;
+    Texts skipped;
+    std::wstring error;
+    ASSERT_TRUE(PlvSettingsFile::Parse(Head + body + End, values, skipped, error)) << Printable(error);
+    EXPECT_EQ(values.size(), 4u);
+    EXPECT_TRUE(skipped.empty());
 
     // On disk as the restore reads it: the first 60 bytes of an export, and an export cut at its
     // last line end.
