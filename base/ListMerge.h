@@ -78,7 +78,8 @@ struct Differ {
                     x++, y++;
                 v[k] = x;
                 const ptrdiff_t back = delta - k;
-                if (odd && back >= -(d - 1) && back <= d - 1 && x + backward[static_cast<size_t>(offset + back)] >= n) {
+                if (odd && back >= -(d - 1) && back <= d - 1 &&
+                    x + backward[static_cast<size_t>(offset + back)] >= n) {
                     x0 = aLo + startX, y0 = bLo + startY, x1 = aLo + x, y1 = bLo + y;
                     return;
                 }
