@@ -11,6 +11,8 @@
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 
+#include <algorithm>
+
 void MainWindow::RunPower(int action, bool bootOptions)
 {
     if (PlvPower::NeedsConfirmation(action)) {
@@ -78,8 +80,14 @@ void MainWindow::FooterButtonMenu(int index, POINT screenPoint)
                                   action == PlvPower::ActionLock ? 0 : action))
             PlvSchedule::RefreshTaskList();
     } else if (command == 2) {
+        // Taken off the buttons as they are stored now: those another running copy pinned
+        // meanwhile stay, and show here too.
+        std::vector<int> stored = PlvPower::ReadPowerButtons();
+        stored.erase(std::remove(stored.begin(), stored.end(), action), stored.end());
         PlvPower::ShowFooterButton(action, false);
-        if (!PlvPower::WritePowerButtons(PlvPower::FooterButtons()))
+        if (PlvPower::WritePowerButtons(stored))
+            PlvPower::SetFooterButtons(stored);
+        else
             MessageBoxW(hwnd,
                         PlvLang::Translate(
                             L"The power buttons could not be saved in the registry; they are shown until PLV closes."),

@@ -3,15 +3,111 @@
 // the program) has left it meanwhile, so that neither change is lost: the three-way merge of
 // version control, over list items.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace PlvListMerge {
 
-// For each item of a, the index of its partner in b in a longest common subsequence by same, or
-// -1. Ties go to dropping from a first, so that an item replaced in place pairs as a replacement.
+namespace Detail {
+
+// Myers' diff in linear space: the middle snake of a[aLo..aHi) and b[bLo..bHi) splits the pair
+// into two smaller ones, so the memory is two diagonals' worth (forward and backward) whatever the
+// lengths, and the time grows with the lengths times the number of differences.
 template <class T, class Same>
-std::vector<int> Partners(const std::vector<T>& a, const std::vector<T>& b, Same same)
+struct Differ {
+    const std::vector<T>& a;
+    const std::vector<T>& b;
+    Same& same;
+    std::vector<int>& partner;
+    std::vector<ptrdiff_t> forward, backward; // furthest x on each diagonal k, at index k + offset
+    ptrdiff_t offset = 0;
+
+    Differ(const std::vector<T>& a, const std::vector<T>& b, Same& same, std::vector<int>& partner)
+        : a(a), b(b), same(same), partner(partner)
+    {
+        offset = static_cast<ptrdiff_t>(a.size() + b.size()) + 1;
+        forward.assign(static_cast<size_t>(2 * offset + 1), 0);
+        backward.assign(static_cast<size_t>(2 * offset + 1), 0);
+    }
+
+    void Pair(size_t i, size_t j) { partner[i] = static_cast<int>(j); }
+
+    void Run(size_t aLo, size_t aHi, size_t bLo, size_t bHi)
+    {
+        for (;;) {
+            while (aLo < aHi && bLo < bHi && same(a[aLo], b[bLo]))
+                Pair(aLo++, bLo++);
+            while (aLo < aHi && bLo < bHi && same(a[aHi - 1], b[bHi - 1]))
+                Pair(--aHi, --bHi);
+            if (aLo == aHi || bLo == bHi)
+                return;
+            size_t x0, y0, x1, y1;
+            Middle(aLo, aHi, bLo, bHi, x0, y0, x1, y1);
+            for (size_t x = x0, y = y0; x < x1; x++, y++)
+                Pair(x, y);
+            // The smaller half by recursion, the other by the loop, keeps the stack shallow.
+            if ((x0 - aLo) + (y0 - bLo) < (aHi - x1) + (bHi - y1)) {
+                Run(aLo, x0, bLo, y0);
+                aLo = x1;
+                bLo = y1;
+            } else {
+                Run(x1, aHi, y1, bHi);
+                aHi = x0;
+                bHi = y0;
+            }
+        }
+    }
+
+    // The snake (x0, y0) to (x1, y1) in the middle of a shortest edit of the two non-empty ranges,
+    // whose first and last items differ.
+    void Middle(size_t aLo, size_t aHi, size_t bLo, size_t bHi, size_t& x0, size_t& y0, size_t& x1, size_t& y1)
+    {
+        const ptrdiff_t n = static_cast<ptrdiff_t>(aHi - aLo), m = static_cast<ptrdiff_t>(bHi - bLo);
+        const ptrdiff_t delta = n - m;
+        const bool odd = (delta & 1) != 0;
+        forward[static_cast<size_t>(offset + 1)] = 0;
+        backward[static_cast<size_t>(offset + 1)] = 0;
+        for (ptrdiff_t d = 0; d <= (n + m + 1) / 2; d++) {
+            for (ptrdiff_t k = -d; k <= d; k += 2) {
+                ptrdiff_t* v = forward.data() + offset;
+                ptrdiff_t x = (k == -d || (k != d && v[k - 1] < v[k + 1])) ? v[k + 1] : v[k - 1] + 1;
+                ptrdiff_t y = x - k;
+                const ptrdiff_t startX = x, startY = y;
+                while (x < n && y < m && same(a[aLo + x], b[bLo + y]))
+                    x++, y++;
+                v[k] = x;
+                const ptrdiff_t back = delta - k;
+                if (odd && back >= -(d - 1) && back <= d - 1 &&
+                    x + backward[static_cast<size_t>(offset + back)] >= n) {
+                    x0 = aLo + startX, y0 = bLo + startY, x1 = aLo + x, y1 = bLo + y;
+                    return;
+                }
+            }
+            for (ptrdiff_t k = -d; k <= d; k += 2) {
+                ptrdiff_t* v = backward.data() + offset;
+                ptrdiff_t x = (k == -d || (k != d && v[k - 1] < v[k + 1])) ? v[k + 1] : v[k - 1] + 1;
+                ptrdiff_t y = x - k;
+                const ptrdiff_t startX = x, startY = y;
+                while (x < n && y < m && same(a[aHi - 1 - x], b[bHi - 1 - y]))
+                    x++, y++;
+                v[k] = x;
+                const ptrdiff_t ahead = delta - k;
+                if (!odd && ahead >= -d && ahead <= d && x + forward[static_cast<size_t>(offset + ahead)] >= n) {
+                    x0 = aHi - x, y0 = bHi - y, x1 = aHi - startX, y1 = bHi - startY;
+                    return;
+                }
+            }
+        }
+        x0 = x1 = aLo, y0 = y1 = bLo; // not reached: the two searches always meet
+    }
+};
+
+// The pairs of a longest common subsequence from the whole table of its lengths: ties go to
+// dropping from a first, so that an item replaced in place pairs as a replacement. Memory in the
+// product of the lengths.
+template <class T, class Same>
+std::vector<int> TablePartners(const std::vector<T>& a, const std::vector<T>& b, Same same)
 {
     const size_t n = a.size(), m = b.size();
     // longest[i * (m + 1) + j]: the longest common subsequence of a[i..] and b[j..].
@@ -34,6 +130,32 @@ std::vector<int> Partners(const std::vector<T>& a, const std::vector<T>& b, Same
         }
     }
     return partner;
+}
+
+template <class T, class Same>
+std::vector<int> LinearPartners(const std::vector<T>& a, const std::vector<T>& b, Same same)
+{
+    std::vector<int> partner(a.size(), -1);
+    Differ<T, Same> differ(a, b, same, partner);
+    differ.Run(0, a.size(), 0, b.size());
+    return partner;
+}
+
+// Lists up to about two thousand items on both sides pair by the table (the pairs this merge has
+// always given); longer ones by the linear diff, which pairs as many items but may choose other
+// ones among equal choices.
+inline constexpr size_t TableCells = size_t(1) << 22;
+
+} // namespace Detail
+
+// For each item of a, the index of its partner in b in a longest common subsequence by same, or
+// -1.
+template <class T, class Same>
+std::vector<int> Partners(const std::vector<T>& a, const std::vector<T>& b, Same same)
+{
+    if ((a.size() + 1) * (b.size() + 1) <= Detail::TableCells)
+        return Detail::TablePartners(a, b, same);
+    return Detail::LinearPartners(a, b, same);
 }
 
 // The change from base to ours, made on theirs. Items pair by identity (sameItem: the same

@@ -225,6 +225,7 @@ bool MoveLeadingRow(const ListView& list, int row, int to)
     if (leading == 0 || row < 0 || row >= leading || !PlvList::RowAt(list, row).IsGroupRow())
         return false;
     std::vector<std::wstring> tokens = LeadingRowTokens(list);
+    const std::vector<std::wstring> shown = tokens;
     if (to < 0 || static_cast<size_t>(row) >= tokens.size())
         return true;
     const std::wstring token = tokens[static_cast<size_t>(row)];
@@ -235,7 +236,7 @@ bool MoveLeadingRow(const ListView& list, int row, int to)
     if (to == row)
         return true;
     tokens.insert(tokens.begin() + to, token);
-    if (SaveGroupOrder(ListKeyOf(list), tokens))
+    if (SaveGroupOrder(ListKeyOf(list), shown, tokens))
         DropAllUndo();
     else
         Warn(GroupPlaceNotSaved);

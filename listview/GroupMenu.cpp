@@ -1,5 +1,6 @@
 #include "listview/GroupMenu.h"
 
+#include "base/ListMerge.h"
 #include "base/dialogs/Dialogs.h"
 #include "base/Lang.h"
 #include "base/Text.h"
@@ -81,7 +82,7 @@ bool InsertLine(UINT id)
         return true;
     std::vector<std::wstring> tokens = snapshot.tokens;
     tokens.insert(tokens.begin() + position, LineToken);
-    return SaveGroupOrder(snapshot.listKey, tokens);
+    return SaveGroupOrder(snapshot.listKey, snapshot.tokens, tokens);
 }
 
 bool ToggleGroupDefault(const std::wstring& groupId, const std::wstring& memberKey)
@@ -154,6 +155,27 @@ bool SaveGroupOrder(const std::wstring& listKey, const std::vector<std::wstring>
     return WriteGroupOrder(listKey, kept);
 }
 
+bool SaveGroupOrder(const std::wstring& listKey, const std::vector<std::wstring>& shown,
+                    const std::vector<std::wstring>& tokens)
+{
+    auto same = [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; };
+    auto holds = [&](const std::vector<std::wstring>& list, const std::wstring& token) {
+        return std::any_of(list.begin(), list.end(), [&](const std::wstring& other) { return same(other, token); });
+    };
+    // Groups the order does not name stand after those it does, as the rows put them.
+    std::vector<std::wstring> stored = ReadGroupOrder(listKey);
+    for (const std::wstring& token : shown) {
+        if (!same(token, LineToken) && !holds(stored, token))
+            stored.push_back(token);
+    }
+    std::vector<std::wstring> merged;
+    for (const std::wstring& token : PlvListMerge::Rebase(shown, tokens, stored, same)) {
+        if (same(token, LineToken) || !holds(merged, token))
+            merged.push_back(token);
+    }
+    return SaveGroupOrder(listKey, merged);
+}
+
 bool LineMenu(const ListView& list, int row, POINT point)
 {
     HMENU menu = PlvMenu::Build({PlvMenu::Item(CmdRemoveLine, PlvLang::Translate(L"&Remove Separator Line"))});
@@ -167,9 +189,10 @@ bool LineMenu(const ListView& list, int row, POINT point)
     ApplyHeldScan();
     if (id != CmdRemoveLine || row < 0 || row >= static_cast<int>(tokens.size()) || tokens[row] != LineToken)
         return true;
+    const std::vector<std::wstring> shown = tokens;
     tokens.erase(tokens.begin() + row);
     PlvList::ClosePopups(1);
-    if (!SaveGroupOrder(listKey, tokens))
+    if (!SaveGroupOrder(listKey, shown, tokens))
         ShowMessage(PlvLang::Translate(GroupNotSaved));
     return true;
 }

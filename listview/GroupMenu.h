@@ -34,6 +34,10 @@ std::vector<std::wstring> LeadingRowTokens(const ListView& list);
 // Stores the tokens for the list without a line at the start, a doubled line or lines at the end
 // (the value is deleted when nothing is left); false when the store refused.
 bool SaveGroupOrder(const std::wstring& listKey, const std::vector<std::wstring>& tokens);
+// The same for the change from the tokens as the rows showed them to the tokens, carried onto the
+// order as it is stored now, so that what another running copy stored meanwhile stays.
+bool SaveGroupOrder(const std::wstring& listKey, const std::vector<std::wstring>& shown,
+                    const std::vector<std::wstring>& tokens);
 
 // The separator line's own menu; true when it showed one.
 bool LineMenu(const ListView& list, int row, POINT point);

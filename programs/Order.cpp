@@ -2,6 +2,7 @@
 // order to every tree being built, and the one-step undo of the last move.
 #include "programs/Arrange.h"
 
+#include "base/ListMerge.h"
 #include "base/Registry.h"
 #include "base/Text.h"
 #include "programs/ArrangeStore.h"
@@ -17,6 +18,7 @@ namespace {
 
 struct OrderUndo {
     std::vector<OrderLine> lines;
+    std::vector<OrderLine> after; // as the move left the order
     bool held = false;
 };
 OrderUndo undo; // UI thread only
@@ -123,6 +125,7 @@ void ApplyOrder(ProgramsTree& tree, ListItem& root)
 void KeepOrderForUndo(const std::vector<OrderLine>& lines)
 {
     undo.lines = lines;
+    undo.after = ReadOrder();
     undo.held = true;
 }
 
@@ -134,12 +137,20 @@ bool CanUndoOrderMove()
 void ForgetOrderUndo()
 {
     undo.lines.clear();
+    undo.after.clear();
     undo.held = false;
 }
 
 bool UndoOrderMove()
 {
-    if (!undo.held || !WriteOrder(undo.lines))
+    if (!undo.held)
+        return false;
+    // Only the move is taken back: lines another running copy stored since it stay.
+    auto sameRow = [](const OrderLine& a, const OrderLine& b) { return _wcsicmp(a.key.c_str(), b.key.c_str()) == 0; };
+    auto same = [](const OrderLine& a, const OrderLine& b) {
+        return a.key == b.key && a.list == b.list && a.prev == b.prev && a.next == b.next && a.index == b.index;
+    };
+    if (!WriteOrder(PlvListMerge::Rebase(undo.after, undo.lines, ReadOrder(), same, sameRow)))
         return false;
     ForgetOrderUndo();
     return true;

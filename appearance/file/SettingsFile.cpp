@@ -1,6 +1,7 @@
 // The settings file's text: the scope, the escapes, the writer and the reader, and the file itself.
 #include "appearance/file/SettingsFile.h"
 
+#include "base/Files.h"
 #include "base/Lang.h"
 #include "base/Text.h"
 
@@ -12,6 +13,11 @@ namespace {
 
 const wchar_t Title[] = L"TAVIK Start Menu settings";
 const wchar_t FormatLine[] = L"format=1";
+// An export's third line and its last: key lines of a key outside the scope with no value under
+// it, which readers from before the marks skip. A file that begins with the first and lacks the
+// second was cut, also when the cut fell at a line end.
+const wchar_t StartMark[] = L"[:marked end]";
+const wchar_t EndMark[] = L"[:end]";
 constexpr DWORD MaxFileBytes = 0x1000000;
 
 bool AllDigits(std::wstring_view text)
@@ -167,7 +173,7 @@ bool Unescape(const std::wstring& field, std::wstring& text, std::vector<std::ws
 
 std::wstring Format(const std::vector<SettingValue>& values)
 {
-    std::wstring out = std::wstring(Title) + L"\r\n" + FormatLine + L"\r\n";
+    std::wstring out = std::wstring(Title) + L"\r\n" + FormatLine + L"\r\n" + StartMark + L"\r\n";
     std::wstring currentKey(1, wchar_t(1));
     for (const SettingValue& value : values) {
         if (value.key != currentKey) {
@@ -189,7 +195,7 @@ std::wstring Format(const std::vector<SettingValue>& values)
         }
         out += L"\r\n";
     }
-    return out;
+    return out + EndMark + L"\r\n";
 }
 
 bool Parse(const std::wstring& text, std::vector<SettingValue>& values, std::vector<std::wstring>& skipped,
@@ -218,6 +224,16 @@ bool Parse(const std::wstring& text, std::vector<SettingValue>& values, std::vec
     if (!lines.back().empty()) {
         error = LineError(lines.size(), L"its line end is missing: the file was cut off.");
         return false;
+    }
+    // A file cut at a line end holds only whole lines: its end mark tells it from a whole one.
+    if (lines.size() > 2 && lines[2] == StartMark) {
+        size_t last = lines.size() - 1;
+        while (last > 2 && lines[last].empty())
+            last--;
+        if (last <= 2 || lines[last] != EndMark) {
+            error = LineError(lines.size(), L"its line end is missing: the file was cut off.");
+            return false;
+        }
     }
     bool haveKey = false;
     std::wstring key;
@@ -328,35 +344,10 @@ bool WriteUtf8File(const std::wstring& text, const std::wstring& path, std::wstr
                    DWORD* lastError)
 {
     error.clear();
-    if (lastError)
-        *lastError = 0;
-    std::string bytes = "\xEF\xBB\xBF" + PlvText::Utf8(text);
-    std::wstring temporary = path + L".tmp";
-    auto fail = [&](DWORD code) {
-        if (lastError)
-            *lastError = code;
-        error = PlvLang::Format(L"\"%1\" could not be written.", path);
-        return false;
-    };
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return fail(GetLastError());
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    DWORD code = ok ? 0 : GetLastError();
-    CloseHandle(file);
-    if (!ok || written != bytes.size()) {
-        DeleteFileW(temporary.c_str());
-        return fail(code ? code : ERROR_WRITE_FAULT);
-    }
-    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(temporary.c_str(), path.c_str(), flags)) {
-        code = GetLastError();
-        DeleteFileW(temporary.c_str());
-        return fail(code);
-    }
-    return true;
+    if (PlvFiles::WriteWhole(path, "\xEF\xBB\xBF" + PlvText::Utf8(text), replace, lastError))
+        return true;
+    error = PlvLang::Format(L"\"%1\" could not be written.", path);
+    return false;
 }
 
 } // namespace PlvSettingsFile

@@ -6,6 +6,7 @@
 #include "appearance/Theme.h"
 #include "appearance/ui/SettingsWindow.h"
 #include "base/App.h"
+#include "base/ListMerge.h"
 #include "base/dialogs/Dialogs.h"
 #include "base/Lang.h"
 #include "base/Screen.h"
@@ -445,22 +446,40 @@ bool Dispatch(Data* data, HWND settings, UINT message, WPARAM wParam, LPARAM lPa
     return data && HandleMessage(*data, settings, message, wParam, lParam, result);
 }
 
-void SaveAll(HWND settings, const Data&)
+void SaveAll(HWND settings, const Data& data)
 {
-    if (!PlvBackgrounds::SaveWindowSource(PlvBackgrounds::CurrentSource(0)) ||
-        !PlvBackgrounds::SaveWidgetsSource(PlvBackgrounds::CurrentSource(1)))
+    // Only what the user changed in this window is written: another running copy may have stored
+    // its own change of the others meanwhile, and the values noted at open would undo it.
+    const std::wstring window = PlvBackgrounds::CurrentSource(0), widgets = PlvBackgrounds::CurrentSource(1);
+    if ((window != data.boxes[0].sourceAtOpen && !PlvBackgrounds::SaveWindowSource(window)) ||
+        (widgets != data.boxes[1].sourceAtOpen && !PlvBackgrounds::SaveWidgetsSource(widgets)))
         Warn(settings, L"The background could not be saved in the registry; it is shown until PLV closes.");
-    if (!PlvTheme::SaveTheme(PlvTheme::ThemeSetting()))
+    if (PlvTheme::ThemeSetting() != data.theme && !PlvTheme::SaveTheme(PlvTheme::ThemeSetting()))
         Warn(settings, L"The theme could not be saved in the registry; it is used until PLV closes.");
-    if (!PlvTheme::SaveFontSize(PlvTheme::FontSizeSetting()))
+    if (PlvTheme::FontSizeSetting() != data.fontSize && !PlvTheme::SaveFontSize(PlvTheme::FontSizeSetting()))
         Warn(settings, L"The font size could not be saved in the registry; it is used until PLV closes.");
-    bool sizes = SaveIconSize(IconSize()) && SaveRowSpacing(RowSpacing()) && SaveLeftIconSize(LeftIconSize()) &&
-                 SaveShortenNames(ShortenNames()) && SaveMaxNameChars(MaxNameChars()) &&
-                 SaveBottomNameChars(BottomNameChars()) && SaveBottomIconView(BottomIconView()) &&
-                 SaveBottomIconSize(BottomIconSize());
+    auto save = [](auto now, auto atOpen, bool (*write)(decltype(now))) { return now == atOpen || write(now); };
+    bool sizes = save(IconSize(), data.iconSize, SaveIconSize) && save(RowSpacing(), data.rowSpacing, SaveRowSpacing) &&
+                 save(LeftIconSize(), data.leftIconSize, SaveLeftIconSize) &&
+                 save(ShortenNames(), data.shortenNames, SaveShortenNames) &&
+                 save(MaxNameChars(), data.maxNameChars, SaveMaxNameChars) &&
+                 save(BottomNameChars(), data.bottomNameChars, SaveBottomNameChars) &&
+                 save(BottomIconView(), data.bottomIconView, SaveBottomIconView) &&
+                 save(BottomIconSize(), data.bottomIconSize, SaveBottomIconSize);
     if (!sizes)
         Warn(settings, L"The icon size or row spacing could not be saved in the registry; it is used until PLV closes.");
-    if (!PlvPower::WritePowerButtons(PlvPower::FooterButtons()))
+    const std::vector<int> shown = PlvPower::FooterButtons();
+    if (shown == data.footerButtons)
+        return;
+    // The buttons ticked and cleared here, carried onto the list as it is stored now.
+    std::vector<int> merged;
+    for (int action : PlvListMerge::Rebase(data.footerButtons, shown, PlvPower::ReadPowerButtons())) {
+        if (std::find(merged.begin(), merged.end(), action) == merged.end())
+            merged.push_back(action);
+    }
+    if (PlvPower::WritePowerButtons(merged))
+        PlvPower::SetFooterButtons(merged);
+    else
         Warn(settings, L"The power buttons could not be saved in the registry; they are shown until PLV closes.");
 }
 

@@ -332,7 +332,11 @@ void SearchBox::RememberText()
     const std::wstring text = Text();
     if (text.empty())
         return;
-    history = RememberedHistory(history, text);
+    // Put first in the history as it is stored now, so that searches another running copy
+    // remembered meanwhile stay.
+    std::vector<std::wstring> stored;
+    ReadHistory(historyValueName, stored);
+    history = RememberedHistory(stored, text);
     SaveHistory(historyValueName, history);
     Quiet quiet(*this);
     SendMessageW(historyCombo, CB_RESETCONTENT, 0, 0);

@@ -181,6 +181,8 @@ TEST_F(MainPower, ARefusedRestartAsksAboutTheOthersAndWarnsAfterASecondFailure)
 TEST_F(MainPower, RemoveFromTheFooterRewritesTheList)
 {
     ASSERT_EQ(window_->GetLayout().FooterActions, (std::vector<int>{8, 9}));
+    // A second running copy pinned Lock meanwhile: it stays.
+    ASSERT_TRUE(PlvPower::WritePowerButtons({PlvPower::ActionLock, 8, 9}));
     // The menu's own loop takes the keys: the second entry, then Enter.
     std::thread chooser([] {
         for (int i = 0; i < 200; i++) {
@@ -201,8 +203,8 @@ TEST_F(MainPower, RemoveFromTheFooterRewritesTheList)
     window_->FooterButtonMenu(0, point);
     chooser.join();
     Pump();
-    EXPECT_EQ(PlvPower::ReadPowerButtons(), std::vector<int>{9});
-    EXPECT_EQ(window_->GetLayout().FooterActions, std::vector<int>{9});
+    EXPECT_EQ(PlvPower::ReadPowerButtons(), (std::vector<int>{PlvPower::ActionLock, 9}));
+    EXPECT_EQ(PlvPower::FooterButtons(), (std::vector<int>{PlvPower::ActionLock, 9}));
     EXPECT_TRUE(Power().calls.empty());
 }
 

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <chrono>
 #include <cwctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +50,12 @@ TEST(ListMerge, BothChangesAreKept)
         {L"we added, they removed beside it", L"ab", L"abd", L"ac", L"adc"},
         {L"we removed, they changed beside it", L"ab", L"a", L"Ab", L"A"},
         {L"we moved, they changed it", L"ab", L"ba", L"aB", L"Ba"},
+        {L"we changed it, they moved it", L"abc", L"aBc", L"bca", L"Bca"},
+        {L"both added at one place inside", L"abc", L"axbc", L"aybc", L"axybc"},
+        {L"each removed another entry", L"abcd", L"acd", L"abd", L"ad"},
+        {L"both removed the same entries", L"abcd", L"ad", L"ad", L"ad"},
+        {L"we removed, they changed it", L"abc", L"ac", L"aBc", L"ac"},
+        {L"each moved another entry", L"abcd", L"acbd", L"adbc", L"adcb"},
     };
     auto same = [](wchar_t x, wchar_t y) { return x == y; };
     auto sameEntry = [](wchar_t x, wchar_t y) { return towlower(x) == towlower(y); };
@@ -62,6 +74,79 @@ TEST(ListMerge, ListsOfTextsByValue)
               (Texts{L"w1", L"w2", L"w9", L"w8"}));
     EXPECT_EQ(PlvListMerge::Rebase(Texts{L"w1", L"w2"}, Texts{L"w2"}, Texts{L"w1", L"w2", L"w8"}),
               (Texts{L"w2", L"w8"}));
+}
+
+// Long lists pair by the linear diff: as many pairs as the table finds, in order and each of
+// equal items, also among repeated items (the empty slots of a panel).
+TEST(ListMerge, TheLinearDiffPairsAsManyAsTheTable)
+{
+    std::mt19937 random(59);
+    auto list = [&](const wchar_t* alphabet, size_t letters) {
+        std::vector<wchar_t> items(random() % 12);
+        for (wchar_t& item : items)
+            item = alphabet[random() % letters];
+        return items;
+    };
+    auto same = [](wchar_t x, wchar_t y) { return x == y; };
+    for (int round = 0; round < 20000; round++) {
+        const std::vector<wchar_t> a = round % 2 ? list(L"ab..c.", 6) : list(L"abcdefghij", 10);
+        const std::vector<wchar_t> b = round % 2 ? list(L"ab..c.", 6) : list(L"abcdefghij", 10);
+        const std::vector<int> table = PlvListMerge::Detail::TablePartners(a, b, same);
+        const std::vector<int> linear = PlvListMerge::Detail::LinearPartners(a, b, same);
+        size_t tablePairs = 0, linearPairs = 0;
+        int last = -1;
+        for (size_t i = 0; i < a.size(); i++) {
+            tablePairs += table[i] >= 0;
+            if (linear[i] < 0)
+                continue;
+            linearPairs++;
+            ASSERT_GT(linear[i], last) << std::wstring(a.begin(), a.end()) << L" / "
+                                       << std::wstring(b.begin(), b.end());
+            ASSERT_EQ(a[i], b[static_cast<size_t>(linear[i])]);
+            last = linear[i];
+        }
+        ASSERT_EQ(linearPairs, tablePairs) << std::wstring(a.begin(), a.end()) << L" / "
+                                           << std::wstring(b.begin(), b.end());
+    }
+}
+
+// A list of 50,000 entries, changed on both sides in a few places: merged within a second and
+// without the gigabytes a table of every pair would take.
+TEST(ListMerge, FiftyThousandEntriesInLittleTimeAndMemory)
+{
+    std::vector<int> base(50000);
+    for (int i = 0; i < 50000; i++)
+        base[static_cast<size_t>(i)] = i;
+    std::vector<int> ours = base, theirs = base;
+    ours.insert(ours.begin() + 100, -1);
+    ours.erase(ours.begin() + 30000);
+    std::swap(ours[400], ours[40000]);
+    theirs.insert(theirs.begin() + 20000, -2);
+    theirs.erase(theirs.begin() + 45000, theirs.begin() + 45100);
+    PROCESS_MEMORY_COUNTERS before = {}, after = {};
+    ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before)));
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> merged = PlvListMerge::Rebase(base, ours, theirs);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after)));
+    EXPECT_LT(took, std::chrono::seconds(1));
+    const size_t bound = 50u * 1024u * 1024u;
+    EXPECT_LE(after.PeakPagefileUsage, std::max(before.PeakPagefileUsage, before.PagefileUsage + bound));
+    EXPECT_LE(after.PeakWorkingSetSize, std::max(before.PeakWorkingSetSize, before.WorkingSetSize + bound));
+
+    // Both sides' changes, and nothing else: ours put -1 before 100, removed 29,999 and swapped
+    // 399 and 40,000; theirs put -2 before 20,000 and removed 44,999 to 45,098.
+    std::vector<int> expected;
+    for (int entry : base) {
+        if (entry == 100)
+            expected.push_back(-1);
+        if (entry == 20000)
+            expected.push_back(-2);
+        if (entry == 29999 || (entry >= 44999 && entry <= 45098))
+            continue;
+        expected.push_back(entry == 399 ? 40000 : entry == 40000 ? 399 : entry);
+    }
+    EXPECT_EQ(merged, expected);
 }
 
 } // namespace

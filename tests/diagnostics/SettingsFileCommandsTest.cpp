@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,9 @@ TEST_F(SettingsFileCommand, ExportWritesTheScopeOnly)
     std::string bytes = ReadFileBytes(path);
     ASSERT_EQ(bytes.compare(0, 3, "\xEF\xBB\xBF"), 0);
     EXPECT_EQ(FileLines(bytes.substr(3)),
-              (std::vector<std::string>{"TAVIK Start Menu settings", "format=1", "[]", "SearchMode=dword:2", "[Settings]",
-                                        "ColumnLines=dword:1", "[Programs\\Groups\\4]", "Order=dword:3"}));
+              (std::vector<std::string>{"TAVIK Start Menu settings", "format=1", "[:marked end]", "[]",
+                                        "SearchMode=dword:2", "[Settings]", "ColumnLines=dword:1",
+                                        "[Programs\\Groups\\4]", "Order=dword:3", "[:end]"}));
 }
 
 TEST_F(SettingsFileCommand, ExportOfNothingAndToAMissingFolder)
@@ -117,7 +119,8 @@ TEST_F(SettingsFileCommand, ExportOfNothingAndToAMissingFolder)
     std::wstring path = folder_.Path() + L"\\empty.plvset";
     EXPECT_EQ(RunTest(L"settingsfile export \"" + path + L"\"", 0),
               (std::vector<std::string>{"result=exported values=0 error="}));
-    EXPECT_EQ(ReadFileBytes(path), "\xEF\xBB\xBFTAVIK Start Menu settings\r\nformat=1\r\n");
+    EXPECT_EQ(ReadFileBytes(path),
+              "\xEF\xBB\xBFTAVIK Start Menu settings\r\nformat=1\r\n[:marked end]\r\n[:end]\r\n");
 
     std::wstring lost = folder_.Path() + L"\\missing\\out.plvset";
     EXPECT_EQ(RunTest(L"settingsfile export \"" + lost + L"\"", 1),
@@ -179,6 +182,49 @@ TEST_F(SettingsFileCommand, CheckRefusesWhatIsNoSettingsFile)
     for (const wchar_t* usage : {L"settingsfile check", L"settingsfile restore sideways x", L"settingsfile check a b",
                                  L"settingsfile restore merge"})
         RunTest(usage, 2);
+}
+
+// An export cut at a line end holds only whole lines; without its end line it is refused by the
+// check, the restore and the merge as any cut file, and nothing of the settings changes.
+TEST_F(SettingsFileCommand, AnExportCutAtALineEndIsRefused)
+{
+    Number(L"Settings", L"ColumnLines", 1);
+    Text(L"Menu", L"Left", L"10");
+    Number(L"Places\\L1\\Float", L"Left", 5);
+    std::wstring path = folder_.Path() + L"\\whole.plvset", cut = folder_.Path() + L"\\cut.plvset";
+    RunTest(L"settingsfile export \"" + path + L"\"", 0);
+    const std::string whole = ReadFileBytes(path);
+    // Cut after its last value, and after its first key line: every line there is whole.
+    const size_t lastEnd = whole.size() - std::string("[:end]\r\n").size();
+    const size_t firstKey = whole.find("\r\n", whole.find("[:marked end]") + 15) + 2;
+    for (const size_t length : {lastEnd, firstKey}) {
+        WriteBytes(cut, whole.substr(0, length));
+        const size_t lines = static_cast<size_t>(std::count(whole.begin(), whole.begin() + length, '\n')) + 1;
+        const std::string refused = "result=refused error=Line " + std::to_string(lines) +
+                                    " of the file cannot be read: its line end is missing: the file was cut off.";
+        for (const wchar_t* form : {L"check", L"restore overwrite", L"restore merge"}) {
+            if (length == lastEnd || std::wstring(form) == L"restore overwrite")
+                EXPECT_EQ(RunTest(L"settingsfile " + std::wstring(form) + L" \"" + cut + L"\"", 1),
+                          (std::vector<std::string>{refused}));
+        }
+    }
+    EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\1\0\0\0", 6));
+
+    // The whole export is restored and merged.
+    Number(L"Settings", L"ColumnLines", 0);
+    std::vector<std::string> lines = RunTest(L"settingsfile restore merge \"" + path + L"\" take-all", 0);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "values=3 skipped=0 add=0 lists=0 conflicts=1 groups=0");
+    ExpectBackupLine(lines[3], "");
+    EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\1\0\0\0", 6));
+    Number(L"Settings", L"ColumnLines", 0);
+    Number(L"Appearance", L"Gone", 4);
+    lines = RunTest(L"settingsfile restore overwrite \"" + path + L"\"", 0);
+    ASSERT_EQ(lines.size(), 4u);
+    ExpectBackupLine(lines[3], "");
+    EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\1\0\0\0", 6));
+    EXPECT_EQ(RawOf(L"Appearance", L"Gone"), "<absent>");
+    EXPECT_EQ(RawOf(L"Places\\L1\\Float", L"Left"), std::string("4:\5\0\0\0", 6));
 }
 
 TEST_F(SettingsFileCommand, RestoreMergeTakesConflictsOnlyWhenAskedTo)

@@ -119,6 +119,17 @@ TEST_F(GroupDrag, MovingALeadingGroupRowStoresTheGroupOrderOnlyWhenItChanges)
     EXPECT_EQ(PlvArrange::ReadGroupOrder(L""), (std::vector<std::wstring>{L"group:B", L"group:A"}));
 }
 
+// A second running copy stored the order with its new group C after these rows were shown: the
+// move here is carried onto that order, and C stays.
+TEST_F(GroupDrag, MovingALeadingGroupRowKeepsWhatAnotherCopyStoredMeanwhile)
+{
+    LeadingRowsThenPrograms();
+    ASSERT_TRUE(PlvArrange::WriteGroupOrder(L"", {L"group:A", L"line", L"group:B", L"group:C"}));
+    EXPECT_TRUE(PlvArrange::MoveLeadingRow(PlvList::MainView, 2, 0));
+    EXPECT_EQ(PlvArrange::ReadGroupOrder(L""),
+              (std::vector<std::wstring>{L"group:B", L"group:A", L"line", L"group:C"}));
+}
+
 TEST_F(GroupDrag, MovingALeadingGroupRowLeavesNoOlderMoveToUndo)
 {
     LeadingRowsThenPrograms();

@@ -176,7 +176,9 @@ TEST_F(GroupMenu, LineCommandsInsertIntoTheHeadAsTheMenuSawIt)
     EXPECT_EQ(Joined(PlvArrange::ReadGroupOrder(L"")), "group:1 line group:2");
     EXPECT_TRUE(messages.empty());
 
-    // Above the first row, the line would lead: nothing is stored for it.
+    // Above the first row, the line would lead: nothing is stored for it. (The store as these
+    // rows show it: a line stored and not shown would be another copy's, and kept.)
+    ASSERT_TRUE(PlvArrange::WriteGroupOrder(L"", {L"group:1", L"group:2"}));
     Show(L"ggep");
     GroupEntries(PlvList::MainView, 0);
     EXPECT_TRUE(PlvArrange::RunGroupCommand(CmdLineAbove, L"1", L"g0", L""));

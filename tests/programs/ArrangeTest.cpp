@@ -535,6 +535,25 @@ TEST_F(Arrange, MovesKeepOneLinePerKeyAndApplyInOrder)
     EXPECT_FALSE(PlvRegistry::ReadMultiString(PlvCustom::ProgramsKey(), L"Order", left)) << "deleted";
 }
 
+// A second running copy moved a row after this copy's move: the undo takes back only this copy's
+// move, and the other copy's line stays.
+TEST_F(Arrange, UndoTakesBackOnlyItsOwnMove)
+{
+    ASSERT_TRUE(PlvArrange::PlaceInOrder(L"A.lnk", L"", L"C.lnk", L"", 0));
+    const std::vector<PlvArrange::OrderLine> before = PlvArrange::ReadOrder();
+    ASSERT_TRUE(PlvArrange::PlaceInOrder(L"A.lnk", L"", L"D.lnk", L"", 3));
+    PlvArrange::KeepOrderForUndo(before);
+    // The other copy's move.
+    ASSERT_TRUE(PlvArrange::PlaceInOrder(L"B.lnk", L"", L"", L"E.lnk", 1));
+    ASSERT_TRUE(PlvArrange::UndoOrderMove());
+    const std::vector<PlvArrange::OrderLine> after = PlvArrange::ReadOrder();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].key, L"A.lnk");
+    EXPECT_EQ(after[0].prev, L"C.lnk") << "A back where it was";
+    EXPECT_EQ(after[1].key, L"B.lnk");
+    EXPECT_EQ(after[1].next, L"E.lnk");
+}
+
 TEST_F(Arrange, RefusedUndoKeepsTheSnapshot)
 {
     ASSERT_TRUE(PlvArrange::PlaceInOrder(L"A.lnk", L"", L"C.lnk", L"", 0));

@@ -3,6 +3,8 @@
 // its roll-back, and window places fitted onto the screens.
 #include "appearance/file/SettingsFile.h"
 
+#include "base/Files.h"
+#include "base/Text.h"
 #include "base/dialogs/Dialogs.h"
 
 #include "FakeFileDialog.h"
@@ -25,6 +27,9 @@ using namespace PlvSettingsTest;
 namespace {
 
 const std::wstring Head = L"TAVIK Start Menu settings\r\nformat=1\r\n";
+// An export's first lines and its last since the end is marked.
+const std::wstring Marked = Head + L"[:marked end]\r\n";
+const std::wstring End = L"[:end]\r\n";
 const std::wstring Program = L"Software\\TAVIK\\Pilvandor";
 
 TEST(SettingsText, WritesTheSampleFile)
@@ -32,9 +37,9 @@ TEST(SettingsText, WritesTheSampleFile)
     Values values = {Multi(L"", L"SearchHistory", {L"a", L"b"}), Sz(L"Appearance", L"Background", L"builtin:glass"),
                      Dword(L"Settings", L"ColumnLines", 1), Dword(L"Appearance", L"Zero", 0)};
     EXPECT_EQ(PlvSettingsFile::Format(values),
-              Head + L"[]\r\nSearchHistory=multi:a%00b\r\n[Appearance]\r\nBackground=sz:builtin:glass\r\n"
-                     L"[Settings]\r\nColumnLines=dword:1\r\n[Appearance]\r\nZero=dword:0\r\n");
-    EXPECT_EQ(PlvSettingsFile::Format({}), Head);
+              Marked + L"[]\r\nSearchHistory=multi:a%00b\r\n[Appearance]\r\nBackground=sz:builtin:glass\r\n"
+                       L"[Settings]\r\nColumnLines=dword:1\r\n[Appearance]\r\nZero=dword:0\r\n" + End);
+    EXPECT_EQ(PlvSettingsFile::Format({}), Marked + End);
 }
 
 TEST(SettingsText, EscapesReadBackIdentical)
@@ -56,7 +61,7 @@ TEST(SettingsText, EscapesReadBackIdentical)
     for (const Case& c : cases) {
         SCOPED_TRACE(Printable(c.line));
         std::wstring text = PlvSettingsFile::Format({c.value});
-        EXPECT_EQ(text, Head + L"[Menu]\r\n" + c.line + L"\r\n");
+        EXPECT_EQ(text, Marked + L"[Menu]\r\n" + c.line + L"\r\n" + End);
         Values back;
         Texts skipped;
         std::wstring error;
@@ -171,56 +176,103 @@ TEST(SettingsText, ValuesOutsideTheScopeAreSkippedAndLineEndsDoNotCount)
     }
 }
 
-// A file cut off anywhere but at a line end (a copy or download that stopped) is refused; cut at a
-// line end it is a shorter file of whole lines, as the writer could have written it.
+// A file cut off anywhere is refused. Files written before the end was marked keep their checks:
+// cut anywhere but at a line end they are refused; cut at a line end they are a shorter file of
+// whole lines, as the writer of then could have written it.
 TEST(SettingsText, AFileCutOffIsRefusedWhereverItWasCut)
 {
     const std::wstring whole = PlvSettingsFile::Format(
         {Multi(L"", L"SearchHistory", {L"a", L"b"}), Sz(L"Appearance", L"Background", L"builtin:glass"),
          Dword(L"Settings", L"ColumnLines", 1), Multi(L"LeftPanel", L"Rows", {L"file\tNotes\tC:\\n.txt"})});
+    ASSERT_EQ(whole.rfind(Marked, 0), 0u);
+    ASSERT_EQ(whole.substr(whole.size() - End.size()), End);
+    // As the writer of before the marks wrote it.
+    const std::wstring unmarked = Head + whole.substr(Marked.size(), whole.size() - Marked.size() - End.size());
     const std::wstring notOurs = L"This is not a TAVIK Start Menu settings file (its first lines are not PLV's).";
-    size_t lineEnds = 0, refused = 0;
-    for (size_t length = 1; length <= whole.size(); length++) {
-        const std::wstring cut = whole.substr(0, length);
-        SCOPED_TRACE(Printable(cut));
+    for (const bool marked : {true, false}) {
+        const std::wstring& full = marked ? whole : unmarked;
+        size_t accepted = 0, refused = 0;
+        for (size_t length = 1; length <= full.size(); length++) {
+            const std::wstring cut = full.substr(0, length);
+            SCOPED_TRACE(Printable(cut));
+            Values values;
+            Texts skipped;
+            std::wstring error;
+            bool read = PlvSettingsFile::Parse(cut, values, skipped, error);
+            bool atLineEnd = cut.back() == L'\n';
+            // Cut before the mark, a file is one of before the marks and has no values.
+            bool wholeLines = atLineEnd && length >= Head.size() && (!marked || length == Head.size());
+            if (length == full.size() || wholeLines) {
+                accepted++;
+                EXPECT_TRUE(read) << Printable(error);
+                if (length == full.size())
+                    EXPECT_EQ(values.size(), 4u);
+                continue;
+            }
+            refused++;
+            EXPECT_FALSE(read);
+            size_t line = static_cast<size_t>(std::count(cut.begin(), cut.end(), L'\n')) + 1;
+            if (line <= 2 && cut.find(L"format=1") == std::wstring::npos) {
+                EXPECT_EQ(error, notOurs);
+                continue;
+            }
+            EXPECT_EQ(error, L"Line " + std::to_wstring(line) +
+                                 L" of the file cannot be read: its line end is missing: the file was cut off.");
+        }
+        // Unmarked: the format line and the four key and four value lines after it.
+        EXPECT_EQ(accepted, marked ? 2u : 9u);
+        EXPECT_EQ(refused, full.size() - accepted);
+    }
+    // Lines after the end mark, an end mark alone in the middle, or the marked file without its
+    // last line are cut or joined files; empty lines after the mark are not.
+    const std::wstring body = whole.substr(Marked.size(), whole.size() - Marked.size() - End.size());
+    struct Case {
+        std::wstring text;
+        bool read;
+    };
+    const Case cases[] = {
+        {whole + L"\r\n\r\n", true},
+        {whole + L"[Settings]\r\nColumnLines=dword:0\r\n", false},
+        {Marked + End + body, false},
+        {Marked + body, false},
+        {Marked + End, true},
+    };
+    for (const Case& c : cases) {
         Values values;
         Texts skipped;
         std::wstring error;
-        bool read = PlvSettingsFile::Parse(cut, values, skipped, error);
-        bool atLineEnd = cut.back() == L'\n';
-        if (atLineEnd && length > Head.size() - 1) {
-            lineEnds++;
-            EXPECT_TRUE(read) << Printable(error);
-            continue;
-        }
-        refused++;
-        EXPECT_FALSE(read);
-        size_t line = static_cast<size_t>(std::count(cut.begin(), cut.end(), L'\n')) + 1;
-        if (line <= 2 && cut.find(L"format=1") == std::wstring::npos) {
-            EXPECT_EQ(error, notOurs);
-            continue;
-        }
-        EXPECT_EQ(error, L"Line " + std::to_wstring(line) +
-                             L" of the file cannot be read: its line end is missing: the file was cut off.");
+        EXPECT_EQ(PlvSettingsFile::Parse(c.text, values, skipped, error), c.read) << Printable(c.text);
+        if (!c.read)
+            EXPECT_NE(error.find(L"the file was cut off."), std::wstring::npos) << Printable(error);
     }
-    EXPECT_EQ(lineEnds, 9u); // the format line and the four key and four value lines after it
-    EXPECT_EQ(refused, whole.size() - lineEnds);
-
-    // On disk as the restore reads it: the first 60 bytes of an export.
-    TempFolder folder;
-    const std::wstring path = folder.Path() + L"\\cut.plvset";
-    std::wstring text, error;
-    ASSERT_TRUE(PlvSettingsFile::WriteUtf8File(whole, path, error));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    SetFilePointer(file, 60, nullptr, FILE_BEGIN);
-    SetEndOfFile(file);
-    CloseHandle(file);
+    // The marks are key lines with no value under them: read by the rules of before the marks
+    // (no mark at the start), the end line adds nothing and skips nothing.
     Values values;
     Texts skipped;
-    ASSERT_TRUE(PlvSettingsFile::ReadFile(path, text, error)) << Printable(error);
-    EXPECT_FALSE(PlvSettingsFile::Parse(text, values, skipped, error));
-    EXPECT_NE(error.find(L"the file was cut off."), std::wstring::npos) << Printable(error);
+    std::wstring error;
+    ASSERT_TRUE(PlvSettingsFile::Parse(Head + body + End, values, skipped, error)) << Printable(error);
+    EXPECT_EQ(values.size(), 4u);
+    EXPECT_TRUE(skipped.empty());
+
+    // On disk as the restore reads it: the first 60 bytes of an export, and an export cut at its
+    // last line end.
+    TempFolder folder;
+    const std::wstring path = folder.Path() + L"\\cut.plvset";
+    std::string utf8 = "\xEF\xBB\xBF" + PlvText::Utf8(whole);
+    for (size_t length : {size_t(60), utf8.size() - PlvText::Utf8(End).size()}) {
+        std::wstring text, error;
+        ASSERT_TRUE(PlvSettingsFile::WriteUtf8File(whole, path, error));
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        SetFilePointer(file, static_cast<LONG>(length), nullptr, FILE_BEGIN);
+        SetEndOfFile(file);
+        CloseHandle(file);
+        Values values;
+        Texts skipped;
+        ASSERT_TRUE(PlvSettingsFile::ReadFile(path, text, error)) << Printable(error);
+        EXPECT_FALSE(PlvSettingsFile::Parse(text, values, skipped, error));
+        EXPECT_NE(error.find(L"the file was cut off."), std::wstring::npos) << Printable(error);
+    }
 }
 
 TEST(SettingsText, FarFewerValuesThanNowAreNone)
@@ -333,6 +385,19 @@ TEST_F(SettingsFileOnDisk, WritesWholeOrLeavesNothingBehind)
     EXPECT_FALSE(PlvSettingsFile::WriteUtf8File(L"x", lost, error));
     EXPECT_EQ(error, L"\"" + lost + L"\" could not be written.");
     EXPECT_FALSE(FileExists(lost + L".tmp"));
+
+    // The bytes reach the disk before the rename: a flush that fails (a full disk) leaves the
+    // old file, for an export as for any settings file.
+    PlvFiles::SetFlush([](HANDLE) -> BOOL {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    });
+    EXPECT_FALSE(PlvSettingsFile::WriteUtf8File(L"four", path, error));
+    EXPECT_EQ(error, L"\"" + path + L"\" could not be written.");
+    EXPECT_FALSE(PlvSettingsFile::Export(path, error));
+    PlvFiles::SetFlush(nullptr);
+    EXPECT_EQ(ReadFileBytes(path), "\xEF\xBB\xBFtwo");
+    EXPECT_FALSE(FileExists(path + L".tmp"));
 }
 
 void Raw(const wchar_t* key, const wchar_t* name, DWORD type, const void* data, size_t bytes)

@@ -22,6 +22,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -772,6 +773,55 @@ TEST_F(SettingsDialogTest, APowerButtonIsPreviewedAtOnceWrittenAtOkAndPutBackAtC
         // A refused write leaves the buttons shown until the program ends; Cancel puts them back.
         EXPECT_EQ(PlvPower::FooterButtons(), c.ok ? previewed : std::vector<int>{});
     }
+    PlvPower::SetFooterButtons({});
+}
+
+} // namespace
+
+namespace {
+
+// A second running copy stores its theme, a row spacing and two pinned power buttons while this
+// copy's settings window is open; OK here writes only what was changed here (the font size and
+// one more power button) and the other copy's values all stay.
+TEST_F(SettingsDialogTest, OkWritesOnlyWhatChangedHereOverAnotherCopysChanges)
+{
+    ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 1));
+    PlvTheme::SetThemeSetting(1);
+    PlvTheme::SetFontSizeSetting(0);
+    PlvAppearance::SetRowSpacing(PlvAppearance::RowSpacingChoices()[0]);
+    PlvPower::SetFooterButtons({});
+    const std::vector<int> offered = PlvPower::AvailableActions();
+    ASSERT_GE(offered.size(), 3u);
+    const int otherSpacing = PlvAppearance::RowSpacingChoices().back();
+    std::vector<int> shownAtOk;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        // The other copy's OK.
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::AppearanceKey, L"Theme", 0));
+        ASSERT_TRUE(PlvAppearance::SaveRowSpacing(otherSpacing));
+        ASSERT_TRUE(PlvPower::WritePowerButtons({offered[0], offered[2]}));
+        // This copy's change.
+        SelectEntry(dialog, 6104, 3);
+        SendMessageW(GetDlgItem(dialog, PlvSettings::IdPowerTickFirst + 1), BM_CLICK, 0, 0);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        WaitFor([&] { return !IsWindow(dialog); }, 5000);
+        Close(dialog);
+    });
+    DWORD theme = 9, fontSize = 0, spacing = 0;
+    EXPECT_TRUE(PlvSettings::ReadDword(PlvSettings::AppearanceKey, L"Theme", theme));
+    EXPECT_EQ(theme, 0u) << "the other copy's theme";
+    EXPECT_TRUE(PlvSettings::ReadDword(PlvSettings::AppearanceKey, L"RowSpacing", spacing));
+    EXPECT_EQ(static_cast<int>(spacing), otherSpacing) << "the other copy's row spacing";
+    EXPECT_TRUE(PlvSettings::ReadDword(PlvSettings::AppearanceKey, L"FontSize", fontSize));
+    EXPECT_EQ(fontSize, static_cast<DWORD>(PlvAppearance::FontSizeChoices()[3])) << "this copy's font size";
+    // Both copies' buttons, stored and shown.
+    std::vector<int> stored = PlvPower::ReadPowerButtons(), shown = PlvPower::FooterButtons();
+    std::sort(stored.begin(), stored.end());
+    std::sort(shown.begin(), shown.end());
+    std::vector<int> both = {offered[0], offered[1], offered[2]};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(stored, both);
+    EXPECT_EQ(shown, both);
     PlvPower::SetFooterButtons({});
 }
 

@@ -168,6 +168,23 @@ TEST_F(SearchBoxTest, RememberingMovesOnlyTheExactTextToTheFront)
     EXPECT_EQ(end, 5u);
 }
 
+// A second running copy remembered a search after this box read the history: both stay.
+TEST_F(SearchBoxTest, RememberingKeepsWhatAnotherCopyRememberedMeanwhile)
+{
+    ASSERT_EQ(WriteMultiSz(std::wstring(L"older\0\0", 7)), ERROR_SUCCESS);
+    BoxOwner owner;
+    ASSERT_EQ(owner.box.history, Strings{L"older"});
+    ASSERT_EQ(WriteMultiSz(std::wstring(L"theirs\0older\0\0", 14)), ERROR_SUCCESS);
+    SetWindowTextW(owner.box.historyCombo, L"ours");
+    owner.box.RememberText();
+    DWORD type = 0;
+    std::wstring raw;
+    ASSERT_TRUE(ReadRaw(type, raw));
+    EXPECT_EQ(raw, std::wstring(L"ours\0theirs\0older\0\0", 19));
+    EXPECT_EQ(owner.box.history, (Strings{L"ours", L"theirs", L"older"}));
+    EXPECT_EQ(SendMessageW(owner.box.historyCombo, CB_GETCOUNT, 0, 0), 3);
+}
+
 TEST_F(SearchBoxTest, RememberingAnEmptyTextWritesNothingAndAnEmptyHistoryIsOneNul)
 {
     BoxOwner owner;

@@ -2,6 +2,7 @@
 // application data folder (each case removes the files it made).
 #include "widgets/ui/FeedsData.h"
 
+#include "base/Files.h"
 #include "base/Payloads.h"
 
 #include "Loopback.h"
@@ -363,6 +364,16 @@ TEST(FeedsDataFiles, WriteCacheFileReplacesWholeOrNotAtAll)
     PlvWidgets::WriteCacheFile(path, "");
     EXPECT_TRUE(FileExists(path));
     EXPECT_EQ(ReadFileBytes(path), "");
+
+    // The bytes reach the disk before the rename: a flush that fails (a full disk) keeps the old copy.
+    PlvFiles::SetFlush([](HANDLE) -> BOOL {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    });
+    EXPECT_FALSE(PlvWidgets::WriteCacheFile(path, "fourth"));
+    PlvFiles::SetFlush(nullptr);
+    EXPECT_EQ(ReadFileBytes(path), "");
+    EXPECT_FALSE(FileExists(path + L".tmp"));
 }
 
 TEST(FeedsDataFiles, LocalPathOfTellsFilesFromWebAddresses)
