@@ -557,7 +557,7 @@ TEST_F(CollectionsStore, ItemTreesFollowOrderNamesAndHidden)
                    {L"file\t" + c, L"file\t" + a, L"file\t" + b, L"file\t" + folder.Path() + L"\\missing.txt",
                     L"folder\t1\t" + a, L"web\thttps://h/"});
     WriteList(Key(L"g1"), L"Order", {b, L"C:\\nothing", a});
-    // The first line for a path names it; a line with nothing after its tab names nothing.
+    // A later line for a path names it over an earlier one; a line with nothing after its tab names nothing.
     WriteList(Key(L"g1"), L"Names", {a + L"\t", c + L"\tZed", c + L"\tLater"});
     MakeCollection(L"g2", L"Other", {L"file\t" + a, L"file\t" + a, L"file\t" + b});
     WriteList(Key(L"g2"), L"Hidden", {b});
@@ -574,7 +574,7 @@ TEST_F(CollectionsStore, ItemTreesFollowOrderNamesAndHidden)
     for (const ListItem& item : mine.children)
         names.push_back(item.name);
     // Listed first in Order's order, then the others as their sources gave them.
-    EXPECT_EQ(names, std::vector<std::wstring>({L"B.txt", L"A.txt", L"Zed", L"h"}));
+    EXPECT_EQ(names, std::vector<std::wstring>({L"B.txt", L"A.txt", L"Later", L"h"}));
     // Two sources naming one file give two items; a hidden path none.
     ASSERT_EQ(tree.collectionTrees[1].children.size(), 2u);
     EXPECT_EQ(tree.collectionTrees[1].children[1].path, a);
