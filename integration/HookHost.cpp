@@ -27,7 +27,6 @@ std::atomic<HostInbox*> inbox{nullptr};
 // Messages any process may post to a thread: the hook thread acts on a MsgArmed only when the main thread
 // asked for one, and on WM_QUIT only when the host ends.
 std::atomic<int> armRequests{0};
-std::atomic<int> handOverRequests{0};
 std::atomic<bool> hookThreadEnds{false};
 std::atomic<bool> keyboardInstalled{false}, mouseInstalled{false};
 // Some slack for a thread timer that fires a little before its time.
@@ -111,8 +110,6 @@ DWORD WINAPI HookThread(void* startEvent)
             continue; // another process's WM_QUIT
         if (message.hwnd == nullptr && message.message == MsgArmed && armRequests.exchange(0) > 0)
             ClearOnArming(hookState);
-        if (message.hwnd == nullptr && message.message == MsgHandOver && handOverRequests.exchange(0) > 0)
-            HandOverKeptKeys(hookState, systemIo);
         DispatchMessageW(&message);
     }
     if (keyboard)
@@ -227,12 +224,6 @@ struct Host {
         if (shared.armed.exchange(0) != 0)
             PlvLog::Print("hook", "%s (%s)", "disarmed", why);
     }
-    // The keys the hook kept since the request went out go on now.
-    void HandOver()
-    {
-        handOverRequests++;
-        PostThreadMessageW(hookThread, MsgHandOver, 0, 0);
-    }
     void StopAckTimer()
     {
         if (ackTimer)
@@ -248,10 +239,8 @@ struct Host {
     void SendTrigger(WPARAM trigger)
     {
         HANDLE client = Client();
-        if (!shared.armed.load() || !client) {
-            HandOver();
+        if (!shared.armed.load() || !client)
             return; // dropped: nobody is there to tell
-        }
         seq++;
         InjectDummy(); // the host's process had the last input, so it may hand the foreground on
         bool allow = AllowSetForegroundWindow(uiPid) != FALSE;
@@ -266,7 +255,6 @@ struct Host {
         PlvLog::Print("hook", "trigger=%s seq=%lu: the UI cannot be told -> Windows' own Start", TriggerName(trigger),
                       static_cast<unsigned long>(seq));
         Disarm("pipe write failed");
-        HandOver();
         OpenWindowsStart(openStart);
     }
 
@@ -282,7 +270,6 @@ struct Host {
         if (shared.armed.load() && trigger >= 1 && trigger <= 3 && watch.ours && WindowsStartState() == 1) {
             // The user closes the Windows' Start that the host opened.
             ClosedWindowsStart(TriggerName(trigger));
-            HandOver();
             OpenWindowsStart(openStart);
             return;
         }
@@ -316,22 +303,15 @@ struct Host {
         case AckWait::Timer::Keep:
             break;
         }
-        // The menu has shown itself with its search box taking the keys, or hidden itself; a menu
-        // behind is brought forward first.
-        if (value2 == 0) {
-            HandOver();
+        if (value2 == 0)
             return;
-        }
         HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(value2));
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        if (owner == 0 || owner != uiPid) {
-            HandOver();
+        if (owner == 0 || owner != uiPid)
             return; // a window of another process is no business of the menu's
-        }
         InjectDummy();
         bool ok = SetForegroundWindow(window) != FALSE;
-        HandOver();
         PlvLog::Print("hook", "seq %lu: the UI behind -> brought forward ok=%d front=%d", static_cast<unsigned long>(value),
                       ok ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
     }
@@ -403,7 +383,6 @@ struct Host {
         PlvLog::Print("hook", "no ack for seq %lu in %lu ms: the UI is hung", static_cast<unsigned long>(awaited),
                       static_cast<unsigned long>(AckWait::LimitMs));
         Disarm("no ack");
-        HandOver();
         OpenWindowsStart(openStart);
         watch.ours = true;
         watch.seen = false;

@@ -42,58 +42,6 @@ bool InjectDummy(HookIo& io)
     return io.Inject(keys, 2);
 }
 
-INPUT Retyped(const HookThreadState::KeptKey& key)
-{
-    INPUT input = TaggedKey(key.vk, !key.press, TagPlv4);
-    input.ki.wScan = key.scan;
-    if (key.extended)
-        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    return input;
-}
-
-// A request goes out: the keys typed from now on wait for the menu's answer.
-void StartKeeping(HookThreadState& state, HookIo& io)
-{
-    // Keys kept for an earlier request that is still unanswered go on before the new request's.
-    if (state.keeping)
-        HandOverKeptKeys(state, io);
-    state.keeping = true;
-    state.keepStart = io.Now();
-    state.keptCount = 0;
-    state.passingOn = false;
-    for (uint8_t& key : state.keptDown)
-        key = 0;
-}
-
-// Keys pressed while a request is on its way or just answered, with their repeats and releases:
-// kept or passed on by the host. Keys held since before the request go their usual way.
-bool KeepOrPassOn(HookThreadState& state, const KeyEvent& event, HookIo& io)
-{
-    const DWORD now = io.Now();
-    if (state.keeping && now - state.keepStart > KeepLimitMs) {
-        HandOverKeptKeys(state, io); // no answer: the request went to Windows' own Start
-        state.passingOn = false;
-    }
-    if (state.passingOn && static_cast<int32_t>(now - state.passOnEnd) >= 0)
-        state.passingOn = false;
-    if (!state.keeping && !state.passingOn)
-        return false;
-    const bool ours = event.press ? !state.keyDown[event.vk] || state.keptDown[event.vk] : state.keptDown[event.vk];
-    if (!ours)
-        return false;
-    state.keptDown[event.vk] = event.press ? 1 : 0;
-    const HookThreadState::KeptKey key = {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), event.press,
-                                          (event.flags & LLKHF_EXTENDED) != 0};
-    if (state.keeping && state.keptCount == KeptKeyCount)
-        HandOverKeptKeys(state, io);
-    if (state.keeping) {
-        state.kept[state.keptCount++] = key;
-        return true;
-    }
-    INPUT input = Retyped(key);
-    return io.Inject(&input, 1);
-}
-
 // Step "record with the Windows key in mind".
 Verdict RecordPass(HookThreadState& state, const KeyEvent& event)
 {
@@ -144,7 +92,6 @@ Verdict WinRelease(HookThreadState& state, SharedHookState& shared, const KeyEve
             io.Post(MsgWindowsStart, 1);
         } else {
             io.Post(MsgTrigger, 1);
-            StartKeeping(state, io);
         }
     }
     state.winWithAlt = false;
@@ -205,23 +152,6 @@ INPUT TaggedKey(WORD vk, bool release, ULONG_PTR tag)
     return input;
 }
 
-void HandOverKeptKeys(HookThreadState& state, HookIo& io)
-{
-    // Ended before the keys go: they come back through this hook as the user's own.
-    const bool answered = state.keeping;
-    const int count = state.keptCount;
-    state.keeping = false;
-    state.keptCount = 0;
-    if (count > 0) {
-        INPUT inputs[KeptKeyCount];
-        for (int i = 0; i < count; i++)
-            inputs[i] = Retyped(state.kept[i]);
-        io.Inject(inputs, static_cast<UINT>(count));
-    }
-    state.passingOn = answered;
-    state.passOnEnd = io.Now() + PassOnMs;
-}
-
 void ClearOnArming(HookThreadState& state)
 {
     for (uint8_t& key : state.keyDown)
@@ -271,11 +201,6 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
         }
         return Verdict::Swallow;
     }
-    // The Windows keys themselves go their own way (a second press is a new request), and so do
-    // the keys the host injects itself.
-    if (event.extra != TagPlv4 && event.extra != TagPlv1 && !IsWinKey(event.vk) && (state.keeping || state.passingOn) &&
-        KeepOrPassOn(state, event, io))
-        return Verdict::Swallow;
     if (shared.armed.load() == 0)
         return Verdict::Pass;
 
@@ -309,7 +234,6 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
             state.escSwallowed = true;
             state.keyDown[VK_ESCAPE] = 1;
             io.Post(MsgTrigger, 2);
-            StartKeeping(state, io);
             return Verdict::Swallow;
         }
         if (held.win)
@@ -337,7 +261,6 @@ Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, P
             io.Post(MsgWindowsStart, 0);
         } else if (shared.armed.load()) {
             io.Post(MsgTrigger, 3);
-            StartKeeping(state, io);
         }
         return Verdict::Swallow;
     }

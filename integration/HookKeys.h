@@ -14,8 +14,6 @@ namespace PlvHook {
 inline constexpr ULONG_PTR TagPlv1 = 0x504C5631;
 inline constexpr ULONG_PTR TagPlv2 = 0x504C5632;
 inline constexpr ULONG_PTR TagPlv3 = 0x504C5633;
-// Keys the user typed while a request was on its way, handed on by the host: user input all the same.
-inline constexpr ULONG_PTR TagPlv4 = 0x504C5634;
 // Unassigned by Windows: pressing it between the Windows key's press and release keeps
 // Windows' own Start closed.
 inline constexpr BYTE DummyKey = 0xE8;
@@ -26,7 +24,6 @@ inline constexpr UINT MsgWindowsStart = WM_APP + 3;   // 1 Alt+Windows key, 0 Al
 inline constexpr UINT MsgArmed = WM_APP + 5;          // to the hook thread: forget the recorded keys
 inline constexpr UINT MsgForcedShortcut = WM_APP + 6; // the matched slot's shortcut code
 inline constexpr UINT MsgKeyForgotten = WM_APP + 7;   // a virtual key
-inline constexpr UINT MsgHandOver = WM_APP + 9;       // to the hook thread: the menu answered, hand the kept keys on
 
 inline constexpr int ForcedSlotCount = 32;
 
@@ -39,28 +36,8 @@ struct SharedHookState {
     std::atomic<bool> altMaskInFlight{false};
 };
 
-// Keys typed right after a request are kept from the time the request goes out until the menu has
-// answered (it has shown itself and its search box has the keyboard), then handed on in their order,
-// and so are the keys typed shortly after: under Wine the X keyboard focus reaches the menu's window
-// later than the menu takes the foreground, and until then the keys go to the window that was in
-// front, whereas keys the host injects go to the foreground window. The kept keys go on by
-// themselves when no answer comes in time.
-inline constexpr int KeptKeyCount = 64;
-inline constexpr DWORD KeepLimitMs = 1500;
-inline constexpr DWORD PassOnMs = 500;
-
 // Written by the hook thread only.
 struct HookThreadState {
-    bool keeping = false;
-    DWORD keepStart = 0;
-    bool passingOn = false;
-    DWORD passOnEnd = 0;
-    int keptCount = 0;
-    uint8_t keptDown[256] = {}; // pressed since the request went out: its repeats and release follow it
-    struct KeptKey {
-        WORD vk, scan;
-        bool press, extended;
-    } kept[KeptKeyCount] = {};
     uint8_t keyDown[256] = {};
     bool escSwallowed = false;
     uint32_t forcedKeyHeld = 0;
@@ -88,8 +65,6 @@ public:
     virtual void Post(UINT message, WPARAM wParam) = 0;
     // The system's asynchronous state of a key.
     virtual bool AsyncDown(int vk) = 0;
-    // The tick count now.
-    virtual DWORD Now() { return GetTickCount(); }
     // The Start button was found, the point lies in it and the window at the point is the
     // taskbar, a descendant of it or a window of the taskbar's process.
     virtual bool OnStartButton(POINT point) = 0;
@@ -103,9 +78,6 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& e
 Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, POINT point, HookIo& io);
 // Keys recorded as down that the system says are up lost their release on the way: forget them.
 void ForgetReleasedKeys(HookThreadState& state, HookIo& io);
-// The menu answered (or the request failed, or no answer came): the kept keys go on in their
-// order, and the keys of the next moments are passed on the same way.
-void HandOverKeptKeys(HookThreadState& state, HookIo& io);
 // What arming clears, so that keys recorded while disarmed do not count.
 void ClearOnArming(HookThreadState& state);
 // One key event tagged 'PLV1', press or release.
