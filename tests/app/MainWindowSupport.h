@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -401,6 +402,36 @@ inline POINT CentreOf(HWND window)
     RECT rect = {};
     GetWindowRect(window, &rect);
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// Clicks the Settings label of the band of the main window and waits for the settings window of that
+// title (the English one unless the language is another); the settings window, or null.
+inline HWND OpenSettingsFromTheBand(HWND main, const wchar_t* title = L"TAVIK Start Menu - Settings")
+{
+    RECT client = {};
+    GetClientRect(main, &client);
+    RECT settings = {};
+    for (const std::string& line : PlvTestSupport::RunTest(L"layout " + std::to_wstring(client.right) + L" " +
+                                                               std::to_wstring(client.bottom) + L" " +
+                                                               std::to_wstring(GetDpiForWindow(main)),
+                                                           0))
+        if (std::sscanf(line.c_str(), "settings=%ld,%ld,%ld,%ld", &settings.left, &settings.top, &settings.right,
+                        &settings.bottom) == 4)
+            break;
+    if (settings.right <= settings.left)
+        return nullptr;
+    POINT centre = {(settings.left + settings.right) / 2, (settings.top + settings.bottom) / 2};
+    ClientToScreen(main, &centre);
+    if (!ClickAt(centre))
+        return nullptr;
+    HWND dialog = nullptr;
+    WaitFor(
+        [&] {
+            dialog = FindWindowW(L"#32770", title);
+            return dialog && IsWindowVisible(dialog);
+        },
+        10000);
+    return dialog;
 }
 
 // Presses the keys (xdotool key names, "Escape", "Return") one after the other.

@@ -22,14 +22,6 @@ namespace {
 
 const wchar_t Title[] = L"TAVIK Start Menu - Settings";
 
-std::string LineStarting(const std::vector<std::string>& lines, const std::string& start)
-{
-    for (const std::string& line : lines)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return {};
-}
-
 class SettingsWindowScreen : public testing::Test {
 protected:
     void SetUp() override
@@ -49,31 +41,7 @@ protected:
     HWND OpenFromTheBand(const wchar_t* title = Title)
     {
         HWND main = windows_.Start();
-        if (!main)
-            return nullptr;
-        RECT client = {};
-        GetClientRect(main, &client);
-        std::vector<std::string> layout =
-            RunTest(L"layout " + std::to_wstring(client.right) + L" " + std::to_wstring(client.bottom) + L" " +
-                        std::to_wstring(GetDpiForWindow(main)),
-                    0);
-        std::string line = LineStarting(layout, "settings=");
-        RECT settings = {};
-        if (std::sscanf(line.c_str(), "settings=%ld,%ld,%ld,%ld", &settings.left, &settings.top, &settings.right,
-                        &settings.bottom) != 4)
-            return nullptr;
-        POINT centre = {(settings.left + settings.right) / 2, (settings.top + settings.bottom) / 2};
-        ClientToScreen(main, &centre);
-        if (!ClickAt(centre))
-            return nullptr;
-        HWND dialog = nullptr;
-        WaitFor(
-            [&] {
-                dialog = FindWindowW(L"#32770", title);
-                return dialog && IsWindowVisible(dialog);
-            },
-            10000);
-        return dialog;
+        return main ? OpenSettingsFromTheBand(main, title) : nullptr;
     }
     // The outer size the aspect listing gives for the aspect the window opens in now.
     static SIZE ExpectedSize()

@@ -10,11 +10,13 @@
 #include "tests/programs/StartMenuFixture.h"
 #include "widgets/WidgetList.h"
 
+#include "DialogSupport.h"
 #include "MainWindowSupport.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -292,6 +294,30 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
          0,
          3,
          true},
+        {"a larger font chosen in the settings window in a window just tall enough for the widgets",
+         {L"calendar right", L"clock right"},
+         false,
+         [](HWND main) {
+             HWND settings = OpenSettingsFromTheBand(main);
+             ASSERT_NE(settings, nullptr);
+             // The font sizes list "Default", then 8 to 20 pt: five down from the top is 12 pt.
+             HWND fonts = GetDlgItem(settings, 6104);
+             ASSERT_NE(fonts, nullptr);
+             ASSERT_TRUE(ClickAt(CentreOf(fonts)));
+             ASSERT_TRUE(PressKeys(L"Home Down Down Down Down Down Return"));
+             ASSERT_TRUE(WaitFor([&] { return PlvDialogTest::TextOf(fonts) == L"12 pt"; }, 5000))
+                 << PlvDialogTest::TextOf(fonts).size();
+             ASSERT_TRUE(PressKeys(L"Return"));
+             ASSERT_TRUE(WaitFor([&] { return !IsWindow(settings); }, 5000));
+         },
+         0,
+         2,
+         true,
+         {},
+         [] {
+             const std::vector<std::string> lines = RunTest(L"appearance", 0);
+             EXPECT_NE(std::find(lines.begin(), lines.end(), "fontsize=12"), lines.end()) << "the font was not kept";
+         }},
         {"a widget moved to the left panel and back stands where it stood",
          {L"clock right", L"calendar right", L"system right"},
          false,

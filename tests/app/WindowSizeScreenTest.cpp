@@ -188,8 +188,9 @@ TEST_P(FirstStartProfiles, TakesTheSizeFitsizePrintsWithEveryLeftRowShown)
         ASSERT_TRUE(PlvRecent::SetShown(true));
         ASSERT_TRUE(PlvRecent::SetRightSide(false));
     }
-    if (profile.leftWidgets)
+    if (profile.leftWidgets) {
         ASSERT_FALSE(PlvWidgets::AddWidget(1, 0, -1).empty());
+    }
 
     const std::vector<std::string> fitsize = RunTest(L"fitsize", 0);
     ASSERT_EQ(fitsize.size(), 4u);
@@ -197,8 +198,9 @@ TEST_P(FirstStartProfiles, TakesTheSizeFitsizePrintsWithEveryLeftRowShown)
     ASSERT_EQ(sscanf(fitsize[1].c_str(), "size=%ldx%ld", &expected.cx, &expected.cy), 2) << fitsize[1];
     ASSERT_EQ(Value(fitsize, "fits"), 1) << fitsize[1];
     EXPECT_EQ(Value(fitsize, "leftrows"), 1) << fitsize[3];
-    if (profile.leftWidgets)
+    if (profile.leftWidgets) {
         EXPECT_EQ(Value(fitsize, "leftwhole"), 1) << fitsize[3];
+    }
 
     HWND window = runs_.Start(L"-float -deelevated", true);
     ASSERT_NE(window, nullptr);
