@@ -80,6 +80,18 @@ protected:
         Sleep(400);
     }
 
+    // Opens the weather widget's settings from its menu with the keyboard focus on the place field.
+    void OpenWeatherPlace(HWND& dialog)
+    {
+        ASSERT_NE(StartAndOpenMenu(L"weather"), nullptr);
+        ASSERT_TRUE(PressKeys(L"s"));
+        dialog = WaitForWindow(L"Widget Settings: Weather");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
+        ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));
+        ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7012)));
+    }
+
     FloatingRuns windows_;
     HWND main_ = nullptr;
 };
@@ -87,13 +99,8 @@ protected:
 // Places that share a name are told apart in the lookup's list: by their region, else their coordinates.
 TEST_F(WidgetDialogsScreenTest, TypedSpringfieldListsEightDifferentPlaces)
 {
-    ASSERT_NE(StartAndOpenMenu(L"weather"), nullptr);
-    ASSERT_TRUE(PressKeys(L"s"));
-    HWND dialog = WaitForWindow(L"Widget Settings: Weather");
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
-    ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));
-    ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7012)));
+    HWND dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWeatherPlace(dialog));
     ASSERT_TRUE(TypeText(L"Springfield"));
     EXPECT_TRUE(EditComesToShow(GetDlgItem(dialog, 7012), L"Springfield"));
     HWND list = GetDlgItem(dialog, 7013);
@@ -132,13 +139,8 @@ TEST_F(WidgetDialogsScreenTest, TypedSpringfieldListsEightDifferentPlaces)
 
 TEST_F(WidgetDialogsScreenTest, TheWeatherSettingsStoreTypedCoordinatesAndRefuseTwelveDays)
 {
-    ASSERT_NE(StartAndOpenMenu(L"weather"), nullptr);
-    ASSERT_TRUE(PressKeys(L"s"));
-    HWND dialog = WaitForWindow(L"Widget Settings: Weather");
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
-    ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));
-    ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7012)));
+    HWND dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWeatherPlace(dialog));
     ASSERT_TRUE(TypeText(L"\"59.91, 10.75\""));
     EXPECT_TRUE(EditComesToShow(GetDlgItem(dialog, 7012), L"59.91, 10.75"));
     ASSERT_TRUE(PressKeys(L"Return"));
