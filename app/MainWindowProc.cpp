@@ -215,8 +215,14 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == TimerRenewFocus) {
             KillTimer(hwnd, TimerRenewFocus);
             if (searchBox.historyEdit && GetActiveWindow() == hwnd && GetFocus() == searchBox.historyEdit) {
+                // The combo box selects its whole text when its edit takes the focus, and the next
+                // letter would replace what the user has typed since the show: the caret stays.
+                DWORD start = 0, end = 0;
+                SendMessageW(searchBox.historyEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                             reinterpret_cast<LPARAM>(&end));
                 SetFocus(nullptr);
                 SetFocus(searchBox.historyEdit);
+                SendMessageW(searchBox.historyEdit, EM_SETSEL, start, end);
             }
             return 0;
         }

@@ -27,6 +27,7 @@ std::atomic<HostInbox*> inbox{nullptr};
 // Messages any process may post to a thread: the hook thread acts on a MsgArmed only when the main thread
 // asked for one, and on WM_QUIT only when the host ends.
 std::atomic<int> armRequests{0};
+std::atomic<int> handOverRequests{0};
 std::atomic<bool> hookThreadEnds{false};
 std::atomic<bool> keyboardInstalled{false}, mouseInstalled{false};
 // Some slack for a thread timer that fires a little before its time.
@@ -66,6 +67,15 @@ public:
     }
 } systemIo;
 
+// The hook thread's timer that hands on kept keys nobody asked for in time.
+UINT_PTR keepTimer = 0;
+
+void WatchKeeping()
+{
+    if (hookState.keeping && !keepTimer)
+        keepTimer = SetTimer(nullptr, 0, KeepLimitMs + TimerSlackMs, nullptr);
+}
+
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION) {
@@ -76,7 +86,9 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
         event.flags = key->flags;
         event.press = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
         event.extra = key->dwExtraInfo;
-        if (OnKey(hookState, shared, event, systemIo) == Verdict::Swallow)
+        const Verdict verdict = OnKey(hookState, shared, event, systemIo);
+        WatchKeeping();
+        if (verdict == Verdict::Swallow)
             return 1;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -86,7 +98,9 @@ LRESULT CALLBACK MouseHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION) {
         const auto* mouse = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-        if (OnMouse(hookState, shared, static_cast<UINT>(wParam), mouse->pt, systemIo) == Verdict::Swallow)
+        const Verdict verdict = OnMouse(hookState, shared, static_cast<UINT>(wParam), mouse->pt, systemIo);
+        WatchKeeping();
+        if (verdict == Verdict::Swallow)
             return 1;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -110,6 +124,15 @@ DWORD WINAPI HookThread(void* startEvent)
             continue; // another process's WM_QUIT
         if (message.hwnd == nullptr && message.message == MsgArmed && armRequests.exchange(0) > 0)
             ClearOnArming(hookState);
+        if (message.hwnd == nullptr && message.message == MsgHandOver && handOverRequests.exchange(0) > 0)
+            HandOverKeptKeys(hookState, systemIo);
+        if (message.hwnd == nullptr && message.message == WM_TIMER && keepTimer && message.wParam == keepTimer) {
+            KillTimer(nullptr, keepTimer);
+            keepTimer = 0;
+            HandOverOverdueKeys(hookState, systemIo);
+            WatchKeeping();
+            continue;
+        }
         DispatchMessageW(&message);
     }
     if (keyboard)
@@ -224,6 +247,13 @@ struct Host {
         if (shared.armed.exchange(0) != 0)
             PlvLog::Print("hook", "%s (%s)", "disarmed", why);
     }
+    // The menu answered the newest request, or nobody will: the keys the hook kept since it went out
+    // go on.
+    void HandOver()
+    {
+        handOverRequests++;
+        PostThreadMessageW(hookThread, MsgHandOver, 0, 0);
+    }
     void StopAckTimer()
     {
         if (ackTimer)
@@ -239,8 +269,10 @@ struct Host {
     void SendTrigger(WPARAM trigger)
     {
         HANDLE client = Client();
-        if (!shared.armed.load() || !client)
+        if (!shared.armed.load() || !client) {
+            HandOver();
             return; // dropped: nobody is there to tell
+        }
         seq++;
         InjectDummy(); // the host's process had the last input, so it may hand the foreground on
         bool allow = AllowSetForegroundWindow(uiPid) != FALSE;
@@ -255,6 +287,7 @@ struct Host {
         PlvLog::Print("hook", "trigger=%s seq=%lu: the UI cannot be told -> Windows' own Start", TriggerName(trigger),
                       static_cast<unsigned long>(seq));
         Disarm("pipe write failed");
+        HandOver();
         OpenWindowsStart(openStart);
     }
 
@@ -270,6 +303,7 @@ struct Host {
         if (shared.armed.load() && trigger >= 1 && trigger <= 3 && watch.ours && WindowsStartState() == 1) {
             // The user closes the Windows' Start that the host opened.
             ClosedWindowsStart(TriggerName(trigger));
+            HandOver();
             OpenWindowsStart(openStart);
             return;
         }
@@ -303,15 +337,26 @@ struct Host {
         case AckWait::Timer::Keep:
             break;
         }
-        if (value2 == 0)
+        // The keys go on once the menu has shown itself (with its search box taking them) or
+        // hidden itself, after a window of the menu's behind has been brought forward.
+        const bool newest = value == seq;
+        if (value2 == 0) {
+            if (newest)
+                HandOver();
             return;
+        }
         HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(value2));
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        if (owner == 0 || owner != uiPid)
+        if (owner == 0 || owner != uiPid) {
+            if (newest)
+                HandOver();
             return; // a window of another process is no business of the menu's
+        }
         InjectDummy();
         bool ok = SetForegroundWindow(window) != FALSE;
+        if (newest)
+            HandOver();
         PlvLog::Print("hook", "seq %lu: the UI behind -> brought forward ok=%d front=%d", static_cast<unsigned long>(value),
                       ok ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
     }
@@ -383,6 +428,7 @@ struct Host {
         PlvLog::Print("hook", "no ack for seq %lu in %lu ms: the UI is hung", static_cast<unsigned long>(awaited),
                       static_cast<unsigned long>(AckWait::LimitMs));
         Disarm("no ack");
+        HandOver();
         OpenWindowsStart(openStart);
         watch.ours = true;
         watch.seen = false;

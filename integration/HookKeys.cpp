@@ -42,6 +42,76 @@ bool InjectDummy(HookIo& io)
     return io.Inject(keys, 2);
 }
 
+INPUT Retyped(const HookThreadState::KeptKey& key)
+{
+    INPUT input = TaggedKey(key.vk, !key.press, TagPlv4);
+    input.ki.wScan = key.scan;
+    if (key.extended)
+        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    return input;
+}
+
+// The kept keys go on in their order; they come back through the hook tagged and pass. The system
+// runs the hooks while it injects, so keys typed meanwhile reach this hook first: they are kept
+// behind these and go on next.
+void InjectKept(HookThreadState& state, HookIo& io)
+{
+    while (state.keptCount > 0) {
+        INPUT inputs[KeptKeyCount];
+        const int count = state.keptCount;
+        for (int i = 0; i < count; i++)
+            inputs[i] = Retyped(state.kept[i]);
+        state.keptCount = 0;
+        io.Inject(inputs, static_cast<UINT>(count));
+    }
+}
+
+void HandOver(HookThreadState& state, HookIo& io, bool passOn)
+{
+    if (!state.keeping || state.handingOver)
+        return;
+    state.handingOver = true;
+    InjectKept(state, io);
+    state.handingOver = false;
+    state.keeping = false;
+    state.passingOn = passOn;
+    state.passOnEnd = io.Now() + PassOnMs;
+}
+
+// A request goes out: the keys typed from now on wait for the menu's answer. Keys kept for an
+// earlier request that is still unanswered go on first.
+void StartKeeping(HookThreadState& state, HookIo& io)
+{
+    InjectKept(state, io);
+    state.keeping = true;
+    state.keepStart = io.Now();
+    state.passingOn = false;
+}
+
+// A key that passed the decisions, typed while a request is on its way or just answered: kept, or
+// handed on at once. The Windows keys go their own way (a second press is a request of its own),
+// and so do keys held since before the request, with their repeats and releases. A key pressed
+// while its way was the host's keeps it until its release.
+bool KeepOrPassOn(HookThreadState& state, const KeyEvent& event, bool wasDown, HookIo& io)
+{
+    if (IsWinKey(event.vk) || event.extra == TagPlv1 || event.extra == TagPlv2 || event.extra == TagPlv3)
+        return false;
+    const bool ours = event.press ? !wasDown || state.keptDown[event.vk] : state.keptDown[event.vk];
+    if (!ours)
+        return false;
+    state.keptDown[event.vk] = event.press ? 1 : 0;
+    const HookThreadState::KeptKey key = {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), event.press,
+                                          (event.flags & LLKHF_EXTENDED) != 0};
+    if (state.keeping) {
+        if (state.keptCount == KeptKeyCount)
+            InjectKept(state, io);
+        state.kept[state.keptCount++] = key;
+        return true;
+    }
+    INPUT input = Retyped(key);
+    return io.Inject(&input, 1);
+}
+
 // Step "record with the Windows key in mind".
 Verdict RecordPass(HookThreadState& state, const KeyEvent& event)
 {
@@ -92,6 +162,7 @@ Verdict WinRelease(HookThreadState& state, SharedHookState& shared, const KeyEve
             io.Post(MsgWindowsStart, 1);
         } else {
             io.Post(MsgTrigger, 1);
+            StartKeeping(state, io);
         }
     }
     state.winWithAlt = false;
@@ -162,10 +233,22 @@ void ClearOnArming(HookThreadState& state)
     state.winAlone = false;
 }
 
+void HandOverKeptKeys(HookThreadState& state, HookIo& io)
+{
+    HandOver(state, io, true);
+}
+
+void HandOverOverdueKeys(HookThreadState& state, HookIo& io)
+{
+    if (state.keeping && io.Now() - state.keepStart >= KeepLimitMs)
+        HandOver(state, io, false);
+}
+
 void ForgetReleasedKeys(HookThreadState& state, HookIo& io)
 {
     for (int vk = 1; vk < 256; vk++) {
-        if (!state.keyDown[vk] || io.AsyncDown(vk))
+        // A key the host keeps has not reached the system yet.
+        if (!state.keyDown[vk] || io.AsyncDown(vk) || (state.keptDown[vk] && state.keeping))
             continue;
         if ((vk == VK_ESCAPE && state.escSwallowed) || static_cast<uint32_t>(vk) == state.forcedKeyHeld)
             continue;
@@ -174,10 +257,11 @@ void ForgetReleasedKeys(HookThreadState& state, HookIo& io)
     }
 }
 
-Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& input, HookIo& io)
+namespace {
+
+// The decisions over one key, whatever keeping follows them.
+Verdict Decide(HookThreadState& state, SharedHookState& shared, const KeyEvent& event, HookIo& io)
 {
-    KeyEvent event = input;
-    event.vk &= 0xFF;
     if (event.extra == TagPlv1 && event.vk == DummyKey)
         return Verdict::Pass;
     if (event.extra == TagPlv2 || event.extra == TagPlv3) {
@@ -234,6 +318,7 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
             state.escSwallowed = true;
             state.keyDown[VK_ESCAPE] = 1;
             io.Post(MsgTrigger, 2);
+            StartKeeping(state, io);
             return Verdict::Swallow;
         }
         if (held.win)
@@ -249,6 +334,26 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
     return ForcedShortcut(state, shared, event, repeat, io);
 }
 
+} // namespace
+
+Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& input, HookIo& io)
+{
+    KeyEvent event = input;
+    event.vk &= 0xFF;
+    // Handed on by the host: decided on when they were typed.
+    if (event.extra == TagPlv4)
+        return Verdict::Pass;
+    // Keeping that has had its time ends before the decisions, which ask whether keys are down.
+    HandOverOverdueKeys(state, io);
+    if (state.passingOn && static_cast<int32_t>(io.Now() - state.passOnEnd) >= 0)
+        state.passingOn = false;
+    const bool wasDown = state.keyDown[event.vk] != 0;
+    const Verdict verdict = Decide(state, shared, event, io);
+    if (verdict == Verdict::Pass && (state.keeping || state.passingOn) && KeepOrPassOn(state, event, wasDown, io))
+        return Verdict::Swallow;
+    return verdict;
+}
+
 Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, POINT point, HookIo& io)
 {
     if (message == WM_LBUTTONUP && state.clickSwallowed) {
@@ -261,6 +366,7 @@ Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, P
             io.Post(MsgWindowsStart, 0);
         } else if (shared.armed.load()) {
             io.Post(MsgTrigger, 3);
+            StartKeeping(state, io);
         }
         return Verdict::Swallow;
     }

@@ -14,6 +14,8 @@ namespace PlvHook {
 inline constexpr ULONG_PTR TagPlv1 = 0x504C5631;
 inline constexpr ULONG_PTR TagPlv2 = 0x504C5632;
 inline constexpr ULONG_PTR TagPlv3 = 0x504C5633;
+// The user's own keys, kept while a request was on its way and handed on by the host.
+inline constexpr ULONG_PTR TagPlv4 = 0x504C5634;
 // Unassigned by Windows: pressing it between the Windows key's press and release keeps
 // Windows' own Start closed.
 inline constexpr BYTE DummyKey = 0xE8;
@@ -24,6 +26,7 @@ inline constexpr UINT MsgWindowsStart = WM_APP + 3;   // 1 Alt+Windows key, 0 Al
 inline constexpr UINT MsgArmed = WM_APP + 5;          // to the hook thread: forget the recorded keys
 inline constexpr UINT MsgForcedShortcut = WM_APP + 6; // the matched slot's shortcut code
 inline constexpr UINT MsgKeyForgotten = WM_APP + 7;   // a virtual key
+inline constexpr UINT MsgHandOver = WM_APP + 9;       // to the hook thread: hand the kept keys on
 
 inline constexpr int ForcedSlotCount = 32;
 
@@ -36,8 +39,30 @@ struct SharedHookState {
     std::atomic<bool> altMaskInFlight{false};
 };
 
+// Keys typed right after a request are kept from the moment it goes out until the menu has
+// answered, then handed on in their order: before the answer they would reach the window that was
+// in front. Those of the next moments are handed on one by one as well: under Wine the X keyboard
+// focus follows the menu's window a little after the menu takes the foreground, and until then a
+// key the X server gives the window that was in front is dropped, whereas a key the host injects
+// goes where the system's foreground is. With no answer the kept keys go on after a while.
+inline constexpr int KeptKeyCount = 64;
+inline constexpr DWORD KeepLimitMs = 1500;
+inline constexpr DWORD PassOnMs = 500;
+
 // Written by the hook thread only.
 struct HookThreadState {
+    struct KeptKey {
+        WORD vk, scan;
+        bool press, extended;
+    };
+    bool keeping = false;
+    bool handingOver = false;
+    DWORD keepStart = 0;
+    bool passingOn = false;
+    DWORD passOnEnd = 0;
+    int keptCount = 0;
+    KeptKey kept[KeptKeyCount] = {};
+    uint8_t keptDown[256] = {}; // pressed since the request: their repeats and releases go the same way
     uint8_t keyDown[256] = {};
     bool escSwallowed = false;
     uint32_t forcedKeyHeld = 0;
@@ -65,6 +90,7 @@ public:
     virtual void Post(UINT message, WPARAM wParam) = 0;
     // The system's asynchronous state of a key.
     virtual bool AsyncDown(int vk) = 0;
+    virtual DWORD Now() { return GetTickCount(); }
     // The Start button was found, the point lies in it and the window at the point is the
     // taskbar, a descendant of it or a window of the taskbar's process.
     virtual bool OnStartButton(POINT point) = 0;
@@ -78,6 +104,11 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& e
 Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, POINT point, HookIo& io);
 // Keys recorded as down that the system says are up lost their release on the way: forget them.
 void ForgetReleasedKeys(HookThreadState& state, HookIo& io);
+// The menu answered, or its request failed or went unanswered: the kept keys go on in their
+// order, and the keys of the next moments follow the same way.
+void HandOverKeptKeys(HookThreadState& state, HookIo& io);
+// Kept keys that waited their longest go on (the hook thread's timer; a no-op otherwise).
+void HandOverOverdueKeys(HookThreadState& state, HookIo& io);
 // What arming clears, so that keys recorded while disarmed do not count.
 void ClearOnArming(HookThreadState& state);
 // One key event tagged 'PLV1', press or release.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,6 +480,118 @@ TEST_F(Takeover, TheRecoveryBoxAtStartKeepsTheHostsMenuAnswering)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].find(L"A restore or merge of the settings was cut off before it ended"), 0u) << texts[0];
     EXPECT_EQ(menu->Wait(0), static_cast<DWORD>(STILL_ACTIVE)) << "the menu goes on";
+}
+
+// Watches the keyboard from a low-level hook of the test's own: the letters and digits that reach
+// the system's input from the X server, in their order, whatever the programs do with them.
+class KeyWatch {
+public:
+    KeyWatch()
+    {
+        self = this;
+        thread_ = std::thread([this] {
+            threadId_ = GetCurrentThreadId();
+            HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, Proc, GetModuleHandleW(nullptr), 0);
+            ready_ = true;
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0)
+                DispatchMessageW(&message);
+            if (hook)
+                UnhookWindowsHookEx(hook);
+        });
+        while (!ready_)
+            Sleep(5);
+    }
+    ~KeyWatch()
+    {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+        self = nullptr;
+    }
+    KeyWatch(const KeyWatch&) = delete;
+    KeyWatch& operator=(const KeyWatch&) = delete;
+    // The letters (lower case) and digits pressed since the last call.
+    std::wstring Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::wstring taken;
+        taken.swap(typed_);
+        return taken;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        if (code == HC_ACTION && self && wParam == WM_KEYDOWN && !(key->flags & LLKHF_INJECTED)) {
+            const DWORD vk = key->vkCode;
+            if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+                std::lock_guard<std::mutex> lock(self->mutex_);
+                self->typed_ += static_cast<wchar_t>(vk >= 'A' ? vk - 'A' + 'a' : vk);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline KeyWatch* self = nullptr;
+    std::thread thread_;
+    std::atomic<DWORD> threadId_{0};
+    std::atomic<bool> ready_{false};
+    std::mutex mutex_;
+    std::wstring typed_;
+};
+
+// Letters typed at once after the Windows key, with another program in front, go to the search box
+// in their order and nowhere else: the first ones are typed before the menu is up, the next ones
+// before the keyboard focus has followed it.
+TEST_F(Takeover, LettersTypedRightAfterTheWindowsKeyReachTheSearchBox)
+{
+    PutStartButton();
+    StartHost();
+    StartMenu();
+    Background notepad(L"C:\\windows\\system32\\notepad.exe", L"");
+    ASSERT_TRUE(notepad.Started());
+    HWND note = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (note = FindWindowW(L"Notepad", nullptr)) && IsWindowVisible(note); }, 15000));
+    HWND noteEdit = FindWindowExW(note, nullptr, L"Edit", nullptr);
+    ASSERT_NE(noteEdit, nullptr);
+    HWND edit = PlvMainWindowTest::SearchEdit(MenuWindow());
+    ASSERT_NE(edit, nullptr);
+    KeyWatch watch;
+
+    std::vector<std::string> wrong;
+    for (int i = 1; i <= 20; i++) {
+        if (!WaitFor([&] { return GetForegroundWindow() == note; }, 1000)) {
+            RECT rect = {};
+            GetWindowRect(noteEdit, &rect);
+            ASSERT_TRUE(PlvMainWindowTest::ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
+            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == note; }, 5000)) << "Notepad in front";
+        }
+        const std::wstring word = L"abc" + std::to_wstring(i);
+        watch.Take();
+        LogMark typed;
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super type --delay 60 " + word));
+        // Every key has reached the system's input and the search box shows the word, or some went
+        // astray.
+        std::wstring arrived;
+        WaitFor(
+            [&] {
+                arrived += watch.Take();
+                return arrived.size() >= word.size() && PlvMainWindowTest::EditText(edit) == word;
+            },
+            5000);
+        arrived += watch.Take();
+        const std::wstring got = PlvMainWindowTest::EditText(edit), lost = PlvMainWindowTest::EditText(noteEdit);
+        if (got != word || !lost.empty())
+            wrong.push_back(PlvTestSupport::Printable(word + L": reached the system \"" + arrived + L"\", search box \"" +
+                                                      got + L"\", Notepad \"" + lost + L"\"") +
+                            "\n" + typed.Text());
+        SetWindowTextW(noteEdit, L"");
+        ASSERT_TRUE(HideByKey()) << mark.Text();
+    }
+    std::string all;
+    for (const std::string& line : wrong)
+        all += line + "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 20 words did not reach the search box whole:\n" << all;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     bool asyncDown[256] = {};
     bool onButton = false;
     bool injectWorks = true;
+    // Runs once inside the next injection, as the system runs the hooks for keys typed meanwhile.
+    std::function<void()> duringInject;
 
     bool Inject(const INPUT* inputs, UINT count) override
     {
@@ -28,8 +31,15 @@ public:
             text += part;
         }
         ULONG_PTR tag = inputs[count - 1].ki.dwExtraInfo;
-        text += tag == PlvHook::TagPlv1 ? "/PLV1" : tag == PlvHook::TagPlv3 ? "/PLV3" : "/PLV2";
+        text += tag == PlvHook::TagPlv1   ? "/PLV1"
+                : tag == PlvHook::TagPlv3 ? "/PLV3"
+                : tag == PlvHook::TagPlv4 ? "/PLV4"
+                                          : "/PLV2";
         log.push_back(text);
+        if (std::function<void()> typed = std::move(duringInject)) {
+            duringInject = nullptr;
+            typed();
+        }
         return injectWorks;
     }
     void Post(UINT message, WPARAM wParam) override
@@ -43,10 +53,15 @@ public:
     }
     bool AsyncDown(int vk) override { return asyncDown[vk & 0xFF]; }
     bool OnStartButton(POINT) override { return onButton; }
+    DWORD now = 5000;
+    DWORD Now() override { return now; }
 };
 
 // One step of a table: 'd' press, 'u' release; the virtual key; the verdict expected and the
-// effects it must have had (joined by " | ", empty for none).
+// effects it must have had (joined by " | ", empty for none). Two steps that are no key: 't' lets
+// the vk's number of milliseconds pass, 'h' is the menu's answer (the kept keys handed over).
+constexpr char Wait = 't';
+constexpr char Answer = 'h';
 struct Step {
     char action;
     DWORD vk;
@@ -73,8 +88,15 @@ protected:
             event.press = step.action == 'd';
             event.extra = step.tag;
             io.log.clear();
-            Verdict verdict = PlvHook::OnKey(state, shared, event, io);
-            io.asyncDown[step.vk] = event.press;
+            Verdict verdict = Verdict::Pass;
+            if (step.action == Wait) {
+                io.now += step.vk;
+            } else if (step.action == Answer) {
+                PlvHook::HandOverKeptKeys(state, io);
+            } else {
+                verdict = PlvHook::OnKey(state, shared, event, io);
+                io.asyncDown[step.vk] = event.press;
+            }
             std::string effects;
             for (const std::string& entry : io.log)
                 effects += (effects.empty() ? "" : " | ") + entry;
@@ -116,6 +138,8 @@ TEST_F(HookKeysTest, CtrlEscIsSwallowedWithItsRepeatsAndRelease)
           {'d', VK_ESCAPE, Swallow, ""},
           {'u', VK_LCONTROL, Pass, ""},
           {'u', VK_ESCAPE, Swallow, ""},
+          {Answer, 0, Pass, ""},
+          {Wait, 600, Pass, ""},
           // Esc alone afterwards is the user's again.
           {'d', VK_ESCAPE, Pass, ""},
           {'u', VK_ESCAPE, Pass, ""}});
@@ -146,6 +170,90 @@ TEST_F(HookKeysTest, AltWindowsKeyWantsWindowsStartAndMasksTheAltRelease)
     EXPECT_FALSE(shared.altMask);
     // The next Alt tap is the user's own.
     Play({{'d', VK_LMENU, Pass, ""}, {'u', VK_LMENU, Pass, ""}});
+}
+
+// Keys typed at once after the Windows key wait until the menu has answered (it then has the
+// keyboard) and go on in their order; those of the next moments are passed on one by one. Keys held
+// since before the request, the Windows key and the host's own keys go their usual way.
+TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
+{
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'A', Swallow, ""},
+          {'u', 'A', Swallow, ""},
+          {'d', VK_LSHIFT, Swallow, ""},
+          {'d', 'B', Swallow, ""},
+          {'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
+          {'u', 'B', Swallow, ""},
+          {'u', VK_LSHIFT, Swallow, ""},
+          {Wait, 80, Pass, ""},
+          {Answer, 0, Pass, "inject:41d,41u,A0d,42d,42u,A0u/PLV4"},
+          // They come back through the hook as the user's keys.
+          {'d', 'A', Pass, "", PlvHook::TagPlv4},
+          {'u', 'A', Pass, "", PlvHook::TagPlv4},
+          {'d', 'C', Swallow, "inject:43d/PLV4"},
+          {Wait, 200, Pass, ""},
+          {'u', 'C', Swallow, "inject:43u/PLV4"},
+          {Wait, 400, Pass, ""},
+          {'d', 'D', Pass, ""},
+          {'u', 'D', Pass, ""}});
+
+    // Without an answer the kept keys go on by themselves after a while.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'F', Swallow, ""},
+          {Wait, 1600, Pass, ""},
+          {'u', 'F', Pass, "inject:46d/PLV4"},
+          {'d', 'G', Pass, ""},
+          {'u', 'G', Pass, ""}});
+
+    // A second Windows key while the first request is on its way is a request of its own: the keys
+    // kept so far go on first.
+    const std::string handedOn = std::string(MaskAndWin) + " | inject:48d,48u/PLV4";
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'H', Swallow, ""},
+          {'u', 'H', Swallow, ""},
+          {'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, handedOn.c_str()},
+          {'d', 'J', Swallow, ""},
+          {Answer, 0, Pass, "inject:4Ad/PLV4"},
+          {'u', 'J', Swallow, "inject:4Au/PLV4"}});
+
+    // Ctrl+Esc typed while the keys are handed on is a request as ever: the Ctrl goes on with the
+    // typed keys, the Esc is swallowed with its release.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {Answer, 0, Pass, ""},
+          {'d', VK_LCONTROL, Swallow, "inject:A2d/PLV4"},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2"},
+          {'u', VK_ESCAPE, Swallow, ""},
+          {'u', VK_LCONTROL, Swallow, ""},
+          {Answer, 0, Pass, "inject:A2u/PLV4"}});
+
+    // A key handed on whose release the hook never saw is forgotten at the next press, as any
+    // other, once its moments of handing on are over: the Windows key alone still asks.
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'K', Swallow, ""}, {Answer, 0, Pass, "inject:4Bd/PLV4"}});
+    io.asyncDown['K'] = false;
+    Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, "post:forgot 75"}, {'u', VK_LWIN, Pass, MaskAndWin}});
+}
+
+// The system runs the hooks while the kept keys are injected: a key typed meanwhile reaches the
+// hook then, and goes on behind them, neither before them nor past the host.
+TEST_F(HookKeysTest, AKeyTypedWhileTheKeptKeysGoOnFollowsThem)
+{
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'A', Swallow, ""}, {'u', 'A', Swallow, ""}});
+    std::string typedMeanwhile;
+    io.duringInject = [&] {
+        PlvHook::KeyEvent b;
+        b.vk = 'B';
+        b.press = true;
+        typedMeanwhile = PlvHook::OnKey(state, shared, b, io) == Verdict::Swallow ? "swallowed" : "passed";
+    };
+    io.log.clear();
+    PlvHook::HandOverKeptKeys(state, io);
+    EXPECT_EQ(typedMeanwhile, "swallowed");
+    EXPECT_EQ(io.log, (std::vector<std::string>{"inject:41d,41u/PLV4", "inject:42d/PLV4"}));
 }
 
 TEST_F(HookKeysTest, OwnInjectedKeysPassUntouched)
