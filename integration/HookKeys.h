@@ -62,7 +62,7 @@ struct HookThreadState {
     DWORD passOnEnd = 0;
     int keptCount = 0;
     KeptKey kept[KeptKeyCount] = {};
-    uint8_t keptDown[256] = {}; // pressed since the request: their repeats and releases go the same way
+    uint8_t keptDown[256] = {}; // pressed while the host took the keys: their repeats and releases follow
     uint8_t keyDown[256] = {};
     bool escSwallowed = false;
     uint32_t forcedKeyHeld = 0;
