@@ -337,26 +337,23 @@ struct Host {
         case AckWait::Timer::Keep:
             break;
         }
+        if (value2 != 0)
+            BringForward(value, reinterpret_cast<HWND>(static_cast<uintptr_t>(value2)));
         // The keys go on once the menu has shown itself (with its search box taking them) or
         // hidden itself, after a window of the menu's behind has been brought forward.
-        const bool newest = value == seq;
-        if (value2 == 0) {
-            if (newest)
-                HandOver();
-            return;
-        }
-        HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(value2));
+        if (value == seq)
+            HandOver();
+    }
+
+    // The menu's show did not get the foreground: the host, which had the last input, hands it on.
+    void BringForward(uint32_t value, HWND window)
+    {
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        if (owner == 0 || owner != uiPid) {
-            if (newest)
-                HandOver();
+        if (owner == 0 || owner != uiPid)
             return; // a window of another process is no business of the menu's
-        }
         InjectDummy();
         bool ok = SetForegroundWindow(window) != FALSE;
-        if (newest)
-            HandOver();
         PlvLog::Print("hook", "seq %lu: the UI behind -> brought forward ok=%d front=%d", static_cast<unsigned long>(value),
                       ok ? 1 : 0, GetForegroundWindow() == window ? 1 : 0);
     }

@@ -76,6 +76,25 @@ protected:
         }
     }
 
+    // A first start of the floating menu: it logs the size fitsize gave and its window takes it.
+    // The context goes before the log in a failure's text.
+    void StartFitted(const LocalAppDataRedirect& logFolder, SIZE expected, const std::string& context, HWND& window,
+                     RECT& rect)
+    {
+        window = runs_.Start(L"-float -deelevated", true);
+        ASSERT_NE(window, nullptr);
+        const std::string line = "first start: " + std::to_string(expected.cx) + "x" + std::to_string(expected.cy) +
+                                 " fitted (no scrolling)";
+        EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(logFolder.MenuLog()).find(line) != std::string::npos; }, 20000))
+            << context << ReadFileBytes(logFolder.MenuLog());
+        rect = WaitForRect(window, [&](const RECT& r) {
+            SIZE size = SizeOf(r);
+            return size.cx == expected.cx && size.cy == expected.cy;
+        });
+        EXPECT_EQ(SizeOf(rect).cx, expected.cx);
+        EXPECT_EQ(SizeOf(rect).cy, expected.cy);
+    }
+
     HRESULT com_ = E_FAIL;
     std::wstring user_;
     FloatingRuns runs_;
@@ -98,18 +117,9 @@ TEST_F(WindowSizeScreen, AFirstStartFitsTheWindowToItsProgramsAsFitsizeSays)
     ASSERT_EQ(Value(fitsize, "fits"), 1) << fitsize[1];
     ASSERT_GE(Value(fitsize, "entries"), 40);
 
-    HWND window = runs_.Start(L"-float -deelevated", true);
-    ASSERT_NE(window, nullptr);
-    const std::string line = "first start: " + std::to_string(expected.cx) + "x" + std::to_string(expected.cy) +
-                             " fitted (no scrolling)";
-    EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(logFolder.MenuLog()).find(line) != std::string::npos; }, 20000))
-        << ReadFileBytes(logFolder.MenuLog());
-    RECT rect = WaitForRect(window, [&](const RECT& r) {
-        SIZE size = SizeOf(r);
-        return size.cx == expected.cx && size.cy == expected.cy;
-    });
-    EXPECT_EQ(SizeOf(rect).cx, expected.cx);
-    EXPECT_EQ(SizeOf(rect).cy, expected.cy);
+    HWND window = nullptr;
+    RECT rect = {};
+    ASSERT_NO_FATAL_FAILURE(StartFitted(logFolder, expected, "", window, rect));
 
     // No column of the programs list is cut at the pane's edge: it needs no sideways scroll bar.
     HWND programs = ProgramsListOf(window);
@@ -202,18 +212,9 @@ TEST_P(FirstStartProfiles, TakesTheSizeFitsizePrintsWithEveryLeftRowShown)
         EXPECT_EQ(Value(fitsize, "leftwhole"), 1) << fitsize[3];
     }
 
-    HWND window = runs_.Start(L"-float -deelevated", true);
-    ASSERT_NE(window, nullptr);
-    const std::string line = "first start: " + std::to_string(expected.cx) + "x" + std::to_string(expected.cy) +
-                             " fitted (no scrolling)";
-    EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(logFolder.MenuLog()).find(line) != std::string::npos; }, 20000))
-        << "fitsize: " << fitsize[1] << "\n" << ReadFileBytes(logFolder.MenuLog());
-    RECT rect = WaitForRect(window, [&](const RECT& r) {
-        SIZE size = SizeOf(r);
-        return size.cx == expected.cx && size.cy == expected.cy;
-    });
-    EXPECT_EQ(SizeOf(rect).cx, expected.cx);
-    EXPECT_EQ(SizeOf(rect).cy, expected.cy);
+    HWND window = nullptr;
+    RECT rect = {};
+    ASSERT_NO_FATAL_FAILURE(StartFitted(logFolder, expected, "fitsize: " + fitsize[1] + "\n", window, rect));
 
     // Every list but the programs list lies in the left panel here: none of them scrolls.
     HWND programs = ProgramsListOf(window);

@@ -298,6 +298,16 @@ TEST_F(Takeover, WithoutHostAndTaskTheMenuSaysSoAndEnds)
     EXPECT_TRUE(mark.Has("no host and its start-up task is missing")) << mark.Text();
 }
 
+// A shortcut at link to the marker program, which appends a line to the counter file at each start.
+void WriteMarkerShortcut(const std::wstring& link, const std::wstring& counter)
+{
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_TRUE(PlvTestSupport::WriteShortcut(link, PlvTestSupport::BuiltProgram(L"plv_marker.exe"),
+                                              L"-append \"" + counter + L"\""));
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
 // A forced shortcut whose keys another program holds goes to the host, which catches the keys
 // before anyone else and has the menu start the program; a forced shortcut that Windows gives
 // is registered by the menu itself and never sent.
@@ -310,11 +320,7 @@ TEST_F(Takeover, ForcedShortcutIsCaughtByTheHostAndStartsItsProgram)
     const std::wstring counter = folder.Path() + L"\\starts.txt";
     const std::wstring link = folder.Path() + L"\\Forced.lnk";
     const std::wstring freeLink = folder.Path() + L"\\Free.lnk";
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    EXPECT_TRUE(PlvTestSupport::WriteShortcut(link, PlvTestSupport::BuiltProgram(L"plv_marker.exe"),
-                                              L"-append \"" + counter + L"\""));
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    WriteMarkerShortcut(link, counter);
     PlvTestSupport::RunTest(L"hotkey force \"" + link + L"\" ctrl+alt+y", 0);
     PlvTestSupport::RunTest(L"hotkey force \"" + freeLink + L"\" ctrl+alt+u", 0);
 
@@ -351,11 +357,7 @@ TEST_F(Takeover, RequestsPostedByAnotherProgramDoNothing)
     PlvTestSupport::TempFolder folder;
     const std::wstring counter = folder.Path() + L"\\starts.txt";
     const std::wstring link = folder.Path() + L"\\Forced.lnk";
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    EXPECT_TRUE(PlvTestSupport::WriteShortcut(link, PlvTestSupport::BuiltProgram(L"plv_marker.exe"),
-                                              L"-append \"" + counter + L"\""));
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    WriteMarkerShortcut(link, counter);
     const uint16_t forced = (HOTKEYF_CONTROL | HOTKEYF_ALT) << 8 | 'Y';
     ASSERT_TRUE(RegisterHotKey(nullptr, 7, MOD_CONTROL | MOD_ALT, 'Y')); // so that the host, not Windows, takes it
     PlvTestSupport::RunTest(L"hotkey force \"" + link + L"\" ctrl+alt+y", 0);

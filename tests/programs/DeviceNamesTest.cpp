@@ -75,6 +75,29 @@ protected:
         return true;
     }
 
+    // The two real shortcuts beside the device names: notepad and regedit.
+    bool MakeRealShortcuts() const
+    {
+        return PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Notepad.lnk") &&
+               PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Regedit.lnk", L"C:\\windows\\regedit.exe");
+    }
+    // The fixture's folder in a scanned tree and its two real shortcuts; null where one is missing.
+    struct Real {
+        const ListItem* folder = nullptr;
+        const ListItem* notepad = nullptr;
+        const ListItem* regedit = nullptr;
+    };
+    static Real FindReal(const ProgramsTree& tree)
+    {
+        Real real;
+        real.folder = Child(tree.root, L"PlvFx Devices");
+        if (real.folder) {
+            real.notepad = Child(*real.folder, L"PlvFx Notepad");
+            real.regedit = Child(*real.folder, L"PlvFx Regedit");
+        }
+        return real;
+    }
+
     static constexpr const wchar_t* Devices[] = {L"aux.lnk", L"COM1.lnk"};
     std::wstring folder_;
 };
@@ -83,19 +106,16 @@ protected:
 // the diagnostic command answers, and once the files are gone the next scan is right as well.
 TEST_F(DeviceNames, ShortcutsNamedLikeDevicesStallNoScan)
 {
-    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Notepad.lnk"));
-    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Regedit.lnk", L"C:\\windows\\regedit.exe"));
+    ASSERT_TRUE(MakeRealShortcuts());
     const int32_t generic = ProgramsView::GenericIcon(folder_ + L"\\PlvFx Notepad.lnk", false);
 
     // The icons the two get without the device names beside them.
     std::shared_ptr<ProgramsTree> plain = BuildWithin(60000);
     ASSERT_TRUE(plain);
-    const ListItem* devices = Child(plain->root, L"PlvFx Devices");
-    ASSERT_NE(devices, nullptr);
-    const ListItem* notepad = Child(*devices, L"PlvFx Notepad");
-    const ListItem* regedit = Child(*devices, L"PlvFx Regedit");
-    ASSERT_TRUE(notepad && regedit);
-    const int32_t notepadIcon = notepad->iconIndex, regeditIcon = regedit->iconIndex;
+    Real real = FindReal(*plain);
+    ASSERT_NE(real.folder, nullptr);
+    ASSERT_TRUE(real.notepad && real.regedit);
+    const int32_t notepadIcon = real.notepad->iconIndex, regeditIcon = real.regedit->iconIndex;
     ASSERT_NE(notepadIcon, generic) << "notepad has an icon of its own";
     ProgramsView::ForgetScans();
 
@@ -103,16 +123,14 @@ TEST_F(DeviceNames, ShortcutsNamedLikeDevicesStallNoScan)
         ASSERT_TRUE(MakeDeviceShortcut(name)) << testing::PrintToString(std::wstring(name));
     std::shared_ptr<ProgramsTree> withDevices = BuildWithin(30000);
     ASSERT_TRUE(withDevices) << "the scan stalled on a device name";
-    devices = Child(withDevices->root, L"PlvFx Devices");
-    ASSERT_NE(devices, nullptr);
-    notepad = Child(*devices, L"PlvFx Notepad");
-    regedit = Child(*devices, L"PlvFx Regedit");
-    ASSERT_TRUE(notepad && regedit);
-    EXPECT_EQ(notepad->iconIndex, notepadIcon);
-    EXPECT_EQ(regedit->iconIndex, regeditIcon);
+    real = FindReal(*withDevices);
+    ASSERT_NE(real.folder, nullptr);
+    ASSERT_TRUE(real.notepad && real.regedit);
+    EXPECT_EQ(real.notepad->iconIndex, notepadIcon);
+    EXPECT_EQ(real.regedit->iconIndex, regeditIcon);
     // The device-named shortcuts themselves are read as the files they are: notepad's icon.
     for (const wchar_t* name : {L"aux", L"COM1"}) {
-        const ListItem* device = Child(*devices, name);
+        const ListItem* device = Child(*real.folder, name);
         ASSERT_NE(device, nullptr) << testing::PrintToString(std::wstring(name));
         EXPECT_EQ(device->iconIndex, notepadIcon) << testing::PrintToString(std::wstring(name));
     }
@@ -127,14 +145,12 @@ TEST_F(DeviceNames, ShortcutsNamedLikeDevicesStallNoScan)
     ASSERT_TRUE(DevicesGone());
     std::shared_ptr<ProgramsTree> after = BuildWithin(30000);
     ASSERT_TRUE(after);
-    devices = Child(after->root, L"PlvFx Devices");
-    ASSERT_NE(devices, nullptr);
-    EXPECT_EQ(devices->children.size(), 2u);
-    notepad = Child(*devices, L"PlvFx Notepad");
-    regedit = Child(*devices, L"PlvFx Regedit");
-    ASSERT_TRUE(notepad && regedit);
-    EXPECT_EQ(notepad->iconIndex, notepadIcon);
-    EXPECT_EQ(regedit->iconIndex, regeditIcon);
+    real = FindReal(*after);
+    ASSERT_NE(real.folder, nullptr);
+    EXPECT_EQ(real.folder->children.size(), 2u);
+    ASSERT_TRUE(real.notepad && real.regedit);
+    EXPECT_EQ(real.notepad->iconIndex, notepadIcon);
+    EXPECT_EQ(real.regedit->iconIndex, regeditIcon);
 }
 
 // Holds the read of every shortcut named "PlvFx Stalled.lnk" until the test lets it go.
@@ -150,18 +166,15 @@ void HoldStalledRead(const std::wstring& path)
 // ends; once the file reads again, the next scan gives it its own icon.
 TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUp)
 {
-    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Notepad.lnk"));
-    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Regedit.lnk", L"C:\\windows\\regedit.exe"));
+    ASSERT_TRUE(MakeRealShortcuts());
     ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Stalled.lnk"));
     const int32_t generic = ProgramsView::GenericIcon(folder_ + L"\\PlvFx Stalled.lnk", false);
     std::shared_ptr<ProgramsTree> plain = BuildWithin(60000);
     ASSERT_TRUE(plain);
-    const ListItem* devices = Child(plain->root, L"PlvFx Devices");
-    ASSERT_NE(devices, nullptr);
-    const ListItem* notepad = Child(*devices, L"PlvFx Notepad");
-    const ListItem* regedit = Child(*devices, L"PlvFx Regedit");
-    ASSERT_TRUE(notepad && regedit);
-    const int32_t notepadIcon = notepad->iconIndex, regeditIcon = regedit->iconIndex;
+    Real real = FindReal(*plain);
+    ASSERT_NE(real.folder, nullptr);
+    ASSERT_TRUE(real.notepad && real.regedit);
+    const int32_t notepadIcon = real.notepad->iconIndex, regeditIcon = real.regedit->iconIndex;
     ASSERT_NE(notepadIcon, generic);
     ProgramsView::ForgetScans();
 
@@ -170,14 +183,12 @@ TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUp)
     ProgramsView::SetLinkReadHook(HoldStalledRead);
     std::shared_ptr<ProgramsTree> stalled = BuildWithin(30000);
     ASSERT_TRUE(stalled) << "the scan waited for a read that does not end";
-    devices = Child(stalled->root, L"PlvFx Devices");
-    ASSERT_NE(devices, nullptr);
-    notepad = Child(*devices, L"PlvFx Notepad");
-    regedit = Child(*devices, L"PlvFx Regedit");
-    const ListItem* held = Child(*devices, L"PlvFx Stalled");
-    ASSERT_TRUE(notepad && regedit && held);
-    EXPECT_EQ(notepad->iconIndex, notepadIcon);
-    EXPECT_EQ(regedit->iconIndex, regeditIcon);
+    real = FindReal(*stalled);
+    ASSERT_NE(real.folder, nullptr);
+    const ListItem* held = Child(*real.folder, L"PlvFx Stalled");
+    ASSERT_TRUE(real.notepad && real.regedit && held);
+    EXPECT_EQ(real.notepad->iconIndex, notepadIcon);
+    EXPECT_EQ(real.regedit->iconIndex, regeditIcon);
     EXPECT_EQ(held->iconIndex, generic);
 
     SetEvent(stalledRelease);

@@ -11,6 +11,29 @@ namespace {
 
 using Calculator = WidgetsTest;
 
+// A memory DC with the dialog font, to measure lines as the widget draws them.
+struct TextDc {
+    HDC dc = CreateCompatibleDC(nullptr);
+    TextDc()
+    {
+        if (dc)
+            SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    }
+    ~TextDc()
+    {
+        if (dc)
+            DeleteDC(dc);
+    }
+    TextDc(const TextDc&) = delete;
+    TextDc& operator=(const TextDc&) = delete;
+    int Width(const std::wstring& line) const
+    {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size);
+        return static_cast<int>(size.cx);
+    }
+};
+
 std::wstring Nested(int brackets)
 {
     return std::wstring(static_cast<size_t>(brackets), L'(') + L"1" + std::wstring(static_cast<size_t>(brackets), L')');
@@ -128,42 +151,29 @@ TEST_F(Calculator, AResultPutIntoTheInputReadsBackAsTheNumberShown)
 
 TEST_F(Calculator, ALongExpressionShowsItsEnd)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    ASSERT_NE(dc, nullptr);
-    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    auto width = [dc](const std::wstring& text) {
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        return static_cast<int>(size.cx);
-    };
+    const TextDc text;
+    ASSERT_NE(text.dc, nullptr);
     std::wstring expression;
     for (int i = 1; i <= 40; i++)
         expression += std::to_wstring(i) + L"+";
     expression += L"99";
-    const int room = width(L"12345678901234567890");
-    const std::wstring shown = TextEndThatFits(dc, expression, room);
-    EXPECT_LE(width(shown), room);
+    const int room = text.Width(L"12345678901234567890");
+    const std::wstring shown = TextEndThatFits(text.dc, expression, room);
+    EXPECT_LE(text.Width(shown), room);
     ASSERT_GT(shown.size(), 6u);
     EXPECT_EQ(shown.substr(0, 3), L"...");
     EXPECT_EQ(expression.substr(expression.size() - (shown.size() - 3)), shown.substr(3)) << "its end, not its start";
-    EXPECT_GT(width(L"..." + expression.substr(expression.size() - (shown.size() - 2))), room)
+    EXPECT_GT(text.Width(L"..." + expression.substr(expression.size() - (shown.size() - 2))), room)
         << "no more of the end fits";
-    EXPECT_EQ(TextEndThatFits(dc, L"1+2", room), L"1+2") << "a text that fits is whole";
-    DeleteDC(dc);
+    EXPECT_EQ(TextEndThatFits(text.dc, L"1+2", room), L"1+2") << "a text that fits is whole";
 }
 
 // A result line too wide for the widget loses digits of its mantissa, never its power of ten: a cut
 // exponent shows another number.
 TEST_F(Calculator, ANarrowResultLineKeepsTheExponent)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    ASSERT_NE(dc, nullptr);
-    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    auto width = [dc](const std::wstring& text) {
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        return static_cast<int>(size.cx);
-    };
+    const TextDc text;
+    ASSERT_NE(text.dc, nullptr);
     const struct Case {
         std::wstring text;
         std::wstring room;   // a text as wide as the room
@@ -178,10 +188,9 @@ TEST_F(Calculator, ANarrowResultLineKeepsTheExponent)
         {L"= Division by zero", L"= Div", L"= Division by zero"},
     };
     for (const Case& c : cases) {
-        const std::wstring shown = ResultThatFits(dc, c.text, width(c.room));
+        const std::wstring shown = ResultThatFits(text.dc, c.text, text.Width(c.room));
         EXPECT_EQ(shown, c.expected) << PlvTestSupport::Printable(c.text + L" in " + c.room);
     }
-    DeleteDC(dc);
 }
 
 TEST_F(Calculator, PaintingRegistersTheBodyAsOneRow)
