@@ -148,6 +148,37 @@ TEST(WeatherFiles, TheCitiesTableCoversTheWorldInItsOwnFormat)
     }
 }
 
+// A place typed by its name in its own language, or in English where the table names it in its own,
+// is the first one offered: the one OK takes.
+TEST(WeatherFiles, PlacesAreFoundByTheirOwnNameAndByTheirEnglishName)
+{
+    const std::string bytes = ReadFileBytes(BuildFolder() + L"\\Weather\\cities.txt");
+    PlvWeather::CityTable table;
+    PlvWeather::ParseCities(bytes, table);
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* name;
+        const wchar_t* country;
+    } cases[] = {
+        {L"Wien", L"Vienna", L"AT"},
+        {L"M\u00fcnchen", L"Munich", L"DE"},
+        {L"Praha", L"Prague", L"CZ"},
+        {L"Warszawa", L"Warsaw", L"PL"},
+        {L"Lisboa", L"Lisbon", L"PT"},
+        {L"Bruxelles", L"Brussels", L"BE"},
+        {L"\u041c\u043e\u0441\u043a\u0432\u0430", L"Moscow", L"RU"}, // Москва
+        {L"\u6771\u4eac", L"Tokyo", L"JP"},                                // 東京
+        {L"Geneva", L"Gen\u00e8ve", L"CH"},
+        {L"lodz", L"\u0141\u00f3d\u017a", L"PL"}, // an ASCII spelling where nothing else differs
+    };
+    for (const Case& c : cases) {
+        const std::vector<PlvWeather::City> found = PlvWeather::FindCities(table, c.typed, 60);
+        ASSERT_FALSE(found.empty()) << Printable(c.typed);
+        EXPECT_EQ(found.front().name, c.name) << Printable(c.typed);
+        EXPECT_EQ(found.front().country, c.country) << Printable(c.typed);
+    }
+}
+
 TEST(WeatherFiles, EverySymbolCodeOfTheServiceHasAPictureThatDrawsWithItsAlpha)
 {
     const std::vector<std::wstring> codes = AllSymbolCodes();
