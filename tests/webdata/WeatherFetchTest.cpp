@@ -280,6 +280,19 @@ TEST_F(WeatherFetch, AnswersKeepOrReplaceTheForecast)
             }
         }
     }
+
+    // A handshake that fails (a plain server asked over TLS, as a network's own box may answer) is no
+    // answer of the service either; its code is the system's (12157 under Wine).
+    RemoveEntries();
+    Store(Oslo, oldJson, old, 5, "Sat, 01 Jun 2024 09:12:30 GMT");
+    PlvWeather::SetServiceBaseForTests(L"https://127.0.0.1:" + std::to_wstring(server_->Port()));
+    const uint64_t before = PlvWeather::Now();
+    const PlvWeather::ForecastCache cache = PlvWeather::FetchForecast(Oslo.latitude, Oslo.longitude, true);
+    PlvWeather::SetServiceBaseForTests(L"http://127.0.0.1:" + std::to_wstring(server_->Port()));
+    EXPECT_EQ(cache.error.rfind(L"MET Norway not reached (error ", 0), 0u) << Printable(cache.error);
+    EXPECT_EQ(cache.json, oldJson);
+    EXPECT_EQ(Stored(Oslo).fetched, old);
+    EXPECT_GE(cache.next, before + 10 * Minute);
 }
 
 TEST_F(WeatherFetch, AnswerWithoutExpiresIsDueAgainAfterAnHourAtTheEarliest)
