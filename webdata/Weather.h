@@ -62,14 +62,19 @@ struct ForecastCache {
     std::wstring error;     // the user's text when this call's download failed
     bool fetchedNow = false;
     // How the last attempt failed, as the meta file keeps it ("status 500", "error 12175", "unreached",
-    // "unread <the reader's text>"); empty after a good answer. Kept as a code, not as the user's text,
-    // so a language chosen later shows it in that language.
+    // "timeout", "empty", "unread <the reader's text>"); empty after a good answer. Kept as a code, not
+    // as the user's text, so a language chosen later shows it in that language.
     std::string failure;
+    // FILETIME (UTC) before which the service is not asked again after an answer that was not its own
+    // (a sign-in page, an empty or unreadable body, a failed handshake); 0 otherwise.
+    uint64_t retry = 0;
     uint64_t next = 0;      // FILETIME (UTC) before which the service is not asked; 0 when due now
 };
 
 // The user's text for a failure code of the meta file; empty for an empty or unknown code.
 std::wstring FailureText(const std::string& failure);
+// "MET Norway's answer was not understood: " and the reader's text as a sentence.
+std::wstring UnreadText(const std::wstring& readerError);
 
 // The cached forecast of the place, fetched again first when the network is allowed and the place is
 // due. Blocking; for worker threads.
@@ -82,7 +87,7 @@ uint64_t NextFetchTime(double latitude, double longitude);
 bool IsNordic(double latitude, double longitude);
 // The whole file when it has at most 2 MiB; false and empty otherwise.
 [[nodiscard]] bool ReadCacheFile(const std::wstring& path, std::string& bytes);
-// fetched, expires, lastModified and failure of "<base>.meta"; missing keys stay 0 or empty.
+// fetched, expires, lastModified, failure and retry of "<base>.meta"; missing keys stay 0 or empty.
 void ReadMeta(const std::wstring& basePath, ForecastCache& cache);
 [[nodiscard]] bool WriteMeta(const std::wstring& basePath, const ForecastCache& cache);
 // "TAVIK-Start-Menu/<version>.<build> (+<contact>)", made once per process.

@@ -21,6 +21,9 @@ constexpr uint64_t MaxCacheBytes = 2 * 1024 * 1024;
 constexpr uint64_t Hour = 36000000000ULL;
 constexpr uint64_t NordicInterval = 18000000000ULL;
 constexpr uint64_t Interval = 108000000000ULL;
+// How long an answer that was not the service's own (a sign-in page, an empty or broken body, a failed
+// TLS handshake) keeps the service from being asked again: the widget's own refresh time.
+constexpr uint64_t RetryWait = 6000000000ULL;
 
 std::mutex ServiceBaseLock;
 std::wstring ServiceBaseOverride;
@@ -49,16 +52,20 @@ bool HttpTime(const std::wstring& text, uint64_t& time)
 
 uint64_t NextTime(const ForecastCache& cache, double latitude, double longitude)
 {
-    if (cache.fetched == 0)
-        return 0;
-    const uint64_t next = cache.fetched + (IsNordic(latitude, longitude) ? NordicInterval : Interval);
-    return next > cache.expires ? next : cache.expires;
+    uint64_t next = 0;
+    if (cache.fetched != 0) {
+        next = cache.fetched + (IsNordic(latitude, longitude) ? NordicInterval : Interval);
+        next = next > cache.expires ? next : cache.expires;
+    }
+    return next > cache.retry ? next : cache.retry;
 }
 
-std::string Printable(const std::wstring& text)
+// The meta file is ASCII: every unit outside 32..126 is left out.
+template <typename Text>
+std::string Printable(const Text& text)
 {
     std::string printable;
-    for (wchar_t unit : text) {
+    for (auto unit : text) {
         if (unit >= 32 && unit <= 126)
             printable += (char)unit;
     }
@@ -76,13 +83,23 @@ std::wstring FailureText(const std::string& failure)
     if (kind == "unreached")
         return PlvLang::Translate(L"MET Norway could not be reached: is this PC on the internet, and does its "
                                   L"firewall let TAVIK Start Menu out?");
+    if (kind == "timeout")
+        return PlvLang::Translate(L"MET Norway did not answer in time.");
     if (kind == "error" && !value.empty())
         return PlvLang::Format(L"MET Norway not reached (error %1).", value);
     if (kind == "status" && !value.empty())
         return PlvLang::Format(L"MET Norway answered %1.", value);
+    if (kind == "empty")
+        return PlvLang::Translate(L"MET Norway's answer was empty.");
     if (kind == "unread")
-        return PlvLang::Format(L"MET Norway's answer was not understood: %1", value);
+        return UnreadText(value);
     return {};
+}
+
+std::wstring UnreadText(const std::wstring& readerError)
+{
+    // The reader's texts are phrases; the note may go on with another sentence after this one.
+    return PlvLang::Format(L"MET Norway's answer was not understood: %1", readerError + L".");
 }
 
 std::wstring ServiceBase()
@@ -187,6 +204,8 @@ void ReadMeta(const std::wstring& basePath, ForecastCache& cache)
             cache.lastModified.assign(value.begin(), value.end());
         else if (key == "failure")
             cache.failure = value;
+        else if (key == "retry")
+            cache.retry = ReadUnsigned(value);
     }
     for (wchar_t& unit : cache.lastModified)
         unit = (wchar_t)(unsigned char)unit;
@@ -198,14 +217,12 @@ bool WriteMeta(const std::wstring& basePath, const ForecastCache& cache)
     snprintf(numbers, sizeof(numbers), "fetched=%llu\r\nexpires=%llu\r\n", (unsigned long long)cache.fetched,
              (unsigned long long)cache.expires);
     std::string text = numbers + ("lastmodified=" + Printable(cache.lastModified) + "\r\n");
-    // A line after the three: readers that know only those pass over it.
-    std::string failure;
-    for (char unit : cache.failure) {
-        if (unit >= 32 && unit <= 126)
-            failure += unit;
-    }
+    // Lines after the three: readers that know only those pass over them.
+    const std::string failure = Printable(cache.failure);
     if (!failure.empty())
         text += "failure=" + failure + "\r\n";
+    if (cache.retry != 0)
+        text += "retry=" + std::to_string(cache.retry) + "\r\n";
     return PlvWidgets::WriteCacheFile(basePath + L".meta", text);
 }
 
@@ -235,32 +252,45 @@ ForecastCache FetchForecast(double latitude, double longitude, bool network)
     const PlvHttp::Result result = PlvHttp::Download(url, 15000, MaxCacheBytes, request);
     cache.fetchedNow = true;
     cache.failure.clear();
-    if (!PlvHttp::IsNotReached(result.error))
-        cache.fetched = now;
+    cache.retry = 0;
     uint64_t expires = 0;
     const bool hasExpires = HttpTime(result.expires, expires);
 
-    if (result.error == 0 && (result.status == 200 || result.status == 203) && !result.body.empty()) {
+    // Only the service's own answers (a forecast, 304, its 4xx and 5xx) count as a visit and wait the
+    // interval. Anything else may be a network that is not yet open (a hotel's sign-in page, a failed
+    // handshake, an empty or broken body): the entry stays due, asked again after a short wait.
+    bool served = false;
+    if (result.error == 0 && (result.status == 200 || result.status == 203)) {
         ForecastCache fresh;
         fresh.json = result.body;
         Forecast forecast;
         std::wstring readerError;
         // Only a document the reader accepts replaces the last good forecast: a proxy's or a portal's
         // page answered with 200 must not destroy it.
-        if (!ParseForecast(fresh, forecast, &readerError)) {
+        if (result.body.empty()) {
+            cache.failure = "empty";
+        } else if (!ParseForecast(fresh, forecast, &readerError)) {
             cache.failure = "unread " + Printable(readerError);
         } else if (PlvWidgets::WriteCacheFile(base + L".json", result.body)) {
+            served = true;
             cache.json = result.body;
             cache.expires = hasExpires ? expires : now + Hour;
             cache.lastModified = result.lastModified;
         } else {
             // The new Last-Modified must not sit beside the old document: the service would answer 304
             // and the old forecast would pass for current. The new one is still shown this time.
+            served = true;
             cache.json = result.body;
         }
     } else if (result.error == 0 && result.status == 304) {
+        served = true;
         if (hasExpires)
             cache.expires = expires;
+    } else if (result.error == 0 && result.status >= 400 && result.status <= 599) {
+        served = true;
+        cache.failure = "status " + std::to_string(result.status);
+    } else if (result.error == PlvHttp::ErrorTimeout) {
+        cache.failure = "timeout";
     } else if (PlvHttp::IsNotReached(result.error)) {
         cache.failure = "unreached";
     } else if (result.error != 0) {
@@ -268,6 +298,11 @@ ForecastCache FetchForecast(double latitude, double longitude, bool network)
     } else {
         cache.failure = "status " + std::to_string((int32_t)result.status);
     }
+    if (served)
+        cache.fetched = now;
+    else if (!PlvHttp::IsNotReached(result.error))
+        cache.retry = now + RetryWait;
+    // A network that failed keeps the entry due at once: the service itself was not asked.
     // The failure stays with the entry until the next attempt, so that the widget can name it while the
     // service is not asked again; a good answer clears it.
     cache.error = FailureText(cache.failure);

@@ -67,6 +67,8 @@ struct FeedData {
     std::wstring title;
     std::vector<Headline> headlines;
     std::wstring error;
+    // The feed's answer is still on its way (what it holds meanwhile is its cached copy).
+    bool reading = false;
 };
 
 struct CounterSample {
@@ -104,6 +106,7 @@ struct Live {
     uint64_t calendarAt = 0;
     SYSTEMTIME windowStart{}, windowEnd{};
     bool calendarFetching = false;
+    bool calendarAsked = false; // the read running was asked for by the user (Read Again)
     int64_t dayShown = 0;
     uint64_t icsStamp = 0;
     uint64_t icsCheckedAt = 0;
@@ -124,6 +127,7 @@ struct Live {
     std::wstring placeLabel;
     uint64_t weatherAt = 0;
     bool weatherFetching = false;
+    bool weatherAsked = false; // the fetch running was asked for by the user (Read Again)
     int32_t weatherHour = -1;
     // Per kind of data: the newest fetch asked for, the first one asked with the current settings (results
     // of earlier ones are stale), and the newest one merged (an older result never replaces it).

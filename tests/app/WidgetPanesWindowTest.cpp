@@ -142,14 +142,16 @@ TEST_F(WidgetPanesWindow, AWeatherFailureIsNamedAndReadAgainSaysWhenItAsks)
     EXPECT_EQ(note().rfind(unread, 0), 0u) << "the failure stays named: " << Printable(note());
     EXPECT_EQ(requests(), 1u) << "nothing was sent";
 
-    // Three hours later (the entry made due) the service answers a forecast.
+    // Ten minutes later (the entry made due: a sign-in page is no visit of the service) the service answers
+    // a forecast.
     server.SetFile(L"forecast.body", ReadFileBytes(SourcePath("tests/webdata/weather/forecast.json")));
     const std::string meta = ReadFileBytes(base + L".meta");
     ASSERT_NE(meta.find("failure="), std::string::npos) << meta;
+    ASSERT_NE(meta.find("\r\nretry="), std::string::npos) << meta;
     {
         HANDLE file = CreateFileW((base + L".meta").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        const std::string due = "fetched=1\r\n" + meta.substr(meta.find("expires="));
+        const std::string due = "fetched=1\r\n" + meta.substr(meta.find("expires="), meta.find("retry=") - meta.find("expires="));
         DWORD written = 0;
         WriteFile(file, due.data(), static_cast<DWORD>(due.size()), &written, nullptr);
         CloseHandle(file);

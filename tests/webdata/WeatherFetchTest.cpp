@@ -208,6 +208,10 @@ TEST_F(WeatherFetch, AsksOnlyWhenTheEntryIsDue)
     }
 }
 
+// Only the service's own answers (a forecast, 304, 4xx, 5xx) move the time of the last visit and so wait
+// the interval; a network that fails leaves the entry due at once, and an answer that is not the service's
+// forecast (a sign-in page, an empty or oversized body, a status of no meaning here) asks again in 10
+// minutes. The last good forecast stays in every failing case.
 TEST_F(WeatherFetch, AnswersKeepOrReplaceTheForecast)
 {
     const uint64_t old = PlvWeather::Now() - 4 * Hour;
@@ -215,6 +219,7 @@ TEST_F(WeatherFetch, AnswersKeepOrReplaceTheForecast)
     const std::string later = "Expires: Thu, 01 Jan 2037 00:00:00 GMT\n";
     const std::wstring unreachable = L"MET Norway could not be reached: is this PC on the internet, and does its "
                                      L"firewall let TAVIK Start Menu out?";
+    enum Visit { Served, Unreached, NotTheService };
     struct Case {
         const char* label;
         int status;
@@ -222,22 +227,24 @@ TEST_F(WeatherFetch, AnswersKeepOrReplaceTheForecast)
         std::string body;
         bool closedPort;
         std::wstring error;
-        bool replaced;      // the new document and its Last-Modified
-        bool fetchedMoves;
+        bool replaced; // the new document and its Last-Modified
+        Visit visit;
         uint64_t expires;
     } cases[] = {
-        {"200", 200, later + "Last-Modified: Mon, 03 Jun 2024 08:00:00 GMT\n", forecast_, false, L"", true, true,
+        {"200", 200, later + "Last-Modified: Mon, 03 Jun 2024 08:00:00 GMT\n", forecast_, false, L"", true, Served,
          Utc(2037, 1, 1, 0)},
-        {"304 with Expires", 304, later, "", false, L"", false, true, Utc(2037, 1, 1, 0)},
-        {"304 without", 304, "", "", false, L"", false, true, 5},
-        {"closed port", 200, "", forecast_, true, unreachable, false, false, 5},
+        {"304 with Expires", 304, later, "", false, L"", false, Served, Utc(2037, 1, 1, 0)},
+        {"304 without", 304, "", "", false, L"", false, Served, 5},
+        {"500", 500, later, "oops", false, L"MET Norway answered 500.", false, Served, 5},
+        {"404", 404, "", "gone", false, L"MET Norway answered 404.", false, Served, 5},
+        {"closed port", 200, "", forecast_, true, unreachable, false, Unreached, 5},
         {"too large", 200, "", std::string(2 * 1024 * 1024 + 1, ' '), false, L"MET Norway not reached (error 223).",
-         false, true, 5},
-        {"500", 500, later, "oops", false, L"MET Norway answered 500.", false, true, 5},
-        {"empty 200", 200, later, "", false, L"MET Norway answered 200.", false, true, 5},
+         false, NotTheService, 5},
+        {"empty 200", 200, later, "", false, L"MET Norway's answer was empty.", false, NotTheService, 5},
         // A portal's page never replaces the last good forecast.
         {"HTML 200", 200, later, "<html>Sign in to the network</html>", false,
-         L"MET Norway's answer was not understood: not a forecast (unreadable JSON)", false, true, 5},
+         L"MET Norway's answer was not understood: not a forecast (unreadable JSON).", false, NotTheService, 5},
+        {"204", 204, "", "", false, L"MET Norway answered 204.", false, NotTheService, 5},
     };
     for (const Case& c : cases) {
         RemoveEntries();
@@ -247,6 +254,7 @@ TEST_F(WeatherFetch, AnswersKeepOrReplaceTheForecast)
             PlvWeather::SetServiceBaseForTests(L"http://127.0.0.1:" + std::to_wstring(ClosedPort()));
         const uint64_t before = PlvWeather::Now();
         const PlvWeather::ForecastCache cache = PlvWeather::FetchForecast(Oslo.latitude, Oslo.longitude, true);
+        const uint64_t after = PlvWeather::Now();
         PlvWeather::SetServiceBaseForTests(L"http://127.0.0.1:" + std::to_wstring(server_->Port()));
         const PlvWeather::ForecastCache stored = Stored(Oslo);
         EXPECT_TRUE(cache.fetchedNow) << c.label;
@@ -256,12 +264,35 @@ TEST_F(WeatherFetch, AnswersKeepOrReplaceTheForecast)
         const std::wstring modified = c.replaced ? L"Mon, 03 Jun 2024 08:00:00 GMT" : L"Sat, 01 Jun 2024 09:12:30 GMT";
         EXPECT_EQ(stored.lastModified, modified) << c.label;
         EXPECT_EQ(stored.expires, c.expires) << c.label;
-        if (c.fetchedMoves) {
+        const uint64_t next = PlvWeather::NextFetchTime(Oslo.latitude, Oslo.longitude);
+        EXPECT_EQ(cache.next, next > after ? next : 0) << c.label << ": the time the widget names";
+        if (c.visit == Served) {
             EXPECT_GE(stored.fetched, before) << c.label;
+            EXPECT_EQ(stored.retry, 0u) << c.label;
+            EXPECT_GE(next, before + 30 * Minute) << c.label << ": the interval inside the box";
         } else {
             EXPECT_EQ(stored.fetched, old) << c.label;
+            if (c.visit == Unreached) {
+                EXPECT_LT(next, before) << c.label << ": due at once";
+            } else {
+                EXPECT_GE(next, before + 10 * Minute) << c.label;
+                EXPECT_LE(next, after + 10 * Minute) << c.label;
+            }
         }
     }
+
+    // A handshake that fails (a plain server asked over TLS, as a network's own box may answer) is no
+    // answer of the service either; its code is the system's (12157 under Wine).
+    RemoveEntries();
+    Store(Oslo, oldJson, old, 5, "Sat, 01 Jun 2024 09:12:30 GMT");
+    PlvWeather::SetServiceBaseForTests(L"https://127.0.0.1:" + std::to_wstring(server_->Port()));
+    const uint64_t before = PlvWeather::Now();
+    const PlvWeather::ForecastCache cache = PlvWeather::FetchForecast(Oslo.latitude, Oslo.longitude, true);
+    PlvWeather::SetServiceBaseForTests(L"http://127.0.0.1:" + std::to_wstring(server_->Port()));
+    EXPECT_EQ(cache.error.rfind(L"MET Norway not reached (error ", 0), 0u) << Printable(cache.error);
+    EXPECT_EQ(cache.json, oldJson);
+    EXPECT_EQ(Stored(Oslo).fetched, old);
+    EXPECT_GE(cache.next, before + 10 * Minute);
 }
 
 TEST_F(WeatherFetch, AnswerWithoutExpiresIsDueAgainAfterAnHourAtTheEarliest)

@@ -75,6 +75,13 @@ std::string Field(const std::string& line, const std::string& key, const std::st
     return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
+// A place as the user types it, and the row it is meant to find.
+struct TypedPlace {
+    const wchar_t* typed;
+    const wchar_t* name;
+    const wchar_t* country;
+};
+
 TEST(WeatherFiles, TheCitiesTableFindsPlacesTypedWithoutAccentsAndByCountry)
 {
     std::vector<std::string> lines = RunWeather(L"cities Oslo");
@@ -128,11 +135,7 @@ TEST(WeatherFiles, TheCitiesTableCoversTheWorldInItsOwnFormat)
 
     // Typed as a keyboard without their letters would type them: marks dropped, and letters that have no
     // decomposition (Ł, ø, ß) found through the ASCII spelling beside the name.
-    struct Case {
-        const wchar_t* typed;
-        const wchar_t* name;
-        const wchar_t* country;
-    } cases[] = {
+    const TypedPlace cases[] = {
         {L"lodz", L"\u0141\u00f3d\u017a", L"PL"},
         {L"reykjavik", L"Reykjav\u00edk", L"IS"},
         {L"ZURICH", L"Z\u00fcrich", L"CH"},
@@ -140,11 +143,38 @@ TEST(WeatherFiles, TheCitiesTableCoversTheWorldInItsOwnFormat)
         {L"Vaduz, li", L"Vaduz", L"LI"},
         {L"Funafuti", L"Funafuti", L"TV"},
     };
-    for (const Case& c : cases) {
+    for (const TypedPlace& c : cases) {
         bool seen = false;
         for (const PlvWeather::City& city : PlvWeather::FindCities(table, c.typed, 60))
             seen |= city.name == c.name && city.country == c.country;
         EXPECT_TRUE(seen) << Printable(c.typed);
+    }
+}
+
+// A place typed by its name in its own language, or in English where the table names it in its own,
+// is the first one offered: the one OK takes.
+TEST(WeatherFiles, PlacesAreFoundByTheirOwnNameAndByTheirEnglishName)
+{
+    const std::string bytes = ReadFileBytes(BuildFolder() + L"\\Weather\\cities.txt");
+    PlvWeather::CityTable table;
+    PlvWeather::ParseCities(bytes, table);
+    const TypedPlace cases[] = {
+        {L"Wien", L"Vienna", L"AT"},
+        {L"M\u00fcnchen", L"Munich", L"DE"},
+        {L"Praha", L"Prague", L"CZ"},
+        {L"Warszawa", L"Warsaw", L"PL"},
+        {L"Lisboa", L"Lisbon", L"PT"},
+        {L"Bruxelles", L"Brussels", L"BE"},
+        {L"\u041c\u043e\u0441\u043a\u0432\u0430", L"Moscow", L"RU"}, // Москва
+        {L"\u6771\u4eac", L"Tokyo", L"JP"},                                // 東京
+        {L"Geneva", L"Gen\u00e8ve", L"CH"},
+        {L"lodz", L"\u0141\u00f3d\u017a", L"PL"}, // an ASCII spelling where nothing else differs
+    };
+    for (const TypedPlace& c : cases) {
+        const std::vector<PlvWeather::City> found = PlvWeather::FindCities(table, c.typed, 60);
+        ASSERT_FALSE(found.empty()) << Printable(c.typed);
+        EXPECT_EQ(found.front().name, c.name) << Printable(c.typed);
+        EXPECT_EQ(found.front().country, c.country) << Printable(c.typed);
     }
 }
 

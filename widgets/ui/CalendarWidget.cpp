@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -23,15 +24,21 @@ constexpr uint64_t LargestSource = 4194304;
 constexpr size_t MostLines = 400;
 constexpr uint64_t LinkFreshMs = 900000;
 
+// A link's last answer: its body, or the text of its failure, kept alike for a quarter of an hour, so that
+// the clicks of the month grid never ask a failing server again and its failure stays named meanwhile.
 struct CachedBody {
     std::string body;
-    uint64_t at = 0;
+    std::wstring failure; // the text of a failed download
+    bool failed = false;
+    uint64_t at = 0;      // 0: no answer yet
+    bool pending = false; // a download is on its way: a read that comes meanwhile waits for its answer
 };
 
 // Shared by every fetch thread. Allocated once and never destroyed: a detached fetch may still use it while
 // the process ends.
 struct IcsCacheRecord {
     std::mutex lock;
+    std::condition_variable answered;
     std::map<std::wstring, CachedBody> bodies;
 };
 
@@ -102,25 +109,58 @@ bool ReadSourceFile(const std::wstring& path, std::string& text, std::wstring& m
     return error == 0;
 }
 
-// A link's body: from the memory cache while it is fresh, else downloaded and stored.
+bool Fresh(const CachedBody& entry)
+{
+    return entry.at != 0 && NowTick() - entry.at < LinkFreshMs;
+}
+
+bool Answer(const CachedBody& entry, std::string& body, std::wstring& message)
+{
+    if (entry.failed) {
+        message = entry.failure;
+        return false;
+    }
+    body = entry.body;
+    return true;
+}
+
+// A link's answer: from the memory cache while it is fresh (a failure as much as a body), else downloaded
+// once however many reads ask for it meanwhile, and stored. A forced read skips what is kept, not a
+// download already on its way.
 bool ReadSourceLink(const std::wstring& link, bool force, std::string& body, std::wstring& message)
 {
     IcsCacheRecord& cache = IcsCache();
-    if (!force) {
-        std::lock_guard<std::mutex> hold(cache.lock);
-        auto found = cache.bodies.find(link);
-        if (found != cache.bodies.end() && !found->second.body.empty() &&
-            NowTick() - found->second.at < LinkFreshMs) {
-            body = found->second.body;
-            return true;
-        }
+    std::unique_lock<std::mutex> hold(cache.lock);
+    if (cache.bodies[link].pending) {
+        cache.answered.wait(hold, [&] { return !cache.bodies[link].pending; });
+        return Answer(cache.bodies[link], body, message);
     }
+    if (!force && Fresh(cache.bodies[link]))
+        return Answer(cache.bodies[link], body, message);
+    cache.bodies[link].pending = true;
     // Never under the lock: a download may take its whole time-out.
-    if (!icsDownload(link, body, message))
-        return false;
+    hold.unlock();
+    std::string downloaded;
+    std::wstring failure;
+    const bool ok = icsDownload(link, downloaded, failure);
+    hold.lock();
+    CachedBody& entry = cache.bodies[link];
+    entry.pending = false;
+    entry.at = NowTick();
+    entry.failed = !ok;
+    entry.failure = ok ? std::wstring() : failure;
+    entry.body = ok ? std::move(downloaded) : std::string();
+    cache.answered.notify_all();
+    return Answer(entry, body, message);
+}
+
+// Whether the link's read answers from what is kept, without waiting for a download.
+bool LinkKept(const std::wstring& link, bool force)
+{
+    IcsCacheRecord& cache = IcsCache();
     std::lock_guard<std::mutex> hold(cache.lock);
-    cache.bodies[link] = {body, NowTick()};
-    return true;
+    auto found = cache.bodies.find(link);
+    return !force && found != cache.bodies.end() && !found->second.pending && Fresh(found->second);
 }
 
 struct FetchNowJob {
@@ -152,7 +192,9 @@ void ForgetIcsCache()
 {
     IcsCacheRecord& cache = IcsCache();
     std::lock_guard<std::mutex> hold(cache.lock);
-    cache.bodies.clear();
+    // An entry whose download is on its way stays: its reader stores the answer there.
+    for (auto entry = cache.bodies.begin(); entry != cache.bodies.end();)
+        entry = entry->second.pending ? std::next(entry) : cache.bodies.erase(entry);
 }
 
 void MoveFetchResult(FetchResult& from, FetchResult& to)
@@ -272,7 +314,13 @@ void FetchCalendars(FetchResult& result, const Settings& settings, const std::ws
     };
 
     // Every link is read at once, each on a thread of its own, so that a slow server or a long chain of
-    // redirects keeps no other source waiting; each source's lines are handed on as they come.
+    // redirects keeps no other source waiting; each source's lines are handed on as they come, when one
+    // of them waits for a download (otherwise every source answers at once and only the whole is handed on).
+    bool waits = false;
+    for (const std::wstring* url : urls) {
+        std::wstring path;
+        waits = waits || (!url->empty() && !LocalPathOf(*url, path) && !LinkKept(*url, force));
+    }
     std::mutex lock;
     std::condition_variable came;
     std::vector<size_t> ready;
@@ -318,7 +366,7 @@ void FetchCalendars(FetchResult& result, const Settings& settings, const std::ws
             arrived += ready.size();
             ready.clear();
         }
-        if (progress && arrived < out) {
+        if (progress && waits && arrived < out) {
             combine();
             progress(result);
         }
@@ -384,7 +432,7 @@ std::vector<size_t> ShownEventLines(const Live& live)
     const Settings& s = live.settings;
     if (s.Events <= 0 || !HasCalendarSource(s))
         return shown;
-    const int64_t reference = SelectedDayNumber(live);
+    const int64_t reference = ReferenceDayNumber(live);
     for (size_t i = 0; i < live.events.size() && shown.size() < static_cast<size_t>(s.Events); i++) {
         if (CoveredEnd(live.events[i]) > reference)
             shown.push_back(i);
@@ -397,11 +445,15 @@ std::wstring CalendarStatusText(const Live& live)
     const Settings& s = live.settings;
     if (s.Events <= 0 || !HasCalendarSource(s))
         return {};
-    // Under the lines of the sources that were read, the ones that failed are named.
+    // A first read, one the user asked for and one whose sources are still coming say so, under the
+    // sources of this read that failed already; otherwise the sources that failed are named, under the
+    // lines of the others.
+    if (live.calendarFetching && (live.calendarAt == 0 || live.calendarAsked || live.calendarOpen)) {
+        const std::wstring reading = PlvLang::Translate(L"Reading the events...");
+        return live.calendarOpen && !live.calendarNote.empty() ? live.calendarNote + L"\n" + reading : reading;
+    }
     if (!ShownEventLines(live).empty())
         return live.calendarNote;
-    if (live.calendarFetching && live.calendarAt == 0)
-        return PlvLang::Translate(L"Reading the events...");
     if (!live.calendarNote.empty())
         return live.calendarNote;
     return PlvLang::Translate(L"No events.");

@@ -67,16 +67,28 @@ void FeedsFetchBody(const FeedsJob& job)
 {
     const size_t count = job.addresses.size();
     std::vector<FeedData> feeds(count);
-    if (!job.network || count < 2) {
-        for (size_t i = 0; i < count; i++)
-            feeds[i] = ReadCut(job.addresses[i], job.network, job.headlines);
+    // A feed with nothing cached has not been read yet: it says so, not that it has no headlines.
+    auto unread = [](const FeedData& feed) { return feed.headlines.empty() && feed.error.empty(); };
+    if (!job.network) {
+        for (size_t i = 0; i < count; i++) {
+            feeds[i] = ReadCut(job.addresses[i], false, job.headlines);
+            feeds[i].reading = unread(feeds[i]);
+        }
         PostFeeds(job, std::move(feeds), false);
         return;
     }
     // Every feed is asked at once, each on a thread of its own, so that a slow or silent server costs the
     // others nothing. Each answer is posted as it comes, the feeds still out shown from their cached copies.
-    for (size_t i = 0; i < count; i++)
+    // A feed read for the first time (nothing cached), or read again because the user asked, says that it
+    // is being read until its answer comes.
+    bool reading = false;
+    for (size_t i = 0; i < count; i++) {
         feeds[i] = ReadCut(job.addresses[i], false, job.headlines);
+        feeds[i].reading = job.asked || unread(feeds[i]);
+        reading = reading || feeds[i].reading;
+    }
+    if (reading)
+        PostFeeds(job, feeds, true);
     struct Arrivals {
         std::mutex lock;
         std::condition_variable came;
@@ -174,6 +186,9 @@ std::wstring DownloadErrorText(const PlvHttp::Result& result)
 {
     if (result.error == PlvHttp::ErrorTooLarge)
         return PlvLang::Translate(L"The answer is too large.");
+    // A server that took the request and never answered is there: the network is not to blame.
+    if (result.error == PlvHttp::ErrorTimeout)
+        return PlvLang::Translate(L"The server did not answer in time.");
     if (PlvHttp::IsNotReached(result.error))
         return PlvLang::Translate(L"The server could not be reached: is this PC on the internet, and does its "
                                   L"firewall let TAVIK Start Menu out?");

@@ -14,7 +14,8 @@ namespace PlvWidgets {
 
 // The feeds thread's work: every address of the block read (ReadFeed), each cut to the block's number of
 // headlines, and posted to the pane as a FetchResult. With the network, the addresses are read at once and
-// each answer is posted as it comes (partial until the last), the others from their cached copies.
+// each answer is posted as it comes (partial until the last), the others from their cached copies; before
+// any answer, a first part marks the feeds being read when one has nothing cached or the user asked.
 void FeedsFetchBody(const FeedsJob& job);
 // One feed address as the widget keeps it (ReadFeedDocument's feed and error).
 FeedData ReadFeed(const std::wstring& address, bool network);

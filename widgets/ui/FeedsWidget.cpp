@@ -76,30 +76,54 @@ std::wstring AddressHost(const std::wstring& address)
     return address.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
 }
 
+std::wstring FeedName(const std::wstring& address, const std::vector<std::wstring>& addresses)
+{
+    const std::wstring host = AddressHost(address);
+    int sameHost = 0;
+    bool listed = false;
+    for (const std::wstring& other : addresses) {
+        sameHost += AddressHost(other) == host ? 1 : 0;
+        listed = listed || other == address;
+    }
+    if (sameHost - (listed ? 1 : 0) == 0)
+        return host;
+    const size_t scheme = address.find(L"://");
+    return scheme == std::wstring::npos ? address : address.substr(scheme + 3);
+}
+
 std::vector<FeedLine> FeedLines(const Live& live)
 {
     const Settings& s = live.settings;
-    const std::wstring* addresses[] = {&s.Feed1, &s.Feed2, &s.Feed3, &s.Feed4, &s.Feed5};
+    std::vector<std::wstring> addresses;
+    for (const std::wstring* address : {&s.Feed1, &s.Feed2, &s.Feed3, &s.Feed4, &s.Feed5}) {
+        if (!address->empty())
+            addresses.push_back(*address);
+    }
     std::vector<FeedLine> lines;
-    int n = 0;
-    for (const std::wstring* address : addresses) {
-        if (address->empty())
-            continue;
-        const FeedData* data = static_cast<size_t>(n) < live.feeds.size() ? &live.feeds[static_cast<size_t>(n)] : nullptr;
-        lines.push_back({FeedTitle, data && !data->title.empty() ? data->title : AddressHost(*address), 0, n});
+    for (size_t n = 0; n < addresses.size(); n++) {
+        const int feed = static_cast<int>(n);
+        const FeedData* data = n < live.feeds.size() ? &live.feeds[n] : nullptr;
+        lines.push_back({FeedTitle, data && !data->title.empty() ? data->title : FeedName(addresses[n], addresses), 0,
+                         feed});
+        // What went wrong, or that the feed is on its way, stands under the headlines it still has.
+        std::wstring status;
+        if (!data || data->reading)
+            status = PlvLang::Translate(L"Reading the feed...");
+        else if (!data->error.empty())
+            status = data->error;
+        else if (data->headlines.empty())
+            status = PlvLang::Translate(L"No headlines.");
+        const size_t room = static_cast<size_t>(std::max(0, s.Headlines - (status.empty() ? 0 : 1)));
+        const size_t shown = data ? std::min(data->headlines.size(), room) : 0;
         for (int i = 0; i < s.Headlines; i++) {
-            if (data && static_cast<size_t>(i) < data->headlines.size()) {
-                lines.push_back({FeedHeadline, data->headlines[static_cast<size_t>(i)].title, i, n});
-            } else if (i == 0) {
-                std::wstring status = !data                 ? std::wstring(PlvLang::Translate(L"Reading the feed..."))
-                                      : !data->error.empty() ? data->error
-                                                             : std::wstring(PlvLang::Translate(L"No headlines."));
-                lines.push_back({FeedStatus, status, i, n});
-            } else {
-                lines.push_back({FeedEmpty, L"", i, n});
-            }
+            const size_t at = static_cast<size_t>(i);
+            if (at < shown)
+                lines.push_back({FeedHeadline, data->headlines[at].title, i, feed});
+            else if (at == shown && !status.empty())
+                lines.push_back({FeedStatus, status, i, feed});
+            else
+                lines.push_back({FeedEmpty, L"", i, feed});
         }
-        n++;
     }
     if (lines.empty())
         lines.push_back({FeedPrompt, PlvLang::Translate(L"No feed yet: right click > Settings... to add one."), 0, 0});
@@ -142,7 +166,7 @@ void PaintFeeds(Live& live, const RECT& body, PaintContext& context)
             SetTextColor(context.dc, context.palette.DimText);
             // The feed's empty headline lines below are its room.
             const RECT room = {indented.left, y, body.right,
-                               std::min<LONG>(body.bottom, y + std::max(1, live.settings.Headlines) * lh)};
+                               std::min<LONG>(body.bottom, y + std::max(1, live.settings.Headlines - line.param1) * lh)};
             (void)DrawWrapped(context.dc, line.text, room, lh);
             break;
         }

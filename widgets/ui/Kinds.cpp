@@ -360,18 +360,26 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         return Click(mainWindow, live, &title);
     }
     case MenuReadAgain:
+        // Each kind says it is reading until the answer comes, so that a slow server is not taken for
+        // a command that did nothing.
         if (live.kind == KindCalendar) {
             live.calendarAt = 0;
+            live.calendarAsked = true;
             ReadCalendarWindow(live, true);
         } else if (live.kind == KindWeather) {
+            live.weatherAsked = true;
             if (!live.weatherFetching) {
                 live.weatherFetching = true;
                 StartWeatherFetch(PaneWindow(live.side), live, true);
             }
-        } else if (!live.feedsFetching) {
-            live.feedsFetching = true;
-            live.feedsAt = NowTick();
-            StartFeedsFetch(PaneWindow(live.side), live, true);
+        } else {
+            for (FeedData& feed : live.feeds)
+                feed.reading = true;
+            if (!live.feedsFetching) {
+                live.feedsFetching = true;
+                live.feedsAt = NowTick();
+                StartFeedsFetch(PaneWindow(live.side), live, true, true);
+            }
         }
         return true;
     case MenuToggleCountdown:
@@ -490,7 +498,7 @@ int64_t CalendarGridStart(const Live& live)
 void CalendarWindow(const Live& live, SYSTEMTIME& start, SYSTEMTIME& end)
 {
     const int64_t g = CalendarGridStart(live);
-    const int64_t s = SelectedDayNumber(live);
+    const int64_t s = ReferenceDayNumber(live);
     start = DateOfDayNumber(std::min(s, g));
     end = DateOfDayNumber(std::max(g + 42, s + 62));
 }
@@ -518,6 +526,8 @@ void ForgetFetchedData(Live& live)
     live.feedsFetching = false;
     live.calendarFetching = false;
     live.weatherFetching = false;
+    live.calendarAsked = false;
+    live.weatherAsked = false;
 }
 
 bool FetchSettingsDiffer(const Settings& a, const Settings& b)
@@ -563,7 +573,7 @@ bool Tick(HWND mainWindow, Live& live, bool active)
             int64_t loadedStart = DayNumberFromDate(live.windowStart.wYear, live.windowStart.wMonth,
                                                     live.windowStart.wDay);
             int64_t loadedEnd = DayNumberFromDate(live.windowEnd.wYear, live.windowEnd.wMonth, live.windowEnd.wDay);
-            stale = loadedStart > std::min(SelectedDayNumber(live), g) || loadedEnd < g + 42;
+            stale = loadedStart > std::min(ReferenceDayNumber(live), g) || loadedEnd < g + 42;
         }
         if (due || stale)
             ReadCalendarWindow(live, false);
@@ -673,6 +683,22 @@ int64_t SelectedDayNumber(const Live& live)
     if (live.selectedDay.wDay != 0)
         return DayNumberFromDate(live.selectedDay.wYear, live.selectedDay.wMonth, live.selectedDay.wDay);
     return TodayNumber();
+}
+
+int64_t ReferenceDayNumber(const Live& live)
+{
+    int year = 0, month = 0;
+    ShownMonth(live, year, month);
+    const int64_t first = DayNumberFromDate(year, month, 1);
+    const int64_t next = month == 12 ? DayNumberFromDate(year + 1, 1, 1) : DayNumberFromDate(year, month + 1, 1);
+    auto shown = [first, next](int64_t day) { return day >= first && day < next; };
+    if (live.selectedDay.wDay != 0) {
+        const int64_t chosen = SelectedDayNumber(live);
+        if (shown(chosen))
+            return chosen;
+    }
+    const int64_t today = TodayNumber();
+    return shown(today) ? today : first;
 }
 
 std::wstring TimeText(const SYSTEMTIME& time, bool seconds)

@@ -74,6 +74,9 @@ void DateFromDayNumber(int64_t number, int64_t& year, int& month, int& day);
 SYSTEMTIME DateOfDayNumber(int64_t number);
 int FirstDayOfWeek();
 int64_t SelectedDayNumber(const Live& live);
+// The day the event lines start from: the chosen day, else today, while it lies in the month shown;
+// otherwise the month's first day, so that the lines follow the month the user went to.
+int64_t ReferenceDayNumber(const Live& live);
 int64_t TodayNumber();
 std::wstring TimeText(const SYSTEMTIME& time, bool seconds);
 void CopyToClipboard(HWND window, const std::wstring& text);
@@ -129,6 +132,8 @@ void PaintCalculator(Live& live, const RECT& body, PaintContext& context);
 void PaintTimer(Live& live, const RECT& body, PaintContext& context);
 void PaintFeeds(Live& live, const RECT& body, PaintContext& context);
 void PaintWeather(Live& live, const RECT& body, PaintContext& context);
+// The weather's status line: "Reading the forecast..." while a read the user asked for runs, else the note.
+std::wstring WeatherStatusText(const Live& live);
 CounterSample SampleCounters();
 std::vector<DriveInfo> FixedDrives();
 int FixedDriveCount();
@@ -163,9 +168,14 @@ struct FeedLine {
     int32_t param1 = 0; // headline index
     int32_t param2 = 0; // feed index
 };
+// Each feed: its title line, its headlines, and one status line where it is being read, failed (under the
+// headlines of its last good copy) or has none.
 std::vector<FeedLine> FeedLines(const Live& live);
 // The host of a feed address: after "://", up to "/", "?" or "#".
 std::wstring AddressHost(const std::wstring& address);
+// What a feed without a title of its own is called: the host of its address, or the address without its
+// scheme where another of the addresses has the same host, so that two feeds of one site are told apart.
+std::wstring FeedName(const std::wstring& address, const std::vector<std::wstring>& addresses);
 bool WeatherIsMetric(const Settings& settings);
 bool RegionIsMetric();
 // Degrees rounded half away from zero, with "C" or "F" when asked; millimetres or inches per the units.

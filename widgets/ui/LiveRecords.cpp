@@ -226,7 +226,7 @@ void DueFetchPass()
     }
 }
 
-void StartFeedsFetch(HWND pane, Live& live, bool network)
+void StartFeedsFetch(HWND pane, Live& live, bool network, bool asked)
 {
     auto job = std::make_unique<FeedsJob>();
     job->pane = pane;
@@ -237,6 +237,7 @@ void StartFeedsFetch(HWND pane, Live& live, bool network)
     }
     job->id = live.id;
     job->network = network;
+    job->asked = asked;
     job->headlines = live.settings.Headlines;
     job->sequence = live.feedsSequence = NextSequence();
     // A fetch that could not start must not keep its mark: the next due time tries again.
@@ -301,6 +302,7 @@ bool MergeResult(const FetchResult& result)
         if (!Current(result.sequence, live->weatherSequence, live->weatherFloor, live->weatherMerged,
                      live->weatherFetching))
             return false;
+        live->weatherAsked = live->weatherAsked && live->weatherFetching;
         if (result.placeKey != WeatherPlaceKey(live->settings)) {
             live->weatherFetching = false;
             live->weatherAt = 0;
@@ -317,6 +319,7 @@ bool MergeResult(const FetchResult& result)
         if (!Current(result.sequence, live->calendarSequence, live->calendarFloor, live->calendarMerged,
                      live->calendarFetching, result.partial, &live->calendarOpen))
             return false;
+        live->calendarAsked = live->calendarAsked && live->calendarFetching;
         live->events = result.events;
         live->calendarNote = result.note;
         live->windowStart = result.windowStart;

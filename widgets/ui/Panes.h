@@ -122,6 +122,7 @@ struct FeedsJob {
     bool network = false;
     int32_t headlines = 5;
     uint64_t sequence = 0;
+    bool asked = false; // the user asked for it (Read Again): every feed says it is being read
 };
 
 struct WeatherJob {
@@ -219,7 +220,7 @@ void SetMenuShown(bool shown);
 void ForgetTimeZones();
 bool MenuShown();
 void DueFetchPass();
-void StartFeedsFetch(HWND pane, Live& live, bool network);
+void StartFeedsFetch(HWND pane, Live& live, bool network, bool asked = false);
 void StartWeatherFetch(HWND pane, Live& live, bool asked = false);
 void StartCalendarFetch(HWND pane, Live& live, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
                         bool force);

@@ -103,7 +103,7 @@ FetchResult FetchWeather(const Settings& settings, const std::wstring& id, bool 
     if (!failure.empty())
         result.note = failure;
     else if (!cache.json.empty())
-        result.note = PlvLang::Format(L"MET Norway's answer was not understood: %1", readerError);
+        result.note = PlvWeather::UnreadText(readerError);
     else
         result.note = PlvLang::Translate(L"Reading the forecast...");
     Append(result.note, wait);

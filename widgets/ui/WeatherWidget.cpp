@@ -67,6 +67,14 @@ WeatherCounts CountWeather(const Live& live)
     return counts;
 }
 
+std::wstring WeatherStatusText(const Live& live)
+{
+    // A read the user asked for says so until its answer comes; the note it replaces may be its reason.
+    if (live.weatherAsked && live.weatherFetching)
+        return PlvLang::Translate(L"Reading the forecast...");
+    return live.weatherNote;
+}
+
 void PaintWeather(Live& live, const RECT& body, PaintContext& context)
 {
     HDC dc = context.dc;
@@ -123,8 +131,8 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
         const RECT note = {left, y, right, std::max<LONG>(y + big, body.bottom - lh)};
         SelectObject(dc, context.baseFont);
         SetTextColor(dc, context.palette.DimText);
-        const std::wstring text =
-            live.weatherNote.empty() ? std::wstring(PlvLang::Translate(L"Reading the forecast...")) : live.weatherNote;
+        const std::wstring status = WeatherStatusText(live);
+        const std::wstring text = status.empty() ? std::wstring(PlvLang::Translate(L"Reading the forecast...")) : status;
         const int used = DrawWrapped(dc, text, note, lh);
         context.y = y + std::max(big, used);
         DrawCredit(context, body);
@@ -145,9 +153,10 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
     y += big;
 
     // Status.
-    if (!live.weatherNote.empty()) {
+    const std::wstring statusText = WeatherStatusText(live);
+    if (!statusText.empty()) {
         RECT status = {left, y, right, y + lh};
-        DrawTextW(dc, live.weatherNote.c_str(), -1, &status, single | DT_END_ELLIPSIS);
+        DrawTextW(dc, statusText.c_str(), -1, &status, single | DT_END_ELLIPSIS);
     }
     y += lh;
 

@@ -239,6 +239,104 @@ TEST_F(CalendarWidget, LinksAreDownloadedOnceInAQuarterOfAnHourUnlessForced)
     EXPECT_EQ(Downloads::count, 3) << "a stale body is downloaded again";
     EXPECT_EQ(failed.note, L"A calendar link: The server answered 404.");
     EXPECT_TRUE(failed.events.empty());
+    tick += 899999;
+    EXPECT_EQ(Fetch().note, failed.note) << "a failure is kept like a body";
+    EXPECT_EQ(Downloads::count, 3);
+    Downloads::body = Calendar(Event("20300110T090000", "zz"));
+    EXPECT_EQ(Fetch(true).events.size(), 1u);
+    EXPECT_EQ(Downloads::count, 4) << "a forced read asks again after a failure too";
+}
+
+// Fetch threads started by the widget's clicks, on threads the case can wait for.
+struct Joinable {
+    static inline std::vector<std::thread> threads;
+    static bool Start(LPTHREAD_START_ROUTINE routine, void* block)
+    {
+        threads.emplace_back([routine, block] { routine(block); });
+        return true;
+    }
+    static void JoinAll()
+    {
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+    }
+};
+
+size_t Requests(const std::string& log, const std::string& path)
+{
+    size_t count = 0;
+    for (size_t at = log.find("GET " + path + " "); at != std::string::npos; at = log.find("GET " + path + " ", at + 1))
+        count++;
+    return count;
+}
+
+// Day clicks and month arrows read the calendar again each time; a link is asked once in a quarter of an
+// hour however it answers, so a failing server is neither asked again meanwhile nor forgotten: it stays
+// named. A read the user asks for asks again.
+TEST_F(CalendarWidget, ALinkIsAskedOnceAcrossClicksAndItsFailureStaysNamed)
+{
+    PlvTestSupport::LoopbackServer server;
+    ASSERT_NE(server.Port(), 0);
+    PlvTestSupport::ClearProxyVariables();
+    static uint64_t tick = 1000;
+    SetTickSource([]() { return tick; });
+    SetThreadStarter(Joinable::Start);
+    server.SetFile(L"good.ics", Calendar(Event("20300110T090000", "healthy")));
+    Live live;
+    live.id = L"w5";
+    live.kind = KindCalendar;
+    live.settings = settings_;
+    live.settings.IcsName1 = L"Slow";
+    live.settings.IcsUrl1 = server.Url(L"/hold/slow.ics"); // no such file: 404 once let go
+    live.settings.IcsName2 = L"Good";
+    live.settings.IcsUrl2 = server.Url(L"/file/good.ics");
+    auto clickDays = [&live](int count) {
+        for (int day = 1; day <= count; day++) {
+            Row row;
+            row.code = RowDay;
+            row.param1 = 20300100 + day;
+            EXPECT_TRUE(Click(nullptr, live, &row));
+        }
+    };
+
+    // Ten clicks while the slow server holds the first request: one request, the others wait for it.
+    clickDays(10);
+    const ULONGLONG start = GetTickCount64();
+    while (Requests(server.Log(), "/hold/slow.ics") == 0 && GetTickCount64() - start < 10000)
+        Sleep(20);
+    server.SetFile(L"slow.ics.release", "");
+    Joinable::JoinAll();
+    EXPECT_EQ(Requests(server.Log(), "/hold/slow.ics"), 1u) << server.Log();
+    EXPECT_EQ(Requests(server.Log(), "/file/good.ics"), 1u);
+
+    // Ten clicks more, a quarter of an hour on: the failure is kept like a body, named, and no part waits.
+    tick += 899999;
+    clickDays(5);
+    for (int step : {-1, 1, -1, 1, 1}) {
+        Row arrow;
+        arrow.code = step < 0 ? RowPreviousMonth : RowNextMonth;
+        EXPECT_TRUE(Click(nullptr, live, &arrow));
+    }
+    Joinable::JoinAll();
+    EXPECT_EQ(Requests(server.Log(), "/hold/slow.ics"), 1u) << server.Log();
+    int parts = 0;
+    FetchResult kept;
+    FetchCalendars(kept, live.settings, L"w5", Day(2030, 1, 1), Day(2030, 2, 1), false, false,
+                   [&parts](const FetchResult&) { parts++; });
+    EXPECT_EQ(kept.note, L"Slow: The server answered 404.");
+    EXPECT_EQ(Texts(kept), std::vector<std::wstring>{L"healthy (Good)"});
+    EXPECT_EQ(parts, 0) << "every source answered from memory: only the whole is handed on";
+
+    // Past the quarter of an hour a click asks again, and so does Read Again within it.
+    tick += 2;
+    clickDays(1);
+    Joinable::JoinAll();
+    EXPECT_EQ(Requests(server.Log(), "/hold/slow.ics"), 2u);
+    EXPECT_TRUE(RunMenuCommand(nullptr, live, nullptr, KindMenuBase + MenuReadAgain, KindMenuBase));
+    Joinable::JoinAll();
+    EXPECT_EQ(Requests(server.Log(), "/hold/slow.ics"), 3u);
+    EXPECT_EQ(Requests(server.Log(), "/file/good.ics"), 3u);
 }
 
 int64_t UtcUnits(const SYSTEMTIME& utc)
@@ -529,6 +627,45 @@ TEST_F(CalendarPaint, EventLinesAndTheStatusLine)
     EXPECT_EQ(CalendarStatusText(live), L"No events.") << "a fetch after the first keeps the last answer";
     live.calendarNote = L"Work: The file is too large.";
     EXPECT_EQ(CalendarStatusText(live), L"Work: The file is too large.");
+    live.calendarOpen = true;
+    EXPECT_EQ(CalendarStatusText(live), L"Work: The file is too large.\nReading the events...")
+        << "a part of a read: the sources still out are coming";
+}
+
+// Going back to December after choosing a day of January shows December's lines, as its dots do.
+TEST_F(CalendarPaint, TheEventLinesFollowTheMonthShown)
+{
+    SetThreadStarter(Starts::Refuse); // no read: the lines held are what is shown
+    Live live;
+    live.settings = settings_;
+    live.settings.IcsUrl1 = L"C:\\cal\\a.ics";
+    live.events = {
+        {Day(2030, 12, 5, 9, 0), Day(2030, 12, 5, 10, 0), false, L"december"},
+        {Day(2031, 1, 12), Day(2031, 1, 13), true, L"january"},
+        {Day(2031, 1, 20, 9, 0), Day(2031, 1, 20, 10, 0), false, L"later"},
+    };
+    auto shown = [&live] {
+        std::vector<std::wstring> texts;
+        for (size_t index : ShownEventLines(live))
+            texts.push_back(live.events[index].text);
+        return texts;
+    };
+    Row day;
+    day.code = RowDay;
+    day.param1 = 20310110;
+    Click(nullptr, live, &day);
+    EXPECT_EQ(shown(), (std::vector<std::wstring>{L"january", L"later"}));
+    Row previous;
+    previous.code = RowPreviousMonth;
+    Click(nullptr, live, &previous);
+    EXPECT_EQ(live.shownMonth, 12);
+    EXPECT_EQ(shown(), (std::vector<std::wstring>{L"december", L"january", L"later"}));
+    SYSTEMTIME start{}, end{};
+    CalendarWindow(live, start, end);
+    EXPECT_LE(DayNumberFromDate(start.wYear, start.wMonth, start.wDay), DayNumberFromDate(2030, 12, 1))
+        << "the read covers the month shown";
+    Click(nullptr, live, &previous);
+    EXPECT_EQ(shown(), (std::vector<std::wstring>{L"december", L"january", L"later"})) << "November";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The news feeds' data path against the loopback server, with the cache in the prefix's own local
 // application data folder (each case removes the files it made).
 #include "widgets/ui/FeedsData.h"
+#include "webdata/Weather.h"
+#include "widgets/ui/Kinds.h"
 
 #include "base/Files.h"
 #include "base/Payloads.h"
@@ -304,6 +306,8 @@ TEST_F(FeedsData, ASlowFeedFirstCostsTheGoodFeedAfterItNothing)
     EXPECT_EQ(first->feeds[1].title, L"Good");
     EXPECT_EQ(first->feeds[0].error, L"") << "the slow feed is shown from its (empty) cache meanwhile";
     EXPECT_TRUE(first->feeds[0].headlines.empty());
+    EXPECT_TRUE(first->feeds[0].reading) << "read for the first time";
+    EXPECT_FALSE(first->feeds[1].reading);
 
     // The slow server breaks off: its feed ends with an error, and the last result says it is whole.
     server_->SetFile(L"drip.stop", "");
@@ -317,6 +321,116 @@ TEST_F(FeedsData, ASlowFeedFirstCostsTheGoodFeedAfterItNothing)
     server_->RemoveFile(L"drip.stop");
 }
 
+std::string FeedOf(const std::string& title, const std::vector<std::string>& headlines)
+{
+    std::string feed = "<rss version=\"2.0\"><channel><title>" + title + "</title>";
+    for (const std::string& headline : headlines)
+        feed += "<item><title>" + headline + "</title><link>/" + headline + "</link></item>";
+    return feed + "</channel></rss>";
+}
+
+// Every line the widget draws from a result of these addresses, titles included.
+std::vector<std::wstring> Shown(const PlvWidgets::FetchResult& result, const std::vector<std::wstring>& addresses,
+                                int headlines)
+{
+    PlvWidgets::Live live;
+    live.settings.Feed1 = addresses.at(0);
+    live.settings.Feed2 = addresses.at(1);
+    live.settings.Headlines = headlines;
+    live.feeds = result.feeds;
+    std::vector<std::wstring> texts;
+    for (const PlvWidgets::FeedLine& line : PlvWidgets::FeedLines(live))
+        texts.push_back(line.text);
+    return texts;
+}
+
+// A feed still on its first read says so (not "No headlines."), each feed is named apart from the other
+// of its site, and a Read Again that the server answers with 503 shows each feed's cached headlines with
+// the failure under them, first saying that it reads.
+TEST_F(FeedsData, ReadsAndFailuresAreShownWithEachFeedsCachedHeadlines)
+{
+    server_->SetFile(L"alpha.xml", FeedOf("Alpha", {"A1", "A2"}));
+    server_->SetFile(L"beta.xml", FeedOf("Beta", {"B1", "B2"}));
+    server_->RemoveFile(L"beta.xml.release");
+    PlvWidgets::FeedsJob job;
+    job.addresses = {server_->Url(L"/file/alpha.xml"), server_->Url(L"/hold/beta.xml")};
+    for (const std::wstring& address : job.addresses)
+        CacheOf(address);
+    job.id = L"w2";
+    job.network = true;
+    job.headlines = 3;
+    job.sequence = 1;
+    ResultSink sink;
+    job.pane = sink.window;
+    std::thread first([&job] { PlvWidgets::FeedsFetchBody(job); });
+    const PlvWidgets::FetchResult* alpha = sink.WaitFor(
+        [](const PlvWidgets::FetchResult& result) { return result.feeds.size() == 2 && !result.feeds[0].reading; },
+        20000);
+    const std::wstring beta = server_->Url(L"/hold/beta.xml").substr(7); // without "http://"
+    ASSERT_NE(alpha, nullptr) << "no answer of the first feed";
+    EXPECT_EQ(Shown(*alpha, job.addresses, 3),
+              (std::vector<std::wstring>{L"Alpha", L"A1", L"A2", L"", beta, L"Reading the feed...", L"", L""}));
+    server_->SetFile(L"beta.xml.release", "");
+    const PlvWidgets::FetchResult* whole =
+        sink.WaitFor([](const PlvWidgets::FetchResult& result) { return !result.partial; }, 20000);
+    first.join();
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(Shown(*whole, job.addresses, 3),
+              (std::vector<std::wstring>{L"Alpha", L"A1", L"A2", L"", L"Beta", L"B1", L"B2", L""}));
+
+    // Read Again, and the server answers 503 for both.
+    server_->SetFile(L"alpha.xml.status", "503");
+    server_->SetFile(L"beta.xml.status", "503");
+    sink.results.clear();
+    job.asked = true;
+    job.sequence = 2;
+    PlvWidgets::FeedsFetchBody(job);
+    ASSERT_NE(sink.WaitFor([](const PlvWidgets::FetchResult& result) { return !result.partial; }, 5000), nullptr);
+    ASSERT_GE(sink.results.size(), 2u);
+    EXPECT_EQ(Shown(*sink.results.front(), job.addresses, 3),
+              (std::vector<std::wstring>{L"Alpha", L"A1", L"A2", L"Reading the feed...", L"Beta", L"B1", L"B2",
+                                         L"Reading the feed..."}))
+        << "before any answer";
+    EXPECT_EQ(Shown(*sink.results.back(), job.addresses, 3),
+              (std::vector<std::wstring>{L"Alpha", L"A1", L"A2", L"The server answered 503.", L"Beta", L"B1", L"B2",
+                                         L"The server answered 503."}));
+    for (const wchar_t* name : {L"alpha.xml.status", L"beta.xml.status", L"beta.xml.release"})
+        server_->RemoveFile(name);
+}
+
+// A server that takes the request and never answers is named as such by the feeds, the calendar and the
+// weather alike, after their 15 seconds, not taken for a PC without internet. The three wait together.
+TEST_F(FeedsData, ASilentServerIsSaidNotToAnswerInTime)
+{
+    const std::wstring feed = server_->Url(L"/never/feed.xml");
+    CacheOf(feed);
+    Read read;
+    std::wstring calendarText;
+    PlvWeather::ForecastCache forecast;
+    const double latitude = 1.2345, longitude = 2.3456;
+    const std::wstring place = PlvWeather::CachePath(latitude, longitude);
+    PlvWeather::SetServiceBaseForTests(server_->Url(L"/never"));
+    std::thread feeds([&] { read = ReadFeed(feed, true); });
+    std::thread calendar([&] {
+        std::vector<PlvCalendar::Entry> entries;
+        SYSTEMTIME start{2030, 1, 0, 1}, end{2030, 2, 0, 1};
+        PlvWidgets::ReadIcsSource(L"Work", server_->Url(L"/never/work.ics"), false, start, end, entries, calendarText,
+                                  true);
+    });
+    std::thread weather([&] { forecast = PlvWeather::FetchForecast(latitude, longitude, true); });
+    feeds.join();
+    calendar.join();
+    weather.join();
+    PlvWeather::SetServiceBaseForTests(L"");
+    EXPECT_EQ(read.error, L"The server did not answer in time.");
+    EXPECT_EQ(calendarText, L"Work: The server did not answer in time.");
+    EXPECT_EQ(forecast.error, L"MET Norway did not answer in time.");
+    EXPECT_TRUE(forecast.fetchedNow);
+    EXPECT_EQ(forecast.next, 0u) << "the service was not reached: asked again at the next refresh";
+    for (const wchar_t* end : {L".json", L".meta"})
+        DeleteFileW((place + end).c_str());
+}
+
 TEST(FeedsDataTexts, DownloadErrorTextNamesWhatWentWrong)
 {
     ResetProgramKey();
@@ -326,7 +440,7 @@ TEST(FeedsDataTexts, DownloadErrorTextNamesWhatWentWrong)
         std::wstring text;
     } cases[] = {
         {223, 200, L"The answer is too large."},
-        {12002, 0, NotReached},
+        {12002, 0, L"The server did not answer in time."},
         {12007, 0, NotReached},
         {12029, 0, NotReached},
         {12030, 0, NotReached},
@@ -465,15 +579,19 @@ TEST_F(FeedsData, TheFeedsThreadPostsEachAnswerThenTheWholeResultWithEveryAddres
         CacheOf(address);
     PlvWidgets::FeedsFetchBody(job);
 
-    // One result as each feed answers; only the last says it is whole.
+    // First every feed marked as being read (nothing is cached), then one result as each feed answers;
+    // only the last says it is whole.
     std::vector<std::unique_ptr<PlvWidgets::FetchResult>> posted;
     MSG message;
     while (PeekMessageW(&message, pane, PlvWidgets::MsgFetchResult, PlvWidgets::MsgFetchResult, PM_REMOVE))
         posted.push_back(PlvPayloads::Take<PlvWidgets::FetchResult>(pane, PlvWidgets::MsgFetchResult, message.lParam));
-    ASSERT_EQ(posted.size(), 2u);
-    ASSERT_TRUE(posted[0] && posted[1]);
+    ASSERT_EQ(posted.size(), 3u);
+    ASSERT_TRUE(posted[0] && posted[1] && posted[2]);
     EXPECT_TRUE(posted[0]->partial);
-    const std::unique_ptr<PlvWidgets::FetchResult>& result = posted[1];
+    ASSERT_EQ(posted[0]->feeds.size(), 2u);
+    EXPECT_TRUE(posted[0]->feeds[0].reading && posted[0]->feeds[1].reading);
+    EXPECT_TRUE(posted[1]->partial);
+    const std::unique_ptr<PlvWidgets::FetchResult>& result = posted[2];
     EXPECT_FALSE(result->partial);
     EXPECT_EQ(result->id, L"w7");
     EXPECT_EQ(result->sequence, 42u);
@@ -485,6 +603,7 @@ TEST_F(FeedsData, TheFeedsThreadPostsEachAnswerThenTheWholeResultWithEveryAddres
     EXPECT_EQ(result->feeds[0].headlines[4].link, server_->Url(L"/5"));
     EXPECT_EQ(result->feeds[1].error, NotReached);
     EXPECT_TRUE(result->feeds[1].headlines.empty());
+    EXPECT_FALSE(result->feeds[0].reading || result->feeds[1].reading);
 
     // A pane that is gone: the result is freed, nothing stays registered.
     DestroyWindow(pane);

@@ -127,6 +127,64 @@ TEST_F(FeedsWidget, TheLinesOfEachFeed)
     EXPECT_EQ(lines[0].kind, FeedPrompt);
 }
 
+// The cached copy stays on screen beside what went wrong with the last read, and a read on its way says
+// so: each case is one feed with three headline lines.
+TEST_F(FeedsWidget, AFailureOrAReadStandsUnderTheHeadlinesItStillHas)
+{
+    const std::vector<Headline> two = {{L"One", L"https://a/1"}, {L"Two", L"https://a/2"}};
+    const std::vector<Headline> four = {{L"One", L""}, {L"Two", L""}, {L"Three", L""}, {L"Four", L""}};
+    struct Case {
+        const char* label;
+        std::vector<Headline> headlines;
+        std::wstring error;
+        bool reading;
+        std::vector<std::wstring> lines; // the three lines under the title; "" for an empty one
+    } cases[] = {
+        {"cached copy and a failure", two, L"The server answered 503.", false,
+         {L"One", L"Two", L"The server answered 503."}},
+        {"a full copy gives up its last line", four, L"The server did not answer in time.", false,
+         {L"One", L"Two", L"The server did not answer in time."}},
+        {"read again", four, L"", true, {L"One", L"Two", L"Reading the feed..."}},
+        {"first read, nothing cached", {}, L"", true, {L"Reading the feed...", L"", L""}},
+        {"nothing but the failure", {}, L"Empty answer.", false, {L"Empty answer.", L"", L""}},
+        {"a good read", four, L"", false, {L"One", L"Two", L"Three"}},
+    };
+    for (const Case& c : cases) {
+        Live live;
+        live.settings.Feed1 = L"https://a.example/rss";
+        live.settings.Headlines = 3;
+        live.feeds = {{L"A", c.headlines, c.error, c.reading}};
+        const std::vector<FeedLine> lines = FeedLines(live);
+        ASSERT_EQ(lines.size(), 4u) << c.label;
+        for (size_t i = 0; i < 3; i++) {
+            EXPECT_EQ(lines[i + 1].text, c.lines[i]) << c.label << " line " << i;
+            const bool headline = i < c.headlines.size() && c.lines[i] == c.headlines[i].title;
+            EXPECT_EQ(lines[i + 1].kind, headline ? FeedHeadline : c.lines[i].empty() ? FeedEmpty : FeedStatus)
+                << c.label << " line " << i;
+        }
+    }
+}
+
+TEST_F(FeedsWidget, TwoFeedsOfOneSiteAreToldApartUntilTheyHaveTitles)
+{
+    Live live;
+    live.settings.Feed1 = L"https://news.example/world/rss";
+    live.settings.Feed2 = L"https://news.example/sport/rss";
+    live.settings.Feed3 = L"https://other.example/rss?x=1";
+    live.settings.Headlines = 1;
+    live.feeds = {{L"", {}, L"The server answered 503."}, {L"", {}, L"The server answered 503."}, {}};
+    std::vector<std::wstring> titles;
+    for (const FeedLine& line : FeedLines(live))
+        if (line.kind == FeedTitle)
+            titles.push_back(line.text);
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"news.example/world/rss", L"news.example/sport/rss",
+                                                 L"other.example"}));
+    live.feeds[1].title = L"Sport";
+    EXPECT_EQ(FeedLines(live)[2].text, L"Sport") << "the feed's own title wins";
+    EXPECT_EQ(FeedName(L"https://news.example/a", {L"https://news.example/a"}), L"news.example")
+        << "an address is no other feed of its own site";
+}
+
 TEST_F(FeedsWidget, HostsOfAddresses)
 {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {

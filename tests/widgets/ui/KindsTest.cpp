@@ -73,17 +73,25 @@ TEST_F(Kinds, DayNumbersRoundTripOverYearsOneToNineThousand)
 TEST_F(Kinds, CalendarWindowCoversTheGridAndTheChosenDay)
 {
     const int f = FirstDayOfWeek();
+    // The lines start from the chosen day, else today, while it lies in the month shown, else from the
+    // month's first day (these months are long past).
     struct Case {
         int year, month;
         SYSTEMTIME selected;
+        int referenceDay; // of the month shown
     } cases[] = {
-        {2024, 3, {}}, {2025, 1, {}}, {2024, 3, {2024, 1, 0, 10}}, {2024, 3, {2024, 7, 0, 20}},
+        {2024, 3, {}, 1},
+        {2020, 1, {}, 1},
+        {2024, 3, {2024, 1, 0, 10}, 1},
+        {2024, 3, {2024, 7, 0, 20}, 1},
+        {2024, 3, {2024, 3, 0, 20}, 20},
     };
     for (const Case& c : cases) {
         Live live;
         live.shownYear = c.year;
         live.shownMonth = c.month;
         live.selectedDay = c.selected;
+        EXPECT_EQ(ReferenceDayNumber(live), DayNumberFromDate(c.year, c.month, c.referenceDay));
         const int64_t first = DayNumberFromDate(c.year, c.month, 1);
         const int64_t g = CalendarGridStart(live);
         EXPECT_LE(g, first);
@@ -91,7 +99,7 @@ TEST_F(Kinds, CalendarWindowCoversTheGridAndTheChosenDay)
         EXPECT_EQ(((g + 3) % 7 + 7) % 7, f) << "the grid starts on the first day of the week";
         SYSTEMTIME start{}, end{};
         CalendarWindow(live, start, end);
-        const int64_t s = SelectedDayNumber(live);
+        const int64_t s = ReferenceDayNumber(live);
         EXPECT_EQ(DayNumberFromDate(start.wYear, start.wMonth, start.wDay), std::min(s, g));
         EXPECT_EQ(DayNumberFromDate(end.wYear, end.wMonth, end.wDay), std::max(g + 42, s + 62));
     }

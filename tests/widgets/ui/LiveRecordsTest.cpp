@@ -259,6 +259,83 @@ TEST_F(LiveRecords, AFeedsRequestAnsweredInPartsIsMergedPartByPart)
     EXPECT_EQ(live->feeds[1].title, L"Quick") << "what was merged before stays";
 }
 
+// Read Again on each kind says at once that it reads, even over what an earlier answer shows, until its
+// own answer comes; then that answer shows.
+TEST_F(LiveRecords, ReadAgainSaysItReadsUntilItsAnswerComes)
+{
+    const std::wstring weatherId = Add(KindWeather, 1);
+    ASSERT_TRUE(SetSetting(weatherId, L"WeatherLat", L"59.9139"));
+    ASSERT_TRUE(SetSetting(weatherId, L"WeatherLon", L"10.7522"));
+    const std::wstring calendarId = Add(KindCalendar, 1);
+    ASSERT_TRUE(SetSetting(calendarId, L"IcsUrl1", L"https://calendar.example/a.ics"));
+    const std::wstring feedsId = Add(KindFeeds, 1);
+    ASSERT_TRUE(SetSetting(feedsId, L"Feed1", L"https://example.org/feed"));
+    ASSERT_TRUE(SetSetting(feedsId, L"Headlines", L"2"));
+    RebuildLive();
+    std::shared_ptr<Live> weather = FindLive(weatherId), calendar = FindLive(calendarId), feeds = FindLive(feedsId);
+    SYSTEMTIME today{};
+    GetLocalTime(&today);
+    today.wHour = 23;
+    today.wMinute = 0;
+    // What earlier answers left on screen.
+    weather->forecast.valid = true;
+    weather->weatherNote = L"MET Norway answered 500.";
+    calendar->events = {{today, today, false, L"Dentist"}};
+    calendar->calendarNote = L"Work: The server answered 404.";
+    calendar->calendarAt = tick;
+    feeds->feeds = {{L"News", {{L"One", L""}, {L"Two", L""}}, L""}};
+    auto feedStatus = [&feeds] {
+        std::wstring status;
+        for (const FeedLine& line : FeedLines(*feeds))
+            status += line.kind == FeedStatus ? line.text : L"";
+        return status;
+    };
+    ASSERT_EQ(WeatherStatusText(*weather), L"MET Norway answered 500.");
+    ASSERT_EQ(CalendarStatusText(*calendar), L"Work: The server answered 404.");
+    ASSERT_EQ(feedStatus(), L"");
+
+    for (const std::shared_ptr<Live>& live : {weather, calendar, feeds})
+        EXPECT_TRUE(RunMenuCommand(nullptr, *live, nullptr, KindMenuBase + MenuReadAgain, KindMenuBase));
+    EXPECT_EQ(Starts::held.size(), 3u);
+    EXPECT_EQ(WeatherStatusText(*weather), L"Reading the forecast...");
+    EXPECT_EQ(CalendarStatusText(*calendar), L"Reading the events...");
+    EXPECT_EQ(feedStatus(), L"Reading the feed...");
+    EXPECT_EQ(FeedLines(*feeds)[1].text, L"One") << "the headlines stay meanwhile";
+
+    FetchResult forecast;
+    forecast.id = weatherId;
+    forecast.isWeather = true;
+    forecast.sequence = weather->weatherSequence;
+    forecast.placeKey = WeatherPlaceKey(weather->settings);
+    forecast.note = L"MET Norway did not answer in time.";
+    ASSERT_TRUE(MergeResult(forecast));
+    EXPECT_EQ(WeatherStatusText(*weather), L"MET Norway did not answer in time.");
+    FetchResult events;
+    events.id = calendarId;
+    events.isCalendar = true;
+    events.sequence = calendar->calendarSequence;
+    events.events = calendar->events;
+    events.partial = true;
+    ASSERT_TRUE(MergeResult(events));
+    EXPECT_EQ(CalendarStatusText(*calendar), L"Reading the events...") << "a part: the rest is still coming";
+    events.partial = false;
+    events.note = L"A calendar link: The server did not answer in time.";
+    ASSERT_TRUE(MergeResult(events));
+    EXPECT_EQ(CalendarStatusText(*calendar), events.note);
+    FetchResult headlines;
+    headlines.id = feedsId;
+    headlines.sequence = feeds->feedsSequence;
+    headlines.feeds = {{L"News", {{L"One", L""}, {L"Two", L""}}, L"The server did not answer in time."}};
+    ASSERT_TRUE(MergeResult(headlines));
+    EXPECT_EQ(feedStatus(), L"The server did not answer in time.");
+
+    // A fetch the ticks start says nothing while it runs: what is shown stays.
+    tick += 600001;
+    (void)PlvWidgets::Tick(nullptr, *weather, true);
+    ASSERT_TRUE(weather->weatherFetching);
+    EXPECT_EQ(WeatherStatusText(*weather), L"MET Norway did not answer in time.");
+}
+
 TEST_F(LiveRecords, AFetchThatCannotStartIsTriedAgain)
 {
     const std::wstring feeds = Add(KindFeeds, 1);

@@ -187,7 +187,7 @@ TEST_F(WeatherData, NotesWhenThereIsNoForecastToShow)
     RemoveEntries();
     Store(59.9139, 10.7522, "{\"properties\":{\"timeseries\":[]}}");
     result = PlvWidgets::FetchWeather(oslo, L"", false);
-    EXPECT_EQ(result.note, L"MET Norway's answer was not understood: not a forecast (no time series)");
+    EXPECT_EQ(result.note, L"MET Norway's answer was not understood: not a forecast (no time series).");
     EXPECT_FALSE(result.forecast.valid);
 }
 
@@ -208,25 +208,33 @@ TEST_F(WeatherData, TheLastFailureIsNamedUntilTheNextTry)
 {
     const PlvWidgets::Settings oslo = Place(L"59.9139", L"10.7522", false);
     const std::wstring base = PlvWeather::CachePath(59.9139, 10.7522);
+    // A sign-in page and an empty body are not the service's answers: asked again in 10 minutes, when
+    // the widget refreshes; the service's own 500 waits the interval (30 minutes here).
     struct Case {
         const char* status;
         std::string body;
         std::wstring failure;
+        uint64_t waitMinutes;
     } cases[] = {
         {"200", "<html><body>Sign in to the hotel's network</body></html>",
-         L"MET Norway's answer was not understood: "},
-        {"200", "", L"MET Norway answered 200."},
-        {"500", "oops", L"MET Norway answered 500."},
+         L"MET Norway's answer was not understood: not a forecast (unreadable JSON).", 10},
+        {"200", "", L"MET Norway's answer was empty.", 10},
+        {"500", "oops", L"MET Norway answered 500.", 30},
     };
     for (const Case& c : cases) {
         RemoveEntries();
         server_->SetFile(L"forecast.status", c.status);
         server_->SetFile(L"forecast.body", c.body);
         const size_t mark = server_->Log().size();
+        const uint64_t asked = PlvWeather::Now();
         PlvWidgets::FetchResult result = PlvWidgets::FetchWeather(oslo, L"", true);
         const std::wstring next = NextTry(59.9139, 10.7522);
         ASSERT_FALSE(next.empty());
-        EXPECT_EQ(result.note.rfind(c.failure, 0), 0u) << Printable(result.note);
+        EXPECT_EQ(result.note, c.failure + L" Next try at " + next + L".");
+        const uint64_t answered = PlvWeather::Now(), wait = c.waitMinutes * 600000000ULL;
+        const uint64_t nextTime = PlvWeather::NextFetchTime(59.9139, 10.7522);
+        EXPECT_GE(nextTime, asked + wait) << c.status << " " << c.body;
+        EXPECT_LE(nextTime, answered + wait) << c.status << " " << c.body;
         const std::string meta = ReadFileBytes(base + L".meta");
         EXPECT_EQ(meta.rfind("fetched=", 0), 0u) << meta;
         EXPECT_NE(meta.find("\r\nexpires="), std::string::npos) << meta;
