@@ -2,6 +2,7 @@
 // pop-ups; scroll bars and wheels; paint; and the payload messages that hand results to a list.
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Text.h"
 #include "base/Payloads.h"
 #include "integration/Schedule.h"
 #include "listview/Accessible.h"
@@ -365,6 +366,8 @@ LRESULT OnTooltipText(ListView& list, NMHDR* header)
                 tipText = tipText.empty() ? row.name : row.name + L"\r\n" + tipText;
         }
     }
+    // The tip names a row: its bidirectional controls reorder nothing.
+    tipText = PlvText::BidiInert(tipText);
     info->lpszText = tipText.data();
     return 0;
 }
