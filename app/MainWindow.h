@@ -30,6 +30,9 @@ public:
     // The window procedure of the class; forwards to WndProc of the object kept in the window.
     static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // False for a private command (a WM_APP message, a WM_COMMAND without a control) that this
+    // process did not record: another program's, which the window drops.
+    bool TakesCommand(UINT message, WPARAM wParam, LPARAM lParam);
 
     // The DPI of the window (of the system without one); 96 when unknown.
     static int WindowDpi(HWND window);

@@ -5,6 +5,7 @@
 #include "appearance/Theme.h"
 #include "base/Handles.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "base/Text.h"
 #include "listview/FolderView.h"
 #include "listview/ListView.h"
@@ -278,7 +279,7 @@ LRESULT CALLBACK FoundHead::WndProc(HWND window, UINT message, WPARAM wParam, LP
         if (PtInRect(&box, point)) {
             HWND target = head->target ? head->target() : GetParent(window);
             if (target)
-                PostMessageW(target, head->closeMessage, 0, 0);
+                PlvPayloads::PostCommand(target, head->closeMessage);
         }
         return 0;
     }

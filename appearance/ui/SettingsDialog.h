@@ -27,8 +27,11 @@ struct DialogData {
     bool wide = false;
 };
 
-// Runs the window modally.
+// Runs the window modally. There is one settings window at a time: while it is open, another call
+// brings it to the front and returns at once with nothing changed.
 Result ShowDialog(HWND owner, bool focusWidgetsBackground);
+// The settings window while it is open, else null.
+HWND OpenDialog();
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The template of the records: the style, title and font every dialog of the kit has.
 std::vector<WORD> DialogTemplate(const Controls& controls);
