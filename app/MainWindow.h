@@ -19,7 +19,8 @@ class MainWindow {
 public:
     static constexpr const wchar_t* ClassName = L"PLV_MainWindow";
 
-    // The running menu's window ("PLV_MainWindow" titled "TAVIK Start Menu"), or null.
+    // The running menu's window ("PLV_MainWindow" titled "TAVIK Start Menu", not a floating copy's),
+    // or null.
     static HWND FindRunning();
 
     // Builds the window and everything in it; false when it could not be created.
