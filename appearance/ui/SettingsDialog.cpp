@@ -303,10 +303,6 @@ HWND OpenDialog()
 
 Result ShowDialog(HWND owner, bool focusWidgetsBackground)
 {
-    if (openDialog) {
-        SetForegroundWindow(openDialog);
-        return {};
-    }
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&init);
     // The power buttons section lists what Windows offers now.

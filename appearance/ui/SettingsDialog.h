@@ -27,10 +27,9 @@ struct DialogData {
     bool wide = false;
 };
 
-// Runs the window modally. There is one settings window at a time: while it is open, another call
-// brings it to the front and returns at once with nothing changed.
+// Runs the window modally.
 Result ShowDialog(HWND owner, bool focusWidgetsBackground);
-// The settings window while it is open, else null.
+// The settings window while it is open, else null: a caller opens no second one meanwhile.
 HWND OpenDialog();
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The template of the records: the style, title and font every dialog of the kit has.
