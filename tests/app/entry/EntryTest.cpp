@@ -16,6 +16,13 @@ using namespace PlvTestSupport;
 
 namespace {
 
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
 // Starts Pilvandor.exe on a thread while this thread pumps its own messages, so that windows of
 // the test can receive what the program posts.
 RunResult RunWhilePumping(const std::wstring& arguments, DWORD timeoutMs = 30000)
@@ -23,9 +30,7 @@ RunResult RunWhilePumping(const std::wstring& arguments, DWORD timeoutMs = 30000
     std::future<RunResult> done = std::async(std::launch::async, [&] { return RunPilvandor(arguments, timeoutMs); });
     while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+        PumpMessages();
     }
     return done.get();
 }
@@ -67,6 +72,17 @@ protected:
         window_ = CreateWindowExW(WS_EX_TOOLWINDOW, MainWindow::ClassName, PlvApp::ProductName, WS_POPUP, 0, 0, 10,
                                   10, nullptr, nullptr, wc.hInstance, nullptr);
         ASSERT_NE(window_, nullptr);
+    }
+
+    // True once the pretended menu has had exactly one request to show itself: the post may still be
+    // queued when the second start has ended.
+    static bool ShowRequestArrives()
+    {
+        for (int i = 0; i < 40 && showRequests == 0; i++) {
+            PumpMessages();
+            Sleep(25);
+        }
+        return showRequests == 1;
     }
 
     static inline std::atomic<int> showRequests{0};
@@ -159,14 +175,7 @@ TEST_F(EntryTest, ASecondMenuAsksTheRunningOneToShow)
     showRequests = 0;
     RunResult run = RunWhilePumping(L"-deelevated");
     EXPECT_EQ(run.exitCode, 0u);
-    // The post may still be queued when the second copy has ended.
-    for (int i = 0; i < 40 && showRequests == 0; i++) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        Sleep(25);
-    }
-    EXPECT_EQ(showRequests, 1);
+    EXPECT_TRUE(ShowRequestArrives());
     EXPECT_NE(Log().find("another menu runs: asked it to show itself"), std::string::npos) << Log();
 }
 
@@ -199,19 +208,11 @@ TEST_F(EntryTest, AHeldNameIsShownOnceItsWindowComesOrTakenOnceFree)
             ASSERT_NO_FATAL_FAILURE(MakeMenuWindow());
             made = true;
         }
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+        PumpMessages();
     }
     EXPECT_TRUE(made) << Log();
     EXPECT_EQ(done.get().exitCode, 0u);
-    for (int i = 0; i < 40 && showRequests == 0; i++) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        Sleep(25);
-    }
-    EXPECT_EQ(showRequests, 1);
+    EXPECT_TRUE(ShowRequestArrives());
 
     DestroyWindow(window_);
     window_ = nullptr;
