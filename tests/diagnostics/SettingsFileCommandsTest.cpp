@@ -276,7 +276,7 @@ TEST_F(SettingsFileCommand, AnOverwriteToFarFewerSettingsGoesOnOnlyWhenToldTo)
     Number(L"Settings", L"ColumnLines", 1);
     Number(L"Appearance", L"Theme", 2);
     Text(L"Menu", L"Left", L"10");
-    std::wstring whole = folder_.Path() + L"\whole.plvset", cut = folder_.Path() + L"\cut.plvset";
+    std::wstring whole = folder_.Path() + L"\\whole.plvset", cut = folder_.Path() + L"\\cut.plvset";
     RunTest(L"settingsfile export \"" + whole + L"\"", 0);
     const std::string bytes = ReadFileBytes(whole);
     WriteBytes(cut, bytes.substr(0, bytes.find("\r\n", bytes.find("\r\n") + 2) + 2));

@@ -767,15 +767,19 @@ TEST_F(RowDragWindow, ARowMovedByAnotherCopyAndDraggedHereStandsOnce)
     Release(below);
     EXPECT_EQ(StoredPaths(), (std::vector<std::wstring>{regedit, notepad, cmd}));
 
-    ASSERT_TRUE(PumpUntil([] { return PlvPayloads::Pending() == 0; }, 20000));
-    PumpFor(100);
-    std::vector<std::wstring> shown;
-    for (size_t i = 0; i < PlvList::Rows(PlvList::ItemsView).size(); i++) {
-        const std::wstring path = PlvLeftPanel::RowPathAt(PlvList::ItemsView, static_cast<int>(i));
-        if (!path.empty())
-            shown.push_back(path);
-    }
-    EXPECT_EQ(shown, (std::vector<std::wstring>{regedit, notepad, cmd}));
+    auto shown = [] {
+        std::vector<std::wstring> paths;
+        for (size_t i = 0; i < PlvList::Rows(PlvList::ItemsView).size(); i++) {
+            const std::wstring path = PlvLeftPanel::RowPathAt(PlvList::ItemsView, static_cast<int>(i));
+            if (!path.empty())
+                paths.push_back(path);
+        }
+        return paths;
+    };
+    // The rows shown once the window has handled what the drop queued.
+    const std::vector<std::wstring> wanted = {regedit, notepad, cmd};
+    PumpUntil([&] { return PlvPayloads::Pending() == 0 && shown() == wanted; }, 20000);
+    EXPECT_EQ(shown(), wanted);
 }
 
 } // namespace
