@@ -8,6 +8,7 @@
 #include "appearance/Sizes.h"
 #include "appearance/Theme.h"
 #include "base/Screen.h"
+#include "base/Text.h"
 #include "listview/LeftPanelList.h"
 #include "listview/Tiles.h"
 #include "panels/LeftUser.h"
@@ -84,11 +85,14 @@ void FrameColour(HDC dc, RECT rect, COLORREF colour, int width)
     DeleteObject(brush);
 }
 
+// An entry's name: its bidirectional controls reorder nothing.
 void DrawLine(HDC dc, const std::wstring& text, RECT rect, UINT format)
 {
-    if (!text.empty())
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect,
-                  format | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+    if (text.empty())
+        return;
+    const std::wstring drawn = PlvText::BidiInert(text);
+    DrawTextW(dc, drawn.c_str(), static_cast<int>(drawn.size()), &rect,
+              format | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
 }
 
 // A DC with the base font for the window's DPI selected; gives the font back when it ends.

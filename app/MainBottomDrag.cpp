@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "listview/LeftPanelList.h"
 #include "listview/Results.h"
 #include "panels/LeftUser.h"
@@ -338,7 +339,7 @@ LRESULT Drop(MainWindow& window, int phase, BottomDrop* record)
         model.pendingSlot = -1;
         model.pendingMoved = record->moved;
         if (window.hwnd)
-            PostMessageW(window.hwnd, MainWindow::MsgNewCollectionFromDrop, 0, 0);
+            PlvPayloads::PostCommand(window.hwnd, MainWindow::MsgNewCollectionFromDrop);
     } else if (hit >= 0 && hit < static_cast<int>(model.entries.size())) {
         const std::wstring id = model.entries[static_cast<size_t>(hit)].id;
         Collection before;
@@ -425,7 +426,7 @@ bool OnStripDrop(MainWindow* window, int code, POINT screen, const std::vector<C
     }
     window->bottom.stripDrop = record;
     if (window->hwnd)
-        PostMessageW(window->hwnd, MainWindow::MsgStripDrop, 0, 0);
+        PlvPayloads::PostCommand(window->hwnd, MainWindow::MsgStripDrop);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "base/App.h"
 #include "base/Errors.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "integration/Power.h"
 #include "integration/Schedule.h"
 #include "listview/LeftPanel.h"
@@ -277,7 +278,7 @@ bool MainWindow::OpenAccountSettings()
     info.lpFile = L"ms-settings:yourinfo";
     info.nShow = SW_SHOWNORMAL;
     if (PlvMainSeams::ShellExecute(&info)) {
-        PostMessageW(hwnd, MsgHideUnlessPinned, 0, 0);
+        PlvPayloads::PostCommand(hwnd, MsgHideUnlessPinned);
         return true;
     }
     const DWORD error = GetLastError();

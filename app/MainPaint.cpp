@@ -11,6 +11,7 @@
 #include "appearance/Theme.h"
 #include "base/Handles.h"
 #include "base/Lang.h"
+#include "base/Text.h"
 #include "integration/ClockMark.h"
 #include "integration/Power.h"
 #include "listview/LeftPanel.h"
@@ -203,7 +204,8 @@ void MainWindow::PaintUserRow(HDC dc, const MainLayout& layout, const Palette& p
     }
     RECT name = layout.UserName;
     name.right = std::min<LONG>(name.right, layout.LeftColumn.right - MulDiv(4, dpi, 96));
-    Text(dc, PlvTheme::TitleSemiboldFont(dpi), palette.Text, name, PlvUserTile::DisplayName().c_str(),
+    Text(dc, PlvTheme::TitleSemiboldFont(dpi), palette.Text, name,
+         PlvText::BidiInert(PlvUserTile::DisplayName()).c_str(),
          DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
 
     auto hot = [&](int kind) { return hoverKind == kind || openMenuKind == kind; };
@@ -420,7 +422,9 @@ void MainWindow::UpdateTooltipRects(const MainLayout& layout)
         info.hwnd = hwnd;
         info.uId = static_cast<UINT_PTR>(BottomTipFirstId + static_cast<int>(i));
         info.rect = rect;
-        info.lpszText = const_cast<wchar_t*>(bottom.entries[i].name.c_str());
+        // The tip keeps its own copy of the text.
+        std::wstring tip = PlvText::BidiInert(bottom.entries[i].name);
+        info.lpszText = tip.data();
         SendMessageW(tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         bottomTipCount = static_cast<int>(i) + 1;
     }

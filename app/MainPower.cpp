@@ -6,6 +6,7 @@
 #include "base/App.h"
 #include "base/Errors.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "integration/Power.h"
 #include "integration/Schedule.h"
 #include "listview/ListWindow.h"
@@ -48,7 +49,7 @@ bool MainWindow::DoPowerAction(int action, bool bootOptions, bool forced)
         const std::wstring text = PlvLang::Format(L"Windows did not %1: %2.", name, PlvApp::ErrorText(error));
         PlvMainSeams::Box(hwnd, text, PlvApp::ProductName, MB_OK | MB_ICONWARNING);
     } else {
-        PostMessageW(hwnd, MsgRunPowerForced, static_cast<WPARAM>(action), bootOptions ? 1 : 0);
+        PlvPayloads::PostCommand(hwnd, MsgRunPowerForced, static_cast<WPARAM>(action), bootOptions ? 1 : 0);
     }
     return false;
 }

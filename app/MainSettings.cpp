@@ -4,6 +4,7 @@
 #include "appearance/ui/SettingsDialog.h"
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
@@ -25,6 +26,11 @@ bool WidgetsWholeAt(const MainWindow& window, int width, int height)
 
 void MainWindow::OpenSettings(int page)
 {
+    // One settings window at a time: the open one comes to the front instead.
+    if (HWND open = PlvSettings::OpenDialog()) {
+        SetForegroundWindow(open);
+        return;
+    }
     RECT before = {}, client = {};
     GetWindowRect(hwnd, &before);
     GetClientRect(hwnd, &client);
@@ -38,7 +44,7 @@ void MainWindow::OpenSettings(int page)
         PlvTabs::Reload(*this);
     if (result.Relayout || result.ReloadBottom)
         ApplyLayout();
-    SendMessageW(hwnd, MsgAppearanceChanged, 0, 0);
+    PlvPayloads::SendCommand(hwnd, MsgAppearanceChanged);
     // The preview grows the window for the widgets; what stands now (Cancel, or a preview taken back)
     // may fit the size it had before, and then it has that size again.
     RECT after = {};

@@ -63,7 +63,13 @@ const ToolTip ToolTips[] = {
 
 HWND MainWindow::FindRunning()
 {
-    return FindWindowW(ClassName, PlvApp::ProductName);
+    // A floating copy's window has the same class and title, but it is no menu to show.
+    for (HWND window = FindWindowExW(nullptr, nullptr, ClassName, PlvApp::ProductName); window;
+         window = FindWindowExW(nullptr, window, ClassName, PlvApp::ProductName)) {
+        if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)
+            return window;
+    }
+    return nullptr;
 }
 
 int MainWindow::WindowDpi(HWND window)

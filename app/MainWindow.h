@@ -19,7 +19,8 @@ class MainWindow {
 public:
     static constexpr const wchar_t* ClassName = L"PLV_MainWindow";
 
-    // The running menu's window ("PLV_MainWindow" titled "TAVIK Start Menu"), or null.
+    // The running menu's window ("PLV_MainWindow" titled "TAVIK Start Menu", not a floating copy's),
+    // or null.
     static HWND FindRunning();
 
     // Builds the window and everything in it; false when it could not be created.
@@ -30,6 +31,9 @@ public:
     // The window procedure of the class; forwards to WndProc of the object kept in the window.
     static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // False for a private command (a WM_APP message, a WM_COMMAND without a control) that this
+    // process did not record: another program's, which the window drops.
+    bool TakesCommand(UINT message, WPARAM wParam, LPARAM lParam);
 
     // The DPI of the window (of the system without one); 96 when unknown.
     static int WindowDpi(HWND window);

@@ -5,6 +5,7 @@
 #include "base/App.h"
 #include "base/KeyNav.h"
 #include "base/Log.h"
+#include "base/Payloads.h"
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "launch/Launch.h"
@@ -58,8 +59,22 @@ const wchar_t* CursorFor(int kind)
 
 } // namespace
 
+// A private message other than the host's wake and a drop's announced record makes the window act
+// only when this process recorded it; a menu command comes back from its menu, never as a
+// WM_COMMAND without a control. Any program of the desktop can post either.
+bool MainWindow::TakesCommand(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const bool privateMessage = message >= WM_APP && message <= 0xBFFF && message != MsgHostRequest &&
+                                message != MsgBottomPanelDrop;
+    if (!privateMessage && !(message == WM_COMMAND && lParam == 0))
+        return true;
+    return PlvPayloads::TakeCommand(hwnd, message, wParam, lParam);
+}
+
 LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (!TakesCommand(message, wParam, lParam))
+        return 0;
     if (message == TaskbarCreatedId()) {
         FollowStartButton();
         return 0;
@@ -169,11 +184,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DISPLAYCHANGE:
-        PostMessageW(hwnd, MsgScreensChanged, 0, 0);
+        PlvPayloads::PostCommand(hwnd, MsgScreensChanged);
         break;
     case WM_WTSSESSION_CHANGE:
         if (wParam == WTS_CONSOLE_CONNECT || wParam == WTS_REMOTE_CONNECT)
-            PostMessageW(hwnd, MsgScreensChanged, 0, 0);
+            PlvPayloads::PostCommand(hwnd, MsgScreensChanged);
         break;
     case WM_DPICHANGED:
         OnDpiChanged(reinterpret_cast<const RECT*>(lParam));
@@ -302,9 +317,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnSearchStarted(wParam != 0);
         return 0;
     case WM_COMMAND:
-        if (lParam && OnSearchCommand(LOWORD(wParam), HIWORD(wParam)))
-            return 0;
-        OnCommand(LOWORD(wParam), false);
+        // A control's notification is the search box's or nothing; a command comes without one.
+        if (lParam)
+            (void)OnSearchCommand(LOWORD(wParam), HIWORD(wParam));
+        else
+            OnCommand(LOWORD(wParam), false);
         return 0;
     case WM_MENUSELECT:
         OnMenuSelect(reinterpret_cast<HMENU>(lParam), LOWORD(wParam), HIWORD(wParam));
@@ -454,6 +471,7 @@ void MainWindow::Destroyed()
     PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
     PlvLaunch::SetMainWindow(nullptr);
+    PlvPayloads::PurgeWindow(hwnd);
     if (editBrush) {
         DeleteObject(editBrush);
         editBrush = nullptr;

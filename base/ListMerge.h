@@ -146,6 +146,74 @@ std::vector<int> LinearPartners(const std::vector<T>& a, const std::vector<T>& b
 // ones among equal choices.
 inline constexpr size_t TableCells = size_t(1) << 22;
 
+// Where an entry of a merged list came from: this writer's change, an entry both sides kept, or
+// the other writer's change.
+enum class Origin : unsigned char { Ours, Kept, Theirs };
+
+// Drops the copies of an entry that came from both sides' changes beyond what the sides hold: an
+// entry that no list holds twice stands once (moved on both sides, or added at two places); one
+// that a list holds more than once (an empty slot, a separator) as often as base with both sides'
+// additions and removals. Ours' copies stay first, then the kept ones, then theirs' (an entry at our
+// place takes theirs' version when we left it as it was, as a kept one does). The search
+// starts from this writer's changed entries that one of the other writer's also names: little
+// time when the sides changed a few entries.
+template <class T, class Same, class SameItem>
+void DropExtraCopies(std::vector<T>& merged, const std::vector<Origin>& origin, const std::vector<T>& base,
+                     const std::vector<T>& ours, const std::vector<T>& theirs, Same same, SameItem sameItem)
+{
+    std::vector<size_t> theirsChanged;
+    for (size_t p = 0; p < merged.size(); p++) {
+        if (origin[p] == Origin::Theirs)
+            theirsChanged.push_back(p);
+    }
+    if (theirsChanged.empty())
+        return;
+    std::vector<bool> seen(merged.size(), false), dropped(merged.size(), false);
+    bool any = false;
+    for (size_t p = 0; p < merged.size(); p++) {
+        if (origin[p] != Origin::Ours || seen[p] ||
+            std::none_of(theirsChanged.begin(), theirsChanged.end(),
+                         [&](size_t q) { return sameItem(merged[q], merged[p]); }))
+            continue;
+        std::vector<size_t> copies;
+        for (size_t q = 0; q < merged.size(); q++) {
+            if (q == p || sameItem(merged[q], merged[p])) {
+                copies.push_back(q);
+                seen[q] = true;
+            }
+        }
+        auto count = [&](const std::vector<T>& side) {
+            return static_cast<ptrdiff_t>(
+                std::count_if(side.begin(), side.end(), [&](const T& item) { return sameItem(item, merged[p]); }));
+        };
+        const ptrdiff_t inBase = count(base), inOurs = count(ours), inTheirs = count(theirs);
+        const size_t allowed = std::max({inBase, inOurs, inTheirs}) <= 1
+                                   ? 1
+                                   : static_cast<size_t>(std::max<ptrdiff_t>(0, inOurs + inTheirs - inBase));
+        if (copies.size() <= allowed)
+            continue;
+        std::stable_sort(copies.begin(), copies.end(), [&](size_t x, size_t y) { return origin[x] < origin[y]; });
+        for (size_t k = allowed; k < copies.size(); k++)
+            dropped[copies[k]] = true;
+        // One entry that stands at our place: theirs' version of it when we left it as it was.
+        if (allowed == 1 && origin[copies.back()] == Origin::Theirs &&
+            std::any_of(base.begin(), base.end(), [&](const T& item) { return same(item, merged[copies[0]]); }))
+            merged[copies[0]] = merged[copies.back()];
+        any = true;
+    }
+    if (!any)
+        return;
+    size_t kept = 0;
+    for (size_t p = 0; p < merged.size(); p++) {
+        if (dropped[p])
+            continue;
+        if (kept != p)
+            merged[kept] = std::move(merged[p]);
+        kept++;
+    }
+    merged.resize(kept);
+}
+
 } // namespace Detail
 
 // For each item of a, the index of its partner in b in a longest common subsequence by same, or
@@ -164,7 +232,8 @@ std::vector<int> Partners(const std::vector<T>& a, const std::vector<T>& b, Same
 // side only takes that side's entries; one changed alike on both takes it once; one changed
 // differently on both takes ours' entries (those this writer left as they were follow theirs:
 // dropped or changed there), then the entries theirs added: what each writer added stays and
-// what either removed stays removed.
+// what either removed stays removed. An entry moved on both sides reads as added at two places:
+// it stands once, at this writer's place (see Detail::DropExtraCopies).
 template <class T, class Same, class SameItem>
 std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, const std::vector<T>& theirs, Same same,
                       SameItem sameItem)
@@ -188,6 +257,11 @@ std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, co
         return false;
     };
     std::vector<T> merged;
+    std::vector<Detail::Origin> origin;
+    auto take = [&](const T& item, Detail::Origin from) {
+        merged.push_back(item);
+        origin.push_back(from);
+    };
     size_t i = 0, a = 0, b = 0;
     for (;;) {
         // The next entry of base that both sides kept closes the stretch before it.
@@ -199,9 +273,11 @@ std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, co
         const bool oursChanged = !equal(base, i, j, ours, a, aEnd);
         const bool theirsChanged = !equal(base, i, j, theirs, b, bEnd);
         if (!oursChanged) {
-            merged.insert(merged.end(), theirs.begin() + b, theirs.begin() + bEnd);
+            for (size_t k = b; k < bEnd; k++)
+                take(theirs[k], Detail::Origin::Theirs);
         } else if (!theirsChanged || equal(ours, a, aEnd, theirs, b, bEnd)) {
-            merged.insert(merged.end(), ours.begin() + a, ours.begin() + aEnd);
+            for (size_t k = a; k < aEnd; k++)
+                take(ours[k], Detail::Origin::Ours);
         } else {
             for (size_t k = a; k < aEnd; k++) {
                 // An entry this writer left as it was follows the other writer: gone, or changed.
@@ -209,24 +285,26 @@ std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, co
                 for (size_t m = i; m < j && !unchanged; m++)
                     unchanged = same(base[m], ours[k]) ? &ours[k] : nullptr;
                 if (!unchanged) {
-                    merged.push_back(ours[k]);
+                    take(ours[k], Detail::Origin::Ours);
                     continue;
                 }
                 for (size_t m = b; m < bEnd; m++) {
                     if (sameItem(theirs[m], ours[k])) {
-                        merged.push_back(theirs[m]);
+                        take(theirs[m], Detail::Origin::Theirs);
                         break;
                     }
                 }
             }
             for (size_t k = b; k < bEnd; k++) {
                 if (!holds(base, i, j, theirs[k]) && !holds(ours, a, aEnd, theirs[k]))
-                    merged.push_back(theirs[k]);
+                    take(theirs[k], Detail::Origin::Theirs);
             }
         }
-        if (j == base.size())
+        if (j == base.size()) {
+            Detail::DropExtraCopies(merged, origin, base, ours, theirs, same, sameItem);
             return merged;
-        merged.push_back(same(base[j], ours[aEnd]) ? theirs[bEnd] : ours[aEnd]);
+        }
+        take(same(base[j], ours[aEnd]) ? theirs[bEnd] : ours[aEnd], Detail::Origin::Kept);
         i = j + 1;
         a = aEnd + 1;
         b = bEnd + 1;

@@ -1,5 +1,7 @@
 #include "base/Payloads.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +28,43 @@ std::vector<Entry>& Record()
 {
     static std::vector<Entry>* record = new std::vector<Entry>;
     return *record;
+}
+
+struct Command {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    uint64_t number; // in the order recorded
+};
+
+// Under the same lock as the payloads.
+std::vector<Command>& Commands()
+{
+    static std::vector<Command>* commands = new std::vector<Command>;
+    return *commands;
+}
+
+uint64_t Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static uint64_t last = 0;
+    std::lock_guard<std::mutex> guard(Lock());
+    const uint64_t number = ++last;
+    Commands().push_back({window, message, wParam, lParam, number});
+    return number;
+}
+
+bool Forget(uint64_t number)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    std::vector<Command>& commands = Commands();
+    for (size_t i = 0; i < commands.size(); i++) {
+        if (commands[i].number == number) {
+            commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 // Removes the matching entry under the lock; the caller frees it outside the lock.
@@ -123,6 +162,13 @@ size_t Purge(HWND window, UINT message)
 
 size_t PurgeWindow(HWND window)
 {
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        std::vector<Command>& commands = Commands();
+        commands.erase(std::remove_if(commands.begin(), commands.end(),
+                                      [&](const Command& command) { return command.window == window; }),
+                       commands.end());
+    }
     return FreeAll([&](const Entry& entry) { return entry.window == window; });
 }
 
@@ -135,6 +181,52 @@ size_t Pending(HWND window, UINT message)
             count++;
     }
     return count;
+}
+
+bool PostCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!window)
+        return false;
+    const uint64_t number = Record(window, message, wParam, lParam);
+    if (PostMessageW(window, message, wParam, lParam))
+        return true;
+    (void)Forget(number);
+    return false;
+}
+
+LRESULT SendCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!window)
+        return 0;
+    const uint64_t number = Record(window, message, wParam, lParam);
+    LRESULT result = SendMessageW(window, message, wParam, lParam);
+    // The receiver takes the newest equal command, this one; when it did not take it (a window
+    // being destroyed), it is forgotten here, and an equal one still queued keeps its own.
+    (void)Forget(number);
+    return result;
+}
+
+bool TakeCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    std::vector<Command>& commands = Commands();
+    for (size_t i = commands.size(); i-- > 0;) {
+        const Command& c = commands[i];
+        if (c.window == window && c.message == message && c.wParam == wParam && c.lParam == lParam) {
+            commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t PendingCommands(HWND window)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    if (!window)
+        return Commands().size();
+    return static_cast<size_t>(std::count_if(Commands().begin(), Commands().end(),
+                                             [&](const Command& command) { return command.window == window; }));
 }
 
 } // namespace PlvPayloads

@@ -24,7 +24,8 @@ bool Discard(HWND window, UINT message, LPARAM lParam);
 // Removes every queued message of that number for the window (from the calling thread's queue)
 // and frees every payload the record still holds for the pair. Returns the payloads freed.
 size_t Purge(HWND window, UINT message);
-// Frees every payload the record holds for the window, whatever the message.
+// Frees every payload the record holds for the window, whatever the message, and forgets its
+// commands.
 size_t PurgeWindow(HWND window);
 // Payloads registered and not taken, for one pair or (window null) in all.
 size_t Pending(HWND window = nullptr, UINT message = 0);
@@ -46,5 +47,20 @@ std::unique_ptr<T> Take(HWND window, UINT message, LPARAM lParam)
 {
     return std::unique_ptr<T>(static_cast<T*>(TakeRaw(window, message, lParam)));
 }
+
+// Commands: private messages without a heap object that make a window act (open a dialog, ask a
+// question, hide the menu, undo a move). Any program of the desktop can post a window a WM_APP
+// message, and a posted message names no sender: the window acts on such a message only when
+// TakeCommand finds it in the record, where this process's sender put it.
+//
+// Records the command and posts it; false (nothing recorded) when the post fails.
+bool PostCommand(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// Records the command for the length of a SendMessageW and returns the window's answer; a
+// receiver that did not take it leaves nothing behind.
+LRESULT SendCommand(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// True when this process recorded the command for the window, which is taken out of the record.
+bool TakeCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Commands recorded and not taken, for one window or (null) in all.
+size_t PendingCommands(HWND window = nullptr);
 
 } // namespace PlvPayloads

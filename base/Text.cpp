@@ -74,6 +74,22 @@ std::wstring MenuEscape(std::wstring_view text)
     return escaped;
 }
 
+std::wstring BidiInert(std::wstring_view name)
+{
+    std::wstring inert;
+    inert.reserve(name.size());
+    for (wchar_t c : name) {
+        inert += c;
+        // LRE, RLE, LRO and RLO end at a PDF; LRI, RLI and FSI at a PDI. Stray closers find nothing
+        // open: the drawn texts around a name open no embedding or isolate of their own.
+        if (c == 0x202A || c == 0x202B || c == 0x202D || c == 0x202E)
+            inert += static_cast<wchar_t>(0x202C);
+        else if (c >= 0x2066 && c <= 0x2068)
+            inert += static_cast<wchar_t>(0x2069);
+    }
+    return inert;
+}
+
 std::vector<std::wstring> SplitAtTabs(const std::wstring& text)
 {
     std::vector<std::wstring> fields;

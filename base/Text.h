@@ -23,6 +23,11 @@ std::wstring Trim(std::wstring_view text);
 // Every "&" doubled, so that a menu shows a name as it stands instead of taking an access key.
 std::wstring MenuEscape(std::wstring_view text);
 
+// A user's or file's name as it is drawn: each bidirectional embedding, override or isolate in it
+// is closed right where it opens, so that none reorders the name or the text drawn around it
+// ("\u202Eevil.exe" is drawn "evil.exe", not "exe.live"). Every character of the name is kept.
+std::wstring BidiInert(std::wstring_view name);
+
 // The fields between TABs, empty ones included: a text without a TAB is one field.
 std::vector<std::wstring> SplitAtTabs(const std::wstring& text);
 // The value of a hexadecimal digit; -1 for any other character.

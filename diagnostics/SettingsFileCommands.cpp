@@ -63,6 +63,14 @@ int SettingsFile(Args& args)
     std::wstring backup;
     bool ok = false;
     if (overwrite) {
+        // What the window asks about first is refused unless the command says to go on.
+        const size_t now = PlvSettingsFile::Collect().size();
+        const bool anyway = args.size() >= 4 && IsWord(args[3], L"anyway");
+        if (PlvSettingsFile::FarFewer(values.size(), now) && !anyway) {
+            Print("result=refused error=The file holds %d settings; there are %d now.", static_cast<int>(values.size()),
+                  static_cast<int>(now));
+            return 1;
+        }
         ok = PlvSettingsFile::Restore(values, backup, error);
     } else {
         bool takeAll = args.size() >= 4 && IsWord(args[3], L"take-all");

@@ -326,7 +326,10 @@ DWORD WINAPI PipeServerThread(void* parameter)
         ULONG pid = 0;
         std::string reason;
         if (!GetNamedPipeClientProcessId(pipe, &pid) || !CheckPipePeer(pid, reason)) {
-            PlvLog::Print("hook", "pipe: client pid %lu refused (%s)", pid, reason.empty() ? "no pid" : reason.c_str());
+            // Counted by reason: programs connecting in turn give a new pid each time.
+            const std::string why = reason.empty() ? "no pid" : reason;
+            PlvLog::PrintCounted("hook", ("pipe: client refused (" + why + ")").c_str(),
+                                 "pipe: client pid %lu refused (%s)", pid, why.c_str());
             DisconnectNamedPipe(pipe);
             continue;
         }
@@ -358,7 +361,9 @@ HANDLE OpenHostPipe()
     ULONG pid = 0;
     std::string reason;
     if (!GetNamedPipeServerProcessId(pipe, &pid) || !CheckPipePeer(pid, reason)) {
-        PlvLog::Print("menu", "pipe server pid %lu refused (%s)", pid, reason.empty() ? "no pid" : reason.c_str());
+        const std::string why = reason.empty() ? "no pid" : reason;
+        PlvLog::PrintCounted("menu", ("pipe server refused (" + why + ")").c_str(), "pipe server pid %lu refused (%s)",
+                             pid, why.c_str());
         CloseHandle(pipe);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;

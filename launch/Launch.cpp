@@ -3,6 +3,7 @@
 #include "base/App.h"
 #include "base/Errors.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "launch/shell/Apps.h"
 #include "launch/shell/Shell.h"
 #include "panels/Collections.h"
@@ -61,7 +62,7 @@ void Post(UINT message, WPARAM wParam)
     if (platform.post)
         platform.post(mainWindow, message, wParam);
     else if (mainWindow)
-        PostMessageW(mainWindow, message, wParam, 0);
+        PlvPayloads::PostCommand(mainWindow, message, wParam);
 }
 
 } // namespace

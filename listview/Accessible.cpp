@@ -1,6 +1,7 @@
 #include "listview/Accessible.h"
 
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "listview/ListWindow.h"
 #include "listview/Scroll.h"
 
@@ -425,7 +426,7 @@ HRESULT ListAccessible::accDoDefaultAction(VARIANT child)
     if (!item || PlvList::IsSpecialRow(*item))
         return DISP_E_MEMBERNOTFOUND;
     // The row starts later, from the window's own queue: never inside a reader's call.
-    if (!PostMessageW(window_, PlvList::MsgDefaultAction, static_cast<WPARAM>(child.lVal - 1), 0))
+    if (!PlvPayloads::PostCommand(window_, PlvList::MsgDefaultAction, static_cast<WPARAM>(child.lVal - 1)))
         return HRESULT_FROM_WIN32(GetLastError());
     return S_OK;
 }

@@ -1,5 +1,6 @@
 #include "listview/FileDrop.h"
 
+#include "base/Payloads.h"
 #include "listview/LeadingRows.h"
 #include "listview/ListWindow.h"
 #include "listview/Scroll.h"
@@ -46,7 +47,7 @@ void OnFilesDropped(const std::vector<std::wstring>& paths, POINTL point)
         PlvTabs::ForgetUndo();
     }
     if (!saved)
-        PostMessageW(list.hwnd, PlvList::MsgExtrasDropped, 0, 0);
+        PlvPayloads::PostCommand(list.hwnd, PlvList::MsgExtrasDropped);
 }
 
 } // namespace PlvArrange

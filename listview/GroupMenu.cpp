@@ -158,7 +158,7 @@ bool SaveGroupOrder(const std::wstring& listKey, const std::vector<std::wstring>
 bool SaveGroupOrder(const std::wstring& listKey, const std::vector<std::wstring>& shown,
                     const std::vector<std::wstring>& tokens)
 {
-    auto same = [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; };
+    const auto same = PlvText::EqualsNoCase;
     auto holds = [&](const std::vector<std::wstring>& list, const std::wstring& token) {
         return std::any_of(list.begin(), list.end(), [&](const std::wstring& other) { return same(other, token); });
     };

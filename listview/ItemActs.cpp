@@ -1,6 +1,7 @@
 #include "listview/ItemMenu.h"
 
 #include "base/App.h"
+#include "base/Payloads.h"
 #include "base/dialogs/Dialogs.h"
 #include "base/Lang.h"
 #include "base/Text.h"
@@ -96,7 +97,7 @@ void PostHideUnlessPinned()
         return;
     }
     if (main)
-        PostMessageW(main, PlvLaunch::MsgHideUnlessPinned, 0, 0);
+        PlvPayloads::PostCommand(main, PlvLaunch::MsgHideUnlessPinned);
 }
 
 int32_t PinnedRowOf(const std::wstring& path)

@@ -4,6 +4,7 @@
 #include "listview/LeftPanelList.h"
 
 #include "appearance/Sizes.h"
+#include "base/Payloads.h"
 #include "base/dialogs/Dialogs.h"
 #include "base/Lang.h"
 #include "base/Text.h"
@@ -37,7 +38,7 @@ HWND MainWindow()
 void Post(UINT message)
 {
     if (HWND main = MainWindow())
-        PostMessageW(main, message, 0, 0);
+        PlvPayloads::PostCommand(main, message);
 }
 
 bool AskRename(const wchar_t* title, const wchar_t* prompt, const Row& row, std::wstring& newName)

@@ -251,7 +251,7 @@ void RefreshWindowsFolders()
     }
     Invalidate(FoldersView);
     if (HWND main = MainWindowHandle())
-        PostMessageW(main, MsgLeftPanelChanged, 0, 0);
+        PlvPayloads::PostCommand(main, MsgLeftPanelChanged);
 }
 
 void RebuildUserRows()
@@ -260,7 +260,7 @@ void RebuildUserRows()
         return;
     PlvLeftPanel::Rebuild();
     if (HWND main = MainWindowHandle())
-        PostMessageW(main, MsgLeftPanelChanged, 0, 0);
+        PlvPayloads::PostCommand(main, MsgLeftPanelChanged);
 }
 
 void StopWindowsFolders()

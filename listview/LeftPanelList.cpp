@@ -2,6 +2,7 @@
 
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "launch/Launch.h"
 #include "launch/shell/Apps.h"
 #include "listview/FolderView.h"
@@ -84,7 +85,7 @@ void HideTip()
 void Tell()
 {
     if (HWND main = PlvList::MainWindowHandle())
-        PostMessageW(main, PlvList::MsgLeftPanelChanged, 0, 0);
+        PlvPayloads::PostCommand(main, PlvList::MsgLeftPanelChanged);
 }
 
 int32_t PositionOf(int32_t slot)

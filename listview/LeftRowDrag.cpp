@@ -6,6 +6,7 @@
 #include "appearance/Theme.h"
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "base/Text.h"
 #include "listview/GroupDrag.h"
 #include "listview/GroupMenu.h"
@@ -175,7 +176,7 @@ void MoveIntoLeftPanel(const RowDrag& was, const MovedSource& moved)
         if (PlvLeftUser::WriteRows(before)) {
             Rebuild();
             if (HWND main = PlvList::MainWindowHandle())
-                PostMessageW(main, PlvList::MsgLeftPanelChanged, 0, 0);
+                PlvPayloads::PostCommand(main, PlvList::MsgLeftPanelChanged);
         } else {
             ShowText(PartlySaved, MB_ICONWARNING);
         }

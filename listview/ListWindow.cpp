@@ -631,7 +631,7 @@ void ApplyProgramsTree(ProgramsTree* tree)
         FillSearchResults();
     ReopenPath();
     if (mainWindow)
-        PostMessageW(mainWindow, MsgListsChanged, 0, 0);
+        PlvPayloads::PostCommand(mainWindow, MsgListsChanged);
 }
 
 void ApplyProgramIcons(const ProgramsView::ProgramIcons& icons)

@@ -3,6 +3,7 @@
 #include "base/App.h"
 #include "base/Lang.h"
 #include "base/Payloads.h"
+#include "base/Text.h"
 #include "integration/Schedule.h"
 #include "listview/Accessible.h"
 #include "listview/FolderView.h"
@@ -16,6 +17,7 @@
 #include "listview/Paint.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
+#include "listview/ResultsHead.h"
 #include "listview/RowDrag.h"
 #include "listview/Scroll.h"
 #include "panels/Recent.h"
@@ -95,7 +97,7 @@ void TakeTaskSnapshot(HWND window, LPARAM lParam)
     for (const std::unique_ptr<ListView>& popup : PopupStack)
         Invalidate(*popup);
     if (HWND main = MainWindowHandle()) {
-        PostMessageW(main, MsgListsChanged, 0, 0);
+        PlvPayloads::PostCommand(main, MsgListsChanged);
         InvalidateRect(main, nullptr, FALSE);
     }
 }
@@ -365,6 +367,8 @@ LRESULT OnTooltipText(ListView& list, NMHDR* header)
                 tipText = tipText.empty() ? row.name : row.name + L"\r\n" + tipText;
         }
     }
+    // The tip names a row: its bidirectional controls reorder nothing.
+    tipText = PlvText::BidiInert(tipText);
     info->lpszText = tipText.data();
     return 0;
 }
@@ -441,7 +445,7 @@ void StartWindowDrag(ListView& list)
 {
     // The group picker's list never moves the main window.
     if (list.level == 0 && MainWindowHandle())
-        SendMessageW(MainWindowHandle(), WM_APP + 0x26, 0, 0);
+        PlvPayloads::SendCommand(MainWindowHandle(), WM_APP + 0x26);
 }
 
 void OnButtonDown(ListView& list, int x, int y)
@@ -469,8 +473,8 @@ void OnButtonDown(ListView& list, int x, int y)
     if (fixed) {
         SetFocusRow(&list, row);
         if (MainWindowHandle())
-            PostMessageW(MainWindowHandle(), MsgListClicked, &list == &MainView ? 2 : (&list == &RecentView ? 3 : 1),
-                         0);
+            PlvPayloads::PostCommand(MainWindowHandle(), MsgListClicked,
+                                     &list == &MainView ? 2 : (&list == &RecentView ? 3 : 1));
     }
     if (PlvArrange::BeginRowDrag(list, row, x) ||
         PlvArrange::TickOnPress(list, row, KeyDown(VK_SHIFT), KeyDown(VK_CONTROL)))
@@ -533,6 +537,12 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
     if (message == WM_GETOBJECT && static_cast<LONG>(static_cast<DWORD>(lParam)) == OBJID_CLIENT)
         return OnGetObject(window, wParam);
+    // A command that makes a list act (start a row, warn, close the folder view) counts only when this
+    // process recorded it: any program of the desktop can post a window such a message.
+    if ((message == MsgDefaultAction || message == MsgExtrasDropped || message == MsgDropDone ||
+         message == MsgCloseFolderView) &&
+        !PlvPayloads::TakeCommand(window, message, wParam, lParam))
+        return 0;
     if (message == MsgDefaultAction) {
         if (list)
             DefaultAction(*list, static_cast<int>(wParam));

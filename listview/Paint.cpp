@@ -4,6 +4,7 @@
 #include "appearance/Sizes.h"
 #include "appearance/Theme.h"
 #include "base/Lang.h"
+#include "base/Text.h"
 #include "integration/ClockMark.h"
 #include "integration/Schedule.h"
 #include "listview/FolderRows.h"
@@ -75,6 +76,12 @@ void DrawTextIn(HDC dc, const std::wstring& text, RECT rect, UINT format)
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
 }
 
+// A row's name (or a part of it): its bidirectional controls reorder nothing.
+void DrawNameIn(HDC dc, const std::wstring& name, RECT rect, UINT format)
+{
+    DrawTextIn(dc, PlvText::BidiInert(name), rect, format);
+}
+
 // A horizontal bar 3 px high (not scaled) across the middle of the row.
 void MiddleBar(HDC dc, int left, int right, const RECT& row, COLORREF colour)
 {
@@ -112,7 +119,7 @@ void DrawCollectionRow(HDC dc, const PaintStyle& style, const RECT& row, const L
         PlvTheme::DrawRoundedHighlight(dc, face, style.palette.Frame, false, style.dpi, style.palette.Accent, 0);
     RECT text{face.left + six, face.top, face.right - six, face.bottom};
     SetTextColor(dc, style.palette.Text);
-    DrawTextIn(dc, entry.name, text, DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
+    DrawNameIn(dc, entry.name, text, DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
 }
 
 void DrawTile(HDC dc, const PaintStyle& style, const RECT& cell, const ListItem& entry, bool hot)
@@ -129,7 +136,7 @@ void DrawTile(HDC dc, const PaintStyle& style, const RECT& cell, const ListItem&
     if (namesUnder) {
         RECT text{cell.left + 2, cell.top + tile - Scale(4, style.dpi), cell.right - 2, cell.bottom};
         SetTextColor(dc, entry.isMissing ? style.palette.DimText : style.palette.Text);
-        DrawTextIn(dc, NameFirstWord(entry), text, DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE);
+        DrawNameIn(dc, NameFirstWord(entry), text, DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE);
     }
 }
 
@@ -355,20 +362,20 @@ void DrawName(HDC dc, const ListItem& entry, const RECT& rect, int scrollOffset,
 {
     const UINT single = DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER;
     if (!shortenNames) {
-        DrawTextIn(dc, entry.name, rect, single | DT_END_ELLIPSIS);
+        DrawNameIn(dc, entry.name, rect, single | DT_END_ELLIPSIS);
         return;
     }
     ShortName shortName = ShortenName(dc, entry, rect.right - rect.left, scrollOffset);
     if (!shortName.shortened) {
-        DrawTextIn(dc, entry.name, rect, single | DT_END_ELLIPSIS);
+        DrawNameIn(dc, entry.name, rect, single | DT_END_ELLIPSIS);
         return;
     }
     RECT rest = rect;
     if (!shortName.head.empty()) {
-        DrawTextIn(dc, shortName.head, rest, single);
+        DrawNameIn(dc, shortName.head, rest, single);
         rest.left += TextWidth(dc, shortName.head);
     }
-    DrawTextIn(dc, shortName.tail, rest, single);
+    DrawNameIn(dc, shortName.tail, rest, single);
 }
 
 void DrawName(HDC dc, const ListItem& entry, const RECT& rect, int scrollOffset)

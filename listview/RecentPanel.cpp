@@ -470,7 +470,7 @@ bool OnSplitterMouse(HWND window, UINT message, int x, int y)
             (void)FillList(n);
             Relaid(folders);
             if (HWND main = PlvList::MainWindowHandle())
-                PostMessageW(main, PlvList::MsgListsChanged, 0, 0);
+                PlvPayloads::PostCommand(main, PlvList::MsgListsChanged);
         }
         return true;
     }
@@ -538,8 +538,8 @@ void ApplySettingChange()
     PlvList::RebuildWindowsFolders();
     PlvList::Invalidate(folders);
     if (HWND main = PlvList::MainWindowHandle()) {
-        PostMessageW(main, PlvList::MsgListsChanged, 0, 0);
-        PostMessageW(main, PlvList::MsgRecentPlaceChanged, static_cast<WPARAM>(before), 0);
+        PlvPayloads::PostCommand(main, PlvList::MsgListsChanged);
+        PlvPayloads::PostCommand(main, PlvList::MsgRecentPlaceChanged, static_cast<WPARAM>(before));
     }
 }
 

@@ -5,6 +5,8 @@
 #include "appearance/Theme.h"
 #include "base/Handles.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
+#include "base/Text.h"
 #include "listview/FolderView.h"
 #include "listview/ListView.h"
 #include "listview/ListWindow.h"
@@ -210,7 +212,8 @@ void FoundHead::Paint(FoundHead& head, HDC dc)
     }
 
     int dpi = PlvList::ListDpi();
-    std::wstring text = head.text ? head.text() : std::wstring();
+    // It names a folder, or quotes what was typed: bidirectional controls in them reorder nothing.
+    std::wstring text = PlvText::BidiInert(head.text ? head.text() : std::wstring());
     RECT textRect = {PlvList::Scale(6, dpi), 0, box.left, client.bottom};
     HGDIOBJ oldFont = SelectObject(memory, PlvTheme::MessageFont(dpi));
     SetBkMode(memory, TRANSPARENT);
@@ -276,7 +279,7 @@ LRESULT CALLBACK FoundHead::WndProc(HWND window, UINT message, WPARAM wParam, LP
         if (PtInRect(&box, point)) {
             HWND target = head->target ? head->target() : GetParent(window);
             if (target)
-                PostMessageW(target, head->closeMessage, 0, 0);
+                PlvPayloads::PostCommand(target, head->closeMessage);
         }
         return 0;
     }

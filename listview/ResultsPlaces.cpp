@@ -1,5 +1,6 @@
 // The places of the programs list: the programs themselves, or a collection chosen in the left
 // panel or the bottom panel shown in their stead.
+#include "base/Payloads.h"
 #include "listview/FolderView.h"
 #include "listview/GroupDrag.h"
 #include "listview/ListWindow.h"
@@ -27,7 +28,7 @@ void SetPlace(const std::wstring& key)
     Invalidate(FoldersView);
     Invalidate(ItemsView);
     if (HWND main = MainWindowHandle())
-        PostMessageW(main, MsgListsChanged, 0, 0);
+        PlvPayloads::PostCommand(main, MsgListsChanged);
 }
 
 void ShowPlace(const std::wstring& key)
@@ -61,7 +62,7 @@ std::wstring PlaceForDrop()
 
 bool ReportCollectionDrop(int code)
 {
-    return MainView.hwnd && PostMessageW(MainView.hwnd, MsgDropDone, static_cast<WPARAM>(code), 0);
+    return MainView.hwnd && PlvPayloads::PostCommand(MainView.hwnd, MsgDropDone, static_cast<WPARAM>(code));
 }
 
 } // namespace PlvList

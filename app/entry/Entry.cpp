@@ -63,6 +63,45 @@ bool RestartedAtUserLevel(const StartOptions& options)
     return false;
 }
 
+// A menu that has just taken the name may not have its window yet: it is given this long to show one.
+constexpr DWORD MenuWindowWaitMs = 10000;
+
+// The name is held by another process. Its menu window is told to show itself (exit code 0); when
+// the holder lets the name go meanwhile, this start becomes the menu (true). A name held with no
+// menu window for the whole wait is no menu at all: the user is told, and the exit code is 1.
+bool WaitForRunningMenu(HANDLE mutex, int& exitCode)
+{
+    const DWORD start = GetTickCount();
+    bool told = false;
+    for (;;) {
+        if (HWND running = MainWindow::FindRunning()) {
+            PostMessageW(running, ShowMessageId(), 0, 0);
+            PlvLog::Print("menu", "another menu runs: asked it to show itself");
+            exitCode = 0;
+            return false;
+        }
+        const DWORD wait = WaitForSingleObject(mutex, 100);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+            PlvLog::Print("menu", "the menu's name was let go without a menu window: this start is the menu");
+            return true;
+        }
+        if (GetTickCount() - start >= MenuWindowWaitMs)
+            break;
+        if (!told) {
+            PlvLog::Print("menu", "the menu's name is held, but there is no menu window yet: waiting for it");
+            told = true;
+        }
+    }
+    PlvLog::Print("menu", "the menu's name is held, but no menu window came in %lu s: not started",
+                  static_cast<unsigned long>(MenuWindowWaitMs / 1000));
+    MessageBoxW(nullptr,
+                PlvLang::Translate(L"TAVIK Start Menu cannot start: another program holds the name of its running "
+                                   L"menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again."),
+                ProductName, MB_ICONWARNING);
+    exitCode = 1;
+    return false;
+}
+
 // The menu's single instance. Returns false with the exit code when this start ends here.
 bool TakeMenuMutex(const StartOptions& options, HANDLE& mutex, int& exitCode)
 {
@@ -73,16 +112,10 @@ bool TakeMenuMutex(const StartOptions& options, HANDLE& mutex, int& exitCode)
     }
     bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     if (existed && !options.restarted) {
-        HWND running = MainWindow::FindRunning();
-        if (running) {
-            PostMessageW(running, ShowMessageId(), 0, 0);
-            PlvLog::Print("menu", "another menu runs: asked it to show itself");
-        } else {
-            PlvLog::Print("menu", "another menu runs, but has no window yet: nothing to show");
-        }
+        if (WaitForRunningMenu(mutex, exitCode))
+            return true;
         CloseHandle(mutex);
         mutex = nullptr;
-        exitCode = 0;
         return false;
     }
     // A restarted copy waits for the closing copy to let go.

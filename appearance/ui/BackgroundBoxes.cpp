@@ -8,6 +8,7 @@
 #include "base/dialogs/Dialogs.h"
 #include "base/Handles.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 
 #include <windowsx.h>
 
@@ -328,7 +329,8 @@ LRESULT CALLBACK BackgroundListProc(HWND list, UINT message, WPARAM wParam, LPAR
         ClientToScreen(list, &at);
         data.menuPoint = at;
         SendMessageW(chooser.box, CB_SHOWDROPDOWN, FALSE, 0);
-        PostMessageW(data.settings, PlvSettings::MsgBackgroundMenu, static_cast<WPARAM>(index), chooser.which);
+        PlvPayloads::PostCommand(data.settings, PlvSettings::MsgBackgroundMenu, static_cast<WPARAM>(index),
+                                 chooser.which);
         return 0;
     }
     case WM_NCDESTROY:

@@ -7,6 +7,7 @@
 #include "appearance/ui/SettingsWindow.h"
 #include "base/App.h"
 #include "base/ListMerge.h"
+#include "base/Payloads.h"
 #include "base/dialogs/Dialogs.h"
 #include "base/Lang.h"
 #include "base/Screen.h"
@@ -129,7 +130,7 @@ void RefreshMainWindow(HWND main)
 {
     if (!main)
         return;
-    SendMessageW(main, MsgAppearanceChanged, 0, 0);
+    PlvPayloads::SendCommand(main, MsgAppearanceChanged);
     UpdateWindow(main);
 }
 
@@ -254,7 +255,7 @@ void AskForChooser(Data& data, Chooser& chooser)
     if (chooser.pending)
         return;
     chooser.pending = true;
-    PostMessageW(data.settings, PlvSettings::MsgChooseBackground, chooser.which == 1 ? 1 : 0, 0);
+    PlvPayloads::PostCommand(data.settings, PlvSettings::MsgChooseBackground, chooser.which == 1 ? 1 : 0);
 }
 
 void BoxNotification(Data& data, Chooser& chooser, int code)

@@ -5,6 +5,7 @@
 #include "base/App.h"
 #include "base/dialogs/Dialogs.h"
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "base/Places.h"
 #include "integration/Power.h"
 #include "integration/Setup.h"
@@ -245,7 +246,7 @@ LRESULT CALLBACK NameListProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
         return DLGC_WANTALLKEYS;
     case WM_KEYDOWN:
         if (wParam == VK_TAB || wParam == VK_RETURN || wParam == VK_ESCAPE) {
-            PostMessageW(dialog, MsgCloseNameList, 0, 0);
+            PlvPayloads::PostCommand(dialog, MsgCloseNameList);
             return 0;
         }
         break;
@@ -259,7 +260,7 @@ LRESULT CALLBACK NameListProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
             GetCursorPos(&cursor);
             if (PrimaryButtonDown() && WindowFromPoint(cursor) == GetDlgItem(dialog, IdNamesBox))
                 data->clickClosed = true;
-            PostMessageW(dialog, MsgCloseNameList, 0, 0);
+            PlvPayloads::PostCommand(dialog, MsgCloseNameList);
         }
         break;
     case WM_NCDESTROY:
@@ -289,6 +290,15 @@ std::vector<WORD> DialogTemplate(const Controls& controls)
     if (t.size() % 2)
         t.push_back(0);
     return t;
+}
+
+namespace {
+HWND openDialog = nullptr;
+} // namespace
+
+HWND OpenDialog()
+{
+    return openDialog;
 }
 
 Result ShowDialog(HWND owner, bool focusWidgetsBackground)
@@ -662,6 +672,13 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     // Comes before WM_INITDIALOG, with no record yet: the background boxes' rows only.
     if (message == WM_MEASUREITEM)
         return PlvAppearance::MeasureItem(dialog, *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
+    // The window's own commands (a background's menu or picker, the names list closed) count only
+    // when this process recorded them: any program of the desktop can post a window such a message.
+    if ((message == MsgCloseNameList || message == MsgChooseBackground || message == MsgBackgroundMenu) &&
+        !PlvPayloads::TakeCommand(dialog, message, wParam, lParam))
+        return TRUE;
+    if (message == WM_DESTROY && openDialog == dialog)
+        openDialog = nullptr;
     auto* data = reinterpret_cast<DialogData*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
     INT_PTR taken = 0;
     if (data && PlvAppearance::Dispatch(data->appearance, dialog, message, wParam, lParam, taken))
@@ -670,6 +687,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_INITDIALOG:
         data = reinterpret_cast<DialogData*>(lParam);
         SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
+        openDialog = dialog;
         InitControls(dialog, *data);
         data->appearance = PlvAppearance::CreatePage(dialog, data->owner, data->focusWidgets);
         PlvPlaces::RestoreDialogPlace(dialog, data->wide ? L"settings" : L"settingsnarrow");

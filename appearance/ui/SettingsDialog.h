@@ -29,6 +29,8 @@ struct DialogData {
 
 // Runs the window modally.
 Result ShowDialog(HWND owner, bool focusWidgetsBackground);
+// The settings window while it is open, else null: a caller opens no second one meanwhile.
+HWND OpenDialog();
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The template of the records: the style, title and font every dialog of the kit has.
 std::vector<WORD> DialogTemplate(const Controls& controls);

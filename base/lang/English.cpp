@@ -67,6 +67,7 @@ const wchar_t* const EnglishTexts[] = {
     L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).",
     L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.",
     L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.",
+    L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.",
     L"the Task Scheduler is not available",
     L"its start-up task is missing",
     L"its start-up task did not start (error 0x%1)",

@@ -67,6 +67,7 @@ extern const Pair PairsAr[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"هل تريد استبدال كل إعدادات TAVIK Start Menu بإعدادات الملف؟\n\nيتم أولاً حفظ نسخة من الإعدادات الحالية (Backups، في بيانات التطبيقات المحلية)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"هل تريد دمج إعدادات الملف مع الإعدادات الحالية؟\n\nلن تتم إزالة أي شيء؛ يتم أولاً حفظ نسخة من الإعدادات الحالية."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"يتعذر على TAVIK Start Menu أن يحل محل قائمة \"ابدأ\" في Windows: %1.\n\nأعد تثبيت TAVIK Start Menu، أو ابدأ تشغيله باستخدام -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"يتعذر بدء تشغيل TAVIK Start Menu: برنامج آخر يحمل اسم القائمة قيد التشغيل، لكنه لا يعرض أي نافذة قائمة.\n\nأنهِ ذلك البرنامج، أو سجّل الخروج ثم سجّل الدخول مرة أخرى."},
     {L"the Task Scheduler is not available", L"برنامج جدولة المهام غير متوفر"},
     {L"its start-up task is missing", L"مهمة بدء التشغيل الخاصة به مفقودة"},
     {L"its start-up task did not start (error 0x%1)", L"لم تبدأ مهمة بدء التشغيل الخاصة به (الخطأ 0x%1)"},

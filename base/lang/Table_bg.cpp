@@ -67,6 +67,7 @@ extern const Pair PairsBg[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Да се заменят ли ВСИЧКИ настройки на TAVIK Start Menu с тези от файла?\n\nПърво се записва копие на текущите настройки (Backups, в локалните данни на приложенията)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Да се обединят ли настройките от файла с текущите?\n\nНищо не се премахва; първо се записва копие на текущите настройки."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu не може да замени менюто „Старт“ на Windows: %1.\n\nИнсталирайте отново TAVIK Start Menu или го стартирайте с -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu не може да стартира: друга програма държи името на работещото му меню, но не показва прозорец на меню.\n\nЗатворете тази програма или излезте и влезте отново."},
     {L"the Task Scheduler is not available", L"планировчикът на задачи не е наличен"},
     {L"its start-up task is missing", L"задачата му за стартиране липсва"},
     {L"its start-up task did not start (error 0x%1)", L"задачата му за стартиране не се стартира (грешка 0x%1)"},

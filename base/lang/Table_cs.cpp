@@ -67,6 +67,7 @@ extern const Pair PairsCs[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Nahradit VŠECHNA nastavení TAVIK Start Menu nastavením ze souboru?\n\nNejprve se uloží kopie aktuálního nastavení (Backups, v místních datech aplikací)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Sloučit nastavení ze souboru s aktuálním?\n\nNic se neodebere; nejprve se uloží kopie aktuálního nastavení."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu nemůže nahradit nabídku Start systému Windows: %1.\n\nPřeinstalujte TAVIK Start Menu nebo ho spusťte s přepínačem -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu nelze spustit: jiný program drží název jeho spuštěné nabídky, ale nezobrazuje žádné okno nabídky.\n\nUkončete tento program, nebo se odhlaste a znovu přihlaste."},
     {L"the Task Scheduler is not available", L"Plánovač úloh není k dispozici"},
     {L"its start-up task is missing", L"chybí jeho úloha pro spuštění"},
     {L"its start-up task did not start (error 0x%1)", L"jeho úloha pro spuštění se nespustila (chyba 0x%1)"},

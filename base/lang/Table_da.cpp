@@ -67,6 +67,7 @@ extern const Pair PairsDa[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Vil du erstatte ALLE indstillinger for TAVIK Start Menu med filens?\n\nDer gemmes først en kopi af de aktuelle indstillinger (Backups, i dine lokale programdata)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Vil du flette filens indstillinger med de aktuelle?\n\nIntet fjernes; der gemmes først en kopi af de aktuelle indstillinger."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu kan ikke erstatte menuen Start i Windows: %1.\n\nGeninstaller TAVIK Start Menu, eller start det med -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu kan ikke starte: et andet program holder navnet på den kørende menu, men viser intet menuvindue.\n\nAfslut det program, eller log af og log på igen."},
     {L"the Task Scheduler is not available", L"Opgavestyring er ikke tilgængelig"},
     {L"its start-up task is missing", L"dets startopgave mangler"},
     {L"its start-up task did not start (error 0x%1)", L"dets startopgave startede ikke (fejl 0x%1)"},

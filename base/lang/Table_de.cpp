@@ -67,6 +67,7 @@ extern const Pair PairsDe[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"JEDE Einstellung von TAVIK Start Menu durch die der Datei ersetzen?\n\nZuerst wird eine Kopie der aktuellen Einstellungen gespeichert (Backups, in Ihren lokalen Anwendungsdaten)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Die Einstellungen der Datei mit den aktuellen zusammenführen?\n\nEs wird nichts entfernt; zuerst wird eine Kopie der aktuellen Einstellungen gespeichert."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu kann das Windows-Startmenü nicht ersetzen: %1.\n\nInstallieren Sie TAVIK Start Menu erneut, oder starten Sie es mit -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu kann nicht starten: Ein anderes Programm hält den Namen des laufenden Menüs, zeigt aber kein Menüfenster.\n\nBeenden Sie dieses Programm, oder melden Sie sich ab und wieder an."},
     {L"the Task Scheduler is not available", L"die Aufgabenplanung ist nicht verfügbar"},
     {L"its start-up task is missing", L"seine Startaufgabe fehlt"},
     {L"its start-up task did not start (error 0x%1)", L"seine Startaufgabe wurde nicht gestartet (Fehler 0x%1)"},

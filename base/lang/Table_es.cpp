@@ -67,6 +67,7 @@ extern const Pair PairsEs[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"¿Reemplazar TODA la configuración de TAVIK Start Menu por la del archivo?\n\nAntes se guarda una copia de la configuración actual (Backups, en sus datos de aplicación locales)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"¿Combinar la configuración del archivo con la actual?\n\nNo se quita nada; antes se guarda una copia de la configuración actual."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu no puede reemplazar el menú Inicio de Windows: %1.\n\nVuelva a instalar TAVIK Start Menu o inícielo con -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu no puede iniciarse: otro programa retiene el nombre de su menú en ejecución, pero no muestra ninguna ventana de menú.\n\nCierre ese programa, o cierre la sesión y vuelva a iniciarla."},
     {L"the Task Scheduler is not available", L"el Programador de tareas no está disponible"},
     {L"its start-up task is missing", L"falta su tarea de inicio"},
     {L"its start-up task did not start (error 0x%1)", L"su tarea de inicio no se inició (error 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsEt[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Kas asendada KÕIK TAVIK Start Menu sätted faili omadega?\n\nPraegustest sätetest salvestatakse esmalt koopia (Backups, teie kohalikes rakenduseandmetes)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Kas ühendada faili sätted praegustega?\n\nMidagi ei eemaldata; praegustest sätetest salvestatakse esmalt koopia."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu ei saa Windowsi menüüd Start asendada: %1.\n\nInstallige TAVIK Start Menu uuesti või käivitage see võtmega -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu ei saa käivituda: teine programm hoiab töötava menüü nime, kuid ei näita ühtegi menüüakent.\n\nLõpetage see programm või logige välja ja uuesti sisse."},
     {L"the Task Scheduler is not available", L"tööajasti pole saadaval"},
     {L"its start-up task is missing", L"selle käivitustoiming puudub"},
     {L"its start-up task did not start (error 0x%1)", L"selle käivitustoiming ei käivitunud (tõrge 0x%1)"},

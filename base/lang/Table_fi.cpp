@@ -67,6 +67,7 @@ extern const Pair PairsFi[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Korvataanko KAIKKI TAVIK Start Menu -asetukset tiedoston asetuksilla?\n\nNykyisistä asetuksista tallennetaan ensin kopio (Backups, paikallisissa sovellustiedoissasi)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Yhdistetäänkö tiedoston asetukset nykyisiin?\n\nMitään ei poisteta; nykyisistä asetuksista tallennetaan ensin kopio."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu ei voi korvata Windowsin Käynnistä-valikkoa: %1.\n\nAsenna TAVIK Start Menu uudelleen tai käynnistä se valitsimella -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu ei voi käynnistyä: toinen ohjelma pitää käynnissä olevan valikon nimeä, mutta ei näytä valikkoikkunaa.\n\nLopeta se ohjelma tai kirjaudu ulos ja uudelleen sisään."},
     {L"the Task Scheduler is not available", L"Tehtävien ajoitus ei ole käytettävissä"},
     {L"its start-up task is missing", L"sen käynnistystehtävä puuttuu"},
     {L"its start-up task did not start (error 0x%1)", L"sen käynnistystehtävä ei käynnistynyt (virhe 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsHe[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"להחליף את כל ההגדרות של TAVIK Start Menu בהגדרות הקובץ?\n\nעותק של ההגדרות הנוכחיות יישמר תחילה (Backups, בנתוני היישומים המקומיים שלך)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"למזג את הגדרות הקובץ עם ההגדרות הנוכחיות?\n\nשום דבר לא יוסר; עותק של ההגדרות הנוכחיות יישמר תחילה."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu אינו יכול להחליף את תפריט התחלה של Windows: %1.\n\nהתקן מחדש את TAVIK Start Menu, או הפעל אותו עם -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu אינו יכול להתחיל: תוכנית אחרת מחזיקה את שם התפריט הפועל שלו, אך אינה מציגה חלון תפריט.\n\nסיים את התוכנית הזו, או התנתק והתחבר שוב."},
     {L"the Task Scheduler is not available", L"מתזמן המשימות אינו זמין"},
     {L"its start-up task is missing", L"משימת האתחול שלו חסרה"},
     {L"its start-up task did not start (error 0x%1)", L"משימת האתחול שלו לא התחילה (שגיאה 0x%1)"},

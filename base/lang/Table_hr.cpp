@@ -67,6 +67,7 @@ extern const Pair PairsHr[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Zamijeniti SVE postavke programa TAVIK Start Menu onima iz datoteke?\n\nNajprije se sprema kopija trenutnih postavki (Backups, u vašim lokalnim podacima aplikacija)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Spojiti postavke iz datoteke s trenutnima?\n\nNišta se ne uklanja; najprije se sprema kopija trenutnih postavki."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu ne može zamijeniti izbornik Start sustava Windows: %1.\n\nPonovno instalirajte TAVIK Start Menu ili ga pokrenite s -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu ne može se pokrenuti: drugi program drži naziv njegova pokrenutog izbornika, ali ne prikazuje prozor izbornika.\n\nZatvorite taj program ili se odjavite i ponovno prijavite."},
     {L"the Task Scheduler is not available", L"Planer zadataka nije dostupan"},
     {L"its start-up task is missing", L"nedostaje njegov zadatak pokretanja"},
     {L"its start-up task did not start (error 0x%1)", L"njegov zadatak pokretanja nije se pokrenuo (pogreška 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsHu[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Lecseréli a TAVIK Start Menu MINDEN beállítását a fájlban lévőre?\n\nElőbb a jelenlegi beállítások másolata mentésre kerül (Backups, a helyi alkalmazásadatok között)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Egyesíti a fájl beállításait a jelenlegiekkel?\n\nSemmi sem törlődik; előbb a jelenlegi beállítások másolata mentésre kerül."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"A TAVIK Start Menu nem tudja helyettesíteni a Windows Start menüjét: %1.\n\nTelepítse újra a TAVIK Start Menu programot, vagy indítsa a -float kapcsolóval."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"A TAVIK Start Menu nem tud elindulni: egy másik program foglalja a futó menü nevét, de nem jelenít meg menüablakot.\n\nZárja be azt a programot, vagy jelentkezzen ki, majd be újra."},
     {L"the Task Scheduler is not available", L"a Feladatütemező nem érhető el"},
     {L"its start-up task is missing", L"hiányzik az indítási feladata"},
     {L"its start-up task did not start (error 0x%1)", L"az indítási feladata nem indult el (hiba: 0x%1)"},

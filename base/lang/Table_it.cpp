@@ -67,6 +67,7 @@ extern const Pair PairsIt[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Sostituire TUTTE le impostazioni di TAVIK Start Menu con quelle del file?\n\nPrima viene salvata una copia delle impostazioni correnti (Backups, nei dati applicazioni locali)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Unire le impostazioni del file a quelle correnti?\n\nNon viene rimosso nulla. Prima viene salvata una copia delle impostazioni correnti."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu non può sostituire il menu Start di Windows: %1.\n\nReinstallare TAVIK Start Menu o avviarlo con -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu non può avviarsi: un altro programma detiene il nome del suo menu in esecuzione, ma non mostra alcuna finestra del menu.\n\nChiudi quel programma, oppure disconnettiti e accedi di nuovo."},
     {L"the Task Scheduler is not available", L"l'Utilità di pianificazione non è disponibile"},
     {L"its start-up task is missing", L"manca l'attività di avvio"},
     {L"its start-up task did not start (error 0x%1)", L"l'attività di avvio non è partita (errore 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsJa[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"TAVIK Start Menu のすべての設定をファイルの設定で置き換えますか?\n\n先に現在の設定のコピーが保存されます (ローカル アプリケーション データの Backups)。"},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"ファイルの設定を現在の設定にマージしますか?\n\n削除されるものはありません。先に現在の設定のコピーが保存されます。"},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu は Windows のスタート メニューを置き換えられません: %1。\n\nTAVIK Start Menu を再インストールするか、-float を付けて起動してください。"},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu を起動できません: 別のプログラムが実行中のメニューの名前を保持していますが、メニュー ウィンドウを表示していません。\n\nそのプログラムを終了するか、サインアウトしてもう一度サインインしてください。"},
     {L"the Task Scheduler is not available", L"タスク スケジューラを利用できません"},
     {L"its start-up task is missing", L"スタートアップ タスクがありません"},
     {L"its start-up task did not start (error 0x%1)", L"スタートアップ タスクが開始されませんでした (エラー 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsKo[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"TAVIK Start Menu의 모든 설정을 파일의 설정으로 바꾸시겠습니까?\n\n먼저 현재 설정의 복사본이 저장됩니다(로컬 애플리케이션 데이터의 Backups)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"파일의 설정을 현재 설정과 병합하시겠습니까?\n\n제거되는 항목은 없으며, 먼저 현재 설정의 복사본이 저장됩니다."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu가 Windows 시작 메뉴를 대체할 수 없습니다: %1.\n\nTAVIK Start Menu를 다시 설치하거나 -float 옵션으로 시작하세요."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu를 시작할 수 없습니다: 다른 프로그램이 실행 중인 메뉴의 이름을 사용하고 있지만 메뉴 창을 표시하지 않습니다.\n\n해당 프로그램을 종료하거나, 로그아웃한 후 다시 로그인하세요."},
     {L"the Task Scheduler is not available", L"작업 스케줄러를 사용할 수 없습니다"},
     {L"its start-up task is missing", L"시작 작업이 없습니다"},
     {L"its start-up task did not start (error 0x%1)", L"시작 작업이 시작되지 않았습니다(오류 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsLt[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Pakeisti VISUS TAVIK Start Menu parametrus failo parametrais?\n\nPirmiausia įrašoma dabartinių parametrų kopija (Backups, jūsų vietiniuose programų duomenyse)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Sulieti failo parametrus su dabartiniais?\n\nNiekas nepašalinama; pirmiausia įrašoma dabartinių parametrų kopija."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu negali pakeisti „Windows“ meniu Pradžia: %1.\n\nĮdiekite TAVIK Start Menu iš naujo arba paleiskite jį su -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu negali pasileisti: kita programa laiko veikiančio meniu pavadinimą, bet nerodo jokio meniu lango.\n\nUžbaikite tą programą arba atsijunkite ir vėl prisijunkite."},
     {L"the Task Scheduler is not available", L"Užduočių planuoklis nepasiekiamas"},
     {L"its start-up task is missing", L"trūksta jo paleisties užduoties"},
     {L"its start-up task did not start (error 0x%1)", L"jo paleisties užduotis nepasileido (klaida 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsLv[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Vai aizstāt VISUS TAVIK Start Menu iestatījumus ar faila iestatījumiem?\n\nVispirms tiek saglabāta pašreizējo iestatījumu kopija (Backups, jūsu lokālajos lietojumprogrammu datos)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Vai sapludināt faila iestatījumus ar pašreizējiem?\n\nNekas netiek noņemts; vispirms tiek saglabāta pašreizējo iestatījumu kopija."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu nevar aizstāt Windows izvēlni Sākt: %1.\n\nPārinstalējiet TAVIK Start Menu vai startējiet to ar -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu nevar startēt: cita programma aizņem tās darbojošās izvēlnes nosaukumu, bet nerāda nevienu izvēlnes logu.\n\nAizveriet šo programmu vai izrakstieties un pierakstieties vēlreiz."},
     {L"the Task Scheduler is not available", L"Uzdevumu plānotājs nav pieejams"},
     {L"its start-up task is missing", L"trūkst tās startēšanas uzdevuma"},
     {L"its start-up task did not start (error 0x%1)", L"tās startēšanas uzdevums netika startēts (kļūda 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsNb[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Vil du erstatte ALLE innstillinger for TAVIK Start Menu med filens?\n\nEn kopi av de gjeldende innstillingene lagres først (Backups, i dine lokale programdata)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Vil du slå sammen filens innstillinger med de gjeldende?\n\nIngenting fjernes; en kopi av de gjeldende innstillingene lagres først."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu kan ikke erstatte Start-menyen i Windows: %1.\n\nInstaller TAVIK Start Menu på nytt, eller start det med -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu kan ikke starte: et annet program holder navnet på den kjørende menyen, men viser ikke noe menyvindu.\n\nAvslutt det programmet, eller logg av og logg på igjen."},
     {L"the Task Scheduler is not available", L"Oppgaveplanlegging er ikke tilgjengelig"},
     {L"its start-up task is missing", L"oppstartsoppgaven mangler"},
     {L"its start-up task did not start (error 0x%1)", L"oppstartsoppgaven startet ikke (feil 0x%1)"},

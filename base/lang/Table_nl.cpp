@@ -67,6 +67,7 @@ extern const Pair PairsNl[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"ALLE instellingen van TAVIK Start Menu vervangen door die uit het bestand?\n\nEerst wordt een kopie van de huidige instellingen opgeslagen (Backups, in uw lokale toepassingsgegevens)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"De instellingen uit het bestand samenvoegen met de huidige?\n\nEr wordt niets verwijderd; eerst wordt een kopie van de huidige instellingen opgeslagen."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu kan het Windows-startmenu niet vervangen: %1.\n\nInstalleer TAVIK Start Menu opnieuw, of start het met -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu kan niet starten: een ander programma houdt de naam van het actieve menu vast, maar toont geen menuvenster.\n\nSluit dat programma af, of meld u af en weer aan."},
     {L"the Task Scheduler is not available", L"Taakplanner is niet beschikbaar"},
     {L"its start-up task is missing", L"de opstarttaak ontbreekt"},
     {L"its start-up task did not start (error 0x%1)", L"de opstarttaak is niet gestart (fout 0x%1)"},

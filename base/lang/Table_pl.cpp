@@ -67,6 +67,7 @@ extern const Pair PairsPl[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Zastąpić WSZYSTKIE ustawienia TAVIK Start Menu ustawieniami z pliku?\n\nNajpierw zostanie zapisana kopia bieżących ustawień (Backups, w lokalnych danych aplikacji)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Scalić ustawienia z pliku z bieżącymi?\n\nNic nie zostanie usunięte; najpierw zostanie zapisana kopia bieżących ustawień."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu nie może zastąpić menu Start systemu Windows: %1.\n\nZainstaluj ponownie TAVIK Start Menu lub uruchom go z opcją -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"Nie można uruchomić TAVIK Start Menu: inny program zajmuje nazwę jego działającego menu, ale nie wyświetla okna menu.\n\nZakończ ten program albo wyloguj się i zaloguj ponownie."},
     {L"the Task Scheduler is not available", L"Harmonogram zadań jest niedostępny"},
     {L"its start-up task is missing", L"brak jego zadania uruchamiania"},
     {L"its start-up task did not start (error 0x%1)", L"jego zadanie uruchamiania nie zostało uruchomione (błąd 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsPtPt[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Substituir TODAS as definições do TAVIK Start Menu pelas do ficheiro?\n\nÉ primeiro guardada uma cópia das definições atuais (Backups, nos seus dados de aplicação locais)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Intercalar as definições do ficheiro com as atuais?\n\nNada é removido; é primeiro guardada uma cópia das definições atuais."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"O TAVIK Start Menu não pode substituir o menu Iniciar do Windows: %1.\n\nReinstale o TAVIK Start Menu ou inicie-o com -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"O TAVIK Start Menu não pode ser iniciado: outro programa detém o nome do menu em execução, mas não mostra nenhuma janela de menu.\n\nTermine esse programa ou termine sessão e inicie sessão novamente."},
     {L"the Task Scheduler is not available", L"o Programador de Tarefas não está disponível"},
     {L"its start-up task is missing", L"falta a sua tarefa de arranque"},
     {L"its start-up task did not start (error 0x%1)", L"a sua tarefa de arranque não iniciou (erro 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsRo[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Înlocuiți TOATE setările TAVIK Start Menu cu cele din fișier?\n\nMai întâi se salvează o copie a setărilor curente (Backups, în datele locale ale aplicațiilor)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Combinați setările din fișier cu cele curente?\n\nNu se elimină nimic; mai întâi se salvează o copie a setărilor curente."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu nu poate înlocui meniul Start Windows: %1.\n\nReinstalați TAVIK Start Menu sau porniți-l cu -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu nu poate porni: alt program deține numele meniului său în execuție, dar nu afișează nicio fereastră de meniu.\n\nÎnchideți acel program sau deconectați-vă și conectați-vă din nou."},
     {L"the Task Scheduler is not available", L"Planificatorul de activități nu este disponibil"},
     {L"its start-up task is missing", L"activitatea sa de pornire lipsește"},
     {L"its start-up task did not start (error 0x%1)", L"activitatea sa de pornire nu a pornit (eroare 0x%1)"},

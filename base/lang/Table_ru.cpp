@@ -67,6 +67,7 @@ extern const Pair PairsRu[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Заменить ВСЕ параметры TAVIK Start Menu параметрами из файла?\n\nСначала сохраняется копия текущих параметров (Backups, в локальной папке данных приложений)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Объединить параметры из файла с текущими?\n\nНичего не удаляется; сначала сохраняется копия текущих параметров."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu не может заменить меню «Пуск» Windows: %1.\n\nПереустановите TAVIK Start Menu или запустите его с ключом -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"Не удаётся запустить TAVIK Start Menu: другая программа занимает имя его работающего меню, но не показывает окно меню.\n\nЗавершите эту программу или выйдите из системы и войдите снова."},
     {L"the Task Scheduler is not available", L"Планировщик заданий недоступен"},
     {L"its start-up task is missing", L"отсутствует его задание автозапуска"},
     {L"its start-up task did not start (error 0x%1)", L"его задание автозапуска не запустилось (ошибка 0x%1)"},

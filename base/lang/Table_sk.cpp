@@ -67,6 +67,7 @@ extern const Pair PairsSk[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Nahradiť CELÉ nastavenie TAVIK Start Menu nastavením zo súboru?\n\nNajprv sa uloží kópia aktuálneho nastavenia (Backups, v lokálnych údajoch aplikácií)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Zlúčiť nastavenie zo súboru s aktuálnym?\n\nNič sa neodstráni; najprv sa uloží kópia aktuálneho nastavenia."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu nemôže nahradiť ponuku Štart systému Windows: %1.\n\nPreinštalujte TAVIK Start Menu alebo ho spustite s prepínačom -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu sa nedá spustiť: iný program drží názov jeho spustenej ponuky, ale nezobrazuje žiadne okno ponuky.\n\nUkončite tento program alebo sa odhláste a znova prihláste."},
     {L"the Task Scheduler is not available", L"Plánovač úloh nie je k dispozícii"},
     {L"its start-up task is missing", L"chýba jeho úloha spustenia"},
     {L"its start-up task did not start (error 0x%1)", L"jeho úloha spustenia sa nespustila (chyba 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsSl[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Želite VSE nastavitve programa TAVIK Start Menu zamenjati s tistimi iz datoteke?\n\nNajprej se shrani kopija trenutnih nastavitev (Backups, v vaših lokalnih podatkih aplikacij)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Želite nastavitve iz datoteke združiti s trenutnimi?\n\nNič se ne odstrani; najprej se shrani kopija trenutnih nastavitev."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu ne more nadomestiti menija »Začetek« sistema Windows: %1.\n\nZnova namestite TAVIK Start Menu ali ga zaženite z -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu se ne more zagnati: drug program drži ime njegovega zagnanega menija, vendar ne prikaže okna menija.\n\nKončajte ta program ali se odjavite in znova prijavite."},
     {L"the Task Scheduler is not available", L"Razporejevalnik opravil ni na voljo"},
     {L"its start-up task is missing", L"manjka njegovo zagonsko opravilo"},
     {L"its start-up task did not start (error 0x%1)", L"njegovo zagonsko opravilo se ni zagnalo (napaka 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsSrLatn[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Zameniti SVE postavke programa TAVIK Start Menu postavkama iz datoteke?\n\nPrvo se čuva kopija trenutnih postavki (Backups, u lokalnim podacima aplikacija)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Objediniti postavke iz datoteke sa trenutnim?\n\nNišta se ne uklanja; prvo se čuva kopija trenutnih postavki."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu ne može da zameni Windows meni „Start“: %1.\n\nPonovo instalirajte TAVIK Start Menu ili ga pokrenite sa -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu ne može da se pokrene: drugi program drži ime njegovog pokrenutog menija, ali ne prikazuje prozor menija.\n\nZatvorite taj program ili se odjavite i ponovo prijavite."},
     {L"the Task Scheduler is not available", L"Planer zadataka nije dostupan"},
     {L"its start-up task is missing", L"nedostaje njegov zadatak pokretanja"},
     {L"its start-up task did not start (error 0x%1)", L"njegov zadatak pokretanja se nije pokrenuo (greška 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsSv[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Ersätta ALLA inställningar för TAVIK Start Menu med filens?\n\nEn kopia av de aktuella inställningarna sparas först (Backups, i dina lokala programdata)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Sammanfoga filens inställningar med de aktuella?\n\nIngenting tas bort; en kopia av de aktuella inställningarna sparas först."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu kan inte ersätta Windows Start-meny: %1.\n\nInstallera om TAVIK Start Menu eller starta det med -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu kan inte starta: ett annat program håller namnet på den körande menyn men visar inget menyfönster.\n\nAvsluta det programmet, eller logga ut och logga in igen."},
     {L"the Task Scheduler is not available", L"Schemaläggaren är inte tillgänglig"},
     {L"its start-up task is missing", L"dess startaktivitet saknas"},
     {L"its start-up task did not start (error 0x%1)", L"dess startaktivitet startade inte (fel 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsTh[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"แทนที่การตั้งค่า TAVIK Start Menu ทั้งหมดด้วยการตั้งค่าจากไฟล์หรือไม่\n\nระบบจะบันทึกสำเนาการตั้งค่าปัจจุบันไว้ก่อน (Backups ในข้อมูลแอปพลิเคชันภายในเครื่องของคุณ)"},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"ผสานการตั้งค่าจากไฟล์กับการตั้งค่าปัจจุบันหรือไม่\n\nจะไม่มีการลบสิ่งใด ระบบจะบันทึกสำเนาการตั้งค่าปัจจุบันไว้ก่อน"},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu ไม่สามารถแทนที่เมนูเริ่มของ Windows ได้: %1\n\nติดตั้ง TAVIK Start Menu ใหม่ หรือเริ่มด้วย -float"},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu เริ่มทำงานไม่ได้: โปรแกรมอื่นถือชื่อของเมนูที่กำลังทำงานอยู่ แต่ไม่แสดงหน้าต่างเมนูใดๆ\n\nปิดโปรแกรมนั้น หรือออกจากระบบแล้วลงชื่อเข้าใช้อีกครั้ง"},
     {L"the Task Scheduler is not available", L"ตัวจัดกำหนดการงานไม่พร้อมใช้งาน"},
     {L"its start-up task is missing", L"ไม่พบงานเริ่มต้นระบบ"},
     {L"its start-up task did not start (error 0x%1)", L"งานเริ่มต้นระบบไม่เริ่มทำงาน (ข้อผิดพลาด 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsTr[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"TAVIK Start Menu'nün TÜM ayarları dosyadakilerle değiştirilsin mi?\n\nÖnce geçerli ayarların bir kopyası kaydedilir (yerel uygulama verilerinizdeki Backups klasörüne)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Dosyadaki ayarlar geçerli ayarlarla birleştirilsin mi?\n\nHiçbir şey kaldırılmaz; önce geçerli ayarların bir kopyası kaydedilir."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu, Windows Başlat menüsünün yerini alamıyor: %1.\n\nTAVIK Start Menu'yü yeniden yükleyin veya -float ile başlatın."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu başlatılamıyor: başka bir program çalışan menünün adını tutuyor ancak hiçbir menü penceresi göstermiyor.\n\nO programı kapatın veya oturumu kapatıp yeniden oturum açın."},
     {L"the Task Scheduler is not available", L"Görev Zamanlayıcı kullanılamıyor"},
     {L"its start-up task is missing", L"başlangıç görevi eksik"},
     {L"its start-up task did not start (error 0x%1)", L"başlangıç görevi başlamadı (hata 0x%1)"},

@@ -67,6 +67,7 @@ extern const Pair PairsUk[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"Замінити ВСІ настройки TAVIK Start Menu настройками з файлу?\n\nСпочатку зберігається копія поточних настройок (Backups, у локальній папці даних програм)."},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"Об'єднати настройки з файлу з поточними?\n\nНічого не видаляється; спочатку зберігається копія поточних настройок."},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu не може замінити меню «Пуск» Windows: %1.\n\nПереінсталюйте TAVIK Start Menu або запустіть його з ключем -float."},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"Не вдається запустити TAVIK Start Menu: інша програма займає ім’я його запущеного меню, але не показує вікна меню.\n\nЗавершіть цю програму або вийдіть із системи й увійдіть знову."},
     {L"the Task Scheduler is not available", L"Планувальник завдань недоступний"},
     {L"its start-up task is missing", L"відсутнє його завдання автозапуску"},
     {L"its start-up task did not start (error 0x%1)", L"його завдання автозапуску не запустилося (помилка 0x%1)"},

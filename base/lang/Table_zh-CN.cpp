@@ -67,6 +67,7 @@ extern const Pair PairsZhCn[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"是否用文件中的设置替换 TAVIK Start Menu 的所有设置？\n\n将先保存当前设置的副本（位于本地应用程序数据的 Backups 中）。"},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"是否将文件中的设置与当前设置合并？\n\n不会删除任何内容；将先保存当前设置的副本。"},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu 无法替换 Windows “开始”菜单：%1。\n\n请重新安装 TAVIK Start Menu，或使用 -float 启动它。"},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu 无法启动：另一个程序占用了其运行中菜单的名称，但没有显示任何菜单窗口。\n\n请结束该程序，或注销后重新登录。"},
     {L"the Task Scheduler is not available", L"任务计划程序不可用"},
     {L"its start-up task is missing", L"其启动任务缺失"},
     {L"its start-up task did not start (error 0x%1)", L"其启动任务未启动（错误 0x%1）"},

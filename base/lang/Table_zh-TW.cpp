@@ -67,6 +67,7 @@ extern const Pair PairsZhTw[] = {
     {L"Replace EVERY TAVIK Start Menu setting by the file's?\n\nA copy of the current settings is saved first (Backups, in your local application data).", L"要以檔案中的設定取代 TAVIK Start Menu 的所有設定嗎？\n\n會先儲存目前設定的複本 (位於本機應用程式資料的 Backups 中)。"},
     {L"Merge the file's settings with the current ones?\n\nNothing is removed; a copy of the current settings is saved first.", L"要將檔案中的設定與目前的設定合併嗎？\n\n不會移除任何項目；會先儲存目前設定的複本。"},
     {L"TAVIK Start Menu cannot replace the Windows Start menu: %1.\n\nReinstall TAVIK Start Menu, or start it with -float.", L"TAVIK Start Menu 無法取代 Windows 的「開始」功能表：%1。\n\n請重新安裝 TAVIK Start Menu，或以 -float 啟動它。"},
+    {L"TAVIK Start Menu cannot start: another program holds the name of its running menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again.", L"TAVIK Start Menu 無法啟動：另一個程式佔用了其執行中功能表的名稱，但沒有顯示任何功能表視窗。\n\n請結束該程式，或登出後再重新登入。"},
     {L"the Task Scheduler is not available", L"無法使用工作排程器"},
     {L"its start-up task is missing", L"缺少其啟動工作"},
     {L"its start-up task did not start (error 0x%1)", L"其啟動工作未啟動 (錯誤 0x%1)"},

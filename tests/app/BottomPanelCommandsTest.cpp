@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
+#include "base/Payloads.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "launch/Launch.h"
@@ -314,7 +315,7 @@ TEST_F(BottomPanelCommands, AltArrowsMoveTheFocusedEntryAndUndoPutsTheSlotsBack)
     PlvTabs::BackgroundMenu(window, 1, {0, 0});
     ASSERT_EQ(seen_.menus.size(), 1u);
     EXPECT_FALSE(seen_.menus[0][5].grayed);
-    SendMessageW(window.hwnd, MainWindow::MsgUndoLastMove, 0, 0);
+    PlvPayloads::SendCommand(window.hwnd, MainWindow::MsgUndoLastMove);
     EXPECT_EQ(Names(), (Slots{L"A", L"B"}));
 
     // After another edit of the panel there is nothing to undo.

@@ -4,6 +4,7 @@
 #include "app/MainSeams.h"
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
+#include "base/Payloads.h"
 #include "base/Settings.h"
 #include "integration/Power.h"
 #include "programs/Arrangements.h"
@@ -226,7 +227,7 @@ TEST_F(MainCommands, AboutAndUnknownIds)
     // Ids of no row do nothing at all, also through WM_COMMAND from a menu.
     for (int id : {0, 2, 4, 12, 302, 345, 400, 410, 459, 491, 507}) {
         window_->OnCommand(id, false);
-        SendMessageW(window_->hwnd, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        PlvPayloads::SendCommand(window_->hwnd, WM_COMMAND, static_cast<WPARAM>(id));
     }
     Pump();
     EXPECT_EQ(boxes_.size(), 1u);
@@ -246,7 +247,7 @@ TEST_F(MainCommands, SortInNaturalOrderAsksFirst)
         return IDNO;
     });
     window_->OnCommand(PlvArrangements::CmdSortNatural, false);
-    SendMessageW(window_->hwnd, WM_COMMAND, PlvArrangements::CmdSortNatural, 0);
+    PlvPayloads::SendCommand(window_->hwnd, WM_COMMAND, PlvArrangements::CmdSortNatural);
     Pump();
     PlvArrangements::SetShowBox(nullptr);
     EXPECT_EQ(arrangementQuestions.size(), 2u);
@@ -266,7 +267,14 @@ TEST_F(MainCommands, ExitFloatingTellsNoHost)
 TEST_F(MainCommands, ExitInMenuModeTellsTheHostToQuit)
 {
     window_->floating = false;
+    // A menu command this process did not give (another program's message) does nothing.
     SendMessageW(window_->hwnd, WM_COMMAND, 1, 0);
+    PostMessageW(window_->hwnd, WM_COMMAND, 1, 0);
+    Pump();
+    EXPECT_FALSE(window_->exiting);
+    EXPECT_TRUE(hostCodes_.empty());
+    ASSERT_TRUE(IsWindow(window_->hwnd));
+    PlvPayloads::SendCommand(window_->hwnd, WM_COMMAND, 1);
     EXPECT_TRUE(window_->exiting);
     EXPECT_EQ(hostCodes_, std::vector<uint32_t>{4});
     Pump();

@@ -1,6 +1,7 @@
 // The main window created inside the test process, where its messages can be sent directly.
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
+#include "base/Payloads.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
 
@@ -10,6 +11,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -210,6 +212,56 @@ TEST_F(MainWindowInProcess, ADpiChangeTakesTheSuggestedRectangleAndKeepsTheUserS
     EXPECT_EQ(window_->leftWidthUser, MulDiv(300, window_->dpi, 144));
     EXPECT_EQ(window_->recentWidthUser, -1);
     EXPECT_EQ(window_->widgetsHeightUser, MulDiv(150, window_->dpi, 144));
+}
+
+// What the timer below saw while the settings window was open.
+struct SettingsWatch {
+    HWND main = nullptr;
+    int ticks = 0;
+    int mostShown = 0;
+};
+SettingsWatch settingsWatch;
+
+// Every visible settings window.
+std::vector<HWND> SettingsWindows()
+{
+    std::vector<HWND> found;
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", L"TAVIK Start Menu - Settings"); window;
+         window = FindWindowExW(nullptr, window, L"#32770", L"TAVIK Start Menu - Settings"))
+        if (IsWindowVisible(window))
+            found.push_back(window);
+    return found;
+}
+
+// The settings window's own requests while it is open (the widget pane's command, from this process)
+// bring it forward: there is never a second one.
+TEST_F(MainWindowInProcess, ASecondRequestForTheSettingsWindowOpensNoOther)
+{
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    settingsWatch = {window, 0, 0};
+    // Once it is open: three requests; once they have been handled (posted messages come before a
+    // timer's), every settings window is cancelled, tick after tick, until the first call returns.
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        std::vector<HWND> open = SettingsWindows();
+        settingsWatch.mostShown = std::max(settingsWatch.mostShown, static_cast<int>(open.size()));
+        if (open.empty())
+            return;
+        if (settingsWatch.ticks++ == 0) {
+            for (int i = 0; i < 3; i++)
+                PlvPayloads::PostCommand(settingsWatch.main, MainWindow::MsgOpenAppearance);
+            return;
+        }
+        for (HWND dialog : open)
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    ASSERT_NE(timer, 0u);
+    window_->OpenSettings(0);
+    KillTimer(nullptr, timer);
+    EXPECT_GE(settingsWatch.ticks, 2);
+    EXPECT_EQ(settingsWatch.mostShown, 1);
+    EXPECT_TRUE(SettingsWindows().empty());
+    EXPECT_EQ(PlvPayloads::PendingCommands(window), 0u);
 }
 
 TEST_F(MainWindowInProcess, AShowRequestReachesOnlyTheMenu)

@@ -166,11 +166,42 @@ TEST_F(SettingsWindowScreen, AMnemonicAndEnterKeepATickAndEscKeepsNothing)
     }
 }
 
-TEST_F(SettingsWindowScreen, AWidgetPanesAppearanceRequestOpensItOnTheWidgetsBackground)
+// The settings windows of that title on the screen.
+int SettingsWindowsShown()
 {
+    int count = 0;
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", Title); window;
+         window = FindWindowExW(nullptr, window, L"#32770", Title))
+        count += IsWindowVisible(window) ? 1 : 0;
+    return count;
+}
+
+// Another program's posts of the window's private messages do nothing: the settings window's
+// (WM_APP+0x24), the question whether to force a restart (WM_APP+0x21), a menu command (Exit). The
+// widget pane's own command opens one settings window, on the widgets' background.
+TEST_F(SettingsWindowScreen, OnlyTheMenusOwnRequestOpensItOnTheWidgetsBackground)
+{
+    RunTest(L"widgets add clock right", 0);
     HWND main = windows_.Start();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(PostMessageW(main, WM_APP + 0x24, 0, 0));
+    for (int i = 0; i < 30; i++) {
+        ASSERT_TRUE(PostMessageW(main, WM_APP + 0x24, 0, 0));
+        ASSERT_TRUE(PostMessageW(main, WM_APP + 0x21, 2, 0));
+        ASSERT_TRUE(PostMessageW(main, WM_COMMAND, 1, 0));
+    }
+    // The pane's menu is input, which the window takes after every message posted before it.
+    HWND pane = RightPane(main);
+    ASSERT_NE(pane, nullptr);
+    const POINT at = CentreOf(pane);
+    ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) + L" click 3"));
+    ASSERT_TRUE(WaitFor(
+        [] {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            return menu && IsWindowVisible(menu);
+        },
+        5000));
+    // "Widgets &Background..."
+    ASSERT_TRUE(PressKeys(L"b"));
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -187,8 +218,12 @@ TEST_F(SettingsWindowScreen, AWidgetPanesAppearanceRequestOpensItOnTheWidgetsBac
             return GetGUIThreadInfo(thread, &info) && info.hwndFocus == widgetsBox;
         },
         3000));
+    EXPECT_EQ(SettingsWindowsShown(), 1);
+    EXPECT_EQ(FindWindowW(L"#32770", PlvApp::ProductName), nullptr) << "a question of another program's posts";
+    EXPECT_TRUE(IsWindow(main));
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_TRUE(IsWindow(main)) << "another program's Exit closed the window";
 }
 
 } // namespace

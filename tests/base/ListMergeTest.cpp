@@ -10,6 +10,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwctype>
 #include <random>
@@ -56,6 +57,14 @@ TEST(ListMerge, BothChangesAreKept)
         {L"both removed the same entries", L"abcd", L"ad", L"ad", L"ad"},
         {L"we removed, they changed it", L"abc", L"ac", L"aBc", L"ac"},
         {L"each moved another entry", L"abcd", L"acbd", L"adbc", L"adcb"},
+        // A move reads as a removal and an addition: an entry moved or added on both sides stands
+        // once, at our place; entries a list holds more than once keep what each side added.
+        {L"both moved one entry apart", L"nrc", L"rnc", L"rcn", L"rnc"},
+        {L"both added one entry apart", L"ab", L"axb", L"abx", L"axb"},
+        {L"both moved one entry, we changed it", L"abc", L"bAc", L"bca", L"bAc"},
+        {L"both moved one entry, they changed it", L"abc", L"bac", L"bcA", L"bAc"},
+        {L"each added a slot", L"a.b", L"a..b", L"a.b.", L"a..b."},
+        {L"each added a slot beside a moved one", L"ab.cd", L"a.b.cd", L"ab.c.d", L"a.b.c.d"},
     };
     auto same = [](wchar_t x, wchar_t y) { return x == y; };
     auto sameEntry = [](wchar_t x, wchar_t y) { return towlower(x) == towlower(y); };
@@ -64,6 +73,41 @@ TEST(ListMerge, BothChangesAreKept)
             PlvListMerge::Rebase(Items(c.base), Items(c.ours), Items(c.theirs), same, sameEntry);
         EXPECT_EQ(std::wstring(merged.begin(), merged.end()), c.merged) << c.what;
     }
+}
+
+// Every pair of single moves of five entries (400 pairs): each entry stands once in the merged list,
+// and the same move on both sides gives that move.
+TEST(ListMerge, EveryPairOfSingleMovesKeepsEachEntryOnce)
+{
+    const std::wstring base = L"abcde";
+    auto move = [&](size_t from, size_t to) {
+        std::wstring moved = base;
+        const wchar_t entry = moved[from];
+        moved.erase(from, 1);
+        moved.insert(moved.begin() + static_cast<std::ptrdiff_t>(to), entry);
+        return moved;
+    };
+    std::vector<std::wstring> moves;
+    for (size_t from = 0; from < base.size(); from++) {
+        for (size_t to = 0; to < base.size(); to++) {
+            if (from != to)
+                moves.push_back(move(from, to));
+        }
+    }
+    ASSERT_EQ(moves.size(), 20u);
+    int pairs = 0;
+    for (const std::wstring& ours : moves) {
+        for (const std::wstring& theirs : moves) {
+            const std::vector<wchar_t> merged = PlvListMerge::Rebase(Items(base), Items(ours), Items(theirs));
+            std::wstring text(merged.begin(), merged.end()), sorted = text;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, base) << "ours " << ours << ", theirs " << theirs << ": " << text;
+            if (ours == theirs)
+                EXPECT_EQ(text, ours) << "both made the same move";
+            pairs++;
+        }
+    }
+    EXPECT_EQ(pairs, 400);
 }
 
 TEST(ListMerge, ListsOfTextsByValue)

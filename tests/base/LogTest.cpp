@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 using namespace PlvTestSupport;
 
@@ -141,6 +143,117 @@ TEST_F(LogTest, AFloodOfOneLineIsCountedNotWrittenEachTime)
         EXPECT_EQ(match[2].str(), expected[i]);
         EXPECT_EQ(match[1].str(), i == 5 || i == 6 ? "hook" : "menu") << lines[i];
     }
+}
+
+// Programs that connect to the host's pipe in turn give a new process id with each refusal: the
+// lines are counted by reason, the first three of each written, so that the flood cannot move the
+// log aside; the counts are written when asked (and at the process's end, below).
+TEST_F(LogTest, AFloodWithChangingDetailsIsCountedPerReason)
+{
+    PlvLog::Print("menu", "before");
+    const char* const program = "pipe: client refused (another program)";
+    const char* const user = "pipe: client refused (another user)";
+    for (int i = 0; i < 30000; i++) {
+        const bool byUser = i % 3 == 2;
+        PlvLog::PrintCounted("hook", byUser ? user : program, "pipe: client pid %d refused (%s)",
+                             (byUser ? 200 : 100) + i % 2, byUser ? "another user" : "another program");
+    }
+    PlvLog::Print("hook", "after");
+    PlvLog::WriteCounts();
+
+    EXPECT_FALSE(FileExists(PlvLog::LogPath(true)));
+    const std::vector<std::string> expected = {
+        "before",
+        "pipe: client pid 100 refused (another program)",
+        "pipe: client pid 101 refused (another program)",
+        "pipe: client pid 200 refused (another user)",
+        "pipe: client pid 101 refused (another program)",
+        "pipe: client pid 201 refused (another user)",
+        "pipe: client pid 200 refused (another user)",
+        "after",
+        "(19997 more lines of \"pipe: client refused (another program)\" not written)",
+        "(9997 more lines of \"pipe: client refused (another user)\" not written)"};
+    std::vector<std::string> lines = Lines(ReadFileBytes(LogFile()));
+    ASSERT_EQ(lines.size(), expected.size()) << ReadFileBytes(LogFile());
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[i], match, LinePattern)) << lines[i];
+        EXPECT_EQ(match[2].str(), expected[i]);
+    }
+    // Nothing more is counted: a second call writes nothing.
+    PlvLog::WriteCounts();
+    EXPECT_EQ(Lines(ReadFileBytes(LogFile())).size(), expected.size());
+}
+
+// A process that ends during a flood writes its count as it ends: of one line again and again, and of
+// lines counted by their key.
+TEST_F(LogTest, AFloodsCountIsWrittenWhenTheProcessEnds)
+{
+    const std::wstring writer = BuiltProgram(L"plv_logwriter.exe");
+    struct Case {
+        const wchar_t* arguments;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {L"500 repeat same",
+         {"repeat: the same line", "repeat: the same line", "repeat: the same line",
+          "(the line before came 497 more times)"}},
+        {L"500 refusals counted",
+         {"refusals: client 0", "refusals: client 1", "refusals: client 2",
+          "(497 more lines of \"refusals\" not written)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PlvLog::Utf8(c.arguments));
+        DeleteFileW(LogFile().c_str());
+        RunResult run = RunProgram(writer, c.arguments, 60000);
+        ASSERT_TRUE(run.started && !run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+        std::vector<std::string> lines = Lines(ReadFileBytes(LogFile()));
+        ASSERT_EQ(lines.size(), c.expected.size()) << ReadFileBytes(LogFile());
+        for (size_t i = 0; i < lines.size(); i++) {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(lines[i], match, LinePattern)) << lines[i];
+            EXPECT_EQ(match[2].str(), c.expected[i]);
+        }
+    }
+}
+
+// A thread whose write the disk holds up holds up no other thread's line.
+HANDLE writeEntered = nullptr, writeRelease = nullptr;
+std::atomic<int> writesHeld{0};
+
+TEST_F(LogTest, AWriteHeldUpByTheDiskHoldsUpNoOtherThread)
+{
+    writeEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    writeRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    writesHeld = 0;
+    // The first write waits, as on a slow disk, until the test lets it go.
+    PlvLog::SetWriteHookForTests([] {
+        if (writesHeld++ == 0) {
+            SetEvent(writeEntered);
+            WaitForSingleObject(writeRelease, 30000);
+        }
+    });
+    std::thread slow([] { PlvLog::Print("menu", "a line on a slow disk"); });
+    ASSERT_EQ(WaitForSingleObject(writeEntered, 10000), WAIT_OBJECT_0);
+    std::atomic<bool> done{false};
+    std::thread quick([&] {
+        PlvLog::Print("menu", "a line of another thread");
+        done = true;
+    });
+    const DWORD start = GetTickCount();
+    while (!done && GetTickCount() - start < 10000)
+        Sleep(10);
+    EXPECT_TRUE(done) << "the other thread waited for the slow write";
+    SetEvent(writeRelease);
+    slow.join();
+    quick.join();
+    PlvLog::SetWriteHookForTests(nullptr);
+    CloseHandle(writeEntered);
+    CloseHandle(writeRelease);
+    std::string text = ReadFileBytes(LogFile());
+    EXPECT_NE(text.find("a line of another thread"), std::string::npos) << text;
+    EXPECT_NE(text.find("a line on a slow disk"), std::string::npos) << text;
 }
 
 // Writes the file whole: size bytes of filler lines.

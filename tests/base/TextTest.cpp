@@ -50,4 +50,22 @@ TEST(TextNoCase, StartsWithComparesOnlyThePrefixesLength)
             << PlvText::Utf8(c.text) << " | " << PlvText::Utf8(c.prefix);
 }
 
+// A name's embeddings, overrides and isolates close where they open: every character stays, a
+// right-to-left name without them is left as it is.
+TEST(TextBidi, ANamesOpenersCloseWhereTheyOpen)
+{
+    struct Case {
+        std::wstring_view name, drawn;
+    };
+    const Case cases[] = {
+        {L"\u202Eevil.exe", L"\u202E\u202Cevil.exe"},
+        {L"a\u202Bb\u202Dc\u202Ad", L"a\u202B\u202Cb\u202D\u202Cc\u202A\u202Cd"},
+        {L"\u2066x\u2067y\u2068z", L"\u2066\u2069x\u2067\u2069y\u2068\u2069z"},
+        {L"\u05E9\u05DC\u05D5\u05DD.exe \u202C\u2069", L"\u05E9\u05DC\u05D5\u05DD.exe \u202C\u2069"},
+        {L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlvText::BidiInert(c.name), c.drawn) << PlvText::Utf8(c.name);
+}
+
 } // namespace

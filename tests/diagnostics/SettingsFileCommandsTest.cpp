@@ -268,6 +268,39 @@ TEST_F(SettingsFileCommand, RestoreOverwriteReplacesTheScope)
     EXPECT_EQ(RawOf(L"Schedule", L"S"), std::string("4:\5\0\0\0", 6));
 }
 
+// An export cut right after its second line reads as an old file without settings: an overwrite
+// with it, or with any file of far fewer settings than there are, is refused as the window asks
+// about it, unless the command says "anyway".
+TEST_F(SettingsFileCommand, AnOverwriteToFarFewerSettingsGoesOnOnlyWhenToldTo)
+{
+    Number(L"Settings", L"ColumnLines", 1);
+    Number(L"Appearance", L"Theme", 2);
+    Text(L"Menu", L"Left", L"10");
+    std::wstring whole = folder_.Path() + L"\\whole.plvset", cut = folder_.Path() + L"\\cut.plvset";
+    RunTest(L"settingsfile export \"" + whole + L"\"", 0);
+    const std::string bytes = ReadFileBytes(whole);
+    WriteBytes(cut, bytes.substr(0, bytes.find("\r\n", bytes.find("\r\n") + 2) + 2));
+    WriteBytes(whole, "TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:0\r\n");
+    for (const std::wstring& path : {cut, whole}) {
+        std::vector<std::string> lines = RunTest(L"settingsfile restore overwrite \"" + path + L"\"", 1);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "result=refused error=The file holds " + std::string(path == cut ? "0" : "1") +
+                                    " settings; there are 3 now.");
+        EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\1\0\0\0", 6));
+        EXPECT_EQ(RawOf(L"Appearance", L"Theme"), std::string("4:\2\0\0\0", 6));
+    }
+    // A merge removes nothing: it is not asked about.
+    std::vector<std::string> lines = RunTest(L"settingsfile restore merge \"" + cut + L"\"", 0);
+    ASSERT_FALSE(lines.empty());
+    ExpectBackupLine(lines.back(), "");
+
+    lines = RunTest(L"settingsfile restore overwrite \"" + cut + L"\" anyway", 0);
+    ASSERT_FALSE(lines.empty());
+    ExpectBackupLine(lines.back(), "");
+    EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), "<absent>");
+    EXPECT_EQ(RawOf(L"Appearance", L"Theme"), "<absent>");
+}
+
 TEST_F(SettingsFileCommand, RestoreOverwriteRoundTripsAndPutsBackWhatTheRegistryRefuses)
 {
     Text(L"Menu", L"a=b", L"\tx=[y%\r\n");
@@ -304,7 +337,7 @@ TEST_F(SettingsFileCommand, RestoreOverwriteRoundTripsAndPutsBackWhatTheRegistry
     std::wstring refused = folder_.Path() + L"\\refused.plvset";
     WriteBytes(refused, "TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:1\r\n"
                         "[Appearance]\r\nA=dword:2\r\n[Places\\" + std::string(300, 'x') + "]\r\nLeft=dword:3\r\n");
-    lines = RunTest(L"settingsfile restore overwrite \"" + refused + L"\"", 1);
+    lines = RunTest(L"settingsfile restore overwrite \"" + refused + L"\" anyway", 1);
     ASSERT_FALSE(lines.empty());
     // The line is cut at the command line's 511 characters; the reason begins within them.
     EXPECT_EQ(lines.back().rfind("result=refused backup=", 0), 0u) << lines.back();

@@ -374,6 +374,33 @@ TEST_F(HookHostTest, SecondHostAndStrangersAreRefused)
     ConnectArmed();
 }
 
+// Programs connecting in turn, each with a pid of its own: a few lines and a count, never a line
+// each, so that no flood moves the host's history out of the log.
+TEST_F(HookHostTest, StrangersConnectingInTurnAreCountedNotEachWritten)
+{
+    host = std::make_unique<HostThread>();
+    ASSERT_TRUE(WaitFor([] { return WaitNamedPipeW(PlvHook::PipeName().c_str(), 0) != FALSE; }));
+    const int strangers = 8;
+    for (int i = 0; i < strangers; i++) {
+        PlvTestSupport::RunResult stranger =
+            PlvTestSupport::RunProgram(PlvTestSupport::BuiltProgram(L"plv_pipe_peer.exe"), L"client", 10000);
+        ASSERT_EQ(stranger.exitCode, 0u);
+    }
+    ConnectArmed(); // the host took every refusal before it took the menu
+    PlvLog::WriteCounts();
+    const std::string log = NewLog();
+    int written = 0;
+    for (size_t at = log.find("pipe: client pid "); at != std::string::npos; at = log.find("pipe: client pid ", at + 1))
+        written++;
+    int counted = 0;
+    const std::string countLine = " more lines of \"pipe: client refused (another program)\" not written)";
+    const size_t count = log.find(countLine);
+    if (count != std::string::npos)
+        counted = atoi(log.c_str() + log.rfind('(', count) + 1);
+    EXPECT_LE(written, 3) << log;
+    EXPECT_EQ(written + counted, strangers) << log;
+}
+
 TEST_F(HookHostTest, MenuRefusesAServerThatIsNotTheProgram)
 {
     const wchar_t* eventName = L"Local\\PlvTestPipePeerQuit";

@@ -323,7 +323,7 @@ TEST_F(FolderViewTest, TheHeadersCloseMessageLeavesTheViewAndALateReadIsDropped)
     shell_.Hold(Pics);
     ProgramsView::ReadFolderViewAsync();
     ASSERT_TRUE(PumpUntil([&] { return shell_.ReadsOf(Pics) == 2; }, 5000));
-    SendMessageW(PlvList::MainView.hwnd, PlvList::MsgCloseFolderView, 0, 0);
+    PlvPayloads::SendCommand(PlvList::MainView.hwnd, PlvList::MsgCloseFolderView);
     EXPECT_FALSE(ProgramsView::FolderViewOpen());
     EXPECT_FALSE(ProgramsView::Busy());
     EXPECT_FALSE(IsWindowVisible(PlvList::FolderHead().window));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,52 @@ TEST_F(ListPainting, ALongNameRollsOnTheTimerAndStopsWhenAsked)
     PlvList::StartNameScroll(list_, 0);
     EXPECT_EQ(PlvList::NameScroll().row, -1);
     PlvAppearance::SetShortenNames(false);
+}
+
+// The ink of the first row, cut to its bounding box: '#' where the row is drawn in another colour
+// than its background.
+std::vector<std::string> RowInk(const PlvTestSupport::ListCanvas& canvas, const ListView& list)
+{
+    const RECT r = PlvList::RowRect(list, 0);
+    const COLORREF background = canvas.At(r.right - 2, (r.top + r.bottom) / 2);
+    std::vector<std::string> ink;
+    for (int y = r.top; y < r.bottom; y++) {
+        std::string line;
+        for (int x = r.left; x < r.right - 4; x++)
+            line += canvas.At(x, y) == background ? '.' : '#';
+        ink.push_back(line);
+    }
+    while (!ink.empty() && ink.back().find('#') == std::string::npos)
+        ink.pop_back();
+    while (!ink.empty() && ink.front().find('#') == std::string::npos)
+        ink.erase(ink.begin());
+    size_t first = std::string::npos, last = 0;
+    for (const std::string& line : ink) {
+        first = std::min(first, line.find('#'));
+        if (line.find('#') != std::string::npos)
+            last = std::max(last, line.rfind('#'));
+    }
+    for (std::string& line : ink)
+        line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+    return ink;
+}
+
+// A name with a right-to-left override is drawn in its own order ("evil.exe"), not reversed
+// ("exe.live").
+TEST_F(ListPainting, ANamesBidirectionalControlsReorderNothing)
+{
+    AddRows(1, 1, 200);
+    auto inkOf = [&](const wchar_t* name) {
+        root_.children[0].name = name;
+        Render();
+        return RowInk(canvas_, list_);
+    };
+    const std::vector<std::string> plain = inkOf(L"evil.exe"), reversed = inkOf(L"exe.live");
+    ASSERT_FALSE(plain.empty());
+    ASSERT_NE(plain, reversed);
+    const std::vector<std::string> drawn = inkOf(L"\u202Eevil.exe");
+    EXPECT_EQ(drawn, plain);
+    EXPECT_NE(drawn, reversed);
 }
 
 TEST_F(ListPainting, LinesAndEndOfGroupsDrawTheirBars)

@@ -1,5 +1,6 @@
 // The record of payloads in flight: only registered pointers are taken, each payload is freed
 // exactly once by whoever removes it, also when worker threads post while the UI thread purges.
+// Commands (private messages without a payload) count only when this process recorded them.
 #include "base/Payloads.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,106 @@ TEST_F(PayloadsTest, PurgeLeavesOtherWindowsAndMessages)
     MSG msg;
     while (PeekMessageW(&msg, window_, 0, 0, PM_REMOVE)) {
     }
+}
+
+// A window that acts on a command only when the record holds it, as the menu's windows do.
+struct CommandReceiver {
+    static inline int acted = 0;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == Msg) {
+            if (PlvPayloads::TakeCommand(window, message, wParam, lParam))
+                acted++;
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    HWND window = nullptr;
+    CommandReceiver()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"PlvCommandReceiverTest";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        acted = 0;
+    }
+    ~CommandReceiver()
+    {
+        PlvPayloads::PurgeWindow(window);
+        DestroyWindow(window);
+    }
+    void Dispatch() const
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+};
+
+TEST(PayloadCommands, APostedMessageActsOnlyAsOftenAsThisProcessRecordedIt)
+{
+    CommandReceiver receiver;
+    ASSERT_NE(receiver.window, nullptr);
+    struct Case {
+        const char* what;
+        int recorded;      // PostCommand(Msg, 5, 0)
+        int forged;        // PostMessageW(Msg, 5, 0), as another program posts it
+        int forgedOther;   // PostMessageW(Msg, 6, 0): another wParam than any recorded
+        int acted;
+    };
+    const Case cases[] = {
+        {"only another program's", 0, 30, 0, 0},
+        {"ours among another program's equal ones", 2, 5, 0, 2},
+        {"another program's with other values", 1, 0, 4, 1},
+        {"ours alone", 3, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandReceiver::acted = 0;
+        for (int i = 0; i < c.forged; i++)
+            ASSERT_TRUE(PostMessageW(receiver.window, Msg, 5, 0));
+        for (int i = 0; i < c.recorded; i++)
+            ASSERT_TRUE(PlvPayloads::PostCommand(receiver.window, Msg, 5, 0));
+        for (int i = 0; i < c.forgedOther; i++)
+            ASSERT_TRUE(PostMessageW(receiver.window, Msg, 6, 0));
+        receiver.Dispatch();
+        EXPECT_EQ(CommandReceiver::acted, c.acted);
+        EXPECT_EQ(PlvPayloads::PendingCommands(receiver.window), 0u);
+    }
+}
+
+TEST(PayloadCommands, ASentCommandIsTakenOnceAndLeavesNothingBehind)
+{
+    CommandReceiver receiver;
+    PlvPayloads::SendCommand(receiver.window, Msg, 1, 2);
+    EXPECT_EQ(CommandReceiver::acted, 1);
+    SendMessageW(receiver.window, Msg, 1, 2);
+    EXPECT_EQ(CommandReceiver::acted, 1) << "a plain send is another program's";
+
+    // A window that does not take it (one without the check) keeps no record of it, and an equal
+    // command still queued keeps its own.
+    HWND plain = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    PlvPayloads::SendCommand(plain, Msg, 1, 2);
+    EXPECT_EQ(PlvPayloads::PendingCommands(plain), 0u);
+    DestroyWindow(plain);
+    ASSERT_TRUE(PlvPayloads::PostCommand(receiver.window, Msg, 1, 2));
+    PlvPayloads::SendCommand(receiver.window, Msg, 1, 2);
+    EXPECT_EQ(CommandReceiver::acted, 2);
+    receiver.Dispatch();
+    EXPECT_EQ(CommandReceiver::acted, 3);
+
+    // Nothing stays recorded for a post that failed, nor for a window purged.
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    EXPECT_FALSE(PlvPayloads::PostCommand(gone, Msg));
+    EXPECT_FALSE(PlvPayloads::PostCommand(nullptr, Msg));
+    EXPECT_EQ(PlvPayloads::PendingCommands(gone), 0u);
+    ASSERT_TRUE(PlvPayloads::PostCommand(receiver.window, Msg));
+    PlvPayloads::PurgeWindow(receiver.window);
+    receiver.Dispatch();
+    EXPECT_EQ(CommandReceiver::acted, 3);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "appearance/Theme.h"
 #include "base/Payloads.h"
+#include "base/Registry.h"
 #include "base/Text.h"
 #include "listview/GroupDrag.h"
 #include "listview/LeadingRows.h"
@@ -19,6 +20,7 @@
 #include "panels/Collections.h"
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
+#include "panels/WinFolders.h"
 #include "programs/Arrange.h"
 #include "programs/ItemKeys.h"
 
@@ -726,6 +728,58 @@ TEST_F(RowDragWindow, AYourItemsRowMovesToAnotherSlotUnlessLocked)
     EXPECT_EQ(rows[1].path, other.path);
     EXPECT_EQ(rows[3].path, Note.path);
     EXPECT_TRUE(PlvLeftUser::HasUndo());
+}
+
+// The paths of the rows as the registry holds them now (this process's cache left as it is).
+std::vector<std::wstring> StoredPaths()
+{
+    std::vector<std::wstring> texts, paths;
+    if (!PlvRegistry::ReadMultiString(PlvWinFolders::LeftPanelKey, L"Rows", texts))
+        return paths;
+    for (const std::wstring& text : texts) {
+        Row row;
+        if (PlvLeftUser::ParseRow(text, row) && PlvLeftUser::IsFileOrFolder(row))
+            paths.push_back(row.path);
+    }
+    return paths;
+}
+
+// Another copy of the program moved a row after this one read the rows; dragging that row one row
+// down here is carried onto the stored rows: the row stands once, where this drag put it, in the
+// store and on the screen.
+TEST_F(RowDragWindow, ARowMovedByAnotherCopyAndDraggedHereStandsOnce)
+{
+    const std::wstring notepad = L"C:\\windows\\notepad.exe", regedit = L"C:\\windows\\regedit.exe",
+                       cmd = L"C:\\windows\\system32\\cmd.exe";
+    Open({{PlvLeftUser::RowFile, L"notepad", notepad},
+          {PlvLeftUser::RowFile, L"regedit", regedit},
+          {PlvLeftUser::RowFile, L"cmd", cmd}});
+    RunTest(L"leftuser move 1 3 after", 0);
+    ASSERT_EQ(StoredPaths(), (std::vector<std::wstring>{regedit, cmd, notepad}));
+
+    // Into the lower half of the second row: after regedit, as this window shows the rows.
+    RECT second = PlvList::RowRect(PlvList::ItemsView, 1);
+    POINT below = {(second.left + second.right) / 2, second.top + (second.bottom - second.top) * 3 / 4};
+    ClientToScreen(PlvList::ItemsView.hwnd, &below);
+    Press(PlvList::ItemsView, 0);
+    MoveTo(below);
+    ASSERT_TRUE(PlvList::Drag.active);
+    Release(below);
+    EXPECT_EQ(StoredPaths(), (std::vector<std::wstring>{regedit, notepad, cmd}));
+
+    auto shown = [] {
+        std::vector<std::wstring> paths;
+        for (size_t i = 0; i < PlvList::Rows(PlvList::ItemsView).size(); i++) {
+            const std::wstring path = PlvLeftPanel::RowPathAt(PlvList::ItemsView, static_cast<int>(i));
+            if (!path.empty())
+                paths.push_back(path);
+        }
+        return paths;
+    };
+    // The rows shown once the window has handled what the drop queued.
+    const std::vector<std::wstring> wanted = {regedit, notepad, cmd};
+    PumpUntil([&] { return PlvPayloads::Pending() == 0 && shown() == wanted; }, 20000);
+    EXPECT_EQ(shown(), wanted);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "widgets/ui/Kinds.h"
 
 #include "base/Lang.h"
+#include "base/Payloads.h"
 #include "base/Text.h"
 
 #include <shellapi.h>
@@ -62,7 +63,7 @@ void OpenLink(HWND window, const std::wstring& link)
     if (safe.empty())
         return;
     if (linkShell(window, safe) > 32) {
-        PostMessageW(window, MainMsgHideUnlessPinned, 0, 0);
+        PlvPayloads::PostCommand(window, MainMsgHideUnlessPinned);
         return;
     }
     linkBox(window, PlvLang::Format(L"The link could not be opened:\n\n%1", link));

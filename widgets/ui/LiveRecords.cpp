@@ -181,7 +181,7 @@ void Refresh()
         }
     }
     if (HWND main = MainWindowHandle())
-        PostMessageW(main, MainMsgWidgetsChanged, 0, 0);
+        PlvPayloads::PostCommand(main, MainMsgWidgetsChanged);
     if (St().menuShown) {
         DueFetchPass();
         RedrawPanes();

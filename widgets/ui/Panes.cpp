@@ -235,7 +235,7 @@ void LeftClick(Pane& pane, POINT point)
         return;
     }
     if (S().mainWindow)
-        SendMessageW(S().mainWindow, MainMsgStartDrag, 0, 0);
+        PlvPayloads::SendCommand(S().mainWindow, MainMsgStartDrag);
 }
 
 void RightUp(Pane& pane, POINT point)
@@ -427,7 +427,7 @@ void PostClicked(int side, int slot)
 {
     const int index = side == 0 ? slot : slot + static_cast<int>(PaneOf(0).slots.size());
     if (S().mainWindow)
-        PostMessageW(S().mainWindow, MainMsgWidgetClicked, static_cast<WPARAM>(index), 0);
+        PlvPayloads::PostCommand(S().mainWindow, MainMsgWidgetClicked, static_cast<WPARAM>(index));
 }
 
 void PaintPane(Pane& pane, HDC target)
@@ -614,7 +614,7 @@ void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
     }
     if (command == CmdBackground) {
         if (S().mainWindow)
-            PostMessageW(S().mainWindow, MainMsgOpenAppearance, 0, 0);
+            PlvPayloads::PostCommand(S().mainWindow, MainMsgOpenAppearance);
         return;
     }
     std::shared_ptr<Live> live;

@@ -16,6 +16,13 @@ using namespace PlvTestSupport;
 
 namespace {
 
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
 // Starts Pilvandor.exe on a thread while this thread pumps its own messages, so that windows of
 // the test can receive what the program posts.
 RunResult RunWhilePumping(const std::wstring& arguments, DWORD timeoutMs = 30000)
@@ -23,9 +30,7 @@ RunResult RunWhilePumping(const std::wstring& arguments, DWORD timeoutMs = 30000
     std::future<RunResult> done = std::async(std::launch::async, [&] { return RunPilvandor(arguments, timeoutMs); });
     while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
+        PumpMessages();
     }
     return done.get();
 }
@@ -50,8 +55,11 @@ protected:
     {
         mutex_ = CreateMutexW(nullptr, own ? TRUE : FALSE, L"Local\\TAVIK_Pilvandor_Menu");
         ASSERT_NE(mutex_, nullptr);
-        if (!withWindow)
-            return;
+        if (withWindow)
+            MakeMenuWindow();
+    }
+    void MakeMenuWindow()
+    {
         WNDCLASSW wc = {};
         wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
             if (msg == PlvApp::ShowMessageId())
@@ -64,6 +72,17 @@ protected:
         window_ = CreateWindowExW(WS_EX_TOOLWINDOW, MainWindow::ClassName, PlvApp::ProductName, WS_POPUP, 0, 0, 10,
                                   10, nullptr, nullptr, wc.hInstance, nullptr);
         ASSERT_NE(window_, nullptr);
+    }
+
+    // True once the pretended menu has had exactly one request to show itself: the post may still be
+    // queued when the second start has ended.
+    static bool ShowRequestArrives()
+    {
+        for (int i = 0; i < 40 && showRequests == 0; i++) {
+            PumpMessages();
+            Sleep(25);
+        }
+        return showRequests == 1;
     }
 
     static inline std::atomic<int> showRequests{0};
@@ -156,23 +175,54 @@ TEST_F(EntryTest, ASecondMenuAsksTheRunningOneToShow)
     showRequests = 0;
     RunResult run = RunWhilePumping(L"-deelevated");
     EXPECT_EQ(run.exitCode, 0u);
-    // The post may still be queued when the second copy has ended.
-    for (int i = 0; i < 40 && showRequests == 0; i++) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        Sleep(25);
-    }
-    EXPECT_EQ(showRequests, 1);
+    EXPECT_TRUE(ShowRequestArrives());
     EXPECT_NE(Log().find("another menu runs: asked it to show itself"), std::string::npos) << Log();
 }
 
-TEST_F(EntryTest, ASecondMenuWithoutAWindowYetStillExitsWithZero)
+// Another program that holds the menu's name and shows no menu window: the start waits for a
+// window, then says so and ends with 1 (it never claims to have shown a menu).
+TEST_F(EntryTest, AHeldNameWithoutAMenuWindowIsToldAndEndsWithOne)
 {
+    PretendRunningMenu(false, true);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(AnswerBox(L"-deelevated", L"TAVIK Start Menu cannot start: another program holds the name of its "
+                                        L"running menu, but shows no menu window.\n\nEnd that program, or sign out "
+                                        L"and sign in again."),
+              1u);
+    EXPECT_GE(GetTickCount() - start, 9500u);
+    EXPECT_NE(Log().find("the menu's name is held, but no menu window came in 10 s: not started"), std::string::npos)
+        << Log();
+}
+
+// A menu that shows its window while the start waits is asked to show itself; a name that nobody
+// holds any longer (another program made it without taking it) is taken, and the start goes on to be
+// the menu (here without a hook host to reach).
+TEST_F(EntryTest, AHeldNameIsShownOnceItsWindowComesOrTakenOnceFree)
+{
+    PretendRunningMenu(false, true);
+    showRequests = 0;
+    std::future<RunResult> done = std::async(std::launch::async, [] { return RunPilvandor(L"-deelevated", 30000); });
+    bool made = false;
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (!made && Log().find("there is no menu window yet: waiting for it") != std::string::npos) {
+            ASSERT_NO_FATAL_FAILURE(MakeMenuWindow());
+            made = true;
+        }
+        PumpMessages();
+    }
+    EXPECT_TRUE(made) << Log();
+    EXPECT_EQ(done.get().exitCode, 0u);
+    EXPECT_TRUE(ShowRequestArrives());
+
+    DestroyWindow(window_);
+    window_ = nullptr;
+    CloseHandle(mutex_);
+    mutex_ = nullptr;
     PretendRunningMenu(false, false);
-    RunResult run = RunPilvandor(L"-deelevated");
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_NE(Log().find("another menu runs, but has no window yet"), std::string::npos) << Log();
+    EXPECT_EQ(AnswerBox(L"-deelevated", CannotReplaceText), 2u);
+    EXPECT_NE(Log().find("the menu's name was let go without a menu window: this start is the menu"),
+              std::string::npos)
+        << Log();
 }
 
 TEST_F(EntryTest, MenuModeWithoutTheHookHostSaysSoAndExitsWithTwo)

@@ -4,6 +4,7 @@
 
 #include "appearance/Backgrounds.h"
 #include "base/App.h"
+#include "base/Payloads.h"
 #include "base/dialogs/Dialogs.h"
 
 #include "DialogSupport.h"
@@ -147,7 +148,8 @@ protected:
     // Asks the window for an entry's menu, as a right-click in the open list does.
     static void OpenMenu(HWND dialog, int box, int index)
     {
-        SendMessageW(dialog, PlvSettings::MsgBackgroundMenu, static_cast<WPARAM>(index), box == WidgetsBox ? 1 : 0);
+        PlvPayloads::SendCommand(dialog, PlvSettings::MsgBackgroundMenu, static_cast<WPARAM>(index),
+                                 box == WidgetsBox ? 1 : 0);
     }
 
     std::function<bool(std::wstring&, COLORREF&, const std::function<void(COLORREF)>&)> colourScript_;
@@ -417,8 +419,8 @@ TEST_F(SettingsBackgroundsTest, RemovingAPictureTheOtherBoxShowsAsksAndThatBoxFa
         std::wstring question, widgetsLabel;
         Run([&](HWND dialog) {
             ASSERT_NE(dialog, nullptr);
-            PostMessageW(dialog, PlvSettings::MsgBackgroundMenu,
-                         static_cast<WPARAM>(EntryIndex(dialog, WindowBox, L"beach")), 0);
+            PlvPayloads::PostCommand(dialog, PlvSettings::MsgBackgroundMenu,
+                                     static_cast<WPARAM>(EntryIndex(dialog, WindowBox, L"beach")), 0);
             question = AnswerBox(c.button);
             Sleep(200);
             widgetsLabel = SelectedLabel(dialog, WidgetsBox);
