@@ -49,13 +49,21 @@ std::wstring Outcome(const std::wstring& expression)
     return L"!" + error;
 }
 
-TEST_F(Calculator, ValuesAndErrorsOfTheGrammar)
+struct OutcomeCase {
+    std::wstring expression;
+    const wchar_t* outcome; // as Outcome writes it
+};
+
+void ExpectOutcomes(std::initializer_list<OutcomeCase> cases)
 {
     SetSeparatorSource([]() { return L'.'; });
-    struct Case {
-        std::wstring expression;
-        const wchar_t* outcome;
-    } cases[] = {
+    for (const OutcomeCase& c : cases)
+        EXPECT_EQ(Outcome(c.expression), c.outcome) << PlvTestSupport::Printable(c.expression);
+}
+
+TEST_F(Calculator, ValuesAndErrorsOfTheGrammar)
+{
+    ExpectOutcomes({
         {L"12*(3+4)", L"84"},
         {L"2^3^2", L"512"},
         {L"-2^2", L"-4"},
@@ -91,9 +99,7 @@ TEST_F(Calculator, ValuesAndErrorsOfTheGrammar)
         {Nested(64), L"!The expression is too deep"},
         {std::wstring(64, L'-') + L"1", L"!The expression is too deep"},
         {std::wstring(62, L'-') + L"1", L"1"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Outcome(c.expression), c.outcome) << PlvTestSupport::Printable(c.expression);
+    });
 }
 
 // Typed numbers are decimal fractions, which a double holds only nearly: what a sum keeps of that rounding
@@ -101,11 +107,7 @@ TEST_F(Calculator, ValuesAndErrorsOfTheGrammar)
 // operands do not, and what a cancellation leaves of the rounding alone is 0; real small results stay.
 TEST_F(Calculator, BinaryFractionsLeaveNoDigitsTheOperandsDoNotCarry)
 {
-    SetSeparatorSource([]() { return L'.'; });
-    struct Case {
-        std::wstring expression;
-        const wchar_t* outcome;
-    } cases[] = {
+    ExpectOutcomes({
         // sums and differences
         {L"0.1+0.2", L"0.3"},
         {L"0.1+0.2-0.3", L"0"},
@@ -137,9 +139,7 @@ TEST_F(Calculator, BinaryFractionsLeaveNoDigitsTheOperandsDoNotCarry)
         {L"10^300-10^300", L"0"},
         {L"10^308*10", L"!The result is out of range"},
         {L"10^-300/10^8", L"1e-308"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Outcome(c.expression), c.outcome) << PlvTestSupport::Printable(c.expression);
+    });
 }
 
 TEST_F(Calculator, LengthIsCheckedBeforeParsing)
