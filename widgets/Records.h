@@ -116,6 +116,8 @@ struct Live {
     std::wstring expression;
     std::wstring calcResult;
     std::vector<std::wstring> history;
+    // The expression is the result that Enter put there, not edited since: a digit typed now starts anew.
+    bool expressionIsResult = false;
     CounterSample counters;
     CounterSample previousCounters;
     uint64_t stopwatchStart = 0;

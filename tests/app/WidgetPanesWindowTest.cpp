@@ -4,6 +4,7 @@
 
 #include "app/FirstRun.h"
 #include "app/MainWindow.h"
+#include "base/KeyNav.h"
 #include "webdata/Weather.h"
 #include "widgets/Records.h"
 #include "widgets/ui/Kinds.h"
@@ -72,6 +73,49 @@ TEST_F(WidgetPanesWindow, TheFirstRunsWidgetsShowAtTheFirstStartsSize)
     EXPECT_EQ(PlvWidgets::PaneOf(1).slots.size(), 1u) << "the weather";
     EXPECT_TRUE(IsWindowVisible(PlvWidgets::PaneWindow(0)));
     EXPECT_TRUE(IsWindowVisible(PlvWidgets::PaneWindow(1)));
+}
+
+// Typed as the keyboard types into the focused search edit (each key down, its character, up), the
+// widget zone hands the keys to the calculator: after a result a digit starts the next sum and an
+// operator goes on from the result.
+TEST_F(WidgetPanesWindow, AfterACalculatorResultADigitStartsTheNextSumAndAnOperatorGoesOn)
+{
+    const std::wstring id = PlvWidgets::AddWidget(PlvWidgets::KindCalc, 1, 0);
+    ASSERT_FALSE(id.empty());
+    Open();
+    HWND edit = window_->searchBox.historyEdit;
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return PlvWidgets::LaidOutCount() == 1; }, 10000)) << "the calculator is not drawn";
+    const std::shared_ptr<PlvWidgets::Live> calc = PlvWidgets::FindLive(id);
+    ASSERT_NE(calc, nullptr);
+    auto press = [&](UINT key, wchar_t character) {
+        SendMessageW(edit, WM_KEYDOWN, key, 1);
+        SendMessageW(edit, WM_CHAR, character, 1);
+        SendMessageW(edit, WM_KEYUP, key, 0xC0000001);
+        Pump();
+    };
+    auto type = [&](const std::wstring& keys) { // "\r" is Enter
+        for (wchar_t c : keys)
+            press(c == L'\r' ? VK_RETURN : LOBYTE(VkKeyScanW(c)), c);
+    };
+
+    // Tab walks the zones to the widgets, as a user reaches the calculator without the mouse.
+    constexpr int WidgetsZone = static_cast<int>(PlvKeyNav::Pane::Widgets);
+    for (int i = 0; i < 12 && window_->keyZone != WidgetsZone; i++)
+        press(VK_TAB, L'\t');
+    ASSERT_EQ(window_->keyZone, WidgetsZone);
+    ASSERT_TRUE(PlvWidgets::FocusedIsCalculator());
+
+    type(L"2+3\r4*2\r");
+    EXPECT_EQ(calc->history, (std::vector<std::wstring>{L"4*2 = 8", L"2+3 = 5"})) << "not 54*2 = 108";
+    EXPECT_EQ(calc->calcResult, L"8");
+    type(L"*3\r");
+    EXPECT_EQ(calc->history.front(), L"8*3 = 24");
+    type(L"1-30\r+4\r");
+    EXPECT_EQ(calc->history.front(), L"(-29)+4 = -25") << "a negative result goes on bracketed";
+    EXPECT_EQ(calc->history.size(), 3u);
+    EXPECT_EQ(calc->expression, L"(-25)");
+    EXPECT_EQ(window_->searchBox.Text(), L"") << "the keys were the calculator's, not the search's";
 }
 
 // The service answers a hotel's sign-in page: the widget names that answer and when it asks again, not

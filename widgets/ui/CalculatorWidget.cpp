@@ -17,10 +17,73 @@ constexpr size_t LongestExpression = 200;
 constexpr int32_t DeepestOperand = 64;
 // Longer numbers go into the input as a power of ten.
 constexpr size_t LongestPlainResult = 40;
+// Past this many decimal places a double holds no digit (its smallest values lie near 5e-324).
+constexpr int32_t MostDecimals = 340;
+// The significant digits a double carries whole: a rounding past them would only move its last bits.
+constexpr int SignificantDigits = 15;
+// Integers up to 2^53 are whole in a double.
+constexpr double LargestWhole = 9007199254740992.0;
 
 bool IsBlank(wchar_t unit)
 {
     return unit == L' ' || unit == L'\t';
+}
+
+// The value rounded to the decimal places, where those lie within the digits a double carries.
+double Rounded(double value, int32_t decimals)
+{
+    if (value == 0 || !std::isfinite(value) || decimals < 0 || decimals > MostDecimals ||
+        std::log10(std::fabs(value)) + decimals >= SignificantDigits)
+        return value;
+    char text[400]; // under 10^15: at most 15 digits before the point and MostDecimals after it
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals);
+    double rounded = value;
+    if (written.ec != std::errc() || std::from_chars(text, written.ptr, rounded).ec != std::errc())
+        return value;
+    return rounded;
+}
+
+Operand Exact(double value, int32_t decimals)
+{
+    if (decimals > MostDecimals)
+        return {value, false, 0};
+    return {Rounded(value, decimals), true, decimals};
+}
+
+Operand Inexact(double value)
+{
+    return {value, false, 0};
+}
+
+// A sum or difference left smaller than its larger operand by about 10^15 (four units of a double's last
+// place, 2^-50) is what the binary fractions' rounding leaves, as in 0.1+0.2-0.3: spreadsheets show it
+// as 0, and so does the calculator.
+Operand SumOf(const Operand& left, const Operand& right, double sum)
+{
+    const double larger = std::max(std::fabs(left.value), std::fabs(right.value));
+    if (std::isfinite(sum) && std::fabs(sum) <= std::ldexp(larger, -50))
+        sum = 0;
+    if (left.exact && right.exact)
+        return Exact(sum, std::max(left.decimals, right.decimals));
+    return Inexact(sum);
+}
+
+// The remainder of two decimal fractions is taken on their whole numbers of the smallest place: fmod of
+// their binary fractions makes 0.3 % 0.1 0.0999999999999999778, which would show as 0.1.
+Operand RemainderOf(const Operand& left, const Operand& right)
+{
+    if (!left.exact || !right.exact)
+        return Inexact(std::fmod(left.value, right.value));
+    const int32_t decimals = std::max(left.decimals, right.decimals);
+    double scale = 1;
+    for (int32_t i = 0; i < decimals && scale < LargestWhole; i++)
+        scale *= 10; // a power of ten below 2^53 is exact in a double
+    const double a = std::nearbyint(left.value * scale);
+    const double b = std::nearbyint(right.value * scale);
+    if (scale < LargestWhole && std::fabs(a) < LargestWhole && std::fabs(b) < LargestWhole && b != 0)
+        return Exact(std::fmod(a, b) / scale, decimals);
+    return Exact(std::fmod(left.value, right.value), decimals);
 }
 
 } // namespace
@@ -43,7 +106,7 @@ bool ExpressionParser::Fail(const wchar_t* message)
     return false;
 }
 
-bool ExpressionParser::Sum(double& value)
+bool ExpressionParser::Sum(Operand& value)
 {
     if (!Term(value))
         return false;
@@ -53,14 +116,14 @@ bool ExpressionParser::Sum(double& value)
         if (op != L'+' && op != L'-')
             return true;
         position++;
-        double right = 0;
+        Operand right;
         if (!Term(right))
             return false;
-        value = op == L'+' ? value + right : value - right;
+        value = SumOf(value, right, op == L'+' ? value.value + right.value : value.value - right.value);
     }
 }
 
-bool ExpressionParser::Term(double& value)
+bool ExpressionParser::Term(Operand& value)
 {
     if (!Power(value))
         return false;
@@ -70,20 +133,21 @@ bool ExpressionParser::Term(double& value)
         if (op != L'*' && op != L'/' && op != L'%')
             return true;
         position++;
-        double right = 0;
+        Operand right;
         if (!Power(right))
             return false;
         if (op == L'*') {
-            value *= right;
+            const double product = value.value * right.value;
+            value = value.exact && right.exact ? Exact(product, value.decimals + right.decimals) : Inexact(product);
             continue;
         }
-        if (right == 0)
+        if (right.value == 0)
             return Fail(L"Division by zero");
-        value = op == L'/' ? value / right : std::fmod(value, right);
+        value = op == L'/' ? Inexact(value.value / right.value) : RemainderOf(value, right);
     }
 }
 
-bool ExpressionParser::Power(double& value)
+bool ExpressionParser::Power(Operand& value)
 {
     if (!Unary(value))
         return false;
@@ -91,14 +155,21 @@ bool ExpressionParser::Power(double& value)
     if (Peek() != L'^')
         return true;
     position++;
-    double exponent = 0;
+    Operand exponent;
     if (!Power(exponent))
         return false;
-    value = std::pow(value, exponent);
+    const double power = std::pow(value.value, exponent.value);
+    // A decimal fraction to a whole power is one too, with the places multiplied (0.1^2 is 0.01).
+    const double places = value.decimals * exponent.value;
+    if (value.exact && exponent.exact && exponent.value >= 0 && exponent.value == std::floor(exponent.value) &&
+        places <= MostDecimals)
+        value = Exact(power, static_cast<int32_t>(places));
+    else
+        value = Inexact(power);
     return true;
 }
 
-bool ExpressionParser::Unary(double& value)
+bool ExpressionParser::Unary(Operand& value)
 {
     // Every bracket and sign recurses through here, so this one count bounds the stack whatever is typed.
     if (depth >= DeepestOperand)
@@ -109,7 +180,7 @@ bool ExpressionParser::Unary(double& value)
     return ok;
 }
 
-bool ExpressionParser::UnaryBody(double& value)
+bool ExpressionParser::UnaryBody(Operand& value)
 {
     SkipBlanks();
     const wchar_t first = Peek();
@@ -126,7 +197,7 @@ bool ExpressionParser::UnaryBody(double& value)
         if (!Power(value))
             return false;
         if (first == L'-')
-            value = -value;
+            value.value = -value.value;
     } else if (!Number(value)) {
         return false;
     }
@@ -140,21 +211,22 @@ bool ExpressionParser::UnaryBody(double& value)
         after++;
     if (after == text.size() || std::wstring_view(L"+-*/^)%").find(text[after]) != std::wstring_view::npos) {
         position++;
-        value /= 100;
+        value = value.exact ? Exact(value.value / 100, value.decimals + 2) : Inexact(value.value / 100);
     }
     return true;
 }
 
-bool ExpressionParser::Number(double& value)
+bool ExpressionParser::Number(Operand& value)
 {
     SkipBlanks();
     std::string ascii = "0"; // a leading "0" lets ".5" convert; "5." gets a trailing one
-    int digits = 0, points = 0;
+    int digits = 0, points = 0, decimals = 0;
     while (position < static_cast<int64_t>(text.size())) {
         const wchar_t unit = text[static_cast<size_t>(position)];
         if (unit >= L'0' && unit <= L'9') {
             ascii += static_cast<char>(unit);
             digits++;
+            decimals += points;
         } else if (unit == L'.' || unit == separator) {
             ascii += '.';
             points++;
@@ -167,10 +239,11 @@ bool ExpressionParser::Number(double& value)
         return Fail(L"Syntax error");
     if (ascii.back() == '.')
         ascii += '0';
-    const std::from_chars_result read = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    value = Operand{0, true, decimals};
+    const std::from_chars_result read = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value.value);
     // Digits beyond a double's range read as infinity; the range check at the end reports it.
     if (read.ec == std::errc::result_out_of_range)
-        value = HUGE_VAL;
+        value.value = HUGE_VAL;
     else if (read.ec != std::errc() || read.ptr != ascii.data() + ascii.size())
         return Fail(L"Syntax error");
     return true;
@@ -185,15 +258,15 @@ bool EvaluateExpression(const std::wstring& expression, double& value, std::wstr
     } else {
         parser.text = expression;
         parser.separator = DecimalSeparator();
-        double result = 0;
+        Operand result;
         if (parser.Sum(result)) {
             parser.SkipBlanks();
             if (parser.position < static_cast<int64_t>(expression.size()))
                 (void)parser.Fail(L"Syntax error");
-            else if (!std::isfinite(result))
+            else if (!std::isfinite(result.value))
                 (void)parser.Fail(L"The result is out of range");
             else
-                value = result;
+                value = result.value;
         }
     }
     if (parser.error.empty())

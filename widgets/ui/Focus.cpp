@@ -47,6 +47,19 @@ bool Evaluable(wchar_t c, bool withX)
     return (c >= L'0' && c <= L'9') || wcschr(L"+-*/%^()., ", c) != nullptr || (withX && (c == L'x' || c == L'X'));
 }
 
+// After Enter the input holds the result. A digit, a point or an opening bracket starts the next
+// expression (2+3 Enter, then 4*2 is 4*2, not 54*2); an operator goes on from the result; a blank
+// leaves that to the character after it.
+void Append(Live& live, wchar_t c)
+{
+    if (live.expressionIsResult && c != L' ') {
+        if ((c >= L'0' && c <= L'9') || c == L'.' || c == DecimalSeparator() || c == L'(')
+            live.expression.clear();
+        live.expressionIsResult = false;
+    }
+    live.expression += c;
+}
+
 } // namespace
 
 int LaidOutCount()
@@ -160,7 +173,7 @@ bool TypeIntoCalculator(wchar_t character)
     if (!focused.pane || focused.live->kind != KindCalc)
         return false;
     if (character >= 32 && Evaluable(character, true)) {
-        focused.live->expression += character == L'x' || character == L'X' ? L'*' : character;
+        Append(*focused.live, character == L'x' || character == L'X' ? L'*' : character);
         EvaluateAndShow(*focused.live);
     }
     return true;
@@ -177,12 +190,14 @@ bool CalculatorKey(UINT key, bool ctrl)
         if (live.expression.empty())
             return false;
         live.expression.pop_back();
+        live.expressionIsResult = false;
         EvaluateAndShow(live);
         return true;
     case VK_ESCAPE:
         if (live.expression.empty())
             return false;
         live.expression.clear();
+        live.expressionIsResult = false;
         EvaluateAndShow(live);
         return true;
     case VK_RETURN:
@@ -196,6 +211,7 @@ bool CalculatorKey(UINT key, bool ctrl)
                     live.history.resize(3);
                 // Written so that it reads back as the number shown, whatever is typed after it.
                 live.expression = ResultAsInput(value);
+                live.expressionIsResult = true;
                 live.calcResult = result;
             } else {
                 live.calcResult = PlvLang::Translate(error.c_str());
@@ -205,6 +221,7 @@ bool CalculatorKey(UINT key, bool ctrl)
         return true;
     case VK_DELETE:
         live.expression.clear();
+        live.expressionIsResult = false;
         EvaluateAndShow(live);
         return true;
     default:
@@ -225,7 +242,7 @@ bool CalculatorKey(UINT key, bool ctrl)
             if (const wchar_t* text = static_cast<const wchar_t*>(GlobalLock(data))) {
                 for (; *text && live.expression.size() < 200; text++) {
                     if (Evaluable(*text, false))
-                        live.expression += *text;
+                        Append(live, *text);
                 }
                 GlobalUnlock(data);
             }

@@ -440,6 +440,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         return true;
     case MenuClear:
         live.expression.clear();
+        live.expressionIsResult = false;
         live.calcResult.clear();
         live.history.clear();
         return true;

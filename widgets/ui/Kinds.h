@@ -241,6 +241,16 @@ wchar_t DecimalSeparator();
 using SeparatorSource = wchar_t (*)();
 void SetSeparatorSource(SeparatorSource source);
 
+// A value met while evaluating. Typed numbers are decimal fractions, and sums, products, remainders and whole
+// powers of them are too, with a known count of decimal places: such a value is exact, and its double is
+// rounded to those places after each step, so that the binary fractions' rounding does not show
+// (1-0.9999999999 is 1e-10, not 1.00000008274e-10). Quotients and other powers are not exact.
+struct Operand {
+    double value = 0;
+    bool exact = true;
+    int32_t decimals = 0; // the decimal places of an exact value
+};
+
 // One evaluation of a calculator expression: recursive descent, loosest binding first. Each rule returns false
 // once an error is set; the first error set is the one reported.
 struct ExpressionParser {
@@ -250,17 +260,17 @@ struct ExpressionParser {
     wchar_t separator = L'.';
     std::wstring error;
 
-    bool Sum(double& value);
-    bool Term(double& value);
-    bool Power(double& value);
-    bool Unary(double& value);
-    bool Number(double& value);
+    bool Sum(Operand& value);
+    bool Term(Operand& value);
+    bool Power(Operand& value);
+    bool Unary(Operand& value);
+    bool Number(Operand& value);
     void SkipBlanks();
     wchar_t Peek() const;
     bool Fail(const wchar_t* message);
 
 private:
-    bool UnaryBody(double& value);
+    bool UnaryBody(Operand& value);
 };
 
 // The timer's rows as PaintTimer draws them: label left, value right (in the title font).

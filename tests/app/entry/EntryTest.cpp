@@ -42,6 +42,9 @@ protected:
     {
         if (window_)
             DestroyWindow(window_);
+        // The class stands for the real one: left registered, the next main window made in this process
+        // would get the stand-in's procedure and none of its own.
+        UnregisterClassW(MainWindow::ClassName, GetModuleHandleW(nullptr));
         if (mutex_)
             CloseHandle(mutex_);
     }

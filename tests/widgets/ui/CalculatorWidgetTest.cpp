@@ -49,13 +49,21 @@ std::wstring Outcome(const std::wstring& expression)
     return L"!" + error;
 }
 
-TEST_F(Calculator, ValuesAndErrorsOfTheGrammar)
+struct OutcomeCase {
+    std::wstring expression;
+    const wchar_t* outcome; // as Outcome writes it
+};
+
+void ExpectOutcomes(std::initializer_list<OutcomeCase> cases)
 {
     SetSeparatorSource([]() { return L'.'; });
-    struct Case {
-        std::wstring expression;
-        const wchar_t* outcome;
-    } cases[] = {
+    for (const OutcomeCase& c : cases)
+        EXPECT_EQ(Outcome(c.expression), c.outcome) << PlvTestSupport::Printable(c.expression);
+}
+
+TEST_F(Calculator, ValuesAndErrorsOfTheGrammar)
+{
+    ExpectOutcomes({
         {L"12*(3+4)", L"84"},
         {L"2^3^2", L"512"},
         {L"-2^2", L"-4"},
@@ -91,9 +99,47 @@ TEST_F(Calculator, ValuesAndErrorsOfTheGrammar)
         {Nested(64), L"!The expression is too deep"},
         {std::wstring(64, L'-') + L"1", L"!The expression is too deep"},
         {std::wstring(62, L'-') + L"1", L"1"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Outcome(c.expression), c.outcome) << PlvTestSupport::Printable(c.expression);
+    });
+}
+
+// Typed numbers are decimal fractions, which a double holds only nearly: what a sum keeps of that rounding
+// would show in its last digits, or whole where the operands cancel. A result carries no digit that its
+// operands do not, and what a cancellation leaves of the rounding alone is 0; real small results stay.
+TEST_F(Calculator, BinaryFractionsLeaveNoDigitsTheOperandsDoNotCarry)
+{
+    ExpectOutcomes({
+        // sums and differences
+        {L"0.1+0.2", L"0.3"},
+        {L"0.1+0.2-0.3", L"0"},
+        {L"0.3-0.1-0.2", L"0"},
+        {L"-0.1-0.2+0.3", L"0"},
+        {L"1-0.9999999999", L"1e-10"},
+        {L"0.9999999999-1", L"-1e-10"},
+        {L"0.3-0.2999999999999", L"1e-13"},
+        {L"0.00000000000000000001+0.000000000000000000001", L"1.1e-20"},
+        {L"0.00000000000000000003-0.00000000000000000001-0.00000000000000000002", L"0"},
+        {L"1000000000000000+1-1000000000000000", L"1"}, // a double holds 10^15+1 whole
+        {L"0.1-0.3", L"-0.2"},
+        // products, percents, remainders and whole powers of decimal fractions are decimal fractions
+        {L"0.3*3-0.8999999999", L"1e-10"},
+        {L"1.1^2-1.2099999999", L"1e-10"},
+        {L"0.1^2-0.01", L"0"},
+        {L"3%-0.0299999999", L"1e-10"},
+        {L"0.3%0.1", L"0"},
+        {L"5.5%2", L"1.5"},
+        {L"-7.5%2", L"-1.5"},
+        // quotients and other powers: only what cancels to noise goes
+        {L"2^0.5*2^0.5-2", L"0"},
+        {L"1/3*3-1", L"0"},
+        {L"1/3", L"0.333333333333"},
+        {L"1/10^99", L"1e-99"},
+        {L"0.1^99", L"1e-99"},
+        // huge and tiny magnitudes
+        {L"10^300+10^300", L"2e+300"},
+        {L"10^300-10^300", L"0"},
+        {L"10^308*10", L"!The result is out of range"},
+        {L"10^-300/10^8", L"1e-308"},
+    });
 }
 
 TEST_F(Calculator, LengthIsCheckedBeforeParsing)

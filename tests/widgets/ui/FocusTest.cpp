@@ -5,7 +5,22 @@ using namespace PlvWidgets;
 
 namespace {
 
-using WidgetFocus = WidgetsTest;
+class WidgetFocus : public WidgetsTest {
+protected:
+    // A calculator alone on the right, keyboard-focused: its live record.
+    static std::shared_ptr<Live> FocusedCalculator()
+    {
+        Add(KindCalc, 1);
+        LayOutPanes();
+        SetFocus(true, 0);
+        return FindLive(PaneOf(1).slots[0].id);
+    }
+    static void Type(const std::wstring& text)
+    {
+        for (wchar_t c : text)
+            EXPECT_TRUE(TypeIntoCalculator(c)) << static_cast<int>(c);
+    }
+};
 
 TEST_F(WidgetFocus, OneIndexOverBothPanes)
 {
@@ -72,29 +87,106 @@ TEST_F(WidgetFocus, CalculatorKeysNeedAFocusedCalculator)
 TEST_F(WidgetFocus, EnterPutsAResultTheCalculatorReadsAgain)
 {
     SetSeparatorSource([]() { return L'.'; });
-    Add(KindCalc, 1);
-    LayOutPanes();
-    SetFocus(true, 0);
-    std::shared_ptr<Live> calc = FindLive(PaneOf(1).slots[0].id);
+    const std::shared_ptr<Live> calc = FocusedCalculator();
     ASSERT_NE(calc, nullptr);
-    auto type = [](const std::wstring& text) {
-        for (wchar_t c : text)
-            EXPECT_TRUE(TypeIntoCalculator(c));
-    };
-    type(L"10000000*10000000");
+    Type(L"10000000*10000000");
     ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
     EXPECT_EQ(calc->calcResult, L"1e+14");
     EXPECT_EQ(calc->expression, L"100000000000000");
     EXPECT_EQ(calc->history.front(), L"10000000*10000000 = 1e+14");
-    type(L"*3");
+    Type(L"*3");
     EXPECT_EQ(calc->calcResult, L"3e+14") << "the result reads back while typing";
     ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
     EXPECT_EQ(calc->calcResult, L"3e+14");
 
-    type(L"+");
+    Type(L"+");
     ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
     EXPECT_EQ(calc->calcResult, L"Syntax error");
     EXPECT_EQ(calc->expression, L"300000000000000+") << "a failed Enter keeps the expression";
+}
+
+// After Enter the input holds the result: what is typed next either starts a new expression or goes on
+// from the result, decided by its first character that is not a blank.
+TEST_F(WidgetFocus, AfterAResultADigitStartsAnewAndAnOperatorGoesOn)
+{
+    SetSeparatorSource([]() { return L','; });
+    const std::shared_ptr<Live> calc = FocusedCalculator();
+    ASSERT_NE(calc, nullptr);
+    struct Case {
+        const wchar_t* first; // typed and entered
+        const wchar_t* then;  // typed after the result
+        const wchar_t* expression;
+        const wchar_t* result;
+    } cases[] = {
+        {L"2+3", L"4*2", L"4*2", L"8"},
+        {L"2+3", L"*2", L"5*2", L"10"},
+        {L"2+3", L"x2", L"5*2", L"10"},
+        {L"2+3", L"-1", L"5-1", L"4"},
+        {L"2+3", L"%", L"5%", L"0,05"},
+        {L"2+3", L"^2", L"5^2", L"25"},
+        {L"2+3", L".5", L".5", L"0,5"},
+        {L"2+3", L",5", L",5", L"0,5"},
+        {L"2+3", L"(1+1)", L"(1+1)", L"2"},
+        {L"2+3", L" 4", L"4", L"4"},
+        {L"2+3", L" +4", L"5 +4", L"9"},
+        {L"2+3", L"q4", L"4", L"4"}, // a dropped letter decides nothing
+        {L"2+3", L"4+", L"4+", L""},
+        {L"2+3", L"+4*2", L"5+4*2", L"13"},
+        {L"1-6", L"^2", L"(-5)^2", L"25"},
+        {L"1-6", L"7", L"7", L"7"},
+        {L"1,5*3", L"*2", L"4,5*2", L"9"},
+        {L"1,5*3", L"1", L"1", L"1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PlvTestSupport::Printable(std::wstring(c.first) + L" then " + c.then));
+        ASSERT_TRUE(CalculatorKey(VK_DELETE, false));
+        Type(c.first);
+        ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+        Type(c.then);
+        EXPECT_EQ(calc->expression, c.expression);
+        EXPECT_EQ(calc->calcResult, c.result);
+    }
+
+    // Only the first character after the result decides: the rest of the typing goes on as usual.
+    ASSERT_TRUE(CalculatorKey(VK_DELETE, false));
+    Type(L"10+5");
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    Type(L"+1");
+    Type(L"2");
+    EXPECT_EQ(calc->expression, L"15+12");
+    // An edited result is the user's own expression: digits go on it.
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    ASSERT_TRUE(CalculatorKey(VK_BACK, false));
+    Type(L"9");
+    EXPECT_EQ(calc->expression, L"29") << "27, its 7 taken back, then 9";
+    // A result entered again is still the result.
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    Type(L"3");
+    EXPECT_EQ(calc->expression, L"3");
+    EXPECT_EQ(calc->history.front(), L"29 = 29");
+
+    // A paste is typing too: pasted digits start anew, a pasted operator goes on.
+    auto paste = [](const wchar_t* text) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        ASSERT_NE(block, nullptr);
+        memcpy(GlobalLock(block), text, bytes);
+        GlobalUnlock(block);
+        if (!SetClipboardData(CF_UNICODETEXT, block))
+            GlobalFree(block);
+        CloseClipboard();
+        ASSERT_TRUE(CalculatorKey('V', true));
+    };
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    paste(L"12");
+    EXPECT_EQ(calc->expression, L"12");
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    paste(L"*2");
+    EXPECT_EQ(calc->expression, L"12*2");
+    EXPECT_EQ(calc->calcResult, L"24");
 }
 
 } // namespace
