@@ -116,6 +116,9 @@ struct MainLayout {
     int WidgetsHeight = 0;
     std::vector<RECT> FooterButtons;
     std::vector<int> FooterActions;
+    // The label each of FooterButtons shows: the action's label, cut short with "..." when the
+    // labels do not fit whole, empty for a button shown as its glyph alone.
+    std::vector<std::wstring> FooterLabels;
     int FooterGlyphSize = 0;
 
     // width x height is the client size; the three user sizes are pixels at this DPI, or negative

@@ -234,6 +234,12 @@ public:
     PlvTabs::Model bottom;
     int bottomTipCount = 0;
     static constexpr int BottomTipFirstId = 1000;
+    // Footer buttons whose labels are cut short show the whole label: how many tips are registered.
+    int footerTipCount = 0;
+    static constexpr int FooterTipFirstId = 900;
+    // Registers tips of ids from firstId on, one per rectangle with its text (an empty rectangle
+    // gets none), after taking away the count registered before; the new count.
+    int ReplaceTips(int firstId, int count, const std::vector<std::pair<RECT, std::wstring>>& tips);
     bool lockAvailable = true;
     PlvSearch::SearchBox searchBox;
     // Set only while Enter runs a regular expression (SetMatch calls the runner synchronously).
