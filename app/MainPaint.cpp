@@ -346,12 +346,7 @@ void MainWindow::FollowProgramsWidth()
     if (!GetWindowRect(hwnd, &window) || !GetClientRect(hwnd, &client) ||
         !GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
         return;
-    const std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(*this);
-    const int clientWidth =
-        MainLayout::WidthForProgramsColumn(client.right, client.bottom, dpi, leftWidthUser,
-                                           PlvList::MainListVerticalWidth(dpi), &slotTexts, recentWidthUser);
-    const int frame = (window.right - window.left) - client.right;
-    const RECT fitted = ResizedInWorkArea(window, monitor.rcWork, clientWidth + frame, dpi);
+    const RECT fitted = LockedWidthRect(window, client, monitor.rcWork);
     if (fitted.right - fitted.left == window.right - window.left)
         return;
     SetWindowPos(hwnd, nullptr, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top,
