@@ -283,16 +283,31 @@ void FillTheRightSide(int kind, const std::function<std::wstring(int n)>& name =
     }
 }
 
+// Opens the settings of a pane's widget in slot from its menu; the dialog of that title (null when
+// none came).
+HWND OpenWidgetSettings(HWND main, HWND pane, int slot, const std::wstring& kind)
+{
+    if (!OpenWidgetMenu(main, pane, slot) || !PressKeys(L"s"))
+        return nullptr;
+    return WaitForForegroundDialog((L"Widget Settings: " + kind).c_str());
+}
+
+// Clicks into an edit box of a dialog, puts the text in place of its few characters and waits until
+// the box shows it.
+bool TypeInto(HWND edit, const std::wstring& text)
+{
+    return edit && ClickAt(CentreOf(edit)) && FocusComesTo(edit) && PressKeys(L"End BackSpace BackSpace BackSpace") &&
+           TypeText(text) && EditComesToShow(edit, text);
+}
+
 // Opens the settings of the right pane's first widget, a weather widget, from its menu and types a place
 // as latitude and longitude; OK is pressed. The dialog.
 HWND TypePlaceInWeatherSettings(HWND main)
 {
     HWND dialog = nullptr;
     [&] {
-        ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0)) << LayoutCells(main);
-        ASSERT_TRUE(PressKeys(L"s"));
-        dialog = WaitForForegroundDialog(L"Widget Settings: Weather");
-        ASSERT_NE(dialog, nullptr);
+        dialog = OpenWidgetSettings(main, RightPane(main), 0, L"Weather");
+        ASSERT_NE(dialog, nullptr) << LayoutCells(main);
         ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
         ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));
         ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7012)));
@@ -575,17 +590,10 @@ TEST_F(WidgetArrangementsScreenTest, AWidgetWithoutRoomLeavesTheOthersDrawnAndSt
     const int dpi = static_cast<int>(GetDpiForWindow(main));
     ASSERT_TRUE(WaitFor([&] { return DrawnFrames(LeftPane(main), dpi).size() == 2; }, 10000)) << LayoutCells(main);
 
-    ASSERT_TRUE(OpenWidgetMenu(main, LeftPane(main), 0));
-    ASSERT_TRUE(PressKeys(L"s"));
-    HWND dialog = WaitForForegroundDialog(L"Widget Settings: Calendar");
+    HWND dialog = OpenWidgetSettings(main, LeftPane(main), 0, L"Calendar");
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(ClickAt(CentreOf(GetDlgItem(dialog, 7012)))); // Show the week numbers
-    HWND events = GetDlgItem(dialog, 7016);
-    ASSERT_TRUE(ClickAt(CentreOf(events)));
-    ASSERT_TRUE(FocusComesTo(events));
-    ASSERT_TRUE(PressKeys(L"End BackSpace BackSpace BackSpace"));
-    ASSERT_TRUE(TypeText(L"20"));
-    ASSERT_TRUE(EditComesToShow(events, L"20"));
+    ASSERT_TRUE(TypeInto(GetDlgItem(dialog, 7016), L"20"));   // the event lines
     ASSERT_TRUE(PressKeys(L"Return"));
     std::wstring text;
     HWND box = WaitForBox(text);
@@ -633,12 +641,7 @@ TEST_F(WidgetArrangementsScreenTest, AWidgetWithoutRoomLeavesTheOthersDrawnAndSt
     ASSERT_TRUE(PressKeys(L"Up Up Up Right s"));
     dialog = WaitForForegroundDialog(L"Widget Settings: Calendar");
     ASSERT_NE(dialog, nullptr) << "the calendar from the right pane's menu";
-    events = GetDlgItem(dialog, 7016);
-    ASSERT_TRUE(ClickAt(CentreOf(events)));
-    ASSERT_TRUE(FocusComesTo(events));
-    ASSERT_TRUE(PressKeys(L"End BackSpace BackSpace BackSpace"));
-    ASSERT_TRUE(TypeText(L"5"));
-    ASSERT_TRUE(EditComesToShow(events, L"5"));
+    ASSERT_TRUE(TypeInto(GetDlgItem(dialog, 7016), L"5"));
     ASSERT_TRUE(PressKeys(L"Return"));
     EXPECT_TRUE(WaitFor([&] { return DrawnFrames(LeftPane(main), dpi).size() == 2; }, 10000)) << LayoutCells(main);
     ExpectNoBox(main, RightPane(main));
@@ -665,9 +668,7 @@ TEST_F(WidgetArrangementsScreenTest, WhileAWidgetFindsNoRoomChangesToTheOthersPa
     ASSERT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == 2; }, 10000)) << LayoutCells(main);
 
     // The weather from three days with hours to three days without.
-    ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
-    ASSERT_TRUE(PressKeys(L"s"));
-    HWND dialog = WaitForForegroundDialog(L"Widget Settings: Weather");
+    HWND dialog = OpenWidgetSettings(main, RightPane(main), 0, L"Weather");
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(ClickAt(CentreOf(GetDlgItem(dialog, 7028)))); // Show the next hours
     ASSERT_TRUE(PressKeys(L"Return"));
@@ -676,15 +677,9 @@ TEST_F(WidgetArrangementsScreenTest, WhileAWidgetFindsNoRoomChangesToTheOthersPa
     EXPECT_NE(SettingsLine("w3").find(" hours=0 "), std::string::npos) << SettingsLine("w3");
 
     // A feed added to the news feeds.
-    ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 1));
-    ASSERT_TRUE(PressKeys(L"s"));
-    dialog = WaitForForegroundDialog(L"Widget Settings: News Feeds");
+    dialog = OpenWidgetSettings(main, RightPane(main), 1, L"News Feeds");
     ASSERT_NE(dialog, nullptr);
-    HWND feed = GetDlgItem(dialog, 7016);
-    ASSERT_TRUE(ClickAt(CentreOf(feed)));
-    ASSERT_TRUE(FocusComesTo(feed));
-    ASSERT_TRUE(TypeText(L"https://example.org/feed.xml"));
-    ASSERT_TRUE(EditComesToShow(feed, L"https://example.org/feed.xml"));
+    ASSERT_TRUE(TypeInto(GetDlgItem(dialog, 7016), L"https://example.org/feed.xml"));
     ASSERT_TRUE(PressKeys(L"Return"));
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
     ExpectNoBox(main, RightPane(main));
