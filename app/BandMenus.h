@@ -32,7 +32,8 @@ enum Command : UINT {
     CmdTimer = 460,
     CmdArrangementFirst = 480,
     CmdArrangementLast = 490,
-    CmdWidgetBase = 500, // + the widget kind
+    CmdWidgetBase = 500,        // + the widget kind
+    CmdUndrawnWidgetBase = 510, // the undrawn widgets' entries, PlvWidgets::UndrawnIdCount of them
 };
 
 // Room for the language ids before the next block of ids.

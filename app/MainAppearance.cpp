@@ -30,8 +30,9 @@ void MainWindow::RefreshAppearance()
     // alone would not lay them out again; and without a background picture ApplyLayout repaints none.
     PlvList::RelayoutAll();
     PlvWidgets::RelayoutPanes();
-    // A larger font makes the widgets taller: the window grows so that none is left undrawn.
-    GrowForWidgets();
+    // A larger font makes the widgets taller and the footer's buttons wider: the window grows so
+    // that none is left out.
+    GrowForRoom();
     InvalidateRect(hwnd, nullptr, FALSE);
     PlvList::InvalidateAll();
 }

@@ -65,6 +65,9 @@ HMENU MainWindow::BuildMenu(int kind)
             return nullptr;
         }
         PlvWidgets::AppendAddMenu(widgets, CmdWidgetBase);
+        // The widgets that found no room are reached here too, also when their pane is hidden.
+        if (!PlvWidgets::UndrawnEntries(WidgetSide).empty() && AppendMenuW(widgets, MF_SEPARATOR, 0, nullptr))
+            (void)PlvWidgets::AppendUndrawnMenu(widgets, CmdUndrawnWidgetBase, WidgetSide);
         PlvArrangements::AddMenu(menu);
         if (!PlvMenu::Append(menu, FileTail())) {
             DestroyMenu(menu);
@@ -130,7 +133,8 @@ void MainWindow::OnCommand(int id, bool shift)
     if (id <= 0)
         return;
     const UINT command = static_cast<UINT>(id);
-    if (PlvWidgets::AddFromMenu(command, CmdWidgetBase, WidgetSide))
+    if (PlvWidgets::AddFromMenu(command, CmdWidgetBase, WidgetSide) ||
+        PlvWidgets::RunUndrawnCommand(command, CmdUndrawnWidgetBase, WidgetSide))
         return;
     switch (command) {
     case CmdExit:

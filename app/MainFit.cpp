@@ -46,40 +46,66 @@ MainLayout::LeftWidgets MainLayout::LeftWidgetsIn(const RECT& leftList, int dpi,
     RECT upper{}, foldersBand{}, user{};
     PlvList::SplitFoldersBand(leftList, dpi, foldersBandHeight, upper, foldersBand);
     PlvList::SplitWidgetsArea(upper, dpi, user, left.band);
-    left.shown = static_cast<int>(PlvWidgets::LayoutSide(0, left.band, dpi).size());
+    for (const PlvWidgets::Slot& slot : PlvWidgets::LayoutSide(0, left.band, dpi))
+        left.ids.push_back(slot.id);
+    left.shown = static_cast<int>(left.ids.size());
     left.wanted = static_cast<int>(PlvWidgets::SideList(0).size());
     return left;
+}
+
+std::vector<std::wstring> MainLayout::DrawnWidgets(const MainLayout& layout, int dpi, int foldersBandHeight)
+{
+    std::vector<std::wstring> drawn;
+    for (const PlvWidgets::Slot& slot : PlvWidgets::LayoutSide(1, layout.Widgets, dpi))
+        drawn.push_back(slot.id);
+    if (PlvWidgets::SideHasWidgets(0)) {
+        const LeftWidgets left = LeftWidgetsIn(layout.LeftList, dpi, foldersBandHeight);
+        drawn.insert(drawn.end(), left.ids.begin(), left.ids.end());
+    }
+    return drawn;
 }
 
 SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
                                const RECT& workArea, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
                                int recentWidthUser, int foldersBandHeight, bool& fitted)
 {
-    // The left widgets are whole when every one of them is laid out in the band the left panel gives them.
-    auto leftWhole = [dpi](const RECT& leftList, int bandHeight) {
-        LeftWidgets left = LeftWidgetsIn(leftList, dpi, bandHeight);
-        return left.shown == left.wanted;
-    };
     Inputs inputs = ReadInputs(dpi, slotTexts == nullptr);
     inputs.leftRowsWhole = [dpi](const RECT& leftList, int bandHeight) {
         return PlvList::LeftRowsWhole(leftList, dpi, bandHeight);
     };
     return FitWindowSize(names, folders, dpi, workArea, leftWidthUser, slotTexts, recentWidthUser, foldersBandHeight,
-                         fitted, inputs, PlvList::MetricsFor(dpi), leftWhole);
+                         fitted, inputs, PlvList::MetricsFor(dpi), LeftWidgetsWhole(dpi));
+}
+
+std::function<bool(const RECT& leftList, int foldersBandHeight)> MainLayout::LeftWidgetsWhole(int dpi)
+{
+    return [dpi](const RECT& leftList, int bandHeight) {
+        LeftWidgets left = LeftWidgetsIn(leftList, dpi, bandHeight);
+        return left.shown == left.wanted;
+    };
 }
 
 bool MainLayout::WidgetsWhole(const MainLayout& layout, int dpi, int foldersBandHeight)
 {
-    if (PlvWidgets::SideHasWidgets(1)) {
-        const int height = layout.Widgets.bottom - layout.Widgets.top;
-        if (IsRectEmpty(&layout.Widgets) ||
-            height < PlvWidgets::NeededHeight(1, layout.Widgets.right - layout.Widgets.left, dpi))
+    Inputs inputs;
+    inputs.leftWidgets = PlvWidgets::SideHasWidgets(0);
+    inputs.rightWidgets = PlvWidgets::SideHasWidgets(1);
+    inputs.rightWidgetsHeight = [](int width, int atDpi) { return PlvWidgets::NeededHeight(1, width, atDpi); };
+    return WidgetsWhole(layout, inputs, dpi, foldersBandHeight, LeftWidgetsWhole(dpi));
+}
+
+bool MainLayout::WidgetsWhole(const MainLayout& layout, const Inputs& inputs, int dpi, int foldersBandHeight,
+                              const std::function<bool(const RECT& leftList, int foldersBandHeight)>& leftWidgetsWhole)
+{
+    // Both sides count: a right pane that holds its widgets does not make up for a left one that
+    // cannot place its own, and a right column the width leaves no room for holds none.
+    if (inputs.rightWidgets) {
+        const int width = layout.Widgets.right - layout.Widgets.left;
+        const int need = inputs.rightWidgetsHeight ? inputs.rightWidgetsHeight(width, dpi) : 0;
+        if (IsRectEmpty(&layout.Widgets) || layout.Widgets.bottom - layout.Widgets.top < need)
             return false;
     }
-    if (!PlvWidgets::SideHasWidgets(0))
-        return true;
-    LeftWidgets left = LeftWidgetsIn(layout.LeftList, dpi, foldersBandHeight);
-    return left.shown == left.wanted;
+    return !inputs.leftWidgets || (leftWidgetsWhole && leftWidgetsWhole(layout.LeftList, foldersBandHeight));
 }
 
 int MainLayout::SmallestWholeHeight(int from, int most, int step, const std::function<bool(int height)>& whole)
@@ -151,17 +177,7 @@ SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vec
             const int listH = layout.ProgramsList.bottom - layout.ProgramsList.top;
             const int need = PlvList::ColumnsWidth(metrics, names, folders, listH);
             const bool programs = listW >= need && listW >= layout.MiddleMinWidth;
-            // Both sides' widgets count: a right pane that holds its widgets does not make up
-            // for a left one that cannot place its own.
-            bool widgets = true;
-            if (!IsRectEmpty(&layout.Widgets)) {
-                int widgetsNeed = inputs.rightWidgetsHeight
-                                      ? inputs.rightWidgetsHeight(layout.Widgets.right - layout.Widgets.left, dpi)
-                                      : 0;
-                widgets = layout.Widgets.bottom - layout.Widgets.top >= widgetsNeed;
-            }
-            if (inputs.leftWidgets)
-                widgets = widgets && leftWidgetsWhole && leftWidgetsWhole(layout.LeftList, foldersBandHeight);
+            const bool widgets = WidgetsWhole(layout, inputs, dpi, foldersBandHeight, leftWidgetsWhole);
             const int w2 = std::max(minW, WidthForProgramsColumn(w, h, dpi, leftWidthUser, need, slotTexts,
                                                                  recentWidthUser, inputs));
             if (w2 != w) {

@@ -554,19 +554,59 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
 
     // 17. Footer buttons, after the search box, short of the bottom-right resize mark.
     const int footerRight = std::min(W - corner, static_cast<int>(L.Inner.right) - F);
-    std::vector<int> buttonWidths;
-    int buttonsRun = 0; // lead + the widths with their gaps
     const int lead = buttons ? 3 * avgBase : 0;
+    auto buttonWidth = [&](int labelWidth) { return std::max(labelWidth, m(18)) + 2 * m(6); };
+    std::vector<int> labelWidths;
+    int buttonsRun = 0; // lead + the whole labels' buttons with their gaps
     for (const FooterButton& button : inputs.footerButtons) {
-        int w = std::max(static_cast<int>(measure.Extent(button.label).cx), m(18)) + 2 * m(6);
-        buttonWidths.push_back(w);
-        buttonsRun += w + F;
+        labelWidths.push_back(measure.Extent(button.label).cx);
+        buttonsRun += buttonWidth(labelWidths.back()) + F;
     }
-    const int sum = buttons ? lead + buttonsRun - F : 0;
     if (buttons)
         buttonsRun += lead;
     const int searchRight = L.Search.right;
-    {
+    // The labels as shown: whole when they fit beside the search box; else each is cut to one
+    // common width, with "..." after at least two of its letters, or left out for the glyph alone,
+    // so that no button is left out while its label can give way.
+    std::vector<std::wstring> labels;
+    for (const FooterButton& button : inputs.footerButtons)
+        labels.push_back(button.label);
+    auto runFor = [&](int cap) {
+        int run = lead - F;
+        for (int labelWidth : labelWidths)
+            run += buttonWidth(std::min(labelWidth, cap)) + F;
+        return run;
+    };
+    const int footerRoom = footerRight - searchRight;
+    int widestLabel = 0;
+    for (int labelWidth : labelWidths)
+        widestLabel = std::max(widestLabel, labelWidth);
+    const bool labelsWhole = !buttons || runFor(widestLabel) <= footerRoom;
+    if (!labelsWhole) {
+        // When not even the glyphs alone fit, they are shown as such as far as they go.
+        int cap = 0, over = widestLabel; // runFor(cap) fits, runFor(over) does not
+        while (runFor(0) <= footerRoom && over - cap > 1) {
+            const int middle = cap + (over - cap) / 2;
+            (runFor(middle) <= footerRoom ? cap : over) = middle;
+        }
+        for (size_t i = 0; i < labels.size(); i++) {
+            if (labelWidths[i] <= cap)
+                continue;
+            std::wstring cut;
+            for (size_t n = labels[i].size(); n-- > 2 && cut.empty();) {
+                std::wstring part = labels[i].substr(0, n);
+                while (!part.empty() && part.back() == L' ')
+                    part.pop_back();
+                if (part.size() >= 2 && measure.Extent(part + L"...").cx <= cap)
+                    cut = part + L"...";
+            }
+            labels[i] = cut;
+            labelWidths[i] = cut.empty() ? 0 : static_cast<int>(measure.Extent(cut).cx);
+        }
+    }
+    // The search box grows into the room whole labels leave, never into what cut ones gave up.
+    if (labelsWhole) {
+        const int sum = buttons ? runFor(widestLabel) : 0;
         int modeBox = inputs.modeBoxWidth ? inputs.modeBoxWidth(dc, dpi, m(12)) : ModeBoxLetters(dc, dpi, m(12));
         L.SearchExtra = std::max(0, std::min(Width(L.Search) - F - modeBox, footerRight - sum - searchRight));
         L.Search.right += L.SearchExtra;
@@ -575,13 +615,16 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
         int bx = L.Search.right + lead;
         int top = L.Footer.top + (footerH - buttonH) / 2;
         for (size_t i = 0; i < inputs.footerButtons.size(); i++) {
-            RECT rect = {bx, top, bx + buttonWidths[i], top + buttonH};
-            // The first button that does not fit ends the row, even if a later one is narrower.
+            const int w = buttonWidth(labelWidths[i]);
+            RECT rect = {bx, top, bx + w, top + buttonH};
+            // Not even the glyphs alone fit: the first button that does not ends the row, even if a
+            // later one is narrower.
             if (rect.right > footerRight)
                 break;
             L.FooterButtons.push_back(rect);
             L.FooterActions.push_back(inputs.footerButtons[i].action);
-            bx += buttonWidths[i] + F;
+            L.FooterLabels.push_back(labels[i]);
+            bx += w + F;
         }
     }
 

@@ -116,6 +116,9 @@ struct MainLayout {
     int WidgetsHeight = 0;
     std::vector<RECT> FooterButtons;
     std::vector<int> FooterActions;
+    // The label each of FooterButtons shows: the action's label, cut short with "..." when the
+    // labels do not fit whole, empty for a button shown as its glyph alone.
+    std::vector<std::wstring> FooterLabels;
     int FooterGlyphSize = 0;
 
     // width x height is the client size; the three user sizes are pixels at this DPI, or negative
@@ -172,12 +175,22 @@ struct MainLayout {
         RECT band{};
         int shown = 0;
         int wanted = 0;
+        // The ids of those it holds, in order.
+        std::vector<std::wstring> ids;
     };
     static LeftWidgets LeftWidgetsIn(const RECT& leftList, int dpi, int foldersBandHeight);
+    // Whether the band cut from a left lists' rectangle holds every left widget (LeftWidgetsIn).
+    static std::function<bool(const RECT& leftList, int foldersBandHeight)> LeftWidgetsWhole(int dpi);
+    // The ids of the widgets that layout draws: the right pane's, then the left band's below a
+    // Windows Folders band of foldersBandHeight.
+    static std::vector<std::wstring> DrawnWidgets(const MainLayout& layout, int dpi, int foldersBandHeight);
 
     // Whether every widget of both sides is laid out in that layout's panes, the left widgets below
-    // a Windows Folders band of foldersBandHeight.
+    // a Windows Folders band of foldersBandHeight: with the stores' widgets, or with the inputs'
+    // (rightWidgets with rightWidgetsHeight) and a left check (null: the left side places none).
     static bool WidgetsWhole(const MainLayout& layout, int dpi, int foldersBandHeight);
+    static bool WidgetsWhole(const MainLayout& layout, const Inputs& inputs, int dpi, int foldersBandHeight,
+                             const std::function<bool(const RECT& leftList, int foldersBandHeight)>& leftWidgetsWhole);
     // The smallest height from from to most (both included) at which whole holds, searched a step
     // at a time and then to the pixel, whole growing no less true with the height; -1 when none.
     static int SmallestWholeHeight(int from, int most, int step, const std::function<bool(int height)>& whole);

@@ -326,13 +326,17 @@ void MainWindow::PaintFooter(HDC dc, const MainLayout& layout, const Palette& pa
         if ((hoverKind == HitFooterButton && hoverIndex == static_cast<int>(i)) ||
             menuFooterIndex == static_cast<int>(i))
             DrawHotBackground(dc, button, palette);
-        // The glyph in the icon font over the label, as the layout measured them.
+        // The glyph in the icon font over the label, as the layout measured and cut them; a glyph
+        // without its label stands in the button's middle.
         const int action = layout.FooterActions[i];
-        RECT glyphRect = {button.left, button.top + pad, button.right, button.top + pad + glyph};
+        const std::wstring& label = i < layout.FooterLabels.size() ? layout.FooterLabels[i] : std::wstring();
+        const int glyphTop = label.empty() ? (button.top + button.bottom - glyph) / 2 : button.top + pad;
+        RECT glyphRect = {button.left, glyphTop, button.right, glyphTop + glyph};
         PlvPower::DrawIconGlyph(dc, glyphRect, PlvPower::ActionGlyph(action), palette.Text, glyph);
         RECT labelRect = {button.left, glyphRect.bottom + pad, button.right, button.bottom};
-        Text(dc, PlvTheme::BaseFontForDpi(dpi), palette.Text, labelRect, PlvPower::PlainActionLabel(action).c_str(),
-             DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        if (!label.empty())
+            Text(dc, PlvTheme::BaseFontForDpi(dpi), palette.Text, labelRect, label.c_str(),
+                 DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 }
 
@@ -344,12 +348,7 @@ void MainWindow::FollowProgramsWidth()
     if (!GetWindowRect(hwnd, &window) || !GetClientRect(hwnd, &client) ||
         !GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
         return;
-    const std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(*this);
-    const int clientWidth =
-        MainLayout::WidthForProgramsColumn(client.right, client.bottom, dpi, leftWidthUser,
-                                           PlvList::MainListVerticalWidth(dpi), &slotTexts, recentWidthUser);
-    const int frame = (window.right - window.left) - client.right;
-    const RECT fitted = ResizedInWorkArea(window, monitor.rcWork, clientWidth + frame, dpi);
+    const RECT fitted = LockedWidthRect(window, client, monitor.rcWork);
     if (fitted.right - fitted.left == window.right - window.left)
         return;
     SetWindowPos(hwnd, nullptr, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top,
@@ -386,6 +385,32 @@ void MainWindow::ApplyLayout()
         PlvList::InvalidateAll();
 }
 
+int MainWindow::ReplaceTips(int firstId, int count, const std::vector<std::pair<RECT, std::wstring>>& tips)
+{
+    for (int i = 0; i < count; i++) {
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.hwnd = hwnd;
+        info.uId = static_cast<UINT_PTR>(firstId + i);
+        SendMessageW(tooltips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    }
+    count = 0;
+    for (size_t i = 0; i < tips.size(); i++) {
+        if (IsRectEmpty(&tips[i].first))
+            continue;
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.uFlags = TTF_SUBCLASS;
+        info.hwnd = hwnd;
+        info.uId = static_cast<UINT_PTR>(firstId + static_cast<int>(i));
+        info.rect = tips[i].first;
+        info.lpszText = const_cast<wchar_t*>(tips[i].second.c_str());
+        SendMessageW(tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        count = static_cast<int>(i) + 1;
+    }
+    return count;
+}
+
 void MainWindow::UpdateTooltipRects(const MainLayout& layout)
 {
     if (!tooltips)
@@ -403,29 +428,17 @@ void MainWindow::UpdateTooltipRects(const MainLayout& layout)
         info.rect = tool.rect;
         SendMessageW(tooltips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
     }
-    // Bottom panel entries whose names are shortened show the whole name.
-    for (int i = 0; i < bottomTipCount; i++) {
-        TTTOOLINFOW info = {};
-        info.cbSize = sizeof(info);
-        info.hwnd = hwnd;
-        info.uId = static_cast<UINT_PTR>(BottomTipFirstId + i);
-        SendMessageW(tooltips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    // Bottom panel entries whose names are shortened show the whole name, footer buttons their
+    // whole label.
+    std::vector<std::pair<RECT, std::wstring>> tips;
+    for (size_t i = 0; i < layout.EntryRects.size() && i < bottom.entries.size(); i++)
+        tips.push_back({PlvTabs::NameIsCut(*this, static_cast<int>(i)) ? layout.EntryRects[i] : RECT{},
+                        PlvText::BidiInert(bottom.entries[i].name)});
+    bottomTipCount = ReplaceTips(BottomTipFirstId, bottomTipCount, tips);
+    tips.clear();
+    for (size_t i = 0; i < layout.FooterButtons.size() && i < layout.FooterLabels.size(); i++) {
+        std::wstring whole = PlvPower::PlainActionLabel(layout.FooterActions[i]);
+        tips.push_back({layout.FooterLabels[i] == whole ? RECT{} : layout.FooterButtons[i], std::move(whole)});
     }
-    bottomTipCount = 0;
-    for (size_t i = 0; i < layout.EntryRects.size() && i < bottom.entries.size(); i++) {
-        const RECT& rect = layout.EntryRects[i];
-        if (IsRectEmpty(&rect) || !PlvTabs::NameIsCut(*this, static_cast<int>(i)))
-            continue;
-        TTTOOLINFOW info = {};
-        info.cbSize = sizeof(info);
-        info.uFlags = TTF_SUBCLASS;
-        info.hwnd = hwnd;
-        info.uId = static_cast<UINT_PTR>(BottomTipFirstId + static_cast<int>(i));
-        info.rect = rect;
-        // The tip keeps its own copy of the text.
-        std::wstring tip = PlvText::BidiInert(bottom.entries[i].name);
-        info.lpszText = tip.data();
-        SendMessageW(tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-        bottomTipCount = static_cast<int>(i) + 1;
-    }
+    footerTipCount = ReplaceTips(FooterTipFirstId, footerTipCount, tips);
 }

@@ -52,15 +52,7 @@ void MainWindow::FitRightColumn(int old)
     if (!hwnd)
         return;
     if (!PlvSettings::WidthLocked()) {
-        bool recent = PlvRecent::ShownOnRight();
-        bool widgets = PlvWidgets::SideHasWidgets(1);
-        int natural = recent ? RecentColumnWidth(dpi) : 0;
-        if (widgets)
-            natural = std::max(natural, PlvWidgets::AutoWidth(dpi));
-        int width = 0;
-        if (recent || widgets)
-            width = std::max(PlvScreen::Scale(80, dpi), recentWidthUser >= 0 ? recentWidthUser : natural);
-        int newSpan = RightColumnSpan(width, dpi);
+        int newSpan = RightColumnSpan(RightColumnWidthToCome(), dpi);
         int oldSpan = RightColumnSpan(std::max(old, 0), dpi);
         RECT window = {};
         MONITORINFO monitor = {};

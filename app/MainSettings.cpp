@@ -2,27 +2,8 @@
 #include "app/MainBottom.h"
 #include "app/MainWindow.h"
 #include "appearance/ui/SettingsDialog.h"
-#include "base/App.h"
 #include "base/Lang.h"
 #include "base/Payloads.h"
-#include "listview/LeftPanel.h"
-#include "listview/ListWindow.h"
-#include "listview/Popups.h"
-#include "panels/Recent.h"
-
-namespace {
-
-// Whether the window at that client size draws every widget of both sides with what stands now.
-bool WidgetsWholeAt(const MainWindow& window, int width, int height)
-{
-    const std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(window);
-    const int folderRows = PlvList::RowCount(PlvList::FoldersView) - PlvRecent::RecentRowCount();
-    const MainLayout layout = MainLayout::Compute(width, height, window.dpi, window.leftWidthUser, &slotTexts,
-                                                  window.recentWidthUser, window.widgetsHeightUser);
-    return MainLayout::WidgetsWhole(layout, window.dpi, PlvList::FoldersBandFor(folderRows, window.dpi));
-}
-
-} // namespace
 
 void MainWindow::OpenSettings(int page)
 {
@@ -45,13 +26,16 @@ void MainWindow::OpenSettings(int page)
     if (result.Relayout || result.ReloadBottom)
         ApplyLayout();
     PlvPayloads::SendCommand(hwnd, MsgAppearanceChanged);
-    // The preview grows the window for the widgets; what stands now (Cancel, or a preview taken back)
-    // may fit the size it had before, and then it has that size again.
+    // The preview grows the window for the widgets and the footer; what stands now (Cancel, or a
+    // preview taken back) may fit the size it had before, and then it has that size again.
     RECT after = {};
     GetWindowRect(hwnd, &after);
-    const bool grown = after.right - after.left == before.right - before.left &&
-                       after.bottom - after.top > before.bottom - before.top;
-    if (grown && WidgetsWholeAt(*this, client.right, client.bottom)) {
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    const bool grown = after.right - after.left >= before.right - before.left &&
+                       after.bottom - after.top >= before.bottom - before.top && !EqualRect(&after, &before);
+    if (grown && GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info) &&
+        HoldsAllAt(client.right, client.bottom, info.rcWork)) {
         SetWindowPos(hwnd, nullptr, before.left, before.top, before.right - before.left, before.bottom - before.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         SavePlace();

@@ -154,13 +154,14 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     PlvHotkeys::SetMainWindow(hwnd);
     PlvHotkeys::CreateHotkeyWindow();
     PlvWidgets::CreatePanes(hwnd, instance);
-    // An add or a move is refused when not even a window as tall as the work area draws every widget.
+    // A change is refused when it leaves a widget that a window as tall as the work area drew
+    // before undrawn even then.
     PlvWidgets::SetRoomCheck([this] {
         MONITORINFO info = {};
         info.cbSize = sizeof(info);
         if (!hwnd || !GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info))
-            return true;
-        return HeightForWidgets(info.rcWork) >= 0;
+            return std::vector<std::wstring>();
+        return UndrawableWidgets(info.rcWork);
     });
     PlvList::ShowPlace(currentPlace);
 

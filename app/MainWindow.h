@@ -238,6 +238,12 @@ public:
     PlvTabs::Model bottom;
     int bottomTipCount = 0;
     static constexpr int BottomTipFirstId = 1000;
+    // Footer buttons whose labels are cut short show the whole label: how many tips are registered.
+    int footerTipCount = 0;
+    static constexpr int FooterTipFirstId = 900;
+    // Registers tips of ids from firstId on, one per rectangle with its text (an empty rectangle
+    // gets none), after taking away the count registered before; the new count.
+    int ReplaceTips(int firstId, int count, const std::vector<std::pair<RECT, std::wstring>>& tips);
     bool lockAvailable = true;
     PlvSearch::SearchBox searchBox;
     // Set only while Enter runs a regular expression (SetMatch calls the runner synchronously).
@@ -327,14 +333,25 @@ public:
     static bool HasRightColumn();
     static int RecentColumnWidth(int dpi);
     void FitRightColumn(int old);
-    // After an action of the user's that made a pane need more room: the window grows to the
-    // smallest height at which every widget of both sides is drawn, keeping its width and its
-    // place at the Start button, within the work area; its place is saved. False when even the
-    // work area's height cannot hold them (the window is left as it is).
-    bool GrowForWidgets();
-    // The client height at which every widget is drawn at this width, from the present height up
-    // to the work area's; the present height when they already are, -1 when none holds them.
-    int HeightForWidgets(const RECT& workArea) const;
+    // After an action of the user's that made a pane or the footer need more room: the window
+    // grows, within the work area and keeping its place at the Start button, to the smallest width
+    // at which every footer button is placed (when not even their glyphs alone were) and then to
+    // the smallest height at which it draws every widget that any height within the work area
+    // draws; its place is saved.
+    void GrowForRoom();
+    // The listed widgets the window cannot draw at any height within the work area, at the width
+    // it keeps once it has followed what stands now (the right column coming or going, a locked
+    // width): the room check an action asks before it is kept.
+    std::vector<std::wstring> UndrawableWidgets(const RECT& workArea) const;
+    // Whether a client size places every footer button and draws every widget that the window
+    // draws at that width with the work area's height.
+    bool HoldsAllAt(int width, int height, const RECT& workArea) const;
+    // The width the right column will have once the window follows what stands now (0: none), the
+    // window given the locked width, and the client width the window will have.
+    int RightColumnWidthToCome() const;
+    RECT LockedWidthRect(const RECT& window, const RECT& client, const RECT& workArea) const;
+    int ClientWidthToCome(const RECT& window, const RECT& client, const RECT& workArea) const;
+    struct RoomProbe;
     // What a right column of width pixels takes of the window with its splitter (0 for none).
     static int RightColumnSpan(int width, int dpi);
     // The window rectangle once the right column's span went from oldSpan to newSpan: the width

@@ -12,7 +12,6 @@
 #include "listview/LeftPanel.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
-#include "panels/Recent.h"
 #include "programs/ListSettings.h"
 
 namespace {
@@ -115,16 +114,6 @@ void MainWindow::OnScreensChanged()
     FollowStartButton();
 }
 
-namespace {
-
-// The Windows Folders list's own rows, without the recent rows at its top.
-int WindowsFolderRows()
-{
-    return PlvList::RowCount(PlvList::FoldersView) - PlvRecent::RecentRowCount();
-}
-
-} // namespace
-
 void MainWindow::FitFirstStart()
 {
     if (!hwnd || !fitPending || moving || splitterDrag || PlvSettings::WidthLocked())
@@ -144,7 +133,7 @@ void MainWindow::FitFirstStart()
         return;
     const std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(*this);
     // The Windows Folders band with the recent rows the user asked for, as fitsize counts it.
-    const int foldersBand = PlvList::FoldersBandFor(WindowsFolderRows(), dpi);
+    const int foldersBand = PlvList::FoldersBandNow(dpi);
     const FirstStartFit fit = MainLayout::FirstStart(names, folders, dpi, info.rcWork, leftWidthUser, &slotTexts,
                                                      recentWidthUser, foldersBand);
     RECT rect = {};

@@ -379,6 +379,8 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         leftWidthUser = -1;
         PlvTabs::Reload(*this);
         ApplyLayout();
+        // A row more leaves the left widgets less room: the window grows so that none goes undrawn.
+        GrowForRoom();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case PlvList::MsgRecentPlaceChanged:
@@ -402,7 +404,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case MsgWidgetsChanged:
         FitRightColumn(rightColumnWidth);
-        GrowForWidgets();
+        GrowForRoom();
         return 0;
     case MsgWidgetClicked:
         SetKeyZone(static_cast<int>(PlvKeyNav::Pane::Widgets), static_cast<int>(wParam));

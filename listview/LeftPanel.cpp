@@ -94,6 +94,11 @@ int FoldersBandFor(int folderRows, int dpi)
     return total;
 }
 
+int FoldersBandNow(int dpi)
+{
+    return FoldersBandFor(RowCount(FoldersView) - PlvRecent::RecentRowCount(), dpi);
+}
+
 std::vector<int32_t> FoldersTileKinds(const std::vector<ListItem>& rows, int recentRows)
 {
     std::vector<int32_t> kinds;

@@ -21,6 +21,8 @@ int WindowsFoldersHeight();
 // user asked for at its top (when the recent list is shown in the left panel): not what the rows
 // now fill, which follows the window's size, so that a size can be sought from it.
 int FoldersBandFor(int folderRows, int dpi);
+// FoldersBandFor the Windows folders the list holds now (its rows without the recent ones at its top).
+int FoldersBandNow(int dpi);
 // Whether the left lists in that rectangle show each of their rows without scrolling: the Windows
 // Folders band of foldersHeight whole, and every one of the user's own rows above the left widgets.
 bool LeftRowsWhole(const RECT& rect, int dpi, int foldersHeight);

@@ -18,6 +18,7 @@
 #include "panels/WinFolders.h"
 #include "programs/Arrange.h"
 #include "programs/ProgramsView.h"
+#include "widgets/ui/Panes.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -111,9 +112,22 @@ const Row* FileOrFolderRowAt(int position)
 // window. False (with one box) when the registry refused; nothing in memory changes then.
 bool Commit(const std::vector<Row>& rows, const std::vector<Row>* before, int32_t scrollSlot)
 {
+    // The user's rows take room from the left widgets: an edit that leaves one undrawn however tall
+    // the window grows is refused, the rows put back as they were.
+    const std::vector<Row> was = PlvLeftUser::ReadRows();
+    const std::vector<std::wstring> undrawable = PlvWidgets::Undrawable();
     if (!PlvLeftUser::WriteRows(rows)) {
         Fail(RowsNotSaved);
         return false;
+    }
+    PlvWidgets::ListEntry lost;
+    if (PlvWidgets::RoomLost(undrawable, lost)) {
+        const std::wstring title = PlvWidgets::TitleOf(lost);
+        if (PlvLeftUser::WriteRows(was)) {
+            PlvWidgets::TellNoRoom(title, false);
+            return false;
+        }
+        // The rows could not be put back: the edit stands, the widget is reached from the menus.
     }
     if (before)
         PlvLeftUser::KeepUndo(*before);

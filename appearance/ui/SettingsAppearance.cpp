@@ -12,6 +12,7 @@
 #include "base/Lang.h"
 #include "base/Screen.h"
 #include "integration/Power.h"
+#include "widgets/ui/Panes.h"
 
 #include <windowsx.h>
 
@@ -84,6 +85,41 @@ bool SelectedValue(HWND dialog, int id, int& value)
         return false;
     value = static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
     return true;
+}
+
+// Selects the entry that carries the value.
+void SelectValue(HWND dialog, int id, int value)
+{
+    const LRESULT count = SendDlgItemMessageW(dialog, id, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        if (SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == value) {
+            SendDlgItemMessageW(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            return;
+        }
+    }
+}
+
+// A size chosen in a list (the font, the icons, the row spacing) makes the widgets and the left
+// panel's rows taller: shown in the menu unless it leaves a widget undrawn that a window as tall
+// as the work area drew before; then the size goes back, in the list too, and the box names it.
+void PreviewSize(HWND settings, const Data& data, int id, int now, int chosen, void (*set)(int))
+{
+    const std::vector<std::wstring> undrawable = PlvWidgets::Undrawable();
+    set(chosen);
+    PlvWidgets::ListEntry lost;
+    if (PlvWidgets::RoomLost(undrawable, lost)) {
+        const std::wstring title = PlvWidgets::TitleOf(lost);
+        set(now);
+        SelectValue(settings, id, now);
+        PlvWidgets::TellNoRoom(title, false, settings);
+        return;
+    }
+    RefreshMainWindow(data.main);
+}
+
+void SetFontSize(int size)
+{
+    PlvTheme::SetFontSizeSetting(static_cast<unsigned>(size));
 }
 
 void Warn(HWND owner, const wchar_t* english)
@@ -378,24 +414,24 @@ bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARA
     switch (id) {
     case IdFontSize:
         if (code == CBN_SELCHANGE && SelectedValue(settings, id, value) &&
-            static_cast<unsigned>(value) != PlvTheme::FontSizeSetting()) {
-            PlvTheme::SetFontSizeSetting(static_cast<unsigned>(value));
-            RefreshMainWindow(data.main);
-        }
+            static_cast<unsigned>(value) != PlvTheme::FontSizeSetting())
+            PreviewSize(settings, data, id, static_cast<int>(PlvTheme::FontSizeSetting()), value, SetFontSize);
         return true;
     case IdIconSize:
     case IdRowSpacing:
     case IdLeftIconSize:
-    case IdBottomIconSize:
         if (code == CBN_SELCHANGE && SelectedValue(settings, id, value)) {
             if (id == IdIconSize)
-                SetIconSize(value);
+                PreviewSize(settings, data, id, IconSize(), value, SetIconSize);
             else if (id == IdRowSpacing)
-                SetRowSpacing(value);
-            else if (id == IdLeftIconSize)
-                SetLeftIconSize(value);
+                PreviewSize(settings, data, id, RowSpacing(), value, SetRowSpacing);
             else
-                SetBottomIconSize(value);
+                PreviewSize(settings, data, id, LeftIconSize(), value, SetLeftIconSize);
+        }
+        return true;
+    case IdBottomIconSize:
+        if (code == CBN_SELCHANGE && SelectedValue(settings, id, value)) {
+            SetBottomIconSize(value);
             RefreshMainWindow(data.main);
         }
         return true;

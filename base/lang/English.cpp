@@ -776,7 +776,7 @@ const wchar_t* const EnglishTexts[] = {
     L"Read Again: MET Norway is not asked again before %1.",
     L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):",
     L"Private link or file",
-    L"There is no room to show %1: remove a widget or give the menu more height.",
+    L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

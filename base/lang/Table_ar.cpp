@@ -776,7 +776,7 @@ extern const Pair PairsAr[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"إعادة القراءة: لن يُسأل MET Norway مرة أخرى قبل %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"التقويمات عبر رابط خاص أو ملف .ics (Google وOutlook.com وiCloud ...):"},
     {L"Private link or file", L"رابط خاص أو ملف"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"لا توجد مساحة لعرض %1: أزل عنصر واجهة أو امنح القائمة ارتفاعًا أكبر."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"لا توجد مساحة لعرض %1 حتى مع جعل القائمة بطول الشاشة: انقله إلى اللوحة الأخرى أو أزل عنصر واجهة."},
     {nullptr, nullptr},
 };
 

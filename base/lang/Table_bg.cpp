@@ -776,7 +776,7 @@ extern const Pair PairsBg[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитане отново: MET Norway няма да бъде попитан отново преди %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари чрез частна връзка или .ics файл (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Частна връзка или файл"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Няма място за показване на %1: премахнете приспособление или дайте на менюто повече височина."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Няма място за показване на %1 дори когато менюто е високо колкото екрана: преместете го в другия панел или премахнете приспособление."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsCs[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Načíst znovu: MET Norway nebude znovu dotázán před %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáře přes soukromý odkaz nebo soubor .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Soukromý odkaz nebo soubor"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Pro zobrazení %1 není místo: odeberte widget nebo dejte nabídce větší výšku."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Pro zobrazení %1 není místo ani s nabídkou vysokou jako obrazovka: přesuňte jej na druhý panel nebo odeberte widget."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsDa[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Læs igen: MET Norway spørges ikke igen før kl. %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat link eller .ics-fil (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privat link eller fil"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Der er ikke plads til at vise %1: fjern en widget, eller giv menuen mere højde."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Der er ikke plads til at vise %1, heller ikke med menuen lige så høj som skærmen: flyt den til det andet panel, eller fjern en widget."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsDe[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Erneut lesen: MET Norway wird nicht vor %1 erneut gefragt."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalender über privaten Link oder .ics-Datei (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privater Link oder Datei"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Für %1 ist kein Platz: Entfernen Sie ein Widget, oder geben Sie dem Menü mehr Höhe."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Für %1 ist kein Platz, auch nicht mit einem Menü so hoch wie der Bildschirm: Verschieben Sie es in den anderen Bereich, oder entfernen Sie ein Widget."},
     {nullptr, nullptr},
 };
 

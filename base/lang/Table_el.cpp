@@ -776,7 +776,7 @@ extern const Pair PairsEl[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Νέα ανάγνωση: η MET Norway δεν ερωτάται ξανά πριν από τις %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Ημερολόγια μέσω ιδιωτικού συνδέσμου ή αρχείου .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Ιδιωτικός σύνδεσμος ή αρχείο"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Δεν υπάρχει χώρος για την εμφάνιση του %1: αφαιρέστε ένα γραφικό στοιχείο ή δώστε στο μενού μεγαλύτερο ύψος."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Δεν υπάρχει χώρος για την εμφάνιση του %1, ακόμη και με το μενού όσο ψηλό είναι η οθόνη: μετακινήστε το στο άλλο πλαίσιο ή αφαιρέστε ένα γραφικό στοιχείο."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsEs[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Leer de nuevo: no se vuelve a consultar a MET Norway antes de las %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendarios por enlace privado o archivo .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Enlace privado o archivo"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"No hay espacio para mostrar %1: quite un widget o dé más altura al menú."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"No hay espacio para mostrar %1, ni siquiera con el menú tan alto como la pantalla: muévalo al otro panel o quite un widget."},
     {nullptr, nullptr},
 };
 

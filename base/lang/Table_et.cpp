@@ -776,7 +776,7 @@ extern const Pair PairsEt[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Loe uuesti: MET Norwaylt ei küsita uuesti enne kella %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrid privaatse lingi või .ics-faili kaudu (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privaatne link või fail"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"%1 kuvamiseks pole ruumi: eemaldage vidin või andke menüüle rohkem kõrgust."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"%1 kuvamiseks pole ruumi isegi siis, kui menüü on ekraani kõrgune: teisaldage see teisele paanile või eemaldage vidin."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsFi[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Lue uudelleen: MET Norwaylta ei kysytä uudelleen ennen klo %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalenterit yksityisen linkin tai .ics-tiedoston kautta (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Yksityinen linkki tai tiedosto"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Kohteelle %1 ei ole tilaa: poista pienoisohjelma tai anna valikolle lisää korkeutta."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Kohteelle %1 ei ole tilaa, vaikka valikko olisi näytön korkuinen: siirrä se toiseen paneeliin tai poista pienoisohjelma."},
     {nullptr, nullptr},
 };
 

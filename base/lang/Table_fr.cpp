@@ -776,7 +776,7 @@ extern const Pair PairsFr[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Relire : MET Norway n'est pas interrogé de nouveau avant %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendriers par lien privé ou fichier .ics (Google, Outlook.com, iCloud ...) :"},
     {L"Private link or file", L"Lien privé ou fichier"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Il n'y a pas de place pour afficher %1 : supprimez un widget ou donnez plus de hauteur au menu."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Il n'y a pas de place pour afficher %1, même avec un menu aussi haut que l'écran : déplacez-le dans l'autre volet ou supprimez un widget."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsHe[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"קריאה חוזרת: MET Norway לא יישאל שוב לפני %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"לוחות שנה דרך קישור פרטי או קובץ ‎.ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"קישור פרטי או קובץ"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"אין מקום להציג את %1: הסר יישומון או תן לתפריט גובה רב יותר."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"אין מקום להציג את %1, גם כשהתפריט בגובה המסך: העבר אותו לחלונית האחרת או הסר יישומון."},
     {nullptr, nullptr},
 };
 

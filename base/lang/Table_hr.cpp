@@ -776,7 +776,7 @@ extern const Pair PairsHr[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Ponovno čitanje: MET Norway se ne pita ponovno prije %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari putem privatne poveznice ili .ics datoteke (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privatna poveznica ili datoteka"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nema mjesta za prikaz %1: uklonite widget ili dajte izborniku veću visinu."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nema mjesta za prikaz %1 ni kad je izbornik visok kao zaslon: premjestite ga na drugu ploču ili uklonite widget."},
     {nullptr, nullptr},
 };
 

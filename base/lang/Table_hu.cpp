@@ -776,7 +776,7 @@ extern const Pair PairsHu[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Újraolvasás: a MET Norway-t %1 előtt nem kérdezzük újra."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Naptárak privát hivatkozással vagy .ics fájllal (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privát hivatkozás vagy fájl"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nincs hely a(z) %1 megjelenítéséhez: távolítson el egy minialkalmazást, vagy adjon a menünek nagyobb magasságot."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nincs hely a(z) %1 megjelenítéséhez, még a képernyővel azonos magasságú menüben sem: helyezze át a másik panelre, vagy távolítson el egy minialkalmazást."},
     {nullptr, nullptr},
 };
 

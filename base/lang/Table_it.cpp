@@ -776,7 +776,7 @@ extern const Pair PairsIt[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Rileggi: MET Norway non viene interrogato di nuovo prima delle %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendari tramite link privato o file .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Link privato o file"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Non c'è spazio per mostrare %1: rimuovi un widget o dai al menu più altezza."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Non c'è spazio per mostrare %1, nemmeno con il menu alto quanto lo schermo: spostalo nell'altro riquadro o rimuovi un widget."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsJa[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"再読み込み: MET Norway には %1 まで再度問い合わせません。"},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"非公開リンクまたは .ics ファイルのカレンダー (Google、Outlook.com、iCloud ...):"},
     {L"Private link or file", L"非公開リンクまたはファイル"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"%1 を表示する場所がありません。ウィジェットを削除するか、メニューの高さを増やしてください。"},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"メニューを画面の高さいっぱいにしても %1 を表示する場所がありません。もう一方のパネルに移動するか、ウィジェットを削除してください。"},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsKo[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"다시 읽기: %1 전에는 MET Norway에 다시 묻지 않습니다."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"비공개 링크 또는 .ics 파일의 캘린더(Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"비공개 링크 또는 파일"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"%1을(를) 표시할 공간이 없습니다. 위젯을 제거하거나 메뉴의 높이를 늘리십시오."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"메뉴를 화면 높이만큼 늘려도 %1을(를) 표시할 공간이 없습니다. 다른 패널로 옮기거나 위젯을 제거하십시오."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsLt[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Skaityti iš naujo: MET Norway nebus klausiama iš naujo iki %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendoriai per privačią nuorodą arba .ics failą (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privati nuoroda arba failas"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nėra vietos rodyti %1: pašalinkite valdiklį arba padidinkite meniu aukštį."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nėra vietos rodyti %1, net kai meniu yra ekrano aukščio: perkelkite jį į kitą skydelį arba pašalinkite valdiklį."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsLv[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Lasīt vēlreiz: MET Norway netiek vaicāts atkārtoti pirms %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendāri ar privātu saiti vai .ics failu (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privāta saite vai fails"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nav vietas, lai parādītu %1: noņemiet logrīku vai piešķiriet izvēlnei lielāku augstumu."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nav vietas, lai parādītu %1, pat ja izvēlne ir ekrāna augstumā: pārvietojiet to uz otru paneli vai noņemiet logrīku."},
     {nullptr, nullptr},
 };
 

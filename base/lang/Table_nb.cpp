@@ -776,7 +776,7 @@ extern const Pair PairsNb[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Les på nytt: MET Norway blir ikke spurt igjen før kl. %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat lenke eller .ics-fil (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privat lenke eller fil"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Det er ikke plass til å vise %1: fjern en widget, eller gi menyen mer høyde."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Det er ikke plass til å vise %1, heller ikke med menyen like høy som skjermen: flytt den til det andre panelet, eller fjern en widget."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsNl[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Opnieuw lezen: MET Norway wordt niet opnieuw gevraagd vóór %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Agenda's via privélink of .ics-bestand (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privélink of bestand"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Er is geen ruimte om %1 te tonen: verwijder een widget of geef het menu meer hoogte."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Er is geen ruimte om %1 te tonen, zelfs niet met een menu zo hoog als het scherm: verplaats het naar het andere deelvenster of verwijder een widget."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsPl[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Odczytaj ponownie: MET Norway nie zostanie ponownie zapytany przed %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendarze przez prywatny link lub plik .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Prywatny link lub plik"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Brak miejsca na wyświetlenie %1: usuń widżet lub zwiększ wysokość menu."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Brak miejsca na wyświetlenie %1, nawet przy menu wysokim jak ekran: przenieś go do drugiego panelu lub usuń widżet."},
     {nullptr, nullptr},
 };
 

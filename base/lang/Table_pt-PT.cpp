@@ -776,7 +776,7 @@ extern const Pair PairsPtPt[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Ler novamente: o MET Norway não é consultado de novo antes das %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendários por ligação privada ou ficheiro .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Ligação privada ou ficheiro"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Não há espaço para mostrar %1: remova um widget ou dê mais altura ao menu."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Não há espaço para mostrar %1, nem com o menu da altura do ecrã: mova-o para o outro painel ou remova um widget."},
     {nullptr, nullptr},
 };
 

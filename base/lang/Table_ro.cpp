@@ -776,7 +776,7 @@ extern const Pair PairsRo[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Citește din nou: MET Norway nu este întrebat din nou înainte de %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendare prin link privat sau fișier .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Link privat sau fișier"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nu există loc pentru a afișa %1: eliminați un widget sau dați meniului mai multă înălțime."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nu există loc pentru a afișa %1, nici cu meniul înalt cât ecranul: mutați-l în celălalt panou sau eliminați un widget."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsRu[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитать снова: MET Norway не будет запрошен повторно до %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари по частной ссылке или файлу .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Частная ссылка или файл"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Нет места для показа %1: удалите виджет или увеличьте высоту меню."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Нет места для показа %1, даже если меню высотой во весь экран: переместите его на другую панель или удалите виджет."},
     {nullptr, nullptr},
 };
 

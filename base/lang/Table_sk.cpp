@@ -776,7 +776,7 @@ extern const Pair PairsSk[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Načítať znova: MET Norway nebude znova opýtaný pred %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáre cez súkromný odkaz alebo súbor .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Súkromný odkaz alebo súbor"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Na zobrazenie %1 nie je miesto: odstráňte miniaplikáciu alebo dajte ponuke väčšiu výšku."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Na zobrazenie %1 nie je miesto ani s ponukou vysokou ako obrazovka: presuňte ju na druhý panel alebo odstráňte miniaplikáciu."},
     {nullptr, nullptr},
 };
 

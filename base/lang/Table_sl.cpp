@@ -776,7 +776,7 @@ extern const Pair PairsSl[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Ponovno branje: MET Norway ne bo ponovno vprašan pred %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Koledarji prek zasebne povezave ali datoteke .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Zasebna povezava ali datoteka"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Za prikaz %1 ni prostora: odstranite pripomoček ali meniju dajte več višine."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Za prikaz %1 ni prostora niti z menijem, visokim kot zaslon: premaknite ga v drugo podokno ali odstranite pripomoček."},
     {nullptr, nullptr},
 };
 

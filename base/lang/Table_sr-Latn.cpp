@@ -776,7 +776,7 @@ extern const Pair PairsSrLatn[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Ponovo pročitaj: MET Norway se ne pita ponovo pre %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari preko privatne veze ili .ics datoteke (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privatna veza ili datoteka"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Nema mesta za prikaz %1: uklonite vidžet ili dajte meniju veću visinu."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nema mesta za prikaz %1 ni kada je meni visok kao ekran: premestite ga u drugo okno ili uklonite vidžet."},
     {nullptr, nullptr},
 };
 

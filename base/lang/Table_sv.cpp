@@ -776,7 +776,7 @@ extern const Pair PairsSv[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Läs igen: MET Norway tillfrågas inte igen före kl. %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrar via privat länk eller .ics-fil (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privat länk eller fil"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Det finns inte plats att visa %1: ta bort en widget eller ge menyn mer höjd."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Det finns inte plats att visa %1, inte ens med menyn lika hög som skärmen: flytta den till den andra panelen eller ta bort en widget."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsTh[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"อ่านอีกครั้ง: จะไม่ถาม MET Norway อีกก่อนเวลา %1"},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"ปฏิทินผ่านลิงก์ส่วนตัวหรือไฟล์ .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"ลิงก์ส่วนตัวหรือไฟล์"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"ไม่มีพื้นที่แสดง %1: เอาวิดเจ็ตออกหรือเพิ่มความสูงให้เมนู"},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"ไม่มีพื้นที่แสดง %1 แม้ให้เมนูสูงเท่าหน้าจอ: ย้ายไปยังแผงอีกด้านหรือเอาวิดเจ็ตออก"},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsTr[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Yeniden oku: MET Norway'e %1 saatinden önce yeniden sorulmaz."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Özel bağlantı veya .ics dosyasıyla takvimler (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Özel bağlantı veya dosya"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"%1 öğesini gösterecek yer yok: bir pencere öğesini kaldırın veya menüye daha fazla yükseklik verin."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Menü ekran kadar yüksek olsa bile %1 öğesini gösterecek yer yok: onu diğer panele taşıyın veya bir pencere öğesini kaldırın."},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsUk[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитати знову: MET Norway не буде запитано повторно до %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календарі за приватним посиланням або файлом .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Приватне посилання або файл"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"Немає місця для показу %1: вилучіть віджет або збільште висоту меню."},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Немає місця для показу %1, навіть якщо меню заввишки з екран: перемістіть його на іншу панель або вилучіть віджет."},
     {nullptr, nullptr},
 };
 

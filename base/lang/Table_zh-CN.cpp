@@ -776,7 +776,7 @@ extern const Pair PairsZhCn[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"重新读取：%1 之前不会再次询问 MET Norway。"},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"通过私人链接或 .ics 文件添加的日历（Google、Outlook.com、iCloud ...）："},
     {L"Private link or file", L"私人链接或文件"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"没有空间显示 %1：请删除一个小组件，或增加菜单的高度。"},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"即使菜单与屏幕一样高，也没有空间显示 %1：请将它移到另一个面板，或删除一个小组件。"},
     {nullptr, nullptr},
 };
 

@@ -776,7 +776,7 @@ extern const Pair PairsZhTw[] = {
     {L"Read Again: MET Norway is not asked again before %1.", L"重新讀取：%1 之前不會再次詢問 MET Norway。"},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"透過私人連結或 .ics 檔案加入的行事曆 (Google、Outlook.com、iCloud ...)："},
     {L"Private link or file", L"私人連結或檔案"},
-    {L"There is no room to show %1: remove a widget or give the menu more height.", L"沒有空間顯示 %1：請移除一個小工具，或增加功能表的高度。"},
+    {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"即使功能表與螢幕一樣高，也沒有空間顯示 %1：請將它移到另一個面板，或移除一個小工具。"},
     {nullptr, nullptr},
 };
 

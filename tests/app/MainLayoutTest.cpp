@@ -393,23 +393,76 @@ TEST(MainLayout, BottomPanelWrapsAndIsCappedByTheContent)
     EXPECT_GT(cut, 0);
 }
 
-TEST(MainLayout, FooterButtonsStopAtTheFirstThatDoesNotFit)
+TEST(MainLayout, FooterButtonsStandInARowBesideTheSearchBox)
 {
     Inputs inputs = WithFooterAndTabs();
     MainLayout wide = Layout(1400, 700, 96, inputs);
     ASSERT_EQ(wide.FooterButtons.size(), 5u);
     EXPECT_EQ(wide.FooterActions, (std::vector<int>{1, 4, 6, 8, 9}));
+    EXPECT_EQ(wide.FooterLabels, (std::vector<std::wstring>{L"Lock", L"Sign Out", L"Sleep", L"Restart", L"Shut Down"}));
     for (size_t i = 1; i < wide.FooterButtons.size(); i++)
         EXPECT_EQ(wide.FooterButtons[i].left, wide.FooterButtons[i - 1].right + 4);
     EXPECT_GE(wide.FooterButtons.front().left, wide.Search.right);
     EXPECT_LE(wide.FooterButtons.back().right, std::min(1400L - 16, wide.Inner.right - 4));
     EXPECT_EQ(wide.FooterGlyphSize, 18);
 
-    // A long label that does not fit ends the row: the short ones after it are left out too.
+    // A long label is cut for the buttons after it: none is left out while labels can give way.
     inputs.footerButtons = {{1, L"Lock"}, {4, std::wstring(120, L'W')}, {6, L"Z"}};
     MainLayout cut = Layout(1000, 700, 96, inputs);
-    EXPECT_EQ(cut.FooterActions, (std::vector<int>{1}));
-    EXPECT_EQ(cut.FooterButtons.size(), 1u);
+    EXPECT_EQ(cut.FooterActions, (std::vector<int>{1, 4, 6}));
+    ASSERT_EQ(cut.FooterLabels.size(), 3u);
+    EXPECT_EQ(cut.FooterLabels[0], L"Lock");
+    EXPECT_EQ(cut.FooterLabels[2], L"Z");
+    EXPECT_EQ(cut.FooterLabels[1].substr(0, 3), L"WWW");
+    EXPECT_EQ(cut.FooterLabels[1].substr(cut.FooterLabels[1].size() - 3), L"...");
+    EXPECT_LE(cut.FooterButtons.back().right, std::min(1000L - 16, cut.Inner.right - 4));
+}
+
+// From a wide window to a narrow one, the labels give way first (cut short with "...", then the
+// glyphs alone) and only then do buttons drop off the end of the row; the search box grows only
+// while every label is whole.
+TEST(MainLayout, FooterLabelsGiveWayBeforeAButtonIsLeftOut)
+{
+    const Inputs inputs = WithFooterAndTabs();
+    const std::vector<std::wstring> whole = {L"Lock", L"Sign Out", L"Sleep", L"Restart", L"Shut Down"};
+    bool sawWhole = false, sawCut = false, sawGlyphs = false, sawDropped = false;
+    for (int dpi : {96, 144}) {
+        size_t before = 5;
+        for (int w = 1600; w >= 300; w -= 5) {
+            SCOPED_TRACE(std::to_string(w) + " wide at " + std::to_string(dpi));
+            const MainLayout L = Layout(w, 700, dpi, inputs);
+            const size_t n = L.FooterButtons.size();
+            ASSERT_EQ(L.FooterLabels.size(), n);
+            ASSERT_LE(n, before) << "a narrower window never shows more";
+            before = n;
+            bool allWhole = n == 5, allGlyphs = true;
+            for (size_t i = 0; i < n; i++) {
+                const std::wstring& label = L.FooterLabels[i];
+                EXPECT_EQ(L.FooterActions[i], inputs.footerButtons[i].action) << "the row keeps its order";
+                allWhole = allWhole && label == whole[i];
+                allGlyphs = allGlyphs && label.empty();
+                if (!label.empty() && label != whole[i]) {
+                    ASSERT_GE(label.size(), 5u) << "two letters at least, else the glyph alone";
+                    EXPECT_EQ(label.substr(label.size() - 3), L"...");
+                    EXPECT_EQ(whole[i].rfind(label.substr(0, label.size() - 3), 0), 0u) << "a start of the label";
+                }
+                EXPECT_GE(Width(L.FooterButtons[i]), Scale(18, dpi) + 2 * Scale(6, dpi));
+                EXPECT_LE(L.FooterButtons[i].right,
+                          std::min(static_cast<LONG>(w) - Scale(16, dpi), L.Inner.right - Scale(4, dpi)));
+                if (i > 0)
+                    EXPECT_EQ(L.FooterButtons[i].left, L.FooterButtons[i - 1].right + Scale(4, dpi));
+            }
+            if (n < 5)
+                EXPECT_TRUE(allGlyphs) << "a button was left out while a label could still give way";
+            if (!allWhole)
+                EXPECT_EQ(L.SearchExtra, 0) << "the search box took room the labels needed";
+            sawWhole = sawWhole || allWhole;
+            sawCut = sawCut || (n == 5 && !allWhole && !allGlyphs);
+            sawGlyphs = sawGlyphs || (n == 5 && allGlyphs);
+            sawDropped = sawDropped || n < 5;
+        }
+    }
+    EXPECT_TRUE(sawWhole && sawCut && sawGlyphs && sawDropped) << sawWhole << sawCut << sawGlyphs << sawDropped;
 }
 
 TEST(MainLayout, SearchBoxGrowsAtMostByItsTextPart)

@@ -404,25 +404,34 @@ inline POINT CentreOf(HWND window)
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
-// Clicks the Settings label of the band of the main window and waits for the settings window of that
-// title (the English one unless the language is another); the settings window, or null.
-inline HWND OpenSettingsFromTheBand(HWND main, const wchar_t* title = L"TAVIK Start Menu - Settings")
+// The screen point at the middle of a control of the main window, from -test layout's rectangle of that
+// key ("file", "settings", ...) at the window's client size; false when there is none.
+inline bool LayoutCentre(HWND main, const char* key, POINT& centre)
 {
     RECT client = {};
     GetClientRect(main, &client);
-    RECT settings = {};
+    RECT rect = {};
+    const std::string pattern = std::string(key) + "=%ld,%ld,%ld,%ld";
     for (const std::string& line : PlvTestSupport::RunTest(L"layout " + std::to_wstring(client.right) + L" " +
                                                                std::to_wstring(client.bottom) + L" " +
                                                                std::to_wstring(GetDpiForWindow(main)),
                                                            0))
-        if (std::sscanf(line.c_str(), "settings=%ld,%ld,%ld,%ld", &settings.left, &settings.top, &settings.right,
-                        &settings.bottom) == 4)
+        if (line.rfind(std::string(key) + "=", 0) == 0 &&
+            std::sscanf(line.c_str(), pattern.c_str(), &rect.left, &rect.top, &rect.right, &rect.bottom) == 4)
             break;
-    if (settings.right <= settings.left)
-        return nullptr;
-    POINT centre = {(settings.left + settings.right) / 2, (settings.top + settings.bottom) / 2};
+    if (rect.right <= rect.left)
+        return false;
+    centre = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     ClientToScreen(main, &centre);
-    if (!ClickAt(centre))
+    return true;
+}
+
+// Clicks the Settings label of the band of the main window and waits for the settings window of that
+// title (the English one unless the language is another); the settings window, or null.
+inline HWND OpenSettingsFromTheBand(HWND main, const wchar_t* title = L"TAVIK Start Menu - Settings")
+{
+    POINT centre = {};
+    if (!LayoutCentre(main, "settings", centre) || !ClickAt(centre))
         return nullptr;
     HWND dialog = nullptr;
     WaitFor(

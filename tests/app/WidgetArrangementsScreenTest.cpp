@@ -5,8 +5,12 @@
 #include "base/Screen.h"
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
+#include "panels/LeftUser.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
+#include "appearance/Theme.h"
+#include "base/Lang.h"
+#include "integration/Power.h"
 #include "tests/programs/StartMenuFixture.h"
 #include "widgets/WidgetList.h"
 
@@ -107,8 +111,10 @@ std::string LayoutCells(HWND main)
 // window itself reckons it; -1 when none up to most does.
 int SmallestWholeHeight(int width, int most, int dpi)
 {
-    // The list and the settings were written by -test: what this process read of them before is stale.
+    // The list, the settings and the left panel's rows were written by -test: what this process read of
+    // them before is stale.
     PlvWidgets::DropCaches();
+    PlvLeftUser::ForgetCache();
     int folderRows = 0;
     {
         PlvApp::ComScope com;
@@ -162,6 +168,156 @@ int WorkHeight()
     return info.rcWork.bottom - info.rcWork.top;
 }
 
+// The "TAVIK Start Menu" box once it is on the screen with its text (10 s at most: a box can be visible a
+// moment before its text is set) and that text; null when none came.
+HWND WaitForBox(std::wstring& text)
+{
+    HWND box = nullptr;
+    const bool shown = WaitFor(
+        [&] {
+            wchar_t buffer[512] = {};
+            box = FindWindowW(L"#32770", PlvApp::ProductName);
+            if (!box || !IsWindowVisible(box) || !GetDlgItemTextW(box, 0xFFFF, buffer, 512))
+                return false;
+            text = buffer;
+            return true;
+        },
+        10000);
+    return shown ? box : nullptr;
+}
+
+// Clicks a button of a box or dialog of the menu's process with the X pointer and waits for the box to go.
+bool ClickButtonOf(HWND dialog, int id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    return button && ClickAt(CentreOf(button)) && WaitFor([&] { return !IsWindowVisible(dialog); }, 5000);
+}
+
+std::wstring NoRoomText(const std::wstring& title)
+{
+    return L"There is no room to show " + title +
+           L", even with the menu as tall as the screen: move it to the other panel or remove a widget.";
+}
+
+// The settings line -test lists under a widget (after its "widgetN id=... " line).
+std::string SettingsLine(const std::string& id)
+{
+    const std::vector<std::string> lines = RunTest(L"widgets", 0);
+    for (size_t i = 0; i + 1 < lines.size(); i++)
+        if (lines[i].find(" id=" + id + " ") != std::string::npos)
+            return lines[i + 1];
+    return {};
+}
+
+// No box stands in front of the menu: its window answers a right-click on a drawn widget with the
+// widget's menu (a modal box would hold it back), which is then closed, and no box is on the screen.
+void ExpectNoBox(HWND main, HWND pane)
+{
+    ASSERT_TRUE(OpenWidgetMenu(main, pane, 0)) << "the menu did not answer";
+    EXPECT_EQ(FindWindowW(L"#32770", PlvApp::ProductName), nullptr);
+    ASSERT_TRUE(PressKeys(L"Escape"));
+    ASSERT_TRUE(WaitFor(
+        [] {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            return !menu || !IsWindowVisible(menu);
+        },
+        5000));
+}
+
+// Every footer button the user chose has its place at the window's client size (count of them) and is
+// drawn there: its glyph or label differs from the footer behind it. The places are the layout's in the
+// window's language (code; -test lays out in English), computed here with what the window reads.
+void ExpectFooterWhole(HWND main, size_t count, const wchar_t* code = L"en")
+{
+    RECT client{};
+    GetClientRect(main, &client);
+    const int before = PlvLang::Current();
+    const unsigned fontSize = PlvTheme::FontSizeSetting();
+    PlvLang::UseForTests(static_cast<unsigned>(PlvLang::IndexOfCode(code)));
+    (void)PlvTheme::SetFontSizeSetting(PlvTheme::ReadFontSize());
+    PlvWidgets::DropCaches();
+    PlvLeftUser::ForgetCache();
+    PlvPower::SetFooterButtons(PlvPower::ReadPowerButtons());
+    const MainLayout layout = MainLayout::Compute(client.right, client.bottom, static_cast<int>(GetDpiForWindow(main)),
+                                                  -1, nullptr, -1, -1);
+    PlvLang::UseForTests(static_cast<unsigned>(before));
+    (void)PlvTheme::SetFontSizeSetting(fontSize);
+    ASSERT_EQ(layout.FooterButtons.size(), count);
+    // The window paints a new size a moment after it takes it.
+    std::vector<RECT> blank;
+    WaitFor(
+        [&] {
+            blank.clear();
+            for (RECT pin : layout.FooterButtons) {
+                MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&pin), 2);
+                Screenshot shot = Screenshot::Take(pin, main);
+                bool drawn = false;
+                for (int y = 0; y < shot.Height() && !drawn; y++)
+                    for (int x = 0; x < shot.Width() && !drawn; x++)
+                        drawn = shot.At(x, y) != shot.At(0, 0);
+                if (!drawn)
+                    blank.push_back(pin);
+            }
+            return blank.empty();
+        },
+        5000);
+    for (const RECT& pin : blank)
+        ADD_FAILURE() << "nothing drawn at " << pin.left << "," << pin.top << "-" << pin.right << "," << pin.bottom;
+}
+
+// Widgets of the kind added on the right until one more would find no height within the work area for
+// a window of the floating place's width (that one taken out again); named, when name is given, by it.
+void FillTheRightSide(int kind, const std::function<std::wstring(int n)>& name = nullptr)
+{
+    const RECT start = MainWindow::StartRect(true, nullptr);
+    const int dpi = static_cast<int>(GetDpiForSystem());
+    for (int n = 1; n < 40; n++) {
+        const std::wstring id = PlvWidgets::AddWidget(kind, 1, -1);
+        ASSERT_FALSE(id.empty());
+        if (name)
+            RunTest(L"widgets set " + id + L" Name \"" + name(n) + L"\"", 0);
+        if (SmallestWholeHeight(start.right - start.left, WorkHeight(), dpi) < 0) {
+            ASSERT_TRUE(PlvWidgets::RemoveWidget(id));
+            return;
+        }
+    }
+}
+
+// Opens the settings of a pane's widget in slot from its menu; the dialog of that title (null when
+// none came).
+HWND OpenWidgetSettings(HWND main, HWND pane, int slot, const std::wstring& kind)
+{
+    if (!OpenWidgetMenu(main, pane, slot) || !PressKeys(L"s"))
+        return nullptr;
+    return WaitForForegroundDialog((L"Widget Settings: " + kind).c_str());
+}
+
+// Clicks into an edit box of a dialog, puts the text in place of its few characters and waits until
+// the box shows it.
+bool TypeInto(HWND edit, const std::wstring& text)
+{
+    return edit && ClickAt(CentreOf(edit)) && FocusComesTo(edit) && PressKeys(L"End BackSpace BackSpace BackSpace") &&
+           TypeText(text) && EditComesToShow(edit, text);
+}
+
+// Opens the settings of the right pane's first widget, a weather widget, from its menu and types a place
+// as latitude and longitude; OK is pressed. The dialog.
+HWND TypePlaceInWeatherSettings(HWND main)
+{
+    HWND dialog = nullptr;
+    [&] {
+        dialog = OpenWidgetSettings(main, RightPane(main), 0, L"Weather");
+        ASSERT_NE(dialog, nullptr) << LayoutCells(main);
+        ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
+        ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));
+        ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7012)));
+        ASSERT_TRUE(TypeText(L"\"59.91, 10.75\""));
+        ASSERT_TRUE(EditComesToShow(GetDlgItem(dialog, 7012), L"59.91, 10.75"));
+        ASSERT_TRUE(PressKeys(L"Return"));
+    }();
+    return dialog;
+}
+
 class WidgetArrangementsScreenTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(PlvFixture::PrepareWindowKey()); }
@@ -191,16 +347,8 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
         };
     };
     auto placeTypedInWeatherSettings = [](HWND main) {
-        ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
-        ASSERT_TRUE(PressKeys(L"s"));
-        HWND dialog = WaitForForegroundDialog(L"Widget Settings: Weather");
+        HWND dialog = TypePlaceInWeatherSettings(main);
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7000)));
-        ASSERT_TRUE(PressKeys(L"Tab Tab Tab"));
-        ASSERT_TRUE(FocusComesTo(GetDlgItem(dialog, 7012)));
-        ASSERT_TRUE(TypeText(L"\"59.91, 10.75\""));
-        ASSERT_TRUE(EditComesToShow(GetDlgItem(dialog, 7012), L"59.91, 10.75"));
-        ASSERT_TRUE(PressKeys(L"Return"));
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
     };
     struct Row {
@@ -410,17 +558,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
 TEST_F(WidgetArrangementsScreenTest, AnAddWithoutRoomIsRefusedAndChangesNothing)
 {
     ASSERT_TRUE(PlvRecent::SetShown(true) && PlvRecent::SetRightSide(true));
-    RECT start = MainWindow::StartRect(true, nullptr);
-    const int dpi = static_cast<int>(GetDpiForSystem());
-    // Calendars on the right until one more would find no height in the work area.
-    for (int i = 0; i < 12; i++) {
-        const std::wstring id = PlvWidgets::AddWidget(1, 1, -1);
-        ASSERT_FALSE(id.empty());
-        if (SmallestWholeHeight(start.right - start.left, WorkHeight(), dpi) < 0) {
-            ASSERT_TRUE(PlvWidgets::RemoveWidget(id));
-            break;
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(FillTheRightSide(1)); // calendars
     const std::vector<std::string> before = SideKinds("right");
     ASSERT_GE(before.size(), 1u);
     HWND main = windows_.Start();
@@ -435,8 +573,296 @@ TEST_F(WidgetArrangementsScreenTest, AnAddWithoutRoomIsRefusedAndChangesNothing)
             return !texts.empty();
         },
         10000));
-    EXPECT_EQ(texts[0], L"There is no room to show Calendar: remove a widget or give the menu more height.");
+    EXPECT_EQ(texts[0], NoRoomText(L"Calendar"));
     EXPECT_EQ(SideKinds("right"), before);
+}
+
+// A fresh profile's Calendar and Clock on the left; the calendar made taller than the left panel can be
+// (twenty event lines and the week numbers), kept with OK in the box: the Clock stays drawn, a clock
+// added from the File menu finds its room on the right, a restart keeps it so, and the calendar is
+// reached from the File menu and from the other pane's menu, where fewer event lines bring it back.
+TEST_F(WidgetArrangementsScreenTest, AWidgetWithoutRoomLeavesTheOthersDrawnAndStaysWithinReach)
+{
+    RunTest(L"widgets add calendar left", 0);
+    RunTest(L"widgets add clock left", 0);
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    const int dpi = static_cast<int>(GetDpiForWindow(main));
+    ASSERT_TRUE(WaitFor([&] { return DrawnFrames(LeftPane(main), dpi).size() == 2; }, 10000)) << LayoutCells(main);
+
+    HWND dialog = OpenWidgetSettings(main, LeftPane(main), 0, L"Calendar");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ClickAt(CentreOf(GetDlgItem(dialog, 7012)))); // Show the week numbers
+    ASSERT_TRUE(TypeInto(GetDlgItem(dialog, 7016), L"20"));   // the event lines
+    ASSERT_TRUE(PressKeys(L"Return"));
+    std::wstring text;
+    HWND box = WaitForBox(text);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(text, NoRoomText(L"Calendar"));
+    ASSERT_TRUE(ClickButtonOf(box, IDOK)); // keeps the user's values
+    ASSERT_TRUE(WaitFor([] { return SettingsLine("w1").find(" events=20") != std::string::npos; }, 5000))
+        << SettingsLine("w1");
+    EXPECT_TRUE(WaitFor([&] { return DrawnFrames(LeftPane(main), dpi).size() == 1; }, 10000))
+        << "the clock is drawn: " << LayoutCells(main);
+
+    // File > Add Widget > Clock: into the empty right panel, without a box.
+    POINT file{};
+    ASSERT_TRUE(LayoutCentre(main, "file", file));
+    ASSERT_TRUE(ClickAt(file));
+    ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, 5000));
+    ASSERT_TRUE(PressKeys(L"i Return"));
+    EXPECT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == 1; }, 10000)) << LayoutCells(main);
+    EXPECT_EQ(SideKinds("right"), (std::vector<std::string>{"clock"}));
+    EXPECT_EQ(FindWindowW(L"#32770", PlvApp::ProductName), nullptr);
+
+    // A restart keeps both clocks drawn.
+    windows_.CloseAll();
+    main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return DrawnFrames(LeftPane(main), dpi).size() == 1 && DrawnFrames(RightPane(main), dpi).size() == 1;
+        },
+        10000))
+        << LayoutCells(main);
+
+    // The calendar by its name at the end of File > Add Widget: its settings open from there.
+    ASSERT_TRUE(LayoutCentre(main, "file", file));
+    ASSERT_TRUE(ClickAt(file));
+    ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, 5000));
+    ASSERT_TRUE(PressKeys(L"i Up Right s"));
+    dialog = WaitForForegroundDialog(L"Widget Settings: Calendar");
+    ASSERT_NE(dialog, nullptr) << "the calendar from the File menu";
+    ASSERT_TRUE(ClickButtonOf(dialog, IDCANCEL));
+
+    // And from the other pane's menu (its last entries: the calendar, Add Widget, Widgets Background...),
+    // with five event lines again: it is drawn, without a box.
+    ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
+    ASSERT_TRUE(PressKeys(L"Up Up Up Right s"));
+    dialog = WaitForForegroundDialog(L"Widget Settings: Calendar");
+    ASSERT_NE(dialog, nullptr) << "the calendar from the right pane's menu";
+    ASSERT_TRUE(TypeInto(GetDlgItem(dialog, 7016), L"5"));
+    ASSERT_TRUE(PressKeys(L"Return"));
+    EXPECT_TRUE(WaitFor([&] { return DrawnFrames(LeftPane(main), dpi).size() == 2; }, 10000)) << LayoutCells(main);
+    ExpectNoBox(main, RightPane(main));
+}
+
+// While a calendar finds no room at any height (twenty event lines and the week numbers on the left),
+// changes to other widgets pass without a box: the weather without its hours, a feed added.
+TEST_F(WidgetArrangementsScreenTest, WhileAWidgetFindsNoRoomChangesToTheOthersPass)
+{
+    for (const wchar_t* step : {L"add calendar left", L"add clock left", L"set w1 Events 20", L"set w1 WeekNumbers 1",
+                                L"add weather right", L"set w3 WeatherLat 59.9100", L"set w3 WeatherLon 10.7500",
+                                L"set w3 WeatherPlace Oslo", L"add feeds right"})
+        RunTest(std::wstring(L"widgets ") + step, 0);
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    const int dpi = static_cast<int>(GetDpiForWindow(main));
+    // Not at the work area's height either: the left band there holds the clock alone.
+    RECT client{};
+    GetClientRect(main, &client);
+    const std::vector<std::string> full = RunTest(L"widgets layout " + std::to_wstring(client.right) + L" " +
+                                                      std::to_wstring(WorkHeight()) + L" " + std::to_wstring(dpi),
+                                                  0);
+    ASSERT_NE(Joined(full).find("leftcells=1 of 2"), std::string::npos) << Joined(full);
+    ASSERT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == 2; }, 10000)) << LayoutCells(main);
+
+    // The weather from three days with hours to three days without.
+    HWND dialog = OpenWidgetSettings(main, RightPane(main), 0, L"Weather");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ClickAt(CentreOf(GetDlgItem(dialog, 7028)))); // Show the next hours
+    ASSERT_TRUE(PressKeys(L"Return"));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+    ExpectNoBox(main, RightPane(main));
+    EXPECT_NE(SettingsLine("w3").find(" hours=0 "), std::string::npos) << SettingsLine("w3");
+
+    // A feed added to the news feeds.
+    dialog = OpenWidgetSettings(main, RightPane(main), 1, L"News Feeds");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(TypeInto(GetDlgItem(dialog, 7016), L"https://example.org/feed.xml"));
+    ASSERT_TRUE(PressKeys(L"Return"));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+    ExpectNoBox(main, RightPane(main));
+    EXPECT_NE(SettingsLine("w4").find(" feed1=https://example.org/feed.xml "), std::string::npos) << SettingsLine("w4");
+    EXPECT_EQ(DrawnFrames(RightPane(main), dpi).size(), 2u) << LayoutCells(main);
+}
+
+// Clocks fill the right panel below a weather without a place up to what the work area's height holds: a
+// place typed in the weather's settings leaves a clock without room, and the box names that clock, not
+// the weather; Cancel goes back to the dialog, whose own Cancel leaves everything as it was.
+TEST_F(WidgetArrangementsScreenTest, TheBoxNamesTheWidgetLeftWithoutRoom)
+{
+    ASSERT_FALSE(PlvWidgets::AddWidget(6, 1, -1).empty()); // the weather, w1
+    ASSERT_NO_FATAL_FAILURE(FillTheRightSide(0, [](int n) { return L"Clock " + std::to_wstring(n + 1); }));
+    const std::vector<std::string> before = SideKinds("right");
+    ASSERT_GE(before.size(), 3u);
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    HWND dialog = TypePlaceInWeatherSettings(main);
+    ASSERT_NE(dialog, nullptr);
+    std::wstring text;
+    HWND box = WaitForBox(text);
+    ASSERT_NE(box, nullptr);
+    const std::wstring clock = L"There is no room to show Clock ";
+    EXPECT_EQ(text.rfind(clock, 0), 0u) << PlvTestSupport::Printable(text);
+    const std::wstring number = text.substr(clock.size(), text.find(L',') - clock.size());
+    EXPECT_EQ(text, NoRoomText(L"Clock " + number));
+    ASSERT_TRUE(ClickButtonOf(box, IDCANCEL));
+    dialog = WaitForForegroundDialog(L"Widget Settings: Weather");
+    ASSERT_NE(dialog, nullptr) << "Cancel goes back to the dialog";
+    EXPECT_EQ(EditText(GetDlgItem(dialog, 7012)), L"59.91, 10.75") << "with what was typed";
+    ASSERT_TRUE(ClickButtonOf(dialog, IDCANCEL));
+    EXPECT_NE(SettingsLine("w1").find(" lat= "), std::string::npos) << "nothing changed: " << SettingsLine("w1");
+    EXPECT_EQ(SideKinds("right"), before);
+}
+
+// A font of 20 pt chosen in the settings window: the window grows to show every widget and every footer
+// button, or, where no window could show the widgets, the size is refused with the box, goes back in its
+// list, and nothing changes.
+TEST_F(WidgetArrangementsScreenTest, ALargerFontShowsEveryWidgetAndFooterButtonOrIsRefused)
+{
+    struct Row {
+        const char* name;
+        std::vector<const wchar_t*> laid;
+        bool fillWithCalendars; // calendars added until one more would find no room
+        bool refused;
+    } rows[] = {
+        {"a calculator, a timer and news feeds", {L"calc right", L"timer right", L"feeds right"}, false, false},
+        {"calendars that fill the work area's height", {}, true, true},
+    };
+    const int dpi = static_cast<int>(GetDpiForSystem());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(PlvFixture::PrepareWindowKey());
+        const std::vector<int> actions = PlvPower::AvailableActions();
+        ASSERT_TRUE(PlvPower::WritePowerButtons(actions));
+        for (const wchar_t* widget : row.laid)
+            RunTest(std::wstring(L"widgets add ") + widget, 0);
+        if (row.fillWithCalendars) {
+            ASSERT_NO_FATAL_FAILURE(FillTheRightSide(1));
+        }
+        const size_t count = SideCount("right");
+        HWND main = windows_.Start();
+        ASSERT_NE(main, nullptr);
+        HWND settings = OpenSettingsFromTheBand(main);
+        ASSERT_NE(settings, nullptr);
+        // The font sizes list "Default", then 8 to 20 pt: the last is 20 pt.
+        HWND fonts = GetDlgItem(settings, 6104);
+        ASSERT_NE(fonts, nullptr);
+        const std::wstring before = PlvDialogTest::TextOf(fonts);
+        // Opened and closed again, the list keeps the focus; End then chooses its last entry at once, so
+        // that no key of this test's meets the box.
+        ASSERT_TRUE(ClickAt(CentreOf(fonts)));
+        ASSERT_TRUE(PressKeys(L"Escape"));
+        ASSERT_TRUE(FocusComesTo(fonts));
+        ASSERT_TRUE(PressKeys(L"End"));
+        if (row.refused) {
+            std::wstring text;
+            HWND box = WaitForBox(text);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(text, NoRoomText(L"Calendar"));
+            ASSERT_TRUE(ClickButtonOf(box, IDOK));
+            EXPECT_TRUE(WaitFor([&] { return PlvDialogTest::TextOf(fonts) == before; }, 5000))
+                << "the list shows the size the menu keeps";
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return PlvDialogTest::TextOf(fonts) == L"20 pt"; }, 5000));
+        }
+        ASSERT_TRUE(PressKeys(L"Return"));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(settings); }, 5000));
+        const std::vector<std::string> appearance = RunTest(L"appearance", 0);
+        EXPECT_EQ(std::find(appearance.begin(), appearance.end(), "fontsize=20") != appearance.end(), !row.refused)
+            << Joined(appearance);
+        EXPECT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == count; }, 10000))
+            << DrawnFrames(RightPane(main), dpi).size() << " of " << count << "; " << LayoutCells(main);
+        ExpectFooterWhole(main, actions.size());
+        windows_.CloseAll();
+    }
+}
+
+// A clock on the left in a window just tall enough for it below one row of the user's: a program pinned
+// from its menu in the programs list takes a second row, and the window grows so that the clock stays
+// drawn.
+TEST_F(WidgetArrangementsScreenTest, APinnedProgramLeavesTheClockDrawn)
+{
+    ASSERT_TRUE(PlvFixture::MakeNumberedPrograms(1));
+    RunTest(L"leftuser add file C:\\windows\\notepad.exe 1", 0);
+    RunTest(L"widgets add clock left", 0);
+    const int tight = SaveTightPlace();
+    ASSERT_GT(tight, 0);
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    const int dpi = static_cast<int>(GetDpiForWindow(main));
+    ASSERT_TRUE(WaitFor([&] { return DrawnFrames(LeftPane(main), dpi).size() == 1; }, 10000)) << LayoutCells(main);
+    // The program's row, as the programs list orders them, once the list draws it.
+    int index = -1, entries = 0;
+    for (const std::string& line : RunTest(L"programs", 0)) {
+        if (line.rfind("entry=", 0) != 0)
+            continue;
+        if (line.find(" name=PlvFx Program 1") != std::string::npos)
+            index = entries;
+        entries++;
+    }
+    ASSERT_GE(index, 0);
+    HWND list = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return (list = ProgramsListOf(main)) != nullptr && TextBands(list).size() > static_cast<size_t>(index);
+        },
+        10000));
+    const POINT row = RowPoint(list, index, false);
+    ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(row.x) + L" " + std::to_wstring(row.y) + L" click 3"));
+    ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, 5000));
+    ASSERT_TRUE(PressKeys(L"i")); // Pin in PLV
+    EXPECT_TRUE(WaitFor([] { return Joined(RunTest(L"leftuser", 0)).find("name=PlvFx Program 1") != std::string::npos; },
+                        5000))
+        << Joined(RunTest(L"leftuser", 0));
+    EXPECT_TRUE(WaitFor([&] { return DrawnFrames(LeftPane(main), dpi).size() == 1; }, 10000)) << LayoutCells(main);
+    RECT now{};
+    ASSERT_TRUE(GetWindowRect(main, &now));
+    EXPECT_GT(now.bottom - now.top, tight) << "the room came from a taller window";
+    EXPECT_EQ(FindWindowW(L"#32770", PlvApp::ProductName), nullptr);
+}
+
+// A window just wide enough for the footer's power buttons with their English labels (as a first start
+// in English makes it), then Russian chosen: at that size, with the longer Russian labels, every button
+// is shown and drawn, cut short where it must be.
+TEST_F(WidgetArrangementsScreenTest, InRussianAWindowSizedForTheEnglishFooterShowsEveryButton)
+{
+    const std::vector<int> actions = PlvPower::AvailableActions();
+    ASSERT_TRUE(PlvPower::WritePowerButtons(actions));
+    PlvPower::SetFooterButtons(actions);
+    RunTest(L"widgets add calendar right", 0);
+    RunTest(L"widgets add weather right", 0);
+    PlvWidgets::DropCaches();
+    RECT rect = MainWindow::StartRect(true, nullptr);
+    const int dpi = static_cast<int>(GetDpiForSystem());
+    const int height = rect.bottom - rect.top;
+    auto labelsWhole = [&](int width) {
+        const MainLayout layout = MainLayout::Compute(width, height, dpi, -1, nullptr, -1, -1);
+        bool whole = layout.FooterButtons.size() == actions.size();
+        for (size_t i = 0; i < layout.FooterLabels.size(); i++)
+            whole = whole && layout.FooterLabels[i] == PlvPower::PlainActionLabel(layout.FooterActions[i]);
+        return whole;
+    };
+    int width = 400;
+    while (width < 2000 && !labelsWhole(width))
+        width++;
+    ASSERT_LT(width, 2000);
+    rect.left = rect.right - width;
+    const std::wstring key = MainWindow::PlaceKey(true);
+    const std::pair<const wchar_t*, LONG> values[] = {
+        {L"Left", rect.left}, {L"Top", rect.top}, {L"Width", width}, {L"Height", height}};
+    for (const auto& [name, value] : values) {
+        DWORD data = static_cast<DWORD>(value);
+        RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_DWORD, &data, sizeof(data));
+    }
+    ASSERT_TRUE(PlvLang::SaveLanguage(PlvLang::IndexOfCode(L"ru")));
+    HWND main = windows_.Start();
+    ASSERT_NE(main, nullptr);
+    RECT now{};
+    ASSERT_TRUE(GetWindowRect(main, &now));
+    ASSERT_EQ(now.right - now.left, width);
+    ExpectFooterWhole(main, actions.size(), L"ru");
 }
 
 } // namespace

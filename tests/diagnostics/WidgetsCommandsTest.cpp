@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 using namespace PlvTestSupport;
 
@@ -166,23 +168,53 @@ TEST_F(WidgetsCommandsTest, NeededHeightsFollowTheSettings)
     EXPECT_EQ(NeedOf(Widgets(L"need right 900").front()), noDate - 4) << "the width does not matter";
 }
 
-TEST_F(WidgetsCommandsTest, LayoutStopsAtTheFirstWidgetThatDoesNotFit)
+// A widget too tall for its pane is passed over, and the ones after it are laid out in its stead, in
+// their order: a timer of fifty countdowns on the right, a calendar of twenty event lines with week
+// numbers on the left (a fresh profile's size).
+TEST_F(WidgetsCommandsTest, LayoutPassesOverAWidgetThatDoesNotFit)
 {
-    Widgets(L"add clock right");
-    Widgets(L"add timer right");
-    Widgets(L"add clock right");
-    for (int i = 0; i < 50; i++)
-        Widgets(L"countdown w2 Egg 60");
-    std::vector<std::string> lines = Widgets(L"layout 800 600");
-    std::string cells, cell;
-    for (const std::string& line : lines) {
-        if (line.find("rightcells=") == 0)
-            cells = line;
-        if (line.find("cell id=") == 0)
-            cell += line + ";";
+    std::vector<std::wstring> fiftyCountdowns = {L"add clock right", L"add timer right", L"add clock right"};
+    fiftyCountdowns.insert(fiftyCountdowns.end(), 50, L"countdown w2 Egg 60");
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> steps;
+        const wchar_t* size;
+        const char* cellsKey; // "rightcells=" or "leftband="
+        std::string cells;    // the part of that line from the count on
+        const char* cellPrefix;
+        std::string ids;
+    } cases[] = {
+        {"right",
+         fiftyCountdowns,
+         L"layout 800 600",
+         "rightcells=",
+         "rightcells=2 of 3",
+         "cell id=",
+         "w1;w3;"},
+        {"left",
+         {L"add calendar left", L"add clock left", L"set w1 Events 20", L"set w1 WeekNumbers 1"},
+         L"layout 996 614",
+         "leftband=",
+         "leftcells=1 of 2",
+         "leftcell id=",
+         "w2;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProgramKey();
+        for (const std::wstring& step : c.steps)
+            Widgets(step);
+        std::vector<std::string> lines = Widgets(c.size);
+        std::string cells, ids;
+        for (const std::string& line : lines) {
+            if (line.find(c.cellsKey) == 0)
+                cells = line;
+            if (line.find(c.cellPrefix) == 0)
+                ids += line.substr(std::string(c.cellPrefix).size()) + ";";
+        }
+        EXPECT_NE(cells.find(c.cells), std::string::npos) << Joined(lines);
+        EXPECT_EQ(ids, c.ids) << Joined(lines);
     }
-    EXPECT_EQ(cells, "rightcells=1 of 3") << Joined(lines);
-    EXPECT_EQ(cell, "cell id=w1;");
 }
 
 TEST_F(WidgetsCommandsTest, LayoutTellsTheRightColumnTheMenuKeepsEvenWithoutRoomForIt)

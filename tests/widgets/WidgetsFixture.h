@@ -35,6 +35,9 @@ protected:
         PlvWidgets::SetLinkBox([](HWND, const std::wstring&) {});
         PlvWidgets::SetSettingsDialog(nullptr);
         PlvWidgets::SetCountdownDialog(nullptr);
+        // No window answers for the room, and no box from it opens in a test.
+        PlvWidgets::SetRoomCheck(nullptr);
+        PlvWidgets::SetNoRoomBox([](const std::wstring&, bool) { return false; });
         // Nothing left over shows in the next case, and no real box ever opens in a test.
         PlvWidgets::SetCountdownBox([](const std::wstring&) {});
         (void)PlvWidgets::ReportEndedCountdowns();

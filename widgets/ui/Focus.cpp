@@ -142,10 +142,12 @@ void ShowFocusedMenu()
 {
     Focused focused = FindFocused();
     if (!focused.pane) {
-        // No widget drawn to focus: a pane whose widgets all did not fit still offers them by name.
+        // No widget drawn to focus: a pane on the screen still offers the undrawn ones by name.
+        if (UndrawnEntries(0).empty())
+            return;
         for (int side = 0; side < 2; side++) {
             Pane& pane = PaneOf(side);
-            if (!pane.window || !IsWindowVisible(pane.window) || UndrawnEntries(pane).empty())
+            if (!pane.window || !IsWindowVisible(pane.window))
                 continue;
             POINT point = {0, 0};
             ClientToScreen(pane.window, &point);

@@ -6,6 +6,7 @@
 #include "widgets/ui/FeedsData.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace PlvWidgets {
 
@@ -284,19 +285,9 @@ bool Click(HWND mainWindow, Live& live, const Row* row)
             live.stopwatchStart = NowTick();
         }
         return true;
-    case RowSettingsPrompt: {
-        Settings copy = live.settings;
-        if (EditSettings(mainWindow, live.kind, copy)) {
-            // A countdown may have ended, here or in another copy, while the dialog was open: keep
-            // the countdowns as stored now.
-            copy.countdowns = StoredCountdowns(live.id);
-            if (SaveSettings(live.id, copy)) {
-                ForgetFetchedData(live);
-                Refresh();
-            }
-        }
+    case RowSettingsPrompt:
+        (void)EditWidgetSettings(mainWindow, live);
         return true;
-    }
     case RowCredit:
         OpenLink(mainWindow, PlvWeather::CreditLink());
         return false;
@@ -425,11 +416,30 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         if (EditCountdown(mainWindow, true, fresh)) {
             // Countdowns that ended while the dialog was open are taken as stored: the new one is
             // added to the stored list.
+            const std::vector<std::wstring> undrawable = Undrawable();
             const std::vector<Countdown> before = countdowns;
             fresh.end = 0;
             fresh.left = fresh.length;
             countdowns.push_back(fresh);
-            (void)UpdateCountdowns(live.id, before, countdowns); // not reported here
+            if (!UpdateCountdowns(live.id, before, countdowns)) {
+                countdowns = before;
+                return true; // not reported here: the widget shows what it holds
+            }
+            // One more line makes the timer taller: refused when that leaves a widget undrawable.
+            ListEntry lost;
+            if (RoomLost(undrawable, lost)) {
+                const std::wstring title = TitleOf(lost);
+                const std::vector<Countdown> added = countdowns;
+                auto last = std::find_if(countdowns.rbegin(), countdowns.rend(), [&](const Countdown& c) {
+                    return c.name == fresh.name && c.length == fresh.length && c.end == 0;
+                });
+                if (last != countdowns.rend())
+                    countdowns.erase(std::next(last).base());
+                if (UpdateCountdowns(live.id, added, countdowns))
+                    TellNoRoom(title, false);
+                else
+                    countdowns = added; // the new one stands, reached from the menus
+            }
             Refresh();
         }
         return true;

@@ -107,14 +107,14 @@ void WarnAddFailed();
 // The undrawn widgets' entries of a pane's menu: Settings, Move to the other side and Remove for
 // each, ids from this base on.
 constexpr UINT CmdUndrawnBase = 400;
-constexpr UINT UndrawnActions = 3;
-constexpr size_t MostUndrawn = 30;
 
-std::function<bool()>& RoomCheck()
+std::function<std::vector<std::wstring>()>& RoomCheck()
 {
-    static auto* check = new std::function<bool()>;
+    static auto* check = new std::function<std::vector<std::wstring>()>;
     return *check;
 }
+
+NoRoomBox noRoomBox = nullptr;
 
 // Where each widget stood on the side it was last moved away from (side, index), so that a move
 // back puts it there again. For this run only.
@@ -134,37 +134,58 @@ int ReturnPosition(const std::wstring& id, int side)
     return std::min(found->second.second, static_cast<int>(SideList(side).size()));
 }
 
-// Moves the widget to the other side, back where it stood there; refused with the room box and
-// undone when the window cannot show every widget then. True when it moved.
-bool MoveToOtherSide(const std::wstring& id, int side, int index, const std::wstring& title)
+// Moves the widget (standing at index of side) to position of toSide; refused with the room box
+// and undone when that leaves a widget undrawable that could be drawn before. In one side, the
+// order alone decides which widgets a tall one leaves room for. True when it moved.
+bool MoveWithRoom(const std::wstring& id, int side, int index, int toSide, int position)
 {
-    const int other = side == 0 ? 1 : 0;
-    if (!MoveWidget(id, other, ReturnPosition(id, other)))
+    const std::vector<std::wstring> before = Undrawable();
+    if (!MoveWidget(id, toSide, position))
         return false;
-    if (!HaveRoom()) {
-        (void)MoveWidget(id, side, index); // back as it was; a refused write leaves it moved and undrawn
+    ListEntry lost;
+    if (RoomLost(before, lost)) {
+        const std::wstring title = TitleOf(lost);
+        (void)MoveWidget(id, side, index); // back as it was; a refused write leaves it moved, reached from the menus
         TellNoRoom(title, false);
         return false;
     }
-    MovedFrom()[id] = {side, index};
+    if (toSide != side)
+        MovedFrom()[id] = {side, index};
     return true;
 }
 
-// Adds a widget of the kind at the end of the side; a widget the window has no room for is taken
-// out again and the user told. True when it was added.
+// Adds a widget of the kind at the end of the side; when that leaves a widget undrawable (the new
+// one or another) it is taken out again and the user told. True when it was added.
 bool AddWithRoom(int kind, int side)
 {
+    const std::vector<std::wstring> before = Undrawable();
     const std::wstring id = AddWidget(kind, side, -1);
     if (id.empty()) {
         WarnAddFailed();
         return false;
     }
-    if (!HaveRoom()) {
+    ListEntry lost;
+    if (RoomLost(before, lost)) {
+        const std::wstring title = TitleOf(lost);
         (void)RemoveWidget(id);
-        TellNoRoom(PlvLang::Translate(KindDisplayName(kind).c_str()), false);
+        TellNoRoom(title, false);
         return false;
     }
     return true;
+}
+
+// The list position a drop before slot k of the pane stands for: its widget's place in the side's
+// list, or after the last drawn widget's place past the last slot (0 without slots), so that the
+// widgets left undrawn between drawn ones keep their places.
+int SlotListPosition(const Pane& pane, int k)
+{
+    if (pane.slots.empty())
+        return 0;
+    const bool after = k >= static_cast<int>(pane.slots.size());
+    const std::wstring& id = pane.slots[after ? pane.slots.size() - 1 : static_cast<size_t>(std::max(k, 0))].id;
+    int count = 0;
+    const int index = IndexInSide(id, pane.side, count);
+    return index < 0 ? k : index + (after ? 1 : 0);
 }
 
 void WarnAddFailed()
@@ -320,8 +341,9 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
     for (const ListEntry& entry : SideList(side)) {
         Settings settings = ReadSettings(entry.id);
         const int h = WidgetHeight(settings, entry.kind, area.right - area.left - 2 * m, dpi);
+        // A widget too tall for the room left leaves that room to the ones after it.
         if (y + h > area.bottom - m / 2)
-            break;
+            continue;
         const int t = settings.Title ? TitleLine(dpi) : 0;
         Slot slot;
         slot.id = entry.id;
@@ -564,24 +586,9 @@ HMENU BuildMenu(const Pane& pane, int slot, int row)
         AppendMenuW(menu, MF_STRING, CmdRemove, PlvLang::Translate(L"Re&move"));
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }
-    // Widgets that did not fit have no place to be right-clicked: their entries are here.
-    const std::vector<ListEntry> undrawn = UndrawnEntries(pane);
-    for (size_t k = 0; k < undrawn.size() && k < MostUndrawn; k++) {
-        HMENU sub = CreatePopupMenu();
-        if (!sub)
-            break;
-        const UINT base = CmdUndrawnBase + static_cast<UINT>(k) * UndrawnActions;
-        AppendMenuW(sub, MF_STRING, base, PlvLang::Translate(L"&Settings..."));
-        AppendMenuW(sub, MF_STRING, base + 1,
-                    PlvLang::Translate(pane.side != 0 ? L"Move to the &Left Panel" : L"Move to the Ri&ght Panel"));
-        AppendMenuW(sub, MF_STRING, base + 2, PlvLang::Translate(L"Re&move"));
-        // The title is the user's own text: an "&" in it stays a character.
-        std::wstring title;
-        for (wchar_t c : TitleOf(undrawn[k]))
-            title += c == L'&' ? std::wstring(L"&&") : std::wstring(1, c);
-        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), title.c_str());
-    }
-    if (!undrawn.empty())
+    // Widgets that did not fit have no place to be right-clicked, on either side (a pane with none
+    // drawn is hidden): their entries are here.
+    if (AppendUndrawnMenu(menu, CmdUndrawnBase, pane.side) > 0)
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     if (HMENU add = CreatePopupMenu()) {
         AppendAddMenu(add, CmdAddBase);
@@ -603,6 +610,49 @@ void ShowMenu(Pane& pane, int slot, int row, POINT screen)
     RunPaneCommand(pane, slot, row, command);
 }
 
+namespace {
+
+// The commands a widget's own entries carry out, for a widget drawn in a pane or one reached by
+// name; row: the row the menu was opened on, or none.
+void RunWidgetCommand(Live& live, const Row* row, UINT command)
+{
+    const std::wstring id = live.id;
+    int count = 0;
+    const int index = IndexInSide(id, live.side, count);
+    switch (command) {
+    case CmdSettings:
+        (void)EditWidgetSettings(S().mainWindow, live);
+        return;
+    case CmdMoveUp:
+    case CmdMoveDown:
+        if (index >= 0 && MoveWithRoom(id, live.side, index, live.side, index + (command == CmdMoveUp ? -1 : 1)))
+            Refresh();
+        return;
+    case CmdMoveSide: {
+        const int other = live.side == 0 ? 1 : 0;
+        if (MoveWithRoom(id, live.side, index, other, ReturnPosition(id, other)))
+            Refresh();
+        return;
+    }
+    case CmdRemove: {
+        std::wstring question = PlvLang::Format(L"Remove the widget \"%1\"? Its settings are deleted.", TitleOf(live));
+        if (MessageBoxW(S().mainWindow, question.c_str(), AppTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+                IDYES &&
+            RemoveWidget(id))
+            Refresh();
+        return;
+    }
+    default:
+        if (command >= KindMenuBase && command < CmdSettings) {
+            if (RunMenuCommand(S().mainWindow, live, row, command, KindMenuBase))
+                RedrawPanes();
+        }
+        return;
+    }
+}
+
+} // namespace
+
 void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
 {
     if (command == 0)
@@ -617,92 +667,21 @@ void RunPaneCommand(Pane& pane, int slot, int row, UINT command)
             PlvPayloads::PostCommand(S().mainWindow, MainMsgOpenAppearance);
         return;
     }
-    std::shared_ptr<Live> live;
-    if (command >= CmdUndrawnBase && command < CmdUndrawnBase + MostUndrawn * UndrawnActions) {
-        // An undrawn widget's entry: the same commands as a drawn widget's own.
-        const size_t k = (command - CmdUndrawnBase) / UndrawnActions;
-        const std::vector<ListEntry> undrawn = UndrawnEntries(pane);
-        if (k >= undrawn.size() || !(live = FindLive(undrawn[k].id)))
-            return;
-        static constexpr UINT actions[UndrawnActions] = {CmdSettings, CmdMoveSide, CmdRemove};
-        command = actions[(command - CmdUndrawnBase) % UndrawnActions];
-        slot = -1;
-        row = -1;
-    } else {
-        if (slot < 0 || slot >= static_cast<int>(pane.slots.size()))
-            return;
-        live = FindLive(pane.slots[static_cast<size_t>(slot)].id);
-    }
+    if (RunUndrawnCommand(command, CmdUndrawnBase, pane.side))
+        return;
+    if (slot < 0 || slot >= static_cast<int>(pane.slots.size()))
+        return;
+    std::shared_ptr<Live> live = FindLive(pane.slots[static_cast<size_t>(slot)].id);
     if (!live)
         return;
     Row hit;
     const Row* rowPointer = nullptr;
-    if (slot >= 0 && slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
+    if (slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
         row < static_cast<int>(pane.rows[static_cast<size_t>(slot)].size())) {
         hit = pane.rows[static_cast<size_t>(slot)][static_cast<size_t>(row)];
         rowPointer = &hit;
     }
-    const std::wstring id = live->id;
-    int count = 0;
-    const int index = IndexInSide(id, live->side, count);
-    switch (command) {
-    case CmdSettings: {
-        Settings copy = live->settings;
-        const Settings before = ReadSettings(id);
-        for (;;) {
-            if (!EditSettings(S().mainWindow, live->kind, copy))
-                return;
-            // A countdown that ended while the dialog was open was reset and written then, here or in
-            // another copy: save the countdowns as stored.
-            copy.countdowns = StoredCountdowns(id);
-            if (!SaveSettings(id, copy)) {
-                MessageBoxW(S().mainWindow,
-                            PlvLang::Translate(L"The widget's settings could not be saved in the registry."), AppTitle,
-                            MB_OK | MB_ICONWARNING);
-                break;
-            }
-            // Settings that make the widget too tall for any window are the user's to keep, once told;
-            // Cancel goes back to the dialog with them.
-            if (HaveRoom())
-                break;
-            if (!SaveSettings(id, before))
-                break; // the new values stand: the widget is reached from the pane's menu
-            if (TellNoRoom(copy.Name.empty() ? TitleOf(*live) : copy.Name, true)) {
-                (void)SaveSettings(id, copy);
-                break;
-            }
-        }
-        if (FetchSettingsDiffer(copy, live->settings))
-            ForgetFetchedData(*live);
-        if (live->kind == KindClock)
-            ForgetTimeZones(); // the dialog read Windows' zones afresh: the clocks do too
-        Refresh();
-        return;
-    }
-    case CmdMoveUp:
-    case CmdMoveDown:
-        if (MoveWidget(id, live->side, index + (command == CmdMoveUp ? -1 : 1)))
-            Refresh();
-        return;
-    case CmdMoveSide:
-        if (MoveToOtherSide(id, live->side, index, TitleOf(*live)))
-            Refresh();
-        return;
-    case CmdRemove: {
-        std::wstring question = PlvLang::Format(L"Remove the widget \"%1\"? Its settings are deleted.", TitleOf(*live));
-        if (MessageBoxW(S().mainWindow, question.c_str(), AppTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
-                IDYES &&
-            RemoveWidget(id))
-            Refresh();
-        return;
-    }
-    default:
-        if (command >= KindMenuBase && command < CmdSettings) {
-            if (RunMenuCommand(S().mainWindow, *live, rowPointer, command, KindMenuBase))
-                Repaint(pane);
-        }
-        return;
-    }
+    RunWidgetCommand(*live, rowPointer, command);
 }
 
 int DropPosition(const std::wstring& id, int targetSide, int targetIndex)
@@ -738,17 +717,10 @@ void EndDrag(bool drop)
         return;
     int count = 0;
     const int index = IndexInSide(entry.id, entry.side, count);
-    if (!MoveWidget(entry.id, copy.targetSide, DropPosition(entry.id, copy.targetSide, copy.targetIndex)))
-        return;
-    if (copy.targetSide != entry.side) {
-        if (HaveRoom()) {
-            MovedFrom()[entry.id] = {entry.side, index};
-        } else {
-            (void)MoveWidget(entry.id, entry.side, index); // back as it was
-            TellNoRoom(TitleOf(entry), false);
-        }
-    }
-    Refresh();
+    const int position =
+        DropPosition(entry.id, copy.targetSide, SlotListPosition(PaneOf(copy.targetSide), copy.targetIndex));
+    if (MoveWithRoom(entry.id, entry.side, index, copy.targetSide, position))
+        Refresh();
 }
 
 bool TickPane(Pane& pane, bool active)
@@ -947,35 +919,149 @@ bool AddFromMenu(UINT commandId, UINT base, int side)
     return true;
 }
 
-void SetRoomCheck(std::function<bool()> check)
+void SetRoomCheck(std::function<std::vector<std::wstring>()> check)
 {
     RoomCheck() = std::move(check);
 }
 
-bool HaveRoom()
+std::vector<std::wstring> Undrawable()
 {
-    return !RoomCheck() || RoomCheck()();
+    return RoomCheck() ? RoomCheck()() : std::vector<std::wstring>();
 }
 
-bool TellNoRoom(const std::wstring& title, bool withChoice)
+bool RoomLost(const std::vector<std::wstring>& before, ListEntry& lost)
 {
-    const std::wstring text =
-        PlvLang::Format(L"There is no room to show %1: remove a widget or give the menu more height.", title);
-    return MessageBoxW(S().mainWindow, text.c_str(), AppTitle,
+    const std::vector<std::wstring> after = Undrawable();
+    if (after.empty())
+        return false;
+    for (const ListEntry& entry : ReadList()) {
+        const bool now = std::find(after.begin(), after.end(), entry.id) != after.end();
+        if (now && std::find(before.begin(), before.end(), entry.id) == before.end()) {
+            lost = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TellNoRoom(const std::wstring& title, bool withChoice, HWND owner)
+{
+    // The window has already tried every height its screen allows: more height is not the way.
+    const std::wstring text = PlvLang::Format(
+        L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or "
+        L"remove a widget.",
+        title);
+    if (noRoomBox)
+        return noRoomBox(text, withChoice);
+    return MessageBoxW(owner ? owner : S().mainWindow, text.c_str(), AppTitle,
                        (withChoice ? MB_OKCANCEL | MB_DEFBUTTON2 : MB_OK) | MB_ICONWARNING) == IDOK;
 }
 
-std::vector<ListEntry> UndrawnEntries(const Pane& pane)
+void SetNoRoomBox(NoRoomBox box)
+{
+    noRoomBox = box;
+}
+
+bool EditWidgetSettings(HWND owner, Live& live)
+{
+    const std::wstring id = live.id;
+    Settings copy = live.settings;
+    const Settings before = ReadSettings(id);
+    bool saved = false;
+    for (;;) {
+        if (!EditSettings(owner, live.kind, copy))
+            break;
+        // A countdown that ended while the dialog was open was reset and written then, here or in
+        // another copy: save the countdowns as stored.
+        copy.countdowns = StoredCountdowns(id);
+        const std::vector<std::wstring> undrawable = Undrawable();
+        if (!SaveSettings(id, copy)) {
+            MessageBoxW(owner, PlvLang::Translate(L"The widget's settings could not be saved in the registry."),
+                        AppTitle, MB_OK | MB_ICONWARNING);
+            break;
+        }
+        saved = true;
+        ListEntry lost;
+        if (!RoomLost(undrawable, lost))
+            break;
+        // Named as the user just named it when the widget itself is the one without room.
+        std::wstring title = lost.id != id ? TitleOf(lost) : copy.Name;
+        if (title.empty())
+            title = PlvLang::Translate(KindDisplayName(live.kind).c_str());
+        if (!SaveSettings(id, before))
+            break; // the new values stand: the widget is reached from the menus
+        saved = false;
+        // Settings that leave a widget undrawable are the user's to keep, once told; Cancel goes
+        // back to the dialog with them.
+        if (TellNoRoom(title, true)) {
+            saved = SaveSettings(id, copy);
+            break;
+        }
+    }
+    if (!saved)
+        return false;
+    if (FetchSettingsDiffer(copy, live.settings))
+        ForgetFetchedData(live);
+    if (live.kind == KindClock)
+        ForgetTimeZones(); // the dialog read Windows' zones afresh: the clocks do too
+    Refresh();
+    return true;
+}
+
+std::vector<ListEntry> UndrawnEntries(int firstSide)
 {
     std::vector<ListEntry> undrawn;
-    for (const ListEntry& entry : SideList(pane.side)) {
-        bool drawn = false;
-        for (const Slot& slot : pane.slots)
-            drawn = drawn || slot.id == entry.id;
-        if (!drawn)
-            undrawn.push_back(entry);
+    for (int side : {firstSide == 0 ? 0 : 1, firstSide == 0 ? 1 : 0}) {
+        const Pane& pane = PaneOf(side);
+        for (const ListEntry& entry : SideList(side)) {
+            bool drawn = false;
+            for (const Slot& slot : pane.slots)
+                drawn = drawn || slot.id == entry.id;
+            if (!drawn)
+                undrawn.push_back(entry);
+        }
     }
     return undrawn;
+}
+
+size_t AppendUndrawnMenu(HMENU menu, UINT base, int firstSide)
+{
+    const std::vector<ListEntry> undrawn = UndrawnEntries(firstSide);
+    size_t appended = 0;
+    for (; appended < undrawn.size() && appended < MostUndrawn; appended++) {
+        const ListEntry& entry = undrawn[appended];
+        HMENU sub = CreatePopupMenu();
+        if (!sub)
+            break;
+        const UINT first = base + static_cast<UINT>(appended) * UndrawnActions;
+        AppendMenuW(sub, MF_STRING, first, PlvLang::Translate(L"&Settings..."));
+        AppendMenuW(sub, MF_STRING, first + 1,
+                    PlvLang::Translate(entry.side != 0 ? L"Move to the &Left Panel" : L"Move to the Ri&ght Panel"));
+        AppendMenuW(sub, MF_STRING, first + 2, PlvLang::Translate(L"Re&move"));
+        // The title is the user's own text: an "&" in it stays a character.
+        std::wstring title;
+        for (wchar_t c : TitleOf(entry))
+            title += c == L'&' ? std::wstring(L"&&") : std::wstring(1, c);
+        if (!AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), title.c_str())) {
+            DestroyMenu(sub);
+            break;
+        }
+    }
+    return appended;
+}
+
+bool RunUndrawnCommand(UINT command, UINT base, int firstSide)
+{
+    if (command < base || command >= base + UndrawnIdCount)
+        return false;
+    const size_t k = (command - base) / UndrawnActions;
+    const std::vector<ListEntry> undrawn = UndrawnEntries(firstSide);
+    std::shared_ptr<Live> live = k < undrawn.size() ? FindLive(undrawn[k].id) : nullptr;
+    if (!live)
+        return true;
+    static constexpr UINT actions[UndrawnActions] = {CmdSettings, CmdMoveSide, CmdRemove};
+    RunWidgetCommand(*live, nullptr, actions[(command - base) % UndrawnActions]);
+    return true;
 }
 
 std::wstring TitleOf(const Live& live)

@@ -200,16 +200,39 @@ void Refresh();
 // False for a command id outside base..base+6; otherwise adds (telling the user when it failed) and true.
 bool AddFromMenu(UINT commandId, UINT base, int side);
 
-// Room for the widgets. The main window answers, after a change to the widget list or a widget's
-// settings, whether it can draw every widget of both sides within its work area (growing when it
-// must); without an answer there is room.
-void SetRoomCheck(std::function<bool()> check);
-bool HaveRoom();
-// The box that tells the user there is no room to show the widget of that title; with a choice
-// (OK and Cancel), true when the user chose OK.
-bool TellNoRoom(const std::wstring& title, bool withChoice);
-// The side's widgets that have no slot in its pane (they did not fit), in list order.
-std::vector<ListEntry> UndrawnEntries(const Pane& pane);
+// Room for the widgets. The main window answers which listed widgets it cannot draw at any height
+// within its work area, at the width it keeps (ids); without an answer it can draw every one. A
+// change is kept when it leaves no widget undrawable that could be drawn before it.
+void SetRoomCheck(std::function<std::vector<std::wstring>()> check);
+std::vector<std::wstring> Undrawable();
+// True when a change made since before (Undrawable() as it answered before the change) left a
+// listed widget undrawable that was not so before; lost is the first such in list order.
+bool RoomLost(const std::vector<std::wstring>& before, ListEntry& lost);
+// The box that tells the user there is no room to show the widget of that title, even with the
+// menu as tall as its screen allows, over owner (the main window when none); with a choice (OK and
+// Cancel), true when the user chose OK.
+bool TellNoRoom(const std::wstring& title, bool withChoice, HWND owner = nullptr);
+// Seam under that box: what it would show and whether it offers the choice, answering for the
+// user; null puts the box back.
+using NoRoomBox = bool (*)(const std::wstring& text, bool withChoice);
+void SetNoRoomBox(NoRoomBox box);
+// The settings dialog of a widget over the owner, and the save of what the user confirmed: every
+// way to a widget's settings goes through here. Settings that leave a widget undrawable are the
+// user's to keep once told (Cancel goes back to the dialog with them). True when it saved.
+bool EditWidgetSettings(HWND owner, Live& live);
+// The listed widgets that have no slot in their side's pane (they did not fit, or the pane is
+// hidden), those of firstSide first, each side in list order.
+std::vector<ListEntry> UndrawnEntries(int firstSide);
+// Menu entries for the undrawn widgets, so that each stays within reach: one submenu per widget,
+// named by its title, with Settings, Move to the other panel and Remove, ids from base on (at
+// most UndrawnIdCount). The number of widgets appended.
+constexpr size_t MostUndrawn = 30;
+constexpr UINT UndrawnActions = 3;
+constexpr UINT UndrawnIdCount = static_cast<UINT>(MostUndrawn) * UndrawnActions;
+size_t AppendUndrawnMenu(HMENU menu, UINT base, int firstSide);
+// Carries out an id of those entries (the list taken again as AppendUndrawnMenu took it); false
+// for an id outside them.
+bool RunUndrawnCommand(UINT command, UINT base, int firstSide);
 // The title a widget shows: its Name, else the translated display name of its kind.
 std::wstring TitleOf(const Live& live);
 std::wstring TitleOf(const ListEntry& entry);

@@ -1,0 +1,348 @@
+// Room for the widgets: a widget too tall for its pane leaves the room to the ones after it, a widget
+// that found no room is reached from the menus of both panes, and a change is kept unless it leaves
+// a widget without room that had it before, the box naming that widget.
+#include "tests/widgets/WidgetsFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace PlvWidgetsTest;
+using namespace PlvWidgets;
+
+namespace {
+
+constexpr int Dpi = 96;
+constexpr int PaneWidth = 300;
+
+int HeightOf(const std::wstring& id)
+{
+    ListEntry entry;
+    EXPECT_TRUE(FindEntry(id, entry)) << PlvTestSupport::Printable(id);
+    return WidgetHeight(ReadSettings(id), entry.kind, PaneWidth, Dpi);
+}
+
+int Margin()
+{
+    return MulDiv(6, Dpi, 96);
+}
+
+std::vector<std::wstring> SlotIds(const std::vector<Slot>& slots)
+{
+    std::vector<std::wstring> ids;
+    for (const Slot& slot : slots)
+        ids.push_back(slot.id);
+    return ids;
+}
+
+// The boxes the room check showed, answered with choice's answer.
+struct Boxes {
+    static inline std::vector<std::wstring> texts;
+    static inline std::vector<bool> choices;
+    static inline bool answer = false;
+    static bool Show(const std::wstring& text, bool withChoice)
+    {
+        texts.push_back(text);
+        choices.push_back(withChoice);
+        return answer;
+    }
+};
+
+// The window as tall as its work area gives each side a pane of a fixed height: what a side's
+// pane of that height cannot lay out is undrawable.
+struct Room {
+    static inline int height[2] = {0, 0};
+    static std::vector<std::wstring> Undrawable()
+    {
+        std::vector<std::wstring> undrawable;
+        for (int side = 0; side < 2; side++) {
+            const std::vector<std::wstring> drawn = SlotIds(LayoutSide(side, {0, 0, PaneWidth, height[side]}, Dpi));
+            for (const ListEntry& entry : SideList(side))
+                if (std::find(drawn.begin(), drawn.end(), entry.id) == drawn.end())
+                    undrawable.push_back(entry.id);
+        }
+        return undrawable;
+    }
+};
+
+// The height a pane needs for widgets of these heights, one under another.
+int PaneFor(std::initializer_list<int> heights)
+{
+    int total = Margin();
+    for (int h : heights)
+        total += h + Margin();
+    return total;
+}
+
+class WidgetsRoom : public WidgetsTest {
+protected:
+    void SetUp() override
+    {
+        WidgetsTest::SetUp();
+        Boxes::texts.clear();
+        Boxes::choices.clear();
+        Boxes::answer = false;
+        SetNoRoomBox(Boxes::Show);
+    }
+    void TearDown() override
+    {
+        SetNoRoomBox(nullptr);
+        SetRoomCheck(nullptr);
+        WidgetsTest::TearDown();
+    }
+    // A calendar as tall as twenty event lines and the week numbers make it.
+    static std::wstring TallCalendar(int side)
+    {
+        const std::wstring id = Add(KindCalendar, side);
+        EXPECT_TRUE(SetSetting(id, L"Events", L"20"));
+        EXPECT_TRUE(SetSetting(id, L"WeekNumbers", L"1"));
+        DropCaches();
+        return id;
+    }
+    static void UseRoom(int left, int right)
+    {
+        Room::height[0] = left;
+        Room::height[1] = right;
+        SetRoomCheck(Room::Undrawable);
+    }
+    static std::wstring Title(const std::wstring& kind)
+    {
+        return L"There is no room to show " + kind +
+               L", even with the menu as tall as the screen: move it to the other panel or remove a widget.";
+    }
+};
+
+TEST_F(WidgetsRoom, AWidgetTooTallForItsPaneLeavesTheRoomToTheOnesAfterIt)
+{
+    const std::wstring clock1 = Add(KindClock, 0);
+    const std::wstring tall = TallCalendar(0);
+    const std::wstring clock2 = Add(KindClock, 0);
+    const int clockH = HeightOf(clock1);
+    ASSERT_GT(HeightOf(tall), 2 * clockH + Margin()) << "the calendar must not fit where the two clocks do";
+    struct Case {
+        const char* name;
+        int height;
+        std::vector<std::wstring> drawn;
+    } cases[] = {
+        {"room for the two clocks only", PaneFor({clockH, clockH}), {clock1, clock2}},
+        {"room for one clock", PaneFor({clockH}), {clock1}},
+        {"room for every widget", PaneFor({clockH, HeightOf(tall), clockH}), {clock1, tall, clock2}},
+        {"room for none", clockH, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Slot> slots = LayoutSide(0, {0, 0, PaneWidth, c.height}, Dpi);
+        EXPECT_EQ(SlotIds(slots), c.drawn);
+        // The band the left panel gives its widgets ends below the last one drawn.
+        const int used = UsedHeight(0, PaneWidth, c.height, Dpi);
+        EXPECT_EQ(used, slots.empty() ? 0 : std::min(static_cast<int>(slots.back().whole.bottom) + Margin(), c.height));
+        for (size_t i = 1; i < slots.size(); i++)
+            EXPECT_EQ(slots[i].whole.top, slots[i - 1].whole.bottom + Margin()) << "drawn ones close up";
+    }
+}
+
+// The left pane shows nothing when its only widget is too tall; that widget is listed by name in the
+// right pane's menu (and the menus of the title band take the same entries), whose Move entry brings
+// it over.
+TEST_F(WidgetsRoom, AWidgetThatFoundNoRoomIsReachedFromTheOtherPanesMenu)
+{
+    const std::wstring tall = TallCalendar(0);
+    ASSERT_TRUE(SetSetting(tall, L"Name", L"Work & Home"));
+    Add(KindClock, 1);
+    DropCaches();
+    RebuildLive();
+    PaneOf(0).area = {0, 0, PaneWidth, 100};
+    PaneOf(1).area = {400, 0, 400 + PaneWidth, 3000};
+    RelayoutPane(PaneOf(0));
+    RelayoutPane(PaneOf(1));
+    ASSERT_TRUE(PaneOf(0).slots.empty());
+    ASSERT_EQ(PaneOf(1).slots.size(), 1u);
+    EXPECT_EQ(Ids(UndrawnEntries(1)), (std::vector<std::wstring>{tall}));
+
+    HMENU menu = BuildMenu(PaneOf(1), 0, -1);
+    ASSERT_NE(menu, nullptr);
+    HMENU sub = nullptr;
+    for (int i = 0; i < GetMenuItemCount(menu) && !sub; i++) {
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+        if (std::wstring(text) == L"Work && Home")
+            sub = GetSubMenu(menu, i);
+    }
+    ASSERT_NE(sub, nullptr) << "the undrawn calendar by its name, its & kept a character";
+    ASSERT_EQ(GetMenuItemCount(sub), 3);
+    wchar_t move[64] = {};
+    GetMenuStringW(sub, 1, move, 64, MF_BYPOSITION);
+    EXPECT_STREQ(move, L"Move to the Ri&ght Panel");
+    const UINT moveId = GetMenuItemID(sub, 1);
+    DestroyMenu(menu);
+
+    RunPaneCommand(PaneOf(1), 0, -1, moveId);
+    EXPECT_EQ(Ids(SideList(1)).front(), tall) << "moved to the right pane, first so that it is seen";
+    EXPECT_TRUE(SideList(0).empty());
+
+    // The same entries under another base, as the title band's File menu has them.
+    ASSERT_TRUE(MoveWidget(tall, 0, 0));
+    RebuildLive();
+    RelayoutPane(PaneOf(0));
+    RelayoutPane(PaneOf(1));
+    HMENU file = CreatePopupMenu();
+    ASSERT_EQ(AppendUndrawnMenu(file, 510, 1), 1u);
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(file, 0), 1), 511u);
+    DestroyMenu(file);
+    EXPECT_FALSE(RunUndrawnCommand(509, 510, 1));
+    EXPECT_FALSE(RunUndrawnCommand(510 + UndrawnIdCount, 510, 1));
+    EXPECT_TRUE(RunUndrawnCommand(511, 510, 1));
+    EXPECT_EQ(Ids(SideList(1)).front(), tall);
+}
+
+// Each row lays widgets, gives each side a pane as tall as the work area would, makes one change
+// through the panes' own commands and expects the box (or none) and what the store then holds.
+TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> lay;   // lays the widgets and the room (UseRoom)
+        std::function<void()> act;   // the change
+        bool answer;                 // OK (true) or Cancel to a box with a choice
+        std::wstring box;            // the box's text, empty for none
+        bool choice;
+        std::function<void()> check; // what the store holds afterwards
+    };
+    static int dialogs = 0;
+    auto settingsOf = [](int slot) { RunPaneCommand(PaneOf(1), slot, -1, CmdSettings); };
+    const Case cases[] = {
+        {"a clock added while a calendar on the other side never fits",
+         [] {
+             TallCalendar(0);
+             const int clockH = HeightOf(Add(KindClock, 1));
+             UseRoom(PaneFor({clockH}), PaneFor({clockH, clockH}));
+         },
+         [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindClock); }, false, L"", false,
+         [] { EXPECT_EQ(SideList(1).size(), 2u); }},
+        {"a calendar added where it does not fit",
+         [] {
+             const int clockH = HeightOf(Add(KindClock, 1));
+             UseRoom(0, PaneFor({clockH, clockH}));
+         },
+         [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindCalendar); }, false, Title(L"Calendar"), false,
+         [] { EXPECT_EQ(SideList(1).size(), 1u) << "taken out again"; }},
+        {"the weather made smaller while a calendar never fits",
+         [] {
+             TallCalendar(0);
+             const std::wstring weather = Add(KindWeather, 1);
+             ASSERT_TRUE(SetSetting(weather, L"WeatherLat", L"59.9100") && SetSetting(weather, L"WeatherLon", L"10.7500"));
+             DropCaches();
+             UseRoom(0, PaneFor({HeightOf(weather)}));
+             dialogs = 0;
+             // OK once; were the box to come, its Cancel would find the dialog cancelled.
+             SetSettingsDialog([](HWND, int, Settings& settings) {
+                 settings.WeatherHours = false;
+                 return ++dialogs == 1;
+             });
+         },
+         [=] { settingsOf(0); }, false, L"", false,
+         [] { EXPECT_FALSE(ReadSettings(SideList(1)[0].id).WeatherHours); }},
+        {"a place for the weather that leaves the clock after it no room, taken back",
+         [] {
+             const std::wstring weather = Add(KindWeather, 1);
+             const std::wstring clock = Add(KindClock, 1);
+             const int room = PaneFor({HeightOf(weather), HeightOf(clock)});
+             // With a place, one day and no hours the weather still fits, the clock below it no more.
+             Settings placed = ReadSettings(weather);
+             placed.WeatherLat = L"59.9100";
+             placed.WeatherLon = L"10.7500";
+             placed.WeatherDays = 1;
+             placed.WeatherHours = false;
+             const int placedH = WidgetHeight(placed, KindWeather, PaneWidth, Dpi);
+             ASSERT_LE(PaneFor({placedH}), room);
+             ASSERT_GT(PaneFor({placedH, HeightOf(clock)}) - Margin() / 2, room);
+             UseRoom(0, room);
+             dialogs = 0;
+             // The first OK chooses a place; after the box the dialog comes back and is cancelled.
+             SetSettingsDialog([](HWND, int, Settings& settings) {
+                 settings.WeatherLat = L"59.9100";
+                 settings.WeatherLon = L"10.7500";
+                 settings.WeatherDays = 1;
+                 settings.WeatherHours = false;
+                 return ++dialogs == 1;
+             });
+         },
+         [=] { settingsOf(0); }, false, Title(L"Clock"), true,
+         [] {
+             EXPECT_EQ(dialogs, 2) << "Cancel in the box goes back to the dialog";
+             EXPECT_TRUE(ReadSettings(SideList(1)[0].id).WeatherLat.empty()) << "nothing changed";
+         }},
+        {"a new countdown that leaves its timer no room",
+         [] {
+             const std::wstring timer = Add(KindTimer, 1);
+             UseRoom(0, PaneFor({HeightOf(timer)}));
+             SetCountdownDialog([](HWND, bool, Countdown& countdown) {
+                 countdown.name = L"Kettle";
+                 countdown.length = 180;
+                 return true;
+             });
+         },
+         [] { RunPaneCommand(PaneOf(1), 0, -1, KindMenuBase + MenuNewCountdown); }, false, Title(L"Timer"), false,
+         [] {
+             EXPECT_TRUE(StoredCountdowns(SideList(1)[0].id).empty());
+             EXPECT_TRUE(FindLive(SideList(1)[0].id)->settings.countdowns.empty());
+         }},
+        {"a place chosen from the weather's prompt, kept with OK",
+         [] {
+             const std::wstring weather = Add(KindWeather, 1);
+             UseRoom(0, PaneFor({HeightOf(weather)}));
+             dialogs = 0;
+             SetSettingsDialog([](HWND, int, Settings& settings) {
+                 settings.WeatherLat = L"59.9100";
+                 settings.WeatherLon = L"10.7500";
+                 return ++dialogs == 1;
+             });
+         },
+         [] {
+             Row prompt;
+             prompt.code = RowSettingsPrompt;
+             std::shared_ptr<Live> live = FindLive(SideList(1)[0].id);
+             ASSERT_TRUE(live);
+             (void)Click(nullptr, *live, &prompt);
+         },
+         true, Title(L"Weather"), true, [] { EXPECT_EQ(ReadSettings(SideList(1)[0].id).WeatherLat, L"59.9100"); }},
+        {"a widget without room moved to a side where it finds none either",
+         [] {
+             TallCalendar(0);
+             const int clockH = HeightOf(Add(KindClock, 1));
+             UseRoom(PaneFor({clockH}), PaneFor({clockH}));
+         },
+         [] { RunUndrawnCommand(510 + 1, 510, 1); }, false, L"", false,
+         [] { EXPECT_EQ(SideList(1).size(), 2u) << "it was no better placed before"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        SetNoRoomBox(Boxes::Show);
+        Boxes::texts.clear();
+        Boxes::choices.clear();
+        Boxes::answer = c.answer;
+        ASSERT_NO_FATAL_FAILURE(c.lay());
+        DropCaches();
+        LayOutPanes();
+        // The panes as the window has them: each side as tall as its room.
+        for (int side = 0; side < 2; side++) {
+            PaneOf(side).area = {0, 0, PaneWidth, Room::height[side]};
+            RelayoutPane(PaneOf(side));
+        }
+        ASSERT_NO_FATAL_FAILURE(c.act());
+        if (c.box.empty()) {
+            EXPECT_TRUE(Boxes::texts.empty()) << PlvTestSupport::Printable(Boxes::texts.empty() ? L"" : Boxes::texts[0]);
+        } else {
+            ASSERT_EQ(Boxes::texts.size(), 1u);
+            EXPECT_EQ(Boxes::texts[0], c.box);
+            EXPECT_EQ(Boxes::choices[0], c.choice);
+        }
+        DropCaches();
+        c.check();
+    }
+}
+
+} // namespace
