@@ -24,9 +24,9 @@ SharedHookState shared;
 HookThreadState hookState; // the hook thread's alone
 // Where the hooks' and the pipe server's notes go; set while the host runs.
 std::atomic<HostInbox*> inbox{nullptr};
-// Messages any process may post to a thread: the hook thread acts on a MsgArmed only when the main thread
-// asked for one, and on WM_QUIT only when the host ends.
-std::atomic<int> armRequests{0};
+// Messages any process may post to a thread: the hook thread acts on a MsgHandOver only when the main
+// thread asked for one, and on WM_QUIT only when the host ends (a MsgArmed only makes it look at
+// the arming count).
 std::atomic<int> handOverRequests{0};
 std::atomic<bool> hookThreadEnds{false};
 std::atomic<bool> keyboardInstalled{false}, mouseInstalled{false};
@@ -111,6 +111,8 @@ DWORD WINAPI HookThread(void* startEvent)
     MSG message;
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     HINSTANCE module = GetModuleHandleW(nullptr);
+    // A timer of an earlier run of the host in this process (the tests' hosts) went with its thread.
+    keepTimer = 0;
     HHOOK keyboard = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, module, 0);
     HHOOK mouse = SetWindowsHookExW(WH_MOUSE_LL, MouseHookProc, module, 0);
     keyboardInstalled = keyboard != nullptr;
@@ -122,8 +124,8 @@ DWORD WINAPI HookThread(void* startEvent)
             break;
         if (got == 0)
             continue; // another process's WM_QUIT
-        if (message.hwnd == nullptr && message.message == MsgArmed && armRequests.exchange(0) > 0)
-            ClearOnArming(hookState);
+        if (message.hwnd == nullptr && message.message == MsgArmed)
+            ForgetOnArming(hookState, shared);
         if (message.hwnd == nullptr && message.message == MsgHandOver && handOverRequests.exchange(0) > 0)
             HandOverKeptKeys(hookState, systemIo);
         if (message.hwnd == nullptr && message.message == WM_TIMER && keepTimer && message.wParam == keepTimer) {
@@ -236,8 +238,11 @@ struct Host {
 
     void Arm(const char* why)
     {
-        if (shared.armed.exchange(1) == 0) {
-            armRequests++;
+        // Only this thread arms and disarms. Counted first, so that a hook that finds the host armed
+        // has already forgotten what it recorded before.
+        if (shared.armed.load() == 0) {
+            shared.armings++;
+            shared.armed = 1;
             PostThreadMessageW(hookThread, MsgArmed, 0, 0);
             PlvLog::Print("hook", "%s (%s)", "armed", why);
         }
@@ -511,8 +516,8 @@ void ResetState()
     shared.altMask = false;
     shared.altMaskDone = false;
     shared.altMaskInFlight = false;
+    shared.armings = 0;
     hookState = HookThreadState{};
-    armRequests = 0;
     hookThreadEnds = false;
     keyboardInstalled = false;
     mouseInstalled = false;

@@ -223,8 +223,12 @@ INPUT TaggedKey(WORD vk, bool release, ULONG_PTR tag)
     return input;
 }
 
-void ClearOnArming(HookThreadState& state)
+void ForgetOnArming(HookThreadState& state, const SharedHookState& shared)
 {
+    const uint32_t armings = shared.armings.load();
+    if (armings == state.armingsSeen)
+        return;
+    state.armingsSeen = armings;
     for (uint8_t& key : state.keyDown)
         key = 0;
     state.escSwallowed = false;
@@ -340,6 +344,7 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
 {
     KeyEvent event = input;
     event.vk &= 0xFF;
+    ForgetOnArming(state, shared);
     // Handed on by the host: decided on when they were typed.
     if (event.extra == TagPlv4)
         return Verdict::Pass;
@@ -356,6 +361,7 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
 
 Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, POINT point, HookIo& io)
 {
+    ForgetOnArming(state, shared);
     if (message == WM_LBUTTONUP && state.clickSwallowed) {
         state.clickSwallowed = false;
         if (state.altClick) {

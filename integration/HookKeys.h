@@ -23,7 +23,7 @@ inline constexpr BYTE DummyKey = 0xE8;
 // Thread messages to the host's main thread.
 inline constexpr UINT MsgTrigger = WM_APP + 2;        // 1 Windows key alone, 2 Ctrl+Esc, 3 click on Start
 inline constexpr UINT MsgWindowsStart = WM_APP + 3;   // 1 Alt+Windows key, 0 Alt+click
-inline constexpr UINT MsgArmed = WM_APP + 5;          // to the hook thread: forget the recorded keys
+inline constexpr UINT MsgArmed = WM_APP + 5;          // to the hook thread: the host armed itself
 inline constexpr UINT MsgForcedShortcut = WM_APP + 6; // the matched slot's shortcut code
 inline constexpr UINT MsgKeyForgotten = WM_APP + 7;   // a virtual key
 inline constexpr UINT MsgHandOver = WM_APP + 9;       // to the hook thread: hand the kept keys on
@@ -33,6 +33,8 @@ inline constexpr int ForcedSlotCount = 32;
 // Shared between the hook thread and the host's main thread.
 struct SharedHookState {
     std::atomic<uint32_t> armed{0};
+    // How often the host has armed itself; counted before armed is set.
+    std::atomic<uint32_t> armings{0};
     std::atomic<uint32_t> forcedSlots[ForcedSlotCount] = {};
     std::atomic<bool> altMask{false};
     std::atomic<bool> altMaskDone{false};
@@ -64,6 +66,7 @@ struct HookThreadState {
     KeptKey kept[KeptKeyCount] = {};
     uint8_t keptDown[256] = {}; // pressed while the host took the keys: their repeats and releases follow
     uint8_t keyDown[256] = {};
+    uint32_t armingsSeen = 0; // the arming whose forgetting is done
     bool escSwallowed = false;
     uint32_t forcedKeyHeld = 0;
     bool winAlone = false;
@@ -109,8 +112,11 @@ void ForgetReleasedKeys(HookThreadState& state, HookIo& io);
 void HandOverKeptKeys(HookThreadState& state, HookIo& io);
 // Kept keys that waited their longest go on (the hook thread's timer; a no-op otherwise).
 void HandOverOverdueKeys(HookThreadState& state, HookIo& io);
-// What arming clears, so that keys recorded while disarmed do not count.
-void ClearOnArming(HookThreadState& state);
+// The host armed itself since the last look: what was recorded before is forgotten, once per
+// arming. The hooks look before deciding each event, and the hook thread on MsgArmed: an arming
+// the hook thread hears of only after a key's press (the system hands the hooks their events
+// before the thread's posted messages) must not forget that press.
+void ForgetOnArming(HookThreadState& state, const SharedHookState& shared);
 // One key event tagged 'PLV1', press or release.
 INPUT TaggedKey(WORD vk, bool release, ULONG_PTR tag = TagPlv1);
 

@@ -191,17 +191,22 @@ TEST_F(Takeover, WindowsKeyAndStartButtonShowAndHideTheMenu)
     Key(L"super");
     ASSERT_TRUE(WaitFor([] { return !MenuVisible(); })) << mark.Text();
     EXPECT_TRUE(LogHas("seq 2 hidden")) << mark.Text();
-    Sleep(300);
-    // The screen where the menu was differs from what it showed.
-    auto gone = PlvMainWindowTest::Screenshot::Take(rect, nullptr);
-    ASSERT_TRUE(shown.Valid() && gone.Valid());
+    // The screen where the menu was comes to differ from what it showed, once what lay behind it
+    // has painted itself again.
+    ASSERT_TRUE(shown.Valid());
     int differing = 0, total = 0;
-    for (int y = 0; y < shown.Height(); y += 4) {
-        for (int x = 0; x < shown.Width(); x += 4) {
-            total++;
-            differing += shown.At(x, y) != gone.At(x, y) ? 1 : 0;
+    WaitFor([&] {
+        auto gone = PlvMainWindowTest::Screenshot::Take(rect, nullptr);
+        differing = total = 0;
+        for (int y = 0; gone.Valid() && y < shown.Height(); y += 4) {
+            for (int x = 0; x < shown.Width(); x += 4) {
+                total++;
+                differing += shown.At(x, y) != gone.At(x, y) ? 1 : 0;
+            }
         }
-    }
+        return total > 0 && differing > total / 2;
+    });
+    EXPECT_GT(total, 0) << "a screenshot where the menu was";
     EXPECT_GT(differing, total / 2) << "the menu was on the screen";
 
     // A click on the Start button in the taskbar.

@@ -58,10 +58,13 @@ public:
 };
 
 // One step of a table: 'd' press, 'u' release; the virtual key; the verdict expected and the
-// effects it must have had (joined by " | ", empty for none). Two steps that are no key: 't' lets
-// the vk's number of milliseconds pass, 'h' is the menu's answer (the kept keys handed over).
+// effects it must have had (joined by " | ", empty for none). Steps that are no key: 't' lets
+// the vk's number of milliseconds pass, 'h' is the menu's answer (the kept keys handed over), 'a'
+// the host arming itself, 'm' the hook thread hearing of it.
 constexpr char Wait = 't';
 constexpr char Answer = 'h';
+constexpr char Arm = 'a';
+constexpr char ArmedMessage = 'm';
 struct Step {
     char action;
     DWORD vk;
@@ -93,6 +96,11 @@ protected:
                 io.now += step.vk;
             } else if (step.action == Answer) {
                 PlvHook::HandOverKeptKeys(state, io);
+            } else if (step.action == Arm) {
+                shared.armings++;
+                shared.armed = 1;
+            } else if (step.action == ArmedMessage) {
+                PlvHook::ForgetOnArming(state, shared);
             } else {
                 verdict = PlvHook::OnKey(state, shared, event, io);
                 io.asyncDown[step.vk] = event.press;
@@ -309,12 +317,14 @@ TEST_F(HookKeysTest, KeyWhoseReleaseWasNotSeenIsForgottenAtTheNextPress)
     Play({{'d', VK_LWIN, Pass, "post:forgot 160"}, {'u', VK_LWIN, Pass, MaskAndWin}});
 }
 
-TEST_F(HookKeysTest, ArmingForgetsKeysRecordedBefore)
+// Keys recorded before the host armed itself do not count; a Windows key pressed after it does,
+// however late the hook thread hears of the arming (the system hands the hooks their events
+// before the thread's posted messages, the more so on a busy machine).
+TEST_F(HookKeysTest, ArmingForgetsWhatCameBeforeItAndNothingAfter)
 {
     Play({{'d', 'A', Pass, ""}});
     io.asyncDown['A'] = true; // still held as far as Windows knows, so nothing is forgotten
-    PlvHook::ClearOnArming(state);
-    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
+    Play({{Arm, 0, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {ArmedMessage, 0, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
 }
 
 TEST_F(HookKeysTest, StartButtonClick)
