@@ -24,11 +24,6 @@ const wchar_t AppTitle[] = L"TAVIK Start Menu";
 struct Shared {
     HWND mainWindow = nullptr;
     int defaultDpi = 96;
-    HFONT titleFont = nullptr;
-    HFONT bigFont = nullptr;
-    HFONT fontsBase = nullptr;
-    int fontsDpi = 0;
-    int fontsSize = -1;
     Pane panes[2];
     DragState drag;
     FocusState focus;
@@ -304,10 +299,27 @@ int MinWidth(int side, int dpi)
     return Px(side == 1 ? 240 : 200, dpi);
 }
 
-int WidgetHeight(const Settings& settings, int kind, int width, int dpi)
+namespace {
+
+// The live record of a listed widget, or one made from its stored settings while it has none yet.
+std::shared_ptr<Live> LiveOrStored(const ListEntry& entry)
 {
-    (void)width; // a widget's height does not depend on its width
-    return 2 * M(dpi) + (settings.Title ? TitleLine(dpi) : 0) + Measure(settings, kind, dpi);
+    if (std::shared_ptr<Live> live = FindLive(entry.id))
+        return live;
+    auto stored = std::make_shared<Live>();
+    stored->id = entry.id;
+    stored->kind = entry.kind;
+    stored->side = entry.side;
+    stored->settings = ReadSettings(entry.id);
+    return stored;
+}
+
+} // namespace
+
+int WidgetHeight(const Live& live, int width, int dpi)
+{
+    // The body lies inside the slot's margins; its lines wrap over its width.
+    return 2 * M(dpi) + (live.settings.Title ? TitleLine(dpi) : 0) + Measure(live, width - 2 * M(dpi), dpi);
 }
 
 std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
@@ -318,11 +330,11 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
         return slots;
     int y = area.top + m;
     for (const ListEntry& entry : SideList(side)) {
-        Settings settings = ReadSettings(entry.id);
-        const int h = WidgetHeight(settings, entry.kind, area.right - area.left - 2 * m, dpi);
+        const std::shared_ptr<Live> live = LiveOrStored(entry);
+        const int h = WidgetHeight(*live, area.right - area.left - 2 * m, dpi);
         if (y + h > area.bottom - m / 2)
             break;
-        const int t = settings.Title ? TitleLine(dpi) : 0;
+        const int t = live->settings.Title ? TitleLine(dpi) : 0;
         Slot slot;
         slot.id = entry.id;
         slot.whole = {area.left + m, y, area.right - m, y + h};
@@ -341,7 +353,7 @@ int NeededHeight(int side, int width, int dpi)
         return 0;
     int total = M(dpi);
     for (const ListEntry& entry : list)
-        total += WidgetHeight(ReadSettings(entry.id), entry.kind, width, dpi) + M(dpi);
+        total += WidgetHeight(*LiveOrStored(entry), width - 2 * M(dpi), dpi) + M(dpi);
     return total;
 }
 
@@ -375,6 +387,28 @@ void RedrawPanes()
 {
     for (Pane& pane : S().panes)
         Repaint(pane);
+    FollowHeights();
+}
+
+void FollowHeights()
+{
+    bool changed = false;
+    for (Pane& pane : S().panes) {
+        if (!pane.window || !IsWindowVisible(pane.window))
+            continue;
+        const std::vector<Slot> slots = LayoutSide(pane.side, pane.area, DpiNow());
+        const bool same = slots.size() == pane.slots.size() &&
+                          std::equal(slots.begin(), slots.end(), pane.slots.begin(), [](const Slot& a, const Slot& b) {
+                              return a.id == b.id && EqualRect(&a.whole, &b.whole);
+                          });
+        if (same)
+            continue;
+        RelayoutPane(pane);
+        Repaint(pane);
+        changed = true;
+    }
+    if (changed && S().mainWindow)
+        PostMessageW(S().mainWindow, MainMsgWidgetsChanged, 0, 0);
 }
 
 void PlacePane(int side, const RECT& rect, bool show)
@@ -455,32 +489,13 @@ void PaintPane(Pane& pane, HDC target)
 
     Shared& s = S();
     HFONT base = PlvTheme::BaseFont(dpi);
-    const int fontSize = static_cast<int>(PlvTheme::FontSizeSetting());
-    if (!s.titleFont || s.fontsBase != base || s.fontsDpi != dpi || s.fontsSize != fontSize) {
-        if (s.titleFont)
-            DeleteObject(s.titleFont);
-        if (s.bigFont)
-            DeleteObject(s.bigFont);
-        LOGFONTW font{};
-        GetObjectW(base, sizeof(font), &font);
-        LOGFONTW title = font;
-        title.lfWeight = 600;
-        LOGFONTW big = font;
-        big.lfHeight = font.lfHeight * 9 / 4;
-        big.lfWeight = 300;
-        s.titleFont = CreateFontIndirectW(&title);
-        s.bigFont = CreateFontIndirectW(&big);
-        s.fontsBase = base;
-        s.fontsDpi = dpi;
-        s.fontsSize = fontSize;
-    }
     PaintContext context;
     context.dc = dc;
     context.dpi = dpi;
     context.palette = PlvTheme::WidgetsPalette();
     context.baseFont = base;
-    context.titleFont = s.titleFont;
-    context.bigFont = s.bigFont;
+    context.titleFont = TitleFont(dpi);
+    context.bigFont = BigFont(dpi);
     context.lineHeight = LineHeight(dpi);
     HGDIOBJ oldFont = SelectObject(dc, base);
     SetBkMode(dc, TRANSPARENT);
@@ -500,7 +515,7 @@ void PaintPane(Pane& pane, HDC target)
             std::wstring text = TitleOf(*live);
             SelectObject(dc, context.titleFont);
             SetTextColor(dc, context.palette.Text);
-            DrawTextW(dc, text.c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+            DrawLine(dc, text, title, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
             SelectObject(dc, base);
         }
         context.focused = s.focus.shown && s.focus.index == static_cast<int>(i) + offset;
@@ -536,25 +551,17 @@ void PaintPane(Pane& pane, HDC target)
     DeleteDC(dc);
 }
 
-HMENU BuildMenu(const Pane& pane, int slot, int row)
+HMENU WidgetMenu(int side, const Live* live, const Row* row, int index, int count,
+                 const std::vector<std::wstring>& undrawnTitles)
 {
     HMENU menu = CreatePopupMenu();
     if (!menu)
         return nullptr;
-    std::shared_ptr<Live> live =
-        slot >= 0 && slot < static_cast<int>(pane.slots.size()) ? FindLive(pane.slots[static_cast<size_t>(slot)].id)
-                                                                 : nullptr;
     if (live) {
-        const Row* hit = nullptr;
-        if (slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
-            row < static_cast<int>(pane.rows[static_cast<size_t>(slot)].size()))
-            hit = &pane.rows[static_cast<size_t>(slot)][static_cast<size_t>(row)];
         const int before = GetMenuItemCount(menu);
-        AppendKindMenu(menu, *live, hit, KindMenuBase);
+        AppendKindMenu(menu, *live, row, KindMenuBase);
         if (GetMenuItemCount(menu) > before)
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        int count = 0;
-        const int index = IndexInSide(live->id, live->side, count);
         AppendMenuW(menu, MF_STRING, CmdSettings, PlvLang::Translate(L"&Settings..."));
         AppendMenuW(menu, MF_STRING | (index <= 0 ? MF_GRAYED : 0u), CmdMoveUp, PlvLang::Translate(L"Move &Up"));
         AppendMenuW(menu, MF_STRING | (index < 0 || index >= count - 1 ? MF_GRAYED : 0u), CmdMoveDown,
@@ -565,23 +572,22 @@ HMENU BuildMenu(const Pane& pane, int slot, int row)
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }
     // Widgets that did not fit have no place to be right-clicked: their entries are here.
-    const std::vector<ListEntry> undrawn = UndrawnEntries(pane);
-    for (size_t k = 0; k < undrawn.size() && k < MostUndrawn; k++) {
+    for (size_t k = 0; k < undrawnTitles.size() && k < MostUndrawn; k++) {
         HMENU sub = CreatePopupMenu();
         if (!sub)
             break;
         const UINT base = CmdUndrawnBase + static_cast<UINT>(k) * UndrawnActions;
         AppendMenuW(sub, MF_STRING, base, PlvLang::Translate(L"&Settings..."));
         AppendMenuW(sub, MF_STRING, base + 1,
-                    PlvLang::Translate(pane.side != 0 ? L"Move to the &Left Panel" : L"Move to the Ri&ght Panel"));
+                    PlvLang::Translate(side != 0 ? L"Move to the &Left Panel" : L"Move to the Ri&ght Panel"));
         AppendMenuW(sub, MF_STRING, base + 2, PlvLang::Translate(L"Re&move"));
         // The title is the user's own text: an "&" in it stays a character.
         std::wstring title;
-        for (wchar_t c : TitleOf(undrawn[k]))
+        for (wchar_t c : undrawnTitles[k])
             title += c == L'&' ? std::wstring(L"&&") : std::wstring(1, c);
         AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), title.c_str());
     }
-    if (!undrawn.empty())
+    if (!undrawnTitles.empty())
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     if (HMENU add = CreatePopupMenu()) {
         AppendAddMenu(add, CmdAddBase);
@@ -589,6 +595,25 @@ HMENU BuildMenu(const Pane& pane, int slot, int row)
     }
     AppendMenuW(menu, MF_STRING, CmdBackground, PlvLang::Translate(L"Widgets &Background..."));
     return menu;
+}
+
+HMENU BuildMenu(const Pane& pane, int slot, int row)
+{
+    std::shared_ptr<Live> live =
+        slot >= 0 && slot < static_cast<int>(pane.slots.size()) ? FindLive(pane.slots[static_cast<size_t>(slot)].id)
+                                                                 : nullptr;
+    const Row* hit = nullptr;
+    int index = -1, count = 0;
+    if (live) {
+        if (slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
+            row < static_cast<int>(pane.rows[static_cast<size_t>(slot)].size()))
+            hit = &pane.rows[static_cast<size_t>(slot)][static_cast<size_t>(row)];
+        index = IndexInSide(live->id, live->side, count);
+    }
+    std::vector<std::wstring> undrawnTitles;
+    for (const ListEntry& entry : UndrawnEntries(pane))
+        undrawnTitles.push_back(TitleOf(entry));
+    return WidgetMenu(pane.side, live.get(), hit, index, count, undrawnTitles);
 }
 
 void ShowMenu(Pane& pane, int slot, int row, POINT screen)
@@ -863,8 +888,10 @@ LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_TIMER:
         if (wParam == TimerTick) {
             const bool active = MenuShown() && IsWindowVisible(window);
-            if (TickPane(pane, active))
+            if (TickPane(pane, active)) {
                 Repaint(pane);
+                FollowHeights();
+            }
             // The boxes of ended countdowns are modal; shown from a message of their own, after these loops.
             if (PendingEndedCountdowns() > 0)
                 PostMessageW(window, MsgCountdownsEnded, 0, 0);
@@ -875,8 +902,10 @@ LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case MsgFetchResult:
         if (std::unique_ptr<FetchResult> result = PlvPayloads::Take<FetchResult>(window, MsgFetchResult, lParam)) {
-            if (MergeResult(*result))
+            if (MergeResult(*result)) {
                 Repaint(pane);
+                FollowHeights();
+            }
         }
         return 0;
     default:
@@ -927,13 +956,7 @@ void DestroyPanes()
         pane.slots.clear();
         pane.rows.clear();
     }
-    if (s.titleFont)
-        DeleteObject(s.titleFont);
-    if (s.bigFont)
-        DeleteObject(s.bigFont);
-    s.titleFont = s.bigFont = nullptr;
-    s.fontsBase = nullptr;
-    s.fontsSize = -1;
+    FreeFonts();
     PlvWeather::FreeSymbols();
     ResetDrag();
 }
