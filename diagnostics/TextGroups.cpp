@@ -261,7 +261,11 @@ void AddListMenus(Groups& groups)
 std::vector<PlvAccessKeys::Group> TextGroups()
 {
     Groups groups;
+    // No zone's name stands in a label or a menu, and a walk of Windows' zones takes a second under
+    // Wine: the clock's settings are built with none.
+    PlvWidgets::SetZoneEnumerator([](DWORD, DYNAMIC_TIME_ZONE_INFORMATION*) -> DWORD { return ERROR_NO_MORE_ITEMS; });
     AddWidgetMenus(groups);
+    PlvWidgets::SetZoneEnumerator(nullptr);
     AddBandMenus(groups);
     AddListMenus(groups);
     AddDialogs(groups);

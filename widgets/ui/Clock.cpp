@@ -145,7 +145,7 @@ std::vector<std::pair<std::wstring, std::wstring>> ListTimeZones()
 {
     std::vector<ZoneChoice> zones;
     DYNAMIC_TIME_ZONE_INFORMATION zone{};
-    for (DWORD index = 0; EnumDynamicTimeZoneInformation(index, &zone) == ERROR_SUCCESS; index++) {
+    for (DWORD index = 0; EnumerateZone(index, &zone) == ERROR_SUCCESS; index++) {
         ZoneChoice choice;
         choice.key = zone.TimeZoneKeyName;
         choice.display = DisplayNameOf(choice.key);

@@ -128,8 +128,9 @@ void PaintClock(Live& live, const RECT& body, PaintContext& context);
 bool TimeInZone(const std::wstring& keyName, SYSTEMTIME& time);
 // The zone's wall-clock time at a UTC instant, by that year's rules of the zone.
 bool TimeInZoneAt(const std::wstring& keyName, const SYSTEMTIME& utc, SYSTEMTIME& time);
-// Where the clocks walk Windows' zones (EnumDynamicTimeZoneInformation unless a test counts the calls);
-// null puts the real one back. Either way the zones found so far are forgotten.
+// Where the clocks and the zone list walk Windows' zones (EnumDynamicTimeZoneInformation unless a test
+// counts the calls, or the language check, which reads no zone, skips the walk); null puts the real one
+// back. Either way the zones found so far are forgotten.
 using ZoneEnumerator = DWORD (*)(DWORD index, DYNAMIC_TIME_ZONE_INFORMATION* zone);
 void SetZoneEnumerator(ZoneEnumerator enumerator);
 struct ZoneChoice {
