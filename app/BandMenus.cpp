@@ -64,6 +64,11 @@ std::vector<PlvMenu::Entry> PowerEntries(const std::vector<PlvPower::MenuEntry>&
     return entries;
 }
 
+std::vector<PlvMenu::Entry> FooterEntries()
+{
+    return {Item(1, L"Set a &Timer..."), Item(2, L"&Remove from the Footer")};
+}
+
 std::vector<PlvMenu::Entry> HelpEntries()
 {
     const int saved = PlvHelp::SavedHelpLanguage();

@@ -47,6 +47,8 @@ std::vector<PlvMenu::Entry> FileTail();
 std::vector<PlvMenu::Entry> NewLeftEntries();
 // The power rows in their order (action 0: a separator), then a separator and "Set a &Timer...".
 std::vector<PlvMenu::Entry> PowerEntries(const std::vector<PlvPower::MenuEntry>& rows);
+// A footer button's menu: "Set a &Timer..." (1) and "&Remove from the Footer" (2).
+std::vector<PlvMenu::Entry> FooterEntries();
 // "&About", the "&Windows Help" submenu of the help files beside the executable, and the manual.
 std::vector<PlvMenu::Entry> HelpEntries();
 

@@ -60,6 +60,11 @@ void SeparatorMenu(MainWindow& window, int slot, POINT screen);
 void CarryOutEntryOutcome(MainWindow& window, const std::wstring& id, const PlvLeftPanel::BottomEntryOutcome& outcome);
 void AppendAddMenu(HMENU menu);
 void AppendArrangeMenu(HMENU menu);
+// The menus of the bottom panel's background, its plus button and a collection's entry, as the
+// panel shows them (the caller destroys them).
+HMENU BackgroundMenuItems();
+HMENU PlusMenuItems();
+HMENU CollectionMenuItems();
 bool RunArrangeCommand(MainWindow& window, int command);
 
 // A warning box titled with the product's name (through the box seam).

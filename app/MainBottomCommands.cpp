@@ -336,10 +336,10 @@ void AppendArrangeMenu(HMENU menu)
 {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     bool undo = HasUndo() || PlvLeftUser::HasUndo() || PlvArrange::CanUndoOrderMove();
-    Append(menu, CmdUndo, L"&Undo Last Move", undo ? 0 : MF_GRAYED);
-    Append(menu, CmdLock, L"Lock &Arrangement", PlvLeftUser::IsLocked() ? MF_CHECKED : 0);
+    Append(menu, CmdUndo, L"Und&o Last Move", undo ? 0 : MF_GRAYED);
+    Append(menu, CmdLock, L"Lock Arran&gement", PlvLeftUser::IsLocked() ? MF_CHECKED : 0);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    Append(menu, CmdIconView, L"&Icon View", PlvAppearance::BottomIconView() ? MF_CHECKED : 0);
+    Append(menu, CmdIconView, L"Icon Vie&w", PlvAppearance::BottomIconView() ? MF_CHECKED : 0);
 }
 
 bool RunArrangeCommand(MainWindow& window, int command)
@@ -360,12 +360,39 @@ bool RunArrangeCommand(MainWindow& window, int command)
     }
 }
 
-void BackgroundMenu(MainWindow& window, int slot, POINT screen)
+HMENU BackgroundMenuItems()
 {
     HMENU menu = CreatePopupMenu();
     Append(menu, CmdNewOrEdit, L"New &Collection...");
     AppendAddMenu(menu);
     AppendArrangeMenu(menu);
+    return menu;
+}
+
+HMENU PlusMenuItems()
+{
+    HMENU menu = CreatePopupMenu();
+    Append(menu, CmdNewOrEdit, L"New &Collection...");
+    AppendAddMenu(menu);
+    return menu;
+}
+
+HMENU CollectionMenuItems()
+{
+    HMENU menu = CreatePopupMenu();
+    Append(menu, CmdNewOrEdit, L"&Edit Collection...");
+    Append(menu, CmdDelete, L"&Delete Collection...");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    Append(menu, CmdSeparatorBefore, L"Add Separator Line Be&fore");
+    Append(menu, CmdSeparatorAfter, L"Add Separator Line &After");
+    Append(menu, CmdMoveToLeft, L"Mo&ve to Left Panel");
+    AppendArrangeMenu(menu);
+    return menu;
+}
+
+void BackgroundMenu(MainWindow& window, int slot, POINT screen)
+{
+    HMENU menu = BackgroundMenuItems();
     int command = Choose(window, menu, screen);
     if (RunArrangeCommand(window, command))
         return;
@@ -377,9 +404,7 @@ void BackgroundMenu(MainWindow& window, int slot, POINT screen)
 
 void PlusMenu(MainWindow& window)
 {
-    HMENU menu = CreatePopupMenu();
-    Append(menu, CmdNewOrEdit, L"New &Collection...");
-    AppendAddMenu(menu);
+    HMENU menu = PlusMenuItems();
     RECT plus = window.GetLayout().Plus;
     POINT corner = {plus.left, plus.bottom};
     if (window.hwnd) {
@@ -407,14 +432,7 @@ void EntryMenu(MainWindow& window, int entry, POINT screen)
     }
     const std::wstring id = model.entries[static_cast<size_t>(entry)].id;
     const std::wstring name = model.entries[static_cast<size_t>(entry)].name;
-    HMENU menu = CreatePopupMenu();
-    Append(menu, CmdNewOrEdit, L"&Edit Collection...");
-    Append(menu, CmdDelete, L"&Delete Collection...");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    Append(menu, CmdSeparatorBefore, L"Add Separator Line Be&fore");
-    Append(menu, CmdSeparatorAfter, L"Add Separator Line Af&ter");
-    Append(menu, CmdMoveToLeft, L"Mo&ve to Left Panel");
-    AppendArrangeMenu(menu);
+    HMENU menu = CollectionMenuItems();
     int command = Choose(window, menu, screen);
     if (RunArrangeCommand(window, command))
         return;

@@ -2,6 +2,7 @@
 // menu hidden, the other-users question after a refusal, and the footer buttons' menu.
 #include "app/MainWindow.h"
 
+#include "app/BandMenus.h"
 #include "app/MainSeams.h"
 #include "base/App.h"
 #include "base/Errors.h"
@@ -61,11 +62,9 @@ void MainWindow::FooterButtonMenu(int index, POINT screenPoint)
         return;
     const int action = layout.FooterActions[static_cast<size_t>(index)];
     PlvList::CancelAll();
-    HMENU menu = CreatePopupMenu();
+    HMENU menu = PlvMenu::Build(PlvBandMenus::FooterEntries());
     if (!menu)
         return;
-    AppendMenuW(menu, MF_STRING, 1, PlvLang::Translate(L"Set a &Timer..."));
-    AppendMenuW(menu, MF_STRING, 2, PlvLang::Translate(L"&Remove from the Footer"));
     menuFooterIndex = index;
     InvalidateRect(hwnd, nullptr, FALSE);
     const int command = static_cast<int>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON,

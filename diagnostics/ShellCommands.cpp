@@ -5,6 +5,7 @@
 #include "appearance/Backgrounds.h"
 #include "base/Elevation.h"
 #include "base/Lang.h"
+#include "diagnostics/TextGroups.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
 #include "widgets/WidgetList.h"
@@ -53,20 +54,49 @@ int LangListing(bool saved)
     return saved ? 0 : 1;
 }
 
+// The texts of one menu or dialog that mark the same access key in the language: "access key X
+// twice in <the menu or dialog>", with the English texts of both.
+unsigned ReportSameKeys(const std::vector<PlvAccessKeys::Group>& groups, const std::vector<PlvAccessKeys::Group>& english,
+                        const char* code)
+{
+    unsigned problems = 0;
+    for (size_t g = 0; g < groups.size(); g++) {
+        const std::vector<std::wstring>& texts = groups[g].texts;
+        // The builders make the same items in every language; the English of an item is found by its place.
+        const bool aligned = g < english.size() && english[g].texts.size() == texts.size();
+        for (const auto& [first, second] : PlvAccessKeys::SameKeys(texts)) {
+            const std::wstring key(1, PlvAccessKeys::Key(texts[first]));
+            const auto& source = aligned ? english[g].texts : texts;
+            Print("problem lang=%s what=access key %s twice in %s en=%s | %s", code, EscapeText(key).c_str(),
+                  (aligned ? english[g] : groups[g]).name.c_str(), EscapeText(source[first]).c_str(),
+                  EscapeText(source[second]).c_str());
+            problems++;
+        }
+    }
+    return problems;
+}
+
 int LangCheck(const wchar_t* code)
 {
     unsigned entries = 0, problems = 0;
+    const int current = PlvLang::Current();
+    PlvLang::UseForTests(0);
+    const std::vector<PlvAccessKeys::Group> english = TextGroups();
     for (unsigned i = 0; i < PlvLang::Count(); i++) {
         const PlvLang::LanguageInfo& info = PlvLang::Info(i);
         if (code && !IsWord(code, L"all") && !IsWord(code, info.code))
             continue;
-        for (const auto& [english, what] : PlvLang::CheckTranslations(i)) {
+        for (const auto& [text, what] : PlvLang::CheckTranslations(i)) {
             Print("problem lang=%s what=%s en=%s", Ascii(info.code).c_str(), Ascii(what).c_str(),
-                  EscapeText(english).c_str());
+                  EscapeText(text).c_str());
             problems++;
         }
+        // The menus and dialogs are made again in the language, as the user sees them.
+        PlvLang::UseForTests(i);
+        problems += ReportSameKeys(i == 0 ? english : TextGroups(), english, Ascii(info.code).c_str());
         entries += PlvLang::PairCount(i);
     }
+    PlvLang::UseForTests(static_cast<unsigned>(current));
     Print("entries=%u problems=%u", entries, problems);
     return problems ? 1 : 0;
 }

@@ -111,6 +111,9 @@ void SetHostLinkForTests(HostLink link);
 // keys, 1 force take, 2 cancel.
 int KeysDialog(HWND owner, const std::wstring& name, uint16_t initial, uint16_t& chosen);
 int TakenDialog(HWND owner, const std::wstring& text, bool forceAllowed, const std::wstring& note);
+// Their templates.
+std::vector<WORD> KeysTemplate(const std::wstring& name);
+std::vector<WORD> TakenTemplate(const std::wstring& text, bool forceAllowed, const std::wstring& note);
 // Lines of the taken dialog's text: one, plus one per line break and per 65 characters without one.
 int TakenTextLines(const std::wstring& text);
 

@@ -22,7 +22,7 @@ const Action Actions[] = {
     {L"&Disconnect", L"disconnect", L"Disconnect this session now? Your programs stay open.", 0xE836},
     {L"Sign &Out", L"sign out", L"Sign out now? Programs that are open will close.", 0xF3B1},
     {L"Turn Off &Display", L"turn off the display", nullptr, 0xE7F4},
-    {L"S&leep", L"sleep", L"Put the computer to sleep now?", 0xE708},
+    {L"&Sleep", L"sleep", L"Put the computer to sleep now?", 0xE708},
     {L"&Hibernate", L"hibernate", L"Hibernate the computer now?", 0xE823},
     {L"&Restart", L"restart", L"Restart the computer now? Programs that are open will close.", 0xE777},
     {L"Sh&ut Down", L"shut down", L"Shut down the computer now? Programs that are open will close.", 0xE7E8},

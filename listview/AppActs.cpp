@@ -176,7 +176,7 @@ void AddAppActEntries(std::vector<PlvMenu::Entry>& menu, const AppActs& acts)
         menu.insert(menu.begin(), PlvMenu::Submenu(Translate(L"Recent &Items"), std::move(documents)));
     }
     if (acts.canShortcut) {
-        std::wstring label = Translate(L"Keyboard Short&cut...");
+        std::wstring label = Translate(L"&Keyboard Shortcut...");
         if (acts.hotkey != 0)
             label += L"\t" + PlvHotkeys::HotkeyText(acts.hotkey);
         menu.push_back(PlvMenu::Item(CmdShortcutKey, label));

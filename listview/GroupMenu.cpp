@@ -230,7 +230,7 @@ void AddGroupMenuEntries(std::vector<PlvMenu::Entry>& menu, const ListView& list
         }
         const std::wstring name = PlvText::MenuEscape(item.groupName);
         menu.push_back(Item(CmdEditGroup, PlvLang::Format(L"&Edit %1...", name)));
-        menu.push_back(Item(CmdUngroup, PlvLang::Format(L"&Ungroup %1...", name)));
+        menu.push_back(Item(CmdUngroup, PlvLang::Format(L"Un&group %1...", name)));
     } else if (list.root && list.root->IsGroupRow()) {
         menu.push_back(Item(CmdGroupDefault, PlvLang::Translate(L"Start by Default"), false,
                             !list.root->path.empty() && list.root->path == item.path));
@@ -249,14 +249,19 @@ void AddRemoveExtraMenuEntry(std::vector<PlvMenu::Entry>& menu, const ListView& 
     if (item.extraId.empty())
         return;
     menu.push_back(
-        PlvMenu::Item(CmdRemoveExtra, PlvLang::Format(L"&Remove %1 from PLV", PlvText::MenuEscape(item.name))));
+        PlvMenu::Item(CmdRemoveExtra, PlvLang::Format(L"R&emove %1 from PLV", PlvText::MenuEscape(item.name))));
     menu.push_back(PlvMenu::Separator());
 }
 
 void AddGroupMenuEntry(std::vector<PlvMenu::Entry>& menu, const ListView& list, int row)
 {
     if (CanGroupRow(list, row))
-        menu.push_back(PlvMenu::Item(CmdAddToGroup, PlvLang::Translate(L"Add to &Group...")));
+        AddToGroupEntry(menu);
+}
+
+void AddToGroupEntry(std::vector<PlvMenu::Entry>& menu)
+{
+    menu.push_back(PlvMenu::Item(CmdAddToGroup, PlvLang::Translate(L"Add to &Group...")));
 }
 
 bool RunGroupCommand(UINT id, const std::wstring& groupId, const std::wstring& groupName,

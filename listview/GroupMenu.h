@@ -50,6 +50,8 @@ void AddGroupMenuEntries(std::vector<PlvMenu::Entry>& menu, const ListView& list
 void AddRemoveExtraMenuEntry(std::vector<PlvMenu::Entry>& menu, const ListView& list, int row);
 // "Add to &Group..." when the row can be grouped; no separator.
 void AddGroupMenuEntry(std::vector<PlvMenu::Entry>& menu, const ListView& list, int row);
+// That entry itself, "Add to &Group...".
+void AddToGroupEntry(std::vector<PlvMenu::Entry>& menu);
 
 // Command runners: false when the id is not theirs.
 bool RunGroupCommand(UINT id, const std::wstring& groupId, const std::wstring& groupName,

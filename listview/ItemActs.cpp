@@ -139,17 +139,17 @@ void AddRunAsEntries(std::vector<PlvMenu::Entry>& menu, const ItemActs& acts, bo
         }
         if (acts.isShortcut) {
             menu.push_back(PlvMenu::Item(CmdOpenTarget, Translate(L"Open &Target Folder"), !acts.targetExists));
-            menu.push_back(PlvMenu::Item(CmdOpenFolder, Translate(L"Open &Shortcut Folder")));
+            menu.push_back(PlvMenu::Item(CmdOpenFolder, Translate(L"Open Short&cut Folder")));
         } else {
             menu.push_back(PlvMenu::Item(CmdOpenFolder, Translate(L"Open &Containing Folder")));
         }
-        menu.push_back(PlvMenu::Item(CmdCopyPath, Translate(L"Copy Target &Path")));
+        menu.push_back(PlvMenu::Item(CmdCopyPath, Translate(L"Cop&y Target Path")));
     }
     if (withPin) {
         if (!PlvApps::IsAppsFolderName(acts.path))
             menu.push_back(PlvMenu::Separator());
         menu.push_back(
-            PlvMenu::Item(CmdPin, Translate(acts.pinnedRow < 0 ? L"P&in in PLV" : L"Unp&in from PLV")));
+            PlvMenu::Item(CmdPin, Translate(acts.pinnedRow < 0 ? L"Pin in PL&V" : L"Unpin from PL&V")));
     }
 }
 
@@ -307,8 +307,8 @@ std::vector<PlvMenu::Entry> RecentMenuEntries()
 void AddRecentToggles(std::vector<PlvMenu::Entry>& menu)
 {
     using PlvLang::Translate;
-    menu.push_back(PlvMenu::Item(CmdRecentIconView, Translate(L"Show &Icon View"), false, PlvRecent::IsIconView()));
-    menu.push_back(PlvMenu::Item(CmdRecentRightSide, Translate(L"Show Recently Used Programs on Right Si&de"), false,
+    menu.push_back(PlvMenu::Item(CmdRecentIconView, Translate(L"Show Icon Vie&w"), false, PlvRecent::IsIconView()));
+    menu.push_back(PlvMenu::Item(CmdRecentRightSide, Translate(L"Show Recently Used Programs on Ri&ght Side"), false,
                                  PlvRecent::RightSide()));
 }
 

@@ -175,6 +175,15 @@ ItemMenuValues MenuValuesFor(const ListView& list, int row)
     }
     values.isRecent = item.isRecent;
     values.windowsList = IsWindowsList(list);
+    values.canGroup = PlvArrange::CanGroupRow(list, row);
+    if (!values.key.empty()) {
+        values.renamed = !PlvCustom::ShownNameFor(values.key).empty();
+        values.sortedByName = PlvCustom::SortedByName(PlvCustom::ParentKey(values.key));
+    }
+    Collection collection;
+    values.renamedInCollection = !values.collectionName.empty() && !start.path.empty() &&
+                                 PlvCollections::Read(values.collectionId, collection) &&
+                                 !PlvCollections::ItemName(collection, start.path).empty();
     return values;
 }
 
@@ -200,14 +209,14 @@ std::vector<PlvMenu::Entry> ItemMenuEntries(const ListView& list, int row, const
     const ListItem& start = values.start;
     const std::wstring escapedName = PlvText::MenuEscape(start.name);
     if (values.isRecent) {
-        menu.push_back(Item(CmdRemoveRecent, Translate(L"Remove from &Recently Used Programs")));
+        menu.push_back(Item(CmdRemoveRecent, Translate(L"R&emove from Recently Used Programs")));
         AddRecentToggles(menu);
         menu.push_back(Separator());
     }
     if (!values.winId.empty()) {
-        menu.push_back(Item(CmdRemoveWindowsFolder, Format(L"&Remove %1", escapedName)));
+        menu.push_back(Item(CmdRemoveWindowsFolder, Format(L"R&emove %1", escapedName)));
         if (PlvWinFolders::IsShellFolderId(values.winId))
-            menu.push_back(Item(CmdOpenInExplorer, Translate(L"Open in &Explorer"), false,
+            menu.push_back(Item(CmdOpenInExplorer, Translate(L"&Open in Explorer"), false,
                                 PlvWinFolders::OpensInExplorer(values.winId)));
         menu.push_back(Separator());
     }
@@ -223,37 +232,36 @@ std::vector<PlvMenu::Entry> ItemMenuEntries(const ListView& list, int row, const
             AddRunAsEntries(menu, acts, false);
             menu.push_back(Separator());
         }
-        menu.push_back(Item(CmdPin, Translate(acts.pinnedRow < 0 ? L"P&in in PLV" : L"Unp&in from PLV")));
+        menu.push_back(Item(CmdPin, Translate(acts.pinnedRow < 0 ? L"Pin in PL&V" : L"Unpin from PL&V")));
     }
     AddAppActEntries(menu, values.appActs);
     if (!values.collectionName.empty() && !start.path.empty()) {
         menu.push_back(Item(CmdRemoveFromCollection,
                             Format(L"Remove from %1", PlvText::MenuEscape(values.collectionName))));
         menu.push_back(Item(CmdRenameInCollection, Format(L"Rena&me %1...", escapedName)));
-        Collection collection;
-        if (PlvCollections::Read(values.collectionId, collection) &&
-            !PlvCollections::ItemName(collection, start.path).empty()) {
+        if (values.renamedInCollection) {
             menu.back().checkGlyph = true;
             menu.push_back(Item(CmdRestoreInCollection, Translate(L"Restore &Name")));
         }
     } else if (!values.sources.empty()) {
         menu.push_back(Item(CmdAddToCollection, Translate(L"Add to Co&llection...")));
     }
-    PlvArrange::AddGroupMenuEntry(menu, list, row);
+    if (values.canGroup)
+        PlvArrange::AddToGroupEntry(menu);
     if (!values.key.empty() && !values.windowsList && !values.showsPlace) {
         menu.push_back(Separator());
-        menu.push_back(Item(CmdRename, Translate(L"Rename in &PLV...")));
-        if (!PlvCustom::ShownNameFor(values.key).empty()) {
+        menu.push_back(Item(CmdRename, Translate(L"Rena&me in PLV...")));
+        if (values.renamed) {
             menu.back().checkGlyph = true;
             menu.push_back(Item(CmdRestoreName, Translate(L"Restore &Name")));
         }
         menu.push_back(Item(CmdHide, Translate(L"&Hide from PLV")));
-        bool byName = PlvCustom::SortedByName(PlvCustom::ParentKey(values.key));
+        const bool byName = values.sortedByName;
         menu.push_back(PlvMenu::Submenu(Translate(L"S&ort"),
                                         {Item(CmdFoldersFirst, Translate(L"Folders &First"), false, !byName),
                                          Item(CmdByName, Translate(L"By &Name"), false, byName)}));
         menu.push_back(Item(CmdNewFolder, Translate(L"New &Folder Here")));
-        menu.push_back(Item(CmdNewShortcut, Translate(L"New Shor&tcut Here")));
+        menu.push_back(Item(CmdNewShortcut, Translate(L"New &Shortcut Here")));
         if (!PlvApps::IsAppsFolderName(start.path)) {
             menu.push_back(Separator());
             menu.push_back(Item(CmdProperties, Translate(L"Start Menu &Properties...")));

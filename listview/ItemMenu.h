@@ -208,6 +208,10 @@ struct ItemMenuValues {
     bool isRecent = false;
     bool windowsList = false;   // the Windows-folders list or one of its pop-ups
     bool showsPlace = false;
+    bool renamed = false;             // the key has a name of the user's
+    bool renamedInCollection = false; // the shown collection names the item itself
+    bool sortedByName = false;        // the key's folder is sorted by name
+    bool canGroup = false;            // the row can be put in a group
 };
 ItemMenuValues MenuValuesFor(const ListView& list, int row);
 // The entries of steps 1 to 11 (the shell's come on the real menu); the recent-list menu for

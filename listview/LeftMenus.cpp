@@ -149,14 +149,14 @@ void AppendItemEntries(std::vector<PlvMenu::Entry>& menu, const RowActs& acts, b
     const std::wstring name = PlvText::MenuEscape(acts.name);
     if (!acts.schedulePath.empty())
         menu.push_back(Item(IdSchedule, Format(L"Sche&dule %1 Task...", name)));
-    menu.push_back(Item(IdRemove, Format(L"&Remove %1", name)));
+    menu.push_back(Item(IdRemove, Format(L"R&emove %1", name)));
     menu.push_back(Item(IdRename, Translate(L"Re&name...")));
     menu.back().checkGlyph = acts.ownName;
     if (withLines) {
         menu.push_back(
             Item(IdLineAbove, Translate(forBottom ? L"Add Separator Line Be&fore" : L"Add Separator Line &Above")));
         menu.push_back(
-            Item(IdLineBelow, Translate(forBottom ? L"Add Separator Line Af&ter" : L"Add Separator Line &Below")));
+            Item(IdLineBelow, Translate(forBottom ? L"Add Separator Line &After" : L"Add Separator Line &Below")));
     }
     menu.push_back(Item(IdMoveToOtherPanel, Translate(forBottom ? L"Mo&ve to Left Panel" : L"Move to Botto&m Panel")));
     if (!acts.collectionContent.empty())
@@ -169,8 +169,8 @@ void AppendItemEntries(std::vector<PlvMenu::Entry>& menu, const RowActs& acts, b
 void AppendArrangeEntries(std::vector<PlvMenu::Entry>& menu)
 {
     const bool undo = PlvLeftUser::HasUndo() || PlvTabs::HasUndo() || PlvArrange::CanUndoOrderMove();
-    menu.push_back(Item(IdUndo, PlvLang::Translate(L"&Undo Last Move"), !undo));
-    menu.push_back(Item(IdLock, PlvLang::Translate(L"Lock &Arrangement"), false, PlvLeftUser::IsLocked()));
+    menu.push_back(Item(IdUndo, PlvLang::Translate(L"Und&o Last Move"), !undo));
+    menu.push_back(Item(IdLock, PlvLang::Translate(L"Lock Arran&gement"), false, PlvLeftUser::IsLocked()));
 }
 
 bool RunArrangeCommand(UINT id)
@@ -210,19 +210,8 @@ bool RunItemCommand(UINT id, const RowActs& acts)
     return true;
 }
 
-void RowMenu(int position, POINT screen)
+std::vector<PlvMenu::Entry> RowMenuEntries(const ListItem& item, bool stored, const RowActs& acts)
 {
-    const std::vector<int32_t>& shown = ShownIndices();
-    if (position < 0 || position >= PlvList::RowCount(ItemsView) || static_cast<size_t>(position) >= shown.size())
-        return;
-    const ListItem item = PlvList::RowAt(ItemsView, position);
-    const int32_t slot = shown[static_cast<size_t>(position)];
-    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
-    const bool stored = slot >= 0 && static_cast<size_t>(slot) < rows.size();
-    RowActs acts;
-    if (!PlvList::IsSpecialRow(item) && stored)
-        acts = MakeRowActs(rows[static_cast<size_t>(slot)]);
-
     using PlvLang::Translate;
     std::vector<PlvMenu::Entry> menu;
     if (item.kind == KindSpace) {
@@ -232,7 +221,7 @@ void RowMenu(int position, POINT screen)
                                          Item(IdNewCollection, Translate(L"New &Collection..."))}));
         menu.push_back(Item(IdNewLine, Translate(L"New Separator &Line")));
         menu.push_back(PlvMenu::Separator());
-        menu.push_back(Item(IdIconView, Translate(L"&Icon View"), false, PlvSettings::LeftIconView()));
+        menu.push_back(Item(IdIconView, Translate(L"Icon Vie&w"), false, PlvSettings::LeftIconView()));
     } else if (acts.valid) {
         AppendItemEntries(menu, acts, stored, false);
     } else if (item.kind == KindCollection) {
@@ -253,6 +242,23 @@ void RowMenu(int position, POINT screen)
     if (!menu.empty())
         menu.push_back(PlvMenu::Separator());
     AppendArrangeEntries(menu);
+    return menu;
+}
+
+void RowMenu(int position, POINT screen)
+{
+    const std::vector<int32_t>& shown = ShownIndices();
+    if (position < 0 || position >= PlvList::RowCount(ItemsView) || static_cast<size_t>(position) >= shown.size())
+        return;
+    const ListItem item = PlvList::RowAt(ItemsView, position);
+    const int32_t slot = shown[static_cast<size_t>(position)];
+    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+    const bool stored = slot >= 0 && static_cast<size_t>(slot) < rows.size();
+    RowActs acts;
+    if (!PlvList::IsSpecialRow(item) && stored)
+        acts = MakeRowActs(rows[static_cast<size_t>(slot)]);
+
+    const std::vector<PlvMenu::Entry> menu = RowMenuEntries(item, stored, acts);
     std::wstring shellPath;
     if ((item.kind == KindEntry || item.kind == KindCollection) && !item.isMissing)
         shellPath = item.path;
@@ -303,7 +309,7 @@ void RowMenu(int position, POINT screen)
 
 void IconViewMenu(POINT screen)
 {
-    UINT id = TrackEntries({Item(IdIconView, PlvLang::Translate(L"&Icon View"), false, PlvSettings::LeftIconView())},
+    UINT id = TrackEntries({Item(IdIconView, PlvLang::Translate(L"Icon Vie&w"), false, PlvSettings::LeftIconView())},
                            ItemsView.hwnd, screen, {});
     if (id == IdIconView)
         ToggleIconView();
@@ -330,17 +336,23 @@ EntryMenuChoice ShowBottomEntryMenu(const Row& row, POINT screen, bool withLines
     return BottomEntryMenu(row, screen, withLines);
 }
 
+std::vector<PlvMenu::Entry> BottomEntryMenuEntries(const RowActs& acts, bool withLines)
+{
+    std::vector<PlvMenu::Entry> menu;
+    AppendItemEntries(menu, acts, withLines, true);
+    menu.push_back(PlvMenu::Separator());
+    AppendArrangeEntries(menu);
+    menu.push_back(Item(IdBottomIconView, PlvLang::Translate(L"Icon Vie&w"), false, PlvAppearance::BottomIconView()));
+    return menu;
+}
+
 EntryMenuChoice BottomEntryMenu(const Row& row, POINT screen, bool withLines)
 {
     EntryMenuChoice choice;
     const RowActs acts = MakeRowActs(row);
     if (!acts.valid || !ItemsView.hwnd)
         return choice;
-    std::vector<PlvMenu::Entry> menu;
-    AppendItemEntries(menu, acts, withLines, true);
-    menu.push_back(PlvMenu::Separator());
-    AppendArrangeEntries(menu);
-    menu.push_back(Item(IdBottomIconView, PlvLang::Translate(L"&Icon View"), false, PlvAppearance::BottomIconView()));
+    const std::vector<PlvMenu::Entry> menu = BottomEntryMenuEntries(acts, withLines);
     const std::wstring shellPath = PlvLeftUser::PathIsMissing(row.path) ? std::wstring() : row.path;
 
     const UINT id = TrackEntries(menu, ItemsView.hwnd, screen, shellPath);

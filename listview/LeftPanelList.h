@@ -100,21 +100,26 @@ RowActs MakeRowActs(const PlvLeftUser::Row& row);
 
 // The entries a file or folder row shares with a bottom panel entry, in the wording of the panel.
 void AppendItemEntries(std::vector<PlvMenu::Entry>& menu, const RowActs& acts, bool withLines, bool forBottom);
-// "&Undo Last Move" (greyed without anything to undo) and "Lock &Arrangement".
+// "Und&o Last Move" (greyed without anything to undo) and "Lock Arran&gement".
 void AppendArrangeEntries(std::vector<PlvMenu::Entry>& menu);
 // 10 and 11; false for any other id.
 bool RunArrangeCommand(UINT id);
 // The row's own commands that need no slot; false for an id that is none of them.
 bool RunItemCommand(UINT id, const RowActs& acts);
 
+// The entries of a row's menu: a space's, a file or folder row's (acts valid), a collection's or a
+// line's; stored rows also offer their removal. The shell's own entries come below them.
+std::vector<PlvMenu::Entry> RowMenuEntries(const ListItem& item, bool stored, const RowActs& acts);
 // The menu of the row at a position of the list, an empty slot included.
 void RowMenu(int position, POINT screen);
-// The list's free area: "&Icon View" alone.
+// The list's free area: "Icon Vie&w" alone.
 void IconViewMenu(POINT screen);
 // The programs list's free area: the arrange entries alone.
 void ArrangeMenu(HWND owner, POINT screen);
 void ToggleIconView();
 
+// The entries of a bottom panel file or folder entry's menu; the shell's come below them.
+std::vector<PlvMenu::Entry> BottomEntryMenuEntries(const RowActs& acts, bool withLines);
 // The item menu of a bottom panel file or folder entry, for a copy of its row: it runs the
 // row's own actions itself and hands back what the bottom panel is to do with the entry.
 struct EntryMenuChoice {

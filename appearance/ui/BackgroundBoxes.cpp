@@ -435,17 +435,25 @@ void AddImage(HWND owner, Data& data, Chooser& chooser)
         Warn(owner, PlvLang::Format(L"This image could not be read:\n\n%1", path));
 }
 
+HMENU ChoiceMenuItems(bool colour)
+{
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return nullptr;
+    if (colour)
+        AppendMenuW(menu, MF_STRING, 1, PlvLang::Translate(L"&Edit..."));
+    AppendMenuW(menu, MF_STRING, 2, PlvLang::Translate(L"&Remove"));
+    return menu;
+}
+
 void ChoiceMenu(HWND owner, Data& data, Chooser& chooser, int index)
 {
     if (!HasMenu(chooser, index))
         return;
     bool colour = chooser.entries[static_cast<size_t>(index)].kind == BackgroundChoice::UserColour;
-    HMENU menu = CreatePopupMenu();
+    HMENU menu = ChoiceMenuItems(colour);
     if (!menu)
         return;
-    if (colour)
-        AppendMenuW(menu, MF_STRING, 1, PlvLang::Translate(L"&Edit..."));
-    AppendMenuW(menu, MF_STRING, 2, PlvLang::Translate(L"&Remove"));
     UINT command = ChoiceMenuRunner()
                        ? ChoiceMenuRunner()(menu, data.menuPoint)
                        : static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, data.menuPoint.x,

@@ -74,6 +74,8 @@ void ColourBox(HWND owner, Data& data, Chooser& chooser, int index);
 void AddImage(HWND owner, Data& data, Chooser& chooser);
 // The right-click menu of a user colour or picture: Edit (colours) and Remove.
 void ChoiceMenu(HWND owner, Data& data, Chooser& chooser, int index);
+// That menu: "&Edit..." for a colour of the user's, and "&Remove".
+HMENU ChoiceMenuItems(bool colour);
 // Removes a user colour or picture, asking first when the other box uses it.
 void RemoveChoice(HWND owner, Data& data, Chooser& chooser, int index);
 

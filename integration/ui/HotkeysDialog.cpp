@@ -157,10 +157,8 @@ int TakenTextLines(const std::wstring& text)
     return lines;
 }
 
-int KeysDialog(HWND owner, const std::wstring& name, uint16_t initial, uint16_t& chosen)
+std::vector<WORD> KeysTemplate(const std::wstring& name)
 {
-    INITCOMMONCONTROLSEX init = {sizeof init, ICC_HOTKEY_CLASS};
-    InitCommonControlsEx(&init);
     std::vector<WORD> t;
     PlvDialogs::BeginTemplate(t, PlvDialogs::FixedStyle, 6, 240, 82, PlvLang::Translate(L"Keyboard Shortcut in PLV"));
     PlvDialogs::AddControl(t, SS_NOPREFIX | SS_ENDELLIPSIS, 8, 8, 224, 10, 0xFFFF, L"STATIC",
@@ -172,16 +170,23 @@ int KeysDialog(HWND owner, const std::wstring& name, uint16_t initial, uint16_t&
                                L"Press the keys: Ctrl or Alt and a key (a key alone becomes Ctrl+Alt+key)."));
     PlvDialogs::AddControl(t, WS_TABSTOP | BS_DEFPUSHBUTTON, 74, 60, 50, 14, IDOK, L"BUTTON",
                            PlvLang::Translate(L"OK"));
-    PlvDialogs::AddControl(t, WS_TABSTOP, 128, 60, 50, 14, ClearId, L"BUTTON", PlvLang::Translate(L"C&lear"));
+    PlvDialogs::AddControl(t, WS_TABSTOP, 128, 60, 50, 14, ClearId, L"BUTTON", PlvLang::Translate(L"Cl&ear"));
     PlvDialogs::AddControl(t, WS_TABSTOP, 182, 60, 50, 14, IDCANCEL, L"BUTTON", PlvLang::Translate(L"Cancel"));
+    return t;
+}
+
+int KeysDialog(HWND owner, const std::wstring& name, uint16_t initial, uint16_t& chosen)
+{
+    INITCOMMONCONTROLSEX init = {sizeof init, ICC_HOTKEY_CLASS};
+    InitCommonControlsEx(&init);
     KeysRecord record{initial, 0};
-    INT_PTR result = PlvDialogs::RunDialog(t, owner, KeysProc, reinterpret_cast<LPARAM>(&record));
+    INT_PTR result = PlvDialogs::RunDialog(KeysTemplate(name), owner, KeysProc, reinterpret_cast<LPARAM>(&record));
     if (result == 1)
         chosen = record.chosen;
     return result == 1 || result == 2 ? static_cast<int>(result) : 0;
 }
 
-int TakenDialog(HWND owner, const std::wstring& text, bool forceAllowed, const std::wstring& note)
+std::vector<WORD> TakenTemplate(const std::wstring& text, bool forceAllowed, const std::wstring& note)
 {
     const int h = 9 * TakenTextLines(text);
     const bool hasNote = !note.empty();
@@ -197,7 +202,12 @@ int TakenDialog(HWND owner, const std::wstring& text, bool forceAllowed, const s
     PlvDialogs::AddControl(t, WS_TABSTOP | (forceAllowed ? 0 : WS_DISABLED), 138, y, 70, 14, ForceTakeId, L"BUTTON",
                            PlvLang::Translate(L"&Force Take..."));
     PlvDialogs::AddControl(t, WS_TABSTOP, 212, y, 70, 14, IDCANCEL, L"BUTTON", PlvLang::Translate(L"Cancel"));
-    INT_PTR result = PlvDialogs::RunDialog(t, owner, TakenProc, 0);
+    return t;
+}
+
+int TakenDialog(HWND owner, const std::wstring& text, bool forceAllowed, const std::wstring& note)
+{
+    INT_PTR result = PlvDialogs::RunDialog(TakenTemplate(text, forceAllowed, note), owner, TakenProc, 0);
     return result == 0 || result == 1 ? static_cast<int>(result) : 2;
 }
 

@@ -261,8 +261,8 @@ TEST_F(BottomPanelCommands, TheEmptySlotsMenuMakesANewCollectionInThatSlotOrLast
     for (const MenuItem& item : seen_.menus[0])
         texts.push_back(item.text);
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"New &Collection...", L"Add to Bottom &Panel", L"&File...",
-                                                L"F&older...", L"", L"&Undo Last Move", L"Lock &Arrangement", L"",
-                                                L"&Icon View"}));
+                                                L"F&older...", L"", L"Und&o Last Move", L"Lock Arran&gement", L"",
+                                                L"Icon Vie&w"}));
     EXPECT_TRUE(seen_.menus[0][5].grayed);
     EXPECT_EQ(Names(), (Slots{L"A", L"-", L"-", L"-", L"New", L"B"}));
     // The new collection is current and shown.

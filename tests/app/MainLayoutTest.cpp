@@ -532,7 +532,7 @@ TEST(MainLayout, ResizeMarks)
     EXPECT_EQ(Text(m192.topRight), "758,10,790,42");
 }
 
-// The hit test of Part one: each control at its centre, the frame first.
+// The main window's hit test: each control at its centre, the frame first.
 TEST(MainWindowHitTest, EveryControlAtItsCentre)
 {
     const int w = 1200, h = 800, dpi = 96;

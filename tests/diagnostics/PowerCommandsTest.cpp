@@ -71,9 +71,9 @@ std::string RowNames(const std::vector<std::string>& lines)
 TEST_F(PowerCommands, RowsOfAMadeUpState)
 {
     std::vector<std::string> lines = RunTest(L"power rows aoac=1", 0);
-    EXPECT_TRUE(HasLine(lines, "row6=sleep id=406 text=S&leep call=SC_MONITORPOWER flags=0x2 ask=1")) << Joined(lines);
+    EXPECT_TRUE(HasLine(lines, "row6=sleep id=406 text=&Sleep call=SC_MONITORPOWER flags=0x2 ask=1")) << Joined(lines);
     lines = RunTest(L"power rows s1s3=1", 0);
-    EXPECT_TRUE(HasLine(lines, "row6=sleep id=406 text=S&leep call=SetSuspendState(sleep) flags=0x0 ask=1"))
+    EXPECT_TRUE(HasLine(lines, "row6=sleep id=406 text=&Sleep call=SetSuspendState(sleep) flags=0x0 ask=1"))
         << Joined(lines);
     EXPECT_TRUE(HasLine(lines, "row8.shift call=InitiateShutdownW flags=0x404 tip=Shift + click: restart to the "
                                "advanced startup options (recovery, safe mode)"))

@@ -115,7 +115,7 @@ TEST_F(AppActs, TheFirstCandidateWithDocumentsWins)
     EXPECT_EQ(menu[0].sub[1].label, L"Fish && Chips");
     EXPECT_TRUE(menu[1].separator);
     EXPECT_EQ(menu[2].id, 1u);
-    EXPECT_EQ(menu[3].label, PlvLang::Translate(L"Keyboard Short&cut...")); // no tab without a hotkey
+    EXPECT_EQ(menu[3].label, PlvLang::Translate(L"&Keyboard Shortcut...")); // no tab without a hotkey
 
     // A folder, an empty path and a shell name get nothing.
     for (const auto& [path, folder] : {std::pair{link, true}, std::pair{std::wstring(), false},

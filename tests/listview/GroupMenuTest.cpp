@@ -218,7 +218,7 @@ TEST_F(GroupMenu, NamesShowTheirAmpersandsAndUngroupAsksWithTheNameAsItIs)
     tree.root.children[0].groupName = L"R&D";
     Entries entries = GroupEntries(PlvList::MainView, 0);
     EXPECT_EQ(PlvMenu::Find(entries, CmdEditGroup)->label, L"&Edit R&&D...");
-    EXPECT_EQ(PlvMenu::Find(entries, CmdUngroup)->label, L"&Ungroup R&&D...");
+    EXPECT_EQ(PlvMenu::Find(entries, CmdUngroup)->label, L"Un&group R&&D...");
 
     ListItem group = tree.root.children[0];
     group.children = ListOf(L"pp").children;
@@ -306,7 +306,7 @@ TEST_F(GroupMenu, ExtrasOfferTheirRemovalAndGroupableRowsAddToGroup)
     }
     Entries extra;
     PlvArrange::AddRemoveExtraMenuEntry(extra, PlvList::MainView, 1);
-    EXPECT_EQ(extra[0].label, L"&Remove A&&B from PLV");
+    EXPECT_EQ(extra[0].label, L"R&emove A&&B from PLV");
 
     PlvArrange::SetRefuseWrite(RefuseAll);
     EXPECT_TRUE(PlvArrange::RemoveExtraCommand(CmdRemoveExtra, L"5"));

@@ -232,7 +232,7 @@ TEST_F(ItemMenu, WhatAnItemOffersFollowsWhatItsPathIs)
     Entries app = EntriesOf(PlvList::MainView, programs, 1);
     for (UINT id : runAsAndFolders)
         EXPECT_FALSE(Has(app, id)) << id;
-    EXPECT_EQ(Label(app, CmdPin), PlvLang::Translate(L"P&in in PLV"));
+    EXPECT_EQ(Label(app, CmdPin), PlvLang::Translate(L"Pin in PL&V"));
     EXPECT_TRUE(Has(app, CmdHide)) << IdsText(app);
     EXPECT_FALSE(Has(app, CmdProperties));
 
@@ -246,7 +246,7 @@ TEST_F(ItemMenu, WhatAnItemOffersFollowsWhatItsPathIs)
     Entries gone = EntriesOf(PlvList::MainView, programs, 3);
     ASSERT_TRUE(Has(gone, CmdOpenTarget)) << IdsText(gone);
     EXPECT_TRUE(PlvMenu::Find(gone, CmdOpenTarget)->greyed);
-    EXPECT_EQ(Label(gone, CmdOpenFolder), PlvLang::Translate(L"Open &Shortcut Folder"));
+    EXPECT_EQ(Label(gone, CmdOpenFolder), PlvLang::Translate(L"Open Short&cut Folder"));
     EXPECT_TRUE(Has(gone, CmdProperties));
 
     Entries tool = EntriesOf(PlvList::MainView, programs, 4);
@@ -277,7 +277,7 @@ TEST_F(ItemMenu, AnAmpersandInANameShowsAsItStands)
     folder.name = L"Mine & Yours";
     ListItem windows = Folder({folder});
     Entries panel = EntriesOf(PlvList::FoldersView, windows, 0);
-    EXPECT_EQ(Label(panel, ProgramsViewImpl::CmdRemoveWindowsFolder), PlvLang::Format(L"&Remove %1", L"Mine && Yours"));
+    EXPECT_EQ(Label(panel, ProgramsViewImpl::CmdRemoveWindowsFolder), PlvLang::Format(L"R&emove %1", L"Mine && Yours"));
     EXPECT_FALSE(Has(panel, ProgramsViewImpl::CmdRename)); // never the programs list's own entries
 }
 
@@ -377,7 +377,7 @@ TEST_F(ItemMenu, ThePinEntryFindsTheLeftPanelRowInAnyLetterCase)
     EXPECT_EQ(acts.pinnedRow, 1);
     Entries entries;
     ProgramsViewImpl::AddRunAsEntries(entries, acts, true);
-    EXPECT_EQ(Label(entries, ProgramsViewImpl::CmdPin), PlvLang::Translate(L"Unp&in from PLV"));
+    EXPECT_EQ(Label(entries, ProgramsViewImpl::CmdPin), PlvLang::Translate(L"Unpin from PL&V"));
     Entries without;
     ProgramsViewImpl::AddRunAsEntries(without, acts, false);
     EXPECT_FALSE(Has(without, ProgramsViewImpl::CmdPin));

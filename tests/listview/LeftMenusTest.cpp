@@ -184,7 +184,7 @@ TEST(LeftMenuEntries, NamesDoubleTheirAmpersandsAndOnlyFilesOfferASchedule)
     Entries left;
     PlvLeftPanel::AppendItemEntries(left, file, true, false);
     EXPECT_EQ(PlvMenu::Find(left, PlvLeftPanel::IdSchedule)->label, L"Sche&dule R&&D Task...");
-    EXPECT_EQ(PlvMenu::Find(left, PlvLeftPanel::IdRemove)->label, L"&Remove R&&D");
+    EXPECT_EQ(PlvMenu::Find(left, PlvLeftPanel::IdRemove)->label, L"R&emove R&&D");
     EXPECT_TRUE(PlvMenu::Find(left, PlvLeftPanel::IdRename)->checkGlyph);
     EXPECT_EQ(PlvMenu::Find(left, PlvLeftPanel::IdLineAbove)->label, L"Add Separator Line &Above");
     EXPECT_EQ(PlvMenu::Find(left, PlvLeftPanel::IdMoveToOtherPanel)->label, L"Move to Botto&m Panel");
@@ -283,7 +283,7 @@ TEST_F(LeftMenus, TheListsContextMenusAndTheMenuKeyOpenTheLeftPanelsMenus)
     shown.clear();
     EXPECT_TRUE(PlvList::FocusRowMenu());
     EXPECT_NE(FindShown(shown, PlvLeftPanel::IdRemove), nullptr) << "the file row's menu";
-    EXPECT_EQ(FindShown(shown, PlvLeftPanel::IdRemove)->label, L"&Remove A");
+    EXPECT_EQ(FindShown(shown, PlvLeftPanel::IdRemove)->label, L"R&emove A");
 }
 
 TEST_F(LeftMenus, RenamingWritesOnlyAChangedNameAndDropsTheUndoOfAMove)
@@ -440,7 +440,7 @@ TEST_F(LeftMenus, ABottomEntrysMenuTellsThePanelWhatToDo)
     EXPECT_EQ(PlvLeftUser::ReadRows().size(), 1u) << "the left panel is not touched";
 }
 
-TEST_F(LeftMenus, UnderXvfbARightClickOnAnEmptySlotThenALocksTheArrangement)
+TEST_F(LeftMenus, UnderXvfbARightClickOnAnEmptySlotThenGLocksTheArrangement)
 {
     ProgramsViewImpl::SetMenuPlatform({}); // the real menu
     Open({File(L"A")});
@@ -450,7 +450,7 @@ TEST_F(LeftMenus, UnderXvfbARightClickOnAnEmptySlotThenALocksTheArrangement)
     POINT at = {rect.left + 20, (rect.top + rect.bottom) / 2};
     ClientToScreen(PlvList::ItemsView.hwnd, &at);
     ASSERT_TRUE(PlvMainWindowTest::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
-                                              L" click 3 sleep 1 key a"));
+                                              L" click 3 sleep 1 key g"));
     EXPECT_TRUE(PumpUntil([] { return PlvLeftUser::IsLocked(); }, 10000)) << "not locked";
     PumpFor(200);
     EXPECT_TRUE(HasLine(RunTest(L"leftuser", 0), "locked=1 canundo=0"));

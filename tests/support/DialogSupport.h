@@ -129,8 +129,10 @@ inline std::vector<HWND> ChildrenOf(HWND parent, const wchar_t* cls)
 
 // The texts of a dialog's labels, tick boxes and buttons that are wider than their controls show,
 // measured in the font given (the dialog's own, or for a window of another process the same font
-// made again): "id \"text\" needs N px, has M px" for each. Hidden controls, frames, owner-drawn
-// buttons and controls without text are passed over.
+// made again) with what the control draws beside its text: a tick box's box (12 pixels at 96 DPI and
+// one), the gap of half a digit's width and the pixel its focus frame takes before the text; a push
+// button's outline, edge and focus frame, 4 pixels on each side. "id \"text\" needs N px, has M px"
+// for each. Hidden controls, frames, owner-drawn buttons and controls without text are passed over.
 inline std::vector<std::string> CutTexts(HWND dialog, HFONT font)
 {
     std::vector<std::string> cut;
@@ -162,10 +164,15 @@ inline std::vector<std::string> CutTexts(HWND dialog, HFONT font)
         RECT client = {};
         GetClientRect(child, &client);
         int room = client.right;
-        if (isButton && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX))
-            room -= MulDiv(13, static_cast<int>(dpi), 96) + 3; // the box and the gap after it
-        else if (isButton)
-            room -= 6; // a push button's edges
+        const bool tick = type == BS_AUTOCHECKBOX || type == BS_CHECKBOX || type == BS_AUTORADIOBUTTON ||
+                          type == BS_RADIOBUTTON || type == BS_AUTO3STATE || type == BS_3STATE;
+        if (isButton && tick) {
+            SIZE zero = {};
+            GetTextExtentPoint32W(dc, L"0", 1, &zero);
+            room -= MulDiv(12, static_cast<int>(dpi), 96) + 1 + zero.cx / 2 + 1;
+        } else if (isButton) {
+            room -= 2 * 4;
+        }
         if (need.right > room)
             cut.push_back(std::to_string(GetDlgCtrlID(child)) + " \"" + PlvTestSupport::Printable(text) + "\" needs " +
                           std::to_string(need.right) + " px, has " + std::to_string(room) + " px");

@@ -385,43 +385,83 @@ std::wstring TextEndThatFits(HDC dc, const std::wstring& text, int width)
     return lead + text.substr(text.size() - low);
 }
 
+bool IsNumberText(const std::wstring& text)
+{
+    bool digit = false;
+    for (wchar_t c : text) {
+        if (c >= L'0' && c <= L'9')
+            digit = true;
+        else if (!wcschr(L"+-e.,", c) && c != DecimalSeparator())
+            return false;
+    }
+    return digit;
+}
+
+namespace {
+
+const wchar_t Hint[] = L"Click, then type: 12*(3+4)";
+
+} // namespace
+
+int CalculatorInputHeight(HDC dc, int width, int lineHeight)
+{
+    return WrappedHeight(dc, PlvLang::Translate(Hint), width, lineHeight);
+}
+
+int CalculatorResultHeight(const Live& live, HDC dc, int width, int lineHeight, int dpi)
+{
+    const int big = BigRowHeight(dpi);
+    if (live.calcResult.empty() || IsNumberText(live.calcResult))
+        return big;
+    return std::max(big, WrappedHeight(dc, L"= " + live.calcResult, width, lineHeight));
+}
+
 void PaintCalculator(Live& live, const RECT& body, PaintContext& context)
 {
     const int lh = context.lineHeight;
+    const int width = body.right - body.left;
     context.AddRow(body, RowCalculator, 0, 0);
-    const int top = body.top;
-    RECT line = {body.left, top, body.right, top + lh};
-    const UINT single = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
     SelectObject(context.dc, context.baseFont);
+    const int input = CalculatorInputHeight(context.dc, width, lh);
+    RECT line = {body.left, body.top, body.right, body.top + lh};
+    const UINT single = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
     if (!live.expression.empty() || context.focused) {
         SetTextColor(context.dc, context.palette.Text);
         // The end of a long expression shows, where the typing goes on.
-        const std::wstring shown = TextEndThatFits(context.dc, live.expression, line.right - line.left);
-        DrawTextW(context.dc, shown.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
+        const std::wstring shown = TextEndThatFits(context.dc, live.expression, width);
+        DrawLine(context.dc, shown, line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
         if (context.focused) {
-            const int width = std::max(1, Px(1, context.dpi));
-            RECT caret = {line.right - width, line.top + 2, line.right, line.bottom - 2};
+            const int caretWidth = std::max(1, Px(1, context.dpi));
+            RECT caret = {line.right - caretWidth, line.top + 2, line.right, line.bottom - 2};
             HBRUSH brush = CreateSolidBrush(context.palette.Text);
             FillRect(context.dc, &caret, brush);
             DeleteObject(brush);
         }
     } else {
         SetTextColor(context.dc, context.palette.DimText);
-        DrawTextW(context.dc, PlvLang::Translate(L"Click, then type: 12*(3+4)"), -1, &line, single);
+        (void)DrawWrapped(context.dc, PlvLang::Translate(Hint), {body.left, body.top, body.right, body.top + input}, lh);
     }
-    RECT result = {body.left, top + lh, body.right, top + lh + BigRowHeight(context.dpi)};
-    if (!live.calcResult.empty()) {
+    const int resultHeight = CalculatorResultHeight(live, context.dc, width, lh, context.dpi);
+    RECT result = {body.left, body.top + input, body.right, body.top + input + resultHeight};
+    if (!live.calcResult.empty() && IsNumberText(live.calcResult)) {
         SelectObject(context.dc, context.bigFont);
         SetTextColor(context.dc, context.palette.Text);
-        const std::wstring shown = ResultThatFits(context.dc, L"= " + live.calcResult, result.right - result.left);
-        DrawTextW(context.dc, shown.c_str(), -1, &result, single | DT_RIGHT);
+        const std::wstring shown = ResultThatFits(context.dc, L"= " + live.calcResult, width);
+        DrawLine(context.dc, shown, result, single | DT_RIGHT);
         SelectObject(context.dc, context.baseFont);
+    } else if (!live.calcResult.empty()) {
+        // An error is a sentence: in the base font, wrapped, in the middle of the result's room.
+        const std::wstring text = L"= " + live.calcResult;
+        const int used = WrappedHeight(context.dc, text, width, lh);
+        const int top = static_cast<int>(result.top) + (resultHeight - used) / 2;
+        SetTextColor(context.dc, context.palette.Text);
+        (void)DrawWrapped(context.dc, text, {body.left, top, body.right, top + used}, lh, DT_RIGHT);
     }
     SetTextColor(context.dc, context.palette.DimText);
     int y = result.bottom;
     for (size_t i = 0; i < live.history.size() && i < 3; i++, y += lh) {
         RECT entry = {body.left, y, body.right, y + lh};
-        DrawTextW(context.dc, live.history[i].c_str(), -1, &entry, single | DT_RIGHT);
+        DrawLine(context.dc, live.history[i], entry, single | DT_RIGHT);
     }
     context.y = y;
 }

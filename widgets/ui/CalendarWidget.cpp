@@ -459,6 +459,19 @@ std::wstring CalendarStatusText(const Live& live)
     return PlvLang::Translate(L"No events.");
 }
 
+int CalendarEventsHeight(const Live& live, HDC dc, int width, int lineHeight)
+{
+    const Settings& s = live.settings;
+    if (s.Events <= 0 || !HasCalendarSource(s))
+        return 0;
+    const std::wstring status = CalendarStatusText(live);
+    if (status.empty())
+        return s.Events * lineHeight;
+    // One event line stays beside the status when there are events.
+    const int beside = ShownEventLines(live).empty() ? 0 : lineHeight;
+    return std::max(s.Events * lineHeight, beside + WrappedHeight(dc, status, width, lineHeight));
+}
+
 void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
 {
     HDC dc = context.dc;
@@ -488,15 +501,15 @@ void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
     context.AddRow(title, RowMonthTitle, 0, 0);
     SelectObject(dc, context.titleFont);
     SetTextColor(dc, palette.Text);
-    DrawTextW(dc, L"<", -1, &previous, centred);
-    DrawTextW(dc, L">", -1, &next, centred);
+    DrawLine(dc, L"<", previous, centred);
+    DrawLine(dc, L">", next, centred);
     SYSTEMTIME first = {};
     first.wYear = static_cast<WORD>(year);
     first.wMonth = static_cast<WORD>(month);
     first.wDay = 1;
     wchar_t monthText[128] = {};
     if (GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_YEARMONTH, &first, nullptr, monthText, 128, nullptr))
-        DrawTextW(dc, monthText, -1, &title, centred | DT_END_ELLIPSIS);
+        DrawLine(dc, monthText, title, centred | DT_END_ELLIPSIS);
     top = previous.bottom;
 
     // Columns.
@@ -518,7 +531,7 @@ void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
         GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SSHORTESTDAYNAME1 + static_cast<LCTYPE>((firstDay + i) % 7),
                         name, 32);
         RECT r = {daysLeft + i * cell, top, daysLeft + (i + 1) * cell, top + lh};
-        DrawTextW(dc, name, -1, &r, centred);
+        DrawLine(dc, name, r, centred);
     }
     top += lh;
 
@@ -535,7 +548,7 @@ void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
             const int64_t monday = weekStart + ((7 - (((weekStart + 3) % 7 + 7) % 7)) % 7);
             RECT r = {body.left, rowTop, body.left + weekColumn, rowTop + rowHeight};
             SetTextColor(dc, palette.DimText);
-            DrawTextW(dc, std::to_wstring(IsoWeek(monday)).c_str(), -1, &r, centred);
+            DrawLine(dc, std::to_wstring(IsoWeek(monday)), r, centred);
         }
         for (int column = 0; column < 7; column++) {
             const int64_t day = grid + week * 7 + column;
@@ -558,7 +571,7 @@ void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
                 DeleteObject(brush);
             }
             SetTextColor(dc, number);
-            DrawTextW(dc, std::to_wstring(d).c_str(), -1, &r, centred);
+            DrawLine(dc, std::to_wstring(d), r, centred);
             const bool marked = std::any_of(live.events.begin(), live.events.end(),
                                             [&](const PlvCalendar::Entry& e) { return EntryCoversDay(e, day); });
             if (marked) {
@@ -579,10 +592,11 @@ void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
     top += Px(4, dpi);
     const std::vector<size_t> shown = ShownEventLines(live);
     const std::wstring status = CalendarStatusText(live);
-    // The failing sources' lines keep their room below the events (one line each at least).
-    const int statusLines = status.empty() ? 0 : 1 + static_cast<int>(std::count(status.begin(), status.end(), L'\n'));
+    // The status keeps the room its lines wrap to below the events; the first event stays.
+    SelectObject(dc, context.baseFont);
+    const int statusHeight = status.empty() ? 0 : WrappedHeight(dc, status, body.right - body.left, lh);
     for (size_t j = 0; j < shown.size(); j++) {
-        if (statusLines > 0 && j > 0 && top + lh + statusLines * lh > body.bottom)
+        if (statusHeight > 0 && j > 0 && top + lh + statusHeight > body.bottom)
             break;
         const PlvCalendar::Entry& entry = live.events[shown[j]];
         RECT line = {body.left, top, body.right, top + lh};
@@ -596,15 +610,15 @@ void PaintCalendar(Live& live, const RECT& body, PaintContext& context)
         SetTextColor(dc, palette.Text);
         SIZE size{};
         GetTextExtentPoint32W(dc, datePart.c_str(), static_cast<int>(datePart.size()), &size);
-        DrawTextW(dc, datePart.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        DrawLine(dc, datePart, line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         SelectObject(dc, context.baseFont);
         RECT textRect = line;
         textRect.left += size.cx + Px(6, dpi);
-        DrawTextW(dc, entry.text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        DrawLine(dc, entry.text, textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         top += lh;
     }
     if (!status.empty()) {
-        const RECT room = {body.left, top, body.right, std::max<LONG>(top + lh, body.bottom)};
+        const RECT room = {body.left, top, body.right, top + statusHeight};
         SelectObject(dc, context.baseFont);
         SetTextColor(dc, palette.DimText);
         top += DrawWrapped(dc, status, room, lh);

@@ -145,7 +145,7 @@ std::vector<std::pair<std::wstring, std::wstring>> ListTimeZones()
 {
     std::vector<ZoneChoice> zones;
     DYNAMIC_TIME_ZONE_INFORMATION zone{};
-    for (DWORD index = 0; EnumDynamicTimeZoneInformation(index, &zone) == ERROR_SUCCESS; index++) {
+    for (DWORD index = 0; EnumerateZone(index, &zone) == ERROR_SUCCESS; index++) {
         ZoneChoice choice;
         choice.key = zone.TimeZoneKeyName;
         choice.display = DisplayNameOf(choice.key);
@@ -176,7 +176,7 @@ void PaintClock(Live& live, const RECT& body, PaintContext& c)
     RECT timeRect = {body.left, y, body.right, y + BigRowHeight(c.dpi)};
     std::wstring time = TimeText(local, s.Seconds);
     SelectObject(c.dc, c.bigFont);
-    DrawTextW(c.dc, time.c_str(), -1, &timeRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+    DrawLine(c.dc, time, timeRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
     SelectObject(c.dc, c.baseFont);
     y = timeRect.bottom;
 
@@ -185,7 +185,7 @@ void PaintClock(Live& live, const RECT& body, PaintContext& c)
         if (!GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_LONGDATE, &local, nullptr, date, 128, nullptr))
             date[0] = 0;
         RECT dateRect = {body.left, y, body.right, y + lh};
-        DrawTextW(c.dc, date, -1, &dateRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        DrawLine(c.dc, date, dateRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         y += lh;
     }
 
@@ -205,12 +205,12 @@ void PaintClock(Live& live, const RECT& body, PaintContext& c)
         }
         const std::wstring& label = labels[i]->empty() ? *zones[i] : *labels[i];
         RECT row = {body.left, y, body.right, y + lh};
-        DrawTextW(c.dc, text.c_str(), -1, &row, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
+        DrawLine(c.dc, text, row, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
         SIZE size{};
         GetTextExtentPoint32W(c.dc, text.c_str(), static_cast<int>(text.size()), &size);
         RECT labelRect = row;
         labelRect.right -= size.cx + Px(8, c.dpi);
-        DrawTextW(c.dc, label.c_str(), -1, &labelRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        DrawLine(c.dc, label, labelRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         y += lh;
     }
     c.y = y;

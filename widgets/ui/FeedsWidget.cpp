@@ -131,50 +131,63 @@ std::vector<FeedLine> FeedLines(const Live& live)
     return lines;
 }
 
+int FeedLineHeight(const Live& live, const FeedLine& line, bool follows, HDC dc, int width, int lineHeight, int dpi)
+{
+    switch (line.kind) {
+    case FeedPrompt:
+        return WrappedHeight(dc, line.text, width, lineHeight);
+    case FeedStatus:
+        // The feed's headline lines left below its cached ones are the status's room, more when its
+        // lines need it.
+        return std::max(std::max(1, static_cast<int>(live.settings.Headlines) - line.param1) * lineHeight,
+                        WrappedHeight(dc, line.text, width - Px(8, dpi), lineHeight));
+    case FeedEmpty:
+        return follows ? 0 : lineHeight;
+    default:
+        return lineHeight;
+    }
+}
+
 void PaintFeeds(Live& live, const RECT& body, PaintContext& context)
 {
     const int lh = context.lineHeight;
     const int indent = Px(8, context.dpi);
+    const int width = body.right - body.left;
     const UINT single = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
     int y = body.top;
+    bool follows = false;
     for (const FeedLine& line : FeedLines(live)) {
-        RECT r = {body.left, y, body.right, y + lh};
-        RECT indented = {body.left + indent, y, body.right, y + lh};
+        SelectObject(context.dc, context.baseFont);
+        const int height = FeedLineHeight(live, line, follows, context.dc, width, lh, context.dpi);
+        follows = line.kind == FeedStatus || (follows && line.kind == FeedEmpty);
+        const RECT r = {body.left, y, body.right, y + lh};
+        const RECT indented = {body.left + indent, y, body.right, y + lh};
         switch (line.kind) {
         case FeedPrompt: {
-            SelectObject(context.dc, context.baseFont);
-            SetTextColor(context.dc, context.palette.DimText);
-            const RECT room = {body.left, y, body.right, std::max<LONG>(y + lh, body.bottom)};
-            const int used = DrawWrapped(context.dc, line.text, room, lh);
-            RECT prompt = {body.left, y, body.right, y + used};
+            const RECT prompt = {body.left, y, body.right, y + height};
             context.AddRow(prompt, RowSettingsPrompt, 0, 0);
-            y += used - lh;
+            SetTextColor(context.dc, context.palette.DimText);
+            (void)DrawWrapped(context.dc, line.text, prompt, lh);
             break;
         }
         case FeedTitle:
             SelectObject(context.dc, context.titleFont);
             SetTextColor(context.dc, context.palette.Text);
-            DrawTextW(context.dc, line.text.c_str(), -1, &r, single);
+            DrawLine(context.dc, line.text, r, single);
             break;
         case FeedHeadline:
             context.AddRow(r, RowHeadline, line.param1, line.param2);
-            SelectObject(context.dc, context.baseFont);
             SetTextColor(context.dc, context.palette.Text);
-            DrawTextW(context.dc, line.text.c_str(), -1, &indented, single);
+            DrawLine(context.dc, line.text, indented, single);
             break;
-        case FeedStatus: {
-            SelectObject(context.dc, context.baseFont);
+        case FeedStatus:
             SetTextColor(context.dc, context.palette.DimText);
-            // The feed's empty headline lines below are its room.
-            const RECT room = {indented.left, y, body.right,
-                               std::min<LONG>(body.bottom, y + std::max(1, live.settings.Headlines - line.param1) * lh)};
-            (void)DrawWrapped(context.dc, line.text, room, lh);
+            (void)DrawWrapped(context.dc, line.text, {indented.left, y, body.right, y + height}, lh);
             break;
-        }
         case FeedEmpty:
             break;
         }
-        y += lh;
+        y += height;
     }
     context.y = y;
 }

@@ -115,41 +115,71 @@ int CalendarEventLines(const Settings& s)
     return HasCalendarSource(s) ? s.Events : 0;
 }
 
-int Measure(const Settings& s, int kind, int dpi)
+namespace {
+
+// A memory device context holding the widgets' base font, for the measures.
+struct BaseFontDc {
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    explicit BaseFontDc(int dpi) : dc(CreateCompatibleDC(nullptr))
+    {
+        if (dc)
+            old = SelectObject(dc, PlvTheme::BaseFont(dpi));
+    }
+    ~BaseFontDc()
+    {
+        if (dc) {
+            SelectObject(dc, old);
+            DeleteDC(dc);
+        }
+    }
+    BaseFontDc(const BaseFontDc&) = delete;
+    BaseFontDc& operator=(const BaseFontDc&) = delete;
+};
+
+} // namespace
+
+int Measure(const Live& live, int width, int dpi)
 {
+    const Settings& s = live.settings;
     const int lh = LineHeight(dpi);
-    switch (kind) {
+    BaseFontDc measure(dpi);
+    HDC dc = measure.dc;
+    switch (live.kind) {
     case KindClock: {
         int zones = (s.Zone1.empty() ? 0 : 1) + (s.Zone2.empty() ? 0 : 1) + (s.Zone3.empty() ? 0 : 1);
         return BigRowHeight(dpi) + lh * ((s.Date ? 1 : 0) + zones);
     }
     case KindCalendar: {
-        int grid = 7 * (Px(2, dpi) + lh) + lh;
-        int events = CalendarEventLines(s);
-        return events > 0 ? grid + Px(4, dpi) + events * lh : grid;
+        const int grid = 7 * (Px(2, dpi) + lh) + lh;
+        const int events = CalendarEventsHeight(live, dc, width, lh);
+        return events > 0 ? grid + Px(4, dpi) + events : grid;
     }
     case KindSystem: {
-        int n = (s.Cpu ? 1 : 0) + (s.Memory ? 1 : 0) + (s.Drives ? FixedDriveCount() : 0) +
-                (s.Battery && HasBattery() ? 1 : 0);
-        if (n + (s.Network ? 1 : 0) + (s.Uptime ? 1 : 0) > 0)
-            return n * (lh + Px(5, dpi)) + (s.Uptime ? lh : 0) + (s.Network ? lh : 0);
-        return lh;
+        int total = 0;
+        for (const TextRow& row : SystemRows(live))
+            total += SystemRowHeight(dc, row, width, lh, dpi);
+        return total > 0 ? total : lh;
     }
     case KindCalc:
-        return BigRowHeight(dpi) + 4 * lh;
-    case KindTimer:
-        return lh * (static_cast<int>(s.countdowns.size()) + 1 + (s.Stopwatch ? 1 : 0) + (s.PowerTimers ? 2 : 0));
+        return CalculatorInputHeight(dc, width, lh) + CalculatorResultHeight(live, dc, width, lh, dpi) + 3 * lh;
+    case KindTimer: {
+        int total = 0;
+        for (const TimerRow& row : TimerRows(live))
+            total += TimerRowHeight(dc, row, width, lh, dpi);
+        return total;
+    }
     case KindFeeds: {
-        int feeds = FeedCount(s);
-        return feeds > 0 ? feeds * (s.Headlines + 1) * lh : lh;
+        int total = 0;
+        bool follows = false;
+        for (const FeedLine& line : FeedLines(live)) {
+            total += FeedLineHeight(live, line, follows, dc, width, lh, dpi);
+            follows = line.kind == FeedStatus || (follows && line.kind == FeedEmpty);
+        }
+        return total;
     }
-    case KindWeather: {
-        bool place = s.WeatherHere || (!s.WeatherLat.empty() && !s.WeatherLon.empty());
-        if (!place)
-            return 2 * lh;
-        return 3 * lh + BigRowHeight(dpi) + s.WeatherDays * (Px(4, dpi) + lh) +
-               (s.WeatherHours ? HoursSectionHeight(dpi) : 0);
-    }
+    case KindWeather:
+        return WeatherHeight(live, dc, width, lh, dpi);
     default:
         return lh;
     }
@@ -307,7 +337,7 @@ void AppendKindMenu(HMENU menu, const Live& live, const Row* row, UINT base)
         add(MenuReadAgain, L"&Read Again");
         break;
     case KindCalc:
-        add(MenuClear, L"C&lear");
+        add(MenuClear, L"Cl&ear");
         add(MenuCopyResult, L"&Copy the Result", !live.calcResult.empty());
         break;
     case KindTimer:
@@ -315,7 +345,7 @@ void AppendKindMenu(HMENU menu, const Live& live, const Row* row, UINT base)
             bool running = row->param1 >= 0 && row->param1 < static_cast<int>(live.settings.countdowns.size()) &&
                            live.settings.countdowns[static_cast<size_t>(row->param1)].end != 0;
             add(MenuToggleCountdown, running ? L"&Pause" : L"S&tart");
-            add(MenuResetCountdown, L"R&eset");
+            add(MenuResetCountdown, L"&Reset");
             add(MenuEditCountdown, L"&Edit...");
             add(MenuRemoveCountdown, L"Remove the &Countdown");
         }
@@ -720,11 +750,123 @@ std::wstring TimeText(const SYSTEMTIME& time, bool seconds)
     return text;
 }
 
-void DrawBarRow(PaintContext& c, const RECT& body, const std::wstring& text, double fraction)
+namespace {
+
+struct DerivedFonts {
+    HFONT base = nullptr;
+    int dpi = 0;
+    unsigned size = 0;
+    HFONT title = nullptr;
+    HFONT big = nullptr;
+};
+
+DerivedFonts& Fonts()
+{
+    static auto* fonts = new DerivedFonts; // the record itself stays: painters may run while the process ends
+    return *fonts;
+}
+
+DerivedFonts& Derived(int dpi)
+{
+    DerivedFonts* fonts = &Fonts();
+    HFONT base = PlvTheme::BaseFont(dpi);
+    const unsigned size = PlvTheme::FontSizeSetting();
+    if (fonts->base != base || fonts->dpi != dpi || fonts->size != size) {
+        if (fonts->title)
+            DeleteObject(fonts->title);
+        if (fonts->big)
+            DeleteObject(fonts->big);
+        LOGFONTW font{};
+        GetObjectW(base, sizeof(font), &font);
+        LOGFONTW title = font;
+        title.lfWeight = 600;
+        LOGFONTW big = font;
+        big.lfHeight = font.lfHeight * 9 / 4;
+        big.lfWeight = 300;
+        fonts->title = CreateFontIndirectW(&title);
+        fonts->big = CreateFontIndirectW(&big);
+        fonts->base = base;
+        fonts->dpi = dpi;
+        fonts->size = size;
+    }
+    return *fonts;
+}
+
+LineRecorder& Recorder()
+{
+    static auto* recorder = new LineRecorder;
+    return *recorder;
+}
+
+constexpr UINT WrapFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+
+int FontHeight(HDC dc, int fallback)
+{
+    TEXTMETRICW metrics{};
+    return GetTextMetricsW(dc, &metrics) && metrics.tmHeight > 0 ? static_cast<int>(metrics.tmHeight) : fallback;
+}
+
+} // namespace
+
+HFONT TitleFont(int dpi)
+{
+    return Derived(dpi <= 0 ? 96 : dpi).title;
+}
+
+HFONT BigFont(int dpi)
+{
+    return Derived(dpi <= 0 ? 96 : dpi).big;
+}
+
+void FreeFonts()
+{
+    DerivedFonts& fonts = Fonts();
+    if (fonts.title)
+        DeleteObject(fonts.title);
+    if (fonts.big)
+        DeleteObject(fonts.big);
+    fonts = DerivedFonts();
+}
+
+void SetLineRecorder(LineRecorder recorder)
+{
+    Recorder() = std::move(recorder);
+}
+
+void DrawLine(HDC dc, const std::wstring& text, const RECT& rect, UINT format)
+{
+    RECT drawn = rect;
+    DrawTextW(dc, text.c_str(), -1, &drawn, format);
+    if (Recorder()) {
+        DrawnLine line;
+        line.text = text;
+        line.rect = rect;
+        line.format = format;
+        line.font = static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
+        GetClipBox(dc, &line.clip);
+        Recorder()(line);
+    }
+}
+
+int WrappedHeight(HDC dc, const std::wstring& text, int width, int lineHeight)
+{
+    const int lh = std::max(1, lineHeight);
+    if (text.empty() || width <= 0)
+        return lh;
+    RECT measure = {0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), -1, &measure, WrapFormat | DT_CALCRECT);
+    const int fontHeight = FontHeight(dc, lh);
+    if (measure.bottom <= fontHeight)
+        return lh;
+    return (static_cast<int>(measure.bottom) + lh - 1) / lh * lh;
+}
+
+void DrawBarRow(PaintContext& c, const RECT& body, const std::wstring& text, double fraction, int height)
 {
     const int lh = c.lineHeight;
     const bool bar = fraction >= 0;
-    RECT row = {body.left, c.y, body.right, c.y + lh + (bar ? Px(5, c.dpi) : 0)};
+    const int textHeight = std::max(lh, height - (bar ? Px(5, c.dpi) : 0));
+    RECT row = {body.left, c.y, body.right, c.y + textHeight + (bar ? Px(5, c.dpi) : 0)};
     if (bar) {
         RECT track = {body.left, row.bottom - Px(1, c.dpi) - std::max(2, Px(3, c.dpi)), body.right,
                       row.bottom - Px(1, c.dpi)};
@@ -737,52 +879,73 @@ void DrawBarRow(PaintContext& c, const RECT& body, const std::wstring& text, dou
         FillRect(c.dc, &part, accent);
         DeleteObject(accent);
     }
-    RECT textRect = {row.left, row.top, row.right, row.top + lh};
+    RECT textRect = {row.left, row.top, row.right, row.top + textHeight};
     SetTextColor(c.dc, c.palette.Text);
-    DrawTextW(c.dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    (void)DrawWrapped(c.dc, text, textRect, lh);
     c.y = row.bottom;
+}
+
+namespace {
+
+int TextWidth(HDC dc, const std::wstring& text)
+{
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+}
+
+// The room a row's label has beside its value in the title font (none beside an empty value).
+int LabelRoom(HDC dc, const std::wstring& value, int width, int dpi)
+{
+    if (value.empty())
+        return width;
+    HGDIOBJ old = SelectObject(dc, TitleFont(dpi));
+    const int valueWidth = TextWidth(dc, value);
+    SelectObject(dc, old);
+    return width - valueWidth - Px(8, dpi);
+}
+
+} // namespace
+
+int ValueRowHeight(HDC dc, const std::wstring& label, const std::wstring& value, int width, int lineHeight, int dpi)
+{
+    return WrappedHeight(dc, label, LabelRoom(dc, value, width, dpi), lineHeight);
 }
 
 void DrawValueRow(PaintContext& c, const RECT& body, const std::wstring& label, const std::wstring& value,
-                  int32_t code, int32_t param1, COLORREF colour)
+                  int32_t code, int32_t param1, COLORREF colour, int height)
 {
-    RECT row = {body.left, c.y, body.right, c.y + c.lineHeight};
+    RECT row = {body.left, c.y, body.right, c.y + std::max(height, static_cast<int>(c.lineHeight))};
     if (code != 0)
         c.AddRow(row, code, param1, 0);
     SetTextColor(c.dc, colour);
-    HGDIOBJ old = SelectObject(c.dc, c.titleFont);
-    SIZE size{};
-    GetTextExtentPoint32W(c.dc, value.c_str(), static_cast<int>(value.size()), &size);
-    DrawTextW(c.dc, value.c_str(), -1, &row, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
     SelectObject(c.dc, c.baseFont);
-    RECT labelRect = row;
-    labelRect.right -= size.cx + Px(8, c.dpi);
-    DrawTextW(c.dc, label.c_str(), -1, &labelRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    (void)old;
+    const int room = LabelRoom(c.dc, value, body.right - body.left, c.dpi);
+    if (!value.empty()) {
+        SelectObject(c.dc, c.titleFont);
+        RECT first = {row.left, row.top, row.right, row.top + c.lineHeight};
+        DrawLine(c.dc, value, first, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT);
+        SelectObject(c.dc, c.baseFont);
+    }
+    RECT labelRect = {row.left, row.top, row.left + room, row.bottom};
+    (void)DrawWrapped(c.dc, label, labelRect, c.lineHeight);
     c.y = row.bottom;
 }
 
-int DrawWrapped(HDC dc, const std::wstring& text, const RECT& room, int lineHeight)
+int DrawWrapped(HDC dc, const std::wstring& text, const RECT& room, int lineHeight, UINT format)
 {
     const int lh = std::max(1, lineHeight);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    const int fontHeight = metrics.tmHeight > 0 ? static_cast<int>(metrics.tmHeight) : lh;
-    const UINT wrap = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_END_ELLIPSIS;
-    RECT measure = {room.left, 0, room.right, 0};
-    DrawTextW(dc, text.c_str(), -1, &measure, wrap | DT_CALCRECT);
-    const int needed = std::max(1, (static_cast<int>(measure.bottom) + fontHeight - 1) / fontHeight);
-    const int fit = std::max(1, static_cast<int>(room.bottom - room.top) / fontHeight);
-    const int used = std::min(needed, fit);
-    if (used == 1) {
+    const int width = static_cast<int>(room.right - room.left);
+    const int used = WrappedHeight(dc, text, width, lh);
+    if (used <= lh) {
         // One line sits centred in its line as the single-line texts around it do.
         RECT line = {room.left, room.top, room.right, room.top + lh};
-        DrawTextW(dc, text.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        DrawLine(dc, text, line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (format & DT_RIGHT));
         return lh;
     }
-    RECT area = {room.left, room.top, room.right, room.top + used * fontHeight};
-    DrawTextW(dc, text.c_str(), -1, &area, wrap);
-    return (used * fontHeight + lh - 1) / lh * lh;
+    RECT area = {room.left, room.top, room.right, room.top + used};
+    DrawLine(dc, text, area, WrapFormat | (format & DT_RIGHT));
+    return used;
 }
 
 void DrawCredit(PaintContext& c, const RECT& body)
@@ -790,8 +953,8 @@ void DrawCredit(PaintContext& c, const RECT& body)
     RECT row = {body.left, body.bottom - c.lineHeight, body.right, body.bottom};
     c.AddRow(row, RowCredit, 0, 0);
     SetTextColor(c.dc, c.palette.DimText);
-    DrawTextW(c.dc, PlvLang::Translate(L"Data from MET Norway"), -1, &row,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawLine(c.dc, PlvLang::Translate(L"Data from MET Norway"), row,
+             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 } // namespace PlvWidgets

@@ -53,7 +53,10 @@ int BigRowHeight(int dpi);
 int HoursSectionHeight(int dpi);
 int Px(int value, int dpi);
 
-int Measure(const Settings& settings, int kind, int dpi);
+// The height of a widget's body at the body's width: the kind's rows, each status, error or prompt line
+// taking as many lines as it wraps to over the width, so that it reads whole. The panes ask it for every
+// widget they lay out; what the live record shows (a failure's note, an error) may change it.
+int Measure(const Live& live, int width, int dpi);
 void Paint(Live& live, const RECT& body, PaintContext& context);
 bool Click(HWND mainWindow, Live& live, const Row* row);
 void AppendKindMenu(HMENU menu, const Live& live, const Row* row, UINT base);
@@ -85,21 +88,52 @@ bool HasCalendarSource(const Settings& settings);
 int CalendarEventLines(const Settings& settings);
 const Headline* HeadlineOfRow(const Live& live, const Row* row);
 
-void DrawBarRow(PaintContext& context, const RECT& body, const std::wstring& text, double fraction);
+// The widgets' title and big fonts at a DPI, made from the base font and kept until it changes; never
+// deleted by the caller.
+HFONT TitleFont(int dpi);
+HFONT BigFont(int dpi);
+// Deletes them (the panes' end); the next call makes them again.
+void FreeFonts();
+
+// Every text line the painters draw goes through here, so that a test sees each line with its rectangle,
+// its format and its font (the recorder is called after the line is drawn); null records nothing.
+struct DrawnLine {
+    std::wstring text;
+    RECT rect{};
+    UINT format = 0;
+    HFONT font = nullptr;
+    RECT clip{}; // the body the line is drawn in
+};
+using LineRecorder = std::function<void(const DrawnLine& line)>;
+void SetLineRecorder(LineRecorder recorder);
+void DrawLine(HDC dc, const std::wstring& text, const RECT& rect, UINT format);
+
+// The height a text takes wrapped at word ends over the width in the device context's font: one line
+// height for a text that fits one line, else its lines rounded up to whole line heights.
+int WrappedHeight(HDC dc, const std::wstring& text, int width, int lineHeight);
+
+// A text row, its text wrapped over the row's lines, with a bar under it for a fraction of 0 or more;
+// height is the whole row's (SystemRowHeight).
+void DrawBarRow(PaintContext& context, const RECT& body, const std::wstring& text, double fraction, int height);
+// A label on the left, wrapped over the room the value on its right leaves it, and the value in the title
+// font; the row is as high as the label's lines (ValueRowHeight of the label measured).
 void DrawValueRow(PaintContext& context, const RECT& body, const std::wstring& label, const std::wstring& value,
-                  int32_t code, int32_t param1, COLORREF colour);
+                  int32_t code, int32_t param1, COLORREF colour, int height);
+// The height of such a row: the label wrapped over the width less the value's (dc holds the base font).
+int ValueRowHeight(HDC dc, const std::wstring& label, const std::wstring& value, int width, int lineHeight, int dpi);
 void DrawCredit(PaintContext& context, const RECT& body);
-// A note or a prompt wrapped at word ends over the lines of the room (at least its first line), in the
-// device context's font and colour; the height of the lines it took, in whole lines of lineHeight.
-int DrawWrapped(HDC dc, const std::wstring& text, const RECT& room, int lineHeight);
+// A note or a prompt wrapped at word ends from the room's top, in the device context's font and colour;
+// the height it took (WrappedHeight over the room's width). format adds DT_RIGHT for right-aligned lines.
+int DrawWrapped(HDC dc, const std::wstring& text, const RECT& room, int lineHeight, UINT format = 0);
 
 // The clock.
 void PaintClock(Live& live, const RECT& body, PaintContext& context);
 bool TimeInZone(const std::wstring& keyName, SYSTEMTIME& time);
 // The zone's wall-clock time at a UTC instant, by that year's rules of the zone.
 bool TimeInZoneAt(const std::wstring& keyName, const SYSTEMTIME& utc, SYSTEMTIME& time);
-// Where the clocks walk Windows' zones (EnumDynamicTimeZoneInformation unless a test counts the calls);
-// null puts the real one back. Either way the zones found so far are forgotten.
+// Where the clocks and the zone list walk Windows' zones (EnumDynamicTimeZoneInformation unless a test
+// counts the calls, or the language check, which reads no zone, skips the walk); null puts the real one
+// back. Either way the zones found so far are forgotten.
 using ZoneEnumerator = DWORD (*)(DWORD index, DYNAMIC_TIME_ZONE_INFORMATION* zone);
 void SetZoneEnumerator(ZoneEnumerator enumerator);
 struct ZoneChoice {
@@ -139,6 +173,12 @@ std::vector<DriveInfo> FixedDrives();
 int FixedDriveCount();
 bool HasBattery();
 bool EvaluateExpression(const std::wstring& expression, double& value, std::wstring* errorText);
+// The calculator's first line (the expression, or the hint it shows while empty) and its result line
+// (a number in the big font; an error wrapped in the base font): their heights at the width.
+int CalculatorInputHeight(HDC dc, int width, int lineHeight);
+int CalculatorResultHeight(const Live& live, HDC dc, int width, int lineHeight, int dpi);
+// A result that is a number as NumberText writes it, not an error's text.
+bool IsNumberText(const std::wstring& text);
 std::wstring NumberText(double value);
 // The result as Enter puts it into the input: NumberText's digits in a form the evaluator reads back (no
 // exponent form; a very large or small number as a bracketed power of ten).
@@ -171,6 +211,10 @@ struct FeedLine {
 // Each feed: its title line, its headlines, and one status line where it is being read, failed (under the
 // headlines of its last good copy) or has none.
 std::vector<FeedLine> FeedLines(const Live& live);
+// The height a line of FeedLines takes at the width: a prompt's wrapped lines, a status's wrapped lines
+// (at least the feed's headline lines, which it stands in for), one line for the others; 0 for the
+// empty lines a status stands in for (follows is true after a status of the same feed).
+int FeedLineHeight(const Live& live, const FeedLine& line, bool follows, HDC dc, int width, int lineHeight, int dpi);
 // The host of a feed address: after "://", up to "/", "?" or "#".
 std::wstring AddressHost(const std::wstring& address);
 // What a feed without a title of its own is called: the host of its address, or the address without its
@@ -190,6 +234,9 @@ struct WeatherCounts {
     int days = 0;
 };
 WeatherCounts CountWeather(const Live& live);
+// The weather's body height at the width: the prompt's lines and the credit without a place; else the
+// rows, the status line wrapped (or the note standing in for a missing forecast).
+int WeatherHeight(const Live& live, HDC dc, int width, int lineHeight, int dpi);
 // WeatherLat "," WeatherLon, and "|here" when this PC's location is asked for: results of another key
 // belong to an older place.
 std::wstring WeatherPlaceKey(const Settings& settings);
@@ -232,7 +279,12 @@ const SystemCalls& CurrentSystemCalls();
 struct TextRow {
     std::wstring text;
     double fraction = -1;
+    // The text the row's height is measured with: its longest form (the widest figures), so that the
+    // row keeps its height while its figures change. Empty: the text itself.
+    std::wstring measure;
 };
+// A system row's height at the width: its text's lines (measured with its longest form) and its bar.
+int SystemRowHeight(HDC dc, const TextRow& row, int width, int lineHeight, int dpi);
 std::vector<TextRow> SystemRows(const Live& live);
 std::wstring ByteSizeText(uint64_t bytes);
 std::wstring RateText(double bytesPerSecond);
@@ -280,8 +332,11 @@ struct TimerRow {
     int32_t code = 0;
     int32_t param1 = 0;
     bool dim = false;
+    // The label the row's height is measured with (a countdown's paused form); empty: the label.
+    std::wstring measure;
 };
 std::vector<TimerRow> TimerRows(const Live& live);
+int TimerRowHeight(HDC dc, const TimerRow& row, int width, int lineHeight, int dpi);
 // Where ReadPowerTimerLines takes the timers from (the program's scheduled ones unless a test puts another).
 using TimerSource = std::vector<std::pair<std::wstring, std::wstring>> (*)(int kind, std::wstring& error);
 void SetTimerSource(TimerSource source);
@@ -312,6 +367,9 @@ bool EntryCoversDay(const PlvCalendar::Entry& entry, int64_t day);
 int IsoWeek(int64_t day);
 std::vector<size_t> ShownEventLines(const Live& live);
 std::wstring CalendarStatusText(const Live& live);
+// The height below the grid for the event lines and the status under them: the Events lines, more when
+// the status needs them (one event line stays beside it); 0 without event lines.
+int CalendarEventsHeight(const Live& live, HDC dc, int width, int lineHeight);
 
 // The settings dialogs: true when the user confirmed (the record then holds the choice).
 bool EditSettings(HWND owner, int kind, Settings& settings);

@@ -24,11 +24,6 @@ const wchar_t AppTitle[] = L"TAVIK Start Menu";
 struct Shared {
     HWND mainWindow = nullptr;
     int defaultDpi = 96;
-    HFONT titleFont = nullptr;
-    HFONT bigFont = nullptr;
-    HFONT fontsBase = nullptr;
-    int fontsDpi = 0;
-    int fontsSize = -1;
     Pane panes[2];
     DragState drag;
     FocusState focus;
@@ -325,10 +320,27 @@ int MinWidth(int side, int dpi)
     return Px(side == 1 ? 240 : 200, dpi);
 }
 
-int WidgetHeight(const Settings& settings, int kind, int width, int dpi)
+namespace {
+
+// The live record of a listed widget, or one made from its stored settings while it has none yet.
+std::shared_ptr<Live> LiveOrStored(const ListEntry& entry)
 {
-    (void)width; // a widget's height does not depend on its width
-    return 2 * M(dpi) + (settings.Title ? TitleLine(dpi) : 0) + Measure(settings, kind, dpi);
+    if (std::shared_ptr<Live> live = FindLive(entry.id))
+        return live;
+    auto stored = std::make_shared<Live>();
+    stored->id = entry.id;
+    stored->kind = entry.kind;
+    stored->side = entry.side;
+    stored->settings = ReadSettings(entry.id);
+    return stored;
+}
+
+} // namespace
+
+int WidgetHeight(const Live& live, int width, int dpi)
+{
+    // The body lies inside the slot's margins; its lines wrap over its width.
+    return 2 * M(dpi) + (live.settings.Title ? TitleLine(dpi) : 0) + Measure(live, width - 2 * M(dpi), dpi);
 }
 
 std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
@@ -339,12 +351,12 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
         return slots;
     int y = area.top + m;
     for (const ListEntry& entry : SideList(side)) {
-        Settings settings = ReadSettings(entry.id);
-        const int h = WidgetHeight(settings, entry.kind, area.right - area.left - 2 * m, dpi);
+        const std::shared_ptr<Live> live = LiveOrStored(entry);
+        const int h = WidgetHeight(*live, area.right - area.left - 2 * m, dpi);
         // A widget too tall for the room left leaves that room to the ones after it.
         if (y + h > area.bottom - m / 2)
             continue;
-        const int t = settings.Title ? TitleLine(dpi) : 0;
+        const int t = live->settings.Title ? TitleLine(dpi) : 0;
         Slot slot;
         slot.id = entry.id;
         slot.whole = {area.left + m, y, area.right - m, y + h};
@@ -363,7 +375,7 @@ int NeededHeight(int side, int width, int dpi)
         return 0;
     int total = M(dpi);
     for (const ListEntry& entry : list)
-        total += WidgetHeight(ReadSettings(entry.id), entry.kind, width, dpi) + M(dpi);
+        total += WidgetHeight(*LiveOrStored(entry), width - 2 * M(dpi), dpi) + M(dpi);
     return total;
 }
 
@@ -397,6 +409,28 @@ void RedrawPanes()
 {
     for (Pane& pane : S().panes)
         Repaint(pane);
+    FollowHeights();
+}
+
+void FollowHeights()
+{
+    bool changed = false;
+    for (Pane& pane : S().panes) {
+        if (!pane.window || !IsWindowVisible(pane.window))
+            continue;
+        const std::vector<Slot> slots = LayoutSide(pane.side, pane.area, DpiNow());
+        const bool same = slots.size() == pane.slots.size() &&
+                          std::equal(slots.begin(), slots.end(), pane.slots.begin(), [](const Slot& a, const Slot& b) {
+                              return a.id == b.id && EqualRect(&a.whole, &b.whole);
+                          });
+        if (same)
+            continue;
+        RelayoutPane(pane);
+        Repaint(pane);
+        changed = true;
+    }
+    if (changed && S().mainWindow)
+        PostMessageW(S().mainWindow, MainMsgWidgetsChanged, 0, 0);
 }
 
 void PlacePane(int side, const RECT& rect, bool show)
@@ -477,32 +511,13 @@ void PaintPane(Pane& pane, HDC target)
 
     Shared& s = S();
     HFONT base = PlvTheme::BaseFont(dpi);
-    const int fontSize = static_cast<int>(PlvTheme::FontSizeSetting());
-    if (!s.titleFont || s.fontsBase != base || s.fontsDpi != dpi || s.fontsSize != fontSize) {
-        if (s.titleFont)
-            DeleteObject(s.titleFont);
-        if (s.bigFont)
-            DeleteObject(s.bigFont);
-        LOGFONTW font{};
-        GetObjectW(base, sizeof(font), &font);
-        LOGFONTW title = font;
-        title.lfWeight = 600;
-        LOGFONTW big = font;
-        big.lfHeight = font.lfHeight * 9 / 4;
-        big.lfWeight = 300;
-        s.titleFont = CreateFontIndirectW(&title);
-        s.bigFont = CreateFontIndirectW(&big);
-        s.fontsBase = base;
-        s.fontsDpi = dpi;
-        s.fontsSize = fontSize;
-    }
     PaintContext context;
     context.dc = dc;
     context.dpi = dpi;
     context.palette = PlvTheme::WidgetsPalette();
     context.baseFont = base;
-    context.titleFont = s.titleFont;
-    context.bigFont = s.bigFont;
+    context.titleFont = TitleFont(dpi);
+    context.bigFont = BigFont(dpi);
     context.lineHeight = LineHeight(dpi);
     HGDIOBJ oldFont = SelectObject(dc, base);
     SetBkMode(dc, TRANSPARENT);
@@ -522,7 +537,7 @@ void PaintPane(Pane& pane, HDC target)
             std::wstring text = TitleOf(*live);
             SelectObject(dc, context.titleFont);
             SetTextColor(dc, context.palette.Text);
-            DrawTextW(dc, text.c_str(), -1, &title, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+            DrawLine(dc, text, title, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
             SelectObject(dc, base);
         }
         context.focused = s.focus.shown && s.focus.index == static_cast<int>(i) + offset;
@@ -558,25 +573,16 @@ void PaintPane(Pane& pane, HDC target)
     DeleteDC(dc);
 }
 
-HMENU BuildMenu(const Pane& pane, int slot, int row)
+HMENU WidgetMenu(const Live* live, const Row* row, int index, int count, const std::vector<ListEntry>& undrawn)
 {
     HMENU menu = CreatePopupMenu();
     if (!menu)
         return nullptr;
-    std::shared_ptr<Live> live =
-        slot >= 0 && slot < static_cast<int>(pane.slots.size()) ? FindLive(pane.slots[static_cast<size_t>(slot)].id)
-                                                                 : nullptr;
     if (live) {
-        const Row* hit = nullptr;
-        if (slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
-            row < static_cast<int>(pane.rows[static_cast<size_t>(slot)].size()))
-            hit = &pane.rows[static_cast<size_t>(slot)][static_cast<size_t>(row)];
         const int before = GetMenuItemCount(menu);
-        AppendKindMenu(menu, *live, hit, KindMenuBase);
+        AppendKindMenu(menu, *live, row, KindMenuBase);
         if (GetMenuItemCount(menu) > before)
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        int count = 0;
-        const int index = IndexInSide(live->id, live->side, count);
         AppendMenuW(menu, MF_STRING, CmdSettings, PlvLang::Translate(L"&Settings..."));
         AppendMenuW(menu, MF_STRING | (index <= 0 ? MF_GRAYED : 0u), CmdMoveUp, PlvLang::Translate(L"Move &Up"));
         AppendMenuW(menu, MF_STRING | (index < 0 || index >= count - 1 ? MF_GRAYED : 0u), CmdMoveDown,
@@ -588,7 +594,7 @@ HMENU BuildMenu(const Pane& pane, int slot, int row)
     }
     // Widgets that did not fit have no place to be right-clicked, on either side (a pane with none
     // drawn is hidden): their entries are here.
-    if (AppendUndrawnMenu(menu, CmdUndrawnBase, pane.side) > 0)
+    if (AppendUndrawnMenu(menu, CmdUndrawnBase, undrawn) > 0)
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     if (HMENU add = CreatePopupMenu()) {
         AppendAddMenu(add, CmdAddBase);
@@ -596,6 +602,22 @@ HMENU BuildMenu(const Pane& pane, int slot, int row)
     }
     AppendMenuW(menu, MF_STRING, CmdBackground, PlvLang::Translate(L"Widgets &Background..."));
     return menu;
+}
+
+HMENU BuildMenu(const Pane& pane, int slot, int row)
+{
+    std::shared_ptr<Live> live =
+        slot >= 0 && slot < static_cast<int>(pane.slots.size()) ? FindLive(pane.slots[static_cast<size_t>(slot)].id)
+                                                                 : nullptr;
+    const Row* hit = nullptr;
+    int index = -1, count = 0;
+    if (live) {
+        if (slot < static_cast<int>(pane.rows.size()) && row >= 0 &&
+            row < static_cast<int>(pane.rows[static_cast<size_t>(slot)].size()))
+            hit = &pane.rows[static_cast<size_t>(slot)][static_cast<size_t>(row)];
+        index = IndexInSide(live->id, live->side, count);
+    }
+    return WidgetMenu(live.get(), hit, index, count, UndrawnEntries(pane.side));
 }
 
 void ShowMenu(Pane& pane, int slot, int row, POINT screen)
@@ -835,8 +857,10 @@ LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_TIMER:
         if (wParam == TimerTick) {
             const bool active = MenuShown() && IsWindowVisible(window);
-            if (TickPane(pane, active))
+            if (TickPane(pane, active)) {
                 Repaint(pane);
+                FollowHeights();
+            }
             // The boxes of ended countdowns are modal; shown from a message of their own, after these loops.
             if (PendingEndedCountdowns() > 0)
                 PostMessageW(window, MsgCountdownsEnded, 0, 0);
@@ -847,8 +871,10 @@ LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case MsgFetchResult:
         if (std::unique_ptr<FetchResult> result = PlvPayloads::Take<FetchResult>(window, MsgFetchResult, lParam)) {
-            if (MergeResult(*result))
+            if (MergeResult(*result)) {
                 Repaint(pane);
+                FollowHeights();
+            }
         }
         return 0;
     default:
@@ -899,13 +925,7 @@ void DestroyPanes()
         pane.slots.clear();
         pane.rows.clear();
     }
-    if (s.titleFont)
-        DeleteObject(s.titleFont);
-    if (s.bigFont)
-        DeleteObject(s.bigFont);
-    s.titleFont = s.bigFont = nullptr;
-    s.fontsBase = nullptr;
-    s.fontsSize = -1;
+    FreeFonts();
     PlvWeather::FreeSymbols();
     ResetDrag();
 }
@@ -965,8 +985,16 @@ void SetNoRoomBox(NoRoomBox box)
 bool EditWidgetSettings(HWND owner, Live& live)
 {
     const std::wstring id = live.id;
+    const Settings shown = live.settings;
     Settings copy = live.settings;
     const Settings before = ReadSettings(id);
+    // The room check measures the live record: it holds what is stored at each step.
+    const auto save = [&](const Settings& settings) {
+        if (!SaveSettings(id, settings))
+            return false;
+        live.settings = settings;
+        return true;
+    };
     bool saved = false;
     for (;;) {
         if (!EditSettings(owner, live.kind, copy))
@@ -975,7 +1003,7 @@ bool EditWidgetSettings(HWND owner, Live& live)
         // another copy: save the countdowns as stored.
         copy.countdowns = StoredCountdowns(id);
         const std::vector<std::wstring> undrawable = Undrawable();
-        if (!SaveSettings(id, copy)) {
+        if (!save(copy)) {
             MessageBoxW(owner, PlvLang::Translate(L"The widget's settings could not be saved in the registry."),
                         AppTitle, MB_OK | MB_ICONWARNING);
             break;
@@ -988,19 +1016,21 @@ bool EditWidgetSettings(HWND owner, Live& live)
         std::wstring title = lost.id != id ? TitleOf(lost) : copy.Name;
         if (title.empty())
             title = PlvLang::Translate(KindDisplayName(live.kind).c_str());
-        if (!SaveSettings(id, before))
+        if (!save(before))
             break; // the new values stand: the widget is reached from the menus
         saved = false;
         // Settings that leave a widget undrawable are the user's to keep, once told; Cancel goes
         // back to the dialog with them.
         if (TellNoRoom(title, true)) {
-            saved = SaveSettings(id, copy);
+            saved = save(copy);
             break;
         }
     }
-    if (!saved)
+    if (!saved) {
+        live.settings = shown;
         return false;
-    if (FetchSettingsDiffer(copy, live.settings))
+    }
+    if (FetchSettingsDiffer(copy, shown))
         ForgetFetchedData(live);
     if (live.kind == KindClock)
         ForgetTimeZones(); // the dialog read Windows' zones afresh: the clocks do too
@@ -1026,7 +1056,11 @@ std::vector<ListEntry> UndrawnEntries(int firstSide)
 
 size_t AppendUndrawnMenu(HMENU menu, UINT base, int firstSide)
 {
-    const std::vector<ListEntry> undrawn = UndrawnEntries(firstSide);
+    return AppendUndrawnMenu(menu, base, UndrawnEntries(firstSide));
+}
+
+size_t AppendUndrawnMenu(HMENU menu, UINT base, const std::vector<ListEntry>& undrawn)
+{
     size_t appended = 0;
     for (; appended < undrawn.size() && appended < MostUndrawn; appended++) {
         const ListEntry& entry = undrawn[appended];

@@ -149,14 +149,21 @@ void PlacePane(int side, const RECT& rect, bool show);
 void RelayoutPanes();
 void RelayoutPane(Pane& pane);
 std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi);
-int WidgetHeight(const Settings& settings, int kind, int width, int dpi);
+// A widget's whole height in a slot of the width: its margins, its title line and its body
+// (Measure), which grows for the lines its texts wrap to.
+int WidgetHeight(const Live& live, int width, int dpi);
 int UsedHeight(int side, int width, int height, int dpi);
 int NeededHeight(int side, int width, int dpi);
 int AutoWidth(int dpi);
 int MinWidth(int side, int dpi);
 HWND PaneWindow(int side);
 Pane& PaneOf(int side);
+// Repaints both panes, and follows the widgets' heights (FollowHeights).
 void RedrawPanes();
+// A widget's height follows what it shows (a failure's note, an error, the timers' lines): when the
+// laid-out widgets' heights changed, the panes are laid out again and the main window is told, which
+// grows for them when it must.
+void FollowHeights();
 int HitSlot(const Pane& pane, POINT point);
 int HitRow(const Pane& pane, int slot, POINT point);
 void PostClicked(int side, int slot);
@@ -164,6 +171,9 @@ void PaintPane(Pane& pane, HDC dc);
 void ShowMenu(Pane& pane, int slot, int row, POINT screen);
 // The context menu as ShowMenu builds it (the caller destroys it); exposed so its states can be read.
 HMENU BuildMenu(const Pane& pane, int slot, int row);
+// The same menu from what the pane shows: the widget clicked (null outside every widget) with the row
+// under the mouse, its place among the count widgets of its side, and the widgets that did not fit.
+HMENU WidgetMenu(const Live* live, const Row* row, int index, int count, const std::vector<ListEntry>& undrawn);
 // Carries out a chosen id of that menu.
 void RunPaneCommand(Pane& pane, int slot, int row, UINT command);
 void EndDrag(bool drop);
@@ -230,6 +240,7 @@ constexpr size_t MostUndrawn = 30;
 constexpr UINT UndrawnActions = 3;
 constexpr UINT UndrawnIdCount = static_cast<UINT>(MostUndrawn) * UndrawnActions;
 size_t AppendUndrawnMenu(HMENU menu, UINT base, int firstSide);
+size_t AppendUndrawnMenu(HMENU menu, UINT base, const std::vector<ListEntry>& undrawn);
 // Carries out an id of those entries (the list taken again as AppendUndrawnMenu took it); false
 // for an id outside them.
 bool RunUndrawnCommand(UINT command, UINT base, int firstSide);

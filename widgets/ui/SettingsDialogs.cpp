@@ -20,7 +20,6 @@ namespace PlvWidgets {
 namespace {
 
 const wchar_t AppTitle[] = L"TAVIK Start Menu";
-constexpr DWORD DialogStyle = 0x80C800C0;
 constexpr DWORD EditControlStyle = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD NumberStyle = WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_RIGHT;
 constexpr DWORD ComboStyle = WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
@@ -394,7 +393,7 @@ std::vector<WORD> DialogTemplate(const std::wstring& caption, const std::vector<
     const int width = FitToTexts(controls);
 
     std::vector<WORD> t;
-    PlvDialogs::BeginTemplate(t, DialogStyle, static_cast<WORD>(controls.size()), width, 16 * rows + 36,
+    PlvDialogs::BeginTemplate(t, PlvDialogs::FixedStyle, static_cast<WORD>(controls.size()), width, 16 * rows + 36,
                               caption.c_str());
     for (const Control& control : controls)
         PlvDialogs::AddControl(t, control.style, control.x, control.y, control.cx, control.cy,
@@ -603,7 +602,7 @@ std::vector<DialogItem> SettingsItems(int kind, Settings& s)
         break;
     }
     case KindCalendar: {
-        items.push_back(CheckItem(L"Show the &week numbers", s.WeekNumbers));
+        items.push_back(CheckItem(L"Show the week &numbers", s.WeekNumbers));
         items.push_back(NumberItem(L"Event lines:", s.Events, 0, 20));
         items.push_back(CheckItem(L"Show the events of &Windows' calendar", s.WindowsCalendar));
         // Typed-in rows lose their grey hints: the columns keep their names above them.
@@ -635,7 +634,7 @@ std::vector<DialogItem> SettingsItems(int kind, Settings& s)
         items.push_back(CheckItem(L"&Battery (when the PC has one)", s.Battery));
         break;
     case KindTimer:
-        items.push_back(CheckItem(L"Show the &stopwatch", s.Stopwatch));
+        items.push_back(CheckItem(L"Show the stop&watch", s.Stopwatch));
         items.push_back(CheckItem(L"Show PLV's &power and lock timers", s.PowerTimers));
         items.push_back(CheckItem(L"Play a &sound when a countdown ends", s.Sound));
         break;

@@ -219,6 +219,8 @@ std::wstring RateText(double bytesPerSecond)
 
 std::vector<TextRow> SystemRows(const Live& live)
 {
+    // The widest figures a row can show: a row is measured with them and keeps its height.
+    const std::wstring size = ByteSizeText(1023ull << 20), rate = RateText(1023.0 * 1024 * 1024);
     const Settings& s = live.settings;
     const CounterSample& now = live.counters;
     const CounterSample& before = live.previousCounters;
@@ -234,6 +236,7 @@ std::vector<TextRow> SystemRows(const Live& live)
         } else {
             rows.push_back({PlvLang::Format(L"CPU: %1", L"..."), 0});
         }
+        rows.back().measure = PlvLang::Format(L"CPU: %1 %", L"100");
     }
     if (s.Memory) {
         uint64_t total = 0, available = 0;
@@ -241,7 +244,8 @@ std::vector<TextRow> SystemRows(const Live& live)
             total = available = 0;
         const uint64_t used = total - std::min(available, total);
         rows.push_back({PlvLang::Format(L"Memory: %1 of %2 used", ByteSizeText(used), ByteSizeText(total)),
-                        total == 0 ? 0 : static_cast<double>(used) / static_cast<double>(total)});
+                        total == 0 ? 0 : static_cast<double>(used) / static_cast<double>(total),
+                        PlvLang::Format(L"Memory: %1 of %2 used", size, size)});
     }
     if (s.Drives) {
         const int count = FixedDriveCount();
@@ -257,6 +261,7 @@ std::vector<TextRow> SystemRows(const Live& live)
             } else {
                 rows.push_back({L"...", 0});
             }
+            rows.back().measure = PlvLang::Format(L"%1 %2 free of %3", L"W:\\", size, size);
         }
     }
     if (s.Network) {
@@ -267,29 +272,40 @@ std::vector<TextRow> SystemRows(const Live& live)
             in = RateText(static_cast<double>(now.received - std::min(before.received, now.received)) / seconds);
             out = RateText(static_cast<double>(now.sent - std::min(before.sent, now.sent)) / seconds);
         }
-        rows.push_back({PlvLang::Format(L"Network: in %1, out %2", in, out), -1});
+        rows.push_back({PlvLang::Format(L"Network: in %1, out %2", in, out), -1,
+                        PlvLang::Format(L"Network: in %1, out %2", rate, rate)});
     }
     if (s.Uptime) {
         const uint64_t seconds = calls->tick() / 1000;
         wchar_t clock[32];
         swprintf(clock, 32, L"%02llu:%02llu", static_cast<unsigned long long>(seconds / 3600 % 24),
                  static_cast<unsigned long long>(seconds / 60 % 60));
-        rows.push_back({PlvLang::Format(L"Up time: %1 d %2", Decimal(seconds / 86400), clock), -1});
+        rows.push_back({PlvLang::Format(L"Up time: %1 d %2", Decimal(seconds / 86400), clock), -1,
+                        PlvLang::Format(L"Up time: %1 d %2", L"999", L"23:59")});
     }
     if (s.Battery && HasBattery()) {
         SYSTEM_POWER_STATUS status{};
         (void)calls->power(status); // HasBattery just read it; a failure now leaves 0 %
         const int percent = status.BatteryLifePercent <= 100 ? status.BatteryLifePercent : 0;
         const wchar_t* text = status.ACLineStatus == 1 ? L"Battery: %1 %, plugged in" : L"Battery: %1 %";
-        rows.push_back({PlvLang::Format(text, std::to_wstring(percent)), percent / 100.0});
+        rows.push_back({PlvLang::Format(text, std::to_wstring(percent)), percent / 100.0,
+                        PlvLang::Format(L"Battery: %1 %, plugged in", L"100")});
     }
     return rows;
 }
 
+int SystemRowHeight(HDC dc, const TextRow& row, int width, int lineHeight, int dpi)
+{
+    return WrappedHeight(dc, row.measure.empty() ? row.text : row.measure, width, lineHeight) +
+           (row.fraction >= 0 ? Px(5, dpi) : 0);
+}
+
 void PaintSystem(Live& live, const RECT& body, PaintContext& context)
 {
+    SelectObject(context.dc, context.baseFont);
     for (const TextRow& row : SystemRows(live))
-        DrawBarRow(context, body, row.text, row.fraction);
+        DrawBarRow(context, body, row.text, row.fraction,
+                   SystemRowHeight(context.dc, row, body.right - body.left, context.lineHeight, context.dpi));
 }
 
 } // namespace PlvWidgets

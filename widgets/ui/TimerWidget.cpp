@@ -36,6 +36,9 @@ UtcSource utcSource = SystemUtc;
 TimerSource timerSource = PowerTimers;
 CountdownBox countdownBox = ShowBox;
 
+// BLACK RIGHT-POINTING POINTER and a space: in every font the widgets use.
+const std::wstring StoppedSign = L"\x25BA ";
+
 std::wstring Clock(int64_t seconds)
 {
     if (seconds < 0)
@@ -136,10 +139,14 @@ std::vector<TimerRow> TimerRows(const Live& live)
         const Countdown& countdown = s.countdowns[i];
         const int64_t left = CountdownSecondsLeftAt(countdown, now);
         const bool running = countdown.end != 0;
-        std::wstring name = countdown.name.empty() ? std::wstring(PlvLang::Translate(L"Countdown")) : countdown.name;
-        if (!running && left >= 1 && left < countdown.length)
-            name = PlvLang::Format(L"%1 (paused)", name);
-        rows.push_back({name, Clock(left), RowCountdown, static_cast<int32_t>(i), !running});
+        const std::wstring plain =
+            countdown.name.empty() ? std::wstring(PlvLang::Translate(L"Countdown")) : countdown.name;
+        const std::wstring paused = PlvLang::Format(L"%1 (paused)", plain);
+        // A countdown that does not run is greyed, and the sign of play before its time says that a
+        // click starts it.
+        rows.push_back({!running && left >= 1 && left < countdown.length ? paused : plain,
+                        running ? Clock(left) : StoppedSign + Clock(left), RowCountdown, static_cast<int32_t>(i),
+                        !running, paused});
     }
     rows.push_back({PlvLang::Translate(L"+ New Countdown..."), L"", RowNewCountdown, 0, false});
     if (s.PowerTimers) {
@@ -151,19 +158,26 @@ std::vector<TimerRow> TimerRows(const Live& live)
     return rows;
 }
 
+int TimerRowHeight(HDC dc, const TimerRow& row, int width, int lineHeight, int dpi)
+{
+    return ValueRowHeight(dc, row.measure.empty() ? row.label : row.measure, row.value, width, lineHeight, dpi);
+}
+
 void PaintTimer(Live& live, const RECT& body, PaintContext& context)
 {
+    const int width = body.right - body.left;
     for (const TimerRow& row : TimerRows(live)) {
+        SelectObject(context.dc, context.baseFont);
+        const int height = TimerRowHeight(context.dc, row, width, context.lineHeight, context.dpi);
         const COLORREF colour = row.dim ? context.palette.DimText : context.palette.Text;
         if (row.code != 0) {
-            DrawValueRow(context, body, row.label, row.value, row.code, row.param1, colour);
+            DrawValueRow(context, body, row.label, row.value, row.code, row.param1, colour, height);
             continue;
         }
-        RECT line = {body.left, context.y, body.right, context.y + context.lineHeight};
-        SelectObject(context.dc, context.baseFont);
         SetTextColor(context.dc, colour);
-        DrawTextW(context.dc, row.label.c_str(), -1, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        context.y = line.bottom;
+        (void)DrawWrapped(context.dc, row.label, {body.left, context.y, body.right, context.y + height},
+                          context.lineHeight);
+        context.y += height;
     }
 }
 

@@ -67,12 +67,41 @@ WeatherCounts CountWeather(const Live& live)
     return counts;
 }
 
+namespace {
+
+const wchar_t Prompt[] = L"No place yet: right click > Settings... to choose one.";
+const wchar_t Reading[] = L"Reading the forecast...";
+
+// The rows under the header of a place's forecast: now, the status line, the hours and the days.
+int ForecastRows(const Settings& s, int lineHeight, int dpi)
+{
+    return BigRowHeight(dpi) + lineHeight + s.WeatherDays * (Px(4, dpi) + lineHeight) +
+           (s.WeatherHours ? HoursSectionHeight(dpi) : 0);
+}
+
+} // namespace
+
 std::wstring WeatherStatusText(const Live& live)
 {
     // A read the user asked for says so until its answer comes; the note it replaces may be its reason.
     if (live.weatherAsked && live.weatherFetching)
-        return PlvLang::Translate(L"Reading the forecast...");
+        return PlvLang::Translate(Reading);
     return live.weatherNote;
+}
+
+int WeatherHeight(const Live& live, HDC dc, int width, int lineHeight, int dpi)
+{
+    const int lh = lineHeight;
+    if (CountWeather(live).prompt)
+        return WrappedHeight(dc, PlvLang::Translate(Prompt), width, lh) + lh;
+    const int rows = ForecastRows(live.settings, lh, dpi);
+    const std::wstring note = WeatherStatusText(live);
+    if (!live.forecast.valid) {
+        const std::wstring text = note.empty() ? std::wstring(PlvLang::Translate(Reading)) : note;
+        return lh + std::max(rows, WrappedHeight(dc, text, width, lh)) + lh;
+    }
+    const int status = note.empty() ? lh : WrappedHeight(dc, note, width, lh);
+    return lh + rows - lh + status + lh;
 }
 
 void PaintWeather(Live& live, const RECT& body, PaintContext& context)
@@ -89,16 +118,14 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
     int y = body.top;
     const LONG left = body.left, right = body.right;
 
-    // Notes wrap over the room above the credit line.
-    const RECT room = {left, y, right, std::max<LONG>(y + lh, body.bottom - lh)};
+    const int width = right - left;
     if (counts.prompt) {
         SelectObject(dc, context.baseFont);
-        SetTextColor(dc, context.palette.DimText);
-        const int used = DrawWrapped(dc, PlvLang::Translate(L"No place yet: right click > Settings... to choose one."),
-                                     room, lh);
-        RECT line = {left, y, right, y + used};
+        const std::wstring prompt = PlvLang::Translate(Prompt);
+        RECT line = {left, y, right, y + WrappedHeight(dc, prompt, width, lh)};
         context.AddRow(line, RowSettingsPrompt, 0, 0);
-        context.y = y + used;
+        SetTextColor(dc, context.palette.DimText);
+        context.y = y + DrawWrapped(dc, prompt, line, lh);
         DrawCredit(context, body);
         return;
     }
@@ -116,7 +143,7 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
     SetTextColor(dc, context.palette.DimText);
     SIZE stampSize{};
     if (!stamp.empty()) {
-        DrawTextW(dc, stamp.c_str(), -1, &header, single | DT_RIGHT);
+        DrawLine(dc, stamp, header, single | DT_RIGHT);
         GetTextExtentPoint32W(dc, stamp.c_str(), static_cast<int>(stamp.size()), &stampSize);
     }
     RECT place = header;
@@ -124,16 +151,15 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
     const std::wstring& placeText = live.placeLabel.empty() ? s.WeatherPlace : live.placeLabel;
     SelectObject(dc, context.titleFont);
     SetTextColor(dc, context.palette.Text);
-    DrawTextW(dc, placeText.c_str(), -1, &place, single | DT_END_ELLIPSIS);
+    DrawLine(dc, placeText, place, single | DT_END_ELLIPSIS);
     y += lh;
 
     if (!forecast.valid) {
-        const RECT note = {left, y, right, std::max<LONG>(y + big, body.bottom - lh)};
         SelectObject(dc, context.baseFont);
         SetTextColor(dc, context.palette.DimText);
         const std::wstring status = WeatherStatusText(live);
-        const std::wstring text = status.empty() ? std::wstring(PlvLang::Translate(L"Reading the forecast...")) : status;
-        const int used = DrawWrapped(dc, text, note, lh);
+        const std::wstring text = status.empty() ? std::wstring(PlvLang::Translate(Reading)) : status;
+        const int used = DrawWrapped(dc, text, {left, y, right, y + WrappedHeight(dc, text, width, lh)}, lh);
         context.y = y + std::max(big, used);
         DrawCredit(context, body);
         return;
@@ -145,20 +171,19 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
     RECT values = {left + big + Px(6, dpi), y, right, y + big};
     SelectObject(dc, context.bigFont);
     SetTextColor(dc, context.palette.Text);
-    DrawTextW(dc, TemperatureText(forecast.temperature, metric, true).c_str(), -1, &values, single);
+    DrawLine(dc, TemperatureText(forecast.temperature, metric, true), values, single);
     SelectObject(dc, context.baseFont);
     SetTextColor(dc, context.palette.DimText);
     const std::wstring rain = PlvLang::Format(L"%1 / h", PrecipitationText(forecast.precipitation, metric));
-    DrawTextW(dc, rain.c_str(), -1, &values, single | DT_RIGHT);
+    DrawLine(dc, rain, values, single | DT_RIGHT);
     y += big;
 
-    // Status.
+    // Status: wrapped over as many lines as it needs, so that a failure's next try reads whole.
     const std::wstring statusText = WeatherStatusText(live);
-    if (!statusText.empty()) {
-        RECT status = {left, y, right, y + lh};
-        DrawTextW(dc, statusText.c_str(), -1, &status, single | DT_END_ELLIPSIS);
-    }
-    y += lh;
+    if (!statusText.empty())
+        y += DrawWrapped(dc, statusText, {left, y, right, y + WrappedHeight(dc, statusText, width, lh)}, lh);
+    else
+        y += lh;
 
     // Hours.
     if (s.WeatherHours) {
@@ -172,21 +197,23 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
             RECT label = {x, y, x + w, y + lh};
             SelectObject(dc, context.baseFont);
             SetTextColor(dc, context.palette.DimText);
-            DrawTextW(dc, time, -1, &label, single | DT_CENTER);
+            DrawLine(dc, time, label, single | DT_CENTER);
             RECT picture = {x, y + lh, x + w, y + lh + symbolHeight};
             (void)PlvWeather::DrawSymbol(dc, hour.symbol, picture);
             RECT degrees = {x, y + lh + symbolHeight, x + w, y + 2 * lh + symbolHeight};
             SetTextColor(dc, context.palette.Text);
-            DrawTextW(dc, TemperatureText(hour.temperature, metric, false).c_str(), -1, &degrees, single | DT_CENTER);
+            DrawLine(dc, TemperatureText(hour.temperature, metric, false), degrees, single | DT_CENTER);
         }
         y += HoursSectionHeight(dpi);
     }
 
-    // Days.
+    // Days: their names in a column as wide as the longest of them ("Today" in some languages).
     const int d = Px(4, dpi) + lh;
-    const LONG e = left + (right - left) * 2 / 7;
     SYSTEMTIME today{};
     GetLocalTime(&today);
+    std::vector<std::wstring> labels;
+    SelectObject(dc, context.baseFont);
+    LONG e = left + (right - left) * 2 / 7;
     for (int i = 0; i < counts.days; i++) {
         const PlvWeather::ForecastDay& day = forecast.days[static_cast<size_t>(i)];
         std::wstring label;
@@ -197,20 +224,28 @@ void PaintWeather(Live& live, const RECT& body, PaintContext& context)
             if (GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &day.date, L"ddd d", date, 64, nullptr))
                 label = date;
         }
+        SIZE size{};
+        GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &size);
+        e = std::max<LONG>(e, left + size.cx + Px(4, dpi));
+        labels.push_back(std::move(label));
+    }
+    for (int i = 0; i < counts.days; i++) {
+        const PlvWeather::ForecastDay& day = forecast.days[static_cast<size_t>(i)];
+        const std::wstring& label = labels[static_cast<size_t>(i)];
         RECT labelRect = {left, y, e, y + d};
         SelectObject(dc, context.baseFont);
         SetTextColor(dc, context.palette.Text);
-        DrawTextW(dc, label.c_str(), -1, &labelRect, single | DT_END_ELLIPSIS);
+        DrawLine(dc, label, labelRect, single | DT_END_ELLIPSIS);
         RECT picture = {e, y + Px(1, dpi), e + d - Px(2, dpi), y + d - Px(1, dpi)};
         (void)PlvWeather::DrawSymbol(dc, day.symbol, picture);
         RECT rest = {e + d - Px(2, dpi) + Px(6, dpi), y, right, y + d};
         const std::wstring range =
             TemperatureText(day.maximum, metric, false) + L" / " + TemperatureText(day.minimum, metric, false);
         SelectObject(dc, context.titleFont);
-        DrawTextW(dc, range.c_str(), -1, &rest, single);
+        DrawLine(dc, range, rest, single);
         SelectObject(dc, context.baseFont);
         SetTextColor(dc, context.palette.DimText);
-        DrawTextW(dc, PrecipitationText(day.precipitation, metric).c_str(), -1, &rest, single | DT_RIGHT);
+        DrawLine(dc, PrecipitationText(day.precipitation, metric), rest, single | DT_RIGHT);
         y += d;
     }
     context.y = y;

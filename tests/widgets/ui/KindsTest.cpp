@@ -1,5 +1,7 @@
 #include "tests/widgets/WidgetsFixture.h"
 
+#include <functional>
+
 using namespace PlvWidgetsTest;
 using namespace PlvWidgets;
 
@@ -105,39 +107,109 @@ TEST_F(Kinds, CalendarWindowCoversTheGridAndTheChosenDay)
     }
 }
 
+// The body's height for the settings at a width where every text fits one line.
+int Height(const Settings& settings, int kind, int dpi)
+{
+    Live live;
+    live.kind = kind;
+    live.settings = settings;
+    return Measure(live, 2000, dpi);
+}
+
 TEST_F(Kinds, BodyHeights)
 {
     const int dpi = 96, lh = LineHeight(dpi), big = BigRowHeight(dpi);
     ASSERT_GT(lh, 2);
     Settings none;
     none.Cpu = none.Memory = none.Drives = none.Network = none.Uptime = none.Battery = false;
-    EXPECT_EQ(Measure(none, KindSystem, dpi), lh) << "a system widget with every row off";
+    EXPECT_EQ(Height(none, KindSystem, dpi), lh) << "a system widget with every row off";
     Settings plain;
-    EXPECT_EQ(Measure(plain, KindFeeds, dpi), lh) << "no feed";
-    EXPECT_EQ(Measure(plain, KindWeather, dpi), 2 * lh) << "no place";
-    EXPECT_EQ(Measure(plain, 9, dpi), lh) << "an unknown kind";
-    EXPECT_EQ(Measure(plain, KindClock, dpi), big + lh);
+    EXPECT_EQ(Height(plain, KindFeeds, dpi), lh) << "no feed";
+    EXPECT_EQ(Height(plain, KindWeather, dpi), 2 * lh) << "no place";
+    EXPECT_EQ(Height(plain, 9, dpi), lh) << "an unknown kind";
+    EXPECT_EQ(Height(plain, KindClock, dpi), big + lh);
     Settings clock;
     clock.Date = false;
     clock.Zone2 = L"Tokyo Standard Time";
-    EXPECT_EQ(Measure(clock, KindClock, dpi), big + lh) << "Zone2 alone counts one line";
+    EXPECT_EQ(Height(clock, KindClock, dpi), big + lh) << "Zone2 alone counts one line";
     Settings feeds;
     feeds.Feed2 = L"https://example.org/a";
     feeds.Feed5 = L"https://example.org/b";
     feeds.Headlines = 3;
-    EXPECT_EQ(Measure(feeds, KindFeeds, dpi), 2 * 4 * lh);
+    EXPECT_EQ(Height(feeds, KindFeeds, dpi), 2 * 4 * lh);
     Settings timer;
     timer.countdowns.resize(2);
-    EXPECT_EQ(Measure(timer, KindTimer, dpi), lh * (2 + 1 + 1 + 2));
+    EXPECT_EQ(Height(timer, KindTimer, dpi), lh * (2 + 1 + 1 + 2));
     Settings calendar;
-    EXPECT_EQ(Measure(calendar, KindCalendar, dpi), 7 * (2 + lh) + lh + 4 + 5 * lh);
+    EXPECT_EQ(Height(calendar, KindCalendar, dpi), 7 * (2 + lh) + lh + 4 + 5 * lh);
     calendar.WindowsCalendar = false;
-    EXPECT_EQ(Measure(calendar, KindCalendar, dpi), 7 * (2 + lh) + lh) << "no source, no event lines";
+    EXPECT_EQ(Height(calendar, KindCalendar, dpi), 7 * (2 + lh) + lh) << "no source, no event lines";
     Settings here;
     here.WeatherHere = true;
     here.WeatherDays = 2;
     here.WeatherHours = false;
-    EXPECT_EQ(Measure(here, KindWeather, dpi), 3 * lh + big + 2 * (4 + lh));
+    EXPECT_EQ(Height(here, KindWeather, dpi), 3 * lh + big + 2 * (4 + lh));
+}
+
+// A status, error or prompt wider than the widget takes the lines it wraps to, and the body grows by them.
+TEST_F(Kinds, LinesThatWrapMakeTheBodyTaller)
+{
+    const int dpi = 96, lh = LineHeight(dpi), big = BigRowHeight(dpi), narrow = 150;
+    const std::wstring sentence = L"The server could not be reached in time, and the next try is at 12:45 today.";
+    struct Case {
+        const char* name;
+        int kind;
+        std::function<void(Live&)> show;
+        int extraLines; // at least, at the narrow width
+    };
+    const Case cases[] = {
+        {"weather status", KindWeather,
+         [&](Live& l) {
+             l.settings.WeatherHere = true;
+             l.forecast.valid = true;
+             l.weatherNote = sentence;
+         },
+         2},
+        {"weather without a forecast", KindWeather,
+         [&](Live& l) {
+             l.settings.WeatherHere = true;
+             l.settings.WeatherDays = 1;
+             l.settings.WeatherHours = false;
+             l.weatherNote = sentence + L" " + sentence + L" " + sentence;
+         },
+         1},
+        {"feeds prompt", KindFeeds, [](Live&) {}, 1},
+        {"feed failure", KindFeeds,
+         [&](Live& l) {
+             l.settings.Feed1 = L"https://a.example/rss";
+             l.settings.Headlines = 1;
+             l.feeds = {{L"A", {}, sentence}};
+         },
+         2},
+        {"calculator error", KindCalc, [&](Live& l) { l.calcResult = sentence; },
+         1},
+        {"timer's lines", KindTimer,
+         [&](Live& l) { l.powerTimers = {sentence, sentence}; },
+         4},
+        {"calendar status", KindCalendar,
+         [&](Live& l) {
+             l.settings.Events = 1;
+             l.calendarNote = sentence;
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        Live live;
+        live.kind = c.kind;
+        c.show(live);
+        const int wide = Measure(live, 4000, dpi), tall = Measure(live, narrow, dpi);
+        EXPECT_GE(tall - wide, c.extraLines * lh) << c.name;
+    }
+    Live number;
+    number.kind = KindCalc;
+    number.calcResult = L"123456789012";
+    EXPECT_EQ(Measure(number, narrow, dpi), Measure(number, 4000, dpi)) << "a number stays in the big row";
+    EXPECT_EQ(Measure(number, 4000, dpi), big + 4 * lh);
 }
 
 std::vector<std::wstring> MenuTexts(const Live& live, const Row* row)
@@ -164,7 +236,7 @@ TEST_F(Kinds, KindMenus)
     timer.settings.countdowns = {{L"Tea", 300, 0, 300}, {L"Egg", 60, 1, 60}};
     EXPECT_EQ(MenuTexts(timer, nullptr), (Texts{L"6:&New Countdown..."}));
     Row running{{}, RowCountdown, 1, 0};
-    EXPECT_EQ(MenuTexts(timer, &running), (Texts{L"2:&Pause", L"3:R&eset", L"4:&Edit...", L"5:Remove the &Countdown",
+    EXPECT_EQ(MenuTexts(timer, &running), (Texts{L"2:&Pause", L"3:&Reset", L"4:&Edit...", L"5:Remove the &Countdown",
                                                  L"6:&New Countdown..."}));
     Row paused{{}, RowCountdown, 0, 0};
     EXPECT_EQ(MenuTexts(timer, &paused)[0], L"2:S&tart");
@@ -173,7 +245,7 @@ TEST_F(Kinds, KindMenus)
 
     Live calc;
     calc.kind = KindCalc;
-    EXPECT_EQ(MenuTexts(calc, nullptr), (Texts{L"8:C&lear", L"9:&Copy the Result (grey)"}));
+    EXPECT_EQ(MenuTexts(calc, nullptr), (Texts{L"8:Cl&ear", L"9:&Copy the Result (grey)"}));
     calc.calcResult = L"6";
     EXPECT_EQ(MenuTexts(calc, nullptr)[1], L"9:&Copy the Result");
 

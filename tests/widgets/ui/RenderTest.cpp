@@ -96,7 +96,7 @@ TEST_F(WidgetsRender, EachKindDrawsItsRows)
         const char* what;
     } cases[] = {
         {L"calc", {}, 1, "the hint"},
-        {L"weather", {}, 2, "the prompt and the credit"},
+        {L"weather", {}, 3, "the prompt wrapped over two lines at this width, and the credit"},
         {L"timer", {L"Stopwatch 1", L"PowerTimers 1"}, 4,
          "stopwatch, countdown, new countdown, no timer (the second timer line is empty)"},
         {L"timer", {L"Stopwatch 0", L"PowerTimers 0"}, 2, "countdown, new countdown"},

@@ -17,11 +17,20 @@ namespace {
 constexpr int Dpi = 96;
 constexpr int PaneWidth = 300;
 
+// The height a widget of that kind takes with those settings before anything was read for it.
+int HeightWith(const Settings& settings, int kind)
+{
+    Live live;
+    live.kind = kind;
+    live.settings = settings;
+    return WidgetHeight(live, PaneWidth, Dpi);
+}
+
 int HeightOf(const std::wstring& id)
 {
     ListEntry entry;
     EXPECT_TRUE(FindEntry(id, entry)) << PlvTestSupport::Printable(id);
-    return WidgetHeight(ReadSettings(id), entry.kind, PaneWidth, Dpi);
+    return HeightWith(ReadSettings(id), entry.kind);
 }
 
 int Margin()
@@ -255,7 +264,7 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
              placed.WeatherLon = L"10.7500";
              placed.WeatherDays = 1;
              placed.WeatherHours = false;
-             const int placedH = WidgetHeight(placed, KindWeather, PaneWidth, Dpi);
+             const int placedH = HeightWith(placed, KindWeather);
              ASSERT_LE(PaneFor({placedH}), room);
              ASSERT_GT(PaneFor({placedH, HeightOf(clock)}) - Margin() / 2, room);
              UseRoom(0, room);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,7 @@ TEST_F(WidgetDialogsTest, TemplatesHaveOneRowPerItemAndFiveForThePlace)
         ASSERT_EQ(items.size(), page.items);
         const PlvDialogTest::TemplateHeader t = Walk(DialogTemplate(L"Caption", items));
         EXPECT_TRUE(t.complete);
-        EXPECT_EQ(t.style, 0x80C800C0u);
+        EXPECT_EQ(t.style, PlvDialogs::FixedStyle) << "centred until it has a place";
         EXPECT_EQ(t.cx, 300);
         EXPECT_EQ(t.cy, page.height);
         EXPECT_EQ(t.count, page.controls);
@@ -717,6 +718,35 @@ TEST_F(WidgetDialogsTest, TheCountdownDialogRefusesAnInvalidLengthWhileOpen)
     EXPECT_EQ(warnings_.size(), 1u);
     EXPECT_EQ(fresh.name, L"");
     EXPECT_EQ(fresh.length, 0);
+}
+
+// With no place of their own yet, the settings pages and the countdown dialog open in the middle
+// of the work area, as every other dialog does, not at the screen's top-left corner.
+TEST_F(WidgetDialogsTest, TheDialogsOpenCentredUntilTheyHaveAPlace)
+{
+    Countdown countdown;
+    const struct {
+        const wchar_t* caption;
+        std::function<bool()> show;
+    } dialogs[] = {
+        {L"Widget Settings: Clock", [this] { return EditSettings(nullptr, KindClock, settings_); }},
+        {L"New Countdown", [&] { return EditCountdown(nullptr, true, countdown); }},
+    };
+    for (const auto& d : dialogs) {
+        RECT rect = {}, work = {};
+        PlvDialogTest::WhileShown<bool>(d.caption, d.show, [&](HWND dialog) {
+            ASSERT_TRUE(dialog);
+            GetWindowRect(dialog, &rect);
+            MONITORINFO monitor = {sizeof(monitor)};
+            GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &monitor);
+            work = monitor.rcWork;
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        const std::string caption = PlvTestSupport::Printable(d.caption);
+        EXPECT_GT(rect.right - rect.left, 0) << caption;
+        EXPECT_NEAR((rect.left + rect.right) / 2, (work.left + work.right) / 2, 2) << caption;
+        EXPECT_NEAR((rect.top + rect.bottom) / 2, (work.top + work.bottom) / 2, 2) << caption;
+    }
 }
 
 TEST_F(WidgetDialogsTest, TheCountdownDialogRunsModallyWithItsTexts)

@@ -57,8 +57,12 @@ TEST_F(TimerWidget, RowsOfTheStopwatchAndTheCountdowns)
         const wchar_t* value;
         bool dim;
     } want[] = {
-        {L"Tea", L"00:03:00", true},         {L"Tea (paused)", L"00:02:59", true}, {L"Countdown", L"00:00:01", false},
-        {L"Egg", L"00:00:00", true},         {L"Long", L"100:00:00", true},
+        // A countdown that does not run is greyed, with the sign of play before its time.
+        {L"Tea", L"\x25BA 00:03:00", true},
+        {L"Tea (paused)", L"\x25BA 00:02:59", true},
+        {L"Countdown", L"00:00:01", false},
+        {L"Egg", L"\x25BA 00:00:00", true},
+        {L"Long", L"\x25BA 100:00:00", true},
     };
     for (int i = 0; i < 5; i++) {
         const TimerRow& row = rows[static_cast<size_t>(i) + 1];
