@@ -611,8 +611,11 @@ public:
     {
         CreateDirectoryW(folder_.c_str(), nullptr);
         const std::wstring plain = folder_ + L"\\PlvFx plain.lnk";
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         made_ = PlvTestSupport::WriteShortcut(plain, target, arguments) &&
                 MoveFileExW((L"\\\\?\\" + plain).c_str(), (L"\\\\?\\" + path_).c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (SUCCEEDED(com))
+            CoUninitialize();
     }
     ~DeviceNamedShortcut()
     {
