@@ -96,8 +96,11 @@ void MainWindow::TakeDecodedBackgrounds()
         return;
     for (PlvBackgrounds::PendingPicture& picture : pictures)
         (void)PlvBackgrounds::FinishApply(std::move(picture)); // one applied again meanwhile is dropped
+    // Only the colours change (every surface takes its palette from the background as it paints): the
+    // window and its lists are drawn again where they stand.
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    PlvList::InvalidateAll();
     PlvLog::Print("menu", "backgrounds: the start's pictures are drawn");
-    RefreshAppearance();
 }
 
 void MainWindow::ScheduleAppearanceRefresh(UINT delay)
