@@ -1,11 +1,11 @@
 #include "base/FileReads.h"
 
+#include "HeldReads.h"
 #include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 
 
 using namespace PlvTestSupport;
@@ -75,43 +75,15 @@ TEST(FileReads, AFileNamedLikeADeviceIsReadAsThatFile)
     EXPECT_TRUE(PlvFileReads::Answers(folder.Path() + L"\\missing.lnk"));
 }
 
-// Holds every read of a file named "held.lnk" until the test lets it go.
-HANDLE heldRelease = nullptr;
-std::atomic<int> heldReads{0};
-void HoldRead(const std::wstring& path)
-{
-    if (path.size() >= 8 && path.compare(path.size() - 8, 8, L"held.lnk") == 0) {
-        heldReads++;
-        WaitForSingleObject(heldRelease, INFINITE);
-    }
-}
-
-class HeldReads : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        heldRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        ASSERT_NE(heldRelease, nullptr);
-        heldReads = 0;
-        PlvFileReads::SetReadHook(HoldRead);
-    }
-    void TearDown() override
-    {
-        SetEvent(heldRelease);
-        PlvFileReads::SetReadHook(nullptr);
-        PlvFileReads::ForgetGivenUp();
-        CloseHandle(heldRelease);
-        heldRelease = nullptr;
-    }
-    TempFolder folder_;
-};
-
 // A read that does not end is given up in its time and the file remembered: the next caller is not held
 // again while the file stays as it is and its read hangs; once that read ends, or the file changes, it is
 // read again. Other files are read meanwhile.
-TEST_F(HeldReads, AReadThatDoesNotEndIsGivenUpAndRememberedUntilItEndsOrTheFileChanges)
+TEST(FileReads, AReadThatDoesNotEndIsGivenUpAndRememberedUntilItEndsOrTheFileChanges)
 {
-    const std::wstring held = folder_.Path() + L"\\held.lnk", other = folder_.Path() + L"\\other.lnk";
+    TempFolder folder;
+    HeldReads hold(L"held.lnk");
+    ASSERT_TRUE(hold.Ready());
+    const std::wstring held = folder.Path() + L"\\held.lnk", other = folder.Path() + L"\\other.lnk";
     ASSERT_TRUE(WriteBytes(held, "first"));
     ASSERT_TRUE(WriteBytes(other, "other"));
     std::string bytes;
@@ -124,7 +96,7 @@ TEST_F(HeldReads, AReadThatDoesNotEndIsGivenUpAndRememberedUntilItEndsOrTheFileC
     EXPECT_FALSE(PlvFileReads::Answers(held));
 
     EXPECT_EQ(PlvFileReads::ReadHead(held, 64, bytes), PlvFileReads::Outcome::GivenUp);
-    EXPECT_EQ(heldReads.load(), 1) << "an unchanged file given up was read again";
+    EXPECT_EQ(hold.Count(), 1) << "an unchanged file given up was read again";
     EXPECT_EQ(PlvFileReads::ReadHead(other, 64, bytes), PlvFileReads::Outcome::Read);
     EXPECT_EQ(bytes, "other");
 
@@ -132,10 +104,10 @@ TEST_F(HeldReads, AReadThatDoesNotEndIsGivenUpAndRememberedUntilItEndsOrTheFileC
     ASSERT_TRUE(WriteBytes(held, "second, longer"));
     EXPECT_FALSE(PlvFileReads::IsGivenUp(held));
     EXPECT_EQ(PlvFileReads::ReadHead(held, 64, bytes), PlvFileReads::Outcome::GivenUp);
-    EXPECT_EQ(heldReads.load(), 2);
+    EXPECT_EQ(hold.Count(), 2);
 
     // Its reads end: it is read as any file.
-    SetEvent(heldRelease);
+    hold.Release();
     EXPECT_TRUE(WaitUntil([&] { return !PlvFileReads::IsGivenUp(held); }, 10000));
     EXPECT_EQ(PlvFileReads::ReadHead(held, 64, bytes), PlvFileReads::Outcome::Read);
     EXPECT_EQ(bytes, "second, longer");

@@ -3,6 +3,7 @@
 #include "launch/shell/Shell.h"
 #include "panels/Recent.h"
 
+#include "HeldReads.h"
 #include "PictureBytes.h"
 #include "Support.h"
 
@@ -12,7 +13,6 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -352,17 +352,6 @@ TEST_F(ShortcutLoops, AreRefusedBeforeTheShellWithTheirChain)
     EXPECT_EQ(executed, std::vector<std::wstring>{ends});
 }
 
-// Holds the reads of every file named "Held.lnk" until the test lets them go.
-HANDLE heldRelease = nullptr;
-std::atomic<int> heldReads{0};
-void HoldRead(const std::wstring& path)
-{
-    if (path.size() >= 8 && path.compare(path.size() - 8, 8, L"Held.lnk") == 0) {
-        heldReads++;
-        WaitForSingleObject(heldRelease, INFINITE);
-    }
-}
-
 // The shell opens a file by its plain path, which for "aux.lnk" is the serial device: such a shortcut
 // starts its target with its arguments, and a file of such a name that is no shortcut is not started.
 // A shortcut whose bytes do not come is given up in its time with a box naming it, and the next start
@@ -389,10 +378,8 @@ TEST_F(ShortcutLoops, ShortcutsThatWouldHoldTheMenuAreStartedThroughTheirBytesOr
     EXPECT_EQ(executed.size(), 1u);
 
     const std::wstring held = Link(L"Held.lnk", tool);
-    heldRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(heldRelease, nullptr);
-    heldReads = 0;
-    PlvFileReads::SetReadHook(HoldRead);
+    PlvTestSupport::HeldReads hold(L"Held.lnk");
+    ASSERT_TRUE(hold.Ready());
     const std::wstring box = L"The file \"" + held + L"\" did not answer in time and was left alone.";
     const ULONGLONG start = GetTickCount64();
     EXPECT_FALSE(Start(L"Held", held.c_str()));
@@ -400,15 +387,10 @@ TEST_F(ShortcutLoops, ShortcutsThatWouldHoldTheMenuAreStartedThroughTheirBytesOr
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[1], box);
     EXPECT_FALSE(Start(L"Held", held.c_str()));
-    EXPECT_EQ(heldReads.load(), 1) << "the second start read it again";
+    EXPECT_EQ(hold.Count(), 1) << "the second start read it again";
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_EQ(warnings[2], box);
     EXPECT_EQ(executed.size(), 1u);
-    SetEvent(heldRelease);
-    PlvFileReads::SetReadHook(nullptr);
-    PlvFileReads::ForgetGivenUp();
-    CloseHandle(heldRelease);
-    heldRelease = nullptr;
 }
 
 TEST(LaunchPaths, ShellPathsAndAppsFolderNamesGoAsItemIdLists)

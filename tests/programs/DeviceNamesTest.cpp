@@ -3,11 +3,11 @@
 #include "base/FileReads.h"
 #include "programs/ScanCache.h"
 
+#include "HeldReads.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -155,17 +155,6 @@ TEST_F(DeviceNames, ShortcutsNamedLikeDevicesStallNoScan)
     EXPECT_EQ(real.regedit->iconIndex, regeditIcon);
 }
 
-// Holds the read of every shortcut named "PlvFx Stalled.lnk" until the test lets it go.
-HANDLE stalledRelease = nullptr;
-std::atomic<int> stalledReads{0};
-void HoldStalledRead(const std::wstring& path)
-{
-    if (path.size() >= 17 && path.compare(path.size() - 17, 17, L"PlvFx Stalled.lnk") == 0) {
-        stalledReads++;
-        WaitForSingleObject(stalledRelease, INFINITE);
-    }
-}
-
 // The stalled shortcut's row in a scanned tree; null where the folder or the row is missing.
 const ListItem* StalledIn(const ProgramsTree& tree)
 {
@@ -192,10 +181,8 @@ TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUpAndRemembered)
     ASSERT_NE(notepadIcon, generic);
     ProgramsView::ForgetScans();
 
-    stalledRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(stalledRelease, nullptr);
-    stalledReads = 0;
-    PlvFileReads::SetReadHook(HoldStalledRead);
+    PlvTestSupport::HeldReads hold(L"PlvFx Stalled.lnk");
+    ASSERT_TRUE(hold.Ready());
     std::shared_ptr<ProgramsTree> stalled = BuildWithin(30000);
     ASSERT_TRUE(stalled) << "the scan waited for a read that does not end";
     real = FindReal(*stalled);
@@ -208,16 +195,15 @@ TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUpAndRemembered)
     EXPECT_TRUE(PlvFileReads::IsGivenUp(stalledPath));
 
     // Given up and unchanged: a second scan takes it as given up without reading it again.
-    EXPECT_EQ(stalledReads.load(), 1);
+    EXPECT_EQ(hold.Count(), 1);
     std::shared_ptr<ProgramsTree> second = BuildWithin(30000);
     ASSERT_TRUE(second);
-    EXPECT_EQ(stalledReads.load(), 1) << "the second scan read it again";
+    EXPECT_EQ(hold.Count(), 1) << "the second scan read it again";
     held = StalledIn(*second);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->iconIndex, generic);
 
-    SetEvent(stalledRelease);
-    PlvFileReads::SetReadHook(nullptr);
+    hold.Release();
     // The read that was given up ends now: the file is no longer held as given up.
     EXPECT_TRUE(PlvTestSupport::WaitUntil([&] { return !PlvFileReads::IsGivenUp(stalledPath); }, 10000));
     std::shared_ptr<ProgramsTree> again = BuildWithin(30000);
@@ -225,8 +211,6 @@ TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUpAndRemembered)
     held = StalledIn(*again);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->iconIndex, notepadIcon);
-    CloseHandle(stalledRelease);
-    stalledRelease = nullptr;
 }
 
 } // namespace
