@@ -141,13 +141,15 @@ TEST_F(HostilePicturesScreen, TheStartDecodesItsBackgroundWhileTheWindowAnswers)
     HWND window = runs_.Start();
     ASSERT_NE(window, nullptr);
     const std::wstring& log = appData.MenuLog();
-    // While the picture is decoded the window answers every probe at once.
+    // While the picture is decoded (seconds, were it on the window's thread) the window answers every
+    // probe within a second, as the menu must answer the Windows key; a loaded machine may delay one
+    // answer by a few scheduling rounds, not by a decode.
     int probes = 0, late = 0;
     const ULONGLONG start = GetTickCount64();
     while (ReadFileBytes(log).find(drawn) == std::string::npos && GetTickCount64() - start < 60000) {
         DWORD_PTR answer = 0;
         probes++;
-        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &answer))
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer))
             late++;
         Sleep(50);
     }

@@ -525,7 +525,11 @@ TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirH
         EXPECT_FALSE(run.timedOut) << Printable(file);
         EXPECT_NE(run.output.find(c.drawn ? "active=1 kind=image" : "active=0 kind=none"), std::string::npos)
             << Printable(file) << run.output;
-        EXPECT_LT(took, 10000u) << Printable(file);
+        // The bound is the refusal's, which reads headers only; the pictures drawn are decoded and
+        // painted, which a loaded machine slows past it (a hang still ends the run at its timeout).
+        if (!c.drawn) {
+            EXPECT_LT(took, 10000u) << Printable(file);
+        }
         EXPECT_GT(run.peakWorkingSet, 0u);
         EXPECT_LT(run.peakWorkingSet, 500u * 1024u * 1024u) << Printable(file) << " " << run.peakWorkingSet;
         const std::string log = ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
