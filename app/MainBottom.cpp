@@ -214,6 +214,20 @@ void Reload(MainWindow& window)
         model.currentId.clear();
 }
 
+bool RefreshIcons(MainWindow& window)
+{
+    Model& model = window.bottom;
+    bool changed = false;
+    for (size_t i = 0; i < model.entries.size() && i < model.iconIndices.size(); i++) {
+        if (!model.entries[i].isFile)
+            continue;
+        const int32_t icon = PlvLeftPanel::RowIconIndex(model.entries[i].row);
+        changed = changed || icon != model.iconIndices[i];
+        model.iconIndices[i] = icon;
+    }
+    return changed;
+}
+
 std::vector<std::wstring> SlotTexts(const MainWindow& window)
 {
     const Model& model = window.bottom;

@@ -188,7 +188,7 @@ void MainWindow::PaintUserRow(HDC dc, const MainLayout& layout, const Palette& p
         if (!userPicture || userPictureSize != side || userPictureColour != palette.Accent) {
             if (userPicture)
                 DeleteObject(userPicture);
-            userPicture = PlvUserTile::PictureBitmap(side, palette.Accent);
+            userPicture = PlvUserTile::TileBitmap(side, palette.Accent, hwnd, MsgPicturesDecoded);
             userPictureSize = side;
             userPictureColour = palette.Accent;
         }

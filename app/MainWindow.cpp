@@ -13,6 +13,7 @@
 #include "launch/Launch.h"
 #include "listview/DragDrop.h"
 #include "listview/Keys.h"
+#include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
 #include "listview/Results.h"
 #include "widgets/ui/Panes.h"
@@ -134,8 +135,7 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     PlvTabs::Reload(*this);
 
     PlvTheme::SetThemeSetting(PlvTheme::ReadTheme());
-    PlvBackgrounds::Apply(PlvBackgrounds::ReadWindowSource(), 0);
-    PlvBackgrounds::Apply(PlvBackgrounds::ReadWidgetsSource(), 1);
+    StartBackgrounds();
     PlvTheme::SetFontSizeSetting(PlvTheme::ReadFontSize());
 
     unsigned stored = 0;
@@ -149,6 +149,11 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     // Starts report to this window: it hides the menu and remembers the search after them.
     PlvLaunch::SetMainWindow(hwnd);
     CreateSearch(instance);
+    // The bottom panel's files show the icons the left panel's worker finds for them.
+    PlvLeftPanel::SetIconsArrived([this] {
+        if (PlvTabs::RefreshIcons(*this))
+            InvalidateRect(hwnd, nullptr, FALSE);
+    });
     PlvList::CreateLists(hwnd, instance, dpi);
     PlvList::BindWindowKeyLists();
     PlvHotkeys::SetMainWindow(hwnd);

@@ -11,6 +11,7 @@
 #include "launch/Launch.h"
 #include "listview/DragDrop.h"
 #include "listview/FolderView.h"
+#include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
@@ -355,6 +356,15 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case MsgAppearanceChanged:
         RefreshAppearance();
         return 0;
+    case MsgPicturesDecoded:
+        TakeDecodedBackgrounds();
+        // The user's tile is made again from the picture decoded meanwhile.
+        if (userPicture) {
+            DeleteObject(userPicture);
+            userPicture = nullptr;
+        }
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
     case MsgOpenAppearance:
         OpenSettings(1);
         return 0;
@@ -459,6 +469,11 @@ void MainWindow::Destroyed()
     KillTimer(hwnd, TimerFollowStart);
     KillTimer(hwnd, TimerAppearance);
     KillTimer(hwnd, TimerRenewFocus);
+    // A picture still being decoded ends alone: its post finds no window.
+    if (backgroundsThread) {
+        CloseHandle(backgroundsThread);
+        backgroundsThread = nullptr;
+    }
     if (!floating) {
         KillTimer(hwnd, TimerHostWatchdog);
         PlvHook::Disconnect();
@@ -472,6 +487,7 @@ void MainWindow::Destroyed()
     PlvWidgets::SetRoomCheck(nullptr);
     PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
+    PlvLeftPanel::SetIconsArrived(nullptr);
     PlvLaunch::SetMainWindow(nullptr);
     PlvPayloads::PurgeWindow(hwnd);
     if (editBrush) {

@@ -9,6 +9,8 @@
 #include <wincodec.h>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace PlvUserTile {
 
@@ -105,19 +107,15 @@ namespace {
 bool DecodeSquareWithCom(const std::wstring& path, int side, std::vector<uint32_t>& pixels)
 {
     PlvApp::ComPtr<IWICImagingFactory> factory;
-    PlvApp::ComPtr<IWICBitmapDecoder> decoder;
-    PlvApp::ComPtr<IWICBitmapFrameDecode> frame;
+    PlvApp::ComPtr<IWICBitmapSource> frame;
     UINT width = 0, height = 0;
-    // The file is the account's, not ours: its size comes from its own headers before a decoder
+    // The file is the account's, not ours: what it costs is read from its own headers before a decoder
     // (which may decode it whole on opening) sees it.
-    if (!PlvPictures::MayDecode(path))
-        return false;
     if (FAILED(CoCreateInstance(ImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&factory.p))) ||
-        FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                  &decoder.p)) ||
-        FAILED(decoder->GetFrame(0, &frame.p)) || FAILED(frame->GetSize(&width, &height)) || width == 0 ||
-        height == 0 || static_cast<unsigned long long>(width) * height > PlvPictures::MostPixels)
+                                reinterpret_cast<void**>(&factory.p))))
+        return false;
+    frame.p = PlvPictures::OpenFirstFrame(factory.p, path);
+    if (!frame || FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
         return false;
     UINT square = width < height ? width : height;
     WICRect cut = {static_cast<INT>((width - square) / 2), static_cast<INT>((height - square) / 2),
@@ -193,21 +191,101 @@ std::vector<uint32_t> RenderTile(int side, const std::vector<uint32_t>* picture,
     return tile;
 }
 
-HBITMAP PictureBitmap(int side, COLORREF colour)
+namespace {
+
+// The one picture decoded off the UI thread: for which file and side, and whether its decode ended.
+struct Decoded {
+    std::mutex lock;
+    std::wstring path;
+    int side = 0;
+    bool ended = false;
+    bool decoded = false;
+    std::vector<uint32_t> pixels;
+};
+Decoded decodedTile;
+
+HBITMAP TileOf(int side, const std::vector<uint32_t>* picture, COLORREF colour)
 {
-    if (side <= 0)
-        return nullptr;
     void* bits = nullptr;
     HBITMAP bitmap = PlvApp::NewDib(side, side, &bits);
     if (!bitmap)
         return nullptr;
-    std::vector<uint32_t> picture;
-    std::wstring path = PicturePath(side);
-    bool decoded = !path.empty() && DecodeSquare(path, side, picture);
-    std::vector<uint32_t> tile = RenderTile(side, decoded ? &picture : nullptr, colour);
+    std::vector<uint32_t> tile = RenderTile(side, picture, colour);
     std::memcpy(bits, tile.data(), tile.size() * sizeof(uint32_t));
     GdiFlush();
     return bitmap;
+}
+
+struct TileJob {
+    std::wstring path;
+    int side = 0;
+    HWND window = nullptr;
+    UINT message = 0;
+};
+
+DWORD WINAPI DecodeTile(void* parameter)
+{
+    std::unique_ptr<TileJob> job(static_cast<TileJob*>(parameter));
+    std::vector<uint32_t> pixels;
+    const bool decoded = DecodeSquare(job->path, job->side, pixels);
+    {
+        std::lock_guard<std::mutex> hold(decodedTile.lock);
+        // A newer request (another side or file) has the record now: this one is dropped.
+        if (decodedTile.path != job->path || decodedTile.side != job->side)
+            return 0;
+        decodedTile.ended = true;
+        decodedTile.decoded = decoded;
+        decodedTile.pixels.swap(pixels);
+    }
+    PostMessageW(job->window, job->message, 0, 0);
+    return 0;
+}
+
+} // namespace
+
+HBITMAP TileBitmap(int side, COLORREF colour, HWND window, UINT message)
+{
+    if (side <= 0)
+        return nullptr;
+    const std::wstring path = PicturePath(side);
+    if (path.empty())
+        return TileOf(side, nullptr, colour);
+    {
+        std::lock_guard<std::mutex> hold(decodedTile.lock);
+        if (decodedTile.path == path && decodedTile.side == side) {
+            if (!decodedTile.ended)
+                return TileOf(side, nullptr, colour);
+            return TileOf(side, decodedTile.decoded ? &decodedTile.pixels : nullptr, colour);
+        }
+        decodedTile.path = path;
+        decodedTile.side = side;
+        decodedTile.ended = decodedTile.decoded = false;
+        decodedTile.pixels.clear();
+    }
+    auto job = std::make_unique<TileJob>(TileJob{path, side, window, message});
+    if (HANDLE thread = CreateThread(nullptr, 0, DecodeTile, job.get(), 0, nullptr)) {
+        job.release();
+        CloseHandle(thread);
+        return TileOf(side, nullptr, colour);
+    }
+    // Without a thread the picture is decoded here, as it always was.
+    std::vector<uint32_t> pixels;
+    const bool decoded = DecodeSquare(path, side, pixels);
+    std::lock_guard<std::mutex> hold(decodedTile.lock);
+    decodedTile.ended = true;
+    decodedTile.decoded = decoded;
+    decodedTile.pixels = pixels;
+    return TileOf(side, decoded ? &pixels : nullptr, colour);
+}
+
+HBITMAP PictureBitmap(int side, COLORREF colour)
+{
+    if (side <= 0)
+        return nullptr;
+    std::vector<uint32_t> picture;
+    std::wstring path = PicturePath(side);
+    bool decoded = !path.empty() && DecodeSquare(path, side, picture);
+    return TileOf(side, decoded ? &picture : nullptr, colour);
 }
 
 } // namespace PlvUserTile

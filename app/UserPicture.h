@@ -34,5 +34,9 @@ std::vector<uint32_t> RenderTile(int side, const std::vector<uint32_t>* picture,
 // A new top-down 32-bit DIB section holding the round tile (the caller deletes it); null for a
 // side of 0 or less or when the section cannot be made.
 HBITMAP PictureBitmap(int side, COLORREF colour);
+// The same without waiting for the decode, which may take seconds for a large picture: the tile of the
+// picture decoded for that side when there is one, else a disc of the colour while the picture is
+// decoded on a thread of its own, which then posts message to window (no payload). UI thread only.
+HBITMAP TileBitmap(int side, COLORREF colour, HWND window, UINT message);
 
 } // namespace PlvUserTile

@@ -74,17 +74,6 @@ HBITMAP MakeBitmapPart(IWICImagingFactory* factory, IWICBitmapSource* source, in
     return bitmap;
 }
 
-void DeleteBuilt(BackgroundState& state)
-{
-    if (state.brush)
-        DeleteObject(state.brush);
-    if (state.bitmap)
-        DeleteObject(state.bitmap);
-    state.brush = nullptr;
-    state.bitmap = nullptr;
-    state.builtKind = KindNone;
-    state.builtWidth = state.builtHeight = state.builtX = state.builtY = 0;
-}
 
 int Clamp(int value, int low, int high)
 {
@@ -140,6 +129,18 @@ void PaintPicture(HDC dc, const RECT& rect, HDC memory, int bx, int by, int widt
 
 } // namespace
 
+void DeleteBuilt(BackgroundState& state)
+{
+    if (state.brush)
+        DeleteObject(state.brush);
+    if (state.bitmap)
+        DeleteObject(state.bitmap);
+    state.brush = nullptr;
+    state.bitmap = nullptr;
+    state.builtKind = KindNone;
+    state.builtWidth = state.builtHeight = state.builtX = state.builtY = 0;
+}
+
 IWICImagingFactory* CreateImagingFactory()
 {
     IWICImagingFactory* factory = nullptr;
@@ -164,24 +165,14 @@ IWICBitmapSource* OpenImage(IWICImagingFactory* factory, const std::wstring& fil
 {
     if (!factory || file.empty())
         return nullptr;
-    // Some decoders decode the whole picture as soon as they open the file (Wine's do, whatever scale
-    // is asked for later): the size is read from the file's own headers before one sees it.
-    if (!PlvPictures::MayDecode(file))
-        return nullptr;
-    PlvApp::ComPtr<IWICBitmapDecoder> decoder;
-    PlvApp::ComPtr<IWICBitmapFrameDecode> frame;
+    // Some decoders decode the whole picture, every frame of it, as soon as they open the file (Wine's
+    // do, whatever scale is asked for later): what it costs is read from the file's own headers first.
+    PlvApp::ComPtr<IWICBitmapSource> frame;
     PlvApp::ComPtr<IWICFormatConverter> converter;
     UINT width = 0, height = 0;
-    if (FAILED(factory->CreateDecoderFromFilename(file.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                  &decoder.p)) ||
-        FAILED(decoder->GetFrame(0, &frame.p)) || FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
+    frame.p = PlvPictures::OpenFirstFrame(factory, file);
+    if (!frame || FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
         return nullptr;
-    // A decoder that finds more than the headers said is not asked for its pixels either.
-    if (static_cast<unsigned long long>(width) * height > PlvPictures::MostPixels) {
-        PlvLog::Print("menu", "picture refused: %s is %ux%u to its decoder, more than %llu pixels",
-                      PlvLog::Utf8(file).c_str(), width, height, static_cast<unsigned long long>(PlvPictures::MostPixels));
-        return nullptr;
-    }
     if (FAILED(factory->CreateFormatConverter(&converter.p)) ||
         FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom)))

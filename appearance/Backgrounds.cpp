@@ -146,31 +146,94 @@ std::wstring ReadWidgetsSource()
     return source;
 }
 
+PendingPicture BeginApply(const std::wstring& source, int which)
+{
+    PendingPicture pending;
+    pending.which = which;
+    if (which != 0 && which != 1)
+        return pending;
+    BackgroundState& state = states[which];
+    pending.generation = ++state.generation;
+    // The source first: the theme's decision and the resolving below read it.
+    state.source = source;
+    std::wstring file;
+    int kind = which == 1 && IsWindowSource(source) ? KindNone : ResolveSource(source, file);
+    state.kind = KindNone;
+    state.image = DecodedImage();
+    if (kind == KindColour) {
+        COLORREF colour = 0;
+        if (ColourOf(source, colour)) {
+            SetColour(state, colour);
+            return pending;
+        }
+        kind = KindNone;
+    }
+    // Until its picture comes the background draws nothing: the plain colour is painted.
+    state.mean = PlainColour();
+    BuildBitmap(state);
+    if (kind != KindNone) {
+        pending.file = file;
+        pending.state.kind = kind;
+        pending.state.targetWidth = state.targetWidth;
+        pending.state.targetHeight = state.targetHeight;
+        pending.state.dpi = state.dpi;
+        pending.state.fast = state.fast;
+    }
+    return pending;
+}
+
+void DecodePending(PendingPicture& pending)
+{
+    BackgroundState& state = pending.state;
+    pending.decoded = !pending.file.empty() && DecodePixels(pending.file, state.image);
+    if (!pending.decoded)
+        return;
+    state.mean = MeanOf(state.image, state.kind == KindImage);
+    BuildBitmap(state);
+}
+
+bool FinishApply(PendingPicture&& pending)
+{
+    BackgroundState& built = pending.state;
+    const bool current = (pending.which == 0 || pending.which == 1) && states[pending.which].generation == pending.generation;
+    if (!current || pending.file.empty() || !pending.decoded) {
+        // What was built for an apply that another replaced goes with it.
+        DeleteBuilt(built);
+        if (current && !pending.file.empty())
+            states[pending.which].kind = KindNone;
+        return current && IsDrawable(pending.which);
+    }
+    BackgroundState& state = states[pending.which];
+    DeleteBuilt(state);
+    state.kind = built.kind;
+    state.image = std::move(built.image);
+    state.mean = built.mean;
+    // Built for the target the background still has: taken as it is; else built again for the new one.
+    if (built.targetWidth == state.targetWidth && built.targetHeight == state.targetHeight &&
+        built.dpi == state.dpi && built.fast == state.fast && built.builtKind != KindNone) {
+        state.bitmap = built.bitmap;
+        state.brush = built.brush;
+        state.builtKind = built.builtKind;
+        state.builtWidth = built.builtWidth;
+        state.builtHeight = built.builtHeight;
+        state.builtX = built.builtX;
+        state.builtY = built.builtY;
+        built.bitmap = nullptr;
+        built.brush = nullptr;
+    } else {
+        DeleteBuilt(built);
+        BuildBitmap(state);
+    }
+    return IsDrawable(pending.which);
+}
+
 bool Apply(const std::wstring& source, int which)
 {
     if (which != 0 && which != 1)
         return false;
-    BackgroundState& state = states[which];
-    // The source first: the theme's decision and the resolving below read it.
-    state.source = source;
-    std::wstring file;
-    state.kind = which == 1 && IsWindowSource(source) ? KindNone : ResolveSource(source, file);
-    if (state.kind == KindColour) {
-        COLORREF colour = 0;
-        if (ColourOf(source, colour)) {
-            SetColour(state, colour);
-            return IsDrawable(which);
-        }
-        state.kind = KindNone;
-    }
-    if (state.kind != KindNone && !DecodePixels(file, state.image))
-        state.kind = KindNone;
-    if (state.kind == KindNone)
-        state.image = DecodedImage();
-    state.mean = PlainColour();
-    if (state.kind != KindNone && state.image.height > 0 && state.image.width > 0)
-        state.mean = MeanOf(state.image, state.kind == KindImage);
-    BuildBitmap(state);
+    PendingPicture pending = BeginApply(source, which);
+    DecodePending(pending);
+    (void)FinishApply(std::move(pending)); // what it says IsDrawable says too
     return IsDrawable(which);
 }
 

@@ -50,6 +50,7 @@ struct BackgroundState {
     HBITMAP bitmap = nullptr;
     HBRUSH brush = nullptr;
     COLORREF solid = 0;
+    unsigned generation = 0; // counts the applies, so that a picture decoded for an older one is dropped
 };
 
 // Where the built background lies in the main window's client area.
@@ -87,6 +88,24 @@ bool ColourName(const std::wstring& source, std::wstring& name);
 
 // Makes the source background 0 (window) or 1 (widgets); true when it is then drawable.
 bool Apply(const std::wstring& source, int which);
+// The same in three steps, so that a picture's decode (seconds for a large one) can run away from the
+// UI thread. BeginApply resolves the source and applies it at once when it decodes nothing (a colour,
+// none); otherwise the background draws nothing (the plain colour) until FinishApply, and the picture
+// to decode is named in what it returns. DecodePending runs on any thread with COM and touches no
+// state. FinishApply makes the decoded picture the background unless it was applied again meanwhile;
+// true when it is drawable then.
+struct PendingPicture {
+    int which = 0;
+    unsigned generation = 0;
+    std::wstring file; // empty: nothing to decode
+    bool decoded = false;
+    // The picture's state as the decode leaves it: its kind, image and mean, and its bitmap built for the
+    // target the background had when the apply began (scaling a large picture takes seconds as well).
+    BackgroundState state;
+};
+PendingPicture BeginApply(const std::wstring& source, int which);
+void DecodePending(PendingPicture& pending);
+bool FinishApply(PendingPicture&& pending);
 // Applies both current sources again (after a change of theme or of Windows' colours).
 void Reload();
 // Gives both backgrounds the window's client size and DPI (0 = 96); true when either changed.
@@ -135,9 +154,9 @@ std::vector<ShippedDesign> ListDesigns(const std::wstring& folder);
 
 // Pictures and bitmaps. WIC objects live for one operation; the caller releases what it gets.
 IWICImagingFactory* CreateImagingFactory();
-// The file's first frame as 32bppBGR, reduced to at most 4096 pixels a side. A picture whose headers
-// give no size, or one past PlvPictures::MostPixels, is refused (and named in the log) before any
-// decoder opens it.
+// The file's first frame as 32bppBGR, reduced to at most 4096 pixels a side. A picture is refused (and
+// named in the log) before any decoder opens it unless its headers give a size within the limits of
+// PlvPictures, or the decoder, asked first, offers one (PlvPictures::OpenFirstFrame).
 IWICBitmapSource* OpenImage(IWICImagingFactory* factory, const std::wstring& file);
 
 // The size a picture is reduced to: at most 4096 a side, the larger side scaled to 4096 and the other
@@ -153,6 +172,8 @@ void WashImage(HBITMAP bitmap);
 void BuildBitmap(BackgroundState& state);
 // Makes the state a colour background.
 void SetColour(BackgroundState& state, COLORREF colour);
+// Deletes the state's bitmap and brush; nothing is built then.
+void DeleteBuilt(BackgroundState& state);
 // The size and place of the bitmap that covers a target with a picture (landscapes and user
 // pictures); false when nothing can be built.
 struct CoverPlan {

@@ -6,6 +6,7 @@
 #include "app/MainLayout.h"
 #include "app/MainWindow.h"
 #include "base/Com.h"
+#include "base/FileReads.h"
 #include "base/Screen.h"
 #include "listview/DragDrop.h"
 #include "listview/Icons.h"
@@ -286,10 +287,11 @@ int Icon(Args& args)
         return Usage();
     PlvApp::ComScope com;
     const std::wstring path = args[0];
-    SHFILEINFOW info = {};
-    const bool found = SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX) != 0;
-    // The icon the lists show: a shortcut's own where the shell gives only the generic one.
-    const int index = found ? ProgramsView::OwnShortcutIcon(path, info.iIcon) : -1;
+    // The icon the lists show: its source measured first, a shortcut's own where the shell gives only the
+    // generic one.
+    const bool found = PlvFileReads::Answers(path) &&
+                       GetFileAttributesW(PlvFileReads::ReadablePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const int index = found ? ProgramsView::EntryIcon(path) : -1;
     Print("icon path=%s px=%d index=%d fillcell=%d", Ascii(path).c_str(), px, index, 1);
     if (!found)
         return 1;

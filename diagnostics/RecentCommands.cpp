@@ -38,10 +38,10 @@ void PrintListing()
     Print("usedprograms=%d started=%d startedmax=%d", 1, PlvRecent::StartedCount(), 50);
     Print("maxitems=%d (%d..%d) leftshown=%d", most, 1, 50, std::min(most, rows));
     ULONGLONG start = GetTickCount64();
-    (void)PlvRecent::BuildList(rows, 0, &ProgramsView::OwnShortcutIcon);
+    (void)PlvRecent::BuildList(rows, 0, &ProgramsView::EntryIcon);
     ULONGLONG first = GetTickCount64() - start;
     start = GetTickCount64();
-    std::vector<PlvRecent::RecentItem> all = PlvRecent::BuildList(FullListCount, 0, &ProgramsView::OwnShortcutIcon);
+    std::vector<PlvRecent::RecentItem> all = PlvRecent::BuildList(FullListCount, 0, &ProgramsView::EntryIcon);
     ULONGLONG whole = GetTickCount64() - start;
     Print("ms_first=%d ms_all=%d", static_cast<int>(first), static_cast<int>(whole));
     int count = static_cast<int>(all.size());
@@ -112,7 +112,7 @@ int Recent(Args& args)
         done = false;
         std::wstring path = args[1];
         for (const PlvRecent::RecentItem& item :
-             PlvRecent::BuildList(FullListCount, 0, &ProgramsView::OwnShortcutIcon)) {
+             PlvRecent::BuildList(FullListCount, 0, &ProgramsView::EntryIcon)) {
             if (CompareStringOrdinal(item.path.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) {
                 done = PlvRecent::HideItem(item.path, item.time);
                 break;

@@ -2,6 +2,7 @@
 
 #include "base/App.h"
 #include "base/Errors.h"
+#include "base/FileReads.h"
 #include "base/Lang.h"
 #include "base/Payloads.h"
 #include "launch/shell/Apps.h"
@@ -65,6 +66,12 @@ void Post(UINT message, WPARAM wParam)
         PlvPayloads::PostCommand(mainWindow, message, wParam);
 }
 
+// A path of the file system (a drive's or a share's), which the shell opens and may wait for.
+bool IsFileSystemPath(const std::wstring& path)
+{
+    return (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') || path.compare(0, 2, L"\\\\") == 0;
+}
+
 } // namespace
 
 void SetMainWindow(HWND window)
@@ -108,25 +115,53 @@ bool ShellStart(const ProgramsViewImpl::PendingStart& start)
     // Windows' shell never ends resolving a shortcut that leads back to itself (Wine's dies in
     // it): such a shortcut is refused before it reaches the shell.
     std::vector<std::wstring> chain;
-    if (PlvShell::ShortcutLoop(start.path, chain)) {
+    std::wstring givenUp;
+    if (PlvShell::ShortcutLoop(start.path, chain, &givenUp)) {
         Warn(PlvShell::ShortcutLoopText(start.name, chain));
         SetLastError(ERROR_CANT_RESOLVE_FILENAME);
         return false;
+    }
+    // The shell would wait for a file that does not answer as long as it takes, on this thread.
+    if (givenUp.empty() && IsFileSystemPath(start.path) && !PlvFileReads::Answers(start.path))
+        givenUp = start.path;
+    if (!givenUp.empty()) {
+        Warn(PlvShell::GivenUpText(givenUp));
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    // The shell opens a file by its plain path, which for a device name is the device: such a
+    // shortcut starts its target as the shortcut gives it.
+    std::wstring file = start.path, arguments = start.arguments, folder;
+    bool runAsAdmin = start.runAsAdmin;
+    if (PlvFileReads::NamesDevice(start.path)) {
+        const PlvShell::ShortcutInfo link = PlvShell::ReadShortcut(start.path);
+        if (!link.ok || link.target.empty()) {
+            Warn(PlvShell::DeviceNameText(start.name, start.path));
+            SetLastError(ERROR_BAD_PATHNAME);
+            return false;
+        }
+        file = link.target;
+        arguments = link.arguments.empty() ? arguments
+                    : arguments.empty()     ? link.arguments
+                                            : link.arguments + L" " + arguments;
+        folder = link.workFolder;
+        runAsAdmin = runAsAdmin || link.runAsAdmin;
     }
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC | SEE_MASK_INVOKEIDLIST;
     info.hwnd = mainWindow;
-    info.lpVerb = start.runAsAdmin ? L"runas" : nullptr;
-    info.lpFile = start.path.c_str();
-    info.lpParameters = start.arguments.empty() ? nullptr : start.arguments.c_str();
+    info.lpVerb = runAsAdmin ? L"runas" : nullptr;
+    info.lpFile = file.c_str();
+    info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     // A kept Windows setting goes as a copy of its own ID list; a path the shell cannot parse is
     // still tried as a plain file name.
     PIDLIST_ABSOLUTE idList = nullptr;
     if (PCIDLIST_ABSOLUTE setting = PlvSearch::SettingItemFor(start.path))
         idList = ILCloneFull(setting);
-    else if (GoesAsIdList(start.path) && FAILED(SHParseDisplayName(start.path.c_str(), nullptr, &idList, 0, nullptr)))
+    else if (GoesAsIdList(file) && FAILED(SHParseDisplayName(file.c_str(), nullptr, &idList, 0, nullptr)))
         idList = nullptr;
     if (idList) {
         info.lpIDList = idList;
@@ -139,7 +174,7 @@ bool ShellStart(const ProgramsViewImpl::PendingStart& start)
     // same start once more as the item's ID list, which serves full paths; when that is not to
     // be had or fails too, once more as the plain path without that option.
     if (!started && code == ERROR_INVALID_PARAMETER && !idList) {
-        if (SUCCEEDED(SHParseDisplayName(start.path.c_str(), nullptr, &idList, 0, nullptr)) && idList) {
+        if (SUCCEEDED(SHParseDisplayName(file.c_str(), nullptr, &idList, 0, nullptr)) && idList) {
             info.lpIDList = idList;
             info.lpFile = nullptr;
             started = Execute(info);
@@ -148,7 +183,7 @@ bool ShellStart(const ProgramsViewImpl::PendingStart& start)
         if (!started && code != ERROR_CANCELLED) {
             info.fMask &= ~static_cast<ULONG>(SEE_MASK_INVOKEIDLIST);
             info.lpIDList = nullptr;
-            info.lpFile = start.path.c_str();
+            info.lpFile = file.c_str();
             started = Execute(info);
             code = started ? ERROR_SUCCESS : GetLastError();
         }

@@ -118,9 +118,15 @@ ItemActs MakeItemActs(const std::wstring& path, bool isFolder)
     if (path.empty() || path.starts_with(L"::"))
         return acts;
     if (!PlvApps::IsAppsFolderName(path)) {
+        const PlvShell::ShortcutInfo link = isFolder ? PlvShell::ShortcutInfo() : PlvShell::ReadShortcut(path);
+        // A shortcut whose bytes did not come in time offers nothing that reads it again.
+        if (link.givenUp) {
+            ShowMessage(PlvShell::GivenUpText(path));
+            acts.pinnedRow = PinnedRowOf(path);
+            return acts;
+        }
         acts.runAsChoice = PlvShell::RunAsChoice(path, isFolder);
-        if (!isFolder)
-            acts.isShortcut = PlvShell::ReadShortcut(path).ok;
+        acts.isShortcut = link.ok;
         acts.targetExists = acts.isShortcut && PlvShell::HasTargetFile(path);
     }
     acts.pinnedRow = PinnedRowOf(path);

@@ -1,8 +1,11 @@
 #include "listview/LeftPanelList.h"
 
 #include "base/App.h"
+#include "base/FileReads.h"
 #include "base/Lang.h"
+#include "base/Log.h"
 #include "base/Payloads.h"
+#include "base/Text.h"
 #include "launch/Launch.h"
 #include "launch/shell/Apps.h"
 #include "listview/FolderView.h"
@@ -25,6 +28,9 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <unordered_map>
 
 namespace PlvLeftPanel {
 
@@ -57,20 +63,74 @@ bool AskDisk(const std::wstring& path, bool missing)
     return type == DRIVE_FIXED || type == DRIVE_RAMDISK;
 }
 
+// The icons of the rows' files as a worker found them, by lower-cased path: asking the shell about a
+// file may cost it a decode of the file's icon source, or a wait on the file, neither of which the UI
+// thread may take. A row shows the icon of its kind until its own comes.
+std::unordered_map<std::wstring, int32_t> knownIcons;
+std::vector<std::wstring> wantedIcons;
+std::function<void()> iconsArrived;
+
+// The worker that finds them: one at a time, told to stop between files.
+struct IconFetch {
+    HWND target = nullptr;
+    std::vector<std::wstring> paths;
+    std::shared_ptr<std::atomic<bool>> stop;
+};
+HANDLE fetchThread = nullptr;
+std::shared_ptr<std::atomic<bool>> fetchStop;
+
+DWORD WINAPI FetchIcons(void* parameter)
+{
+    std::unique_ptr<IconFetch> fetch(static_cast<IconFetch*>(parameter));
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    auto found = std::make_unique<RowIcons>();
+    for (const std::wstring& path : fetch->paths) {
+        if (fetch->stop->load())
+            break;
+        found->paths.push_back(path);
+        found->icons.push_back(ProgramsView::EntryIcon(path));
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    // A list that is gone refuses the post, which frees the icons.
+    (void)PlvPayloads::Post(fetch->target, PlvList::MsgRowIcons, 0, std::move(found));
+    return 0;
+}
+
+// Starts the worker on the icons wanted, unless one is running (its arrival starts the next).
+void FetchWanted()
+{
+    if (fetchThread || wantedIcons.empty() || !ItemsView.hwnd)
+        return;
+    auto fetch = std::make_unique<IconFetch>();
+    fetch->target = ItemsView.hwnd;
+    fetch->paths.swap(wantedIcons);
+    fetch->stop = fetchStop = std::make_shared<std::atomic<bool>>(false);
+    fetchThread = CreateThread(nullptr, 0, FetchIcons, fetch.get(), 0, nullptr);
+    if (fetchThread)
+        fetch.release();
+    else
+        PlvLog::Print("menu", "left panel: no thread for the rows' icons");
+}
+
 int32_t IconFor(const Row& row, bool missing)
 {
     if (PlvApps::IsAppsFolderName(row.path))
         return PlvApps::AppIconIndex(row.path);
     bool folder = row.kind == PlvLeftUser::RowFolder;
     DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    UINT flags = SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
-    if (!AskDisk(row.path, missing))
-        flags |= SHGFI_USEFILEATTRIBUTES;
+    if (AskDisk(row.path, missing)) {
+        auto known = knownIcons.find(PlvText::ToLower(row.path));
+        if (known != knownIcons.end() && known->second >= 0)
+            return known->second;
+        // A file the worker found no icon for keeps the icon of its kind.
+        if (known == knownIcons.end() &&
+            std::find(wantedIcons.begin(), wantedIcons.end(), row.path) == wantedIcons.end())
+            wantedIcons.push_back(row.path);
+    }
     SHFILEINFOW info = {};
-    if (SHGetFileInfoW(row.path.c_str(), attributes, &info, sizeof(info), flags))
-        return (flags & SHGFI_USEFILEATTRIBUTES) ? info.iIcon : ProgramsView::OwnShortcutIcon(row.path, info.iIcon);
-    if (!(flags & SHGFI_USEFILEATTRIBUTES) &&
-        SHGetFileInfoW(row.path.c_str(), attributes, &info, sizeof(info), flags | SHGFI_USEFILEATTRIBUTES))
+    if (SHGetFileInfoW(row.path.c_str(), attributes, &info, sizeof(info),
+                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
         return info.iIcon;
     return -1;
 }
@@ -186,7 +246,57 @@ int32_t RowIconIndex(const Row& row)
 {
     if (!PlvLeftUser::IsFileOrFolder(row))
         return -1;
-    return IconFor(row, PlvLeftUser::PathIsMissing(row.path));
+    const int32_t icon = IconFor(row, PlvLeftUser::PathIsMissing(row.path));
+    FetchWanted();
+    return icon;
+}
+
+void SetIconsArrived(std::function<void()> arrived)
+{
+    iconsArrived = std::move(arrived);
+}
+
+void TakeRowIcons(HWND window, LPARAM lParam)
+{
+    std::unique_ptr<RowIcons> found = PlvPayloads::Take<RowIcons>(window, PlvList::MsgRowIcons, lParam);
+    if (!found)
+        return;
+    if (fetchThread) {
+        CloseHandle(fetchThread);
+        fetchThread = nullptr;
+    }
+    bool changed = false;
+    for (size_t i = 0; i < found->paths.size() && i < found->icons.size(); i++) {
+        const int32_t icon = found->icons[i];
+        knownIcons[PlvText::ToLower(found->paths[i])] = icon;
+        for (std::vector<ListItem>* items : {&rowItems, &rootItem.children}) {
+            for (ListItem& item : *items) {
+                if (icon >= 0 && item.iconIndex != icon && PlvText::EqualsNoCase(item.path, found->paths[i])) {
+                    item.iconIndex = icon;
+                    changed = true;
+                }
+            }
+        }
+    }
+    if (changed)
+        PlvList::Invalidate(ItemsView);
+    if (iconsArrived)
+        iconsArrived();
+    FetchWanted();
+}
+
+void StopIconFetch()
+{
+    if (fetchStop)
+        fetchStop->store(true);
+    if (fetchThread) {
+        // A file it waits on is given up within its reader's limit; a shell call that never returns
+        // keeps the thread, whose post then finds no window.
+        WaitForSingleObject(fetchThread, 2 * PlvFileReads::ReadLimitMs + 1000);
+        CloseHandle(fetchThread);
+        fetchThread = nullptr;
+    }
+    wantedIcons.clear();
 }
 
 ListItem ItemForRow(const Row& row)
@@ -240,8 +350,11 @@ void Rebuild()
     rootItem.name = L"Left panel entries";
     rootItem.isFolder = true;
     rowItems.clear();
+    // Each rebuild asks for the files' icons afresh: a file may have changed its own.
+    knownIcons.clear();
     for (const Row& row : PlvLeftUser::ReadRows())
         rowItems.push_back(ItemForRow(row));
+    FetchWanted();
     rootItem.children = rowItems;
     rowItemCount = static_cast<int32_t>(rowItems.size());
     shownIndices.clear();

@@ -21,8 +21,22 @@ namespace PlvLeftPanel {
 
 // The list item that shows a row.
 ListItem ItemForRow(const PlvLeftUser::Row& row);
-// The icon of a file or folder row; -1 for any other row.
+// The icon of a file or folder row; -1 for any other row. A file on a local disk shows the icon of its
+// kind until a worker has found its own (ProgramsView::EntryIcon), which then comes to the list as
+// PlvList::MsgRowIcons.
 int32_t RowIconIndex(const PlvLeftUser::Row& row);
+
+// What the worker found: each path with its icon.
+struct RowIcons {
+    std::vector<std::wstring> paths;
+    std::vector<int32_t> icons;
+};
+// The list's rows take the icons posted to it; then the callback set here runs (the main window's
+// bottom panel shows the same files' icons).
+void TakeRowIcons(HWND window, LPARAM lParam);
+void SetIconsArrived(std::function<void()> arrived);
+// Tells the worker to stop and waits for it a bounded time (the lists are going).
+void StopIconFetch();
 
 // The items of the stored rows, in row order (the search walks them too).
 const std::vector<ListItem>& RowItems();

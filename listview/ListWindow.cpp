@@ -276,6 +276,8 @@ void DestroyLists()
     // The watcher posts its lists to the Windows Folders list; stopping it purges them there.
     PlvRecent::StartWatcher(false);
     PlvPayloads::Purge(FoldersView.hwnd, MsgRecentList);
+    PlvLeftPanel::StopIconFetch();
+    PlvPayloads::Purge(ItemsView.hwnd, MsgRowIcons);
     // Whatever else is still registered for a list (task snapshots...) goes too: every sender
     // has stopped, so nothing can arrive at a list after this.
     for (ListView* list : FixedLists) {

@@ -27,6 +27,7 @@ inline constexpr UINT MsgRecentList = WM_APP + 0x0F;
 inline constexpr UINT MsgSearchResults = WM_APP + 0x10;
 inline constexpr UINT MsgDefaultAction = WM_APP + 0x11;
 inline constexpr UINT MsgProgramIcons = WM_APP + 0x12;
+inline constexpr UINT MsgRowIcons = WM_APP + 0x13;
 // Of the main window.
 inline constexpr UINT MsgLeftPanelChanged = WM_APP + 0x16;
 inline constexpr UINT MsgListClicked = WM_APP + 0x17;

@@ -570,6 +570,13 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case MsgFolderContents:
         MergeFolderContents(window, lParam);
         return 0;
+    case MsgRowIcons:
+        // Only the left panel's list is posted to; another list frees what it finds.
+        if (list == &ItemsView)
+            PlvLeftPanel::TakeRowIcons(window, lParam);
+        else
+            PlvPayloads::Discard(window, message, lParam);
+        return 0;
     case MsgSearchResults:
         if (std::unique_ptr<PlvSearch::FileResults> results =
                 PlvPayloads::Take<PlvSearch::FileResults>(window, message, lParam))

@@ -224,7 +224,7 @@ DWORD WINAPI WatcherThread(void* parameter)
         for (bool running = true; running;) {
             Post(start->target, start->generation,
                  start->builder ? start->builder(WatcherListCount)
-                                : BuildList(WatcherListCount, 0, &ProgramsView::OwnShortcutIcon));
+                                : BuildList(WatcherListCount, 0, &ProgramsView::EntryIcon));
             DWORD fired = WaitForMultipleObjects(count, handles.data(), FALSE, INFINITE);
             // A burst of changes gives one rebuild: wait until 500 ms pass without another.
             while (running) {

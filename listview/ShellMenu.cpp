@@ -1,5 +1,6 @@
 #include "listview/ItemMenu.h"
 
+#include "base/FileReads.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "search/SettingsItems.h"
@@ -81,8 +82,12 @@ std::wstring ShellVerb(IContextMenu* context, UINT id)
 IContextMenu* AppendShellMenu(HMENU menu, const std::wstring& path, HWND owner)
 {
     PIDLIST_ABSOLUTE idList = nullptr;
+    // The shell's own entries read the file by its plain path (a device name's is the device) and wait
+    // for it as long as it takes: a file named so, or one that does not answer, has none of them.
     if (PCIDLIST_ABSOLUTE kept = PlvSearch::SettingItemFor(path))
         idList = ILCloneFull(kept);
+    else if (PlvFileReads::NamesDevice(path) || !PlvFileReads::Answers(path))
+        idList = nullptr;
     else if (FAILED(SHParseDisplayName(path.c_str(), nullptr, &idList, 0, nullptr)))
         idList = nullptr;
     if (!idList)

@@ -1,5 +1,6 @@
 #include "panels/Recent.h"
 
+#include "base/FileReads.h"
 #include "base/Lang.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
@@ -207,7 +208,7 @@ bool IsHidden(const std::vector<RecentHiddenEntry>& hidden, const RecentStart& s
     });
 }
 
-std::vector<RecentItem> BuildList(int count, uint64_t now, ShortcutIconOf iconOf)
+std::vector<RecentItem> BuildList(int count, uint64_t now, IconOf iconOf)
 {
     std::vector<RecentItem> items;
     if (count <= 0)
@@ -237,10 +238,13 @@ std::vector<RecentItem> BuildList(int count, uint64_t now, ShortcutIconOf iconOf
             if (PlvLeftUser::PathIsMissing(start.path))
                 continue;
             SHFILEINFOW info = {};
-            if (SHGetFileInfoW(start.path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
-                item.iconIndex = iconOf ? iconOf(start.path, info.iIcon) : info.iIcon;
+            if (iconOf)
+                item.iconIndex = iconOf(start.path);
+            else if (SHGetFileInfoW(start.path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+                item.iconIndex = info.iIcon;
         }
-        if (item.name.empty() && !shellName) {
+        // The shell opens the file by its plain path, which for a device name is the device.
+        if (item.name.empty() && !shellName && !PlvFileReads::NamesDevice(start.path)) {
             SHFILEINFOW info = {};
             if (SHGetFileInfoW(start.path.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME))
                 item.name = info.szDisplayName;

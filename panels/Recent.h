@@ -75,13 +75,14 @@ std::vector<RecentHiddenEntry> ReadHidden();
 [[nodiscard]] bool Unhide(const std::wstring& path);
 bool IsHidden(const std::vector<RecentHiddenEntry>& hidden, const RecentStart& start);
 
-// A shortcut's icon where the shell gives the generic one: the programs scan knows it and its caller
+// A file's icon as the programs list finds it (its source measured before the shell decodes it, a
+// shortcut's own where the shell gives the generic one): the programs scan knows it and its caller
 // hands it down (the recent store sits below the scan). Null: the shell's answer.
-using ShortcutIconOf = int32_t (*)(const std::wstring& path, int32_t shellIcon);
+using IconOf = int32_t (*)(const std::wstring& path);
 
 // At most count programs to show, newest first, without duplicates, hidden and missing ones.
 // now 0: the system time. Needs COM for shell names.
-std::vector<RecentItem> BuildList(int count, uint64_t now = 0, ShortcutIconOf iconOf = nullptr);
+std::vector<RecentItem> BuildList(int count, uint64_t now = 0, IconOf iconOf = nullptr);
 // "Just now", "%1 min ago", "Today at %1", ... for a start at start seen at now (FILETIMEs, UTC).
 std::wstring WhenText(uint64_t start, uint64_t now);
 // Whole days since 1 January 1601 of a local date; 0 when it cannot be converted.

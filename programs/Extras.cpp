@@ -2,7 +2,9 @@
 // each under Programs\Extra, turned into rows of every tree being built.
 #include "programs/Arrange.h"
 
+#include "base/FileReads.h"
 #include "programs/ArrangeStore.h"
+#include "programs/ProgramsView.h"
 
 #include <windows.h>
 
@@ -143,20 +145,23 @@ ListItem ExtraEntry(const Extra& extra)
     row.isMissing = attributes == INVALID_FILE_ATTRIBUTES;
     row.isFolder = !row.isMissing && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     row.isShellFolder = row.isFolder;
-    // A network, removable or missing path is described from its attributes alone, never read.
-    UINT flags = SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON;
-    if (row.isMissing || !IsLocalPath(extra.path))
-        flags |= SHGFI_USEFILEATTRIBUTES;
-    DWORD asAttributes = row.isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    // A network, removable or missing path is described from its attributes alone, never read; a local
+    // file's icon as the programs list finds one (its source measured, a device name never handed to the
+    // shell), its name from the shell, which decodes nothing for it.
+    const bool local = !row.isMissing && IsLocalPath(extra.path) && !PlvFileReads::NamesDevice(extra.path);
+    const DWORD asAttributes = row.isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     SHFILEINFOW info = {};
-    DWORD_PTR result = SHGetFileInfoW(extra.path.c_str(), asAttributes, &info, sizeof(info), flags);
-    if (!result && !(flags & SHGFI_USEFILEATTRIBUTES)) {
-        info = SHFILEINFOW{};
-        result = SHGetFileInfoW(extra.path.c_str(), asAttributes, &info, sizeof(info), flags | SHGFI_USEFILEATTRIBUTES);
-    }
-    if (result) {
-        row.iconIndex = info.iIcon;
+    if (local && SHGetFileInfoW(extra.path.c_str(), asAttributes, &info, sizeof(info), SHGFI_DISPLAYNAME))
         row.name = info.szDisplayName;
+    if (local)
+        row.iconIndex = ProgramsView::EntryIcon(extra.path);
+    info = SHFILEINFOW{};
+    if (row.iconIndex < 0 &&
+        SHGetFileInfoW(extra.path.c_str(), asAttributes, &info, sizeof(info),
+                       SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES)) {
+        row.iconIndex = info.iIcon;
+        if (row.name.empty())
+            row.name = info.szDisplayName;
     }
     if (row.name.empty()) {
         size_t slash = extra.path.find_last_of(L'\\');

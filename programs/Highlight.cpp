@@ -1,5 +1,6 @@
 #include "programs/Highlight.h"
 
+#include "base/FileReads.h"
 #include "base/Settings.h"
 #include "launch/shell/Shell.h"
 #include "programs/ScanCache.h"
@@ -90,8 +91,8 @@ uint64_t EntryNewestTime(const std::wstring& path, bool* targetNewer)
         *targetNewer = false;
     // A name that Windows takes for a device is read through the literal path only, and never by the
     // shell, which would open the device.
-    if (ProgramsView::NamesDevice(path))
-        return FileNewestTime(ProgramsView::LiteralPath(path));
+    if (PlvFileReads::NamesDevice(path))
+        return FileNewestTime(PlvFileReads::LiteralPath(path));
     uint64_t result = FileNewestTime(path);
     if (path.empty() || lstrcmpiW(PathFindExtensionW(path.c_str()), L".lnk") != 0)
         return result;

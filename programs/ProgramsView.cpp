@@ -1,5 +1,6 @@
 #include "programs/ProgramsView.h"
 
+#include "base/FileReads.h"
 #include "base/Lang.h"
 #include "base/Text.h"
 #include "launch/shell/Apps.h"
@@ -248,7 +249,7 @@ void FillFromFacts(const std::vector<ListItem*>& items, const ScanState* state, 
     ShareOut(needName.size(), ScanThreads(), true, [&](unsigned, size_t i) {
         ListItem& item = *needName[i];
         SHFILEINFOW info = {};
-        if (NamesDevice(item.path))
+        if (PlvFileReads::NamesDevice(item.path))
             item.name = DeviceNamedName(item.path);
         else if (ShellFileInfo(item.path.c_str(), 0, &info, SHGFI_DISPLAYNAME) && info.szDisplayName[0])
             item.name = info.szDisplayName;
@@ -311,36 +312,47 @@ HIMAGELIST SystemSmallImageList()
     return list;
 }
 
-void FillNameAndIcon(const std::wstring& path, ListItem& item)
+namespace {
+
+// The shown name alone: the shell is asked for no icon, which it would decode from the file's source.
+void FillName(const std::wstring& path, ListItem& item)
 {
     SHFILEINFOW info = {};
-    if (PlvCollections::IsWebAddress(path)) {
+    if (PlvCollections::IsWebAddress(path))
         item.name = PlvCollections::WebDisplayName(path);
+    else if (PlvFileReads::NamesDevice(path))
+        item.name = DeviceNamedName(path); // the shell opens the file by its plain path, which reaches the device
+    else if (ShellFileInfo(path.c_str(), 0, &info, SHGFI_DISPLAYNAME))
+        item.name = info.szDisplayName;
+    if (item.name.empty())
+        item.name = PathFindFileNameW(path.c_str());
+}
+
+} // namespace
+
+void FillNameAndIcon(const std::wstring& path, ListItem& item)
+{
+    FillName(path, item);
+    if (PlvCollections::IsWebAddress(path)) {
+        SHFILEINFOW info = {};
         if (ShellFileInfo(L".html", FILE_ATTRIBUTE_NORMAL, &info,
                           SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON))
             item.iconIndex = info.iIcon;
         return;
     }
-    if (NamesDevice(path)) {
-        // The shell opens the file by its plain path, which reaches the device.
-        const DWORD attributes = GetFileAttributesW(LiteralPath(path).c_str());
-        const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-        item.name = DeviceNamedName(path);
-        item.iconIndex = DeviceNamedIcon(path, isFolder);
+    if (PlvFileReads::NamesDevice(path)) {
+        const DWORD attributes = GetFileAttributesW(PlvFileReads::LiteralPath(path).c_str());
+        item.iconIndex =
+            DeviceNamedIcon(path, attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
         return;
     }
-    if (ShellFileInfo(path.c_str(), 0, &info, SHGFI_SYSICONINDEX | SHGFI_DISPLAYNAME | SHGFI_SMALLICON)) {
-        item.name = info.szDisplayName;
-        item.iconIndex = OwnShortcutIcon(path, info.iIcon);
-    }
-    if (item.name.empty())
-        item.name = PathFindFileNameW(path.c_str());
+    item.iconIndex = EntryIcon(path);
 }
 
 std::wstring DisplayNameOf(const std::wstring& path)
 {
     ListItem item;
-    FillNameAndIcon(path, item);
+    FillName(path, item);
     return item.name;
 }
 

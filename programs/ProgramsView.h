@@ -92,10 +92,12 @@ bool NameWithoutShell(const std::wstring& path, bool isFolder, DWORD attributes,
                       const std::unordered_map<std::wstring, std::wstring>* localized, NameRules& rules,
                       std::wstring& name);
 void FillNameAndIcon(const std::wstring& path, ListItem& item);
-// The icon the shell gave a path, unless the path is a shortcut and the shell gave the generic shortcut
-// icon (Wine does for every shortcut): then the icon of the shortcut's icon location or target, read
-// from the shortcut's own bytes.
-int32_t OwnShortcutIcon(const std::wstring& path, int32_t shellIcon);
+// The icon the programs list gives the file or folder at the path, as the scan finds it: a shortcut's
+// bytes and the file's kind read on a bounded reader (a device name's through its literal path, never
+// by the shell), the icon source measured before the shell decodes anything (PlvPictures), the
+// shortcut's own icon where the shell gives the generic one (Wine does for every shortcut). The icon
+// of its kind for a file given up, refused or missing. Needs COM; not for the UI thread.
+int32_t EntryIcon(const std::wstring& path);
 std::wstring DisplayNameOf(const std::wstring& path);
 HIMAGELIST SystemSmallImageList();
 // Natural order of the names (StrCmpLogicalW); equal names by path, code unit by code unit.

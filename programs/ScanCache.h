@@ -33,7 +33,8 @@ struct KnownFacts {
 
 // A shortcut's target and arguments read from its own bytes, as PlvShell::ReadShortcut gives
 // them, without the shell's parser (which can spend seconds on a damaged file); that parser only
-// for a target that the file names by its item list alone.
+// for a target that the file names by its item list alone. The bytes come through the calling
+// thread's bounded reader (givenUp when they did not come in time).
 PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path);
 // The newest times of shortcut targets and the kinds of drives, each asked once per scan: many
 // shortcuts share a target, and a drive's type is a round trip to the system each time.
@@ -49,28 +50,12 @@ private:
     std::unordered_map<wchar_t, bool> localDrive_;
 };
 
-// A file whose name Windows takes for a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$ and CONOUT$,
-// with any extension): its plain path opens the device, which can block the reading thread for good,
-// and the shell opens files by their plain paths.
-bool NamesDevice(const std::wstring& path);
-// The path in the "\\?\" form, which reaches the file system only; a relative path stays as it is.
-std::wstring LiteralPath(const std::wstring& path);
-// The path to read a file through: the literal form for a device name, else the path as it is.
-std::wstring ReadablePath(const std::wstring& path);
 // The icon of a file named like a device, found without the shell: a shortcut's icon location or target
 // read from its own bytes, else the generic icon of its kind.
 int32_t DeviceNamedIcon(const std::wstring& path, bool isFolder);
 // The shown name of a file named like a device, without the shell: the file name, a shortcut's without
 // its extension.
 std::wstring DeviceNamedName(const std::wstring& path);
-
-// How long the icon fetch waits for one shortcut's bytes before it gives the file up (a pipe under a
-// shortcut's name, a file the system must fetch from elsewhere first): the file keeps its generic icon
-// and the others go on.
-constexpr unsigned long LinkReadLimitMs = 2000;
-// Called with the path right before a shortcut's bytes are read; null: nothing. A test holds a read with it.
-using LinkReadHook = void (*)(const std::wstring& path);
-void SetLinkReadHook(LinkReadHook hook);
 
 // The job's facts read from the file system; false when the path cannot be read.
 bool ReadJobFacts(IconJob& job);

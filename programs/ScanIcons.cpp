@@ -2,6 +2,7 @@
 // source, on worker threads, with what was learned per file kept for the life of the process.
 #include "programs/ScanCache.h"
 
+#include "base/FileReads.h"
 #include "base/Pictures.h"
 #include "launch/shell/Shell.h"
 #include "programs/Highlight.h"
@@ -138,14 +139,11 @@ private:
     const std::vector<unsigned char>& data_;
 };
 
-std::atomic<LinkReadHook> linkReadHook{nullptr};
-
+// Reads the file's bytes itself: callers run it on a bounded reader (ReadLinkFactsWithin).
 LinkFacts ReadLinkFacts(const std::wstring& path)
 {
     LinkFacts facts;
-    if (LinkReadHook hook = linkReadHook.load())
-        hook(path);
-    HANDLE file = CreateFileW(ReadablePath(path).c_str(), GENERIC_READ,
+    HANDLE file = CreateFileW(PlvFileReads::ReadablePath(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -251,109 +249,17 @@ LinkFacts ReadLinkFacts(const std::wstring& path)
     return facts;
 }
 
-// Reads shortcuts one at a time on a thread of its own and waits for each up to LinkReadLimitMs: a read
-// that does not end in its time is given up, its thread asked to cancel it and left to end alone, and
-// the next read gets a new thread. Without a thread to spare it reads on the caller's.
-class LinkReader {
-public:
-    LinkReader() = default;
-    LinkReader(const LinkReader&) = delete;
-    LinkReader& operator=(const LinkReader&) = delete;
-    ~LinkReader() { Stop(); }
-
-    // False when the read was given up.
-    bool Read(const std::wstring& path, LinkFacts& facts)
-    {
-        if (!slot_ && !Start()) {
-            facts = ReadLinkFacts(path);
-            return true;
-        }
-        std::unique_lock<std::mutex> hold(slot_->lock);
-        slot_->path = path;
-        slot_->asked = true;
-        slot_->answered = false;
-        slot_->wake.notify_one();
-        if (!slot_->done.wait_for(hold, std::chrono::milliseconds(LinkReadLimitMs), [&] { return slot_->answered; })) {
-            slot_->stop = true; // it ends once the read returns, if ever
-            hold.unlock();
-            CancelSynchronousIo(thread_);
-            CloseHandle(thread_);
-            thread_ = nullptr;
-            slot_.reset();
-            return false;
-        }
-        facts = std::move(slot_->facts);
-        return true;
-    }
-
-private:
-    struct Slot {
-        std::mutex lock;
-        std::condition_variable wake, done;
-        bool asked = false, answered = false, stop = false;
-        std::wstring path;
-        LinkFacts facts;
-    };
-
-    static DWORD WINAPI Serve(void* given)
-    {
-        std::unique_ptr<std::shared_ptr<Slot>> owned(static_cast<std::shared_ptr<Slot>*>(given));
-        const std::shared_ptr<Slot> slot = *owned;
-        std::unique_lock<std::mutex> hold(slot->lock);
-        for (;;) {
-            slot->wake.wait(hold, [&] { return slot->asked || slot->stop; });
-            if (slot->stop)
-                return 0;
-            const std::wstring path = slot->path;
-            slot->asked = false;
-            hold.unlock();
-            LinkFacts facts;
-            try {
-                facts = ReadLinkFacts(path);
-            } catch (...) {
-                facts = LinkFacts(); // out of memory: the file is read as not well formed
-            }
-            hold.lock();
-            slot->facts = std::move(facts);
-            slot->answered = true;
-            slot->done.notify_one();
-        }
-    }
-
-    bool Start()
-    {
-        try {
-            auto slot = std::make_shared<Slot>();
-            auto given = std::make_unique<std::shared_ptr<Slot>>(slot);
-            thread_ = CreateThread(nullptr, 64 * 1024, Serve, given.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-            if (!thread_)
-                return false;
-            given.release();
-            slot_ = std::move(slot);
-            return true;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-
-    void Stop()
-    {
-        if (!slot_)
-            return;
-        {
-            std::lock_guard<std::mutex> hold(slot_->lock);
-            slot_->stop = true;
-            slot_->wake.notify_one();
-        }
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-        thread_ = nullptr;
-        slot_.reset();
-    }
-
-    std::shared_ptr<Slot> slot_;
-    HANDLE thread_ = nullptr;
-};
+// The shortcut's facts read on a bounded reader (PlvFileReads::Run); false when its bytes did not come
+// in their time (or did not before, and the file is the same): the shell, which would wait for them as
+// well, is not asked about it either.
+bool ReadLinkFactsWithin(const std::wstring& path, LinkFacts& facts)
+{
+    auto read = std::make_shared<LinkFacts>();
+    if (!PlvFileReads::Run(path, [path, read] { *read = ReadLinkFacts(path); }))
+        return false;
+    facts = std::move(*read);
+    return true;
+}
 
 // The key under which rows share an icon: shortcuts with the same icon location or, without one,
 // the same target show the same icon; a plain folder shows the folder icon. Any other file is
@@ -387,7 +293,7 @@ uint64_t NewestOf(const IconJob& job, const LinkFacts* link, TargetTimes& target
         return job.ownNewest;
     if (!link->wellFormed)
         return job.ownNewest; // the shell could not read it either
-    if (link->target.empty() && !NamesDevice(job.path))
+    if (link->target.empty() && !PlvFileReads::NamesDevice(job.path))
         return PlvHighlight::EntryNewestTime(job.path); // a target the shell finds by its item list
     if (link->target.empty())
         return job.ownNewest;
@@ -513,7 +419,7 @@ int32_t IconOfDeviceNamed(const std::wstring& path, bool isFolder, const LinkFac
 // generic one.
 int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
 {
-    if (NamesDevice(job.path))
+    if (PlvFileReads::NamesDevice(job.path))
         return IconOfDeviceNamed(job.path, (job.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, link);
     const bool byProgram = link.wellFormed && link.iconFile.empty() && HoldsIcons(link.target);
     if (byProgram && shellOnPrograms.shown.load() == 0 && shellOnPrograms.ignored.load() >= 3) {
@@ -543,52 +449,12 @@ int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
 
 } // namespace
 
-void SetLinkReadHook(LinkReadHook hook)
-{
-    linkReadHook = hook;
-}
-
-bool NamesDevice(const std::wstring& path)
-{
-    size_t start = path.find_last_of(L"\\/");
-    start = start == std::wstring::npos ? 0 : start + 1;
-    size_t end = path.find_first_of(L".:", start);
-    if (end == std::wstring::npos)
-        end = path.size();
-    while (end > start && path[end - 1] == L' ')
-        end--;
-    if (end - start < 3 || end - start > 7)
-        return false; // every scanned name but a few passes here
-    const std::wstring base = Lower(path.substr(start, end - start));
-    for (const wchar_t* device : {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"}) {
-        if (base == device)
-            return true;
-    }
-    if (base.size() != 4 || (base.compare(0, 3, L"com") != 0 && base.compare(0, 3, L"lpt") != 0))
-        return false;
-    const wchar_t digit = base[3];
-    return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
-}
-
-std::wstring LiteralPath(const std::wstring& path)
-{
-    if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0)
-        return path;
-    if (path.compare(0, 2, L"\\\\") == 0)
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
-        return L"\\\\?\\" + path;
-    return path;
-}
-
-std::wstring ReadablePath(const std::wstring& path)
-{
-    return NamesDevice(path) ? LiteralPath(path) : path;
-}
-
 int32_t DeviceNamedIcon(const std::wstring& path, bool isFolder)
 {
-    return IconOfDeviceNamed(path, isFolder, isFolder || !IsShortcut(path) ? LinkFacts() : ReadLinkFacts(path));
+    LinkFacts link;
+    if (!isFolder && IsShortcut(path) && !ReadLinkFactsWithin(path, link))
+        return GenericIcon(path, false);
+    return IconOfDeviceNamed(path, isFolder, link);
 }
 
 std::wstring DeviceNamedName(const std::wstring& path)
@@ -599,11 +465,27 @@ std::wstring DeviceNamedName(const std::wstring& path)
     return name;
 }
 
-int32_t OwnShortcutIcon(const std::wstring& path, int32_t shellIcon)
+int32_t EntryIcon(const std::wstring& path)
 {
-    if (!IsShortcut(path))
-        return shellIcon;
-    return ShortcutIcon(ReadLinkFacts(path), shellIcon);
+    // The shell cannot hold a longer path and gives it no icon, as the scan's rows show.
+    if (path.size() >= MAX_PATH)
+        return -1;
+    // The file's kind and, for a shortcut, its icon source, read on a bounded reader: the shell would
+    // wait for a file that does not answer as long as it takes.
+    auto facts = std::make_shared<std::pair<DWORD, LinkFacts>>(INVALID_FILE_ATTRIBUTES, LinkFacts());
+    if (!PlvFileReads::Run(path, [path, facts] {
+            facts->first = GetFileAttributesW(PlvFileReads::ReadablePath(path).c_str());
+            if (facts->first != INVALID_FILE_ATTRIBUTES && !(facts->first & FILE_ATTRIBUTE_DIRECTORY) &&
+                IsShortcut(path))
+                facts->second = ReadLinkFacts(path);
+        }))
+        return GenericIcon(path, false);
+    IconJob job;
+    job.path = path;
+    job.attributes = facts->first;
+    if (job.attributes == INVALID_FILE_ATTRIBUTES)
+        return GenericIcon(path, false);
+    return GroupIcon(job, facts->second);
 }
 
 bool TargetTimes::TimeOf(const std::wstring& target, uint64_t& time)
@@ -671,11 +553,15 @@ PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path)
     PlvShell::ShortcutInfo info;
     if (!IsShortcut(path))
         return info;
-    LinkFacts link = ReadLinkFacts(path);
+    LinkFacts link;
+    if (!ReadLinkFactsWithin(path, link)) {
+        info.givenUp = true;
+        return info;
+    }
     if (!link.wellFormed)
         return info; // the shell could not load it either
     if (link.target.empty() && link.hasIdList) {
-        if (NamesDevice(path))
+        if (PlvFileReads::NamesDevice(path))
             return info; // the shell would open the device
         return PlvShell::ReadShortcut(path); // a target named by its item list alone
     }
@@ -688,7 +574,7 @@ PlvShell::ShortcutInfo ReadShortcutQuickly(const std::wstring& path)
 bool ReadJobFacts(IconJob& job)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(ReadablePath(job.path).c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(PlvFileReads::ReadablePath(job.path).c_str(), GetFileExInfoStandard, &data))
         return false;
     job.attributes = data.dwFileAttributes;
     job.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -804,9 +690,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     // What each file says of its icon source and newest time: its own bytes, never the shell. A file whose
     // bytes do not come in their time is given up: it keeps its generic icon, and the shell, which would
     // wait for it as well, is not asked.
-    const unsigned threads = ScanThreads();
-    std::vector<LinkReader> readers(threads);
-    ShareOut(jobs.size(), threads, true, [&](unsigned thread, size_t i) {
+    ShareOut(jobs.size(), ScanThreads(), true, [&](unsigned, size_t i) {
         IconJob& job = jobs[i];
         if (job.attributes == INVALID_FILE_ATTRIBUTES && !ReadJobFacts(job)) {
             readable[i] = 0;
@@ -815,7 +699,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         KnownFacts known = Recall(job, targets);
         LinkFacts& link = links[i];
         bool shortcut = !(job.attributes & FILE_ATTRIBUTE_DIRECTORY) && IsShortcut(job.path);
-        if (shortcut && !readers[thread].Read(job.path, link)) {
+        if (shortcut && !ReadLinkFactsWithin(job.path, link)) {
             readable[i] = 0;
             return;
         }
@@ -834,7 +718,6 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
             facts.targetTime = targetTime;
         }
     });
-    readers.clear();
 
     // Rows whose source is known already take its icon now; the rest are grouped by source.
     std::vector<Group> groups;
@@ -970,6 +853,7 @@ void ForgetScans()
     genericCache.clear();
     shellOnPrograms.ignored = 0;
     shellOnPrograms.shown = 0;
+    PlvPictures::ForgetChecks();
 }
 
 } // namespace ProgramsView

@@ -31,19 +31,15 @@ SymbolCache& Symbols()
 HBITMAP LoadSymbol(const std::wstring& code, int side)
 {
     const std::wstring path = SymbolsFolder() + L"\\" + code + L".png";
-    // The folder lies beside the program, where anyone who can write there can put any picture.
-    if (!PlvPictures::MayDecode(path))
-        return nullptr;
     PlvApp::ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory.p))))
         return nullptr;
-    PlvApp::ComPtr<IWICBitmapDecoder> decoder;
-    PlvApp::ComPtr<IWICBitmapFrameDecode> frame;
+    // The folder lies beside the program, where anyone who can write there can put any picture.
+    PlvApp::ComPtr<IWICBitmapSource> frame;
     PlvApp::ComPtr<IWICFormatConverter> converter;
     PlvApp::ComPtr<IWICBitmapScaler> scaler;
-    if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                  &decoder.p)) ||
-        FAILED(decoder->GetFrame(0, &frame.p)) || FAILED(factory->CreateFormatConverter(&converter.p)) ||
+    frame.p = PlvPictures::OpenFirstFrame(factory.p, path);
+    if (!frame || FAILED(factory->CreateFormatConverter(&converter.p)) ||
         FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom)) ||
         FAILED(factory->CreateBitmapScaler(&scaler.p)) ||

@@ -765,6 +765,8 @@ const wchar_t* const EnglishTexts[] = {
     L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".",
     L"The file holds %1 settings; there are %2 now.",
     L"%1 was not started: its shortcut leads back to itself.\n\n%2",
+    L"The file \"%1\" did not answer in time and was left alone.",
+    L"%1 was not started: Windows takes the name of \"%2\" for a device.",
     L"Images (*.jpg, *.png, *.bmp)",
     L"...",
     L"The task name \"%1\" is not valid.",

@@ -765,6 +765,8 @@ extern const Pair PairsAr[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"انقطعت استعادة الإعدادات قبل أن تنتهي. أُعيدت الإعدادات السابقة من نسختها الاحتياطية \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"يحتوي الملف على %1 من الإعدادات؛ يوجد الآن %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"لم يتم تشغيل %1: يؤدي اختصاره إلى نفسه مرة أخرى.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"لم يستجب الملف \"%1\" في الوقت المحدد فتُرك دون فتح."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"لم يتم تشغيل %1: يعتبر Windows الاسم \"%2\" اسم جهاز."},
     {L"Images (*.jpg, *.png, *.bmp)", L"الصور (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"اسم المهمة \"%1\" غير صالح."},

@@ -765,6 +765,8 @@ extern const Pair PairsBg[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Възстановяване на настройките беше прекъснато преди края си. Предишните настройки бяха върнати от резервното му копие \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Файлът съдържа %1 настройки; сега са %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 не беше стартирано: прекият му път води обратно към самия него.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Файлът \"%1\" не отговори навреме и беше оставен."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 не беше стартирано: Windows приема името на \"%2\" за устройство."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Изображения (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Името на задачата „%1“ не е валидно."},

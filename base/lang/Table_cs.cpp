@@ -765,6 +765,8 @@ extern const Pair PairsCs[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Obnovení nastavení bylo přerušeno před dokončením. Předchozí nastavení byla vrácena z jeho zálohy \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Soubor obsahuje %1 nastavení; nyní jich je %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nebylo spuštěno: jeho zástupce vede zpět sám na sebe.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Soubor \"%1\" neodpověděl včas a byl ponechán stranou."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 nebylo spuštěno: Windows považuje název \"%2\" za zařízení."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Obrázky (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Název úlohy „%1“ není platný."},

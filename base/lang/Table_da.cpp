@@ -765,6 +765,8 @@ extern const Pair PairsDa[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En gendannelse af indstillingerne blev afbrudt, før den var færdig. Indstillingerne fra før den er lagt tilbage fra dens sikkerhedskopi \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Filen indeholder %1 indstillinger; nu er der %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 blev ikke startet: genvejen fører tilbage til sig selv.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Filen \"%1\" svarede ikke i tide og blev ladt være."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 blev ikke startet: Windows opfatter navnet på \"%2\" som en enhed."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Billeder (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Opgavenavnet \"%1\" er ikke gyldigt."},

@@ -765,6 +765,8 @@ extern const Pair PairsDe[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Eine Wiederherstellung der Einstellungen wurde vor ihrem Ende abgebrochen. Die Einstellungen von davor wurden aus ihrer Sicherung \"%1\" zurückgeholt."},
     {L"The file holds %1 settings; there are %2 now.", L"Die Datei enthält %1 Einstellungen; jetzt sind es %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 wurde nicht gestartet: Die Verknüpfung führt auf sich selbst zurück.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Die Datei \"%1\" hat nicht rechtzeitig geantwortet und wurde nicht weiter gelesen."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 wurde nicht gestartet: Windows hält den Namen von \"%2\" für ein Gerät."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Der Aufgabenname \"%1\" ist ungültig."},

@@ -765,6 +765,8 @@ extern const Pair PairsEl[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Μια επαναφορά των ρυθμίσεων διακόπηκε πριν τελειώσει. Οι προηγούμενες ρυθμίσεις επανήλθαν από το αντίγραφο ασφαλείας της \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Το αρχείο περιέχει %1 ρυθμίσεις· τώρα υπάρχουν %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"Το %1 δεν ξεκίνησε: η συντόμευσή του οδηγεί πίσω στον εαυτό της.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Το αρχείο \"%1\" δεν απάντησε εγκαίρως και παραλείφθηκε."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"Το %1 δεν ξεκίνησε: τα Windows θεωρούν το όνομα του \"%2\" όνομα συσκευής."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Εικόνες (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Το όνομα εργασίας «%1» δεν είναι έγκυρο."},

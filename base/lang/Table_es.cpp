@@ -765,6 +765,8 @@ extern const Pair PairsEs[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Una restauración de la configuración se interrumpió antes de terminar. La configuración anterior se recuperó de su copia de seguridad \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"El archivo contiene %1 valores de configuración; ahora hay %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 no se inició: su acceso directo conduce a sí mismo.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"El archivo \"%1\" no respondió a tiempo y se dejó de lado."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 no se inició: Windows toma el nombre de \"%2\" por un dispositivo."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Imágenes (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"El nombre de tarea \"%1\" no es válido."},

@@ -765,6 +765,8 @@ extern const Pair PairsEt[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Sätete taastamine katkes enne lõppu. Sellele eelnenud sätted toodi tagasi selle varukoopiast \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Failis on %1 sätet; praegu on neid %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 ei käivitatud: selle otsetee viib tagasi iseendale.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Fail \"%1\" ei vastanud õigel ajal ja jäeti kõrvale."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 ei käivitatud: Windows peab faili \"%2\" nime seadme nimeks."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Pildid (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Toimingu nimi \"%1\" ei ole kehtiv."},

@@ -765,6 +765,8 @@ extern const Pair PairsFi[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Asetusten palautus keskeytyi ennen loppuaan. Sitä edeltäneet asetukset palautettiin sen varmuuskopiosta \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Tiedostossa on %1 asetusta; nyt niitä on %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"Kohdetta %1 ei käynnistetty: sen pikakuvake johtaa takaisin itseensä.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Tiedosto \"%1\" ei vastannut ajoissa, joten se jätettiin sikseen."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"Kohdetta %1 ei käynnistetty: Windows pitää nimeä \"%2\" laitteen nimenä."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Kuvat (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Tehtävän nimi \"%1\" ei kelpaa."},

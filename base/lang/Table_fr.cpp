@@ -765,6 +765,8 @@ extern const Pair PairsFr[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Une restauration des paramètres a été interrompue avant la fin. Les paramètres d'avant ont été remis depuis sa sauvegarde \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Le fichier contient %1 paramètres ; il y en a %2 actuellement."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 n'a pas été lancé : son raccourci renvoie à lui-même.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Le fichier \"%1\" n'a pas répondu à temps et a été laissé de côté."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 n'a pas été lancé : Windows prend le nom de \"%2\" pour un périphérique."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Fichiers d'image (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Le nom de tâche « %1 » n'est pas valide."},

@@ -765,6 +765,8 @@ extern const Pair PairsHe[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"שחזור של ההגדרות נקטע לפני שהסתיים. ההגדרות שלפניו הוחזרו מהגיבוי שלו \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"הקובץ מכיל %1 הגדרות; כעת יש %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 לא הופעל: קיצור הדרך שלו מוביל בחזרה אל עצמו.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"הקובץ \"%1\" לא הגיב בזמן ולכן לא נקרא."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 לא הופעל: Windows מתייחס לשם של \"%2\" כשם של התקן."},
     {L"Images (*.jpg, *.png, *.bmp)", L"תמונות (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"שם המשימה \"%1\" אינו חוקי."},

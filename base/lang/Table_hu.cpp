@@ -765,6 +765,8 @@ extern const Pair PairsHu[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"A beállítások visszaállítása a vége előtt megszakadt. Az előtte érvényes beállítások visszakerültek a biztonsági mentéséből: \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"A fájl %1 beállítást tartalmaz; most %2 van."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nem indult el: a parancsikonja önmagára mutat vissza.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"A(z) \"%1\" fájl nem válaszolt időben, ezért félre lett téve."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 nem indult el: a Windows a(z) \"%2\" nevét eszköznek tekinti."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Képek (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"A(z) „%1” feladatnév érvénytelen."},

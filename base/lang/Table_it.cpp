@@ -765,6 +765,8 @@ extern const Pair PairsIt[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Un ripristino delle impostazioni è stato interrotto prima della fine. Le impostazioni precedenti sono state riprese dal suo backup \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Il file contiene %1 impostazioni; ora ce ne sono %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 non è stato avviato: il suo collegamento rimanda a se stesso.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Il file \"%1\" non ha risposto in tempo ed è stato lasciato stare."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 non è stato avviato: Windows considera il nome di \"%2\" quello di un dispositivo."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Immagini (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Il nome dell'attività \"%1\" non è valido."},

@@ -765,6 +765,8 @@ extern const Pair PairsJa[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"設定の復元が終了前に中断されました。復元前の設定をバックアップ \"%1\" から元に戻しました。"},
     {L"The file holds %1 settings; there are %2 now.", L"ファイルには %1 個の設定があります。現在は %2 個です。"},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 は起動されませんでした: ショートカットが自分自身を指しています。\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"ファイル \"%1\" が時間内に応答しなかったため、読み取りを中止しました。"},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 は起動されませんでした: Windows は \"%2\" の名前をデバイス名と見なします。"},
     {L"Images (*.jpg, *.png, *.bmp)", L"画像 (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"タスク名「%1」は無効です。"},

@@ -765,6 +765,8 @@ extern const Pair PairsKo[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"설정 복원이 끝나기 전에 중단되었습니다. 복원 전의 설정을 백업 \"%1\"에서 되돌렸습니다."},
     {L"The file holds %1 settings; there are %2 now.", L"파일에는 설정이 %1개 있고, 현재는 %2개입니다."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1을(를) 시작하지 않았습니다. 바로 가기가 자기 자신으로 되돌아갑니다.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"파일 \"%1\"이(가) 제때 응답하지 않아 읽지 않았습니다."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1을(를) 시작하지 않았습니다. Windows는 \"%2\"의 이름을 장치 이름으로 간주합니다."},
     {L"Images (*.jpg, *.png, *.bmp)", L"이미지(*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"작업 이름 \"%1\"이(가) 잘못되었습니다."},

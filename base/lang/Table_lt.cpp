@@ -765,6 +765,8 @@ extern const Pair PairsLt[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Parametrų atkūrimas nutrūko nepasibaigęs. Ankstesni parametrai grąžinti iš jo atsarginės kopijos \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Faile yra %1 parametrų; dabar jų yra %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nepaleista: jos nuoroda veda atgal į save.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Failas \"%1\" neatsakė laiku, todėl buvo paliktas."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 nepaleista: Windows failo \"%2\" pavadinimą laiko įrenginio pavadinimu."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Paveikslėliai (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Užduoties pavadinimas „%1“ netinkamas."},

@@ -765,6 +765,8 @@ extern const Pair PairsLv[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Iestatījumu atjaunošana tika pārtraukta pirms beigām. Iepriekšējie iestatījumi tika atgūti no tās dublējuma \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Failā ir %1 iestatījumi; tagad ir %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 netika palaists: tā saīsne ved atpakaļ uz sevi.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Fails \"%1\" neatbildēja laikā un tika atstāts."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 netika palaists: Windows uzskata \"%2\" nosaukumu par ierīces nosaukumu."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Attēli (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Uzdevuma nosaukums „%1” nav derīgs."},

@@ -765,6 +765,8 @@ extern const Pair PairsNb[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En gjenoppretting av innstillingene ble avbrutt før den var ferdig. Innstillingene fra før den er lagt tilbake fra sikkerhetskopien \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Filen inneholder %1 innstillinger; nå er det %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 ble ikke startet: snarveien fører tilbake til seg selv.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Filen \"%1\" svarte ikke i tide og ble latt være."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 ble ikke startet: Windows tar navnet på \"%2\" for en enhet."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Oppgavenavnet \"%1\" er ikke gyldig."},

@@ -765,6 +765,8 @@ extern const Pair PairsNl[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Een herstel van de instellingen is afgebroken voordat het klaar was. De instellingen van ervoor zijn teruggezet uit de back-up \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Het bestand bevat %1 instellingen; nu zijn het er %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 is niet gestart: de snelkoppeling verwijst naar zichzelf terug.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Het bestand \"%1\" reageerde niet op tijd en is met rust gelaten."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 is niet gestart: Windows houdt de naam van \"%2\" voor een apparaat."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Afbeeldingen (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"De taaknaam \"%1\" is ongeldig."},

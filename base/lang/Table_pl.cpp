@@ -765,6 +765,8 @@ extern const Pair PairsPl[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Przywracanie ustawień zostało przerwane przed końcem. Wcześniejsze ustawienia przywrócono z jego kopii zapasowej \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Plik zawiera %1 ustawień; teraz jest ich %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"Nie uruchomiono %1: skrót prowadzi z powrotem do siebie.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Plik \"%1\" nie odpowiedział na czas i został pominięty."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"Nie uruchomiono %1: Windows uznaje nazwę \"%2\" za nazwę urządzenia."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Obrazy (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Nazwa zadania „%1” jest nieprawidłowa."},

@@ -765,6 +765,8 @@ extern const Pair PairsPtBr[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Uma restauração das configurações foi interrompida antes de terminar. As configurações de antes foram recuperadas do seu backup \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"O arquivo contém %1 configurações; agora há %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 não foi iniciado: o atalho leva de volta a si mesmo.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"O arquivo \"%1\" não respondeu a tempo e foi deixado de lado."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 não foi iniciado: o Windows considera o nome de \"%2\" como o de um dispositivo."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Imagens (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"O nome de tarefa \"%1\" não é válido."},

@@ -765,6 +765,8 @@ extern const Pair PairsPtPt[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Um restauro das definições foi interrompido antes de terminar. As definições anteriores foram repostas a partir da cópia de segurança \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"O ficheiro contém %1 definições; agora existem %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 não foi iniciado: o atalho leva de volta a si próprio.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"O ficheiro \"%1\" não respondeu a tempo e foi deixado de parte."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 não foi iniciado: o Windows considera o nome de \"%2\" como o de um dispositivo."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Imagens (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"O nome da tarefa \"%1\" não é válido."},

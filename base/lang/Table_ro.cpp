@@ -765,6 +765,8 @@ extern const Pair PairsRo[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"O restaurare a setărilor a fost întreruptă înainte de final. Setările de dinainte au fost puse înapoi din copia ei de siguranță \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Fișierul conține %1 setări; acum sunt %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nu a fost pornit: comanda rapidă duce înapoi la ea însăși.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Fișierul \"%1\" nu a răspuns la timp și a fost lăsat deoparte."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 nu a fost pornit: Windows consideră numele lui \"%2\" drept numele unui dispozitiv."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Imagini (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Numele activității „%1” nu este valid."},

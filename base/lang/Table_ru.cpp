@@ -765,6 +765,8 @@ extern const Pair PairsRu[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Восстановление параметров было прервано до завершения. Прежние параметры возвращены из его резервной копии \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"В файле %1 параметров; сейчас их %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 не запущено: ярлык ведёт обратно на самого себя.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Файл \"%1\" не ответил вовремя и был оставлен без внимания."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 не запущено: Windows считает имя \"%2\" именем устройства."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Изображения (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Недопустимое имя задания «%1»."},

@@ -765,6 +765,8 @@ extern const Pair PairsSk[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Obnovenie nastavení bolo prerušené pred dokončením. Predchádzajúce nastavenia boli vrátené z jeho zálohy \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Súbor obsahuje %1 nastavení; teraz ich je %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nebolo spustené: jeho odkaz vedie späť sám na seba.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Súbor \"%1\" neodpovedal včas a bol ponechaný bokom."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 nebolo spustené: Windows považuje názov \"%2\" za zariadenie."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Obrázky (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Názov úlohy „%1“ nie je platný."},

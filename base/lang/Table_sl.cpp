@@ -765,6 +765,8 @@ extern const Pair PairsSl[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Obnovitev nastavitev je bila prekinjena pred koncem. Prejšnje nastavitve so bile vrnjene iz njene varnostne kopije \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Datoteka vsebuje %1 nastavitev; zdaj jih je %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 ni bil zagnan: njegova bližnjica vodi nazaj nase.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Datoteka \"%1\" se ni odzvala pravočasno, zato je bila izpuščena."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 ni bil zagnan: Windows ime \"%2\" razume kot ime naprave."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Slike (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Ime opravila »%1« ni veljavno."},

@@ -765,6 +765,8 @@ extern const Pair PairsSrLatn[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Vraćanje podešavanja prekinuto je pre kraja. Prethodna podešavanja vraćena su iz njegove rezervne kopije \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Datoteka sadrži %1 podešavanja; sada ih ima %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 nije pokrenut: njegova prečica vodi nazad na samu sebe.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Datoteka \"%1\" nije odgovorila na vreme pa je ostavljena."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 nije pokrenut: Windows naziv \"%2\" smatra nazivom uređaja."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Slike (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Naziv zadatka „%1“ nije važeći."},

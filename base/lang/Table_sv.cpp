@@ -765,6 +765,8 @@ extern const Pair PairsSv[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"En återställning av inställningarna avbröts innan den var klar. Inställningarna från före den har lagts tillbaka från dess säkerhetskopia \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Filen innehåller %1 inställningar; nu finns det %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 startades inte: genvägen leder tillbaka till sig själv.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Filen \"%1\" svarade inte i tid och lämnades därhän."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 startades inte: Windows tolkar namnet på \"%2\" som en enhet."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Bilder (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Aktivitetsnamnet \"%1\" är inte giltigt."},

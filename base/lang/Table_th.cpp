@@ -765,6 +765,8 @@ extern const Pair PairsTh[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"การคืนค่าการตั้งค่าถูกตัดขาดก่อนเสร็จสิ้น การตั้งค่าก่อนหน้าถูกนำกลับมาจากข้อมูลสำรอง \"%1\""},
     {L"The file holds %1 settings; there are %2 now.", L"ไฟล์มีการตั้งค่า %1 รายการ ขณะนี้มี %2 รายการ"},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"ไม่ได้เริ่ม %1: ทางลัดของมันวนกลับมาที่ตัวเอง\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"ไฟล์ \"%1\" ไม่ตอบสนองภายในเวลาที่กำหนด จึงไม่ได้อ่าน"},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"ไม่ได้เริ่ม %1: Windows ถือว่าชื่อของ \"%2\" เป็นชื่ออุปกรณ์"},
     {L"Images (*.jpg, *.png, *.bmp)", L"รูปภาพ (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"ชื่องาน \"%1\" ไม่ถูกต้อง"},

@@ -765,6 +765,8 @@ extern const Pair PairsTr[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Ayarların geri yüklenmesi bitmeden kesildi. Önceki ayarlar yedeğinden geri konuldu: \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"Dosyada %1 ayar var; şu anda %2 ayar var."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 başlatılmadı: kısayolu kendisine geri götürüyor.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"\"%1\" dosyası zamanında yanıt vermedi ve bırakıldı."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 başlatılmadı: Windows, \"%2\" adını bir aygıt adı olarak algılıyor."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Resimler (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"\"%1\" görev adı geçerli değil."},

@@ -765,6 +765,8 @@ extern const Pair PairsUk[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"Відновлення параметрів було перервано до завершення. Попередні параметри повернуто з його резервної копії \"%1\"."},
     {L"The file holds %1 settings; there are %2 now.", L"У файлі %1 параметрів; зараз їх %2."},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"%1 не запущено: ярлик веде назад на самого себе.\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"Файл \"%1\" не відповів вчасно, тож його залишено."},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"%1 не запущено: Windows вважає ім'я \"%2\" іменем пристрою."},
     {L"Images (*.jpg, *.png, *.bmp)", L"Зображення (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"Неприпустиме ім'я завдання «%1»."},

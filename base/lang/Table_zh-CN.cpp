@@ -765,6 +765,8 @@ extern const Pair PairsZhCn[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"设置的还原在完成前被中断。已从其备份 \"%1\" 恢复还原前的设置。"},
     {L"The file holds %1 settings; there are %2 now.", L"文件包含 %1 项设置；当前有 %2 项。"},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"未启动 %1：其快捷方式指回自身。\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"文件 \"%1\" 未及时响应，已将其搁置。"},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"未启动 %1：Windows 将 \"%2\" 的名称视为设备名。"},
     {L"Images (*.jpg, *.png, *.bmp)", L"图像 (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"任务名称“%1”无效。"},

@@ -765,6 +765,8 @@ extern const Pair PairsZhTw[] = {
     {L"A restore of the settings was cut off before it ended. The settings from before it were put back from its backup \"%1\".", L"設定的還原在完成前被中斷。已從其備份 \"%1\" 取回還原前的設定。"},
     {L"The file holds %1 settings; there are %2 now.", L"檔案包含 %1 項設定；目前有 %2 項。"},
     {L"%1 was not started: its shortcut leads back to itself.\n\n%2", L"未啟動 %1：其捷徑指回自身。\n\n%2"},
+    {L"The file \"%1\" did not answer in time and was left alone.", L"檔案 \"%1\" 未及時回應，已將其擱置。"},
+    {L"%1 was not started: Windows takes the name of \"%2\" for a device.", L"未啟動 %1：Windows 將 \"%2\" 的名稱視為裝置名稱。"},
     {L"Images (*.jpg, *.png, *.bmp)", L"影像 (*.jpg, *.png, *.bmp)"},
     {L"...", L"..."},
     {L"The task name \"%1\" is not valid.", L"工作名稱「%1」無效。"},

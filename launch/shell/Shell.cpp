@@ -1,6 +1,7 @@
 #include "launch/shell/Shell.h"
 
 #include "base/Errors.h"
+#include "base/FileReads.h"
 #include "base/Handles.h"
 #include "base/Lang.h"
 #include "base/Text.h"
@@ -128,11 +129,18 @@ ShortcutInfo ReadShortcut(std::wstring_view path)
     std::wstring file(path);
     if (file.empty() || lstrcmpiW(PathFindExtensionW(file.c_str()), L".lnk") != 0)
         return info;
-    PlvApp::ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link.p))))
+    std::string bytes;
+    const PlvFileReads::Outcome read = PlvFileReads::ReadHead(file, MostShortcutBytes, bytes);
+    if (read != PlvFileReads::Outcome::Read) {
+        info.givenUp = read == PlvFileReads::Outcome::GivenUp;
         return info;
-    PlvApp::ComPtr<IPersistFile> persist;
-    if (FAILED(link.p->QueryInterface(IID_PPV_ARGS(&persist.p))) || FAILED(persist.p->Load(file.c_str(), STGM_READ)))
+    }
+    PlvApp::ComPtr<IShellLinkW> link;
+    PlvApp::ComPtr<IPersistStream> persist;
+    PlvApp::ComPtr<IStream> stream;
+    stream.p = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+    if (!stream || FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link.p))) ||
+        FAILED(link.p->QueryInterface(IID_PPV_ARGS(&persist.p))) || FAILED(persist.p->Load(stream.p)))
         return info;
     info.ok = true;
 
@@ -158,6 +166,9 @@ namespace {
 // spellings of one shortcut compare equal without regard to case.
 std::wstring CanonicalPath(const std::wstring& path)
 {
+    // The system names a device by such a path ("\\.\aux"): the path is taken as the scan found it.
+    if (PlvFileReads::NamesDevice(path))
+        return path;
     std::wstring full = path;
     DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed > 0) {
@@ -178,13 +189,17 @@ std::wstring CanonicalPath(const std::wstring& path)
 
 } // namespace
 
-bool ShortcutLoop(const std::wstring& path, std::vector<std::wstring>& chain)
+bool ShortcutLoop(const std::wstring& path, std::vector<std::wstring>& chain, std::wstring* givenUp)
 {
     chain.clear();
+    if (givenUp)
+        givenUp->clear();
     std::vector<std::wstring> seen; // the chain's shortcuts as the file system names them
     std::wstring current = path;
     for (;;) {
         ShortcutInfo link = ReadShortcut(current);
+        if (link.givenUp && givenUp)
+            *givenUp = current;
         if (!link.ok)
             return false;
         const std::wstring canonical = CanonicalPath(current);
@@ -213,6 +228,16 @@ std::wstring ShortcutLoopText(const std::wstring& name, const std::vector<std::w
     for (size_t i = 0; i < chain.size(); i++)
         lines += (i ? L"\n-> " : L"") + chain[i];
     return PlvLang::Format(L"%1 was not started: its shortcut leads back to itself.\n\n%2", name, lines);
+}
+
+std::wstring GivenUpText(const std::wstring& path)
+{
+    return PlvLang::Format(L"The file \"%1\" did not answer in time and was left alone.", path);
+}
+
+std::wstring DeviceNameText(const std::wstring& name, const std::wstring& path)
+{
+    return PlvLang::Format(L"%1 was not started: Windows takes the name of \"%2\" for a device.", name, path);
 }
 
 std::wstring QuotedTarget(const std::wstring& path)
@@ -286,7 +311,8 @@ bool IsNetworkOrRemovable(const std::wstring& path)
 
 bool RequiresAdministrator(const std::wstring& path)
 {
-    if (!HasExtension(path, L".exe") || IsNetworkOrRemovable(path))
+    // The loader opens the file by its plain path, which for a device name is the device.
+    if (!HasExtension(path, L".exe") || IsNetworkOrRemovable(path) || PlvFileReads::NamesDevice(path))
         return false;
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
     if (!module)
@@ -325,6 +351,8 @@ int RunAsChoice(const std::wstring& path, bool isFolder)
 bool RunAs(HWND owner, const std::wstring& path, int mode, std::wstring& error)
 {
     error.clear();
+    if (mode != RunAsAdmin && mode != RunAsNormal)
+        return false;
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -332,30 +360,39 @@ bool RunAs(HWND owner, const std::wstring& path, int mode, std::wstring& error)
     info.nShow = SW_SHOWNORMAL;
     // Windows' shell never ends resolving a shortcut that leads back to itself.
     std::vector<std::wstring> chain;
-    if ((mode == RunAsAdmin || mode == RunAsNormal) && ShortcutLoop(path, chain)) {
+    std::wstring givenUp;
+    if (ShortcutLoop(path, chain, &givenUp)) {
         error = ShortcutLoopText(L"\"" + path + L"\"", chain);
         return false;
     }
+    if (!givenUp.empty()) {
+        error = GivenUpText(givenUp);
+        return false;
+    }
+    ShortcutInfo link = ReadShortcut(path);
+    // The shell opens a file by its plain path, which for a device name is the device: such a
+    // shortcut starts its target as the shortcut gives it, and such another file not at all.
+    const bool device = PlvFileReads::NamesDevice(path);
+    if (device && !link.ok) {
+        error = DeviceNameText(L"\"" + path + L"\"", path);
+        return false;
+    }
+    const bool throughTarget = link.ok && (mode == RunAsNormal || device);
+    std::wstring file = throughTarget ? link.target : path;
+    info.lpFile = file.c_str();
+    if (throughTarget) {
+        info.lpParameters = link.arguments.empty() ? nullptr : link.arguments.c_str();
+        info.lpDirectory = link.workFolder.empty() ? nullptr : link.workFolder.c_str();
+    }
     if (mode == RunAsAdmin) {
         info.lpVerb = L"runas";
-        info.lpFile = path.c_str();
         if (ShellExecuteExW(&info))
             return true;
         if (GetLastError() != ERROR_CANCELLED)
             error = PlvLang::Format(L"\"%1\" could not be started as administrator: %2", path, LastErrorText(path));
         return false;
     }
-    if (mode != RunAsNormal)
-        return false;
-
-    ShortcutInfo link = ReadShortcut(path);
-    std::wstring file = link.ok ? link.target : path;
     info.lpVerb = L"open";
-    info.lpFile = file.c_str();
-    if (link.ok) {
-        info.lpParameters = link.arguments.empty() ? nullptr : link.arguments.c_str();
-        info.lpDirectory = link.workFolder.empty() ? nullptr : link.workFolder.c_str();
-    }
     // The compatibility layer "RunAsInvoker" makes Windows start a program that asks for
     // administrator at the user's own level; the started process inherits it, this one must not.
     const wchar_t* layer = L"__COMPAT_LAYER";

@@ -17,20 +17,32 @@ struct ShortcutInfo {
     std::wstring arguments;   // as stored
     std::wstring workFolder;  // %VARIABLES% expanded
     bool runAsAdmin = false;  // SLDF_RUNAS_USER
+    bool givenUp = false;     // its bytes did not come in time (PlvFileReads): nothing else is set
 };
 
 // What an item's menu offers to run it as.
 enum RunAsChoiceValue : int { RunAsNone = 0, RunAsAdmin = 1, RunAsNormal = 2 };
 
-// Needs COM on the calling thread. Any failure gives ok false and every field empty.
+// Needs COM on the calling thread. Any failure gives ok false and every field empty. The file's bytes
+// come through a bounded reader of PlvFileReads, a device name's through its literal path, and the
+// shell's parser reads them from memory, so that neither waits on a file that does not answer.
 ShortcutInfo ReadShortcut(std::wstring_view path);
+// The most bytes of a shortcut that are read: more than any shortcut Windows writes.
+inline constexpr size_t MostShortcutBytes = 1 << 20;
+// "The file "%1" did not answer in time and was left alone." for a file whose read was given up.
+std::wstring GivenUpText(const std::wstring& path);
+// "%1 was not started: Windows takes the name of "%2" for a device." for a file that is no shortcut
+// (or an unreadable one) under a device's name (PlvFileReads::NamesDevice), which the shell would open
+// as the device.
+std::wstring DeviceNameText(const std::wstring& name, const std::wstring& path);
 
 // The shortcuts a start of the path would go through: the path, then each shortcut's target
 // while that is a shortcut too. True when the chain leads back to a shortcut already in it (the
 // shortcut met again ends the chain), which Windows' shell would follow without end, or runs
-// past MaxShortcutChain shortcuts, which no real start does. Needs COM on the calling thread.
+// past MaxShortcutChain shortcuts, which no real start does. Needs COM on the calling thread. givenUp
+// (optional) names the shortcut of the chain whose read was given up (the chain ends there: false).
 inline constexpr size_t MaxShortcutChain = 32;
-bool ShortcutLoop(const std::wstring& path, std::vector<std::wstring>& chain);
+bool ShortcutLoop(const std::wstring& path, std::vector<std::wstring>& chain, std::wstring* givenUp = nullptr);
 // "%1 was not started: its shortcut leads back to itself." with the chain, one shortcut a line.
 std::wstring ShortcutLoopText(const std::wstring& name, const std::vector<std::wstring>& chain);
 
@@ -64,7 +76,8 @@ bool RequiresAdministrator(const std::wstring& path);
 int RunAsChoice(const std::wstring& path, bool isFolder);
 
 // Mode 1 runs as administrator, mode 2 at the user's level ("__COMPAT_LAYER" = "RunAsInvoker"
-// for this one start). A declined elevation prompt gives false with an empty error text.
+// for this one start). A declined elevation prompt gives false with an empty error text. A shortcut
+// named like a device starts its target, a shortcut whose read was given up nothing (its text).
 bool RunAs(HWND owner, const std::wstring& path, int mode, std::wstring& error);
 
 // A new folder named name inside folder. accessDenied (optional) tells that Windows refused.

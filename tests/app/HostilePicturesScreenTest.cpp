@@ -127,4 +127,37 @@ TEST_F(HostilePicturesScreen, TheMenuStartsOnItsDefaultsAndAnswers)
     EXPECT_LT(memory.PeakPagefileUsage, 100u * 1024u * 1024u) << memory.PeakPagefileUsage;
 }
 
+// A large picture within the working limit as the background: the window comes up and answers while the
+// picture is decoded on a thread of its own, then draws it.
+TEST_F(HostilePicturesScreen, TheStartDecodesItsBackgroundWhileTheWindowAnswers)
+{
+    LocalAppDataRedirect appData;
+    TempFolder folder;
+    const std::wstring picture = folder.Path() + L"\\large.png";
+    ASSERT_TRUE(WriteBytes(picture, ZeroPng(5600, 5600, 8, 2)));
+    ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(PlvBackgrounds::FileSource(picture)));
+    const std::string drawn = "backgrounds: the start's pictures are drawn";
+
+    HWND window = runs_.Start();
+    ASSERT_NE(window, nullptr);
+    const std::wstring& log = appData.MenuLog();
+    // While the picture is decoded (seconds, were it on the window's thread) the window answers every
+    // probe within a second, as the menu must answer the Windows key; a loaded machine may delay one
+    // answer by a few scheduling rounds, not by a decode.
+    int probes = 0, late = 0;
+    const ULONGLONG start = GetTickCount64();
+    while (ReadFileBytes(log).find(drawn) == std::string::npos && GetTickCount64() - start < 60000) {
+        DWORD_PTR answer = 0;
+        probes++;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer))
+            late++;
+        Sleep(50);
+    }
+    const std::string text = ReadFileBytes(log);
+    ASSERT_NE(text.find(drawn), std::string::npos) << text;
+    EXPECT_LT(text.find("floating window shown"), text.find(drawn)) << text;
+    EXPECT_EQ(late, 0) << late << " of " << probes << " probes went unanswered";
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
 } // namespace

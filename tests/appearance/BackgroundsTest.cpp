@@ -1,7 +1,9 @@
 #include "appearance/Backgrounds.h"
 
 #include "appearance/Theme.h"
+#include "base/Handles.h"
 #include "base/Log.h"
+#include "base/Pictures.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <psapi.h>
+#include <wincodec.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -485,6 +488,127 @@ TEST_F(BackgroundsTest, APictureWithAHugeHeaderIsRefusedBeforeItIsDecoded)
     EXPECT_TRUE(PlvBackgrounds::ImageSize(large, width, height));
     EXPECT_EQ(width, 4096);
     EXPECT_EQ(height, 2);
+}
+
+// Pictures each of whose frames is within the limit that a decoder would still hold gigabytes of (every
+// frame of a GIF; a PNG at 16 bits a sample; an 8-bit one past the working limit of a picture that is only
+// painted at the window's size): as the background of the menu's own command, in a process of its own,
+// each is refused from its headers in its time and the process stays small; smaller ones of the same
+// kinds are drawn.
+TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirHeaders)
+{
+    using namespace PlvTestSupport;
+    TempFolder folder;
+    struct {
+        const wchar_t* name;
+        std::string bytes;
+        bool drawn;
+        const char* logged;
+    } cases[] = {
+        {L"twelve-frames.gif", ConstantGif(8192, 8192, 12), false,
+         " is 8192x8192 in 12 frames, 805306368 bytes to hold, more than 100663296 (GIF)"},
+        {L"sixteen-bit.png", ZeroPng(8192, 8192, 16, 6), false,
+         " is 8192x8192 in 1 frames, 536870912 bytes to hold, more than 100663296 (PNG)"},
+        {L"eight-bit.png", ZeroPng(8192, 8192, 8, 6), false,
+         " is 8192x8192 in 1 frames, 268435456 bytes to hold, more than 100663296 (PNG)"},
+        {L"three-frames.gif", ConstantGif(640, 480, 3), true, nullptr},
+        {L"small-sixteen-bit.png", ZeroPng(640, 480, 16, 6), true, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::wstring file = folder.Path() + L"\\" + c.name;
+        ASSERT_TRUE(WriteBytes(file, c.bytes)) << Printable(file);
+        const size_t logStart = ReadFileBytes(PlvLog::LogPath(false)).size();
+        const ULONGLONG start = GetTickCount64();
+        const RunResult run = RunPilvandor(L"-test bgrect 640 720 96 \"file:" + file + L"\"", 120000);
+        const ULONGLONG took = GetTickCount64() - start;
+        ASSERT_TRUE(run.started);
+        EXPECT_FALSE(run.timedOut) << Printable(file);
+        EXPECT_NE(run.output.find(c.drawn ? "active=1 kind=image" : "active=0 kind=none"), std::string::npos)
+            << Printable(file) << run.output;
+        // The bound is the refusal's, which reads headers only; the pictures drawn are decoded and
+        // painted, which a loaded machine slows past it (a hang still ends the run at its timeout).
+        if (!c.drawn) {
+            EXPECT_LT(took, 10000u) << Printable(file);
+        }
+        EXPECT_GT(run.peakWorkingSet, 0u);
+        EXPECT_LT(run.peakWorkingSet, 500u * 1024u * 1024u) << Printable(file) << " " << run.peakWorkingSet;
+        const std::string log = ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
+        if (c.logged) {
+            EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(file) + c.logged), std::string::npos) << log;
+        }
+    }
+}
+
+// A DDS texture: a picture of 32 bits a pixel whose format the header reader does not know.
+std::string Dds(uint32_t width, uint32_t height, bool withPixels)
+{
+    using PlvTestSupport::LittleEndian;
+    std::string out = "DDS " + LittleEndian(124, 4) + LittleEndian(0x100F, 4) + LittleEndian(height, 4) +
+                      LittleEndian(width, 4) + LittleEndian(width * 4, 4) + std::string(8, '\0') + std::string(44, '\0');
+    out += LittleEndian(32, 4) + LittleEndian(0x41, 4) + LittleEndian(0, 4) + LittleEndian(32, 4) +
+           LittleEndian(0x00FF0000, 4) + LittleEndian(0x0000FF00, 4) + LittleEndian(0x000000FF, 4) +
+           LittleEndian(0xFF000000, 4);
+    out += LittleEndian(0x1000, 4) + std::string(16, '\0');
+    if (withPixels)
+        out += std::string(static_cast<size_t>(width) * height * 4, '\x40');
+    return out;
+}
+
+// Content the header reader does not know (WebP, HEIC and DDS among it), and a JPEG past the working
+// limit: where this system's decoders decode a picture whole when they open it (Wine's do, as the probe
+// sees), each is refused before any decoder sees it; where they wait to be asked (Windows'), the decoder
+// is asked for the frame's size first, a picture within the limits is drawn and a larger one that its
+// decoder cannot scale is refused before its pixels are copied.
+TEST_F(BackgroundsTest, ContentTheHeadersDoNotTellIsAskedOfItsDecoderWhereDecodersWaitToBeAsked)
+{
+    using namespace PlvTestSupport;
+    TempFolder folder;
+    const std::wstring small = folder.Path() + L"\\small.dds", huge = folder.Path() + L"\\huge.dds";
+    const std::wstring large = folder.Path() + L"\\large.dds", photo = folder.Path() + L"\\photo.jpg";
+    ASSERT_TRUE(WriteBytes(small, Dds(64, 32, true)));
+    ASSERT_TRUE(WriteBytes(huge, Dds(30000, 30000, false)));
+    ASSERT_TRUE(WriteBytes(large, Dds(5200, 5200, true)));
+    const std::string jpeg = HeaderOnlyJpeg(folder.Path(), 6000, 6000);
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_TRUE(WriteBytes(photo, jpeg));
+    PlvBackgrounds::Resize(640, 720, 96, false);
+
+    PlvApp::ComPtr<IWICImagingFactory> factory;
+    factory.p = PlvBackgrounds::CreateImagingFactory();
+    ASSERT_TRUE(factory);
+    PlvPictures::SetDecodesWhole(-1);
+    EXPECT_TRUE(PlvPictures::DecodersDecodeWhole(factory.p)) << "Wine's JPEG decoder decodes whole on opening";
+    for (const std::wstring& file : {small, huge, large, photo}) {
+        const size_t logStart = ReadFileBytes(PlvLog::LogPath(false)).size();
+        EXPECT_FALSE(PlvBackgrounds::Apply(L"file:" + file, 0)) << Printable(file);
+        EXPECT_NE(ReadFileBytes(PlvLog::LogPath(false)).substr(logStart).find("picture refused: " + PlvLog::Utf8(file)),
+                  std::string::npos)
+            << Printable(file);
+    }
+
+    // As on Windows: the decoders wait to be asked. (Wine's DDS decoder still reads the whole file when it
+    // opens it: under this stand-in only what follows the decoder's answer is the program's.)
+    PlvPictures::SetDecodesWhole(0);
+    PlvPictures::ForgetChecks();
+    EXPECT_TRUE(PlvBackgrounds::Apply(L"file:" + small, 0));
+    EXPECT_EQ(PlvBackgrounds::ImageWidth(), 64);
+    EXPECT_EQ(PlvBackgrounds::ImageHeight(), 32);
+    const size_t logStart = ReadFileBytes(PlvLog::LogPath(false)).size();
+    EXPECT_FALSE(PlvBackgrounds::Apply(L"file:" + large, 0));
+    const std::string log = ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
+    EXPECT_NE(log.find("picture: " + PlvLog::Utf8(large) + " is 5200x5200 in 1 frames to its decoder (32 bits a pixel)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(large) + " is 5200x5200 and its decoder offers no scale"),
+              std::string::npos)
+        << log;
+    // A JPEG past the working limit goes to its decoder's reduced scale, which Wine's does not offer.
+    EXPECT_FALSE(PlvBackgrounds::Apply(L"file:" + photo, 0));
+    EXPECT_NE(ReadFileBytes(PlvLog::LogPath(false))
+                  .substr(logStart)
+                  .find("picture refused: " + PlvLog::Utf8(photo) + " is 6000x6000 and its decoder offers no scale"),
+              std::string::npos);
+    PlvPictures::SetDecodesWhole(-1);
 }
 
 TEST_F(BackgroundsTest, PicturesCoverTheTargetCentred)

@@ -132,7 +132,12 @@ TEST(PictureSizes, EachContainerGivesItsLargestFrameFromItsHeadersAlone)
         {"big tiff", bigTiff, Format::Tiff, true, 70000, 10},
         {"tiff whose directories loop", Tiff({{100, 50}}, 3, 8), Format::Tiff, false, 0, 0},
         {"tiff without a height", Tiff({{100, 0}}, 3), Format::Tiff, false, 0, 0},
-        {"a program", "MZ" + std::string(100, '\0'), Format::Unknown, false, 0, 0},
+        {"a DOS program", "MZ" + std::string(100, '\0'), Format::Program, true, 0, 0},
+        {"a program of the older kind", "MZ" + std::string(58, '\0') + LittleEndian(64, 4) + "NE" + std::string(100, '\0'),
+         Format::Program, false, 0, 0},
+        {"a program whose icon is a huge png", ProgramWithIcon(HeaderOnlyPng(12000, 12000)), Format::Program, true,
+         12000, 12000},
+        {"a program whose icon is a bitmap", ProgramWithIcon(InfoHeader(48, 96) + mask), Format::Program, true, 48, 48},
         {"empty", "", Format::Unknown, false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -156,7 +161,7 @@ TEST(PictureSizes, DecodersAndTheShellAreGivenOnlyPicturesWithinTheLimit)
         std::string bytes;
         bool decode, icons;
     } cases[] = {
-        {L"at-limit.png", HeaderOnlyPng(8192, 8192), true, true},
+        {L"at-working-limit.png", HeaderOnlyPng(5792, 5792), true, true},
         {L"past-limit.png", HeaderOnlyPng(8193, 8192), false, false},
         {L"small.ico", IconHolding({HeaderOnlyPng(32, 32)}), true, true},
         {L"huge-inside.ico", IconHolding({HeaderOnlyPng(32, 32), HeaderOnlyPng(30000, 30000)}), false, false},
@@ -164,6 +169,16 @@ TEST(PictureSizes, DecodersAndTheShellAreGivenOnlyPicturesWithinTheLimit)
         {L"cut.ico", IconHolding({HeaderOnlyPng(32, 32)}).substr(0, 30), false, false},
         {L"program.exe", "MZ" + std::string(200, '\0'), false, true},
         {L"aux.ico", IconHolding({HeaderOnlyPng(30000, 30000)}), false, false},
+        // A program's or library's icons are measured before the shell extracts one.
+        {L"huge-icon.exe", ProgramWithIcon(HeaderOnlyPng(12000, 12000)), false, false},
+        {L"huge-icon.dll", ProgramWithIcon(HeaderOnlyPng(8193, 8192)), false, false},
+        {L"small-icon.exe", ProgramWithIcon(HeaderOnlyPng(256, 256)), false, true},
+        {L"older-kind.exe", "MZ" + std::string(58, '\0') + LittleEndian(64, 4) + "NE" + std::string(100, '\0'), false, false},
+        // Within each frame's limit, more than a decoder may hold at once.
+        {L"twelve-frames.gif", ConstantGif(8192, 8192, 12), false, false},
+        {L"sixteen-bit.png", ZeroPng(8192, 8192, 16, 6), false, false},
+        // Within the limits for the shell, past the working limit of a picture that is only painted.
+        {L"eight-bit.png", HeaderOnlyPng(8192, 8192), false, true},
     };
     for (const auto& c : cases) {
         const std::wstring path = folder.Path() + L"\\" + c.name;
@@ -172,9 +187,12 @@ TEST(PictureSizes, DecodersAndTheShellAreGivenOnlyPicturesWithinTheLimit)
         EXPECT_EQ(PlvPictures::MayDecode(path), c.decode) << Printable(path);
         EXPECT_EQ(PlvPictures::MayExtractIcons(path), c.icons) << Printable(path);
         const std::string log = ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
-        EXPECT_EQ(log.find("picture refused: " + PlvLog::Utf8(path)) != std::string::npos, !c.decode)
+        EXPECT_EQ(log.find("picture refused: " + PlvLog::Utf8(path)) != std::string::npos, !c.decode || !c.icons)
             << Printable(path) << log;
     }
+    // The shell opens a device path or a device's name by its plain path: the device.
+    EXPECT_FALSE(PlvPictures::MayExtractIcons(L"\\\\.\\COM1"));
+    EXPECT_FALSE(PlvPictures::MayExtractIcons(folder.Path() + L"\\aux.ico"));
     const std::wstring missing = folder.Path() + L"\\missing.png";
     EXPECT_FALSE(PlvPictures::MayDecode(missing));
     EXPECT_TRUE(PlvPictures::MayExtractIcons(missing));
@@ -182,6 +200,79 @@ TEST(PictureSizes, DecodersAndTheShellAreGivenOnlyPicturesWithinTheLimit)
     EXPECT_TRUE(PlvPictures::ReadSize(folder.Path() + L"\\huge-inside.ico", header));
     EXPECT_EQ(header.format, Format::Icon);
     EXPECT_EQ(header.width, 30000u);
+}
+
+// What a decoder holds of each: every frame, each at its own depth; a program's largest icon.
+TEST(PictureSizes, EachContainerCountsWhatItsDecoderHolds)
+{
+    const std::string sof = "\xFF\xC0" + BigEndian(17, 2) + std::string("\x08", 1) + BigEndian(48, 2) + BigEndian(64, 2);
+    struct {
+        const char* what;
+        std::string bytes;
+        uint32_t frames;
+        uint64_t held;
+    } cases[] = {
+        {"rgba png of 16 bits a sample", ZeroPng(100, 10, 16, 6), 1, 100 * 10 * 8},
+        {"grey png of 1 bit", ZeroPng(100, 10, 1, 0), 1, 125},
+        {"jpeg of three components", "\xFF\xD8" + sof + "\x03" + std::string(12, '\0'), 1, 64 * 48 * 3},
+        {"grey jpeg", "\xFF\xD8" + sof + "\x01" + std::string(12, '\0'), 1, 64 * 48},
+        {"gif of twelve frames", ConstantGif(300, 200, 12), 12, 12 * 300 * 200},
+        {"icon of two pngs", IconHolding({HeaderOnlyPng(32, 32), HeaderOnlyPng(300, 200)}), 2, (32 * 32 + 300 * 200) * 4},
+        {"bitmap of 24 bits", BitmapFile(InfoHeader(640, -480).replace(14, 2, LittleEndian(24, 2))), 1, 640 * 480 * 3},
+        {"program with a huge icon", ProgramWithIcon(HeaderOnlyPng(12000, 12000)), 1, 12000ULL * 12000 * 4},
+        {"program without icons", "MZ" + std::string(100, '\0'), 0, 0},
+    };
+    for (const auto& c : cases) {
+        PlvPictures::Header header;
+        EXPECT_TRUE(Peek(c.bytes, header)) << c.what;
+        EXPECT_EQ(header.frames, c.frames) << c.what;
+        EXPECT_EQ(header.bytes, c.held) << c.what;
+    }
+}
+
+// What the decoders may be handed: whole within the working limit; a larger JPEG at a reduced scale and
+// content the headers do not tell to the decoder's own question only where decoders do not decode whole
+// when they open a file (Windows'); everything else refused.
+TEST(PictureSizes, TheDecisionFollowsTheHeadersAndWhatTheDecodersDo)
+{
+    using PlvPictures::Decision;
+    auto header = [](Format format, uint32_t width, uint32_t height, uint32_t frames, uint64_t bytesEach) {
+        PlvPictures::Header made;
+        made.format = format;
+        made.width = width;
+        made.height = height;
+        made.frames = frames;
+        made.bytes = bytesEach * frames;
+        return made;
+    };
+    const uint64_t mega = 1ULL << 20;
+    struct {
+        const char* what;
+        bool known;
+        PlvPictures::Header header;
+        Decision whole, lazy;
+    } cases[] = {
+        {"24-megapixel photograph", true, header(Format::Jpeg, 6000, 4000, 1, 72000000), Decision::Decode, Decision::Decode},
+        {"8192x8192 photograph", true, header(Format::Jpeg, 8192, 8192, 1, 192 * mega), Decision::Refuse,
+         Decision::DecodeReduced},
+        {"16384x16384 photograph", true, header(Format::Jpeg, 16384, 16384, 1, 768 * mega), Decision::Refuse,
+         Decision::DecodeReduced},
+        {"past 256 megapixels", true, header(Format::Jpeg, 16385, 16384, 1, 768 * mega), Decision::Refuse,
+         Decision::Refuse},
+        {"16-bit png", true, header(Format::Png, 8192, 8192, 1, 512 * mega), Decision::Refuse, Decision::Refuse},
+        {"gif of twelve frames", true, header(Format::Gif, 8192, 8192, 12, 64 * mega), Decision::Refuse,
+         Decision::Refuse},
+        {"gif of three small frames", true, header(Format::Gif, 2048, 2048, 3, 4 * mega), Decision::Decode,
+         Decision::Decode},
+        {"content the headers do not tell", false, header(Format::Unknown, 0, 0, 0, 0), Decision::Refuse,
+         Decision::AskDecoder},
+        {"a jpeg cut short", false, header(Format::Jpeg, 0, 0, 0, 0), Decision::Refuse, Decision::Refuse},
+        {"a program", true, header(Format::Program, 32, 32, 1, 4096), Decision::Refuse, Decision::Refuse},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlvPictures::Decide(c.known, c.header, true), c.whole) << c.what;
+        EXPECT_EQ(PlvPictures::Decide(c.known, c.header, false), c.lazy) << c.what;
+    }
 }
 
 } // namespace

@@ -6,8 +6,12 @@
 #include "base/App.h"
 #include "base/Log.h"
 #include "integration/HookPipe.h"
+#include "panels/LeftUser.h"
+#include "panels/Tabs.h"
+#include "programs/items/ProgramsRoots.h"
 
 #include "HookTestSupport.h"
+#include "PictureBytes.h"
 #include "Support.h"
 #include "tests/app/MainWindowSupport.h"
 
@@ -599,6 +603,100 @@ TEST_F(Takeover, LettersTypedRightAfterTheWindowsKeyReachTheSearchBox)
     for (const std::string& line : wrong)
         all += line + "\n";
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 20 words did not reach the search box whole:\n" << all;
+}
+
+// A shortcut to a program that the test names, laid under a name Windows takes for a device: written
+// under a plain name, then renamed through the literal path (a plain "aux.lnk" is the serial device).
+// Removed with its folder when the test ends.
+class DeviceNamedShortcut {
+public:
+    DeviceNamedShortcut(const std::wstring& folder, const wchar_t* name, const std::wstring& target,
+                        const std::wstring& arguments)
+        : folder_(folder), path_(folder + L"\\" + name)
+    {
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        const std::wstring plain = folder_ + L"\\PlvFx plain.lnk";
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        made_ = PlvTestSupport::WriteShortcut(plain, target, arguments) &&
+                MoveFileExW((L"\\\\?\\" + plain).c_str(), (L"\\\\?\\" + path_).c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    }
+    ~DeviceNamedShortcut()
+    {
+        DeleteFileW((L"\\\\?\\" + path_).c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+    bool Made() const { return made_; }
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring folder_, path_;
+    bool made_ = false;
+};
+
+// "aux.lnk" among the programs and pinned in the left panel: typed and started with Enter it starts
+// its target (the shell is never handed the plain path, which is the serial device), and the menu
+// answers the next Windows key within a second.
+TEST_F(Takeover, ADeviceNamedShortcutStartsItsTargetAndTheMenuKeepsAnswering)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring counter = folder.Path() + L"\\starts.txt";
+    std::wstring user, common;
+    ProgramsView::ProgramsRoots(user, common);
+    ASSERT_FALSE(user.empty());
+    DeviceNamedShortcut aux(user + L"\\PlvFx Devices", L"aux.lnk", PlvTestSupport::BuiltProgram(L"plv_marker.exe"),
+                            L"-append \"" + counter + L"\"");
+    ASSERT_TRUE(aux.Made());
+    ASSERT_TRUE(PlvLeftUser::WriteRows({{PlvLeftUser::RowFile, L"aux", aux.Path()}}));
+    PutStartButton();
+    StartHost();
+    StartMenu();
+
+    Key(L"super");
+    ASSERT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    HWND edit = PlvMainWindowTest::SearchEdit(MenuWindow());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"type --delay 60 aux"));
+    ASSERT_TRUE(WaitFor([&] { return PlvMainWindowTest::EditText(edit) == L"aux"; })) << mark.Text();
+    Key(L"Return");
+    EXPECT_TRUE(WaitFor([&] { return PlvTestSupport::ReadFileBytes(counter).find("started") != std::string::npos; },
+                        15000))
+        << "the shortcut's target did not start: " << mark.Text();
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(MenuWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0);
+
+    // The start hid the menu; the Windows key shows it again at once.
+    ASSERT_TRUE(WaitFor([] { return !MenuVisible(); })) << mark.Text();
+    Key(L"super");
+    EXPECT_TRUE(WaitFor(MenuVisible, 1000)) << mark.Text();
+    EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
+}
+
+// A small program whose only icon is one 12000x12000 PNG, pinned in the left panel and put in the bottom
+// panel: the rows' icons are found off the UI thread and the program's measured before any extraction,
+// so the menu is ready at once and answers the Windows key within a second.
+TEST_F(Takeover, ARowOfAProgramWithAHugeIconLeavesTheMenuAnswering)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring program = folder.Path() + L"\\Huge icon.exe";
+    ASSERT_TRUE(PlvTestSupport::WriteBytes(
+        program, PlvTestSupport::ProgramWithIcon(PlvTestSupport::ZeroPng(12000, 12000, 1, 0))));
+    const PlvLeftUser::Row row{PlvLeftUser::RowFile, L"Huge icon", program};
+    ASSERT_TRUE(PlvLeftUser::WriteRows({row}));
+    std::vector<std::wstring> slots = PlvTabs::ReadOrder();
+    slots.push_back(PlvTabs::NewFileEntryId(slots, row));
+    ASSERT_TRUE(PlvTabs::WriteOrder(slots));
+    PutStartButton();
+    StartHost();
+    StartMenu();
+
+    Key(L"super");
+    EXPECT_TRUE(WaitFor(MenuVisible, 1000)) << mark.Text();
+    EXPECT_TRUE(LogHas("picture refused: " + PlvLog::Utf8(program) + " is 12000x12000")) << mark.Text();
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(MenuWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0);
+    EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
 }
 
 } // namespace

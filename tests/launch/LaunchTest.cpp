@@ -1,7 +1,10 @@
+#include "base/FileReads.h"
 #include "launch/Launch.h"
 #include "launch/shell/Shell.h"
 #include "panels/Recent.h"
 
+#include "HeldReads.h"
+#include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +350,47 @@ TEST_F(ShortcutLoops, AreRefusedBeforeTheShellWithTheirChain)
     EXPECT_FALSE(PlvShell::ShortcutLoop(ends, chain));
     EXPECT_TRUE(Start(L"Ends", ends.c_str()));
     EXPECT_EQ(executed, std::vector<std::wstring>{ends});
+}
+
+// The shell opens a file by its plain path, which for "aux.lnk" is the serial device: such a shortcut
+// starts its target with its arguments, and a file of such a name that is no shortcut is not started.
+// A shortcut whose bytes do not come is given up in its time with a box naming it, and the next start
+// of it does not wait again.
+TEST_F(ShortcutLoops, ShortcutsThatWouldHoldTheMenuAreStartedThroughTheirBytesOrGivenUp)
+{
+    const std::wstring tool = PlvTestSupport::BuiltProgram(L"plv_marker.exe");
+    const std::wstring plain = temp.Path() + L"\\Plain.lnk", aux = temp.Path() + L"\\aux.lnk";
+    ASSERT_TRUE(PlvTestSupport::WriteShortcut(plain, tool, L"--given", temp.Path()));
+    ASSERT_TRUE(MoveFileExW((L"\\\\?\\" + plain).c_str(), (L"\\\\?\\" + aux).c_str(), MOVEFILE_REPLACE_EXISTING));
+    const ULONGLONG started = GetTickCount64();
+    EXPECT_TRUE(Start(L"aux", aux.c_str(), false, false, true, L"--typed"));
+    EXPECT_LT(GetTickCount64() - started, 1000u);
+    EXPECT_EQ(executed, std::vector<std::wstring>{tool});
+    EXPECT_EQ(parameters, std::vector<std::wstring>{L"--given --typed"});
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(recorded, std::vector<std::wstring>{aux + L"|aux"});
+
+    const std::wstring device = temp.Path() + L"\\COM1.txt";
+    ASSERT_TRUE(PlvTestSupport::WriteBytes(L"\\\\?\\" + device, "notes"));
+    EXPECT_FALSE(Start(L"COM1", device.c_str()));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], L"COM1 was not started: Windows takes the name of \"" + device + L"\" for a device.");
+    EXPECT_EQ(executed.size(), 1u);
+
+    const std::wstring held = Link(L"Held.lnk", tool);
+    PlvTestSupport::HeldReads hold(L"Held.lnk");
+    ASSERT_TRUE(hold.Ready());
+    const std::wstring box = L"The file \"" + held + L"\" did not answer in time and was left alone.";
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(Start(L"Held", held.c_str()));
+    EXPECT_LT(GetTickCount64() - start, PlvFileReads::ReadLimitMs + 1500);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1], box);
+    EXPECT_FALSE(Start(L"Held", held.c_str()));
+    EXPECT_EQ(hold.Count(), 1) << "the second start read it again";
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[2], box);
+    EXPECT_EQ(executed.size(), 1u);
 }
 
 TEST(LaunchPaths, ShellPathsAndAppsFolderNamesGoAsItemIdLists)

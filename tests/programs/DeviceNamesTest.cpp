@@ -1,7 +1,9 @@
 #include "StartMenuFixture.h"
 
+#include "base/FileReads.h"
 #include "programs/ScanCache.h"
 
+#include "HeldReads.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -153,22 +155,23 @@ TEST_F(DeviceNames, ShortcutsNamedLikeDevicesStallNoScan)
     EXPECT_EQ(real.regedit->iconIndex, regeditIcon);
 }
 
-// Holds the read of every shortcut named "PlvFx Stalled.lnk" until the test lets it go.
-HANDLE stalledRelease = nullptr;
-void HoldStalledRead(const std::wstring& path)
+// The stalled shortcut's row in a scanned tree; null where the folder or the row is missing.
+const ListItem* StalledIn(const ProgramsTree& tree)
 {
-    if (path.size() >= 17 && path.compare(path.size() - 17, 17, L"PlvFx Stalled.lnk") == 0)
-        WaitForSingleObject(stalledRelease, INFINITE);
+    const ListItem* folder = Child(tree.root, L"PlvFx Devices");
+    return folder ? Child(*folder, L"PlvFx Stalled") : nullptr;
 }
 
 // A shortcut whose bytes never come (a pipe under a shortcut's name, a file the system must fetch first):
 // the read is given up in its time, the shortcut keeps its generic icon, the others get theirs and the scan
-// ends; once the file reads again, the next scan gives it its own icon.
-TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUp)
+// ends; the next scan does not wait for it again while it stays as it is; once its read ends, the next scan
+// gives it its own icon.
+TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUpAndRemembered)
 {
     ASSERT_TRUE(MakeRealShortcuts());
-    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\PlvFx Stalled.lnk"));
-    const int32_t generic = ProgramsView::GenericIcon(folder_ + L"\\PlvFx Stalled.lnk", false);
+    const std::wstring stalledPath = folder_ + L"\\PlvFx Stalled.lnk";
+    ASSERT_TRUE(PlvFixture::MakeShortcut(stalledPath));
+    const int32_t generic = ProgramsView::GenericIcon(stalledPath, false);
     std::shared_ptr<ProgramsTree> plain = BuildWithin(60000);
     ASSERT_TRUE(plain);
     Real real = FindReal(*plain);
@@ -178,24 +181,34 @@ TEST_F(DeviceNames, AReadThatDoesNotEndIsGivenUp)
     ASSERT_NE(notepadIcon, generic);
     ProgramsView::ForgetScans();
 
-    stalledRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(stalledRelease, nullptr);
-    ProgramsView::SetLinkReadHook(HoldStalledRead);
+    PlvTestSupport::HeldReads hold(L"PlvFx Stalled.lnk");
+    ASSERT_TRUE(hold.Ready());
     std::shared_ptr<ProgramsTree> stalled = BuildWithin(30000);
     ASSERT_TRUE(stalled) << "the scan waited for a read that does not end";
     real = FindReal(*stalled);
     ASSERT_NE(real.folder, nullptr);
-    const ListItem* held = Child(*real.folder, L"PlvFx Stalled");
+    const ListItem* held = StalledIn(*stalled);
     ASSERT_TRUE(real.notepad && real.regedit && held);
     EXPECT_EQ(real.notepad->iconIndex, notepadIcon);
     EXPECT_EQ(real.regedit->iconIndex, regeditIcon);
     EXPECT_EQ(held->iconIndex, generic);
+    EXPECT_TRUE(PlvFileReads::IsGivenUp(stalledPath));
 
-    SetEvent(stalledRelease);
-    ProgramsView::SetLinkReadHook(nullptr);
+    // Given up and unchanged: a second scan takes it as given up without reading it again.
+    EXPECT_EQ(hold.Count(), 1);
+    std::shared_ptr<ProgramsTree> second = BuildWithin(30000);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(hold.Count(), 1) << "the second scan read it again";
+    held = StalledIn(*second);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->iconIndex, generic);
+
+    hold.Release();
+    // The read that was given up ends now: the file is no longer held as given up.
+    EXPECT_TRUE(PlvTestSupport::WaitUntil([&] { return !PlvFileReads::IsGivenUp(stalledPath); }, 10000));
     std::shared_ptr<ProgramsTree> again = BuildWithin(30000);
     ASSERT_TRUE(again);
-    held = Child(*Child(again->root, L"PlvFx Devices"), L"PlvFx Stalled");
+    held = StalledIn(*again);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->iconIndex, notepadIcon);
 }

@@ -105,9 +105,7 @@ ShellAnswer AskShell(const std::wstring& path)
         answer.name = info.szDisplayName;
     else
         answer.name = PathFindFileNameW(path.c_str());
-    info = {};
-    if (SHGetFileInfoW(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
-        answer.icon = ProgramsView::OwnShortcutIcon(path, info.iIcon);
+    answer.icon = ProgramsView::EntryIcon(path);
     return answer;
 }
 
@@ -266,8 +264,10 @@ TEST_F(ScanNamesTest, ShortcutsShowTheIconsOfTheirTargetsOrIconLocations)
         EXPECT_NE(icons[0], icons[2]) << "the icon location wins over the target";
         EXPECT_EQ(FindPath(tree.root, again)->iconIndex, icons[0]) << "one target, one icon";
     }
-    // A file that is no shortcut keeps the shell's answer.
-    EXPECT_EQ(ProgramsView::OwnShortcutIcon(L"C:\\windows\\notepad.exe", 7), 7);
+    // A program within the limits keeps the shell's answer.
+    SHFILEINFOW info = {};
+    ASSERT_NE(SHGetFileInfoW(L"C:\\windows\\notepad.exe", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON), 0u);
+    EXPECT_EQ(ProgramsView::EntryIcon(L"C:\\windows\\notepad.exe"), info.iIcon);
 }
 
 // An icon file a shortcut names, and one lying among the programs, whatever they are called: the shell
@@ -306,7 +306,7 @@ TEST_F(ScanNamesTest, IconFilesOfHugePicturesAreRefusedBeforeTheShellReadsThem)
     // The program beside them keeps its own icon.
     ASSERT_NE(FindPath(tree.root, plain), nullptr);
     EXPECT_NE(FindPath(tree.root, plain)->iconIndex, generic);
-    EXPECT_EQ(ProgramsView::OwnShortcutIcon(hostile, generic), generic);
+    EXPECT_EQ(ProgramsView::EntryIcon(hostile), generic);
 
     const std::string log = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
     for (const std::wstring& file : {iconFile, lying})
@@ -314,6 +314,36 @@ TEST_F(ScanNamesTest, IconFilesOfHugePicturesAreRefusedBeforeTheShellReadsThem)
     PROCESS_MEMORY_COUNTERS memory = {};
     ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)));
     EXPECT_LT(memory.PeakPagefileUsage, 400u * 1024u * 1024u);
+}
+
+// A small program whose only icon is one 12000x12000 PNG, lying among the programs, a shortcut's target
+// and another's icon location: its icons are measured before the shell would decode one (a gigabyte and
+// most of a minute each), so the scan, run as the menu runs it in a process of its own, ends in its time
+// and stays small; the rows show the icons of their kinds and the program is named in the log.
+TEST_F(ScanNamesTest, AProgramWhoseOnlyIconIsHugeCostsTheScanNothing)
+{
+    const std::wstring program = folder_ + L"\\Huge icon.exe";
+    ASSERT_TRUE(PlvTestSupport::WriteBytes(
+        program, PlvTestSupport::ProgramWithIcon(PlvTestSupport::ZeroPng(12000, 12000, 1, 0))));
+    ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\Huge target.lnk", program));
+    ASSERT_TRUE(WriteShortcutWithIcon(folder_ + L"\\Huge location.lnk", L"C:\\windows\\notepad.exe", program, 0));
+    const size_t logStart = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
+
+    const ULONGLONG start = GetTickCount64();
+    const PlvTestSupport::RunResult run = PlvTestSupport::RunPilvandor(L"-test programs 2", 180000);
+    const ULONGLONG took = GetTickCount64() - start;
+    ASSERT_TRUE(run.started);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_LT(took, 15000u);
+    EXPECT_GT(run.peakWorkingSet, 0u);
+    EXPECT_LT(run.peakWorkingSet, 500u * 1024u * 1024u) << run.peakWorkingSet;
+    for (const char* row : {"name=Huge icon", "name=Huge target\r\n", "name=Huge location\r\n"})
+        EXPECT_NE(run.output.find(row), std::string::npos) << row << run.output;
+    const std::string log = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
+    EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(program) + " is 12000x12000, more than 67108864 pixels (program)"),
+              std::string::npos)
+        << log;
 }
 
 // Creation and last-write times of a file.

@@ -9,6 +9,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <shobjidl.h>
+#include <psapi.h>
 #include <wincodec.h>
 
 #include <algorithm>
@@ -75,7 +76,17 @@ RunResult RunProgram(const std::wstring& program, const std::wstring& arguments,
         while (ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0)
             result.output.append(buffer, got);
     });
-    if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    // Once it has ended its counters are gone (under Wine): they are read while it runs.
+    const ULONGLONG start = GetTickCount64();
+    DWORD waited = WAIT_TIMEOUT;
+    while (waited == WAIT_TIMEOUT && GetTickCount64() - start < timeoutMs) {
+        PROCESS_MEMORY_COUNTERS memory = {};
+        memory.cb = sizeof(memory);
+        if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof(memory)))
+            result.peakWorkingSet = std::max(result.peakWorkingSet, memory.PeakWorkingSetSize);
+        waited = WaitForSingleObject(process.hProcess, 20);
+    }
+    if (waited != WAIT_OBJECT_0) {
         result.timedOut = true;
         TerminateProcess(process.hProcess, 99);
         WaitForSingleObject(process.hProcess, 5000);
@@ -322,6 +333,17 @@ LocalAppDataRedirect::LocalAppDataRedirect()
 LocalAppDataRedirect::~LocalAppDataRedirect()
 {
     SetEnvironmentVariableW(L"LOCALAPPDATA", hadValue_ ? saved_.c_str() : nullptr);
+}
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    while (!done()) {
+        if (GetTickCount64() - start >= timeoutMs)
+            return false;
+        Sleep(25);
+    }
+    return true;
 }
 
 } // namespace PlvTestSupport

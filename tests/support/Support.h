@@ -15,6 +15,8 @@ struct RunResult {
     bool timedOut = false;
     DWORD exitCode = 0;
     std::string output; // standard output, bytes as written
+    // The most memory the program held at once, as seen every 20 ms while it ran (0: never seen).
+    SIZE_T peakWorkingSet = 0;
 };
 
 // Path of a program built beside the test executable (Pilvandor.exe, the test tools).
@@ -95,6 +97,9 @@ bool WritePicture(const std::wstring& path, int width, int height, const std::fu
 // The pixels of a picture file as 0x00RRGGBB, row by row; empty when it cannot be read. Starts COM on the
 // thread for the call when it is not started.
 std::vector<DWORD> ReadPicture(const std::wstring& path, UINT& width, UINT& height);
+
+// Polls done every 25 ms without pumping messages; false when it did not come true within timeoutMs.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
 // A Linux path of the source tree (given at configure time) as Wine sees it.
 std::wstring SourcePath(const char* relative);
