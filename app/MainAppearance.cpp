@@ -3,8 +3,9 @@
 
 #include "appearance/Backgrounds.h"
 #include "appearance/Theme.h"
-#include "listview/ListWindow.h"
 #include "base/Log.h"
+#include "base/Payloads.h"
+#include "listview/ListWindow.h"
 #include "widgets/ui/Panes.h"
 
 #include <objbase.h>
@@ -40,7 +41,7 @@ DWORD WINAPI DecodeBackgrounds(void* parameter)
             job->decoded->pictures.push_back(std::move(picture));
     }
     // A window that is gone refuses the post; the pictures go with the last owner of the record.
-    PostMessageW(job->window, MainWindow::MsgPicturesDecoded, 0, 0);
+    (void)PlvPayloads::PostCommand(job->window, MainWindow::MsgPicturesDecoded);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Elevation.h"
 #include "base/Handles.h"
+#include "base/Payloads.h"
 #include "base/Pictures.h"
 
 #include <objbase.h>
@@ -237,7 +238,7 @@ DWORD WINAPI DecodeTile(void* parameter)
         decodedTile.decoded = decoded;
         decodedTile.pixels.swap(pixels);
     }
-    PostMessageW(job->window, job->message, 0, 0);
+    (void)PlvPayloads::PostCommand(job->window, job->message);
     return 0;
 }
 

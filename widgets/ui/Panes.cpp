@@ -430,7 +430,7 @@ void FollowHeights()
         changed = true;
     }
     if (changed && S().mainWindow)
-        PostMessageW(S().mainWindow, MainMsgWidgetsChanged, 0, 0);
+        (void)PlvPayloads::PostCommand(S().mainWindow, MainMsgWidgetsChanged);
 }
 
 void PlacePane(int side, const RECT& rect, bool show)
