@@ -727,7 +727,8 @@ TEST_F(WidgetArrangementsScreenTest, ALargerFontShowsEveryWidgetAndFooterButtonO
         bool fillWithCalendars; // calendars added until one more would find no room
         bool refused;
     } rows[] = {
-        {"a calculator, a timer and news feeds", {L"calc right", L"timer right", L"feeds right"}, false, false},
+        // News feeds below them would need more than the screen's height at 20 pt: their prompt wraps.
+        {"a calculator and a timer", {L"calc right", L"timer right"}, false, false},
         {"calendars that fill the work area's height", {}, true, true},
     };
     const int dpi = static_cast<int>(GetDpiForSystem());
@@ -765,7 +766,8 @@ TEST_F(WidgetArrangementsScreenTest, ALargerFontShowsEveryWidgetAndFooterButtonO
             EXPECT_TRUE(WaitFor([&] { return PlvDialogTest::TextOf(fonts) == before; }, 5000))
                 << "the list shows the size the menu keeps";
         } else {
-            ASSERT_TRUE(WaitFor([&] { return PlvDialogTest::TextOf(fonts) == L"20 pt"; }, 5000));
+            ASSERT_TRUE(WaitFor([&] { return PlvDialogTest::TextOf(fonts) == L"20 pt"; }, 5000))
+                << PlvTestSupport::Printable(PlvDialogTest::TextOf(fonts));
         }
         ASSERT_TRUE(PressKeys(L"Return"));
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(settings); }, 5000));
@@ -812,7 +814,7 @@ TEST_F(WidgetArrangementsScreenTest, APinnedProgramLeavesTheClockDrawn)
     const POINT row = RowPoint(list, index, false);
     ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(row.x) + L" " + std::to_wstring(row.y) + L" click 3"));
     ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; }, 5000));
-    ASSERT_TRUE(PressKeys(L"i")); // Pin in PLV
+    ASSERT_TRUE(PressKeys(L"v")); // Pin in PLV
     EXPECT_TRUE(WaitFor([] { return Joined(RunTest(L"leftuser", 0)).find("name=PlvFx Program 1") != std::string::npos; },
                         5000))
         << Joined(RunTest(L"leftuser", 0));
