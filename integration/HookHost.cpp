@@ -88,6 +88,7 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
         event.flags = key->flags;
         event.press = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
         event.extra = key->dwExtraInfo;
+        event.time = key->time;
         const Verdict verdict = OnKey(hookState, shared, event, systemIo);
         WatchKeeping();
         if (verdict == Verdict::Swallow)

@@ -1,5 +1,7 @@
 #include "integration/HookKeys.h"
 
+#include <algorithm>
+
 namespace PlvHook {
 
 namespace {
@@ -75,6 +77,10 @@ void InjectKept(HookThreadState& state, HookIo& io)
     while (state.keptCount > 0) {
         INPUT inputs[KeptKeyCount];
         const int count = state.keptCount;
+        std::stable_sort(state.kept, state.kept + count,
+                         [](const HookThreadState::KeptKey& a, const HookThreadState::KeptKey& b) {
+                             return static_cast<int32_t>(a.time - b.time) < 0;
+                         });
         for (int i = 0; i < count; i++)
             inputs[i] = Retyped(state.kept[i]);
         state.keptCount = 0;
@@ -88,6 +94,19 @@ bool PressQueued(const HookThreadState& state, int vk)
         if (state.kept[i].vk == vk && state.kept[i].press)
             return true;
     return false;
+}
+
+HookThreadState::KeptKey KeyOf(const KeyEvent& event, bool press)
+{
+    return {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), press, (event.flags & LLKHF_EXTENDED) != 0,
+            event.time};
+}
+
+void Keep(HookThreadState& state, const HookThreadState::KeptKey& key, HookIo& io)
+{
+    if (state.keptCount == KeptKeyCount)
+        InjectKept(state, io);
+    state.kept[state.keptCount++] = key;
 }
 
 void HandOver(HookThreadState& state, HookIo& io, bool passOn)
@@ -113,26 +132,72 @@ void StartKeeping(HookThreadState& state, HookIo& io)
     state.passingOn = false;
 }
 
+bool HostTag(ULONG_PTR extra)
+{
+    return extra == TagPlv1 || extra == TagPlv2 || extra == TagPlv3 || extra == TagPlv4;
+}
+
+// A press whose own release came before it (stamped no earlier) goes on with a release behind
+// it, kept or at once, so that no key stays down. True when the host took it.
+bool HandOnLatePress(HookThreadState& state, const SharedHookState& shared, const KeyEvent& event, bool wasDown,
+                     HookIo& io)
+{
+    if (!shared.armed.load() || IsWinKey(event.vk) || HostTag(event.extra))
+        return false;
+    if (!event.press) {
+        state.releasedUp[event.vk] = wasDown ? 0 : 1;
+        state.releasedUpTime[event.vk] = event.time;
+        state.releasedUpAt[event.vk] = io.Now();
+        return false;
+    }
+    const bool late = state.releasedUp[event.vk] && !wasDown &&
+                      (static_cast<int32_t>(event.time - state.releasedUpTime[event.vk]) <= 0 ||
+                       io.Now() - state.releasedUpAt[event.vk] <= LatePressMs);
+    state.releasedUp[event.vk] = 0;
+    if (!late)
+        return false;
+    state.keyDown[event.vk] = 0;
+    state.keptDown[event.vk] = 0;
+    if (state.keeping) {
+        // Kept, the press goes right before its release, whatever the times say.
+        for (int i = 0; i < state.keptCount; i++) {
+            if (state.kept[i].vk != event.vk || state.kept[i].press)
+                continue;
+            if (state.keptCount == KeptKeyCount)
+                break;
+            std::copy_backward(state.kept + i, state.kept + state.keptCount, state.kept + state.keptCount + 1);
+            state.kept[i] = KeyOf(event, true);
+            state.kept[i].time = state.kept[i + 1].time;
+            state.keptCount++;
+            return true;
+        }
+        Keep(state, KeyOf(event, true), io);
+        Keep(state, KeyOf(event, false), io);
+        return true;
+    }
+    INPUT inputs[2] = {Retyped(KeyOf(event, true)), Retyped(KeyOf(event, false))};
+    InjectAll(inputs, 2, io);
+    return true;
+}
+
 // A key that passed the decisions, typed while a request is on its way or just answered: kept, or
 // handed on at once. The Windows keys go their own way (a second press is a request of its own),
 // and so do keys held since before the request, with their repeats and releases. A key pressed
-// while its way was the host's keeps it until its release.
+// while its way was the host's keeps it until its release; a release of a key that is up may be
+// one that overtook its press, and waits with the keys around it.
 bool KeepOrPassOn(HookThreadState& state, const KeyEvent& event, bool wasDown, HookIo& io)
 {
-    if (IsWinKey(event.vk) || event.extra == TagPlv1 || event.extra == TagPlv2 || event.extra == TagPlv3)
+    if (IsWinKey(event.vk) || HostTag(event.extra))
         return false;
-    const bool ours = event.press ? !wasDown || state.keptDown[event.vk] : state.keptDown[event.vk];
+    const bool ours = !wasDown || state.keptDown[event.vk];
     if (!ours)
         return false;
     state.keptDown[event.vk] = event.press ? 1 : 0;
     if (event.press)
         state.keptPressAt[event.vk] = io.Now();
-    const HookThreadState::KeptKey key = {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), event.press,
-                                          (event.flags & LLKHF_EXTENDED) != 0};
+    const HookThreadState::KeptKey key = KeyOf(event, event.press);
     if (state.keeping) {
-        if (state.keptCount == KeptKeyCount)
-            InjectKept(state, io);
-        state.kept[state.keptCount++] = key;
+        Keep(state, key, io);
         return true;
     }
     // Refused, the key goes its own way.
@@ -268,6 +333,8 @@ void ForgetOnArming(HookThreadState& state, const SharedHookState& shared)
         return;
     state.armingsSeen = armings;
     for (uint8_t& key : state.keyDown)
+        key = 0;
+    for (uint8_t& key : state.releasedUp)
         key = 0;
     state.escSwallowed = false;
     state.winWithAlt = false;
@@ -422,7 +489,11 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
         state.passingOn = false;
     bool wasDown = false;
     const Verdict verdict = Decide(state, shared, event, io, wasDown);
-    if (verdict == Verdict::Pass && (state.keeping || state.passingOn) && KeepOrPassOn(state, event, wasDown, io))
+    if (verdict != Verdict::Pass)
+        return verdict;
+    if (HandOnLatePress(state, shared, event, wasDown, io))
+        return Verdict::Swallow;
+    if ((state.keeping || state.passingOn) && KeepOrPassOn(state, event, wasDown, io))
         return Verdict::Swallow;
     return verdict;
 }

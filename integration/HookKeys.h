@@ -50,7 +50,16 @@ struct SharedHookState {
 // focus follows the menu's window a little after the menu takes the foreground, and until then a
 // key the X server gives the window that was in front is dropped, whereas a key the host injects
 // goes where the system's foreground is. With no answer the kept keys go on after a while.
+// Under Wine the window that had the keyboard and the one taking it each hand the X server's keys
+// on from their own process, so keys typed while the keyboard moves can reach the hooks out of
+// their order, a release even before its press; each carries the time it was typed, though. The
+// kept keys go on in the order of those times, and a press that comes after its own release
+// goes on with a release behind it. (Wine's times are not quite to be trusted across processes:
+// each process sets its clock from the first X event it handles, late when that came late.)
 inline constexpr int KeptKeyCount = 64;
+// A press this soon after a release of the same key that came while it was up is that release's
+// own, whatever the times say.
+inline constexpr DWORD LatePressMs = 300;
 inline constexpr DWORD KeepLimitMs = 1500;
 inline constexpr DWORD PassOnMs = 500;
 // A key held down repeats its press within a second (Windows' longest keyboard delay). A key the
@@ -63,6 +72,7 @@ struct HookThreadState {
     struct KeptKey {
         WORD vk, scan;
         bool press, extended;
+        DWORD time; // when it was typed
     };
     bool keeping = false;
     bool handingOver = false;
@@ -76,6 +86,9 @@ struct HookThreadState {
     KeptKey kept[KeptKeyCount] = {};
     uint8_t keptDown[256] = {}; // pressed while the host took the keys: their repeats and releases follow
     DWORD keptPressAt[256] = {}; // a kept key's last press or repeat
+    uint8_t releasedUp[256] = {}; // the key's last event was a release that came while it was up
+    DWORD releasedUpTime[256] = {}; // when that release was typed
+    DWORD releasedUpAt[256] = {};   // when it came
     uint8_t keyDown[256] = {};
     uint32_t armingsSeen = 0; // the arming whose forgetting is done
     bool escSwallowed = false;
@@ -93,6 +106,7 @@ struct KeyEvent {
     DWORD flags = 0; // the hook's LLKHF_ flags
     bool press = false;
     ULONG_PTR extra = 0;
+    DWORD time = 0; // the hook's time stamp: when the key was typed
 };
 
 // What the decisions need of the world. The hook host's is the system; tests record.

@@ -97,6 +97,7 @@ struct Step {
     Verdict verdict;
     const char* effects;
     ULONG_PTR tag = 0;
+    DWORD time = 0; // the event's time stamp
 };
 
 class HookKeysTest : public testing::Test {
@@ -107,7 +108,7 @@ protected:
 
     void SetUp() override { shared.armed = 1; }
 
-    // Plays the steps; the system's key state follows the events as a real keyboard's would.
+    // Plays the steps; the system's key state follows the events that reach it, as a real keyboard's would.
     void Play(const std::vector<Step>& steps)
     {
         for (size_t i = 0; i < steps.size(); i++) {
@@ -116,6 +117,7 @@ protected:
             event.vk = step.vk;
             event.press = step.action == 'd';
             event.extra = step.tag;
+            event.time = step.time;
             io.log.clear();
             Verdict verdict = Verdict::Pass;
             if (step.action == Wait) {
@@ -131,7 +133,8 @@ protected:
                 PlvHook::ForgetOnArming(state, shared);
             } else {
                 verdict = PlvHook::OnKey(state, shared, event, io);
-                io.asyncDown[step.vk] = event.press;
+                if (verdict == Verdict::Pass)
+                    io.asyncDown[step.vk] = event.press;
             }
             std::string effects;
             for (const std::string& entry : io.log)
@@ -283,6 +286,58 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
     Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'K', Swallow, ""}, {Answer, 0, Pass, "inject:4Bd/PLV4"}});
     io.asyncDown['K'] = false;
     Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, "post:forgot 75"}, {'u', VK_LWIN, Pass, MaskAndWin}});
+}
+
+// Under Wine keys typed while the keyboard moves from one window to another reach the hook out of
+// their order, a release even before its press, each stamped with the time it was typed.
+TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneStaysDown)
+{
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"kept: N's release and O overtake N's press",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'O', Swallow, "", 0, 110},
+          {'u', 'O', Swallow, "", 0, 115},
+          {'u', 'N', Swallow, "", 0, 105},
+          {'d', 'T', Swallow, "", 0, 120},
+          {'d', 'N', Swallow, "", 0, 100},
+          {'u', 'T', Swallow, "", 0, 125},
+          {Answer, 0, Pass, "inject:4Ed,4Eu,4Fd,4Fu,54d,54u/PLV4"}}},
+        {"kept: the press stamped after its release, a process's clock being late, goes right before it",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'u', 'N', Swallow, "", 0, 205},
+          {'d', 'O', Swallow, "", 0, 210},
+          {'u', 'O', Swallow, "", 0, 215},
+          {'d', 'N', Swallow, "", 0, 220},
+          {Answer, 0, Pass, "inject:4Ed,4Eu,4Fd,4Fu/PLV4"}}},
+        {"handed on: the press comes after its release, both go on",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {Answer, 0, Pass, ""},
+          {'u', 'N', Swallow, "inject:4Eu/PLV4", 0, 205},
+          {'d', 'N', Swallow, "inject:4Ed,4Eu/PLV4", 0, 200}}},
+        {"no request: the press comes after its release, both go on",
+         {{'u', 'N', Pass, "", 0, 305}, {'d', 'N', Swallow, "inject:4Ed,4Eu/PLV4", 0, 300}}},
+        {"the press stamped after its release, a process's clock being late, but come at once: both go on",
+         {{'u', 'N', Pass, "", 0, 500}, {Wait, 20, Pass, ""}, {'d', 'N', Swallow, "inject:4Ed,4Eu/PLV4", 0, 530}}},
+        {"a release of a key that was up, then a press a while later: a press as ever",
+         {{'u', 'N', Pass, "", 0, 400}, {Wait, 400, Pass, ""}, {'d', 'N', Pass, "", 0, 810}, {'u', 'N', Pass, "", 0, 820}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = {};
+        Play(c.steps);
+        for (int vk = 1; vk < 256; vk++) {
+            EXPECT_FALSE(io.asyncDown[vk]) << "Windows has key " << vk << " down";
+            EXPECT_FALSE(state.keyDown[vk]) << "the hook has key " << vk << " down";
+        }
+        // And the Windows key is alone.
+        Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
+    }
 }
 
 // The system refuses some kept keys (another desktop in front, a window of higher integrity): each is
