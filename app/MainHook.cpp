@@ -25,6 +25,16 @@ std::wstring OwnPath()
     return std::wstring(path, length);
 }
 
+// Under Wine the keys the X server gave this window wait with this thread until it looks for
+// input; a look hands them to the system and to the hook host, which keeps the keys typed after
+// its request until this answer and hands them on in the order they were typed. Looked for
+// after the answer, they would come behind the keys the next window in front is given.
+// Windows orders the input itself; there this returns at once.
+void HandWaitingKeysOn()
+{
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
 } // namespace
 
 bool MainWindow::ConnectHookHost(std::wstring& error)
@@ -125,6 +135,7 @@ void MainWindow::OnHookRequest(WPARAM code, LPARAM value, DWORD posted)
     case PlvHook::RequestAction::Ignore:
         return;
     }
+    HandWaitingKeysOn();
     PlvHook::SendToHost(PlvHook::CodeAck, seq, value2);
     DWORD done = GetTickCount();
     if (done - posted >= 300)

@@ -28,6 +28,8 @@ std::atomic<HostInbox*> inbox{nullptr};
 // thread asked for one, and on WM_QUIT only when the host ends (a MsgArmed only makes it look at
 // the arming count).
 std::atomic<int> handOverRequests{0};
+// How many of the hooks' requests the main thread had heard when it last asked for the hand-over.
+std::atomic<uint32_t> handOverAnswered{0};
 std::atomic<bool> hookThreadEnds{false};
 std::atomic<bool> keyboardInstalled{false}, mouseInstalled{false};
 // Some slack for a thread timer that fires a little before its time.
@@ -35,9 +37,9 @@ constexpr DWORD TimerSlackMs = 50;
 
 class SystemIo : public HookIo {
 public:
-    bool Inject(const INPUT* inputs, UINT count) override
+    UINT Inject(const INPUT* inputs, UINT count) override
     {
-        return SendInput(count, const_cast<INPUT*>(inputs), sizeof(INPUT)) == count;
+        return SendInput(count, const_cast<INPUT*>(inputs), sizeof(INPUT));
     }
     void Post(UINT message, WPARAM wParam) override
     {
@@ -86,6 +88,7 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
         event.flags = key->flags;
         event.press = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
         event.extra = key->dwExtraInfo;
+        event.time = key->time;
         const Verdict verdict = OnKey(hookState, shared, event, systemIo);
         WatchKeeping();
         if (verdict == Verdict::Swallow)
@@ -127,7 +130,7 @@ DWORD WINAPI HookThread(void* startEvent)
         if (message.hwnd == nullptr && message.message == MsgArmed)
             ForgetOnArming(hookState, shared);
         if (message.hwnd == nullptr && message.message == MsgHandOver && handOverRequests.exchange(0) > 0)
-            HandOverKeptKeys(hookState, systemIo);
+            HandOverKeptKeys(hookState, systemIo, handOverAnswered.load());
         if (message.hwnd == nullptr && message.message == WM_TIMER && keepTimer && message.wParam == keepTimer) {
             KillTimer(nullptr, keepTimer);
             keepTimer = 0;
@@ -233,6 +236,8 @@ struct Host {
     int exitCode = 0;
     bool done = false;
     bool openStart = true;
+    // The hooks' requests heard so far, as the hook thread counts them.
+    uint32_t heard = 0;
 
     HANDLE Client() const { return server ? server->client.load() : nullptr; }
 
@@ -256,6 +261,7 @@ struct Host {
     // go on.
     void HandOver()
     {
+        handOverAnswered = heard;
         handOverRequests++;
         PostThreadMessageW(hookThread, MsgHandOver, 0, 0);
     }
@@ -480,6 +486,7 @@ void OnNote(Host& host, const HostInbox::Note& note, UINT_PTR& noMenuTimer)
 {
     switch (note.message) {
     case MsgTrigger:
+        host.heard++;
         host.OnTrigger(note.wParam);
         break;
     case MsgWindowsStart:
@@ -500,9 +507,17 @@ void OnNote(Host& host, const HostInbox::Note& note, UINT_PTR& noMenuTimer)
         break;
     }
     case MsgKeyForgotten:
-        PlvLog::Print("hook", "key 0x%02x held without its release seen: forgotten (Windows: up)",
-                      static_cast<unsigned>(note.wParam));
+        PlvLog::Print("hook", "key 0x%02x held without its release seen: forgotten (Windows: %s)",
+                      static_cast<unsigned>(note.wParam & 0xFF),
+                      (note.wParam & KeyReleasedByHost) ? "down, released by the host" : "up");
         break;
+    case MsgKeyRefused: {
+        const RefusedKey key = UnpackRefusedKey(note.wParam);
+        PlvLog::Print("hook", "kept key 0x%02x %s refused by the system (error %lu): the next ones go on",
+                      static_cast<unsigned>(key.vk), key.release ? "release" : "press",
+                      static_cast<unsigned long>(key.error));
+        break;
+    }
     default:
         break;
     }
@@ -518,6 +533,8 @@ void ResetState()
     shared.altMaskInFlight = false;
     shared.armings = 0;
     hookState = HookThreadState{};
+    handOverRequests = 0;
+    handOverAnswered = 0;
     hookThreadEnds = false;
     keyboardInstalled = false;
     mouseInstalled = false;

@@ -1,5 +1,7 @@
 #include "integration/HookKeys.h"
 
+#include <algorithm>
+
 namespace PlvHook {
 
 namespace {
@@ -39,7 +41,7 @@ void Record(HookThreadState& state, const KeyEvent& event)
 bool InjectDummy(HookIo& io)
 {
     INPUT keys[2] = {TaggedKey(DummyKey, false), TaggedKey(DummyKey, true)};
-    return io.Inject(keys, 2);
+    return io.Inject(keys, 2) == 2;
 }
 
 INPUT Retyped(const HookThreadState::KeptKey& key)
@@ -51,6 +53,22 @@ INPUT Retyped(const HookThreadState::KeptKey& key)
     return input;
 }
 
+// Events from the first on; one the system refuses is told to the host's main thread, which logs
+// it, and the rest go on all the same.
+void InjectAll(const INPUT* inputs, UINT count, HookIo& io)
+{
+    UINT done = 0;
+    while (done < count) {
+        done += io.Inject(inputs + done, count - done);
+        if (done >= count)
+            break;
+        const KEYBDINPUT& refused = inputs[done].ki;
+        io.Post(MsgKeyRefused, PackRefusedKey({static_cast<BYTE>(refused.wVk), (refused.dwFlags & KEYEVENTF_KEYUP) != 0,
+                                               io.LastError()}));
+        done++;
+    }
+}
+
 // The kept keys go on in their order; they come back through the hook tagged and pass. The system
 // runs the hooks while it injects, so keys typed meanwhile reach this hook first: they are kept
 // behind these and go on next.
@@ -59,11 +77,36 @@ void InjectKept(HookThreadState& state, HookIo& io)
     while (state.keptCount > 0) {
         INPUT inputs[KeptKeyCount];
         const int count = state.keptCount;
+        std::stable_sort(state.kept, state.kept + count,
+                         [](const HookThreadState::KeptKey& a, const HookThreadState::KeptKey& b) {
+                             return static_cast<int32_t>(a.time - b.time) < 0;
+                         });
         for (int i = 0; i < count; i++)
             inputs[i] = Retyped(state.kept[i]);
         state.keptCount = 0;
-        io.Inject(inputs, static_cast<UINT>(count));
+        InjectAll(inputs, static_cast<UINT>(count), io);
     }
+}
+
+bool PressQueued(const HookThreadState& state, int vk)
+{
+    for (int i = 0; i < state.keptCount; i++)
+        if (state.kept[i].vk == vk && state.kept[i].press)
+            return true;
+    return false;
+}
+
+HookThreadState::KeptKey KeyOf(const KeyEvent& event, bool press)
+{
+    return {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), press, (event.flags & LLKHF_EXTENDED) != 0,
+            event.time};
+}
+
+void Keep(HookThreadState& state, const HookThreadState::KeptKey& key, HookIo& io)
+{
+    if (state.keptCount == KeptKeyCount)
+        InjectKept(state, io);
+    state.kept[state.keptCount++] = key;
 }
 
 void HandOver(HookThreadState& state, HookIo& io, bool passOn)
@@ -83,33 +126,83 @@ void HandOver(HookThreadState& state, HookIo& io, bool passOn)
 void StartKeeping(HookThreadState& state, HookIo& io)
 {
     InjectKept(state, io);
+    state.requests++;
     state.keeping = true;
     state.keepStart = io.Now();
     state.passingOn = false;
 }
 
+bool HostTag(ULONG_PTR extra)
+{
+    return extra == TagPlv1 || extra == TagPlv2 || extra == TagPlv3 || extra == TagPlv4;
+}
+
+// A press whose own release came before it (stamped no earlier) goes on with a release behind
+// it, kept or at once, so that no key stays down. True when the host took it.
+bool HandOnLatePress(HookThreadState& state, const SharedHookState& shared, const KeyEvent& event, bool wasDown,
+                     HookIo& io)
+{
+    if (!shared.armed.load() || IsWinKey(event.vk) || HostTag(event.extra))
+        return false;
+    if (!event.press) {
+        state.releasedUp[event.vk] = wasDown ? 0 : 1;
+        state.releasedUpTime[event.vk] = event.time;
+        state.releasedUpAt[event.vk] = io.Now();
+        return false;
+    }
+    const bool late = state.releasedUp[event.vk] && !wasDown &&
+                      (static_cast<int32_t>(event.time - state.releasedUpTime[event.vk]) <= 0 ||
+                       io.Now() - state.releasedUpAt[event.vk] <= LatePressMs);
+    state.releasedUp[event.vk] = 0;
+    if (!late)
+        return false;
+    state.keyDown[event.vk] = 0;
+    state.keptDown[event.vk] = 0;
+    if (state.keeping) {
+        // Kept, the press goes right before its release, whatever the times say.
+        for (int i = 0; i < state.keptCount; i++) {
+            if (state.kept[i].vk != event.vk || state.kept[i].press)
+                continue;
+            if (state.keptCount == KeptKeyCount)
+                break;
+            std::copy_backward(state.kept + i, state.kept + state.keptCount, state.kept + state.keptCount + 1);
+            state.kept[i] = KeyOf(event, true);
+            state.kept[i].time = state.kept[i + 1].time;
+            state.keptCount++;
+            return true;
+        }
+        Keep(state, KeyOf(event, true), io);
+        Keep(state, KeyOf(event, false), io);
+        return true;
+    }
+    INPUT inputs[2] = {Retyped(KeyOf(event, true)), Retyped(KeyOf(event, false))};
+    InjectAll(inputs, 2, io);
+    return true;
+}
+
 // A key that passed the decisions, typed while a request is on its way or just answered: kept, or
 // handed on at once. The Windows keys go their own way (a second press is a request of its own),
 // and so do keys held since before the request, with their repeats and releases. A key pressed
-// while its way was the host's keeps it until its release.
+// while its way was the host's keeps it until its release; a release of a key that is up may be
+// one that overtook its press, and waits with the keys around it.
 bool KeepOrPassOn(HookThreadState& state, const KeyEvent& event, bool wasDown, HookIo& io)
 {
-    if (IsWinKey(event.vk) || event.extra == TagPlv1 || event.extra == TagPlv2 || event.extra == TagPlv3)
+    if (IsWinKey(event.vk) || HostTag(event.extra))
         return false;
-    const bool ours = event.press ? !wasDown || state.keptDown[event.vk] : state.keptDown[event.vk];
+    const bool ours = !wasDown || state.keptDown[event.vk];
     if (!ours)
         return false;
     state.keptDown[event.vk] = event.press ? 1 : 0;
-    const HookThreadState::KeptKey key = {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), event.press,
-                                          (event.flags & LLKHF_EXTENDED) != 0};
+    if (event.press)
+        state.keptPressAt[event.vk] = io.Now();
+    const HookThreadState::KeptKey key = KeyOf(event, event.press);
     if (state.keeping) {
-        if (state.keptCount == KeptKeyCount)
-            InjectKept(state, io);
-        state.kept[state.keptCount++] = key;
+        Keep(state, key, io);
         return true;
     }
+    // Refused, the key goes its own way.
     INPUT input = Retyped(key);
-    return io.Inject(&input, 1);
+    return io.Inject(&input, 1) == 1;
 }
 
 // Step "record with the Windows key in mind".
@@ -223,6 +316,16 @@ INPUT TaggedKey(WORD vk, bool release, ULONG_PTR tag)
     return input;
 }
 
+WPARAM PackRefusedKey(const RefusedKey& key)
+{
+    return static_cast<WPARAM>(key.vk) | (key.release ? 0x100u : 0u) | static_cast<WPARAM>(key.error) << 16;
+}
+
+RefusedKey UnpackRefusedKey(WPARAM packed)
+{
+    return {static_cast<BYTE>(packed & 0xFF), (packed & 0x100) != 0, static_cast<DWORD>(packed >> 16)};
+}
+
 void ForgetOnArming(HookThreadState& state, const SharedHookState& shared)
 {
     const uint32_t armings = shared.armings.load();
@@ -231,14 +334,18 @@ void ForgetOnArming(HookThreadState& state, const SharedHookState& shared)
     state.armingsSeen = armings;
     for (uint8_t& key : state.keyDown)
         key = 0;
+    for (uint8_t& key : state.releasedUp)
+        key = 0;
     state.escSwallowed = false;
     state.winWithAlt = false;
     state.winOtherKey = false;
     state.winAlone = false;
 }
 
-void HandOverKeptKeys(HookThreadState& state, HookIo& io)
+void HandOverKeptKeys(HookThreadState& state, HookIo& io, uint32_t answered)
 {
+    if (static_cast<int32_t>(answered - state.requests) < 0)
+        return;
     HandOver(state, io, true);
 }
 
@@ -261,11 +368,35 @@ void ForgetReleasedKeys(HookThreadState& state, HookIo& io)
     }
 }
 
+void ForgetSilentKeptKeys(HookThreadState& state, HookIo& io, bool modifiersToo)
+{
+    const DWORD now = io.Now();
+    for (int vk = 1; vk < 256; vk++) {
+        if (!state.keyDown[vk] || !state.keptDown[vk] || now - state.keptPressAt[vk] < KeptSilentMs)
+            continue;
+        // A press still waiting in the queue has not reached the system: a release now would
+        // come before it.
+        if ((!modifiersToo && IsModifierKey(static_cast<DWORD>(vk))) || PressQueued(state, vk))
+            continue;
+        WPARAM note = static_cast<WPARAM>(vk);
+        if (io.AsyncDown(vk)) {
+            INPUT release = TaggedKey(static_cast<WORD>(vk), true, TagPlv4);
+            if (io.Inject(&release, 1) == 1)
+                note |= KeyReleasedByHost;
+        }
+        state.keyDown[vk] = 0;
+        state.keptDown[vk] = 0;
+        io.Post(MsgKeyForgotten, note);
+    }
+}
+
 namespace {
 
-// The decisions over one key, whatever keeping follows them.
-Verdict Decide(HookThreadState& state, SharedHookState& shared, const KeyEvent& event, HookIo& io)
+// The decisions over one key, whatever keeping follows them. wasDown: the key was down before
+// this event, once keys whose release the hook missed are forgotten.
+Verdict Decide(HookThreadState& state, SharedHookState& shared, const KeyEvent& event, HookIo& io, bool& wasDown)
 {
+    wasDown = state.keyDown[event.vk] != 0;
     if (event.extra == TagPlv1 && event.vk == DummyKey)
         return Verdict::Pass;
     if (event.extra == TagPlv2 || event.extra == TagPlv3) {
@@ -295,7 +426,11 @@ Verdict Decide(HookThreadState& state, SharedHookState& shared, const KeyEvent& 
     bool repeat = false;
     if (event.press) {
         ForgetReleasedKeys(state, io);
-        repeat = state.keyDown[event.vk] != 0;
+        ForgetSilentKeptKeys(state, io, IsWinKey(event.vk));
+        // A held key's repeats say it is still held.
+        if (state.keptDown[event.vk])
+            state.keptPressAt[event.vk] = io.Now();
+        repeat = wasDown = state.keyDown[event.vk] != 0;
     } else if ((event.vk == VK_LMENU || event.vk == VK_RMENU) && shared.altMask.load()) {
         // The Alt release after Alt+Windows key or Alt+click would open a menu bar in the window
         // in front: a dummy key in between makes it a plain release.
@@ -305,7 +440,7 @@ Verdict Decide(HookThreadState& state, SharedHookState& shared, const KeyEvent& 
         keys[2].ki.wScan = static_cast<WORD>(event.scan);
         if (event.flags & LLKHF_EXTENDED)
             keys[2].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-        if (io.Inject(keys, 3))
+        if (io.Inject(keys, 3) == 3)
             return Verdict::Swallow;
         shared.altMaskInFlight.exchange(false);
     }
@@ -352,9 +487,13 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
     HandOverOverdueKeys(state, io);
     if (state.passingOn && static_cast<int32_t>(io.Now() - state.passOnEnd) >= 0)
         state.passingOn = false;
-    const bool wasDown = state.keyDown[event.vk] != 0;
-    const Verdict verdict = Decide(state, shared, event, io);
-    if (verdict == Verdict::Pass && (state.keeping || state.passingOn) && KeepOrPassOn(state, event, wasDown, io))
+    bool wasDown = false;
+    const Verdict verdict = Decide(state, shared, event, io, wasDown);
+    if (verdict != Verdict::Pass)
+        return verdict;
+    if (HandOnLatePress(state, shared, event, wasDown, io))
+        return Verdict::Swallow;
+    if ((state.keeping || state.passingOn) && KeepOrPassOn(state, event, wasDown, io))
         return Verdict::Swallow;
     return verdict;
 }

@@ -25,8 +25,11 @@ inline constexpr UINT MsgTrigger = WM_APP + 2;        // 1 Windows key alone, 2 
 inline constexpr UINT MsgWindowsStart = WM_APP + 3;   // 1 Alt+Windows key, 0 Alt+click
 inline constexpr UINT MsgArmed = WM_APP + 5;          // to the hook thread: the host armed itself
 inline constexpr UINT MsgForcedShortcut = WM_APP + 6; // the matched slot's shortcut code
-inline constexpr UINT MsgKeyForgotten = WM_APP + 7;   // a virtual key
+inline constexpr UINT MsgKeyForgotten = WM_APP + 7;   // a virtual key, with KeyReleasedByHost
 inline constexpr UINT MsgHandOver = WM_APP + 9;       // to the hook thread: hand the kept keys on
+inline constexpr UINT MsgKeyRefused = WM_APP + 10;    // a kept key the system refused (PackRefusedKey)
+// In a MsgKeyForgotten: the system still had the key down, and the host released it.
+inline constexpr WPARAM KeyReleasedByHost = 0x100;
 
 inline constexpr int ForcedSlotCount = 32;
 
@@ -47,24 +50,45 @@ struct SharedHookState {
 // focus follows the menu's window a little after the menu takes the foreground, and until then a
 // key the X server gives the window that was in front is dropped, whereas a key the host injects
 // goes where the system's foreground is. With no answer the kept keys go on after a while.
+// Under Wine the window that had the keyboard and the one taking it each hand the X server's keys
+// on from their own process, so keys typed while the keyboard moves can reach the hooks out of
+// their order, a release even before its press; each carries the time it was typed, though. The
+// kept keys go on in the order of those times, and a press that comes after its own release
+// goes on with a release behind it. (Wine's times are not quite to be trusted across processes:
+// each process sets its clock from the first X event it handles, late when that came late.)
 inline constexpr int KeptKeyCount = 64;
+// A press this soon after a release of the same key that came while it was up is that release's
+// own, whatever the times say.
+inline constexpr DWORD LatePressMs = 300;
 inline constexpr DWORD KeepLimitMs = 1500;
 inline constexpr DWORD PassOnMs = 500;
+// A key held down repeats its press within a second (Windows' longest keyboard delay). A key the
+// host handed on that has said nothing for longer lost its release on the way; the system has it
+// down all the same, since the host injected its press, so the system's state cannot tell.
+inline constexpr DWORD KeptSilentMs = 1200;
 
 // Written by the hook thread only.
 struct HookThreadState {
     struct KeptKey {
         WORD vk, scan;
         bool press, extended;
+        DWORD time; // when it was typed
     };
     bool keeping = false;
     bool handingOver = false;
     DWORD keepStart = 0;
+    // The requests the hooks have sent; the keys kept are those of the newest, and only an answer
+    // to it hands them on.
+    uint32_t requests = 0;
     bool passingOn = false;
     DWORD passOnEnd = 0;
     int keptCount = 0;
     KeptKey kept[KeptKeyCount] = {};
     uint8_t keptDown[256] = {}; // pressed while the host took the keys: their repeats and releases follow
+    DWORD keptPressAt[256] = {}; // a kept key's last press or repeat
+    uint8_t releasedUp[256] = {}; // the key's last event was a release that came while it was up
+    DWORD releasedUpTime[256] = {}; // when that release was typed
+    DWORD releasedUpAt[256] = {};   // when it came
     uint8_t keyDown[256] = {};
     uint32_t armingsSeen = 0; // the arming whose forgetting is done
     bool escSwallowed = false;
@@ -82,14 +106,17 @@ struct KeyEvent {
     DWORD flags = 0; // the hook's LLKHF_ flags
     bool press = false;
     ULONG_PTR extra = 0;
+    DWORD time = 0; // the hook's time stamp: when the key was typed
 };
 
 // What the decisions need of the world. The hook host's is the system; tests record.
 class HookIo {
 public:
     virtual ~HookIo() = default;
-    // True when every event was injected.
-    virtual bool Inject(const INPUT* inputs, UINT count) = 0;
+    // How many of the events were injected, from the first on (SendInput's count).
+    virtual UINT Inject(const INPUT* inputs, UINT count) = 0;
+    // The error the last Inject left when it injected fewer than asked.
+    virtual DWORD LastError() { return GetLastError(); }
     virtual void Post(UINT message, WPARAM wParam) = 0;
     // The system's asynchronous state of a key.
     virtual bool AsyncDown(int vk) = 0;
@@ -107,9 +134,17 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& e
 Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, POINT point, HookIo& io);
 // Keys recorded as down that the system says are up lost their release on the way: forget them.
 void ForgetReleasedKeys(HookThreadState& state, HookIo& io);
-// The menu answered, or its request failed or went unanswered: the kept keys go on in their
-// order, and the keys of the next moments follow the same way.
-void HandOverKeptKeys(HookThreadState& state, HookIo& io);
+// Kept keys silent for KeptSilentMs lost their release on the way: released where the system
+// still has them down, and forgotten. Shift, Ctrl and Alt only when modifiersToo: under X they
+// do not repeat while held, so silence tells nothing of them, except when the Windows key is
+// pressed, whose request they would otherwise hold back for good.
+void ForgetSilentKeptKeys(HookThreadState& state, HookIo& io, bool modifiersToo);
+// The host's main thread, having heard the hooks' requests up to number answered (counted as
+// HookThreadState::requests), has the menu's answer to the newest of them, or that request failed
+// or went unanswered: the kept keys go on in their order, and the keys of the next moments follow
+// the same way. Keys kept for a request the main thread had not heard of yet wait for its own
+// answer: the menu may be hiding itself for it.
+void HandOverKeptKeys(HookThreadState& state, HookIo& io, uint32_t answered);
 // Kept keys that waited their longest go on (the hook thread's timer; a no-op otherwise).
 void HandOverOverdueKeys(HookThreadState& state, HookIo& io);
 // The host armed itself since the last look: what was recorded before is forgotten, once per
@@ -119,5 +154,14 @@ void HandOverOverdueKeys(HookThreadState& state, HookIo& io);
 void ForgetOnArming(HookThreadState& state, const SharedHookState& shared);
 // One key event tagged 'PLV1', press or release.
 INPUT TaggedKey(WORD vk, bool release, ULONG_PTR tag = TagPlv1);
+// A kept key the system refused, for the log: its virtual key, whether it was the release, and
+// the error the injection left.
+struct RefusedKey {
+    BYTE vk;
+    bool release;
+    DWORD error;
+};
+WPARAM PackRefusedKey(const RefusedKey& key);
+RefusedKey UnpackRefusedKey(WPARAM packed);
 
 } // namespace PlvHook

@@ -84,7 +84,7 @@ inline constexpr UINT MsgInbox = WM_APP + 8;
 class HostInbox {
 public:
     struct Note {
-        UINT message = 0; // MsgTrigger, MsgWindowsStart, MsgPipe, MsgForcedShortcut or MsgKeyForgotten
+        UINT message = 0; // MsgTrigger, MsgWindowsStart, MsgPipe, MsgForcedShortcut, MsgKeyForgotten or MsgKeyRefused
         WPARAM wParam = 0;
         LPARAM lParam = 0;
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,11 +18,12 @@ public:
     std::vector<std::string> log;
     bool asyncDown[256] = {};
     bool onButton = false;
-    bool injectWorks = true;
+    // Events the system refuses, each once: "41u" is A's release.
+    std::vector<std::string> refused;
     // Runs once inside the next injection, as the system runs the hooks for keys typed meanwhile.
     std::function<void()> duringInject;
 
-    bool Inject(const INPUT* inputs, UINT count) override
+    UINT Inject(const INPUT* inputs, UINT count) override
     {
         std::string text = "inject:";
         for (UINT i = 0; i < count; i++) {
@@ -40,16 +42,38 @@ public:
             duringInject = nullptr;
             typed();
         }
-        return injectWorks;
+        // Windows' key state follows the events it takes.
+        for (UINT i = 0; i < count; i++) {
+            char name[8];
+            snprintf(name, sizeof name, "%02X%s", inputs[i].ki.wVk, (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) ? "u" : "d");
+            if (auto it = std::find(refused.begin(), refused.end(), name); it != refused.end()) {
+                refused.erase(it);
+                return i;
+            }
+            asyncDown[inputs[i].ki.wVk & 0xFF] = (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) == 0;
+        }
+        return count;
     }
+    DWORD LastError() override { return ERROR_ACCESS_DENIED; }
     void Post(UINT message, WPARAM wParam) override
     {
         const char* name = message == PlvHook::MsgTrigger          ? "trigger"
                            : message == PlvHook::MsgWindowsStart   ? "winstart"
                            : message == PlvHook::MsgForcedShortcut ? "forced"
                            : message == PlvHook::MsgKeyForgotten   ? "forgot"
+                           : message == PlvHook::MsgKeyRefused     ? "refused"
                                                                    : "?";
-        log.push_back(std::string("post:") + name + " " + std::to_string(wParam));
+        std::string what = std::to_string(wParam);
+        if (message == PlvHook::MsgKeyForgotten && (wParam & PlvHook::KeyReleasedByHost))
+            what = std::to_string(wParam & 0xFF) + " released";
+        if (message == PlvHook::MsgKeyRefused) {
+            const PlvHook::RefusedKey key = PlvHook::UnpackRefusedKey(wParam);
+            char text[32];
+            snprintf(text, sizeof text, "%02X%s error %lu", key.vk, key.release ? "u" : "d",
+                     static_cast<unsigned long>(key.error));
+            what = text;
+        }
+        log.push_back(std::string("post:") + name + " " + what);
     }
     bool AsyncDown(int vk) override { return asyncDown[vk & 0xFF]; }
     bool OnStartButton(POINT) override { return onButton; }
@@ -59,10 +83,12 @@ public:
 
 // One step of a table: 'd' press, 'u' release; the virtual key; the verdict expected and the
 // effects it must have had (joined by " | ", empty for none). Steps that are no key: 't' lets
-// the vk's number of milliseconds pass, 'h' is the menu's answer (the kept keys handed over), 'a'
-// the host arming itself, 'm' the hook thread hearing of it.
+// the vk's number of milliseconds pass, 'h' is the menu's answer (the kept keys handed over), 'o'
+// an answer given by a main thread that had heard only the vk's number of requests, 'a' the host
+// arming itself, 'm' the hook thread hearing of it.
 constexpr char Wait = 't';
 constexpr char Answer = 'h';
+constexpr char AnswerHeardOnly = 'o';
 constexpr char Arm = 'a';
 constexpr char ArmedMessage = 'm';
 struct Step {
@@ -71,6 +97,7 @@ struct Step {
     Verdict verdict;
     const char* effects;
     ULONG_PTR tag = 0;
+    DWORD time = 0; // the event's time stamp
 };
 
 class HookKeysTest : public testing::Test {
@@ -81,7 +108,7 @@ protected:
 
     void SetUp() override { shared.armed = 1; }
 
-    // Plays the steps; the system's key state follows the events as a real keyboard's would.
+    // Plays the steps; the system's key state follows the events that reach it, as a real keyboard's would.
     void Play(const std::vector<Step>& steps)
     {
         for (size_t i = 0; i < steps.size(); i++) {
@@ -90,12 +117,15 @@ protected:
             event.vk = step.vk;
             event.press = step.action == 'd';
             event.extra = step.tag;
+            event.time = step.time;
             io.log.clear();
             Verdict verdict = Verdict::Pass;
             if (step.action == Wait) {
                 io.now += step.vk;
             } else if (step.action == Answer) {
-                PlvHook::HandOverKeptKeys(state, io);
+                PlvHook::HandOverKeptKeys(state, io, state.requests);
+            } else if (step.action == AnswerHeardOnly) {
+                PlvHook::HandOverKeptKeys(state, io, step.vk);
             } else if (step.action == Arm) {
                 shared.armings++;
                 shared.armed = 1;
@@ -103,7 +133,8 @@ protected:
                 PlvHook::ForgetOnArming(state, shared);
             } else {
                 verdict = PlvHook::OnKey(state, shared, event, io);
-                io.asyncDown[step.vk] = event.press;
+                if (verdict == Verdict::Pass)
+                    io.asyncDown[step.vk] = event.press;
             }
             std::string effects;
             for (const std::string& entry : io.log)
@@ -228,6 +259,17 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {Answer, 0, Pass, "inject:4Ad/PLV4"},
           {'u', 'J', Swallow, "inject:4Au/PLV4"}});
 
+    // Two quick Windows keys: the answer to the first, given before the main thread heard of the
+    // second, leaves the keys kept for the second, whose answer (the menu hidden) hands them on.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'L', Swallow, ""},
+          {AnswerHeardOnly, state.requests + 1, Pass, ""},
+          {'u', 'L', Swallow, ""},
+          {AnswerHeardOnly, state.requests + 2, Pass, "inject:4Cd,4Cu/PLV4"}});
+
     // Ctrl+Esc typed while the keys are handed on is a request as ever: the Ctrl goes on with the
     // typed keys, the Esc is swallowed with its release.
     Play({{'d', VK_LWIN, Pass, ""},
@@ -246,6 +288,142 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
     Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, "post:forgot 75"}, {'u', VK_LWIN, Pass, MaskAndWin}});
 }
 
+// Under Wine keys typed while the keyboard moves from one window to another reach the hook out of
+// their order, a release even before its press, each stamped with the time it was typed.
+TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneStaysDown)
+{
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"kept: N's release and O overtake N's press",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'O', Swallow, "", 0, 110},
+          {'u', 'O', Swallow, "", 0, 115},
+          {'u', 'N', Swallow, "", 0, 105},
+          {'d', 'T', Swallow, "", 0, 120},
+          {'d', 'N', Swallow, "", 0, 100},
+          {'u', 'T', Swallow, "", 0, 125},
+          {Answer, 0, Pass, "inject:4Ed,4Eu,4Fd,4Fu,54d,54u/PLV4"}}},
+        {"kept: the press stamped after its release, a process's clock being late, goes right before it",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'u', 'N', Swallow, "", 0, 205},
+          {'d', 'O', Swallow, "", 0, 210},
+          {'u', 'O', Swallow, "", 0, 215},
+          {'d', 'N', Swallow, "", 0, 220},
+          {Answer, 0, Pass, "inject:4Ed,4Eu,4Fd,4Fu/PLV4"}}},
+        {"handed on: the press comes after its release, both go on",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {Answer, 0, Pass, ""},
+          {'u', 'N', Swallow, "inject:4Eu/PLV4", 0, 205},
+          {'d', 'N', Swallow, "inject:4Ed,4Eu/PLV4", 0, 200}}},
+        {"no request: the press comes after its release, both go on",
+         {{'u', 'N', Pass, "", 0, 305}, {'d', 'N', Swallow, "inject:4Ed,4Eu/PLV4", 0, 300}}},
+        {"the press stamped after its release, a process's clock being late, but come at once: both go on",
+         {{'u', 'N', Pass, "", 0, 500}, {Wait, 20, Pass, ""}, {'d', 'N', Swallow, "inject:4Ed,4Eu/PLV4", 0, 530}}},
+        {"a release of a key that was up, then a press a while later: a press as ever",
+         {{'u', 'N', Pass, "", 0, 400}, {Wait, 400, Pass, ""}, {'d', 'N', Pass, "", 0, 810}, {'u', 'N', Pass, "", 0, 820}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = {};
+        Play(c.steps);
+        for (int vk = 1; vk < 256; vk++) {
+            EXPECT_FALSE(io.asyncDown[vk]) << "Windows has key " << vk << " down";
+            EXPECT_FALSE(state.keyDown[vk]) << "the hook has key " << vk << " down";
+        }
+        // And the Windows key is alone.
+        Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
+    }
+}
+
+// The system refuses some kept keys (another desktop in front, a window of higher integrity): each is
+// logged, and the keys behind it still go on.
+TEST_F(HookKeysTest, KeptKeysTheSystemRefusesAreLoggedAndTheRestGoOn)
+{
+    struct Case {
+        std::vector<std::string> refused;
+        const char* effects;
+    } cases[] = {
+        {{}, "inject:41d,41u,42d,42u/PLV4"},
+        {{"41u"}, "inject:41d,41u,42d,42u/PLV4 | post:refused 41u error 5 | inject:42d,42u/PLV4"},
+        {{"41d", "42u"}, "inject:41d,41u,42d,42u/PLV4 | post:refused 41d error 5 | inject:41u,42d,42u/PLV4 | "
+                         "post:refused 42u error 5"},
+        {{"41d", "41u", "42d", "42u"}, "inject:41d,41u,42d,42u/PLV4 | post:refused 41d error 5 | inject:41u,42d,42u/PLV4 | "
+                       "post:refused 41u error 5 | inject:42d,42u/PLV4 | post:refused 42d error 5 | "
+                       "inject:42u/PLV4 | post:refused 42u error 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effects);
+        state = {};
+        Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'A', Swallow, ""},
+              {'u', 'A', Swallow, ""}, {'d', 'B', Swallow, ""}, {'u', 'B', Swallow, ""}});
+        io.refused = c.refused;
+        Play({{Answer, 0, Pass, c.effects}});
+        EXPECT_TRUE(io.refused.empty()) << "every key was offered";
+    }
+}
+
+// A kept key whose release never reached the hook stays down for Windows too (the host injected its
+// press), so Windows' key state cannot tell it from a held key; a held key repeats, though. Once it
+// has been silent for long it is released and forgotten, and the Windows key is alone again. A Shift,
+// Ctrl or Alt, which do not repeat under X, only then when the Windows key is pressed.
+TEST_F(HookKeysTest, AKeptKeyWhoseReleaseNeverCameHoldsTheWindowsKeyBackOnlyWhileItMayBeHeld)
+{
+    const std::string forgotY = "inject:59u/PLV4 | post:forgot 89 released";
+    const std::string forgotShift = "inject:A0u/PLV4 | post:forgot 160 released";
+    struct Case {
+        const char* what;
+        DWORD vk;
+        std::vector<Step> after; // the steps once the key went on and its release was lost
+    } cases[] = {
+        {"a letter: not yet after 1 s, then released before the Windows key's press",
+         'Y',
+         {{Wait, 1000, Pass, ""},
+          {'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, ""},
+          {Wait, 200, Pass, ""},
+          {'d', VK_LWIN, Pass, forgotY.c_str()},
+          {'u', VK_LWIN, Pass, MaskAndWin}}},
+        {"a letter held down repeats and stays held",
+         'Y',
+         {{Wait, 900, Pass, ""},
+          {'d', 'Y', Pass, ""},
+          {Wait, 900, Pass, ""},
+          {'d', 'Y', Pass, ""},
+          {Wait, 900, Pass, ""},
+          {'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, ""},
+          {'u', 'Y', Pass, ""},
+          {'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin}}},
+        {"a letter silent for long is released before its own next press, which counts as new",
+         'Y',
+         {{Wait, 1300, Pass, ""}, {'d', 'Y', Pass, forgotY.c_str()}, {'u', 'Y', Pass, ""},
+          {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}}},
+        {"a Shift silent for long stays for other keys, and goes at the Windows key",
+         VK_LSHIFT,
+         {{Wait, 1300, Pass, ""},
+          {'d', 'Q', Pass, ""},
+          {'u', 'Q', Pass, ""},
+          {'d', VK_LWIN, Pass, forgotShift.c_str()},
+          {'u', VK_LWIN, Pass, MaskAndWin}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = {};
+        char handedOn[32];
+        snprintf(handedOn, sizeof handedOn, "inject:%02lXd/PLV4", static_cast<unsigned long>(c.vk));
+        Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', c.vk, Swallow, ""}, {Answer, 0, Pass, handedOn}});
+        ASSERT_TRUE(io.asyncDown[c.vk]) << "the host injected the press";
+        Play(c.after);
+        EXPECT_EQ(state.keyDown[c.vk] != 0, io.asyncDown[c.vk]) << "the hook and Windows agree";
+    }
+}
+
 // The system runs the hooks while the kept keys are injected: a key typed meanwhile reaches the
 // hook then, and goes on behind them, neither before them nor past the host.
 TEST_F(HookKeysTest, AKeyTypedWhileTheKeptKeysGoOnFollowsThem)
@@ -259,7 +437,7 @@ TEST_F(HookKeysTest, AKeyTypedWhileTheKeptKeysGoOnFollowsThem)
         typedMeanwhile = PlvHook::OnKey(state, shared, b, io) == Verdict::Swallow ? "swallowed" : "passed";
     };
     io.log.clear();
-    PlvHook::HandOverKeptKeys(state, io);
+    PlvHook::HandOverKeptKeys(state, io, state.requests);
     EXPECT_EQ(typedMeanwhile, "swallowed");
     EXPECT_EQ(io.log, (std::vector<std::string>{"inject:41d,41u/PLV4", "inject:42d/PLV4"}));
 }

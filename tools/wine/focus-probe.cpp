@@ -4,8 +4,14 @@
 // and puts the focus in its edit, as a Start menu does; each try prints what its edit and Notepad
 // got. Run through tools/wine/focus-probe.sh.
 //   plv_focus_probe.exe [TRIES]
+// With "double": two quick Windows keys (the probe's window shows and hides again), then a word
+// 0 to 30 ms later at 15 ms a letter, which belongs to Notepad. Each try prints the order in
+// which the letters' presses and releases reached the low-level hook, with the time stamp each
+// carried, what Notepad got, and the keys the system still has down afterwards.
+//   plv_focus_probe.exe TRIES double
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
@@ -20,6 +26,16 @@ HWND window, edit;
 DWORD uiThread;
 std::atomic<int> lettersSeen{0};
 bool windowsKeyAlone = false;
+bool shown = false; // the hook thread's idea of the probe's window, for the double mode
+// The letters' and digits' events as the hook saw them: "a+" press, "a-" release, and their stamps.
+CRITICAL_SECTION seenLock;
+struct Seen {
+    wchar_t key;
+    bool press;
+    DWORD time;
+};
+Seen seen[256];
+int seenCount = 0;
 
 LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam)
 {
@@ -29,13 +45,22 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam)
         if (key->vkCode == VK_LWIN) {
             if (press)
                 windowsKeyAlone = true;
-            else if (windowsKeyAlone)
-                PostThreadMessageW(uiThread, MsgShow, 0, 0);
+            else if (windowsKeyAlone) {
+                PostThreadMessageW(uiThread, shown ? MsgHide : MsgShow, 0, 0);
+                shown = !shown;
+            }
             return 1;
         }
         windowsKeyAlone = false;
         if (press)
             lettersSeen++;
+        const DWORD vk = key->vkCode;
+        if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+            EnterCriticalSection(&seenLock);
+            if (seenCount < 256)
+                seen[seenCount++] = {static_cast<wchar_t>(vk >= 'A' ? vk - 'A' + 'a' : vk), press, key->time};
+            LeaveCriticalSection(&seenLock);
+        }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -82,11 +107,96 @@ std::wstring TextOf(HWND control)
 struct Run {
     int tries;
     HWND note, noteEdit;
+    bool twice;
 };
+
+// What the hook saw since the last call, "a+ 1234 b+ 1250 a- 1251 ...", and whether the stamps
+// run in the order the events came.
+std::wstring TakeSeen(bool& stampsInOrder, std::wstring& byStamp)
+{
+    EnterCriticalSection(&seenLock);
+    Seen copy[256];
+    const int count = seenCount;
+    std::copy(seen, seen + count, copy);
+    seenCount = 0;
+    LeaveCriticalSection(&seenLock);
+    std::wstring text;
+    stampsInOrder = true;
+    for (int i = 0; i < count; i++) {
+        text += std::wstring(1, copy[i].key) + (copy[i].press ? L"+" : L"-") + L" " + std::to_wstring(copy[i].time) + L" ";
+        if (i > 0 && static_cast<LONG>(copy[i].time - copy[i - 1].time) < 0)
+            stampsInOrder = false;
+    }
+    std::stable_sort(copy, copy + count, [](const Seen& a, const Seen& b) { return static_cast<LONG>(a.time - b.time) < 0; });
+    byStamp.clear();
+    for (int i = 0; i < count; i++)
+        byStamp += std::wstring(1, copy[i].key) + (copy[i].press ? L"+" : L"-");
+    return text;
+}
+
+std::wstring KeysDown()
+{
+    std::wstring down;
+    for (int vk = 1; vk < 256; vk++)
+        if (GetAsyncKeyState(vk) & 0x8000)
+            down += std::to_wstring(vk) + L" ";
+    return down;
+}
+
+// Two quick Windows keys, then a word for Notepad.
+DWORD WINAPI DriveTwice(const Run& run)
+{
+    int whole = 0, ordered = 0, stamped = 0;
+    for (int i = 1; i <= run.tries; i++) {
+        RECT rect = {};
+        GetWindowRect(run.noteEdit, &rect);
+        Xdotool(L"mousemove " + std::to_wstring((rect.left + rect.right) / 2) + L" " +
+                std::to_wstring((rect.top + rect.bottom) / 2) + L" click 1");
+        WaitFor([&] { return GetForegroundWindow() == run.note; }, 5000);
+        bool dummy = false;
+        std::wstring ignored;
+        TakeSeen(dummy, ignored);
+        const std::wstring word = L"notepadxyz" + std::to_wstring(i);
+        const int pauseMs = (i * 7) % 31;
+        wchar_t pause[16];
+        swprintf(pause, 16, L"%d.%03d", pauseMs / 1000, pauseMs % 1000);
+        lettersSeen = 0;
+        Xdotool(L"key --delay 30 super super sleep " + std::wstring(pause) + L" type --delay 15 " + word);
+        WaitFor([&] { return lettersSeen >= static_cast<int>(word.size()) && TextOf(run.noteEdit) == word; }, 3000);
+        WaitFor([&] { return KeysDown().empty(); }, 1000);
+        bool inOrder = false;
+        std::wstring byStamp;
+        const std::wstring arrived = TakeSeen(inOrder, byStamp);
+        std::wstring typed;
+        for (wchar_t c : word)
+            typed += std::wstring(1, c) + L"+" + std::wstring(1, c) + L"-";
+        std::wstring pressOrder;
+        for (size_t k = 0; k + 1 < arrived.size(); k++)
+            if (arrived[k + 1] == L'+' && (k == 0 || arrived[k - 1] == L' '))
+                pressOrder += arrived[k];
+        const std::wstring got = TextOf(run.noteEdit);
+        whole += got == word ? 1 : 0;
+        ordered += pressOrder == word ? 1 : 0;
+        stamped += inOrder ? 1 : 0;
+        wprintf(L"try %2d (%2d ms): typed \"%ls\", presses reached the hook as \"%ls\" (stamps %ls), Notepad \"%ls\", "
+                L"keys down: %ls\n  hook: %ls\n  by stamp: %ls\n",
+                i, pauseMs, word.c_str(), pressOrder.c_str(), inOrder ? L"in order" : L"OUT OF ORDER", got.c_str(),
+                KeysDown().c_str(), arrived.c_str(), byStamp.c_str());
+        fflush(stdout);
+        SendMessageW(run.noteEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    }
+    wprintf(L"%d of %d words whole in Notepad; presses in their order at the hook %d; stamps in arrival order %d\n",
+            whole, run.tries, ordered, stamped);
+    fflush(stdout);
+    PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
+    return 0;
+}
 
 DWORD WINAPI Drive(void* parameter)
 {
     const Run& run = *static_cast<Run*>(parameter);
+    if (run.twice)
+        return DriveTwice(run);
     int whole = 0;
     for (int i = 1; i <= run.tries; i++) {
         RECT rect = {};
@@ -126,7 +236,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 int wmain(int argc, wchar_t** argv)
 {
-    Run run = {argc > 1 ? _wtoi(argv[1]) : 20, nullptr, nullptr};
+    Run run = {argc > 1 ? _wtoi(argv[1]) : 20, nullptr, nullptr, argc > 2 && wcscmp(argv[2], L"double") == 0};
+    InitializeCriticalSection(&seenLock);
     STARTUPINFOW startup = {sizeof startup};
     PROCESS_INFORMATION process = {};
     wchar_t notepad[] = L"notepad.exe";
