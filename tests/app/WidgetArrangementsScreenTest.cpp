@@ -13,6 +13,7 @@
 #include "integration/Power.h"
 #include "tests/programs/StartMenuFixture.h"
 #include "widgets/WidgetList.h"
+#include "widgets/ui/Panes.h"
 
 #include "DialogSupport.h"
 #include "MainWindowSupport.h"
@@ -112,8 +113,9 @@ std::string LayoutCells(HWND main)
 int SmallestWholeHeight(int width, int most, int dpi)
 {
     // The list, the settings and the left panel's rows were written by -test: what this process read of
-    // them before is stale.
+    // them before is stale, and so are the widgets' live records an earlier window of this process left.
     PlvWidgets::DropCaches();
+    PlvWidgets::RebuildLive();
     PlvLeftUser::ForgetCache();
     int folderRows = 0;
     {
