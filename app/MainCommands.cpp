@@ -66,8 +66,9 @@ HMENU MainWindow::BuildMenu(int kind)
         }
         PlvWidgets::AppendAddMenu(widgets, CmdWidgetBase);
         // The widgets that found no room are reached here too, also when their pane is hidden.
-        if (!PlvWidgets::UndrawnEntries(WidgetSide).empty() && AppendMenuW(widgets, MF_SEPARATOR, 0, nullptr))
-            (void)PlvWidgets::AppendUndrawnMenu(widgets, CmdUndrawnWidgetBase, WidgetSide);
+        const std::vector<PlvWidgets::ListEntry> undrawn = PlvWidgets::UndrawnEntries(WidgetSide);
+        if (!undrawn.empty() && AppendMenuW(widgets, MF_SEPARATOR, 0, nullptr))
+            (void)PlvWidgets::AppendUndrawnMenu(widgets, CmdUndrawnWidgetBase, undrawn);
         PlvArrangements::AddMenu(menu);
         if (!PlvMenu::Append(menu, FileTail())) {
             DestroyMenu(menu);

@@ -1054,11 +1054,6 @@ std::vector<ListEntry> UndrawnEntries(int firstSide)
     return undrawn;
 }
 
-size_t AppendUndrawnMenu(HMENU menu, UINT base, int firstSide)
-{
-    return AppendUndrawnMenu(menu, base, UndrawnEntries(firstSide));
-}
-
 size_t AppendUndrawnMenu(HMENU menu, UINT base, const std::vector<ListEntry>& undrawn)
 {
     size_t appended = 0;

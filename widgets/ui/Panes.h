@@ -239,9 +239,8 @@ std::vector<ListEntry> UndrawnEntries(int firstSide);
 constexpr size_t MostUndrawn = 30;
 constexpr UINT UndrawnActions = 3;
 constexpr UINT UndrawnIdCount = static_cast<UINT>(MostUndrawn) * UndrawnActions;
-size_t AppendUndrawnMenu(HMENU menu, UINT base, int firstSide);
 size_t AppendUndrawnMenu(HMENU menu, UINT base, const std::vector<ListEntry>& undrawn);
-// Carries out an id of those entries (the list taken again as AppendUndrawnMenu took it); false
+// Carries out an id of those entries (the list taken again as UndrawnEntries(firstSide) gives it); false
 // for an id outside them.
 bool RunUndrawnCommand(UINT command, UINT base, int firstSide);
 // The title a widget shows: its Name, else the translated display name of its kind.

@@ -197,7 +197,7 @@ TEST_F(WidgetsRoom, AWidgetThatFoundNoRoomIsReachedFromTheOtherPanesMenu)
     RelayoutPane(PaneOf(0));
     RelayoutPane(PaneOf(1));
     HMENU file = CreatePopupMenu();
-    ASSERT_EQ(AppendUndrawnMenu(file, 510, 1), 1u);
+    ASSERT_EQ(AppendUndrawnMenu(file, 510, UndrawnEntries(1)), 1u);
     EXPECT_EQ(GetMenuItemID(GetSubMenu(file, 0), 1), 511u);
     DestroyMenu(file);
     EXPECT_FALSE(RunUndrawnCommand(509, 510, 1));
