@@ -69,13 +69,14 @@ public:
     }
 } systemIo;
 
-// The hook thread's timer that hands on kept keys nobody asked for in time.
+// The hook thread's timer while keys are kept or held: it hands on those nobody asked for in time
+// and those whose moment has come.
 UINT_PTR keepTimer = 0;
 
 void WatchKeeping()
 {
-    if (hookState.keeping && !keepTimer)
-        keepTimer = SetTimer(nullptr, 0, KeepLimitMs + TimerSlackMs, nullptr);
+    if (KeepsKeys(hookState) && !keepTimer)
+        keepTimer = SetTimer(nullptr, 0, HoldTickMs, nullptr);
 }
 
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
@@ -129,13 +130,16 @@ DWORD WINAPI HookThread(void* startEvent)
             continue; // another process's WM_QUIT
         if (message.hwnd == nullptr && message.message == MsgArmed)
             ForgetOnArming(hookState, shared);
-        if (message.hwnd == nullptr && message.message == MsgHandOver && handOverRequests.exchange(0) > 0)
+        if (message.hwnd == nullptr && message.message == MsgHandOver && handOverRequests.exchange(0) > 0) {
             HandOverKeptKeys(hookState, systemIo, handOverAnswered.load());
-        if (message.hwnd == nullptr && message.message == WM_TIMER && keepTimer && message.wParam == keepTimer) {
-            KillTimer(nullptr, keepTimer);
-            keepTimer = 0;
-            HandOverOverdueKeys(hookState, systemIo);
             WatchKeeping();
+        }
+        if (message.hwnd == nullptr && message.message == WM_TIMER && keepTimer && message.wParam == keepTimer) {
+            HandOnHeldKeys(hookState, systemIo);
+            if (!KeepsKeys(hookState)) {
+                KillTimer(nullptr, keepTimer);
+                keepTimer = 0;
+            }
             continue;
         }
         DispatchMessageW(&message);

@@ -69,23 +69,50 @@ void InjectAll(const INPUT* inputs, UINT count, HookIo& io)
     }
 }
 
-// The kept keys go on in their order; they come back through the hook tagged and pass. The system
-// runs the hooks while it injects, so keys typed meanwhile reach this hook first: they are kept
-// behind these and go on next.
-void InjectKept(HookThreadState& state, HookIo& io)
+// Of keys stamped alike, Shift, Ctrl and Alt releases go last: a modifier let go in the same
+// moment as a letter was typed was meant for it (a press put back before its own release may take
+// that release's time).
+bool TypedBefore(const HookThreadState::KeptKey& a, const HookThreadState::KeptKey& b)
 {
-    while (state.keptCount > 0) {
+    if (a.time != b.time)
+        return static_cast<int32_t>(a.time - b.time) < 0;
+    const bool aLast = !a.press && IsModifierKey(a.vk), bLast = !b.press && IsModifierKey(b.vk);
+    return !aLast && bLast;
+}
+
+bool Due(const HookThreadState::KeptKey& key, DWORD now)
+{
+    return now - key.arrived >= HoldMs;
+}
+
+// The kept keys go on in their order, all of them or those held long enough (the first not yet
+// due holds back the ones typed after it); they come back through the hook tagged and pass. The
+// system runs the hooks while it injects, so keys typed meanwhile reach this hook first: they are
+// kept behind these and go on next.
+void InjectKept(HookThreadState& state, HookIo& io, bool dueOnly = false)
+{
+    if (state.injecting)
+        return;
+    state.injecting = true;
+    for (;;) {
+        std::stable_sort(state.kept, state.kept + state.keptCount, TypedBefore);
+        int count = state.keptCount;
+        if (dueOnly) {
+            const DWORD now = io.Now();
+            count = 0;
+            while (count < state.keptCount && Due(state.kept[count], now))
+                count++;
+        }
+        if (count == 0)
+            break;
         INPUT inputs[KeptKeyCount];
-        const int count = state.keptCount;
-        std::stable_sort(state.kept, state.kept + count,
-                         [](const HookThreadState::KeptKey& a, const HookThreadState::KeptKey& b) {
-                             return static_cast<int32_t>(a.time - b.time) < 0;
-                         });
         for (int i = 0; i < count; i++)
             inputs[i] = Retyped(state.kept[i]);
-        state.keptCount = 0;
+        std::copy(state.kept + count, state.kept + state.keptCount, state.kept);
+        state.keptCount -= count;
         InjectAll(inputs, static_cast<UINT>(count), io);
     }
+    state.injecting = false;
 }
 
 bool PressQueued(const HookThreadState& state, int vk)
@@ -96,26 +123,32 @@ bool PressQueued(const HookThreadState& state, int vk)
     return false;
 }
 
-HookThreadState::KeptKey KeyOf(const KeyEvent& event, bool press)
+HookThreadState::KeptKey KeyOf(const KeyEvent& event, bool press, DWORD now)
 {
     return {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), press, (event.flags & LLKHF_EXTENDED) != 0,
-            event.time};
+            event.time, now};
 }
 
 void Keep(HookThreadState& state, const HookThreadState::KeptKey& key, HookIo& io)
 {
     if (state.keptCount == KeptKeyCount)
         InjectKept(state, io);
-    state.kept[state.keptCount++] = key;
+    if (state.keptCount < KeptKeyCount) {
+        state.kept[state.keptCount++] = key;
+        return;
+    }
+    // Full while an injection runs: this one goes on at once rather than be lost.
+    INPUT input = Retyped(key);
+    InjectAll(&input, 1, io);
 }
 
 void HandOver(HookThreadState& state, HookIo& io, bool passOn)
 {
-    if (!state.keeping || state.handingOver)
+    if (!state.keeping || state.injecting)
         return;
-    state.handingOver = true;
+    // Typed while the window in front kept the keyboard, the kept keys came in their order; those
+    // of the next moments are held.
     InjectKept(state, io);
-    state.handingOver = false;
     state.keeping = false;
     state.passingOn = passOn;
     state.passOnEnd = io.Now() + PassOnMs;
@@ -158,30 +191,33 @@ bool HandOnLatePress(HookThreadState& state, const SharedHookState& shared, cons
         return false;
     state.keyDown[event.vk] = 0;
     state.keptDown[event.vk] = 0;
-    if (state.keeping) {
-        // Kept, the press goes right before its release, whatever the times say.
+    const DWORD now = io.Now();
+    if (state.keeping || state.passingOn) {
+        // Kept, the press goes right before its release, whatever the times say: stamped after it
+        // (another process's clock), it takes the release's time.
         for (int i = 0; i < state.keptCount; i++) {
             if (state.kept[i].vk != event.vk || state.kept[i].press)
                 continue;
             if (state.keptCount == KeptKeyCount)
                 break;
             std::copy_backward(state.kept + i, state.kept + state.keptCount, state.kept + state.keptCount + 1);
-            state.kept[i] = KeyOf(event, true);
-            state.kept[i].time = state.kept[i + 1].time;
+            state.kept[i] = KeyOf(event, true, state.kept[i + 1].arrived);
+            if (static_cast<int32_t>(event.time - state.kept[i + 1].time) > 0)
+                state.kept[i].time = state.kept[i + 1].time;
             state.keptCount++;
             return true;
         }
-        Keep(state, KeyOf(event, true), io);
-        Keep(state, KeyOf(event, false), io);
+        Keep(state, KeyOf(event, true, now), io);
+        Keep(state, KeyOf(event, false, now), io);
         return true;
     }
-    INPUT inputs[2] = {Retyped(KeyOf(event, true)), Retyped(KeyOf(event, false))};
+    INPUT inputs[2] = {Retyped(KeyOf(event, true, now)), Retyped(KeyOf(event, false, now))};
     InjectAll(inputs, 2, io);
     return true;
 }
 
 // A key that passed the decisions, typed while a request is on its way or just answered: kept, or
-// handed on at once. The Windows keys go their own way (a second press is a request of its own),
+// held for a moment. The Windows keys go their own way (a second press is a request of its own),
 // and so do keys held since before the request, with their repeats and releases. A key pressed
 // while its way was the host's keeps it until its release; a release of a key that is up may be
 // one that overtook its press, and waits with the keys around it.
@@ -195,14 +231,8 @@ bool KeepOrPassOn(HookThreadState& state, const KeyEvent& event, bool wasDown, H
     state.keptDown[event.vk] = event.press ? 1 : 0;
     if (event.press)
         state.keptPressAt[event.vk] = io.Now();
-    const HookThreadState::KeptKey key = KeyOf(event, event.press);
-    if (state.keeping) {
-        Keep(state, key, io);
-        return true;
-    }
-    // Refused, the key goes its own way.
-    INPUT input = Retyped(key);
-    return io.Inject(&input, 1) == 1;
+    Keep(state, KeyOf(event, event.press, io.Now()), io);
+    return true;
 }
 
 // Step "record with the Windows key in mind".
@@ -246,6 +276,20 @@ Verdict WinRelease(HookThreadState& state, SharedHookState& shared, const KeyEve
     if (state.keyDown[other])
         return Verdict::Pass;
     if (state.winAlone && !state.winOtherKey) {
+        if (!state.winWithAlt && state.keptCount > 0) {
+            // Keys kept for the earlier request go on now, and Windows must have the key up by then
+            // or it takes them for its shortcuts: the release goes ahead of them, after the dummy.
+            INPUT keys[3] = {TaggedKey(DummyKey, false), TaggedKey(DummyKey, true),
+                             TaggedKey(static_cast<WORD>(event.vk), true, TagPlv4)};
+            keys[2].ki.wScan = static_cast<WORD>(event.scan);
+            keys[2].ki.dwFlags |= event.flags & LLKHF_EXTENDED ? KEYEVENTF_EXTENDEDKEY : 0;
+            if (io.Inject(keys, 3) == 3) {
+                io.Post(MsgTrigger, 1);
+                StartKeeping(state, io);
+                state.winAlone = false;
+                return Verdict::Swallow;
+            }
+        }
         // Before the release passes: Windows opens its Start only on a Windows key alone.
         InjectDummy(io);
         if (state.winWithAlt) {
@@ -349,17 +393,27 @@ void HandOverKeptKeys(HookThreadState& state, HookIo& io, uint32_t answered)
     HandOver(state, io, true);
 }
 
-void HandOverOverdueKeys(HookThreadState& state, HookIo& io)
+void HandOnHeldKeys(HookThreadState& state, HookIo& io)
 {
     if (state.keeping && io.Now() - state.keepStart >= KeepLimitMs)
         HandOver(state, io, false);
+    if (state.keeping)
+        return;
+    if (state.passingOn && static_cast<int32_t>(io.Now() - state.passOnEnd) >= 0)
+        state.passingOn = false;
+    InjectKept(state, io, state.passingOn);
+}
+
+bool KeepsKeys(const HookThreadState& state)
+{
+    return state.keeping || state.keptCount > 0;
 }
 
 void ForgetReleasedKeys(HookThreadState& state, HookIo& io)
 {
     for (int vk = 1; vk < 256; vk++) {
         // A key the host keeps has not reached the system yet.
-        if (!state.keyDown[vk] || io.AsyncDown(vk) || (state.keptDown[vk] && state.keeping))
+        if (!state.keyDown[vk] || io.AsyncDown(vk) || (state.keptDown[vk] && (state.keeping || PressQueued(state, vk))))
             continue;
         if ((vk == VK_ESCAPE && state.escSwallowed) || static_cast<uint32_t>(vk) == state.forcedKeyHeld)
             continue;
@@ -484,17 +538,21 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
     if (event.extra == TagPlv4)
         return Verdict::Pass;
     // Keeping that has had its time ends before the decisions, which ask whether keys are down.
-    HandOverOverdueKeys(state, io);
-    if (state.passingOn && static_cast<int32_t>(io.Now() - state.passOnEnd) >= 0)
-        state.passingOn = false;
+    HandOnHeldKeys(state, io);
     bool wasDown = false;
     const Verdict verdict = Decide(state, shared, event, io, wasDown);
     if (verdict != Verdict::Pass)
         return verdict;
-    if (HandOnLatePress(state, shared, event, wasDown, io))
+    if (HandOnLatePress(state, shared, event, wasDown, io) ||
+        ((state.keeping || state.passingOn) && KeepOrPassOn(state, event, wasDown, io))) {
+        if (!state.keeping)
+            InjectKept(state, io, true);
         return Verdict::Swallow;
-    if ((state.keeping || state.passingOn) && KeepOrPassOn(state, event, wasDown, io))
-        return Verdict::Swallow;
+    }
+    // A key that goes its own way goes behind the held ones (a Windows key among them would make a
+    // shortcut of them).
+    if (!state.keeping)
+        InjectKept(state, io);
     return verdict;
 }
 

@@ -56,12 +56,20 @@ struct SharedHookState {
 // kept keys go on in the order of those times, and a press that comes after its own release
 // goes on with a release behind it. (Wine's times are not quite to be trusted across processes:
 // each process sets its clock from the first X event it handles, late when that came late.)
+// In the moments after the answer a key is held for a little while before it goes on, as one typed
+// before it may still be on its way from the window that had the keyboard.
 inline constexpr int KeptKeyCount = 64;
 // A press this soon after a release of the same key that came while it was up is that release's
 // own, whatever the times say.
 inline constexpr DWORD LatePressMs = 300;
 inline constexpr DWORD KeepLimitMs = 1500;
 inline constexpr DWORD PassOnMs = 500;
+// How long a key handed on after the answer waits for those typed before it, counted from the time
+// it came: its stamp is of the clock of the process that read it, which need not agree with the
+// host's.
+inline constexpr DWORD HoldMs = 200;
+// The hook thread's timer while keys are kept or held.
+inline constexpr DWORD HoldTickMs = 25;
 // A key held down repeats its press within a second (Windows' longest keyboard delay). A key the
 // host handed on that has said nothing for longer lost its release on the way; the system has it
 // down all the same, since the host injected its press, so the system's state cannot tell.
@@ -73,9 +81,10 @@ struct HookThreadState {
         WORD vk, scan;
         bool press, extended;
         DWORD time; // when it was typed
+        DWORD arrived; // when the hook had it
     };
     bool keeping = false;
-    bool handingOver = false;
+    bool injecting = false; // kept keys are being injected: keys the hooks see meanwhile go behind them
     DWORD keepStart = 0;
     // The requests the hooks have sent; the keys kept are those of the newest, and only an answer
     // to it hands them on.
@@ -142,11 +151,13 @@ void ForgetSilentKeptKeys(HookThreadState& state, HookIo& io, bool modifiersToo)
 // The host's main thread, having heard the hooks' requests up to number answered (counted as
 // HookThreadState::requests), has the menu's answer to the newest of them, or that request failed
 // or went unanswered: the kept keys go on in their order, and the keys of the next moments follow
-// the same way. Keys kept for a request the main thread had not heard of yet wait for its own
-// answer: the menu may be hiding itself for it.
+// the same way, each held for HoldMs. Keys kept for a request the main thread had not heard of yet
+// wait for its own answer: the menu may be hiding itself for it.
 void HandOverKeptKeys(HookThreadState& state, HookIo& io, uint32_t answered);
-// Kept keys that waited their longest go on (the hook thread's timer; a no-op otherwise).
-void HandOverOverdueKeys(HookThreadState& state, HookIo& io);
+// Kept keys that waited their longest go on, and held keys whose moment has come (the hook
+// thread's timer, while KeepsKeys says so).
+void HandOnHeldKeys(HookThreadState& state, HookIo& io);
+bool KeepsKeys(const HookThreadState& state);
 // The host armed itself since the last look: what was recorded before is forgotten, once per
 // arming. The hooks look before deciding each event, and the hook thread on MsgArmed: an arming
 // the hook thread hears of only after a key's press (the system hands the hooks their events

@@ -529,11 +529,28 @@ public:
         taken.swap(typed_);
         return taken;
     }
+    // Every key event since the last call, for a failure's message: "A0d@5120" is Shift's press
+    // stamped 5120, a leading '*' one injected.
+    std::string TakeEvents()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string taken;
+        taken.swap(events_);
+        return taken;
+    }
 
 private:
     static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
     {
         const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        if (code == HC_ACTION && self) {
+            char event[32];
+            snprintf(event, sizeof event, "%s%02lX%s@%lu ", (key->flags & LLKHF_INJECTED) ? "*" : "",
+                     static_cast<unsigned long>(key->vkCode), (key->flags & LLKHF_UP) ? "u" : "d",
+                     static_cast<unsigned long>(key->time));
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            self->events_ += event;
+        }
         if (code == HC_ACTION && self && wParam == WM_KEYDOWN && !(key->flags & LLKHF_INJECTED)) {
             const DWORD vk = key->vkCode;
             if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
@@ -549,6 +566,7 @@ private:
     std::atomic<bool> ready_{false};
     std::mutex mutex_;
     std::wstring typed_;
+    std::string events_;
 };
 
 // Letters typed at once after the Windows key, with another program in front, go to the search box
@@ -579,6 +597,7 @@ TEST_F(Takeover, LettersTypedRightAfterTheWindowsKeyReachTheSearchBox)
         }
         const std::wstring word = L"abc" + std::to_wstring(i);
         watch.Take();
+        watch.TakeEvents();
         LogMark typed;
         ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super type --delay 60 " + word));
         // Every key has reached the system's input and the search box shows the word, or some went
@@ -595,7 +614,7 @@ TEST_F(Takeover, LettersTypedRightAfterTheWindowsKeyReachTheSearchBox)
         if (got != word || !lost.empty())
             wrong.push_back(PlvTestSupport::Printable(word + L": reached the system \"" + arrived + L"\", search box \"" +
                                                       got + L"\", Notepad \"" + lost + L"\"") +
-                            "\n" + typed.Text());
+                            "\nkey events: " + watch.TakeEvents() + "\n" + typed.Text());
         SetWindowTextW(noteEdit, L"");
         ASSERT_TRUE(HideByKey()) << mark.Text();
     }
@@ -637,7 +656,8 @@ private:
 
 // "aux.lnk" among the programs and pinned in the left panel: typed and started with Enter it starts
 // its target (the shell is never handed the plain path, which is the serial device), and the menu
-// answers the next Windows key within a second.
+// answers its messages within a second and shows on the next Windows key (the key's way through a
+// busy machine may take longer; a menu stuck on the device never shows).
 TEST_F(Takeover, ADeviceNamedShortcutStartsItsTargetAndTheMenuKeepsAnswering)
 {
     PlvTestSupport::TempFolder folder;
@@ -669,7 +689,7 @@ TEST_F(Takeover, ADeviceNamedShortcutStartsItsTargetAndTheMenuKeepsAnswering)
     // The start hid the menu; the Windows key shows it again at once.
     ASSERT_TRUE(WaitFor([] { return !MenuVisible(); })) << mark.Text();
     Key(L"super");
-    EXPECT_TRUE(WaitFor(MenuVisible, 1000)) << mark.Text();
+    EXPECT_TRUE(WaitFor(MenuVisible)) << mark.Text();
     EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
 }
 

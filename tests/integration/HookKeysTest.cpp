@@ -85,8 +85,9 @@ public:
 // effects it must have had (joined by " | ", empty for none). Steps that are no key: 't' lets
 // the vk's number of milliseconds pass, 'h' is the menu's answer (the kept keys handed over), 'o'
 // an answer given by a main thread that had heard only the vk's number of requests, 'a' the host
-// arming itself, 'm' the hook thread hearing of it.
+// arming itself, 'm' the hook thread hearing of it, 'f' the hook thread's timer.
 constexpr char Wait = 't';
+constexpr char Timer = 'f';
 constexpr char Answer = 'h';
 constexpr char AnswerHeardOnly = 'o';
 constexpr char Arm = 'a';
@@ -131,6 +132,8 @@ protected:
                 shared.armed = 1;
             } else if (step.action == ArmedMessage) {
                 PlvHook::ForgetOnArming(state, shared);
+            } else if (step.action == Timer) {
+                PlvHook::HandOnHeldKeys(state, io);
             } else {
                 verdict = PlvHook::OnKey(state, shared, event, io);
                 if (verdict == Verdict::Pass)
@@ -212,7 +215,7 @@ TEST_F(HookKeysTest, AltWindowsKeyWantsWindowsStartAndMasksTheAltRelease)
 }
 
 // Keys typed at once after the Windows key wait until the menu has answered (it then has the
-// keyboard) and go on in their order; those of the next moments are passed on one by one. Keys held
+// keyboard) and go on in their order; those of the next moments are held a moment each. Keys held
 // since before the request, the Windows key and the host's own keys go their usual way.
 TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
 {
@@ -230,11 +233,12 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           // They come back through the hook as the user's keys.
           {'d', 'A', Pass, "", PlvHook::TagPlv4},
           {'u', 'A', Pass, "", PlvHook::TagPlv4},
-          {'d', 'C', Swallow, "inject:43d/PLV4"},
+          {'d', 'C', Swallow, ""},
           {Wait, 200, Pass, ""},
-          {'u', 'C', Swallow, "inject:43u/PLV4"},
+          {Timer, 0, Pass, "inject:43d/PLV4"},
+          {'u', 'C', Swallow, ""},
           {Wait, 400, Pass, ""},
-          {'d', 'D', Pass, ""},
+          {'d', 'D', Pass, "inject:43u/PLV4"},
           {'u', 'D', Pass, ""}});
 
     // Without an answer the kept keys go on by themselves after a while.
@@ -247,17 +251,19 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {'u', 'G', Pass, ""}});
 
     // A second Windows key while the first request is on its way is a request of its own: the keys
-    // kept so far go on first.
-    const std::string handedOn = std::string(MaskAndWin) + " | inject:48d,48u/PLV4";
+    // kept so far go on first, behind the Windows key's release (else Windows takes them for its
+    // shortcuts).
     Play({{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
           {'d', 'H', Swallow, ""},
           {'u', 'H', Swallow, ""},
           {'d', VK_LWIN, Pass, ""},
-          {'u', VK_LWIN, Pass, handedOn.c_str()},
+          {'u', VK_LWIN, Swallow, "inject:E8d,E8u,5Bu/PLV4 | post:trigger 1 | inject:48d,48u/PLV4"},
           {'d', 'J', Swallow, ""},
           {Answer, 0, Pass, "inject:4Ad/PLV4"},
-          {'u', 'J', Swallow, "inject:4Au/PLV4"}});
+          {'u', 'J', Swallow, ""},
+          {Wait, 200, Pass, ""},
+          {Timer, 0, Pass, "inject:4Au/PLV4"}});
 
     // Two quick Windows keys: the answer to the first, given before the main thread heard of the
     // second, leaves the keys kept for the second, whose answer (the menu hidden) hands them on.
@@ -275,8 +281,8 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
     Play({{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
           {Answer, 0, Pass, ""},
-          {'d', VK_LCONTROL, Swallow, "inject:A2d/PLV4"},
-          {'d', VK_ESCAPE, Swallow, "post:trigger 2"},
+          {'d', VK_LCONTROL, Swallow, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2 | inject:A2d/PLV4"},
           {'u', VK_ESCAPE, Swallow, ""},
           {'u', VK_LCONTROL, Swallow, ""},
           {Answer, 0, Pass, "inject:A2u/PLV4"}});
@@ -314,12 +320,33 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
           {'u', 'O', Swallow, "", 0, 215},
           {'d', 'N', Swallow, "", 0, 220},
           {Answer, 0, Pass, "inject:4Ed,4Eu,4Fd,4Fu/PLV4"}}},
+        {"kept: Shift and N's releases come before their presses, which a late clock stamps after O's: Shift goes "
+         "around N",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'u', VK_LSHIFT, Swallow, "", 0, 551},
+          {'u', 'N', Swallow, "", 0, 551},
+          {'d', VK_LSHIFT, Swallow, "", 0, 558},
+          {'d', 'N', Swallow, "", 0, 559},
+          {'d', 'O', Swallow, "", 0, 555},
+          {'u', 'O', Swallow, "", 0, 559},
+          {Answer, 0, Pass, "inject:A0d,4Ed,4Eu,A0u,4Fd,4Fu/PLV4"}}},
+        {"kept: Shift's release comes before its press, stamped before N's: Shift goes around N",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'u', VK_LSHIFT, Swallow, "", 0, 790},
+          {'d', VK_LSHIFT, Swallow, "", 0, 777},
+          {'d', 'N', Swallow, "", 0, 778},
+          {'u', 'N', Swallow, "", 0, 790},
+          {Answer, 0, Pass, "inject:A0d,4Ed,4Eu,A0u/PLV4"}}},
         {"handed on: the press comes after its release, both go on",
          {{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
           {Answer, 0, Pass, ""},
-          {'u', 'N', Swallow, "inject:4Eu/PLV4", 0, 205},
-          {'d', 'N', Swallow, "inject:4Ed,4Eu/PLV4", 0, 200}}},
+          {'u', 'N', Swallow, "", 0, 205},
+          {'d', 'N', Swallow, "", 0, 200},
+          {Wait, 200, Pass, ""},
+          {Timer, 0, Pass, "inject:4Ed,4Eu/PLV4"}}},
         {"no request: the press comes after its release, both go on",
          {{'u', 'N', Pass, "", 0, 305}, {'d', 'N', Swallow, "inject:4Ed,4Eu/PLV4", 0, 300}}},
         {"the press stamped after its release, a process's clock being late, but come at once: both go on",
@@ -338,6 +365,48 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
         // And the Windows key is alone.
         Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
     }
+}
+
+// In the moments after the answer the keyboard is still on its way to the menu under Wine: a key
+// typed before another may reach the hook after it. Each is held a little while for those typed
+// before it, then goes on in the order they were typed; none waits past a key that goes its own
+// way, nor past those moments.
+TEST_F(HookKeysTest, KeysOfTheMomentsAfterTheAnswerWaitForThoseTypedBeforeThem)
+{
+    ASSERT_EQ(io.now, 5000u);
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {Answer, 0, Pass, ""},
+          // B came first; A, typed before it, comes 50 ms later.
+          {'d', 'B', Swallow, "", 0, 4990},
+          {Wait, 50, Pass, ""},
+          {'d', 'A', Swallow, "", 0, 4950},
+          {Timer, 0, Pass, ""},
+          {Wait, 150, Pass, ""},
+          {Timer, 0, Pass, ""},
+          {Wait, 50, Pass, ""},
+          {Timer, 0, Pass, "inject:41d,42d/PLV4"},
+          // Stamped by a clock far behind the host's: held all the same.
+          {'u', 'A', Swallow, "", 0, 100},
+          {Wait, 190, Pass, ""},
+          {Timer, 0, Pass, ""},
+          {Wait, 10, Pass, ""},
+          {Timer, 0, Pass, "inject:41u/PLV4"},
+          // A key that goes its own way, as the Windows key, goes behind those held.
+          {'u', 'B', Swallow, "", 0, 5380},
+          {'d', VK_LWIN, Pass, "inject:42u/PLV4"},
+          {'u', VK_LWIN, Pass, MaskAndWin}});
+    EXPECT_EQ(state.keptCount, 0);
+
+    // The moments after the answer end: the keys still held go on before the next key, which passes.
+    Play({{Answer, 0, Pass, ""},
+          {'d', 'E', Swallow, "", 0, io.now},
+          {Wait, 600, Pass, ""},
+          {'u', 'E', Pass, "inject:45d/PLV4"},
+          {'d', 'F', Pass, ""},
+          {'u', 'F', Pass, ""}});
+    for (int vk = 1; vk < 256; vk++)
+        EXPECT_EQ(io.asyncDown[vk], state.keyDown[vk] != 0) << "key " << vk;
 }
 
 // The system refuses some kept keys (another desktop in front, a window of higher integrity): each is
