@@ -672,6 +672,7 @@ TEST_F(Takeover, ADeviceNamedShortcutStartsItsTargetAndTheMenuKeepsAnswering)
     PutStartButton();
     StartHost();
     StartMenu();
+    KeyWatch watch;
 
     Key(L"super");
     ASSERT_TRUE(WaitFor(MenuVisible)) << mark.Text();
@@ -686,10 +687,25 @@ TEST_F(Takeover, ADeviceNamedShortcutStartsItsTargetAndTheMenuKeepsAnswering)
     DWORD_PTR answer = 0;
     EXPECT_NE(SendMessageTimeoutW(MenuWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0);
 
-    // The start hid the menu; the Windows key shows it again at once.
+    // The start hid the menu; the Windows key shows it again. Under Wine the key's press or its
+    // release is now and then lost before any hook sees it while the X focus is with the program
+    // just started: then the key is pressed again, as a user would.
     ASSERT_TRUE(WaitFor([] { return !MenuVisible(); })) << mark.Text();
-    Key(L"super");
-    EXPECT_TRUE(WaitFor(MenuVisible)) << mark.Text();
+    const auto reachedTheHooks = [](const std::string& events, const char* event) {
+        return (" " + events).find(std::string(" ") + event + "@") != std::string::npos;
+    };
+    std::string events;
+    bool shown = false;
+    for (int tries = 0; tries < 3; tries++) {
+        watch.TakeEvents();
+        Key(L"super");
+        shown = WaitFor(MenuVisible);
+        const std::string these = watch.TakeEvents();
+        events += these + "| ";
+        if (shown || (reachedTheHooks(these, "5Bd") && reachedTheHooks(these, "5Bu")))
+            break;
+    }
+    EXPECT_TRUE(shown) << mark.Text() << "key events of each try: " << events;
     EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
 }
 
