@@ -69,15 +69,17 @@ void InjectAll(const INPUT* inputs, UINT count, HookIo& io)
     }
 }
 
-// Of keys stamped alike, Shift, Ctrl and Alt releases go last: a modifier let go in the same
-// moment as a letter was typed was meant for it (a press put back before its own release may take
-// that release's time).
+// Shift, Ctrl and Alt releases count ModifierLetGoMs later than stamped: a modifier let go in the
+// same moment as a letter was typed was meant for it, and no hand lets go and types the next letter
+// that fast.
+DWORD SortTime(const HookThreadState::KeptKey& key)
+{
+    return key.time + (!key.press && IsModifierKey(key.vk) ? ModifierLetGoMs : 0);
+}
+
 bool TypedBefore(const HookThreadState::KeptKey& a, const HookThreadState::KeptKey& b)
 {
-    if (a.time != b.time)
-        return static_cast<int32_t>(a.time - b.time) < 0;
-    const bool aLast = !a.press && IsModifierKey(a.vk), bLast = !b.press && IsModifierKey(b.vk);
-    return !aLast && bLast;
+    return static_cast<int32_t>(SortTime(a) - SortTime(b)) < 0;
 }
 
 bool Due(const HookThreadState::KeptKey& key, DWORD now)
@@ -146,12 +148,18 @@ void HandOver(HookThreadState& state, HookIo& io, bool passOn)
 {
     if (!state.keeping || state.injecting)
         return;
-    // Typed while the window in front kept the keyboard, the kept keys came in their order; those
-    // of the next moments are held.
-    InjectKept(state, io);
+    if (!passOn) {
+        InjectKept(state, io);
+        state.keeping = false;
+        state.passingOn = false;
+        return;
+    }
+    // The keyboard is on its way to the menu: a key typed before the last ones kept may still be on
+    // its way from the window that had it, so those go on once held long enough too.
     state.keeping = false;
-    state.passingOn = passOn;
+    state.passingOn = true;
     state.passOnEnd = io.Now() + PassOnMs;
+    InjectKept(state, io, true);
 }
 
 // A request goes out: the keys typed from now on wait for the menu's answer. Keys kept for an
@@ -231,7 +239,17 @@ bool KeepOrPassOn(HookThreadState& state, const KeyEvent& event, bool wasDown, H
     state.keptDown[event.vk] = event.press ? 1 : 0;
     if (event.press)
         state.keptPressAt[event.vk] = io.Now();
-    Keep(state, KeyOf(event, event.press, io.Now()), io);
+    HookThreadState::KeptKey key = KeyOf(event, event.press, io.Now());
+    // A release stamped before its own press, which is waiting (another process's clock), goes
+    // right behind it.
+    for (int i = state.keptCount - 1; i >= 0 && !key.press; i--) {
+        if (state.kept[i].vk != key.vk)
+            continue;
+        if (state.kept[i].press && static_cast<int32_t>(state.kept[i].time - key.time) > 0)
+            key.time = state.kept[i].time;
+        break;
+    }
+    Keep(state, key, io);
     return true;
 }
 

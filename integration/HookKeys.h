@@ -56,8 +56,8 @@ struct SharedHookState {
 // kept keys go on in the order of those times, and a press that comes after its own release
 // goes on with a release behind it. (Wine's times are not quite to be trusted across processes:
 // each process sets its clock from the first X event it handles, late when that came late.)
-// In the moments after the answer a key is held for a little while before it goes on, as one typed
-// before it may still be on its way from the window that had the keyboard.
+// From the answer on, for a few moments, a key goes on only once it has been held for a little
+// while, as one typed before it may still be on its way from the window that had the keyboard.
 inline constexpr int KeptKeyCount = 64;
 // A press this soon after a release of the same key that came while it was up is that release's
 // own, whatever the times say.
@@ -68,6 +68,8 @@ inline constexpr DWORD PassOnMs = 500;
 // it came: its stamp is of the clock of the process that read it, which need not agree with the
 // host's.
 inline constexpr DWORD HoldMs = 200;
+// How much later than stamped a kept Shift, Ctrl or Alt release counts when the keys are sorted.
+inline constexpr DWORD ModifierLetGoMs = 2;
 // The hook thread's timer while keys are kept or held.
 inline constexpr DWORD HoldTickMs = 25;
 // A key held down repeats its press within a second (Windows' longest keyboard delay). A key the
@@ -151,7 +153,7 @@ void ForgetSilentKeptKeys(HookThreadState& state, HookIo& io, bool modifiersToo)
 // The host's main thread, having heard the hooks' requests up to number answered (counted as
 // HookThreadState::requests), has the menu's answer to the newest of them, or that request failed
 // or went unanswered: the kept keys go on in their order, and the keys of the next moments follow
-// the same way, each held for HoldMs. Keys kept for a request the main thread had not heard of yet
+// the same way; after an answer each goes once it has been held for HoldMs. Keys kept for a request the main thread had not heard of yet
 // wait for its own answer: the menu may be hiding itself for it.
 void HandOverKeptKeys(HookThreadState& state, HookIo& io, uint32_t answered);
 // Kept keys that waited their longest go on, and held keys whose moment has come (the hook

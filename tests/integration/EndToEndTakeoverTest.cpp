@@ -735,4 +735,96 @@ TEST_F(Takeover, ARowOfAProgramWithAHugeIconLeavesTheMenuAnswering)
     EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
 }
 
+// Two quick Windows keys (the menu shows and hides again), then at once a word for the window in
+// front, as in a hurry: every key reaches that window in the order it was typed, with its release,
+// and the next Windows key shows the menu. Where Wine alone lost a key before any hook saw it,
+// the window must get the keys that did reach the system, in the order they were typed.
+TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
+{
+    PutStartButton();
+    StartHost();
+    StartMenu();
+    Background notepad(L"C:\\windows\\system32\\notepad.exe", L"");
+    ASSERT_TRUE(notepad.Started());
+    HWND note = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (note = FindWindowW(L"Notepad", nullptr)) && IsWindowVisible(note); }, 15000));
+    HWND noteEdit = FindWindowExW(note, nullptr, L"Edit", nullptr);
+    ASSERT_NE(noteEdit, nullptr);
+    KeyWatch watch;
+    const auto keysDown = [] {
+        std::string down;
+        for (int vk = 1; vk < 256; vk++)
+            if (GetAsyncKeyState(vk) & 0x8000)
+                down += std::to_string(vk) + " ";
+        return down;
+    };
+
+    std::vector<std::string> wrong;
+    int lostByWine = 0;
+    for (int i = 1; i <= 20; i++) {
+        if (!WaitFor([&] { return GetForegroundWindow() == note; }, 1000)) {
+            RECT rect = {};
+            GetWindowRect(noteEdit, &rect);
+            ASSERT_TRUE(PlvMainWindowTest::ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
+            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == note; }, 5000)) << "Notepad in front";
+        }
+        ASSERT_TRUE(WaitFor([] { return !MenuVisible(); }, 5000)) << mark.Text();
+        const std::wstring word = L"NotepadXyz" + std::to_wstring(i);
+        std::wstring lower = word;
+        for (wchar_t& c : lower)
+            c = static_cast<wchar_t>(towlower(c));
+        const int pauseMs = (i * 7) % 31; // 0 to 30 ms after the second key
+        wchar_t pause[16];
+        swprintf(pause, 16, L"0.%03d", pauseMs);
+        watch.Take();
+        watch.TakeEvents();
+        LogMark typed;
+        // A letter every 15 ms: xdotool's type spends half its delay on each of a letter's events.
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key --delay 30 super super sleep " + std::wstring(pause) +
+                                                      L" type --delay 30 " + word));
+        std::wstring got;
+        WaitFor([&] { return (got = PlvMainWindowTest::EditText(noteEdit)) == word && keysDown().empty(); }, 5000);
+        got = PlvMainWindowTest::EditText(noteEdit);
+        const std::wstring arrived = watch.Take();
+        const std::string down = keysDown();
+        // The keys that reached the system, in the order they were typed: the whole word unless
+        // Wine lost some before any hook saw them.
+        std::wstring wanted = word, left = arrived;
+        if (left.size() < lower.size()) {
+            lostByWine++;
+            wanted.clear();
+            for (wchar_t c : lower)
+                if (size_t at = left.find(c); at != std::wstring::npos) {
+                    wanted += c;
+                    left.erase(at, 1);
+                }
+            for (wchar_t& c : got)
+                c = static_cast<wchar_t>(towlower(c));
+        }
+        // Shown and hidden again by the menu itself.
+        const bool menuHidden = WaitFor([] { return !MenuVisible(); }, 2000) && typed.Has(" hidden");
+        if (got != wanted || !down.empty() || !menuHidden)
+            wrong.push_back(PlvTestSupport::Printable(word + L" " + std::to_wstring(pauseMs) + L" ms after: reached the hooks \"" +
+                                                      arrived + L"\", Notepad \"" + got + L"\"") +
+                            ", keys down: " + down + (menuHidden ? "" : ", the menu did not show and hide") +
+                            "\nkey events: " + watch.TakeEvents() + "\n" + typed.Text());
+        SetWindowTextW(noteEdit, L"");
+        if (!menuHidden) {
+            ASSERT_TRUE(HideByKey()) << mark.Text();
+        }
+    }
+    std::string all;
+    for (const std::string& line : wrong)
+        all += line + "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 20 words went wrong (" << lostByWine
+                               << " lost keys before any hook):\n" << all;
+
+    // The next Windows key asks, and the menu shows.
+    LogMark next;
+    ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super"));
+    EXPECT_TRUE(WaitFor(MenuVisible, 5000)) << next.Text();
+    EXPECT_TRUE(next.Has("toggle")) << next.Text();
+    ASSERT_TRUE(HideByKey()) << mark.Text();
+}
+
 } // namespace

@@ -229,7 +229,10 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {'u', 'B', Swallow, ""},
           {'u', VK_LSHIFT, Swallow, ""},
           {Wait, 80, Pass, ""},
-          {Answer, 0, Pass, "inject:41d,41u,A0d,42d,42u,A0u/PLV4"},
+          // Answered: they go once held their moment, as keys typed before them may still come.
+          {Answer, 0, Pass, ""},
+          {Wait, 120, Pass, ""},
+          {Timer, 0, Pass, "inject:41d,41u,A0d,42d,42u,A0u/PLV4"},
           // They come back through the hook as the user's keys.
           {'d', 'A', Pass, "", PlvHook::TagPlv4},
           {'u', 'A', Pass, "", PlvHook::TagPlv4},
@@ -260,6 +263,7 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Swallow, "inject:E8d,E8u,5Bu/PLV4 | post:trigger 1 | inject:48d,48u/PLV4"},
           {'d', 'J', Swallow, ""},
+          {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:4Ad/PLV4"},
           {'u', 'J', Swallow, ""},
           {Wait, 200, Pass, ""},
@@ -274,6 +278,7 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {'d', 'L', Swallow, ""},
           {AnswerHeardOnly, state.requests + 1, Pass, ""},
           {'u', 'L', Swallow, ""},
+          {Wait, 200, Pass, ""},
           {AnswerHeardOnly, state.requests + 2, Pass, "inject:4Cd,4Cu/PLV4"}});
 
     // Ctrl+Esc typed while the keys are handed on is a request as ever: the Ctrl goes on with the
@@ -285,11 +290,13 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {'d', VK_ESCAPE, Swallow, "post:trigger 2 | inject:A2d/PLV4"},
           {'u', VK_ESCAPE, Swallow, ""},
           {'u', VK_LCONTROL, Swallow, ""},
+          {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:A2u/PLV4"}});
 
     // A key handed on whose release the hook never saw is forgotten at the next press, as any
     // other, once its moments of handing on are over: the Windows key alone still asks.
-    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'K', Swallow, ""}, {Answer, 0, Pass, "inject:4Bd/PLV4"}});
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'K', Swallow, ""},
+          {Wait, 200, Pass, ""}, {Answer, 0, Pass, "inject:4Bd/PLV4"}});
     io.asyncDown['K'] = false;
     Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, "post:forgot 75"}, {'u', VK_LWIN, Pass, MaskAndWin}});
 }
@@ -311,6 +318,7 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
           {'d', 'T', Swallow, "", 0, 120},
           {'d', 'N', Swallow, "", 0, 100},
           {'u', 'T', Swallow, "", 0, 125},
+          {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:4Ed,4Eu,4Fd,4Fu,54d,54u/PLV4"}}},
         {"kept: the press stamped after its release, a process's clock being late, goes right before it",
          {{'d', VK_LWIN, Pass, ""},
@@ -319,6 +327,7 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
           {'d', 'O', Swallow, "", 0, 210},
           {'u', 'O', Swallow, "", 0, 215},
           {'d', 'N', Swallow, "", 0, 220},
+          {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:4Ed,4Eu,4Fd,4Fu/PLV4"}}},
         {"kept: Shift and N's releases come before their presses, which a late clock stamps after O's: Shift goes "
          "around N",
@@ -330,6 +339,30 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
           {'d', 'N', Swallow, "", 0, 559},
           {'d', 'O', Swallow, "", 0, 555},
           {'u', 'O', Swallow, "", 0, 559},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d,4Ed,4Eu,A0u,4Fd,4Fu/PLV4"}}},
+        {"kept: Shift's and N's releases come before their presses and a millisecond apart: Shift goes around N",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'u', VK_LSHIFT, Swallow, "", 0, 490},
+          {'u', 'N', Swallow, "", 0, 491},
+          {'d', VK_LSHIFT, Swallow, "", 0, 499},
+          {'d', 'N', Swallow, "", 0, 499},
+          {'d', 'O', Swallow, "", 0, 499},
+          {'u', 'O', Swallow, "", 0, 506},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d,4Ed,4Eu,A0u,4Fd,4Fu/PLV4"}}},
+        {"kept: Shift's and N's presses come before their releases, which a clock early by 2 ms stamps before "
+         "them: none goes before its press",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', VK_LSHIFT, Swallow, "", 0, 173},
+          {'d', 'N', Swallow, "", 0, 173},
+          {'u', VK_LSHIFT, Swallow, "", 0, 171},
+          {'u', 'N', Swallow, "", 0, 171},
+          {'d', 'O', Swallow, "", 0, 179},
+          {'u', 'O', Swallow, "", 0, 187},
+          {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:A0d,4Ed,4Eu,A0u,4Fd,4Fu/PLV4"}}},
         {"kept: Shift's release comes before its press, stamped before N's: Shift goes around N",
          {{'d', VK_LWIN, Pass, ""},
@@ -338,6 +371,7 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
           {'d', VK_LSHIFT, Swallow, "", 0, 777},
           {'d', 'N', Swallow, "", 0, 778},
           {'u', 'N', Swallow, "", 0, 790},
+          {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:A0d,4Ed,4Eu,A0u/PLV4"}}},
         {"handed on: the press comes after its release, both go on",
          {{'d', VK_LWIN, Pass, ""},
@@ -431,7 +465,7 @@ TEST_F(HookKeysTest, KeptKeysTheSystemRefusesAreLoggedAndTheRestGoOn)
         Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'A', Swallow, ""},
               {'u', 'A', Swallow, ""}, {'d', 'B', Swallow, ""}, {'u', 'B', Swallow, ""}});
         io.refused = c.refused;
-        Play({{Answer, 0, Pass, c.effects}});
+        Play({{Wait, 200, Pass, ""}, {Answer, 0, Pass, c.effects}});
         EXPECT_TRUE(io.refused.empty()) << "every key was offered";
     }
 }
@@ -449,9 +483,9 @@ TEST_F(HookKeysTest, AKeptKeyWhoseReleaseNeverCameHoldsTheWindowsKeyBackOnlyWhil
         DWORD vk;
         std::vector<Step> after; // the steps once the key went on and its release was lost
     } cases[] = {
-        {"a letter: not yet after 1 s, then released before the Windows key's press",
+        {"a letter: not yet 1 s after its press, then released before the Windows key's press",
          'Y',
-         {{Wait, 1000, Pass, ""},
+         {{Wait, 800, Pass, ""},
           {'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, ""},
           {Wait, 200, Pass, ""},
@@ -486,7 +520,8 @@ TEST_F(HookKeysTest, AKeptKeyWhoseReleaseNeverCameHoldsTheWindowsKeyBackOnlyWhil
         state = {};
         char handedOn[32];
         snprintf(handedOn, sizeof handedOn, "inject:%02lXd/PLV4", static_cast<unsigned long>(c.vk));
-        Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', c.vk, Swallow, ""}, {Answer, 0, Pass, handedOn}});
+        Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', c.vk, Swallow, ""},
+              {Wait, 200, Pass, ""}, {Answer, 0, Pass, handedOn}});
         ASSERT_TRUE(io.asyncDown[c.vk]) << "the host injected the press";
         Play(c.after);
         EXPECT_EQ(state.keyDown[c.vk] != 0, io.asyncDown[c.vk]) << "the hook and Windows agree";
@@ -506,9 +541,12 @@ TEST_F(HookKeysTest, AKeyTypedWhileTheKeptKeysGoOnFollowsThem)
         typedMeanwhile = PlvHook::OnKey(state, shared, b, io) == Verdict::Swallow ? "swallowed" : "passed";
     };
     io.log.clear();
+    io.now += PlvHook::HoldMs;
     PlvHook::HandOverKeptKeys(state, io, state.requests);
     EXPECT_EQ(typedMeanwhile, "swallowed");
-    EXPECT_EQ(io.log, (std::vector<std::string>{"inject:41d,41u/PLV4", "inject:42d/PLV4"}));
+    EXPECT_EQ(io.log, (std::vector<std::string>{"inject:41d,41u/PLV4"}));
+    // Come in the moments after the answer, it is held its moment too.
+    Play({{Wait, PlvHook::HoldMs, Pass, ""}, {Timer, 0, Pass, "inject:42d/PLV4"}});
 }
 
 TEST_F(HookKeysTest, OwnInjectedKeysPassUntouched)
