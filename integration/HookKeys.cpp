@@ -154,8 +154,9 @@ void HandOver(HookThreadState& state, HookIo& io, bool passOn)
         state.passingOn = false;
         return;
     }
-    // The keyboard is on its way to the menu: a key typed before the last ones kept may still be on
-    // its way from the window that had it, so those go on once held long enough too.
+    // The keyboard is moving between the menu and the window in front: a key typed before the last
+    // ones kept may still be on its way from the window that had it, so those go on once held long
+    // enough too.
     state.keeping = false;
     state.passingOn = true;
     state.passOnEnd = io.Now() + PassOnMs;
