@@ -125,6 +125,14 @@ bool PressQueued(const HookThreadState& state, int vk)
     return false;
 }
 
+const HookThreadState::KeptKey* LastQueued(const HookThreadState& state, WORD vk)
+{
+    for (int i = state.keptCount - 1; i >= 0; i--)
+        if (state.kept[i].vk == vk)
+            return &state.kept[i];
+    return nullptr;
+}
+
 HookThreadState::KeptKey KeyOf(const KeyEvent& event, bool press, DWORD now)
 {
     return {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), press, (event.flags & LLKHF_EXTENDED) != 0,
@@ -243,13 +251,9 @@ bool KeepOrPassOn(HookThreadState& state, const KeyEvent& event, bool wasDown, H
     HookThreadState::KeptKey key = KeyOf(event, event.press, io.Now());
     // A release stamped before its own press, which is waiting (another process's clock), goes
     // right behind it.
-    for (int i = state.keptCount - 1; i >= 0 && !key.press; i--) {
-        if (state.kept[i].vk != key.vk)
-            continue;
-        if (state.kept[i].press && static_cast<int32_t>(state.kept[i].time - key.time) > 0)
-            key.time = state.kept[i].time;
-        break;
-    }
+    const HookThreadState::KeptKey* last = key.press ? nullptr : LastQueued(state, key.vk);
+    if (last && last->press && static_cast<int32_t>(last->time - key.time) > 0)
+        key.time = last->time;
     Keep(state, key, io);
     return true;
 }
