@@ -20,6 +20,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -30,9 +31,13 @@ namespace {
 
 // Holds back the shell's icon of every fixture file until the test lets it through, so the
 // rows are seen with their kind's generic icon first.
+// Counts the names of fixture files asked of the shell: a shortcut's name needs no shell call.
 HANDLE iconsGate = nullptr;
+std::atomic<int> namesAsked{0};
 DWORD_PTR GatedFileInfo(const wchar_t* path, DWORD attributes, SHFILEINFOW* info, UINT flags)
 {
+    if (wcsstr(path, L"PlvFx") && (flags & SHGFI_DISPLAYNAME))
+        namesAsked++;
     if (wcsstr(path, L"PlvFx") && (flags & SHGFI_SYSICONINDEX))
         WaitForSingleObject(iconsGate, 20000);
     return SHGetFileInfoW(path, attributes, info, sizeof(*info), flags);
@@ -131,6 +136,7 @@ TEST_F(ProgramsArrivalTest, RowsComeAtTheSpeedOfReadingTheShortcutsAndIconsFollo
 
     ProgramsView::ForgetScans();
     ProgramsView::SetFileInfoCall(GatedFileInfo);
+    namesAsked = 0;
     const auto start = Clock::now();
     window_ = std::make_unique<MainWindow>();
     ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
@@ -151,9 +157,15 @@ TEST_F(ProgramsArrivalTest, RowsComeAtTheSpeedOfReadingTheShortcutsAndIconsFollo
     ASSERT_GE(row, 0);
     ASSERT_GE(RowNamed(list, L"PlvFx Many"), 0);
     EXPECT_EQ(PlvList::CurrentTree->itemCount >= 2001, true);
-    // Making the window (fonts, layout, the first paint) is the show's own time; from the
-    // window's existence the rows take the scan alone.
-    EXPECT_LE((rowsAfter - created).count(), (rawRead * 3 / 2).count())
+    // The rows wait neither for the icons (held back by the gate until below) nor for a shell call per
+    // name, the two costs that once made the scan many times slower than the reads.
+    EXPECT_EQ(namesAsked.load(), 0);
+    // Making the window (fonts, layout, the first paint) is the show's own time; from the window's
+    // existence the rows take the scan alone. The scan's threads share the processor with whatever
+    // else runs, where the reads take one thread: on a busy machine the scan came at up to 1.7 times
+    // the reads. The bench holds the scan to its aim on a quiet machine; the bound here is twice that
+    // aim, which a scan that asks the shell for names crosses many times over.
+    EXPECT_LE((rowsAfter - created).count(), (rawRead * 3).count())
         << "rows after " << std::chrono::duration_cast<std::chrono::milliseconds>(rowsAfter).count()
         << " ms (the window made after " << std::chrono::duration_cast<std::chrono::milliseconds>(created).count()
         << " ms), raw read " << std::chrono::duration_cast<std::chrono::milliseconds>(rawRead).count() << " ms";
