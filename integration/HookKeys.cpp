@@ -1,6 +1,7 @@
 #include "integration/HookKeys.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace PlvHook {
 
@@ -69,17 +70,83 @@ void InjectAll(const INPUT* inputs, UINT count, HookIo& io)
     }
 }
 
-// Shift, Ctrl and Alt releases count ModifierLetGoMs later than stamped: a modifier let go in the
-// same moment as a letter was typed was meant for it, and no hand lets go and types the next letter
-// that fast.
-DWORD SortTime(const HookThreadState::KeptKey& key)
+// The kept keys in the order they were typed. Keys of one moment that reach the hooks through two
+// processes carry two clocks a few milliseconds apart, so Shift, Ctrl and Alt are placed as hands
+// type them:
+// - A letter's press that came after its own release has lost its place of arrival: a modifier
+//   pressed in the same moment goes before it.
+// - Once a letter was pressed while a modifier was held, a letter pressed up to ModifierLetGoMs
+//   before the modifier's release is the next one, as a modifier is held over its own letter far
+//   longer: the release counts that much earlier. Before that, a letter of its moment is its own,
+//   and the release goes behind it.
+// - Where the release's time was set from its press's (stamped before it, or its press came late),
+//   it came with the late clock and counts ModifierLetGoMs later.
+// No release goes before its own press; keys of equal count keep their order of arrival.
+void SortKept(HookThreadState& state)
 {
-    return key.time + (!key.press && IsModifierKey(key.vk) ? ModifierLetGoMs : 0);
-}
-
-bool TypedBefore(const HookThreadState::KeptKey& a, const HookThreadState::KeptKey& b)
-{
-    return static_cast<int32_t>(SortTime(a) - SortTime(b)) < 0;
+    const int count = state.keptCount;
+    if (count < 2)
+        return;
+    const DWORD base = state.kept[0].time;
+    auto since = [&](DWORD time) { return static_cast<int64_t>(static_cast<int32_t>(time - base)); };
+    auto at = [&](int i) { return since(state.kept[i].time); };
+    int64_t order[KeptKeyCount];
+    int index[KeptKeyCount];
+    for (int i = 0; i < count; i++) {
+        index[i] = i;
+        order[i] = at(i) * 4 + 2;
+    }
+    for (int i = 0; i < count; i++) {
+        const HookThreadState::KeptKey& key = state.kept[i];
+        for (int j = 0; j < count && key.press && IsModifierKey(key.vk); j++) {
+            const HookThreadState::KeptKey& letter = state.kept[j];
+            if (letter.late && !IsModifierKey(letter.vk) && at(j) == at(i))
+                order[i] = at(i) * 4 + 1;
+        }
+    }
+    for (int i = 0; i < count; i++) {
+        const HookThreadState::KeptKey& key = state.kept[i];
+        if (key.press || !IsModifierKey(key.vk))
+            continue;
+        // Its own press among those still kept: the one its time was set from, or else the last typed
+        // before it.
+        int press = -1;
+        for (int j = 0; j < count; j++) {
+            const HookThreadState::KeptKey& other = state.kept[j];
+            if (other.vk != key.vk || !other.press)
+                continue;
+            if (key.moved ? j < i : (at(j) <= at(i) && (press < 0 || at(j) >= at(press))))
+                press = j;
+        }
+        if (key.moved) {
+            order[i] = (at(i) + ModifierLetGoMs) * 4 + 3;
+        } else {
+            // What it was held over, among the keys kept lately, handed on or not.
+            bool pressed = false, letterHeld = false;
+            int64_t pressedAt = 0;
+            for (int j = 0; j < state.latelyCount; j++) {
+                const HookThreadState::KeptKey& other = state.lately[j];
+                if (other.vk == key.vk && other.press && since(other.time) <= at(i) &&
+                    (!pressed || since(other.time) > pressedAt)) {
+                    pressed = true;
+                    pressedAt = since(other.time);
+                }
+            }
+            for (int j = 0; j < state.latelyCount && pressed && !letterHeld; j++) {
+                const HookThreadState::KeptKey& letter = state.lately[j];
+                letterHeld = letter.press && !IsModifierKey(letter.vk) && since(letter.time) >= pressedAt &&
+                             since(letter.time) < at(i) - static_cast<int64_t>(ModifierLetGoMs);
+            }
+            order[i] = letterHeld ? (at(i) - ModifierLetGoMs) * 4 + 1 : at(i) * 4 + 3;
+        }
+        if (press >= 0)
+            order[i] = std::max(order[i], order[press] + 1);
+    }
+    std::stable_sort(index, index + count, [&](int a, int b) { return order[a] < order[b]; });
+    HookThreadState::KeptKey sorted[KeptKeyCount];
+    for (int i = 0; i < count; i++)
+        sorted[i] = state.kept[index[i]];
+    std::copy(sorted, sorted + count, state.kept);
 }
 
 bool Due(const HookThreadState::KeptKey& key, DWORD now)
@@ -87,32 +154,54 @@ bool Due(const HookThreadState::KeptKey& key, DWORD now)
     return now - key.arrived >= HoldMs;
 }
 
-// The kept keys go on in their order, all of them or those held long enough (the first not yet
-// due holds back the ones typed after it); they come back through the hook tagged and pass. The
-// system runs the hooks while it injects, so keys typed meanwhile reach this hook first: they are
-// kept behind these and go on next.
-void InjectKept(HookThreadState& state, HookIo& io, bool dueOnly = false)
+// Under Wine a window that gets the keyboard takes the X server's own key state, which knows
+// nothing of keys still held here: a Shift let go there may be down again for the next letter. And
+// while the keys go on the foreground may move, so that a modifier's event and the letter it was
+// for reach two windows. So each letter handed on carries the state of Shift and Ctrl, wherever
+// the keys handed on moved them since the request: their press again (a repeat) or their release.
+// Alt is left alone: a lone release of it opens a window's menu bar.
+constexpr BYTE Reasserted[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL};
+
+// The kept keys go on in their order, all of them, those held long enough or those typed by a given
+// time (the first that is not holds back the ones typed after it); they come back through the hook
+// tagged and pass. The system runs the hooks while it injects, so keys typed meanwhile reach this
+// hook first: they are kept behind these and go on next.
+void InjectKept(HookThreadState& state, HookIo& io, bool dueOnly = false, const DWORD* typedBy = nullptr)
 {
     if (state.injecting)
         return;
     state.injecting = true;
     for (;;) {
-        std::stable_sort(state.kept, state.kept + state.keptCount, TypedBefore);
+        SortKept(state);
         int count = state.keptCount;
-        if (dueOnly) {
+        if (dueOnly || typedBy) {
             const DWORD now = io.Now();
             count = 0;
-            while (count < state.keptCount && Due(state.kept[count], now))
+            while (count < state.keptCount &&
+                   (!dueOnly || Due(state.kept[count], now)) &&
+                   (!typedBy || static_cast<int32_t>(state.kept[count].time - *typedBy) <= 0))
                 count++;
         }
         if (count == 0)
             break;
-        INPUT inputs[KeptKeyCount];
-        for (int i = 0; i < count; i++)
-            inputs[i] = Retyped(state.kept[i]);
+        INPUT inputs[KeptKeyCount * (1 + std::size(Reasserted))];
+        UINT n = 0;
+        for (int i = 0; i < count; i++) {
+            const HookThreadState::KeptKey& key = state.kept[i];
+            if (key.press && !IsModifierKey(key.vk)) {
+                for (BYTE vk : Reasserted) {
+                    const bool justSaid = n > 0 && inputs[n - 1].ki.wVk == vk;
+                    if (state.handedModifier[vk] != 0 && !justSaid)
+                        inputs[n++] = TaggedKey(vk, state.handedModifier[vk] == 2, TagPlv4);
+                }
+            }
+            if (IsModifierKey(key.vk))
+                state.handedModifier[key.vk] = key.press ? 1 : 2;
+            inputs[n++] = Retyped(key);
+        }
         std::copy(state.kept + count, state.kept + state.keptCount, state.kept);
         state.keptCount -= count;
-        InjectAll(inputs, static_cast<UINT>(count), io);
+        InjectAll(inputs, n, io);
     }
     state.injecting = false;
 }
@@ -125,22 +214,48 @@ bool PressQueued(const HookThreadState& state, int vk)
     return false;
 }
 
-const HookThreadState::KeptKey* LastQueued(const HookThreadState& state, WORD vk)
+// The kept press a release of the key belongs to: the last press kept, unless that came as a repeat
+// too soon after the key's first press to be one, and the release is stamped between them: then it
+// is a new press that overtook the first's release, come through another process.
+const HookThreadState::KeptKey* PressOfRelease(const HookThreadState& state, const HookThreadState::KeptKey& release)
 {
-    for (int i = state.keptCount - 1; i >= 0; i--)
-        if (state.kept[i].vk == vk)
-            return &state.kept[i];
-    return nullptr;
+    const HookThreadState::KeptKey* last = nullptr;
+    for (int i = state.keptCount - 1; i >= 0; i--) {
+        const HookThreadState::KeptKey& key = state.kept[i];
+        if (key.vk != release.vk)
+            continue;
+        if (!key.press)
+            return last;
+        if (!last) {
+            last = &key;
+            if (!key.repeat)
+                return last;
+            continue;
+        }
+        const bool first = !key.repeat;
+        if (first && last->time - key.time < RepeatDelayMs && static_cast<int32_t>(release.time - key.time) >= 0)
+            return &key;
+        return last;
+    }
+    return last;
 }
 
 HookThreadState::KeptKey KeyOf(const KeyEvent& event, bool press, DWORD now)
 {
     return {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), press, (event.flags & LLKHF_EXTENDED) != 0,
-            event.time, now};
+            event.time, now, false, false, false};
+}
+
+void Remember(HookThreadState& state, const HookThreadState::KeptKey& key)
+{
+    state.lately[state.latelyNext] = key;
+    state.latelyNext = (state.latelyNext + 1) % KeptKeyCount;
+    state.latelyCount = std::min(state.latelyCount + 1, KeptKeyCount);
 }
 
 void Keep(HookThreadState& state, const HookThreadState::KeptKey& key, HookIo& io)
 {
+    Remember(state, key);
     if (state.keptCount == KeptKeyCount)
         InjectKept(state, io);
     if (state.keptCount < KeptKeyCount) {
@@ -172,10 +287,13 @@ void HandOver(HookThreadState& state, HookIo& io, bool passOn)
 }
 
 // A request goes out: the keys typed from now on wait for the menu's answer. Keys kept for an
-// earlier request that is still unanswered go on first.
-void StartKeeping(HookThreadState& state, HookIo& io)
+// earlier request that is still unanswered go on first, those typed before the request's own key
+// (typedBy, where the request came of a key): a key typed after it that reached the hook while the
+// host was busy with that key is this request's.
+void StartKeeping(HookThreadState& state, HookIo& io, const DWORD* typedBy)
 {
-    InjectKept(state, io);
+    InjectKept(state, io, false, typedBy);
+    std::fill(std::begin(state.handedModifier), std::end(state.handedModifier), uint8_t{0});
     state.requests++;
     state.keeping = true;
     state.keepStart = io.Now();
@@ -210,17 +328,22 @@ bool HandOnLatePress(HookThreadState& state, const SharedHookState& shared, cons
     state.keptDown[event.vk] = 0;
     const DWORD now = io.Now();
     if (state.keeping || state.passingOn) {
-        // Kept, the press goes right before its release, whatever the times say: stamped after it
-        // (another process's clock), it takes the release's time.
-        for (int i = 0; i < state.keptCount; i++) {
-            if (state.kept[i].vk != event.vk || state.kept[i].press)
+        // Kept, the press goes right before its last release, whatever the times say: stamped no
+        // earlier (another process's clock), it takes the release's time.
+        for (int i = state.keptCount - 1; i >= 0; i--) {
+            if (state.kept[i].vk != event.vk)
                 continue;
-            if (state.keptCount == KeptKeyCount)
+            if (state.kept[i].press || state.keptCount == KeptKeyCount)
                 break;
             std::copy_backward(state.kept + i, state.kept + state.keptCount, state.kept + state.keptCount + 1);
-            state.kept[i] = KeyOf(event, true, state.kept[i + 1].arrived);
-            if (static_cast<int32_t>(event.time - state.kept[i + 1].time) > 0)
-                state.kept[i].time = state.kept[i + 1].time;
+            HookThreadState::KeptKey& release = state.kept[i + 1];
+            state.kept[i] = KeyOf(event, true, release.arrived);
+            state.kept[i].late = true;
+            if (static_cast<int32_t>(event.time - release.time) >= 0) {
+                state.kept[i].time = release.time;
+                release.moved = true;
+            }
+            Remember(state, state.kept[i]);
             state.keptCount++;
             return true;
         }
@@ -249,11 +372,14 @@ bool KeepOrPassOn(HookThreadState& state, const KeyEvent& event, bool wasDown, H
     if (event.press)
         state.keptPressAt[event.vk] = io.Now();
     HookThreadState::KeptKey key = KeyOf(event, event.press, io.Now());
+    key.repeat = event.press && wasDown;
     // A release stamped before its own press, which is waiting (another process's clock), goes
     // right behind it.
-    const HookThreadState::KeptKey* last = key.press ? nullptr : LastQueued(state, key.vk);
-    if (last && last->press && static_cast<int32_t>(last->time - key.time) > 0)
-        key.time = last->time;
+    const HookThreadState::KeptKey* press = key.press ? nullptr : PressOfRelease(state, key);
+    if (press && static_cast<int32_t>(press->time - key.time) > 0) {
+        key.time = press->time;
+        key.moved = true;
+    }
     Keep(state, key, io);
     return true;
 }
@@ -262,17 +388,36 @@ bool KeepOrPassOn(HookThreadState& state, const KeyEvent& event, bool wasDown, H
 Verdict RecordPass(HookThreadState& state, const KeyEvent& event)
 {
     if (HeldKeys(state).win) {
-        if (IsAltKey(event.vk))
+        if (IsAltKey(event.vk)) {
             state.winWithAlt = true;
-        else
+        } else {
+            if (!state.winOtherKey || static_cast<int32_t>(event.time - state.winOtherKeyTime) < 0)
+                state.winOtherKeyTime = event.time;
             state.winOtherKey = true;
+        }
     }
     Record(state, event);
     return Verdict::Pass;
 }
 
-Verdict WinFirstPress(HookThreadState& state, const KeyEvent& event)
+Verdict WinFirstPress(HookThreadState& state, const KeyEvent& event, HookIo& io)
 {
+    // Its release overtook it (another process's clock stamps the press before it): the system has
+    // had the release, so the press goes no further, and the tap asks as a Windows key alone would.
+    const bool late = state.releasedUp[event.vk] &&
+                      static_cast<int32_t>(event.time - state.releasedUpTime[event.vk]) <= 0 &&
+                      io.Now() - state.releasedUpAt[event.vk] <= LatePressMs;
+    state.releasedUp[event.vk] = 0;
+    if (late) {
+        bool alone = true;
+        for (int vk = 1; vk < 256 && alone; vk++)
+            alone = !state.keyDown[vk];
+        if (alone) {
+            io.Post(MsgTrigger, 1);
+            StartKeeping(state, io, &state.releasedUpTime[event.vk]);
+        }
+        return Verdict::Swallow;
+    }
     DWORD other = event.vk == VK_LWIN ? VK_RWIN : VK_LWIN;
     if (state.keyDown[other]) {
         Record(state, event);
@@ -294,11 +439,20 @@ Verdict WinFirstPress(HookThreadState& state, const KeyEvent& event)
 
 Verdict WinRelease(HookThreadState& state, SharedHookState& shared, const KeyEvent& event, HookIo& io)
 {
+    if (!state.keyDown[event.vk]) {
+        state.releasedUp[event.vk] = 1;
+        state.releasedUpTime[event.vk] = event.time;
+        state.releasedUpAt[event.vk] = io.Now();
+    }
     Record(state, event);
     DWORD other = event.vk == VK_LWIN ? VK_RWIN : VK_LWIN;
     if (state.keyDown[other])
         return Verdict::Pass;
-    if (state.winAlone && !state.winOtherKey) {
+    // Keys that came while it was down but were typed after its release (another process's clock)
+    // leave it alone.
+    const bool otherBefore =
+        state.winOtherKey && static_cast<int32_t>(state.winOtherKeyTime - event.time) <= 0;
+    if (state.winAlone && !otherBefore) {
         if (!state.winWithAlt && state.keptCount > 0) {
             // Keys kept for the earlier request go on now, and Windows must have the key up by then
             // or it takes them for its shortcuts: the release goes ahead of them, after the dummy.
@@ -308,7 +462,7 @@ Verdict WinRelease(HookThreadState& state, SharedHookState& shared, const KeyEve
             keys[2].ki.dwFlags |= event.flags & LLKHF_EXTENDED ? KEYEVENTF_EXTENDEDKEY : 0;
             if (io.Inject(keys, 3) == 3) {
                 io.Post(MsgTrigger, 1);
-                StartKeeping(state, io);
+                StartKeeping(state, io, &event.time);
                 state.winAlone = false;
                 return Verdict::Swallow;
             }
@@ -322,7 +476,7 @@ Verdict WinRelease(HookThreadState& state, SharedHookState& shared, const KeyEve
             io.Post(MsgWindowsStart, 1);
         } else {
             io.Post(MsgTrigger, 1);
-            StartKeeping(state, io);
+            StartKeeping(state, io, &event.time);
         }
     }
     state.winWithAlt = false;
@@ -340,7 +494,7 @@ Verdict WinOrOther(HookThreadState& state, SharedHookState& shared, const KeyEve
             Record(state, event);
             return Verdict::Pass;
         }
-        return WinFirstPress(state, event);
+        return WinFirstPress(state, event, io);
     }
     if (!event.press) {
         Record(state, event);
@@ -534,7 +688,7 @@ Verdict Decide(HookThreadState& state, SharedHookState& shared, const KeyEvent& 
             state.escSwallowed = true;
             state.keyDown[VK_ESCAPE] = 1;
             io.Post(MsgTrigger, 2);
-            StartKeeping(state, io);
+            StartKeeping(state, io, &event.time);
             return Verdict::Swallow;
         }
         if (held.win)
@@ -546,7 +700,7 @@ Verdict Decide(HookThreadState& state, SharedHookState& shared, const KeyEvent& 
     if (IsModifierKey(event.vk))
         return RecordPass(state, event);
     if (IsWinKey(event.vk))
-        return WinFirstPress(state, event);
+        return WinFirstPress(state, event, io);
     return ForcedShortcut(state, shared, event, repeat, io);
 }
 
@@ -573,8 +727,8 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
         return Verdict::Swallow;
     }
     // A key that goes its own way goes behind the held ones (a Windows key among them would make a
-    // shortcut of them).
-    if (!state.keeping)
+    // shortcut of them). The host's own dummy keys are no typing and let them wait their moment.
+    if (!state.keeping && !(event.vk == DummyKey && HostTag(event.extra)))
         InjectKept(state, io);
     return verdict;
 }
@@ -592,7 +746,7 @@ Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, P
             io.Post(MsgWindowsStart, 0);
         } else if (shared.armed.load()) {
             io.Post(MsgTrigger, 3);
-            StartKeeping(state, io);
+            StartKeeping(state, io, nullptr);
         }
         return Verdict::Swallow;
     }

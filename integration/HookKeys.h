@@ -68,8 +68,10 @@ inline constexpr DWORD PassOnMs = 500;
 // it came: its stamp is of the clock of the process that read it, which need not agree with the
 // host's.
 inline constexpr DWORD HoldMs = 200;
-// How much later than stamped a kept Shift, Ctrl or Alt release counts when the keys are sorted.
+// How far apart two processes' clocks stamp keys of one moment, as the kept keys are sorted.
 inline constexpr DWORD ModifierLetGoMs = 2;
+// A held key's first repeat comes no sooner than this after its press (Windows' shortest keyboard delay).
+inline constexpr DWORD RepeatDelayMs = 250;
 // The hook thread's timer while keys are kept or held.
 inline constexpr DWORD HoldTickMs = 25;
 // A key held down repeats its press within a second (Windows' longest keyboard delay). A key the
@@ -84,6 +86,9 @@ struct HookThreadState {
         bool press, extended;
         DWORD time; // when it was typed
         DWORD arrived; // when the hook had it
+        bool moved; // a release whose time was set from its press's, or whose late press took its time
+        bool repeat; // a press that came while the key was down
+        bool late; // a press that came after its own release, and was put before it
     };
     bool keeping = false;
     bool injecting = false; // kept keys are being injected: keys the hooks see meanwhile go behind them
@@ -95,6 +100,12 @@ struct HookThreadState {
     DWORD passOnEnd = 0;
     int keptCount = 0;
     KeptKey kept[KeptKeyCount] = {};
+    // The last keys kept, handed on or not, for what a modifier's release was held over.
+    KeptKey lately[KeptKeyCount] = {};
+    int latelyNext = 0;
+    int latelyCount = 0;
+    // Shift and Ctrl as the keys handed on since the request left them: 1 down, 2 up, 0 untouched.
+    uint8_t handedModifier[256] = {};
     uint8_t keptDown[256] = {}; // pressed while the host took the keys: their repeats and releases follow
     DWORD keptPressAt[256] = {}; // a kept key's last press or repeat
     uint8_t releasedUp[256] = {}; // the key's last event was a release that came while it was up
@@ -106,6 +117,7 @@ struct HookThreadState {
     uint32_t forcedKeyHeld = 0;
     bool winAlone = false;
     bool winOtherKey = false;
+    DWORD winOtherKeyTime = 0; // the earliest time stamp of those other keys
     bool winWithAlt = false;
     bool clickSwallowed = false;
     bool altClick = false;

@@ -238,7 +238,7 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {'u', 'A', Pass, "", PlvHook::TagPlv4},
           {'d', 'C', Swallow, ""},
           {Wait, 200, Pass, ""},
-          {Timer, 0, Pass, "inject:43d/PLV4"},
+          {Timer, 0, Pass, "inject:A0u,43d/PLV4"},
           {'u', 'C', Swallow, ""},
           {Wait, 400, Pass, ""},
           {'d', 'D', Pass, "inject:43u/PLV4"},
@@ -364,7 +364,108 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
           {'u', 'O', Swallow, "", 0, 187},
           {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:A0d,4Ed,4Eu,A0u,4Fd,4Fu/PLV4"}}},
-        {"kept: Shift's release comes before its press, stamped before N's: Shift goes around N",
+        {"kept: O's press comes before Shift's and N's releases, stamped a millisecond after them: O goes "
+         "without Shift",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', VK_LSHIFT, Swallow, "", 0, 169},
+          {'d', 'N', Swallow, "", 0, 169},
+          {'d', 'O', Swallow, "", 0, 186},
+          {'u', 'O', Swallow, "", 0, 194},
+          {'u', VK_LSHIFT, Swallow, "", 0, 185},
+          {'u', 'N', Swallow, "", 0, 185},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d,4Ed,A0u,4Eu,A0u,4Fd,4Fu/PLV4"}}},
+        {"kept: O's press comes before Shift's release, stamped in the same millisecond or one before it: O goes "
+         "without Shift",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', VK_LSHIFT, Swallow, "", 0, 369},
+          {'d', 'N', Swallow, "", 0, 369},
+          {'d', 'O', Swallow, "", 0, 412},
+          {'u', VK_LSHIFT, Swallow, "", 0, 413},
+          {'u', 'N', Swallow, "", 0, 413},
+          {'u', 'O', Swallow, "", 0, 421},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d,4Ed,A0u,4Fd,4Eu,4Fu/PLV4"}}},
+        {"kept: a second capital's Shift and X released before their presses come: each press goes before its own "
+         "release, not the first Shift's",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', VK_LSHIFT, Swallow, "", 0, 100},
+          {'d', 'N', Swallow, "", 0, 100},
+          {'u', VK_LSHIFT, Swallow, "", 0, 108},
+          {'u', 'N', Swallow, "", 0, 108},
+          {'u', VK_LSHIFT, Swallow, "", 0, 228},
+          {'u', 'X', Swallow, "", 0, 228},
+          {'d', VK_LSHIFT, Swallow, "", 0, 220},
+          {'d', 'X', Swallow, "", 0, 220},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d,4Ed,A0u,4Eu,A0d,58d,A0u,58u/PLV4"}}},
+        {"kept: the next capital's Shift press comes before the last one's release: it is a press of its own, "
+         "not a repeat",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', VK_LSHIFT, Swallow, "", 0, 100},
+          {'d', 'N', Swallow, "", 0, 100},
+          {'d', VK_LSHIFT, Swallow, "", 0, 231},
+          {'u', VK_LSHIFT, Swallow, "", 0, 114},
+          {'u', 'N', Swallow, "", 0, 114},
+          {'d', 'O', Swallow, "", 0, 127},
+          {'u', 'O', Swallow, "", 0, 139},
+          {'d', 'X', Swallow, "", 0, 231},
+          {'u', VK_LSHIFT, Swallow, "", 0, 240},
+          {'u', 'X', Swallow, "", 0, 240},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d,4Ed,A0u,4Eu,A0u,4Fd,4Fu,A0d,58d,A0u,58u/PLV4"}}},
+        {"kept: Shift's and N's releases come before their presses, which are stamped a millisecond apart and "
+         "a millisecond before them: Shift is down for N's press",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'u', VK_LSHIFT, Swallow, "", 0, 279},
+          {'u', 'N', Swallow, "", 0, 280},
+          {'d', 'O', Swallow, "", 0, 287},
+          {'d', VK_LSHIFT, Swallow, "", 0, 277},
+          {'d', 'N', Swallow, "", 0, 278},
+          {'u', 'O', Swallow, "", 0, 299},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d,4Ed,A0u,4Eu,A0u,4Fd,4Fu/PLV4"}}},
+        {"kept: N's release comes first, then Shift's and N's presses stamped in one millisecond: Shift goes "
+         "before N",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'u', 'N', Swallow, "", 0, 100},
+          {'d', 'O', Swallow, "", 0, 110},
+          {'d', VK_LSHIFT, Swallow, "", 0, 91},
+          {'d', 'N', Swallow, "", 0, 91},
+          {'u', VK_LSHIFT, Swallow, "", 0, 100},
+          {'u', 'O', Swallow, "", 0, 119},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d,4Ed,A0u,4Eu,A0u,4Fd,4Fu/PLV4"}}},
+        {"handed on: Shift and N went on before Shift's release came, and O, stamped a millisecond before "
+         "that release, comes first: O goes without Shift",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {Answer, 0, Pass, ""},
+          {'d', VK_LSHIFT, Swallow, "", 0, 100},
+          {'d', 'N', Swallow, "", 0, 100},
+          {Wait, 200, Pass, ""},
+          {Timer, 0, Pass, "inject:A0d,4Ed/PLV4"},
+          {'d', 'O', Swallow, "", 0, 115},
+          {'u', VK_LSHIFT, Swallow, "", 0, 116},
+          {'u', 'N', Swallow, "", 0, 116},
+          {'u', 'O', Swallow, "", 0, 124},
+          {Wait, 200, Pass, ""},
+          {Timer, 0, Pass, "inject:A0u,4Fd,4Eu,4Fu/PLV4"}}},
+        {"kept: a held A repeats, its release stamped a moment before the repeat: the release goes last",
+         {{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'A', Swallow, "", 0, 100},
+          {'d', 'A', Swallow, "", 0, 360},
+          {'u', 'A', Swallow, "", 0, 350},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:41d,41d,41u/PLV4"}}},
+        {"kept: Shift's release comes before its press, stamped before N's: Shift is down for N's press",
          {{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
           {'u', VK_LSHIFT, Swallow, "", 0, 790},
@@ -372,7 +473,7 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
           {'d', 'N', Swallow, "", 0, 778},
           {'u', 'N', Swallow, "", 0, 790},
           {Wait, 200, Pass, ""},
-          {Answer, 0, Pass, "inject:A0d,4Ed,4Eu,A0u/PLV4"}}},
+          {Answer, 0, Pass, "inject:A0d,4Ed,A0u,4Eu/PLV4"}}},
         {"handed on: the press comes after its release, both go on",
          {{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
@@ -426,8 +527,11 @@ TEST_F(HookKeysTest, KeysOfTheMomentsAfterTheAnswerWaitForThoseTypedBeforeThem)
           {Timer, 0, Pass, ""},
           {Wait, 10, Pass, ""},
           {Timer, 0, Pass, "inject:41u/PLV4"},
-          // A key that goes its own way, as the Windows key, goes behind those held.
+          // A key that goes its own way, as the Windows key, goes behind those held; the host's own
+          // dummy keys let them wait.
           {'u', 'B', Swallow, "", 0, 5380},
+          {'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
+          {'u', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
           {'d', VK_LWIN, Pass, "inject:42u/PLV4"},
           {'u', VK_LWIN, Pass, MaskAndWin}});
     EXPECT_EQ(state.keptCount, 0);
@@ -547,6 +651,56 @@ TEST_F(HookKeysTest, AKeyTypedWhileTheKeptKeysGoOnFollowsThem)
     EXPECT_EQ(io.log, (std::vector<std::string>{"inject:41d,41u/PLV4"}));
     // Come in the moments after the answer, it is held its moment too.
     Play({{Wait, PlvHook::HoldMs, Pass, ""}, {Timer, 0, Pass, "inject:42d/PLV4"}});
+
+    // N, typed after a second Windows key's release, reaches the hook while the host's dummy key goes
+    // out for that key: it waits for the new request's answer, as the keys typed after it will.
+    Play({{'u', 'B', Swallow, "", 0, io.now},
+          {'d', VK_LWIN, Pass, "inject:42u/PLV4"}});
+    const DWORD released = io.now + 10;
+    io.duringInject = [&] {
+        PlvHook::KeyEvent n;
+        n.vk = 'N';
+        n.press = true;
+        n.time = released + 10;
+        typedMeanwhile = PlvHook::OnKey(state, shared, n, io) == Verdict::Swallow ? "swallowed" : "passed";
+    };
+    typedMeanwhile.clear();
+    Play({{'u', VK_LWIN, Pass, "inject:E8d,E8u/PLV1 | post:trigger 1", 0, released}});
+    EXPECT_EQ(typedMeanwhile, "swallowed");
+    Play({{Wait, PlvHook::HoldMs, Pass, ""}, {Timer, 0, Pass, ""}, {Answer, 0, Pass, "inject:4Ed/PLV4"}});
+}
+
+// Under Wine a Windows key's release can reach the hook before its press, stamped after it: the tap
+// asks all the same, and the press, come after the release, goes no further.
+TEST_F(HookKeysTest, AWindowsKeyWhoseReleaseOvertookItsPressAsksAsATap)
+{
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'u', VK_LWIN, Pass, "", 0, 202},
+          {'d', VK_LWIN, Swallow, "post:trigger 1", 0, 186},
+          {'d', 'N', Swallow, "", 0, 227}});
+    EXPECT_EQ(state.requests, 2u);
+    EXPECT_FALSE(io.asyncDown[VK_LWIN]);
+    Play({{Wait, PlvHook::HoldMs, Pass, ""}, {Answer, 0, Pass, "inject:4Ed/PLV4"}, {'u', 'N', Swallow, "", 0, 300}});
+    // Shift typed after a Windows key's release reaches the hook before that release: the key was
+    // alone all the same, and Shift waits for the request's answer.
+    Play({{'d', VK_LWIN, Pass, "inject:4Eu/PLV4", 0, 600},
+          {'d', VK_LSHIFT, Swallow, "", 0, 680},
+          {'u', VK_LWIN, Swallow, "inject:E8d,E8u,5Bu/PLV4 | post:trigger 1", 0, 640},
+          {Wait, PlvHook::HoldMs, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d/PLV4"},
+          {'u', VK_LSHIFT, Swallow, "", 0, 700}});
+    // One typed before the release makes a shortcut of it.
+    Play({{Wait, PlvHook::PassOnMs, Pass, ""},
+          {'d', VK_LWIN, Pass, "inject:A0u/PLV4", 0, 900},
+          {'d', 'E', Pass, "", 0, 910},
+          {'u', VK_LWIN, Pass, "", 0, 910},
+          {'u', 'E', Pass, "", 0, 920}});
+    // A press stamped after the release that came while the key was up is a press of its own.
+    Play({{Wait, PlvHook::HoldMs, Pass, ""},
+          {'u', VK_LWIN, Pass, "", 0, 1400},
+          {'d', VK_LWIN, Pass, "", 0, 1500},
+          {'u', VK_LWIN, Pass, MaskAndWin, 0, 1510}});
 }
 
 TEST_F(HookKeysTest, OwnInjectedKeysPassUntouched)
