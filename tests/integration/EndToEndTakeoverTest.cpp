@@ -679,7 +679,9 @@ TEST_F(Takeover, ADeviceNamedShortcutStartsItsTargetAndTheMenuKeepsAnswering)
     HWND edit = PlvMainWindowTest::SearchEdit(MenuWindow());
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"type --delay 60 aux"));
-    ASSERT_TRUE(WaitFor([&] { return PlvMainWindowTest::EditText(edit) == L"aux"; })) << mark.Text();
+    ASSERT_TRUE(WaitFor([&] { return PlvMainWindowTest::EditText(edit) == L"aux"; }))
+        << "search box \"" << PlvTestSupport::Printable(PlvMainWindowTest::EditText(edit)) << "\", key events "
+        << watch.TakeEvents() << "\n" << mark.Text();
     Key(L"Return");
     EXPECT_TRUE(WaitFor([&] { return PlvTestSupport::ReadFileBytes(counter).find("started") != std::string::npos; },
                         15000))
