@@ -300,6 +300,15 @@ void StartKeeping(HookThreadState& state, HookIo& io, const DWORD* typedBy)
     state.passingOn = false;
 }
 
+// A release of a key that was up may have overtaken its own press: when and how it came, for the
+// press that may follow.
+void NoteRelease(HookThreadState& state, const KeyEvent& event, bool wasDown, HookIo& io)
+{
+    state.releasedUp[event.vk] = wasDown ? 0 : 1;
+    state.releasedUpTime[event.vk] = event.time;
+    state.releasedUpAt[event.vk] = io.Now();
+}
+
 bool HostTag(ULONG_PTR extra)
 {
     return extra == TagPlv1 || extra == TagPlv2 || extra == TagPlv3 || extra == TagPlv4;
@@ -313,9 +322,7 @@ bool HandOnLatePress(HookThreadState& state, const SharedHookState& shared, cons
     if (!shared.armed.load() || IsWinKey(event.vk) || HostTag(event.extra))
         return false;
     if (!event.press) {
-        state.releasedUp[event.vk] = wasDown ? 0 : 1;
-        state.releasedUpTime[event.vk] = event.time;
-        state.releasedUpAt[event.vk] = io.Now();
+        NoteRelease(state, event, wasDown, io);
         return false;
     }
     const bool late = state.releasedUp[event.vk] && !wasDown &&
@@ -439,11 +446,7 @@ Verdict WinFirstPress(HookThreadState& state, const KeyEvent& event, HookIo& io)
 
 Verdict WinRelease(HookThreadState& state, SharedHookState& shared, const KeyEvent& event, HookIo& io)
 {
-    if (!state.keyDown[event.vk]) {
-        state.releasedUp[event.vk] = 1;
-        state.releasedUpTime[event.vk] = event.time;
-        state.releasedUpAt[event.vk] = io.Now();
-    }
+    NoteRelease(state, event, state.keyDown[event.vk] != 0, io);
     Record(state, event);
     DWORD other = event.vk == VK_LWIN ? VK_RWIN : VK_LWIN;
     if (state.keyDown[other])
