@@ -45,6 +45,17 @@ bool InjectDummy(HookIo& io)
     return io.Inject(keys, 2) == 2;
 }
 
+// The dummy key goes down and up in one injection, and nobody else presses it; yet under Wine, with
+// the keyboard moving between processes on a busy machine, the system's key state once kept it down
+// after the hooks had seen its release. Down at a later press, it is released again.
+void ReleaseStrayDummy(HookIo& io)
+{
+    if (!io.AsyncDown(DummyKey))
+        return;
+    INPUT release = TaggedKey(DummyKey, true);
+    io.Inject(&release, 1);
+}
+
 INPUT Retyped(const HookThreadState::KeptKey& key)
 {
     INPUT input = TaggedKey(key.vk, !key.press, TagPlv4);
@@ -661,6 +672,7 @@ Verdict Decide(HookThreadState& state, SharedHookState& shared, const KeyEvent& 
     if (event.press) {
         ForgetReleasedKeys(state, io);
         ForgetSilentKeptKeys(state, io, IsWinKey(event.vk));
+        ReleaseStrayDummy(io);
         // A held key's repeats say it is still held.
         if (state.keptDown[event.vk])
             state.keptPressAt[event.vk] = io.Now();

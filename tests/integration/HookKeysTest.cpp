@@ -226,6 +226,7 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {'d', VK_LSHIFT, Swallow, ""},
           {'d', 'B', Swallow, ""},
           {'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
+          {'u', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
           {'u', 'B', Swallow, ""},
           {'u', VK_LSHIFT, Swallow, ""},
           {Wait, 80, Pass, ""},
@@ -712,6 +713,14 @@ TEST_F(HookKeysTest, OwnInjectedKeysPassUntouched)
           {'u', VK_LWIN, Pass, MaskAndWin}});
     // A 'PLV1' Esc (the host closing Windows' Start) counts like the user's own Esc.
     Play({{'d', VK_ESCAPE, Pass, "", PlvHook::TagPlv1}, {'u', VK_ESCAPE, Pass, "", PlvHook::TagPlv1}});
+}
+
+TEST_F(HookKeysTest, ADummyKeyTheSystemStillHasDownIsReleasedAtTheNextPress)
+{
+    // The system lost the dummy's release after the hooks saw it; the next key typed releases it.
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {Answer, 0, Pass, ""}, {Wait, 2000, Pass, ""}});
+    io.asyncDown[PlvHook::DummyKey] = true;
+    Play({{'d', 'N', Pass, "inject:E8u/PLV1"}, {'u', 'N', Pass, ""}, {'d', 'O', Pass, ""}});
 }
 
 TEST_F(HookKeysTest, DisarmedEverythingPassesAndNothingIsRecorded)
