@@ -538,6 +538,20 @@ public:
         taken.swap(events_);
         return taken;
     }
+    struct Event {
+        DWORD vk;
+        bool press;
+        bool injected;
+        DWORD time;
+    };
+    // The same events, in the order they came.
+    std::vector<Event> TakeRecord()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<Event> taken;
+        taken.swap(record_);
+        return taken;
+    }
 
 private:
     static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
@@ -550,6 +564,8 @@ private:
                      static_cast<unsigned long>(key->time));
             std::lock_guard<std::mutex> lock(self->mutex_);
             self->events_ += event;
+            self->record_.push_back({key->vkCode, (key->flags & LLKHF_UP) == 0, (key->flags & LLKHF_INJECTED) != 0,
+                                     key->time});
         }
         if (code == HC_ACTION && self && wParam == WM_KEYDOWN && !(key->flags & LLKHF_INJECTED)) {
             const DWORD vk = key->vkCode;
@@ -567,7 +583,48 @@ private:
     std::mutex mutex_;
     std::wstring typed_;
     std::string events_;
+    std::vector<Event> record_;
 };
+
+// What a run of key events types (Shift, letters and digits), or nothing where a key's release
+// comes before its press.
+std::wstring TypedBy(const std::vector<KeyWatch::Event>& events)
+{
+    std::wstring text;
+    bool down[256] = {};
+    for (const KeyWatch::Event& event : events) {
+        const DWORD vk = event.vk & 0xFF;
+        if (!event.press && !down[vk])
+            return L"";
+        down[vk] = event.press;
+        if (event.press && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')))
+            text += static_cast<wchar_t>(vk >= 'A' && !down[VK_LSHIFT] && !down[VK_RSHIFT] ? vk - 'A' + 'a' : vk);
+    }
+    return text;
+}
+
+// Under Wine the keys typed while the keyboard moves between two processes reach the hooks through
+// both, often in another order than the one they were typed in; each carries the time it was
+// typed, as the clock of the process that read it says, and a hook puts them back in order by
+// those stamps. Where the two clocks are further apart than the keys, the stamps too tell another
+// order, and no hook can know the true one. True when the stamps of the word's keys (after the last
+// Windows key) do not type it.
+bool StampedOutOfOrder(const std::vector<KeyWatch::Event>& events, const std::wstring& word)
+{
+    std::vector<KeyWatch::Event> keys;
+    for (const KeyWatch::Event& event : events) {
+        if (event.injected)
+            continue;
+        if (event.vk == VK_LWIN || event.vk == VK_RWIN)
+            keys.clear();
+        else
+            keys.push_back(event);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const KeyWatch::Event& a, const KeyWatch::Event& b) {
+        return static_cast<int32_t>(a.time - b.time) < 0;
+    });
+    return TypedBy(keys) != word;
+}
 
 // Letters typed at once after the Windows key, with another program in front, go to the search box
 // in their order and nowhere else: the first ones are typed before the menu is up, the next ones
@@ -735,6 +792,120 @@ TEST_F(Takeover, ARowOfAProgramWithAHugeIconLeavesTheMenuAnswering)
     DWORD_PTR answer = 0;
     EXPECT_NE(SendMessageTimeoutW(MenuWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0);
     EXPECT_FALSE(mark.Has("no ack")) << mark.Text();
+}
+
+// Two quick Windows keys (the menu shows and hides again), then at once a word for the window in
+// front, as in a hurry: every key reaches that window in the order it was typed, with its release,
+// and the next Windows key shows the menu. Where Wine alone lost a key before any hook saw it,
+// the window must get the keys that did reach the system, in the order they were typed; where
+// their time stamps tell another order, every one of them, in some order.
+TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
+{
+    PutStartButton();
+    StartHost();
+    StartMenu();
+    Background notepad(L"C:\\windows\\system32\\notepad.exe", L"");
+    ASSERT_TRUE(notepad.Started());
+    HWND note = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (note = FindWindowW(L"Notepad", nullptr)) && IsWindowVisible(note); }, 15000));
+    HWND noteEdit = FindWindowExW(note, nullptr, L"Edit", nullptr);
+    ASSERT_NE(noteEdit, nullptr);
+    KeyWatch watch;
+    const auto keysDown = [] {
+        std::string down;
+        for (int vk = 1; vk < 256; vk++)
+            if (GetAsyncKeyState(vk) & 0x8000)
+                down += std::to_string(vk) + " ";
+        return down;
+    };
+
+    std::vector<std::string> wrong;
+    int lostByWine = 0, misstampedByWine = 0;
+    for (int i = 1; i <= 20; i++) {
+        if (!WaitFor([&] { return GetForegroundWindow() == note; }, 1000)) {
+            RECT rect = {};
+            GetWindowRect(noteEdit, &rect);
+            ASSERT_TRUE(PlvMainWindowTest::ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
+            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == note; }, 5000)) << "Notepad in front";
+        }
+        ASSERT_TRUE(WaitFor([] { return !MenuVisible(); }, 5000)) << mark.Text();
+        const std::wstring word = L"NotepadXyz" + std::to_wstring(i);
+        std::wstring lower = word;
+        for (wchar_t& c : lower)
+            c = static_cast<wchar_t>(towlower(c));
+        const int pauseMs = (i * 7) % 31; // 0 to 30 ms after the second key
+        wchar_t pause[16];
+        swprintf(pause, 16, L"0.%03d", pauseMs);
+        watch.Take();
+        watch.TakeEvents();
+        watch.TakeRecord();
+        LogMark typed;
+        // A letter every 15 ms: xdotool's type spends half its delay on each of a letter's events.
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key --delay 30 super super sleep " + std::wstring(pause) +
+                                                      L" type --delay 30 " + word));
+        std::wstring got;
+        WaitFor([&] { return (got = PlvMainWindowTest::EditText(noteEdit)) == word && keysDown().empty(); }, 5000);
+        got = PlvMainWindowTest::EditText(noteEdit);
+        const std::wstring arrived = watch.Take();
+        const std::string down = keysDown();
+        // The keys that reached the system, in the order they were typed: the whole word unless
+        // Wine lost some before any hook saw them. Where their stamps tell another order, Notepad gets
+        // every one of them, in some order.
+        std::wstring wanted = word, left = arrived;
+        const bool lost = left.size() < lower.size();
+        const bool misstamped = !lost && StampedOutOfOrder(watch.TakeRecord(), word);
+        if (lost) {
+            lostByWine++;
+            wanted.clear();
+            for (wchar_t c : lower)
+                if (size_t at = left.find(c); at != std::wstring::npos) {
+                    wanted += c;
+                    left.erase(at, 1);
+                }
+        }
+        std::wstring compared = got;
+        if (lost || misstamped) {
+            for (wchar_t& c : compared)
+                c = static_cast<wchar_t>(towlower(c));
+            for (wchar_t& c : wanted)
+                c = static_cast<wchar_t>(towlower(c));
+        }
+        if (misstamped) {
+            misstampedByWine++;
+            std::sort(wanted.begin(), wanted.end());
+            std::sort(compared.begin(), compared.end());
+        }
+        // Shown and hidden again by the menu itself.
+        const bool menuHidden = WaitFor([] { return !MenuVisible(); }, 2000) && typed.Has(" hidden");
+        if (compared != wanted || !down.empty() || !menuHidden) {
+            const std::wstring what = word + L" " + std::to_wstring(pauseMs) + L" ms after: reached the hooks \"" +
+                                      arrived + L"\", Notepad \"" + got + L"\"" +
+                                      (misstamped ? L" (stamped out of order)" : L"");
+            wrong.push_back(PlvTestSupport::Printable(what) + ", keys down: " + down +
+                            (menuHidden ? "" : ", the menu did not show and hide") +
+                            "\nkey events: " + watch.TakeEvents() + "\n" + typed.Text());
+        }
+        SetWindowTextW(noteEdit, L"");
+        if (!menuHidden) {
+            ASSERT_TRUE(HideByKey()) << mark.Text();
+        }
+    }
+    std::string all;
+    for (const std::string& line : wrong)
+        all += line + "\n";
+    printf("of 20 words, %d lost keys before any hook and %d came stamped out of order\n", lostByWine,
+           misstampedByWine);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 20 words went wrong (" << lostByWine
+                               << " lost keys before any hook, " << misstampedByWine
+                               << " came stamped out of order):\n"
+                               << all;
+
+    // The next Windows key asks, and the menu shows.
+    LogMark next;
+    ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super"));
+    EXPECT_TRUE(WaitFor(MenuVisible, 5000)) << next.Text();
+    EXPECT_TRUE(next.Has("toggle")) << next.Text();
+    ASSERT_TRUE(HideByKey()) << mark.Text();
 }
 
 } // namespace

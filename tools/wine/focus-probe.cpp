@@ -5,9 +5,11 @@
 // got. Run through tools/wine/focus-probe.sh.
 //   plv_focus_probe.exe [TRIES]
 // With "double": two quick Windows keys (the probe's window shows and hides again), then a word
-// 0 to 30 ms later at 15 ms a letter, which belongs to Notepad. Each try prints the order in
-// which the letters' presses and releases reached the low-level hook, with the time stamp each
-// carried, what Notepad got, and the keys the system still has down afterwards.
+// with capitals 0 to 30 ms later at 15 ms a letter, which belongs to Notepad. Each try prints the
+// order in which the presses and releases of Shift, the letters and the digits reached the
+// low-level hook, with the time stamp each carried, what those events type in the order they came
+// and in the order of their stamps, what Notepad got, and the keys the system still has down
+// afterwards.
 //   plv_focus_probe.exe TRIES double
 #include <windows.h>
 
@@ -60,6 +62,11 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam)
             if (seenCount < 256)
                 seen[seenCount++] = {static_cast<wchar_t>(vk >= 'A' ? vk - 'A' + 'a' : vk), press, key->time};
             LeaveCriticalSection(&seenLock);
+        } else if (vk == VK_LSHIFT || vk == VK_RSHIFT) {
+            EnterCriticalSection(&seenLock);
+            if (seenCount < 256)
+                seen[seenCount++] = {L'^', press, key->time};
+            LeaveCriticalSection(&seenLock);
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -110,9 +117,26 @@ struct Run {
     bool twice;
 };
 
-// What the hook saw since the last call, "a+ 1234 b+ 1250 a- 1251 ...", and whether the stamps
-// run in the order the events came.
-std::wstring TakeSeen(bool& stampsInOrder, std::wstring& byStamp)
+// What a run of the hook's events types ('^' is Shift), or nothing where a key's release comes
+// before its press.
+std::wstring TypedBy(const Seen* events, int count)
+{
+    std::wstring text;
+    bool down[128] = {};
+    for (int i = 0; i < count; i++) {
+        const wchar_t key = events[i].key;
+        if (!events[i].press && !down[key])
+            return L"";
+        down[key] = events[i].press;
+        if (events[i].press && key != L'^')
+            text += down[L'^'] && key >= L'a' && key <= L'z' ? static_cast<wchar_t>(key - L'a' + L'A') : key;
+    }
+    return text;
+}
+
+// What the hook saw since the last call, "a+ 1234 b+ 1250 a- 1251 ...", and what those events
+// type in the order they came and in the order of their stamps.
+std::wstring TakeSeen(std::wstring& typedByArrival, std::wstring& typedByStamp)
 {
     EnterCriticalSection(&seenLock);
     Seen copy[256];
@@ -121,16 +145,11 @@ std::wstring TakeSeen(bool& stampsInOrder, std::wstring& byStamp)
     seenCount = 0;
     LeaveCriticalSection(&seenLock);
     std::wstring text;
-    stampsInOrder = true;
-    for (int i = 0; i < count; i++) {
-        text += std::wstring(1, copy[i].key) + (copy[i].press ? L"+" : L"-") + L" " + std::to_wstring(copy[i].time) + L" ";
-        if (i > 0 && static_cast<LONG>(copy[i].time - copy[i - 1].time) < 0)
-            stampsInOrder = false;
-    }
-    std::stable_sort(copy, copy + count, [](const Seen& a, const Seen& b) { return static_cast<LONG>(a.time - b.time) < 0; });
-    byStamp.clear();
     for (int i = 0; i < count; i++)
-        byStamp += std::wstring(1, copy[i].key) + (copy[i].press ? L"+" : L"-");
+        text += std::wstring(1, copy[i].key) + (copy[i].press ? L"+" : L"-") + L" " + std::to_wstring(copy[i].time) + L" ";
+    typedByArrival = TypedBy(copy, count);
+    std::stable_sort(copy, copy + count, [](const Seen& a, const Seen& b) { return static_cast<LONG>(a.time - b.time) < 0; });
+    typedByStamp = TypedBy(copy, count);
     return text;
 }
 
@@ -146,47 +165,40 @@ std::wstring KeysDown()
 // Two quick Windows keys, then a word for Notepad.
 DWORD WINAPI DriveTwice(const Run& run)
 {
-    int whole = 0, ordered = 0, stamped = 0;
+    int whole = 0, byArrival = 0, byStamp = 0, both = 0;
     for (int i = 1; i <= run.tries; i++) {
         RECT rect = {};
         GetWindowRect(run.noteEdit, &rect);
         Xdotool(L"mousemove " + std::to_wstring((rect.left + rect.right) / 2) + L" " +
                 std::to_wstring((rect.top + rect.bottom) / 2) + L" click 1");
         WaitFor([&] { return GetForegroundWindow() == run.note; }, 5000);
-        bool dummy = false;
         std::wstring ignored;
-        TakeSeen(dummy, ignored);
-        const std::wstring word = L"notepadxyz" + std::to_wstring(i);
+        TakeSeen(ignored, ignored);
+        const std::wstring word = L"NotepadXyz" + std::to_wstring(i);
         const int pauseMs = (i * 7) % 31;
         wchar_t pause[16];
         swprintf(pause, 16, L"%d.%03d", pauseMs / 1000, pauseMs % 1000);
         lettersSeen = 0;
-        Xdotool(L"key --delay 30 super super sleep " + std::wstring(pause) + L" type --delay 15 " + word);
+        Xdotool(L"key --delay 30 super super sleep " + std::wstring(pause) + L" type --delay 30 " + word);
         WaitFor([&] { return lettersSeen >= static_cast<int>(word.size()) && TextOf(run.noteEdit) == word; }, 3000);
         WaitFor([&] { return KeysDown().empty(); }, 1000);
-        bool inOrder = false;
-        std::wstring byStamp;
-        const std::wstring arrived = TakeSeen(inOrder, byStamp);
-        std::wstring typed;
-        for (wchar_t c : word)
-            typed += std::wstring(1, c) + L"+" + std::wstring(1, c) + L"-";
-        std::wstring pressOrder;
-        for (size_t k = 0; k + 1 < arrived.size(); k++)
-            if (arrived[k + 1] == L'+' && (k == 0 || arrived[k - 1] == L' '))
-                pressOrder += arrived[k];
+        std::wstring arrivalText, stampText;
+        const std::wstring arrived = TakeSeen(arrivalText, stampText);
         const std::wstring got = TextOf(run.noteEdit);
         whole += got == word ? 1 : 0;
-        ordered += pressOrder == word ? 1 : 0;
-        stamped += inOrder ? 1 : 0;
-        wprintf(L"try %2d (%2d ms): typed \"%ls\", presses reached the hook as \"%ls\" (stamps %ls), Notepad \"%ls\", "
-                L"keys down: %ls\n  hook: %ls\n  by stamp: %ls\n",
-                i, pauseMs, word.c_str(), pressOrder.c_str(), inOrder ? L"in order" : L"OUT OF ORDER", got.c_str(),
-                KeysDown().c_str(), arrived.c_str(), byStamp.c_str());
+        byArrival += arrivalText == word ? 1 : 0;
+        byStamp += stampText == word ? 1 : 0;
+        both += arrivalText == word && stampText == word ? 1 : 0;
+        wprintf(L"try %2d (%2d ms): typed \"%ls\", the hook's events type \"%ls\" as they came and \"%ls\" by "
+                L"their stamps, Notepad \"%ls\", keys down: %ls\n  hook: %ls\n",
+                i, pauseMs, word.c_str(), arrivalText.c_str(), stampText.c_str(), got.c_str(), KeysDown().c_str(),
+                arrived.c_str());
         fflush(stdout);
         SendMessageW(run.noteEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
     }
-    wprintf(L"%d of %d words whole in Notepad; presses in their order at the hook %d; stamps in arrival order %d\n",
-            whole, run.tries, ordered, stamped);
+    wprintf(L"%d of %d words whole in Notepad; the hook's events typed the word as they came in %d, by their stamps "
+            L"in %d, both ways in %d\n",
+            whole, run.tries, byArrival, byStamp, both);
     fflush(stdout);
     PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
     return 0;
