@@ -254,7 +254,7 @@ const HookThreadState::KeptKey* PressOfRelease(const HookThreadState& state, con
 HookThreadState::KeptKey KeyOf(const KeyEvent& event, bool press, DWORD now)
 {
     return {static_cast<WORD>(event.vk), static_cast<WORD>(event.scan), press, (event.flags & LLKHF_EXTENDED) != 0,
-            event.time, now, false, false, false};
+            event.time, now, false, false, false, event.time};
 }
 
 void Remember(HookThreadState& state, const HookThreadState::KeptKey& key)
@@ -264,9 +264,8 @@ void Remember(HookThreadState& state, const HookThreadState::KeptKey& key)
     state.latelyCount = std::min(state.latelyCount + 1, KeptKeyCount);
 }
 
-void Keep(HookThreadState& state, const HookThreadState::KeptKey& key, HookIo& io)
+void Queue(HookThreadState& state, const HookThreadState::KeptKey& key, HookIo& io)
 {
-    Remember(state, key);
     if (state.keptCount == KeptKeyCount)
         InjectKept(state, io);
     if (state.keptCount < KeptKeyCount) {
@@ -276,6 +275,12 @@ void Keep(HookThreadState& state, const HookThreadState::KeptKey& key, HookIo& i
     // Full while an injection runs: this one goes on at once rather than be lost.
     INPUT input = Retyped(key);
     InjectAll(&input, 1, io);
+}
+
+void Keep(HookThreadState& state, const HookThreadState::KeptKey& key, HookIo& io)
+{
+    Remember(state, key);
+    Queue(state, key, io);
 }
 
 void HandOver(HookThreadState& state, HookIo& io, bool passOn)
@@ -325,6 +330,48 @@ bool HostTag(ULONG_PTR extra)
     return extra == TagPlv1 || extra == TagPlv2 || extra == TagPlv3 || extra == TagPlv4;
 }
 
+// A press taken for a release's own though stamped after it may be the key's next press: that
+// release's own press can still come, stamped before it (Shift of two capitals, the first one's
+// events come late through another process). Then the two change places: this press goes before
+// the release, and the other goes on as the next press, at the time it was typed, held down.
+bool TakeLateSlot(HookThreadState& state, const KeyEvent& event, HookIo& io)
+{
+    if (!state.keeping && !state.passingOn)
+        return false;
+    for (int i = 0; i < state.keptCount; i++) {
+        HookThreadState::KeptKey& taken = state.kept[i];
+        if (taken.vk != event.vk || !taken.late)
+            continue;
+        int j = i + 1;
+        while (j < state.keptCount && state.kept[j].vk != event.vk)
+            j++;
+        if (j == state.keptCount)
+            return false;
+        HookThreadState::KeptKey& release = state.kept[j];
+        if (release.press || static_cast<int32_t>(taken.stamp - release.time) <= 0 ||
+            static_cast<int32_t>(event.time - release.time) > 0)
+            continue;
+        HookThreadState::KeptKey next = taken;
+        next.time = next.stamp;
+        next.arrived = io.Now();
+        next.late = false;
+        release.moved = false;
+        for (int k = 0; k < state.latelyCount; k++) {
+            HookThreadState::KeptKey& noted = state.lately[k];
+            if (noted.vk == taken.vk && noted.late && noted.stamp == taken.stamp && noted.time == taken.time)
+                noted = next;
+        }
+        taken = KeyOf(event, true, release.arrived);
+        taken.late = true;
+        Remember(state, taken);
+        state.keptDown[event.vk] = 1;
+        state.keptPressAt[event.vk] = io.Now();
+        Queue(state, next, io);
+        return true;
+    }
+    return false;
+}
+
 // A press whose own release came before it (stamped no earlier) goes on with a release behind
 // it, kept or at once, so that no key stays down. True when the host took it.
 bool HandOnLatePress(HookThreadState& state, const SharedHookState& shared, const KeyEvent& event, bool wasDown,
@@ -341,7 +388,7 @@ bool HandOnLatePress(HookThreadState& state, const SharedHookState& shared, cons
                        io.Now() - state.releasedUpAt[event.vk] <= LatePressMs);
     state.releasedUp[event.vk] = 0;
     if (!late)
-        return false;
+        return !wasDown && TakeLateSlot(state, event, io);
     state.keyDown[event.vk] = 0;
     state.keptDown[event.vk] = 0;
     const DWORD now = io.Now();

@@ -89,6 +89,7 @@ struct HookThreadState {
         bool moved; // a release whose time was set from its press's, or whose late press took its time
         bool repeat; // a press that came while the key was down
         bool late; // a press that came after its own release, and was put before it
+        DWORD stamp; // the time it came with, where that was not kept
     };
     bool keeping = false;
     bool injecting = false; // kept keys are being injected: keys the hooks see meanwhile go behind them

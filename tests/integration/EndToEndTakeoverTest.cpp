@@ -92,7 +92,8 @@ class Takeover : public testing::Test {
 protected:
     LogMark mark;
     HANDLE buttonQuit = nullptr;
-    std::unique_ptr<Background> button, host, menu;
+    std::unique_ptr<Background> button, host, menu, notepad;
+    HWND note = nullptr, noteEdit = nullptr; // Notepad's window and its edit
 
     void SetUp() override
     {
@@ -109,6 +110,7 @@ protected:
     }
     void TearDown() override
     {
+        notepad.reset();
         if (menu)
             menu->End();
         if (host) {
@@ -153,6 +155,28 @@ protected:
         EXPECT_NE(log.find("connected (task run=0)"), std::string::npos) << log;
         ASSERT_TRUE(WaitFor([] { return MenuWindow() != nullptr; }));
         EXPECT_FALSE(MenuVisible());
+    }
+    // The host and the menu up, and Notepad in front of them.
+    void StartWithNotepad()
+    {
+        PutStartButton();
+        StartHost();
+        StartMenu();
+        notepad = std::make_unique<Background>(L"C:\\windows\\system32\\notepad.exe", L"");
+        ASSERT_TRUE(notepad->Started());
+        ASSERT_TRUE(WaitFor([&] { return (note = FindWindowW(L"Notepad", nullptr)) && IsWindowVisible(note); }, 15000));
+        noteEdit = FindWindowExW(note, nullptr, L"Edit", nullptr);
+        ASSERT_NE(noteEdit, nullptr);
+    }
+    // Notepad in front again, clicked where it lost the foreground.
+    void NotepadInFront()
+    {
+        if (WaitFor([&] { return GetForegroundWindow() == note; }, 1000))
+            return;
+        RECT rect = {};
+        GetWindowRect(noteEdit, &rect);
+        ASSERT_TRUE(PlvMainWindowTest::ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == note; }, 5000)) << "Notepad in front";
     }
     void Key(const wchar_t* keys) { ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(std::wstring(L"key ") + keys)); }
     // The Windows key through the host until the menu is hidden: a menu shown without the
@@ -631,27 +655,14 @@ bool StampedOutOfOrder(const std::vector<KeyWatch::Event>& events, const std::ws
 // before the keyboard focus has followed it.
 TEST_F(Takeover, LettersTypedRightAfterTheWindowsKeyReachTheSearchBox)
 {
-    PutStartButton();
-    StartHost();
-    StartMenu();
-    Background notepad(L"C:\\windows\\system32\\notepad.exe", L"");
-    ASSERT_TRUE(notepad.Started());
-    HWND note = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (note = FindWindowW(L"Notepad", nullptr)) && IsWindowVisible(note); }, 15000));
-    HWND noteEdit = FindWindowExW(note, nullptr, L"Edit", nullptr);
-    ASSERT_NE(noteEdit, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartWithNotepad());
     HWND edit = PlvMainWindowTest::SearchEdit(MenuWindow());
     ASSERT_NE(edit, nullptr);
     KeyWatch watch;
 
     std::vector<std::string> wrong;
     for (int i = 1; i <= 20; i++) {
-        if (!WaitFor([&] { return GetForegroundWindow() == note; }, 1000)) {
-            RECT rect = {};
-            GetWindowRect(noteEdit, &rect);
-            ASSERT_TRUE(PlvMainWindowTest::ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
-            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == note; }, 5000)) << "Notepad in front";
-        }
+        ASSERT_NO_FATAL_FAILURE(NotepadInFront());
         const std::wstring word = L"abc" + std::to_wstring(i);
         watch.Take();
         watch.TakeEvents();
@@ -801,15 +812,7 @@ TEST_F(Takeover, ARowOfAProgramWithAHugeIconLeavesTheMenuAnswering)
 // their time stamps tell another order, every one of them, in some order.
 TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
 {
-    PutStartButton();
-    StartHost();
-    StartMenu();
-    Background notepad(L"C:\\windows\\system32\\notepad.exe", L"");
-    ASSERT_TRUE(notepad.Started());
-    HWND note = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (note = FindWindowW(L"Notepad", nullptr)) && IsWindowVisible(note); }, 15000));
-    HWND noteEdit = FindWindowExW(note, nullptr, L"Edit", nullptr);
-    ASSERT_NE(noteEdit, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartWithNotepad());
     KeyWatch watch;
     const auto keysDown = [] {
         std::string down;
@@ -822,12 +825,7 @@ TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
     std::vector<std::string> wrong;
     int lostByWine = 0, misstampedByWine = 0;
     for (int i = 1; i <= 20; i++) {
-        if (!WaitFor([&] { return GetForegroundWindow() == note; }, 1000)) {
-            RECT rect = {};
-            GetWindowRect(noteEdit, &rect);
-            ASSERT_TRUE(PlvMainWindowTest::ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}));
-            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == note; }, 5000)) << "Notepad in front";
-        }
+        ASSERT_NO_FATAL_FAILURE(NotepadInFront());
         ASSERT_TRUE(WaitFor([] { return !MenuVisible(); }, 5000)) << mark.Text();
         const std::wstring word = L"NotepadXyz" + std::to_wstring(i);
         std::wstring lower = word;
