@@ -777,6 +777,7 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
     if (event.extra == TagPlv4)
         return Verdict::Pass;
     // Keeping that has had its time ends before the decisions, which ask whether keys are down.
+    const bool held = state.keptCount > 0;
     HandOnHeldKeys(state, io);
     bool wasDown = false;
     const Verdict verdict = Decide(state, shared, event, io, wasDown);
@@ -790,8 +791,16 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
     }
     // A key that goes its own way goes behind the held ones (a Windows key among them would make a
     // shortcut of them). The host's own dummy keys are no typing and let them wait their moment.
-    if (!state.keeping && !(event.vk == DummyKey && HostTag(event.extra)))
+    // Keys injected from inside a key's hook reach the system after that key, so a key of the user's
+    // goes on retyped behind them: let pass, a release would come before its own press still held.
+    if (!state.keeping && !(event.vk == DummyKey && HostTag(event.extra))) {
+        if ((held || state.keptCount > 0) && !IsWinKey(event.vk) && !HostTag(event.extra)) {
+            Keep(state, KeyOf(event, event.press, io.Now()), io);
+            InjectKept(state, io);
+            return Verdict::Swallow;
+        }
         InjectKept(state, io);
+    }
     return verdict;
 }
 

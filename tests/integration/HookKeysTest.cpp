@@ -242,7 +242,7 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {Timer, 0, Pass, "inject:A0u,43d/PLV4"},
           {'u', 'C', Swallow, ""},
           {Wait, 400, Pass, ""},
-          {'d', 'D', Pass, "inject:43u/PLV4"},
+          {'d', 'D', Swallow, "inject:43u/PLV4 | inject:A0u,44d/PLV4"},
           {'u', 'D', Pass, ""}});
 
     // Without an answer the kept keys go on by themselves after a while.
@@ -250,7 +250,7 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {'u', VK_LWIN, Pass, MaskAndWin},
           {'d', 'F', Swallow, ""},
           {Wait, 1600, Pass, ""},
-          {'u', 'F', Pass, "inject:46d/PLV4"},
+          {'u', 'F', Swallow, "inject:46d/PLV4 | inject:46u/PLV4"},
           {'d', 'G', Pass, ""},
           {'u', 'G', Pass, ""}});
 
@@ -553,11 +553,12 @@ TEST_F(HookKeysTest, KeysOfTheMomentsAfterTheAnswerWaitForThoseTypedBeforeThem)
           {'u', VK_LWIN, Pass, MaskAndWin}});
     EXPECT_EQ(state.keptCount, 0);
 
-    // The moments after the answer end: the keys still held go on before the next key, which passes.
+    // The moments after the answer end: the keys still held go on before the next key, which follows
+    // them retyped (let pass, it would reach the system before keys injected inside its hook).
     Play({{Answer, 0, Pass, ""},
           {'d', 'E', Swallow, "", 0, io.now},
           {Wait, 600, Pass, ""},
-          {'u', 'E', Pass, "inject:45d/PLV4"},
+          {'u', 'E', Swallow, "inject:45d/PLV4 | inject:45u/PLV4"},
           {'d', 'F', Pass, ""},
           {'u', 'F', Pass, ""}});
     for (int vk = 1; vk < 256; vk++)
