@@ -776,7 +776,8 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
     // Handed on by the host: decided on when they were typed.
     if (event.extra == TagPlv4)
         return Verdict::Pass;
-    // Keeping that has had its time ends before the decisions, which ask whether keys are down.
+    // Keeping that has had its time ends before the decisions, which ask whether keys are down. Keys
+    // held until now are handed on inside this key's hook, if not before it.
     const bool held = state.keptCount > 0;
     HandOnHeldKeys(state, io);
     bool wasDown = false;
@@ -794,7 +795,7 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
     // Keys injected from inside a key's hook reach the system after that key, so a key of the user's
     // goes on retyped behind them: let pass, a release would come before its own press still held.
     if (!state.keeping && !(event.vk == DummyKey && HostTag(event.extra))) {
-        if ((held || state.keptCount > 0) && !IsWinKey(event.vk) && !HostTag(event.extra)) {
+        if (held && !IsWinKey(event.vk) && !HostTag(event.extra)) {
             Keep(state, KeyOf(event, event.press, io.Now()), io);
             InjectKept(state, io);
             return Verdict::Swallow;

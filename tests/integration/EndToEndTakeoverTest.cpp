@@ -553,22 +553,13 @@ public:
         taken.swap(typed_);
         return taken;
     }
-    // Every key event since the last call, for a failure's message: "A0d@5120" is Shift's press
-    // stamped 5120, a leading '*' one injected.
-    std::string TakeEvents()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::string taken;
-        taken.swap(events_);
-        return taken;
-    }
     struct Event {
         DWORD vk;
         bool press;
         bool injected;
         DWORD time;
     };
-    // The same events, in the order they came.
+    // Every key event since the last call, in the order they came.
     std::vector<Event> TakeRecord()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -576,18 +567,27 @@ public:
         taken.swap(record_);
         return taken;
     }
+    // The same, for a failure's message: "A0d@5120" is Shift's press stamped 5120, a leading '*'
+    // one injected.
+    static std::string Text(const std::vector<Event>& events)
+    {
+        std::string text;
+        for (const Event& event : events) {
+            char one[32];
+            snprintf(one, sizeof one, "%s%02lX%s@%lu ", event.injected ? "*" : "", static_cast<unsigned long>(event.vk),
+                     event.press ? "d" : "u", static_cast<unsigned long>(event.time));
+            text += one;
+        }
+        return text;
+    }
+    std::string TakeEvents() { return Text(TakeRecord()); }
 
 private:
     static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam)
     {
         const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
         if (code == HC_ACTION && self) {
-            char event[32];
-            snprintf(event, sizeof event, "%s%02lX%s@%lu ", (key->flags & LLKHF_INJECTED) ? "*" : "",
-                     static_cast<unsigned long>(key->vkCode), (key->flags & LLKHF_UP) ? "u" : "d",
-                     static_cast<unsigned long>(key->time));
             std::lock_guard<std::mutex> lock(self->mutex_);
-            self->events_ += event;
             self->record_.push_back({key->vkCode, (key->flags & LLKHF_UP) == 0, (key->flags & LLKHF_INJECTED) != 0,
                                      key->time});
         }
@@ -606,7 +606,6 @@ private:
     std::atomic<bool> ready_{false};
     std::mutex mutex_;
     std::wstring typed_;
-    std::string events_;
     std::vector<Event> record_;
 };
 
@@ -835,7 +834,6 @@ TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
         wchar_t pause[16];
         swprintf(pause, 16, L"0.%03d", pauseMs);
         watch.Take();
-        watch.TakeEvents();
         watch.TakeRecord();
         LogMark typed;
         // A letter every 15 ms: xdotool's type spends half its delay on each of a letter's events.
@@ -851,7 +849,8 @@ TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
         // every one of them, in some order.
         std::wstring wanted = word, left = arrived;
         const bool lost = left.size() < lower.size();
-        const bool misstamped = !lost && StampedOutOfOrder(watch.TakeRecord(), word);
+        const std::vector<KeyWatch::Event> events = watch.TakeRecord();
+        const bool misstamped = !lost && StampedOutOfOrder(events, word);
         if (lost) {
             lostByWine++;
             wanted.clear();
@@ -881,7 +880,7 @@ TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
                                       (misstamped ? L" (stamped out of order)" : L"");
             wrong.push_back(PlvTestSupport::Printable(what) + ", keys down: " + down +
                             (menuHidden ? "" : ", the menu did not show and hide") +
-                            "\nkey events: " + watch.TakeEvents() + "\n" + typed.Text());
+                            "\nkey events: " + KeyWatch::Text(events) + "\n" + typed.Text());
         }
         SetWindowTextW(noteEdit, L"");
         if (!menuHidden) {
