@@ -557,6 +557,7 @@ const wchar_t* const EnglishTexts[] = {
     L"Move &Down",
     L"Move to the Ri&ght Panel",
     L"&Add Widget",
+    L"%1 (not shown: no room)",
     L"Widgets &Background...",
     L"The widget's settings could not be saved in the registry.",
     L"Remove the widget \"%1\"? Its settings are deleted.",

@@ -557,6 +557,7 @@ extern const Pair PairsAr[] = {
     {L"Move &Down", L"نقل لأ&سفل"},
     {L"Move to the Ri&ght Panel", L"نقل إلى اللوحة الي&منى"},
     {L"&Add Widget", L"إ&ضافة أداة"},
+    {L"%1 (not shown: no room)", L"%1 (غير معروضة: لا توجد مساحة)"},
     {L"Widgets &Background...", L"&خلفية الأدوات..."},
     {L"The widget's settings could not be saved in the registry.", L"تعذر حفظ إعدادات الأداة في السجل."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"هل تريد إزالة الأداة \"%1\"؟ سيتم حذف إعداداتها."},

@@ -557,6 +557,7 @@ extern const Pair PairsBg[] = {
     {L"Move &Down", L"Премести н&адолу"},
     {L"Move to the Ri&ght Panel", L"Премести в десни&я панел"},
     {L"&Add Widget", L"До&бави уиджет"},
+    {L"%1 (not shown: no room)", L"%1 (не е показан: няма място)"},
     {L"Widgets &Background...", L"&Фон на уиджетите..."},
     {L"The widget's settings could not be saved in the registry.", L"Настройките на уиджета не можаха да бъдат записани в регистъра."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Да се премахне ли уиджетът „%1“? Настройките му се изтриват."},

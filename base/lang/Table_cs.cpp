@@ -557,6 +557,7 @@ extern const Pair PairsCs[] = {
     {L"Move &Down", L"Přesunout dol&ů"},
     {L"Move to the Ri&ght Panel", L"Přesunout do p&ravého panelu"},
     {L"&Add Widget", L"Přid&at widget"},
+    {L"%1 (not shown: no room)", L"%1 (nezobrazeno: není místo)"},
     {L"Widgets &Background...", L"&Pozadí widgetů..."},
     {L"The widget's settings could not be saved in the registry.", L"Nastavení widgetu nelze uložit do registru."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Odebrat widget „%1“? Jeho nastavení se odstraní."},

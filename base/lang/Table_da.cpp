@@ -557,6 +557,7 @@ extern const Pair PairsDa[] = {
     {L"Move &Down", L"Flyt ne&d"},
     {L"Move to the Ri&ght Panel", L"Flyt til &højre panel"},
     {L"&Add Widget", L"Tilf&øj widget"},
+    {L"%1 (not shown: no room)", L"%1 (ikke vist: ingen plads)"},
     {L"Widgets &Background...", L"Widgets&baggrund..."},
     {L"The widget's settings could not be saved in the registry.", L"Widgettens indstillinger kunne ikke gemmes i registreringsdatabasen."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Vil du fjerne widgetten \"%1\"? Dens indstillinger slettes."},

@@ -557,6 +557,7 @@ extern const Pair PairsDe[] = {
     {L"Move &Down", L"Nach &unten"},
     {L"Move to the Ri&ght Panel", L"In den &rechten Bereich verschieben"},
     {L"&Add Widget", L"Widget h&inzufügen"},
+    {L"%1 (not shown: no room)", L"%1 (nicht angezeigt: kein Platz)"},
     {L"Widgets &Background...", L"Widget-Hinter&grund..."},
     {L"The widget's settings could not be saved in the registry.", L"Die Einstellungen des Widgets konnten nicht in der Registrierung gespeichert werden."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Das Widget \"%1\" entfernen? Seine Einstellungen werden gelöscht."},

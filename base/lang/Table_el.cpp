@@ -557,6 +557,7 @@ extern const Pair PairsEl[] = {
     {L"Move &Down", L"Μετακίνηση &κάτω"},
     {L"Move to the Ri&ght Panel", L"Μετακίνηση στο &δεξί πλαίσιο"},
     {L"&Add Widget", L"Προσ&θήκη γραφικού στοιχείου"},
+    {L"%1 (not shown: no room)", L"%1 (δεν εμφανίζεται: δεν υπάρχει χώρος)"},
     {L"Widgets &Background...", L"&Φόντο γραφικών στοιχείων..."},
     {L"The widget's settings could not be saved in the registry.", L"Οι ρυθμίσεις του γραφικού στοιχείου δεν ήταν δυνατό να αποθηκευτούν στο μητρώο."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Κατάργηση του γραφικού στοιχείου «%1»; Οι ρυθμίσεις του διαγράφονται."},

@@ -557,6 +557,7 @@ extern const Pair PairsEs[] = {
     {L"Move &Down", L"&Bajar"},
     {L"Move to the Ri&ght Panel", L"Mover al panel &derecho"},
     {L"&Add Widget", L"A&gregar widget"},
+    {L"%1 (not shown: no room)", L"%1 (no se muestra: falta espacio)"},
     {L"Widgets &Background...", L"&Fondo de los widgets..."},
     {L"The widget's settings could not be saved in the registry.", L"No se pudo guardar la configuración del widget en el Registro."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"¿Quitar el widget \"%1\"? Su configuración se elimina."},

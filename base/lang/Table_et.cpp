@@ -557,6 +557,7 @@ extern const Pair PairsEt[] = {
     {L"Move &Down", L"Teisal&da alla"},
     {L"Move to the Ri&ght Panel", L"Teisalda pare&male paanile"},
     {L"&Add Widget", L"L&isa vidin"},
+    {L"%1 (not shown: no room)", L"%1 (pole kuvatud: ruumi pole)"},
     {L"Widgets &Background...", L"Vidinate tau&st..."},
     {L"The widget's settings could not be saved in the registry.", L"Vidina sätteid ei saanud registrisse salvestada."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Kas eemaldada vidin \"%1\"? Selle sätted kustutatakse."},

@@ -557,6 +557,7 @@ extern const Pair PairsFi[] = {
     {L"Move &Down", L"Siirrä ala&s"},
     {L"Move to the Ri&ght Panel", L"Siirrä &oikeaan paneeliin"},
     {L"&Add Widget", L"L&isää pienoisohjelma"},
+    {L"%1 (not shown: no room)", L"%1 (ei näytetä: ei tilaa)"},
     {L"Widgets &Background...", L"Pienoiso&hjelmien tausta..."},
     {L"The widget's settings could not be saved in the registry.", L"Pienoisohjelman asetuksia ei voitu tallentaa rekisteriin."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Poistetaanko pienoisohjelma \"%1\"? Sen asetukset poistetaan."},

@@ -557,6 +557,7 @@ extern const Pair PairsFr[] = {
     {L"Move &Down", L"&Descendre"},
     {L"Move to the Ri&ght Panel", L"Déplacer vers le volet dro&it"},
     {L"&Add Widget", L"&Ajouter un widget"},
+    {L"%1 (not shown: no room)", L"%1 (non affiché : pas de place)"},
     {L"Widgets &Background...", L"Arrière-plan des &widgets..."},
     {L"The widget's settings could not be saved in the registry.", L"Les paramètres du widget n'ont pas pu être enregistrés dans le Registre."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Supprimer le widget « %1 » ? Ses paramètres sont effacés."},

@@ -557,6 +557,7 @@ extern const Pair PairsHe[] = {
     {L"Move &Down", L"הזז ל&מטה"},
     {L"Move to the Ri&ght Panel", L"העבר לחלונית ה&ימנית"},
     {L"&Add Widget", L"הוס&ף יישומון"},
+    {L"%1 (not shown: no room)", L"%1 (לא מוצג: אין מקום)"},
     {L"Widgets &Background...", L"&רקע יישומונים..."},
     {L"The widget's settings could not be saved in the registry.", L"לא ניתן היה לשמור את הגדרות היישומון ברישום."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"להסיר את היישומון \"%1\"? ההגדרות שלו יימחקו."},

@@ -557,6 +557,7 @@ extern const Pair PairsHr[] = {
     {L"Move &Down", L"Premjesti dol&je"},
     {L"Move to the Ri&ght Panel", L"Premjesti na de&snu ploču"},
     {L"&Add Widget", L"&Dodaj widget"},
+    {L"%1 (not shown: no room)", L"%1 (nije prikazano: nema mjesta)"},
     {L"Widgets &Background...", L"Pozad&ina widgeta..."},
     {L"The widget's settings could not be saved in the registry.", L"Postavke widgeta nije moguće spremiti u registar."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Ukloniti widget „%1”? Njegove se postavke brišu."},

@@ -557,6 +557,7 @@ extern const Pair PairsHu[] = {
     {L"Move &Down", L"Mozgatás &le"},
     {L"Move to the Ri&ght Panel", L"Áthelyezés a &jobb oldali panelre"},
     {L"&Add Widget", L"&Widget hozzáadása"},
+    {L"%1 (not shown: no room)", L"%1 (nem látható: nincs hely)"},
     {L"Widgets &Background...", L"Widgetek &háttere..."},
     {L"The widget's settings could not be saved in the registry.", L"A widget beállításait nem sikerült menteni a beállításjegyzékbe."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Eltávolítja a(z) „%1” widgetet? A beállításai törlődnek."},

@@ -557,6 +557,7 @@ extern const Pair PairsIt[] = {
     {L"Move &Down", L"Sposta &giù"},
     {L"Move to the Ri&ght Panel", L"Sposta nel riquadro &destro"},
     {L"&Add Widget", L"Aggiungi &widget"},
+    {L"%1 (not shown: no room)", L"%1 (non mostrato: manca lo spazio)"},
     {L"Widgets &Background...", L"S&fondo dei widget..."},
     {L"The widget's settings could not be saved in the registry.", L"Impossibile salvare le impostazioni del widget nel Registro di sistema."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Rimuovere il widget \"%1\"? Le sue impostazioni verranno eliminate."},

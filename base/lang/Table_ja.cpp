@@ -557,6 +557,7 @@ extern const Pair PairsJa[] = {
     {L"Move &Down", L"下へ移動(&D)"},
     {L"Move to the Ri&ght Panel", L"右パネルへ移動(&G)"},
     {L"&Add Widget", L"ウィジェットの追加(&A)"},
+    {L"%1 (not shown: no room)", L"%1 (非表示: 場所がありません)"},
     {L"Widgets &Background...", L"ウィジェットの背景(&B)..."},
     {L"The widget's settings could not be saved in the registry.", L"ウィジェットの設定をレジストリに保存できませんでした。"},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"ウィジェット「%1」を削除しますか? その設定も削除されます。"},

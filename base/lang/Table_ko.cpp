@@ -557,6 +557,7 @@ extern const Pair PairsKo[] = {
     {L"Move &Down", L"아래로 이동(&D)"},
     {L"Move to the Ri&ght Panel", L"오른쪽 패널로 이동(&G)"},
     {L"&Add Widget", L"위젯 추가(&A)"},
+    {L"%1 (not shown: no room)", L"%1(표시되지 않음: 공간 부족)"},
     {L"Widgets &Background...", L"위젯 배경(&B)..."},
     {L"The widget's settings could not be saved in the registry.", L"위젯의 설정을 레지스트리에 저장할 수 없습니다."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"\"%1\" 위젯을 제거하시겠습니까? 해당 설정이 삭제됩니다."},

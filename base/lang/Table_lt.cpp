@@ -557,6 +557,7 @@ extern const Pair PairsLt[] = {
     {L"Move &Down", L"Perkelti že&myn"},
     {L"Move to the Ri&ght Panel", L"Perkelti į &dešinįjį skydelį"},
     {L"&Add Widget", L"Įtraukti &valdiklį"},
+    {L"%1 (not shown: no room)", L"%1 (nerodoma: nėra vietos)"},
     {L"Widgets &Background...", L"Valdiklių &fonas..."},
     {L"The widget's settings could not be saved in the registry.", L"Valdiklio parametrų nepavyko įrašyti į registrą."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Šalinti valdiklį „%1“? Jo parametrai panaikinami."},

@@ -557,6 +557,7 @@ extern const Pair PairsLv[] = {
     {L"Move &Down", L"Pārvietot &lejup"},
     {L"Move to the Ri&ght Panel", L"Pārvietot uz la&bo paneli"},
     {L"&Add Widget", L"&Pievienot logrīku"},
+    {L"%1 (not shown: no room)", L"%1 (netiek rādīts: nav vietas)"},
     {L"Widgets &Background...", L"Logrīku &fons..."},
     {L"The widget's settings could not be saved in the registry.", L"Logrīka iestatījumus nevarēja saglabāt reģistrā."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Vai noņemt logrīku „%1”? Tā iestatījumi tiek izdzēsti."},

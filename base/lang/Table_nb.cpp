@@ -557,6 +557,7 @@ extern const Pair PairsNb[] = {
     {L"Move &Down", L"Flytt ne&d"},
     {L"Move to the Ri&ght Panel", L"Flytt til &høyre panel"},
     {L"&Add Widget", L"L&egg til widget"},
+    {L"%1 (not shown: no room)", L"%1 (ikke vist: ikke plass)"},
     {L"Widgets &Background...", L"Widget&bakgrunn..."},
     {L"The widget's settings could not be saved in the registry.", L"Widgetens innstillinger kunne ikke lagres i registeret."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Vil du fjerne widgeten \"%1\"? Innstillingene slettes."},

@@ -557,6 +557,7 @@ extern const Pair PairsNl[] = {
     {L"Move &Down", L"Om&laag"},
     {L"Move to the Ri&ght Panel", L"Naar het &rechterdeelvenster verplaatsen"},
     {L"&Add Widget", L"Widget toevoe&gen"},
+    {L"%1 (not shown: no room)", L"%1 (niet getoond: geen ruimte)"},
     {L"Widgets &Background...", L"A&chtergrond van widgets..."},
     {L"The widget's settings could not be saved in the registry.", L"De instellingen van de widget kunnen niet in het register worden opgeslagen."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"De widget \"%1\" verwijderen? De instellingen ervan worden verwijderd."},

@@ -557,6 +557,7 @@ extern const Pair PairsPl[] = {
     {L"Move &Down", L"Przenieś w &dół"},
     {L"Move to the Ri&ght Panel", L"Przenieś do &prawego panelu"},
     {L"&Add Widget", L"Dod&aj widżet"},
+    {L"%1 (not shown: no room)", L"%1 (nie pokazano: brak miejsca)"},
     {L"Widgets &Background...", L"&Tło widżetów..."},
     {L"The widget's settings could not be saved in the registry.", L"Nie można zapisać ustawień widżetu w rejestrze."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Usunąć widżet „%1”? Jego ustawienia zostaną usunięte."},

@@ -557,6 +557,7 @@ extern const Pair PairsPtBr[] = {
     {L"Move &Down", L"Mover para &Baixo"},
     {L"Move to the Ri&ght Panel", L"Mover para o Painel Di&reito"},
     {L"&Add Widget", L"A&dicionar Widget"},
+    {L"%1 (not shown: no room)", L"%1 (não mostrado: sem espaço)"},
     {L"Widgets &Background...", L"Plano de &Fundo dos Widgets..."},
     {L"The widget's settings could not be saved in the registry.", L"Não foi possível salvar as configurações do widget no Registro."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Remover o widget \"%1\"? Suas configurações são excluídas."},

@@ -557,6 +557,7 @@ extern const Pair PairsPtPt[] = {
     {L"Move &Down", L"Mover para &baixo"},
     {L"Move to the Ri&ght Panel", L"Mover para o painel direi&to"},
     {L"&Add Widget", L"Adici&onar widget"},
+    {L"%1 (not shown: no room)", L"%1 (não mostrado: sem espaço)"},
     {L"Widgets &Background...", L"&Fundo dos widgets..."},
     {L"The widget's settings could not be saved in the registry.", L"Não foi possível guardar as definições do widget no registo."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Remover o widget \"%1\"? As suas definições são eliminadas."},

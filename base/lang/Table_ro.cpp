@@ -557,6 +557,7 @@ extern const Pair PairsRo[] = {
     {L"Move &Down", L"Mutare în &jos"},
     {L"Move to the Ri&ght Panel", L"Mutare în panoul din dreap&ta"},
     {L"&Add Widget", L"&Adăugare widget"},
+    {L"%1 (not shown: no room)", L"%1 (neafișat: nu există loc)"},
     {L"Widgets &Background...", L"&Fundal widgeturi..."},
     {L"The widget's settings could not be saved in the registry.", L"Setările widgetului nu au putut fi salvate în registry."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Eliminați widgetul „%1”? Setările sale se șterg."},

@@ -557,6 +557,7 @@ extern const Pair PairsRu[] = {
     {L"Move &Down", L"Переместить в&низ"},
     {L"Move to the Ri&ght Panel", L"Переместить на &правую панель"},
     {L"&Add Widget", L"&Добавить мини-приложение"},
+    {L"%1 (not shown: no room)", L"%1 (не показан: нет места)"},
     {L"Widgets &Background...", L"&Фон мини-приложений..."},
     {L"The widget's settings could not be saved in the registry.", L"Не удалось сохранить параметры мини-приложения в реестре."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Удалить мини-приложение «%1»? Его параметры будут удалены."},

@@ -557,6 +557,7 @@ extern const Pair PairsSk[] = {
     {L"Move &Down", L"Presunúť nado&l"},
     {L"Move to the Ri&ght Panel", L"Presunúť do &pravého panela"},
     {L"&Add Widget", L"Prid&ať miniaplikáciu"},
+    {L"%1 (not shown: no room)", L"%1 (nezobrazené: nie je miesto)"},
     {L"Widgets &Background...", L"Pozad&ie miniaplikácií..."},
     {L"The widget's settings could not be saved in the registry.", L"Nastavenie miniaplikácie sa nepodarilo uložiť do registra."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Odstrániť miniaplikáciu „%1“? Jej nastavenie sa odstráni."},

@@ -557,6 +557,7 @@ extern const Pair PairsSl[] = {
     {L"Move &Down", L"Premakni &dol"},
     {L"Move to the Ri&ght Panel", L"Premakni v de&sno podokno"},
     {L"&Add Widget", L"Doda&j pripomoček"},
+    {L"%1 (not shown: no room)", L"%1 (ni prikazano: ni prostora)"},
     {L"Widgets &Background...", L"Ozadj&e pripomočkov..."},
     {L"The widget's settings could not be saved in the registry.", L"Nastavitev pripomočka ni bilo mogoče shraniti v register."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Želite odstraniti pripomoček »%1«? Njegove nastavitve bodo izbrisane."},

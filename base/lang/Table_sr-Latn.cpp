@@ -557,6 +557,7 @@ extern const Pair PairsSrLatn[] = {
     {L"Move &Down", L"Premes&ti dole"},
     {L"Move to the Ri&ght Panel", L"Premesti u de&sno okno"},
     {L"&Add Widget", L"&Dodaj vidžet"},
+    {L"%1 (not shown: no room)", L"%1 (nije prikazano: nema mesta)"},
     {L"Widgets &Background...", L"Po&zadina vidžeta..."},
     {L"The widget's settings could not be saved in the registry.", L"Postavke vidžeta nisu mogle da se sačuvaju u registratoru."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Ukloniti vidžet „%1“? Njegove postavke se brišu."},

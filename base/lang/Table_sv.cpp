@@ -557,6 +557,7 @@ extern const Pair PairsSv[] = {
     {L"Move &Down", L"Flytta ne&d"},
     {L"Move to the Ri&ght Panel", L"Flytta till &höger panel"},
     {L"&Add Widget", L"&Lägg till widget"},
+    {L"%1 (not shown: no room)", L"%1 (visas inte: inget utrymme)"},
     {L"Widgets &Background...", L"&Widgetarnas bakgrund..."},
     {L"The widget's settings could not be saved in the registry.", L"Widgetens inställningar kunde inte sparas i registret."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Ta bort widgeten \"%1\"? Dess inställningar tas bort."},

@@ -557,6 +557,7 @@ extern const Pair PairsTh[] = {
     {L"Move &Down", L"ย้า&ยลง"},
     {L"Move to the Ri&ght Panel", L"ย้ายไปยังแผงด้าน&ขวา"},
     {L"&Add Widget", L"เพิ่มวิดเจ็&ต"},
+    {L"%1 (not shown: no room)", L"%1 (ไม่แสดง: ไม่มีที่ว่าง)"},
     {L"Widgets &Background...", L"&พื้นหลังวิดเจ็ต..."},
     {L"The widget's settings could not be saved in the registry.", L"ไม่สามารถบันทึกการตั้งค่าของวิดเจ็ตลงในรีจิสทรีได้"},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"ลบวิดเจ็ต \"%1\" หรือไม่ การตั้งค่าของวิดเจ็ตจะถูกลบ"},

@@ -557,6 +557,7 @@ extern const Pair PairsTr[] = {
     {L"Move &Down", L"Aşağ&ı Taşı"},
     {L"Move to the Ri&ght Panel", L"&Sağ Panele Taşı"},
     {L"&Add Widget", L"Pencere Öğesi &Ekle"},
+    {L"%1 (not shown: no room)", L"%1 (gösterilmiyor: yer yok)"},
     {L"Widgets &Background...", L"&Pencere Öğeleri Arka Planı..."},
     {L"The widget's settings could not be saved in the registry.", L"Pencere öğesinin ayarları kayıt defterine kaydedilemedi."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"\"%1\" pencere öğesi kaldırılsın mı? Ayarları silinir."},

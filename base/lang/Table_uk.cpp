@@ -557,6 +557,7 @@ extern const Pair PairsUk[] = {
     {L"Move &Down", L"Перемістити в&низ"},
     {L"Move to the Ri&ght Panel", L"Перемістити на прав&у панель"},
     {L"&Add Widget", L"&Додати віджет"},
+    {L"%1 (not shown: no room)", L"%1 (не показано: немає місця)"},
     {L"Widgets &Background...", L"&Фон віджетів..."},
     {L"The widget's settings could not be saved in the registry.", L"Не вдалося зберегти настройки віджета в реєстрі."},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"Видалити віджет «%1»? Його настройки буде видалено."},

@@ -557,6 +557,7 @@ extern const Pair PairsZhCn[] = {
     {L"Move &Down", L"下移(&D)"},
     {L"Move to the Ri&ght Panel", L"移到右侧面板(&G)"},
     {L"&Add Widget", L"添加小组件(&A)"},
+    {L"%1 (not shown: no room)", L"%1（未显示：没有空间）"},
     {L"Widgets &Background...", L"小组件背景(&B)..."},
     {L"The widget's settings could not be saved in the registry.", L"无法将小组件的设置保存到注册表。"},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"是否删除小组件“%1”？其设置将被删除。"},

@@ -557,6 +557,7 @@ extern const Pair PairsZhTw[] = {
     {L"Move &Down", L"下移(&D)"},
     {L"Move to the Ri&ght Panel", L"移到右側面板(&G)"},
     {L"&Add Widget", L"新增小工具(&A)"},
+    {L"%1 (not shown: no room)", L"%1（未顯示：沒有空間）"},
     {L"Widgets &Background...", L"小工具背景(&B)..."},
     {L"The widget's settings could not be saved in the registry.", L"無法將小工具的設定儲存到登錄。"},
     {L"Remove the widget \"%1\"? Its settings are deleted.", L"要移除小工具「%1」嗎？其設定將被刪除。"},
