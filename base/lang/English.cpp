@@ -22,6 +22,8 @@ const wchar_t* const EnglishTexts[] = {
     L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.",
     L"The language is saved.",
     L"The settings are restored.",
+    L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".",
+    L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".",
     L"Show Icon Vie&w",
     L"&File...",
     L"F&older...",

@@ -22,6 +22,8 @@ extern const Pair PairsAr[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"تعذرت إعادة تشغيل TAVIK Start Menu (خطأ Windows %1).\n\n%2 أغلق TAVIK Start Menu ثم ابدأ تشغيله مرة أخرى."},
     {L"The language is saved.", L"تم حفظ اللغة."},
     {L"The settings are restored.", L"تمت استعادة الإعدادات."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"تمت استعادة الإعدادات من \"%1\".\n\nالإعدادات السابقة محفوظة في \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"تم دمج الإعدادات من \"%1\".\n\nالإعدادات السابقة محفوظة في \"%2\"."},
     {L"Show Icon Vie&w", L"إظهار طريقة عرض ا&لأيقونات"},
     {L"&File...", L"&ملف..."},
     {L"F&older...", L"م&جلد..."},

@@ -22,6 +22,8 @@ extern const Pair PairsBg[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu не можа да се рестартира (грешка на Windows %1).\n\n%2 Затворете TAVIK Start Menu и го стартирайте отново."},
     {L"The language is saved.", L"Езикът е записан."},
     {L"The settings are restored.", L"Настройките са възстановени."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Настройките са възстановени от „%1“.\n\nПредишните настройки се пазят в „%2“."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Настройките са обединени от „%1“.\n\nПредишните настройки се пазят в „%2“."},
     {L"Show Icon Vie&w", L"Показване като &икони"},
     {L"&File...", L"&Файл..."},
     {L"F&older...", L"&Папка..."},

@@ -22,6 +22,8 @@ extern const Pair PairsCs[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu se nepodařilo restartovat (chyba systému Windows %1).\n\n%2 Zavřete TAVIK Start Menu a spusťte ho znovu."},
     {L"The language is saved.", L"Jazyk je uložen."},
     {L"The settings are restored.", L"Nastavení je obnoveno."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Nastavení bylo obnoveno z „%1“.\n\nPředchozí nastavení je uloženo v „%2“."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Nastavení bylo sloučeno z „%1“.\n\nPředchozí nastavení je uloženo v „%2“."},
     {L"Show Icon Vie&w", L"Zobrazit jako ik&ony"},
     {L"&File...", L"&Soubor..."},
     {L"F&older...", L"S&ložku..."},

@@ -22,6 +22,8 @@ extern const Pair PairsDa[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu kunne ikke genstarte (Windows-fejl %1).\n\n%2 Luk TAVIK Start Menu, og start det igen."},
     {L"The language is saved.", L"Sproget er gemt."},
     {L"The settings are restored.", L"Indstillingerne er gendannet."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Indstillingerne blev gendannet fra \"%1\".\n\nIndstillingerne fra før gemmes i \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Indstillingerne blev flettet fra \"%1\".\n\nIndstillingerne fra før gemmes i \"%2\"."},
     {L"Show Icon Vie&w", L"Vis ik&onvisning"},
     {L"&File...", L"&Fil..."},
     {L"F&older...", L"&Mappe..."},

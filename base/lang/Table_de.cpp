@@ -22,6 +22,8 @@ extern const Pair PairsDe[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu konnte nicht neu gestartet werden (Windows-Fehler %1).\n\n%2 Schließen Sie TAVIK Start Menu, und starten Sie es erneut."},
     {L"The language is saved.", L"Die Sprache wurde gespeichert."},
     {L"The settings are restored.", L"Die Einstellungen wurden wiederhergestellt."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Die Einstellungen wurden aus \"%1\" wiederhergestellt.\n\nDie vorherigen Einstellungen liegen in \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Die Einstellungen wurden aus \"%1\" zusammengeführt.\n\nDie vorherigen Einstellungen liegen in \"%2\"."},
     {L"Show Icon Vie&w", L"Sym&bolansicht anzeigen"},
     {L"&File...", L"&Datei..."},
     {L"F&older...", L"&Ordner..."},

@@ -22,6 +22,8 @@ extern const Pair PairsEl[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"Δεν ήταν δυνατή η επανεκκίνηση του TAVIK Start Menu (σφάλμα Windows %1).\n\n%2 Κλείστε το TAVIK Start Menu και ξεκινήστε το ξανά."},
     {L"The language is saved.", L"Η γλώσσα αποθηκεύτηκε."},
     {L"The settings are restored.", L"Οι ρυθμίσεις επαναφέρθηκαν."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Οι ρυθμίσεις επαναφέρθηκαν από το «%1».\n\nΟι προηγούμενες ρυθμίσεις φυλάσσονται στο «%2»."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Οι ρυθμίσεις συγχωνεύθηκαν από το «%1».\n\nΟι προηγούμενες ρυθμίσεις φυλάσσονται στο «%2»."},
     {L"Show Icon Vie&w", L"Εμφάνιση προβολής &εικονιδίων"},
     {L"&File...", L"&Αρχείο..."},
     {L"F&older...", L"&Φάκελος..."},

@@ -22,6 +22,8 @@ extern const Pair PairsEs[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu no se pudo reiniciar (error de Windows %1).\n\n%2 Cierre TAVIK Start Menu y vuelva a iniciarlo."},
     {L"The language is saved.", L"El idioma se ha guardado."},
     {L"The settings are restored.", L"La configuración se ha restaurado."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"La configuración se restauró desde \"%1\".\n\nLa configuración anterior se guarda en \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"La configuración se combinó desde \"%1\".\n\nLa configuración anterior se guarda en \"%2\"."},
     {L"Show Icon Vie&w", L"Mostrar vista de &iconos"},
     {L"&File...", L"&Archivo..."},
     {L"F&older...", L"Car&peta..."},

@@ -22,6 +22,8 @@ extern const Pair PairsEt[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu ei saanud taaskäivituda (Windowsi tõrge %1).\n\n%2 Sulgege TAVIK Start Menu ja käivitage see uuesti."},
     {L"The language is saved.", L"Keel on salvestatud."},
     {L"The settings are restored.", L"Sätted on taastatud."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Sätted taastati failist \"%1\".\n\nVarasemad sätted on hoiul failis \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Sätted ühendati failist \"%1\".\n\nVarasemad sätted on hoiul failis \"%2\"."},
     {L"Show Icon Vie&w", L"Kuva &ikoonivaade"},
     {L"&File...", L"&Fail..."},
     {L"F&older...", L"&Kaust..."},

@@ -22,6 +22,8 @@ extern const Pair PairsFi[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu ei voinut käynnistyä uudelleen (Windows-virhe %1).\n\n%2 Sulje TAVIK Start Menu ja käynnistä se uudelleen."},
     {L"The language is saved.", L"Kieli on tallennettu."},
     {L"The settings are restored.", L"Asetukset on palautettu."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Asetukset palautettiin tiedostosta \"%1\".\n\nAiemmat asetukset säilytetään tiedostossa \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Asetukset yhdistettiin tiedostosta \"%1\".\n\nAiemmat asetukset säilytetään tiedostossa \"%2\"."},
     {L"Show Icon Vie&w", L"Kuvaken&äkymä käytössä"},
     {L"&File...", L"&Tiedosto..."},
     {L"F&older...", L"&Kansio..."},

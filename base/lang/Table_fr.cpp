@@ -22,6 +22,8 @@ extern const Pair PairsFr[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu n'a pas pu redémarrer (erreur Windows %1).\n\n%2 Fermez TAVIK Start Menu et relancez-le."},
     {L"The language is saved.", L"La langue est enregistrée."},
     {L"The settings are restored.", L"Les paramètres sont restaurés."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Les paramètres ont été restaurés depuis « %1 ».\n\nLes paramètres d'avant sont conservés dans « %2 »."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Les paramètres ont été fusionnés depuis « %1 ».\n\nLes paramètres d'avant sont conservés dans « %2 »."},
     {L"Show Icon Vie&w", L"Afficher en &icônes"},
     {L"&File...", L"&Fichier..."},
     {L"F&older...", L"&Dossier..."},

@@ -22,6 +22,8 @@ extern const Pair PairsHe[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"לא ניתן היה להפעיל מחדש את TAVIK Start Menu (שגיאת Windows %1).\n\n%2 סגור את TAVIK Start Menu והפעל אותו שוב."},
     {L"The language is saved.", L"השפה נשמרה."},
     {L"The settings are restored.", L"ההגדרות שוחזרו."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"ההגדרות שוחזרו מ-\"%1\".\n\nההגדרות הקודמות נשמרות ב-\"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"ההגדרות מוזגו מ-\"%1\".\n\nההגדרות הקודמות נשמרות ב-\"%2\"."},
     {L"Show Icon Vie&w", L"הצג תצוגת &סמלים"},
     {L"&File...", L"&קובץ..."},
     {L"F&older...", L"&תיקיה..."},

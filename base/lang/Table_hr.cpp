@@ -22,6 +22,8 @@ extern const Pair PairsHr[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu nije se mogao ponovno pokrenuti (pogreška sustava Windows %1).\n\n%2 Zatvorite TAVIK Start Menu i ponovno ga pokrenite."},
     {L"The language is saved.", L"Jezik je spremljen."},
     {L"The settings are restored.", L"Postavke su vraćene."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Postavke su vraćene iz „%1”.\n\nPrijašnje postavke čuvaju se u „%2”."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Postavke su spojene iz „%1”.\n\nPrijašnje postavke čuvaju se u „%2”."},
     {L"Show Icon Vie&w", L"Prikaži prikaz ikon&a"},
     {L"&File...", L"&Datoteka..."},
     {L"F&older...", L"&Mapa..."},

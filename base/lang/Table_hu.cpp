@@ -22,6 +22,8 @@ extern const Pair PairsHu[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"A TAVIK Start Menu nem tudott újraindulni (Windows-hiba: %1).\n\n%2 Zárja be a TAVIK Start Menu programot, majd indítsa el újra."},
     {L"The language is saved.", L"A nyelv mentve."},
     {L"The settings are restored.", L"A beállítások visszaállítva."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"A beállítások visszaállítva innen: „%1”.\n\nA korábbi beállítások itt maradnak meg: „%2”."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"A beállítások egyesítve innen: „%1”.\n\nA korábbi beállítások itt maradnak meg: „%2”."},
     {L"Show Icon Vie&w", L"&Ikonnézet megjelenítése"},
     {L"&File...", L"&Fájl..."},
     {L"F&older...", L"&Mappa..."},

@@ -22,6 +22,8 @@ extern const Pair PairsIt[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"Impossibile riavviare TAVIK Start Menu (errore di Windows %1).\n\n%2 Chiudere TAVIK Start Menu e avviarlo di nuovo."},
     {L"The language is saved.", L"La lingua è stata salvata."},
     {L"The settings are restored.", L"Le impostazioni sono state ripristinate."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Le impostazioni sono state ripristinate da \"%1\".\n\nLe impostazioni precedenti sono conservate in \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Le impostazioni sono state unite da \"%1\".\n\nLe impostazioni precedenti sono conservate in \"%2\"."},
     {L"Show Icon Vie&w", L"Mostra visualizzazione &a icone"},
     {L"&File...", L"&File..."},
     {L"F&older...", L"&Cartella..."},

@@ -22,6 +22,8 @@ extern const Pair PairsJa[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu を再起動できませんでした (Windows エラー %1)。\n\n%2 TAVIK Start Menu を閉じてから、もう一度起動してください。"},
     {L"The language is saved.", L"言語を保存しました。"},
     {L"The settings are restored.", L"設定を復元しました。"},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"「%1」から設定を復元しました。\n\n以前の設定は「%2」に保存されています。"},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"「%1」から設定を結合しました。\n\n以前の設定は「%2」に保存されています。"},
     {L"Show Icon Vie&w", L"アイコン表示(&W)"},
     {L"&File...", L"ファイル(&F)..."},
     {L"F&older...", L"フォルダー(&O)..."},

@@ -22,6 +22,8 @@ extern const Pair PairsKo[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu를 다시 시작할 수 없습니다(Windows 오류 %1).\n\n%2 TAVIK Start Menu를 닫은 후 다시 시작하세요."},
     {L"The language is saved.", L"언어가 저장되었습니다."},
     {L"The settings are restored.", L"설정이 복원되었습니다."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"\"%1\"에서 설정을 복원했습니다.\n\n이전 설정은 \"%2\"에 보관되어 있습니다."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"\"%1\"에서 설정을 병합했습니다.\n\n이전 설정은 \"%2\"에 보관되어 있습니다."},
     {L"Show Icon Vie&w", L"아이콘 보기 표시(&W)"},
     {L"&File...", L"파일(&F)..."},
     {L"F&older...", L"폴더(&O)..."},

@@ -22,6 +22,8 @@ extern const Pair PairsLt[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu nepavyko paleisti iš naujo („Windows“ klaida %1).\n\n%2 Uždarykite TAVIK Start Menu ir paleiskite jį iš naujo."},
     {L"The language is saved.", L"Kalba įrašyta."},
     {L"The settings are restored.", L"Parametrai atkurti."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Parametrai atkurti iš „%1“.\n\nAnkstesni parametrai laikomi „%2“."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Parametrai sujungti iš „%1“.\n\nAnkstesni parametrai laikomi „%2“."},
     {L"Show Icon Vie&w", L"Rodyti p&iktogramų rodinį"},
     {L"&File...", L"&Failas..."},
     {L"F&older...", L"&Aplankas..."},

@@ -22,6 +22,8 @@ extern const Pair PairsLv[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu nevarēja restartēties (Windows kļūda %1).\n\n%2 Aizveriet TAVIK Start Menu un startējiet to vēlreiz."},
     {L"The language is saved.", L"Valoda ir saglabāta."},
     {L"The settings are restored.", L"Iestatījumi ir atjaunoti."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Iestatījumi tika atjaunoti no „%1”.\n\nIepriekšējie iestatījumi tiek glabāti „%2”."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Iestatījumi tika apvienoti no „%1”.\n\nIepriekšējie iestatījumi tiek glabāti „%2”."},
     {L"Show Icon Vie&w", L"Rādīt ikon&u skatu"},
     {L"&File...", L"&Fails..."},
     {L"F&older...", L"&Mape..."},

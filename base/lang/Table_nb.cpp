@@ -22,6 +22,8 @@ extern const Pair PairsNb[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu kunne ikke starte på nytt (Windows-feil %1).\n\n%2 Lukk TAVIK Start Menu, og start det igjen."},
     {L"The language is saved.", L"Språket er lagret."},
     {L"The settings are restored.", L"Innstillingene er gjenopprettet."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Innstillingene ble gjenopprettet fra \"%1\".\n\nInnstillingene fra før oppbevares i \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Innstillingene ble slått sammen fra \"%1\".\n\nInnstillingene fra før oppbevares i \"%2\"."},
     {L"Show Icon Vie&w", L"Vis &ikonvisning"},
     {L"&File...", L"&Fil..."},
     {L"F&older...", L"&Mappe..."},

@@ -22,6 +22,8 @@ extern const Pair PairsNl[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu kan niet opnieuw worden gestart (Windows-fout %1).\n\n%2 Sluit TAVIK Start Menu en start het opnieuw."},
     {L"The language is saved.", L"De taal is opgeslagen."},
     {L"The settings are restored.", L"De instellingen zijn hersteld."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"De instellingen zijn hersteld uit \"%1\".\n\nDe eerdere instellingen worden bewaard in \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"De instellingen zijn samengevoegd uit \"%1\".\n\nDe eerdere instellingen worden bewaard in \"%2\"."},
     {L"Show Icon Vie&w", L"&Pictogramweergave tonen"},
     {L"&File...", L"&Bestand..."},
     {L"F&older...", L"&Map..."},

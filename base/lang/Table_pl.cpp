@@ -22,6 +22,8 @@ extern const Pair PairsPl[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"Nie można ponownie uruchomić TAVIK Start Menu (błąd systemu Windows %1).\n\n%2 Zamknij TAVIK Start Menu i uruchom go ponownie."},
     {L"The language is saved.", L"Język został zapisany."},
     {L"The settings are restored.", L"Ustawienia zostały przywrócone."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Ustawienia zostały przywrócone z „%1”.\n\nPoprzednie ustawienia są przechowywane w „%2”."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Ustawienia zostały scalone z „%1”.\n\nPoprzednie ustawienia są przechowywane w „%2”."},
     {L"Show Icon Vie&w", L"Pokaż w&idok ikon"},
     {L"&File...", L"&Plik..."},
     {L"F&older...", L"&Folder..."},

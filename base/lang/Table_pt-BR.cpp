@@ -22,6 +22,8 @@ extern const Pair PairsPtBr[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"Não foi possível reiniciar o TAVIK Start Menu (erro do Windows %1).\n\n%2 Feche o TAVIK Start Menu e inicie-o novamente."},
     {L"The language is saved.", L"O idioma foi salvo."},
     {L"The settings are restored.", L"As configurações foram restauradas."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"As configurações foram restauradas de \"%1\".\n\nAs configurações anteriores estão guardadas em \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"As configurações foram mescladas de \"%1\".\n\nAs configurações anteriores estão guardadas em \"%2\"."},
     {L"Show Icon Vie&w", L"Mostrar Modo de Exibição de Ícon&es"},
     {L"&File...", L"&Arquivo..."},
     {L"F&older...", L"&Pasta..."},

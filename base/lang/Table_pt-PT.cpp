@@ -22,6 +22,8 @@ extern const Pair PairsPtPt[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"Não foi possível reiniciar o TAVIK Start Menu (erro do Windows %1).\n\n%2 Feche o TAVIK Start Menu e volte a iniciá-lo."},
     {L"The language is saved.", L"O idioma foi guardado."},
     {L"The settings are restored.", L"As definições foram restauradas."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"As definições foram restauradas a partir de \"%1\".\n\nAs definições anteriores estão guardadas em \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"As definições foram intercaladas a partir de \"%1\".\n\nAs definições anteriores estão guardadas em \"%2\"."},
     {L"Show Icon Vie&w", L"Mostrar vista de ícon&es"},
     {L"&File...", L"&Ficheiro..."},
     {L"F&older...", L"&Pasta..."},

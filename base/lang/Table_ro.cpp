@@ -22,6 +22,8 @@ extern const Pair PairsRo[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu nu a putut reporni (eroare Windows %1).\n\n%2 Închideți TAVIK Start Menu și porniți-l din nou."},
     {L"The language is saved.", L"Limba a fost salvată."},
     {L"The settings are restored.", L"Setările au fost restaurate."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Setările au fost restaurate din „%1”.\n\nSetările anterioare sunt păstrate în „%2”."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Setările au fost îmbinate din „%1”.\n\nSetările anterioare sunt păstrate în „%2”."},
     {L"Show Icon Vie&w", L"Afișare vizualizare pictogr&ame"},
     {L"&File...", L"&Fișier..."},
     {L"F&older...", L"F&older..."},

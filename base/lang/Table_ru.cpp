@@ -22,6 +22,8 @@ extern const Pair PairsRu[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"Не удалось перезапустить TAVIK Start Menu (ошибка Windows %1).\n\n%2 Закройте TAVIK Start Menu и запустите его снова."},
     {L"The language is saved.", L"Язык сохранён."},
     {L"The settings are restored.", L"Параметры восстановлены."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Параметры восстановлены из «%1».\n\nПрежние параметры сохранены в «%2»."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Параметры объединены из «%1».\n\nПрежние параметры сохранены в «%2»."},
     {L"Show Icon Vie&w", L"Показывать в виде зна&чков"},
     {L"&File...", L"&Файл..."},
     {L"F&older...", L"&Папку..."},

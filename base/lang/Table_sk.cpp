@@ -22,6 +22,8 @@ extern const Pair PairsSk[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu sa nepodarilo reštartovať (chyba systému Windows %1).\n\n%2 Zavrite TAVIK Start Menu a spustite ho znova."},
     {L"The language is saved.", L"Jazyk je uložený."},
     {L"The settings are restored.", L"Nastavenie je obnovené."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Nastavenie sa obnovilo z „%1“.\n\nPredchádzajúce nastavenie je uložené v „%2“."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Nastavenie sa zlúčilo z „%1“.\n\nPredchádzajúce nastavenie je uložené v „%2“."},
     {L"Show Icon Vie&w", L"Zobraziť ako &ikony"},
     {L"&File...", L"&Súbor..."},
     {L"F&older...", L"P&riečinok..."},

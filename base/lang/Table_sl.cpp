@@ -22,6 +22,8 @@ extern const Pair PairsSl[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu se ni mogel znova zagnati (napaka sistema Windows %1).\n\n%2 Zaprite TAVIK Start Menu in ga znova zaženite."},
     {L"The language is saved.", L"Jezik je shranjen."},
     {L"The settings are restored.", L"Nastavitve so obnovljene."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Nastavitve so obnovljene iz »%1«.\n\nPrejšnje nastavitve so shranjene v »%2«."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Nastavitve so združene iz »%1«.\n\nPrejšnje nastavitve so shranjene v »%2«."},
     {L"Show Icon Vie&w", L"Pokaži pogled z &ikonami"},
     {L"&File...", L"&Datoteka..."},
     {L"F&older...", L"&Mapa..."},

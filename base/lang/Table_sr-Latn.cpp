@@ -22,6 +22,8 @@ extern const Pair PairsSrLatn[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu nije mogao ponovo da se pokrene (Windows greška %1).\n\n%2 Zatvorite TAVIK Start Menu i ponovo ga pokrenite."},
     {L"The language is saved.", L"Jezik je sačuvan."},
     {L"The settings are restored.", L"Postavke su vraćene."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Postavke su vraćene iz „%1“.\n\nPrethodne postavke se čuvaju u „%2“."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Postavke su spojene iz „%1“.\n\nPrethodne postavke se čuvaju u „%2“."},
     {L"Show Icon Vie&w", L"Prikaži kao &ikone"},
     {L"&File...", L"&Datoteka..."},
     {L"F&older...", L"&Fascikla..."},

@@ -22,6 +22,8 @@ extern const Pair PairsSv[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu kunde inte startas om (Windows-fel %1).\n\n%2 Stäng TAVIK Start Menu och starta det igen."},
     {L"The language is saved.", L"Språket har sparats."},
     {L"The settings are restored.", L"Inställningarna har återställts."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Inställningarna återställdes från \"%1\".\n\nInställningarna från tidigare finns kvar i \"%2\"."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Inställningarna sammanfogades från \"%1\".\n\nInställningarna från tidigare finns kvar i \"%2\"."},
     {L"Show Icon Vie&w", L"Visa &ikonvy"},
     {L"&File...", L"&Fil..."},
     {L"F&older...", L"&Mapp..."},

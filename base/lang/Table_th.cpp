@@ -22,6 +22,8 @@ extern const Pair PairsTh[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"ไม่สามารถเริ่ม TAVIK Start Menu ใหม่ได้ (ข้อผิดพลาดของ Windows %1)\n\n%2 ปิด TAVIK Start Menu แล้วเริ่มใหม่อีกครั้ง"},
     {L"The language is saved.", L"บันทึกภาษาแล้ว"},
     {L"The settings are restored.", L"คืนค่าการตั้งค่าแล้ว"},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"คืนค่าการตั้งค่าจาก \"%1\" แล้ว\n\nการตั้งค่าก่อนหน้านี้เก็บไว้ใน \"%2\""},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"ผสานการตั้งค่าจาก \"%1\" แล้ว\n\nการตั้งค่าก่อนหน้านี้เก็บไว้ใน \"%2\""},
     {L"Show Icon Vie&w", L"แสดงมุมมอง&ไอคอน"},
     {L"&File...", L"&ไฟล์..."},
     {L"F&older...", L"โ&ฟลเดอร์..."},

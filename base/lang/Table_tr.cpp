@@ -22,6 +22,8 @@ extern const Pair PairsTr[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu yeniden başlatılamadı (Windows hatası %1).\n\n%2 TAVIK Start Menu'yü kapatıp yeniden başlatın."},
     {L"The language is saved.", L"Dil kaydedildi."},
     {L"The settings are restored.", L"Ayarlar geri yüklendi."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Ayarlar \"%1\" dosyasından geri yüklendi.\n\nÖnceki ayarlar \"%2\" dosyasında saklanıyor."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Ayarlar \"%1\" dosyasından birleştirildi.\n\nÖnceki ayarlar \"%2\" dosyasında saklanıyor."},
     {L"Show Icon Vie&w", L"Sim&ge Görünümünü Göster"},
     {L"&File...", L"&Dosya..."},
     {L"F&older...", L"Klasö&r..."},

@@ -22,6 +22,8 @@ extern const Pair PairsUk[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"Не вдалося перезапустити TAVIK Start Menu (помилка Windows %1).\n\n%2 Закрийте TAVIK Start Menu і запустіть його знову."},
     {L"The language is saved.", L"Мову збережено."},
     {L"The settings are restored.", L"Настройки відновлено."},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Настройки відновлено з «%1».\n\nПопередні настройки збережено в «%2»."},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"Настройки об'єднано з «%1».\n\nПопередні настройки збережено в «%2»."},
     {L"Show Icon Vie&w", L"Показувати у вигляді &значків"},
     {L"&File...", L"&Файл..."},
     {L"F&older...", L"&Папку..."},

@@ -22,6 +22,8 @@ extern const Pair PairsZhCn[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu 无法重新启动（Windows 错误 %1）。\n\n%2 请关闭 TAVIK Start Menu，然后重新启动它。"},
     {L"The language is saved.", L"已保存语言。"},
     {L"The settings are restored.", L"已还原设置。"},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"已从“%1”还原设置。\n\n之前的设置保存在“%2”中。"},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"已从“%1”合并设置。\n\n之前的设置保存在“%2”中。"},
     {L"Show Icon Vie&w", L"显示图标视图(&W)"},
     {L"&File...", L"文件(&F)..."},
     {L"F&older...", L"文件夹(&O)..."},

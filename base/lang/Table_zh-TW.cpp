@@ -22,6 +22,8 @@ extern const Pair PairsZhTw[] = {
     {L"TAVIK Start Menu could not restart (Windows error %1).\n\n%2 Close TAVIK Start Menu and start it again.", L"TAVIK Start Menu 無法重新啟動 (Windows 錯誤 %1)。\n\n%2 請關閉 TAVIK Start Menu，然後再次啟動。"},
     {L"The language is saved.", L"已儲存語言。"},
     {L"The settings are restored.", L"已還原設定。"},
+    {L"The settings were restored from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"已從「%1」還原設定。\n\n先前的設定保存在「%2」中。"},
+    {L"The settings were merged from \"%1\".\n\nThe settings of before are kept in \"%2\".", L"已從「%1」合併設定。\n\n先前的設定保存在「%2」中。"},
     {L"Show Icon Vie&w", L"顯示圖示檢視(&W)"},
     {L"&File...", L"檔案(&F)..."},
     {L"F&older...", L"資料夾(&O)..."},
