@@ -1030,8 +1030,10 @@ bool EditWidgetSettings(HWND owner, Live& live)
         live.settings = shown;
         return false;
     }
-    if (FetchSettingsDiffer(copy, shown))
+    if (FetchSettingsDiffer(copy, shown)) {
         ForgetFetchedData(live);
+        FollowFeedLinks(live, shown);
+    }
     if (live.kind == KindClock)
         ForgetTimeZones(); // the dialog read Windows' zones afresh: the clocks do too
     Refresh();
