@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainSeams.h"
+#include "appearance/file/RestoreNote.h"
 #include "appearance/file/SettingsFile.h"
 #include "base/App.h"
 #include "base/Lang.h"
@@ -138,5 +139,23 @@ void MainWindow::RestoreSettings(bool merge)
     PlvSettingsFile::FitWindowPlaces();
     // The places just restored are the ones the new process opens at, not this window's.
     placeFrozen = true;
-    Restart(PlvLang::Translate(L"The settings are restored."));
+    // The new copy says what was done once its window is up; when no record can be left for it,
+    // this one says it now.
+    const PlvSettingsFile::RestoreNote restored{merge, path, backupPath};
+    const bool noted = done && PlvSettingsFile::LeaveRestoreNote(restored);
+    if (done && !noted)
+        PlvMainSeams::Box(hwnd, PlvSettingsFile::RestoreNoteText(restored), PlvApp::ProductName,
+                          MB_OK | MB_ICONINFORMATION);
+    // A restart that fails has said so with the reason: no copy will take the record.
+    if (!Restart(PlvLang::Translate(L"The settings are restored.")) && noted)
+        PlvSettingsFile::DropRestoreNote();
+}
+
+bool MainWindow::TellRestored(DWORD parent)
+{
+    PlvSettingsFile::RestoreNote note;
+    if (!PlvSettingsFile::TakeRestoreNote(parent, note))
+        return false;
+    PlvMainSeams::Box(hwnd, PlvSettingsFile::RestoreNoteText(note), PlvApp::ProductName, MB_OK | MB_ICONINFORMATION);
+    return true;
 }

@@ -133,6 +133,9 @@ public:
     void OpenSettings(int page);
     // Starts a new copy of the program and closes this one; false after telling the user why not.
     bool Restart(const std::wstring& reason);
+    // In the copy a restore or merge restarted (parent: the process that started this one): says
+    // from which file the settings came and where those of before are kept, once. True when told.
+    bool TellRestored(DWORD parent);
 
     // Splitter drags: the line follows the mouse, the release stores the new size.
     void BeginSplitterDrag(int kind);

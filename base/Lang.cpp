@@ -293,6 +293,60 @@ std::vector<std::pair<std::wstring, std::wstring>> CheckPairs(const Pair* pairs)
     return problems;
 }
 
+namespace {
+
+struct Word {
+    std::wstring_view text;
+    size_t start = 0, end = 0;
+    bool small = false; // only a..z: an English word, not a name or a number
+};
+
+std::vector<Word> WordsOf(std::wstring_view text)
+{
+    auto inWord = [](wchar_t c) {
+        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'\'';
+    };
+    std::vector<Word> words;
+    for (size_t at = 0; at < text.size();) {
+        if (!inWord(text[at])) {
+            at++;
+            continue;
+        }
+        size_t end = at;
+        bool small = true;
+        while (end < text.size() && inWord(text[end])) {
+            small = small && text[end] >= L'a' && text[end] <= L'z';
+            end++;
+        }
+        words.push_back({text.substr(at, end - at), at, end, small});
+        at = end;
+    }
+    return words;
+}
+
+} // namespace
+
+std::wstring EnglishInside(const std::wstring& english, const std::wstring& translated)
+{
+    const std::vector<Word> en = WordsOf(english), tr = WordsOf(translated);
+    size_t bestStart = 0, bestEnd = 0, bestLength = 0;
+    for (size_t i = 0; i < tr.size(); i++) {
+        for (size_t j = 0; j < en.size(); j++) {
+            size_t length = 0, small = 0;
+            while (i + length < tr.size() && j + length < en.size() && tr[i + length].text == en[j + length].text) {
+                small += tr[i + length].small ? 1 : 0;
+                length++;
+            }
+            if (length >= 3 && small >= 2 && length > bestLength) {
+                bestLength = length;
+                bestStart = tr[i].start;
+                bestEnd = tr[i + length - 1].end;
+            }
+        }
+    }
+    return translated.substr(bestStart, bestEnd - bestStart);
+}
+
 std::vector<std::pair<std::wstring, std::wstring>> CheckTranslations(unsigned index)
 {
     if (index == 0 || index >= LanguageCount)

@@ -58,4 +58,10 @@ std::vector<std::pair<std::wstring, std::wstring>> CheckTranslations(unsigned in
 // The same checks over any table ending with a null English text.
 std::vector<std::pair<std::wstring, std::wstring>> CheckPairs(const Pair* pairs);
 
+// English left inside a translated text: the longest run of three or more words of the English text,
+// at least two of them in small letters, that stands word for word in the translation, as the
+// translation writes it; empty when there is none. Words are runs of ASCII letters, digits and
+// apostrophes; names ("TAVIK Start Menu", "MET Norway") are capitalised and so never make a run alone.
+std::wstring EnglishInside(const std::wstring& english, const std::wstring& translated);
+
 } // namespace PlvLang

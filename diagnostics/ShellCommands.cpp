@@ -5,6 +5,7 @@
 #include "appearance/Backgrounds.h"
 #include "base/Elevation.h"
 #include "base/Lang.h"
+#include "diagnostics/ComposedTexts.h"
 #include "diagnostics/TextGroups.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
@@ -82,6 +83,7 @@ int LangCheck(const wchar_t* code)
     const int current = PlvLang::Current();
     PlvLang::UseForTests(0);
     const std::vector<PlvAccessKeys::Group> english = TextGroups();
+    const std::vector<ComposedText> englishComposed = ComposedTexts();
     for (unsigned i = 0; i < PlvLang::Count(); i++) {
         const PlvLang::LanguageInfo& info = PlvLang::Info(i);
         if (code && !IsWord(code, L"all") && !IsWord(code, info.code))
@@ -94,6 +96,14 @@ int LangCheck(const wchar_t* code)
         // The menus and dialogs are made again in the language, as the user sees them.
         PlvLang::UseForTests(i);
         problems += ReportSameKeys(i == 0 ? english : TextGroups(), english, Ascii(info.code).c_str());
+        // So are the sentences made of parts: a part that stayed English shows inside them.
+        if (i != 0) {
+            for (const auto& [name, fragment] : EnglishInside(englishComposed, ComposedTexts())) {
+                Print("problem lang=%s what=English inside %s: %s", Ascii(info.code).c_str(), name.c_str(),
+                      EscapeText(fragment).c_str());
+                problems++;
+            }
+        }
         entries += PlvLang::PairCount(i);
     }
     PlvLang::UseForTests(static_cast<unsigned>(current));

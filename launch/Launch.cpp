@@ -15,6 +15,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@ std::vector<ProgramsViewImpl::PendingStart> queue;
 UINT_PTR pollTimer = 0;
 HWND mainWindow = nullptr;
 Platform platform;
+int wineLayer = -1; // -1: not looked for yet
 
 bool KeysDown()
 {
@@ -94,6 +96,38 @@ bool PollRunning()
     return pollTimer != 0;
 }
 
+void SetWineLayer(bool on)
+{
+    wineLayer = on ? 1 : 0;
+}
+
+bool WineLayer()
+{
+    if (wineLayer < 0)
+        wineLayer = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr ? 1 : 0;
+    return wineLayer == 1;
+}
+
+bool NamesUnknownClass(const std::wstring& path)
+{
+    const size_t begin = _wcsnicmp(path.c_str(), L"shell:", 6) == 0 ? 6 : 0;
+    for (size_t at = begin; at < path.size();) {
+        size_t end = path.find(L'\\', at);
+        if (end == std::wstring::npos)
+            end = path.size();
+        // "::{" + 36 characters + "}": a segment that names a class.
+        if (end - at == 40 && path.compare(at, 3, L"::{") == 0 && path[at + 39] == L'}') {
+            const std::wstring key = L"CLSID\\" + path.substr(at + 2, 38);
+            HKEY opened = nullptr;
+            if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+                return true;
+            RegCloseKey(opened);
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 bool GoesAsIdList(const std::wstring& path)
 {
     return (path.size() >= 2 && path[0] == L':' && path[1] == L':') || PlvApps::IsAppsFolderName(path);
@@ -146,6 +180,11 @@ bool ShellStart(const ProgramsViewImpl::PendingStart& start)
                                             : link.arguments + L" " + arguments;
         folder = link.workFolder;
         runAsAdmin = runAsAdmin || link.runAsAdmin;
+    }
+    if (WineLayer() && NamesUnknownClass(file)) {
+        Warn(FailureText(start, ERROR_NOT_SUPPORTED));
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
     }
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);

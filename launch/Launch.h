@@ -65,6 +65,16 @@ std::wstring FailureText(const ProgramsViewImpl::PendingStart& start, DWORD code
 // The shell's ID list is used for "::" paths and Apps-folder names.
 bool GoesAsIdList(const std::wstring& path);
 
+// What only Wine needs, switched on at the first start where Wine is found (a test sets it): Wine's
+// shell makes an item of any class identifier and reports its start as done while nothing opens, so
+// a start of a shell object whose class is not registered is refused as not supported, said and not
+// recorded. Windows fails such a start itself.
+void SetWineLayer(bool on);
+bool WineLayer();
+// The path names a shell object ("::{class}" segments, also after "shell:") of a class that is not
+// registered.
+bool NamesUnknownClass(const std::wstring& path);
+
 // What the launching asks of Windows; a test puts its own in place (null members: Windows').
 struct Platform {
     std::function<bool()> keysDown;                           // Shift or Ctrl held now

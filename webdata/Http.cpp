@@ -1,5 +1,6 @@
 #include "webdata/Http.h"
 
+#include "base/Lang.h"
 #include "base/Text.h"
 
 #include <windows.h>
@@ -411,6 +412,45 @@ bool IsNotReached(uint32_t error)
 {
     return error == ErrorTimeout || error == ErrorNameUnknown || error == ErrorCannotConnect ||
            error == ErrorConnection;
+}
+
+std::wstring SecureFailureText(uint32_t error)
+{
+    const wchar_t* text = nullptr;
+    switch (error) {
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+        text = L"The certificate received has expired or is not valid yet: is this PC's clock right?";
+        break;
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        text = L"The certificate received is made out for another name.";
+        break;
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+        text = L"The certificate received comes from an authority that this PC does not trust.";
+        break;
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+        text = L"The certificate received has been revoked.";
+        break;
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+        text = L"Whether the certificate received has been revoked could not be checked.";
+        break;
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+        text = L"The certificate received was not accepted.";
+        break;
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+        text = L"No secure connection could be agreed on with the other side.";
+        break;
+    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
+        text = L"The other side asks this PC for a certificate of its own.";
+        break;
+    case ERROR_WINHTTP_SECURE_FAILURE_PROXY:
+        text = L"The secure connection to the proxy server failed.";
+        break;
+    default:
+        return {};
+    }
+    return PlvLang::Translate(text);
 }
 
 } // namespace PlvHttp

@@ -44,5 +44,9 @@ std::wstring NormalizeUrl(const std::wstring& url);
 // The four errors that mean the server could not be reached: time-out, unknown name, no connection,
 // connection broken.
 bool IsNotReached(uint32_t error);
+// What went wrong with a secure connection that failed, as a translated sentence: the certificate's
+// date, name, authority or revocation, a handshake that agreed on nothing, a certificate asked of this
+// PC, the proxy's connection. Empty for an error that is not one of WinHTTP's secure failures.
+std::wstring SecureFailureText(uint32_t error);
 
 } // namespace PlvHttp

@@ -62,8 +62,9 @@ struct ForecastCache {
     std::wstring error;     // the user's text when this call's download failed
     bool fetchedNow = false;
     // How the last attempt failed, as the meta file keeps it ("status 500", "error 12175", "unreached",
-    // "timeout", "empty", "unread <the reader's text>"); empty after a good answer. Kept as a code, not
-    // as the user's text, so a language chosen later shows it in that language.
+    // "timeout", "empty", "page" (a web page came instead), "unread <the reader's text>"); empty after a
+    // good answer. Kept as a code, not as the user's text, so a language chosen later shows it in that
+    // language.
     std::string failure;
     // FILETIME (UTC) before which the service is not asked again after an answer that was not its own
     // (a sign-in page, an empty or unreadable body, a failed handshake); 0 otherwise.
@@ -73,7 +74,7 @@ struct ForecastCache {
 
 // The user's text for a failure code of the meta file; empty for an empty or unknown code.
 std::wstring FailureText(const std::string& failure);
-// "MET Norway's answer was not understood: " and the reader's text as a sentence.
+// "MET Norway's answer was not understood: " and the reader's text, translated, as a sentence.
 std::wstring UnreadText(const std::wstring& readerError);
 
 // The cached forecast of the place, fetched again first when the network is allowed and the place is

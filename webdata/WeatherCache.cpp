@@ -9,6 +9,7 @@
 #include <winhttp.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <mutex>
 
 namespace PlvWeather {
@@ -72,6 +73,16 @@ std::string Printable(const Text& text)
     return printable;
 }
 
+// A body that begins with a markup tag (after white space and a byte order mark) is a web page, never
+// a forecast: a network's sign-in page or a proxy's notice answered in the service's place.
+bool IsPage(const std::string& body)
+{
+    size_t at = body.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\r' || body[at] == '\n'))
+        at++;
+    return at < body.size() && body[at] == '<';
+}
+
 } // namespace
 
 std::wstring FailureText(const std::string& failure)
@@ -85,12 +96,21 @@ std::wstring FailureText(const std::string& failure)
                                   L"firewall let TAVIK Start Menu out?");
     if (kind == "timeout")
         return PlvLang::Translate(L"MET Norway did not answer in time.");
-    if (kind == "error" && !value.empty())
+    if (kind == "error" && !value.empty()) {
+        // A secure connection that failed is named by its cause; the number stays for whoever helps.
+        const uint32_t code = static_cast<uint32_t>(wcstoul(value.c_str(), nullptr, 10));
+        const std::wstring cause = PlvHttp::SecureFailureText(code);
+        if (!cause.empty())
+            return PlvLang::Format(L"The secure connection to MET Norway failed (error %1). %2", value, cause);
         return PlvLang::Format(L"MET Norway not reached (error %1).", value);
+    }
     if (kind == "status" && !value.empty())
         return PlvLang::Format(L"MET Norway answered %1.", value);
     if (kind == "empty")
         return PlvLang::Translate(L"MET Norway's answer was empty.");
+    if (kind == "page")
+        return PlvLang::Translate(L"The answer was a web page, not MET Norway's forecast: this network may ask you to "
+                                  L"sign in first, in a browser.");
     if (kind == "unread")
         return UnreadText(value);
     return {};
@@ -98,8 +118,10 @@ std::wstring FailureText(const std::string& failure)
 
 std::wstring UnreadText(const std::wstring& readerError)
 {
-    // The reader's texts are phrases; the note may go on with another sentence after this one.
-    return PlvLang::Format(L"MET Norway's answer was not understood: %1", readerError + L".");
+    // The reader's texts are English phrases, translated here as the sentence's part; the note may go
+    // on with another sentence after this one.
+    return PlvLang::Format(L"MET Norway's answer was not understood: %1",
+                           std::wstring(PlvLang::Translate(readerError.c_str())) + L".");
 }
 
 std::wstring ServiceBase()
@@ -269,6 +291,8 @@ ForecastCache FetchForecast(double latitude, double longitude, bool network)
         // page answered with 200 must not destroy it.
         if (result.body.empty()) {
             cache.failure = "empty";
+        } else if (IsPage(result.body)) {
+            cache.failure = "page";
         } else if (!ParseForecast(fresh, forecast, &readerError)) {
             cache.failure = "unread " + Printable(readerError);
         } else if (PlvWidgets::WriteCacheFile(base + L".json", result.body)) {

@@ -3,6 +3,7 @@
 #include "app/FirstRun.h"
 #include "app/MainWindow.h"
 #include "app/StartOptions.h"
+#include "appearance/file/RestoreNote.h"
 #include "appearance/file/SettingsFile.h"
 #include "base/App.h"
 #include "base/Elevation.h"
@@ -206,6 +207,7 @@ int WinMain(HINSTANCE instance)
         // not give up on it.
         if (!recovered.empty())
             MessageBoxW(window.Window(), recovered.c_str(), ProductName, MB_OK | MB_ICONWARNING);
+        (void)window.TellRestored(PlvSettingsFile::ParentProcessId()); // told or not, the menu runs on
         MSG msg;
         BOOL got;
         while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0 && got != -1) {

@@ -201,6 +201,16 @@ TEST_F(BandMenusScreen, ExportThenMergeBackRestartsAndExitEnds)
             return again != nullptr;
         },
         15000));
+    // The new copy says from which file the settings came, once its window is up.
+    HWND told = DialogTitled(PlvApp::ProductName);
+    ASSERT_NE(told, nullptr) << "the new copy says nothing";
+    EXPECT_EQ(BoxText(told).rfind(L"The settings were merged from \"" + path +
+                                      L"\".\n\nThe settings of before are kept in \"",
+                                  0),
+              0u)
+        << Printable(BoxText(told));
+    PostMessageW(told, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(told); }, 3000));
 
     // Exit from the new window's File menu ends it.
     HANDLE copy = ProcessOf(again);

@@ -4,6 +4,7 @@
 #include "app/MainSeams.h"
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/file/RestoreNote.h"
 #include "appearance/file/SettingsFile.h"
 #include "base/Settings.h"
 
@@ -377,6 +378,65 @@ TEST_F(MainRestart, CancelInTheMergeDialogWritesNothing)
     window_->RestoreSettings(true);
     EXPECT_EQ(ColumnLines(), 1u);
     EXPECT_EQ(starts_.size(), 1u);
+}
+
+// The menu restarts without a word of its own; the copy it starts says from which file the settings
+// came and where those of before are, once. A restart that fails has said so itself and leaves no
+// record for a later start.
+TEST_F(MainRestart, TheNewCopySaysFromWhichFileTheSettingsCameOnce)
+{
+    struct Case {
+        bool merge;
+        DWORD startError;
+        const wchar_t* said; // null: nothing is told
+    } cases[] = {
+        {false, 0, L"The settings were restored from \""},
+        {true, 0, L"The settings were merged from \""},
+        {false, ERROR_FILE_NOT_FOUND, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.merge << " " << c.startError);
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"ColumnLines", 0));
+        picked_ = Write(L"differs.plvset", Head + L"[Settings]\r\nColumnLines=dword:1\r\n");
+        boxes_.clear();
+        starts_.clear();
+        startError_ = c.startError;
+        answers_ = {IDYES}; // the overwrite's question; the merge takes its dialog's ticks
+        window_->placeFrozen = false;
+        window_->RestoreSettings(c.merge);
+        ASSERT_EQ(starts_.size(), 1u);
+        EXPECT_EQ(ColumnLines(), 1u);
+        // Nothing informative before the restart: only the question, or the failed restart's box.
+        for (const BoxSeen& box : boxes_)
+            EXPECT_NE(box.flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION)) << Printable(box.text);
+        Pump();
+        if (window_->hwnd && IsWindow(window_->hwnd))
+            DestroyWindow(window_->hwnd); // the restart that failed left it running
+        Pump();
+        // The copy the restart started, its parent this process.
+        window_ = std::make_unique<MainWindow>();
+        ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
+        boxes_.clear();
+        EXPECT_EQ(window_->TellRestored(GetCurrentProcessId()), c.said != nullptr);
+        if (c.said) {
+            ASSERT_EQ(boxes_.size(), 1u);
+            const std::wstring& text = boxes_[0].text;
+            EXPECT_EQ(text.rfind(c.said + picked_ + L"\".\n\nThe settings of before are kept in \"", 0), 0u)
+                << Printable(text);
+            // The backup it names is the one written before the change, and holds the old value.
+            const size_t open = text.rfind(L"in \"") + 4;
+            const std::wstring backup = text.substr(open, text.size() - open - 2);
+            std::wstring before, error;
+            ASSERT_TRUE(PlvSettingsFile::ReadFile(backup, before, error)) << Printable(backup);
+            EXPECT_NE(before.find(L"ColumnLines=dword:0\r\n"), std::wstring::npos);
+            EXPECT_EQ(boxes_[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+        } else {
+            EXPECT_TRUE(boxes_.empty());
+        }
+        boxes_.clear();
+        EXPECT_FALSE(window_->TellRestored(GetCurrentProcessId())) << "told once";
+        EXPECT_TRUE(boxes_.empty());
+    }
 }
 
 TEST_F(MainRestart, AfterARestoreTheWindowOpensWhereTheFileSays)

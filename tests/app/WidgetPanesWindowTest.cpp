@@ -151,8 +151,8 @@ TEST_F(WidgetPanesWindow, AWeatherFailureIsNamedAndReadAgainSaysWhenItAsks)
             count++;
         return count;
     };
-    const std::wstring unread = L"MET Norway's answer was not understood: ";
-    ASSERT_TRUE(PumpUntil([&] { return note().rfind(unread, 0) == 0; }, 20000)) << Printable(note());
+    const std::wstring page = L"The answer was a web page, not MET Norway's forecast: ";
+    ASSERT_TRUE(PumpUntil([&] { return note().rfind(page, 0) == 0; }, 20000)) << Printable(note());
     EXPECT_NE(note().find(L"Next try at "), std::wstring::npos) << Printable(note());
     EXPECT_EQ(requests(), 1u);
 
@@ -183,7 +183,7 @@ TEST_F(WidgetPanesWindow, AWeatherFailureIsNamedAndReadAgainSaysWhenItAsks)
     ASSERT_TRUE(PumpUntil([&] { return note().find(L"Read Again: MET Norway is not asked again before ") !=
                                        std::wstring::npos; }, 30000))
         << Printable(note());
-    EXPECT_EQ(note().rfind(unread, 0), 0u) << "the failure stays named: " << Printable(note());
+    EXPECT_EQ(note().rfind(page, 0), 0u) << "the failure stays named: " << Printable(note());
     EXPECT_EQ(requests(), 1u) << "nothing was sent";
 
     // Ten minutes later (the entry made due: a sign-in page is no visit of the service) the service answers

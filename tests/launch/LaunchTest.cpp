@@ -1,6 +1,7 @@
 #include "base/FileReads.h"
 #include "launch/Launch.h"
 #include "launch/shell/Shell.h"
+#include "panels/WinFolders.h"
 #include "panels/Recent.h"
 
 #include "HeldReads.h"
@@ -273,6 +274,70 @@ TEST_F(LaunchQueue, ATypedCommandStartsItsProgramWithItsArgumentsAndIsNotRecorde
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind(L"Run \"nosuchtool /q\" could not be started.", 0), 0u);
     EXPECT_EQ(parameters.back(), L"/q");
+}
+
+// Wine's shell makes an item of a class it does not have (the Run dialog's among them) and reports
+// its start as done while nothing opens. The Wine layer refuses such a start, says so and records
+// nothing; without the layer, as on Windows, the shell's answer stands.
+TEST_F(LaunchQueue, AShellObjectOfAClassNotRegisteredIsRefusedUnderTheWineLayer)
+{
+    const std::wstring unknown = L"shell:::{7D2A1C54-0B4F-4E61-9A2B-5C3D8E9F0A11}";
+    const std::wstring computer = L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+    struct Case {
+        bool wine;
+        std::wstring path;
+        bool started;
+    } cases[] = {
+        {true, unknown, false},
+        {true, L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{7D2A1C54-0B4F-4E61-9A2B-5C3D8E9F0A11}", false},
+        {true, computer, true},
+        {true, L"C:\\tool.exe", true},
+        {false, unknown, true},
+    };
+    const bool found = PlvLaunch::WineLayer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wine << " " << PlvTestSupport::Printable(c.path));
+        PlvLaunch::SetWineLayer(c.wine);
+        executed.clear();
+        warnings.clear();
+        recorded.clear();
+        posted.clear();
+        EXPECT_EQ(Start(L"Run...", c.path.c_str(), false, false, true), c.started);
+        EXPECT_EQ(executed.size(), c.started ? 1u : 0u);
+        EXPECT_EQ(recorded, c.started ? std::vector<std::wstring>{c.path + L"|Run..."} : std::vector<std::wstring>{});
+        EXPECT_EQ(posted.size(), c.started ? 1u : 0u) << "the menu hides only after a start";
+        if (c.started) {
+            EXPECT_TRUE(warnings.empty());
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].rfind(L"Run... could not be started.\n\n", 0), 0u);
+            EXPECT_NE(warnings[0].find(L"\n(Windows error 50)\n\n" + c.path), std::wstring::npos)
+                << PlvTestSupport::Printable(warnings[0]);
+        }
+    }
+    PlvLaunch::SetWineLayer(found);
+}
+
+TEST(LaunchPaths, ClassesAreLookedUpInEachShellSegment)
+{
+    struct Case {
+        const wchar_t* path;
+        bool unknown;
+    } cases[] = {
+        {L"shell:::{7D2A1C54-0B4F-4E61-9A2B-5C3D8E9F0A11}", true},
+        {L"SHELL:::{7D2A1C54-0B4F-4E61-9A2B-5C3D8E9F0A11}", true},
+        {L"::{7d2a1c54-0b4f-4e61-9a2b-5c3d8e9f0a11}", true},
+        {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{7D2A1C54-0B4F-4E61-9A2B-5C3D8E9F0A11}", true},
+        {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", false},
+        {L"shell:::{20d04fe0-3aea-1069-a2d8-08002b30309d}\\C:\\", false},
+        {L"::{7D2A1C54}", false}, // no class identifier: the shell judges it
+        {L"::plv-setting\\3", false},
+        {L"shell:AppsFolder\\Some.App_1abc!Main", false},
+        {L"C:\\tool.exe", false},
+        {L"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlvLaunch::NamesUnknownClass(c.path), c.unknown) << PlvTestSupport::Printable(c.path);
 }
 
 // Shortcuts that lead back to themselves: one to itself, a pair to each other, and one whose
@@ -599,6 +664,29 @@ TEST_F(LaunchEndToEnd, AShortcutToItselfIsRefusedAndTheProgramLivesOn)
     EXPECT_EQ(run.text, L"Self was not started: its shortcut leads back to itself.\n\n" + self + L"\n-> " + self);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_TRUE(PlvRecent::ReadStarted().empty());
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+// The left panel's Run row as the menu starts it: under Wine, which has no Run dialog, the start is
+// refused with its box and not recorded, where Wine's shell would report it done and open nothing.
+TEST_F(LaunchEndToEnd, TheRunRowUnderWineSaysItCannotStartAndIsNotRecorded)
+{
+    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "Windows opens the Run dialog";
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const ListItem root = PlvWinFolders::BuildRoot();
+    ASSERT_FALSE(root.children.empty());
+    const ListItem& run = root.children.front();
+    ASSERT_EQ(run.name, L"Run...");
+    BoxedRun boxed = RunUntilTheBox(L"-record \"" + run.name + L"\" \"" + run.path + L"\"");
+    ASSERT_TRUE(boxed.boxShown) << "no box appeared";
+    EXPECT_TRUE(boxed.ended);
+    EXPECT_EQ(boxed.exitCode, 1u);
+    EXPECT_EQ(boxed.text.rfind(L"Run... could not be started.", 0), 0u) << PlvTestSupport::Printable(boxed.text);
+    EXPECT_NE(boxed.text.find(L"(Windows error 50)\n\n" + run.path), std::wstring::npos)
+        << PlvTestSupport::Printable(boxed.text);
     EXPECT_TRUE(PlvRecent::ReadStarted().empty());
     if (SUCCEEDED(com))
         CoUninitialize();

@@ -2,6 +2,9 @@
 // cache in the prefix's own local application data folder (each case removes the entries it uses).
 #include "webdata/Weather.h"
 
+#include "base/Lang.h"
+#include "webdata/Http.h"
+
 #include "Loopback.h"
 #include "Support.h"
 
@@ -241,9 +244,13 @@ TEST_F(WeatherFetch, AnswersKeepOrReplaceTheForecast)
         {"too large", 200, "", std::string(2 * 1024 * 1024 + 1, ' '), false, L"MET Norway not reached (error 223).",
          false, NotTheService, 5},
         {"empty 200", 200, later, "", false, L"MET Norway's answer was empty.", false, NotTheService, 5},
-        // A portal's page never replaces the last good forecast.
-        {"HTML 200", 200, later, "<html>Sign in to the network</html>", false,
-         L"MET Norway's answer was not understood: not a forecast (unreadable JSON).", false, NotTheService, 5},
+        // A portal's page never replaces the last good forecast, and is not taken for the service's answer.
+        {"HTML 200", 200, later, "\xEF\xBB\xBF \r\n<!DOCTYPE html><html>Sign in to the network</html>", false,
+         L"The answer was a web page, not MET Norway's forecast: this network may ask you to sign in first, in a "
+         L"browser.",
+         false, NotTheService, 5},
+        {"JSON not a forecast", 200, later, "{\"type\":\"Feature\"}", false,
+         L"MET Norway's answer was not understood: not a forecast (no time series).", false, NotTheService, 5},
         {"204", 204, "", "", false, L"MET Norway answered 204.", false, NotTheService, 5},
     };
     for (const Case& c : cases) {
@@ -289,10 +296,74 @@ TEST_F(WeatherFetch, AnswersKeepOrReplaceTheForecast)
     const uint64_t before = PlvWeather::Now();
     const PlvWeather::ForecastCache cache = PlvWeather::FetchForecast(Oslo.latitude, Oslo.longitude, true);
     PlvWeather::SetServiceBaseForTests(L"http://127.0.0.1:" + std::to_wstring(server_->Port()));
-    EXPECT_EQ(cache.error.rfind(L"MET Norway not reached (error ", 0), 0u) << Printable(cache.error);
+    EXPECT_EQ(cache.error.rfind(L"The secure connection to MET Norway failed (error ", 0), 0u) << Printable(cache.error);
+    // Named by its cause, not by its number alone.
+    const std::wstring code = cache.error.substr(50, cache.error.find(L')') - 50);
+    EXPECT_EQ(cache.error.substr(cache.error.find(L"). ") + 3), PlvHttp::SecureFailureText(std::stoul(code)))
+        << Printable(cache.error);
     EXPECT_EQ(cache.json, oldJson);
     EXPECT_EQ(Stored(Oslo).fetched, old);
     EXPECT_GE(cache.next, before + 10 * Minute);
+}
+
+// Every failure the cache keeps becomes the user's sentence whole in the language shown: the secure
+// connection's failures by their cause, the reader's phrases translated inside the sentence that names
+// them, a web page said to be no forecast of the service.
+TEST(WeatherFailureText, EveryFailureIsASentenceOfItsOwnLanguage)
+{
+    struct Case {
+        const char* failure;
+        const wchar_t* english;
+        const wchar_t* german;
+    } cases[] = {
+        {"error 12157",
+         L"The secure connection to MET Norway failed (error 12157). No secure connection could be agreed on with "
+         L"the other side.",
+         L"Die sichere Verbindung zu MET Norway ist fehlgeschlagen (Fehler 12157). Mit der Gegenseite lie\u00DF sich "
+         L"keine sichere Verbindung vereinbaren."},
+        {"error 12037",
+         L"The secure connection to MET Norway failed (error 12037). The certificate received has expired or is not "
+         L"valid yet: is this PC's clock right?",
+         L"Die sichere Verbindung zu MET Norway ist fehlgeschlagen (Fehler 12037). Das erhaltene Zertifikat ist "
+         L"abgelaufen oder noch nicht g\u00FCltig: Geht die Uhr dieses PCs richtig?"},
+        {"error 12045",
+         L"The secure connection to MET Norway failed (error 12045). The certificate received comes from an "
+         L"authority that this PC does not trust.",
+         nullptr},
+        {"error 12175",
+         L"The secure connection to MET Norway failed (error 12175). The certificate received was not accepted.",
+         nullptr},
+        {"error 12188",
+         L"The secure connection to MET Norway failed (error 12188). The secure connection to the proxy server "
+         L"failed.",
+         nullptr},
+        {"error 223", L"MET Norway not reached (error 223).", L"MET Norway nicht erreicht (Fehler 223)."},
+        {"page",
+         L"The answer was a web page, not MET Norway's forecast: this network may ask you to sign in first, in a "
+         L"browser.",
+         nullptr},
+        {"unread not a forecast (unreadable JSON)",
+         L"MET Norway's answer was not understood: not a forecast (unreadable JSON).",
+         L"Die Antwort von MET Norway wurde nicht verstanden: keine Vorhersage (unlesbares JSON)."},
+        {"unread not a forecast (no readable step)",
+         L"MET Norway's answer was not understood: not a forecast (no readable step).",
+         L"Die Antwort von MET Norway wurde nicht verstanden: keine Vorhersage (kein lesbarer Zeitschritt)."},
+        {"", L"", L""},
+    };
+    const int german = PlvLang::IndexOfCode(L"de");
+    ASSERT_GT(german, 0);
+    for (const Case& c : cases) {
+        PlvLang::UseForTests(0);
+        EXPECT_EQ(PlvWeather::FailureText(c.failure), c.english) << c.failure;
+        if (c.german) {
+            PlvLang::UseForTests(static_cast<unsigned>(german));
+            EXPECT_EQ(PlvWeather::FailureText(c.failure), c.german) << c.failure;
+        }
+    }
+    PlvLang::UseForTests(0);
+    // Not one of the secure connection's failures: no cause to name.
+    for (uint32_t other : {0u, 12002u, 12029u, 12150u, 223u})
+        EXPECT_EQ(PlvHttp::SecureFailureText(other), L"") << other;
 }
 
 TEST_F(WeatherFetch, AnswerWithoutExpiresIsDueAgainAfterAnHourAtTheEarliest)

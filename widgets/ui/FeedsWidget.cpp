@@ -95,11 +95,7 @@ std::wstring FeedName(const std::wstring& address, const std::vector<std::wstrin
 std::vector<FeedLine> FeedLines(const Live& live)
 {
     const Settings& s = live.settings;
-    std::vector<std::wstring> addresses;
-    for (const std::wstring* address : {&s.Feed1, &s.Feed2, &s.Feed3, &s.Feed4, &s.Feed5}) {
-        if (!address->empty())
-            addresses.push_back(*address);
-    }
+    const std::vector<std::wstring> addresses = FeedAddresses(s);
     std::vector<FeedLine> lines;
     for (size_t n = 0; n < addresses.size(); n++) {
         const int feed = static_cast<int>(n);

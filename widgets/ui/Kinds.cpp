@@ -91,12 +91,19 @@ int HoursSectionHeight(int dpi)
     return Px(4, dpi) + 2 * lh + (3 * lh) / 2;
 }
 
+std::vector<std::wstring> FeedAddresses(const Settings& s)
+{
+    std::vector<std::wstring> addresses;
+    for (const std::wstring* feed : {&s.Feed1, &s.Feed2, &s.Feed3, &s.Feed4, &s.Feed5}) {
+        if (!feed->empty())
+            addresses.push_back(*feed);
+    }
+    return addresses;
+}
+
 int FeedCount(const Settings& s)
 {
-    int count = 0;
-    for (const std::wstring* feed : {&s.Feed1, &s.Feed2, &s.Feed3, &s.Feed4, &s.Feed5})
-        count += feed->empty() ? 0 : 1;
-    return count;
+    return static_cast<int>(FeedAddresses(s).size());
 }
 
 bool HasCalendarSource(const Settings& s)
@@ -569,6 +576,23 @@ void ForgetFetchedData(Live& live)
     live.weatherFetching = false;
     live.calendarAsked = false;
     live.weatherAsked = false;
+}
+
+void FollowFeedLinks(Live& live, const Settings& before)
+{
+    const std::vector<std::wstring> old = FeedAddresses(before);
+    std::vector<FeedData> feeds;
+    for (const std::wstring& address : FeedAddresses(live.settings)) {
+        const size_t at = static_cast<size_t>(std::find(old.begin(), old.end(), address) - old.begin());
+        if (at < old.size() && at < live.feeds.size()) {
+            feeds.push_back(live.feeds[at]);
+        } else {
+            FeedData reading;
+            reading.reading = true;
+            feeds.push_back(std::move(reading));
+        }
+    }
+    live.feeds = std::move(feeds);
 }
 
 bool FetchSettingsDiffer(const Settings& a, const Settings& b)

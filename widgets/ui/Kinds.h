@@ -68,6 +68,12 @@ void ReadCalendarWindow(Live& live, bool force);
 int64_t CalendarGridStart(const Live& live);
 void CalendarWindow(const Live& live, SYSTEMTIME& start, SYSTEMTIME& end);
 void ForgetFetchedData(Live& live);
+// The feeds' records follow the links just set: a link kept keeps what it shows, a new or changed one
+// says at once that it is being read, before the fetch's first word; before: the settings the records
+// were fetched for.
+void FollowFeedLinks(Live& live, const Settings& before);
+// The feed links set, in their order, the empty ones left out.
+std::vector<std::wstring> FeedAddresses(const Settings& s);
 bool FetchSettingsDiffer(const Settings& a, const Settings& b);
 // One month back (-1) or forward (+1) from the month shown.
 void StepShownMonth(Live& live, int step);

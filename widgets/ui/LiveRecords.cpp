@@ -230,11 +230,7 @@ void StartFeedsFetch(HWND pane, Live& live, bool network, bool asked)
 {
     auto job = std::make_unique<FeedsJob>();
     job->pane = pane;
-    for (const std::wstring* feed : {&live.settings.Feed1, &live.settings.Feed2, &live.settings.Feed3,
-                                     &live.settings.Feed4, &live.settings.Feed5}) {
-        if (!feed->empty())
-            job->addresses.push_back(*feed);
-    }
+    job->addresses = FeedAddresses(live.settings);
     job->id = live.id;
     job->network = network;
     job->asked = asked;

@@ -1030,8 +1030,10 @@ bool EditWidgetSettings(HWND owner, Live& live)
         live.settings = shown;
         return false;
     }
-    if (FetchSettingsDiffer(copy, shown))
+    if (FetchSettingsDiffer(copy, shown)) {
         ForgetFetchedData(live);
+        FollowFeedLinks(live, shown);
+    }
     if (live.kind == KindClock)
         ForgetTimeZones(); // the dialog read Windows' zones afresh: the clocks do too
     Refresh();
@@ -1054,6 +1056,15 @@ std::vector<ListEntry> UndrawnEntries(int firstSide)
     return undrawn;
 }
 
+std::wstring UndrawnLabel(const std::wstring& title)
+{
+    // The title is the user's own text: an "&" in it stays a character.
+    std::wstring escaped;
+    for (wchar_t c : title)
+        escaped += c == L'&' ? std::wstring(L"&&") : std::wstring(1, c);
+    return PlvLang::Format(L"%1 (not shown: no room)", escaped);
+}
+
 size_t AppendUndrawnMenu(HMENU menu, UINT base, const std::vector<ListEntry>& undrawn)
 {
     size_t appended = 0;
@@ -1067,11 +1078,7 @@ size_t AppendUndrawnMenu(HMENU menu, UINT base, const std::vector<ListEntry>& un
         AppendMenuW(sub, MF_STRING, first + 1,
                     PlvLang::Translate(entry.side != 0 ? L"Move to the &Left Panel" : L"Move to the Ri&ght Panel"));
         AppendMenuW(sub, MF_STRING, first + 2, PlvLang::Translate(L"Re&move"));
-        // The title is the user's own text: an "&" in it stays a character.
-        std::wstring title;
-        for (wchar_t c : TitleOf(entry))
-            title += c == L'&' ? std::wstring(L"&&") : std::wstring(1, c);
-        if (!AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), title.c_str())) {
+        if (!AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), UndrawnLabel(TitleOf(entry)).c_str())) {
             DestroyMenu(sub);
             break;
         }

@@ -234,8 +234,11 @@ bool EditWidgetSettings(HWND owner, Live& live);
 // hidden), those of firstSide first, each side in list order.
 std::vector<ListEntry> UndrawnEntries(int firstSide);
 // Menu entries for the undrawn widgets, so that each stays within reach: one submenu per widget,
-// named by its title, with Settings, Move to the other panel and Remove, ids from base on (at
+// named by its UndrawnLabel, with Settings, Move to the other panel and Remove, ids from base on (at
 // most UndrawnIdCount). The number of widgets appended.
+// The label says that the widget is not shown for want of room, so that it is never taken for the
+// kind of the same name beside it in "Add Widget".
+std::wstring UndrawnLabel(const std::wstring& title);
 constexpr size_t MostUndrawn = 30;
 constexpr UINT UndrawnActions = 3;
 constexpr UINT UndrawnIdCount = static_cast<UINT>(MostUndrawn) * UndrawnActions;

@@ -104,6 +104,39 @@ TEST_F(LangStore, SaveReadAndRemoveTheLanguage)
     EXPECT_FALSE(PlvRegistry::ReadString(L"Software\\TAVIK\\Pilvandor\\Settings", L"Language", text));
 }
 
+// English left in a translated sentence is found as the translation writes it; names, numbers and a
+// word or two in common are not English left behind.
+TEST(LangCheck, FindsEnglishInsideATranslatedText)
+{
+    const std::wstring unread = L"MET Norway's answer was not understood: not a forecast (unreadable JSON).";
+    struct Case {
+        std::wstring english;
+        std::wstring translated;
+        std::wstring found;
+    } cases[] = {
+        {unread, L"Die Antwort von MET Norway wurde nicht verstanden: not a forecast (unreadable JSON).",
+         L"not a forecast (unreadable JSON"},
+        {unread, L"MET Norway \u306E\u5FDC\u7B54\u3092\u89E3\u91C8\u3067\u304D\u307E\u305B\u3093: not a forecast (unreadable JSON).",
+         L"not a forecast (unreadable JSON"},
+        {unread, L"Die Antwort von MET Norway wurde nicht verstanden: keine Vorhersage (unlesbares JSON).", L""},
+        {L"The secure connection to MET Norway failed (error 12037). The certificate received has expired or is not "
+         L"valid yet: is this PC's clock right?",
+         L"Die sichere Verbindung zu MET Norway ist fehlgeschlagen (Fehler 12037). is this PC's clock right?",
+         L"is this PC's clock right"},
+        // The longer of two runs.
+        {L"one two three and four five six seven", L"four five six seven x one two three", L"four five six seven"},
+        // Names and numbers are no English left behind; nor are two words.
+        {L"TAVIK Start Menu could not restart (Windows error 5).",
+         L"TAVIK Start Menu konnte nicht neu starten (Windows-Fehler 5).", L""},
+        {L"MET Norway not reached (error 12157).", L"MET Norway nicht erreicht (Fehler 12157).", L""},
+        {L"Open the file now", L"Ouvrir the file maintenant", L""},
+        {L"Error 12157 at MET Norway", L"Error 12157 at MET Norway", L""}, // one small word only
+        {L"", L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlvLang::EnglishInside(c.english, c.translated), c.found) << PlvTestSupport::Printable(c.translated);
+}
+
 TEST(LangCheck, ReportsEachProblemKind)
 {
     const PlvLang::Pair table[] = {

@@ -164,7 +164,9 @@ TEST_F(LiveRecords, ResultsOfChangedSettingsAreDropped)
     ASSERT_TRUE(live);
     EXPECT_EQ(live->settings.Feed1, L"https://example.org/new");
     EXPECT_FALSE(MergeResult(old)) << "fetched for the old address";
-    EXPECT_TRUE(live->feeds.empty());
+    ASSERT_EQ(live->feeds.size(), 1u);
+    EXPECT_TRUE(live->feeds[0].reading) << "the new address says that it is being read";
+    EXPECT_TRUE(live->feeds[0].title.empty());
     ASSERT_EQ(Starts::held.size(), 2u) << "the refresh asked for the new address at once";
     FetchResult fresh;
     fresh.id = id;
@@ -257,6 +259,52 @@ TEST_F(LiveRecords, AFeedsRequestAnsweredInPartsIsMergedPartByPart)
     part.feeds[1].title = L"Stale";
     EXPECT_FALSE(MergeResult(part));
     EXPECT_EQ(live->feeds[1].title, L"Quick") << "what was merged before stays";
+}
+
+// A link just set in the settings says at once, before its read has answered anything, that it is being
+// read: a feed under its own name where another link stood or none did (a link kept keeps what it
+// shows), a calendar's events.
+TEST_F(LiveRecords, ALinkJustSetSaysAtOnceThatItIsBeingRead)
+{
+    const std::wstring feedsId = Add(KindFeeds, 1);
+    ASSERT_TRUE(SetSetting(feedsId, L"Feed1", L"https://kept.example/feed"));
+    ASSERT_TRUE(SetSetting(feedsId, L"Feed2", L"https://old.example/feed"));
+    ASSERT_TRUE(SetSetting(feedsId, L"Headlines", L"2"));
+    const std::wstring calendarId = Add(KindCalendar, 0);
+    ASSERT_TRUE(SetSetting(calendarId, L"WindowsCalendar", L"0"));
+    LayOutPanes();
+    SetMenuShown(true);
+    std::shared_ptr<Live> feeds = FindLive(feedsId), calendar = FindLive(calendarId);
+    ASSERT_TRUE(feeds && calendar);
+    FetchResult answered;
+    answered.id = feedsId;
+    answered.sequence = feeds->feedsSequence;
+    answered.feeds = {{L"Kept", {{L"K1", L"https://kept.example/1"}}, L""},
+                      {L"Old", {{L"O1", L"https://old.example/1"}}, L""}};
+    ASSERT_TRUE(MergeResult(answered));
+    EXPECT_EQ(CalendarStatusText(*calendar), L"") << "no calendar to read yet";
+
+    SetSettingsDialog([](HWND, int kind, Settings& settings) {
+        if (kind == KindFeeds) {
+            settings.Feed2 = L"https://new.example/feed";
+            settings.Feed3 = L"https://added.example/feed";
+        } else {
+            settings.IcsUrl1 = L"https://calendar.example/new.ics";
+        }
+        return true;
+    });
+    const size_t started = Starts::held.size();
+    RunPaneCommand(PaneOf(1), 0, -1, CmdSettings);
+    RunPaneCommand(PaneOf(0), 0, -1, CmdSettings);
+    ASSERT_EQ(Starts::held.size(), started + 2) << "both reads asked for, neither answered";
+    std::vector<std::wstring> shown;
+    for (const FeedLine& line : FeedLines(*feeds)) {
+        if (line.kind != FeedEmpty)
+            shown.push_back(line.text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"Kept", L"K1", L"new.example", L"Reading the feed...",
+                                                L"added.example", L"Reading the feed..."}));
+    EXPECT_EQ(CalendarStatusText(*calendar), L"Reading the events...");
 }
 
 // Read Again on each kind says at once that it reads, even over what an earlier answer shows, until its

@@ -176,10 +176,10 @@ TEST_F(WidgetsRoom, AWidgetThatFoundNoRoomIsReachedFromTheOtherPanesMenu)
     for (int i = 0; i < GetMenuItemCount(menu) && !sub; i++) {
         wchar_t text[64] = {};
         GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
-        if (std::wstring(text) == L"Work && Home")
+        if (std::wstring(text) == L"Work && Home (not shown: no room)")
             sub = GetSubMenu(menu, i);
     }
-    ASSERT_NE(sub, nullptr) << "the undrawn calendar by its name, its & kept a character";
+    ASSERT_NE(sub, nullptr) << "the undrawn calendar by its name, its & kept a character, and why it is here";
     ASSERT_EQ(GetMenuItemCount(sub), 3);
     wchar_t move[64] = {};
     GetMenuStringW(sub, 1, move, 64, MF_BYPOSITION);

@@ -217,7 +217,11 @@ TEST_F(WeatherData, TheLastFailureIsNamedUntilTheNextTry)
         uint64_t waitMinutes;
     } cases[] = {
         {"200", "<html><body>Sign in to the hotel's network</body></html>",
-         L"MET Norway's answer was not understood: not a forecast (unreadable JSON).", 10},
+         L"The answer was a web page, not MET Norway's forecast: this network may ask you to sign in first, in a "
+         L"browser.",
+         10},
+        {"200", "{\"type\":\"Feature\"}", L"MET Norway's answer was not understood: not a forecast (no time series).",
+         10},
         {"200", "", L"MET Norway's answer was empty.", 10},
         {"500", "oops", L"MET Norway answered 500.", 30},
     };
