@@ -668,6 +668,7 @@ const wchar_t* const EnglishTexts[] = {
     L"The place chosen is shown.",
     L"MET Norway's answer was not understood: %1",
     L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.",
+    L"Pick the place you mean in the list under \"%1\".",
     L"Place:",
     L"&Use this PC's location (Windows asks your permission)",
     L"Days:",

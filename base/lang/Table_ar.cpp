@@ -668,6 +668,7 @@ extern const Pair PairsAr[] = {
     {L"The place chosen is shown.", L"يتم عرض المكان المختار."},
     {L"MET Norway's answer was not understood: %1", L"تعذر فهم استجابة MET Norway: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"لا يوجد مكان يطابق \"%1\": اكتب بداية اسم مدينة واخترها من القائمة، أو خط العرض، خط الطول."},
+    {L"Pick the place you mean in the list under \"%1\".", L"اختر المكان الذي تقصده من القائمة أسفل \"%1\"."},
     {L"Place:", L"المكان:"},
     {L"&Use this PC's location (Windows asks your permission)", L"اس&تخدام موقع هذا الكمبيوتر (يطلب Windows إذنك)"},
     {L"Days:", L"الأيام:"},

@@ -668,6 +668,7 @@ extern const Pair PairsBg[] = {
     {L"The place chosen is shown.", L"Показва се избраното място."},
     {L"MET Norway's answer was not understood: %1", L"Отговорът на MET Norway не беше разбран: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Няма място, съответстващо на „%1“: въведете началото на името на град и го изберете в списъка или въведете географска ширина, дължина."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Изберете мястото, което имате предвид, в списъка под „%1“."},
     {L"Place:", L"Място:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Използване на местоположението на този компютър (Windows ще поиска разрешение)"},
     {L"Days:", L"Дни:"},

@@ -668,6 +668,7 @@ extern const Pair PairsCs[] = {
     {L"The place chosen is shown.", L"Zobrazuje se zvolené místo."},
     {L"MET Norway's answer was not understood: %1", L"Odpovědi MET Norway nelze porozumět: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Žádné místo neodpovídá „%1“: zadejte začátek názvu města a vyberte ho ze seznamu, nebo zeměpisnou šířku, délku."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Vyberte místo, které máte na mysli, ze seznamu pod „%1“."},
     {L"Place:", L"Místo:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Použít polohu tohoto počítače (Windows požádá o svolení)"},
     {L"Days:", L"Dny:"},

@@ -668,6 +668,7 @@ extern const Pair PairsDa[] = {
     {L"The place chosen is shown.", L"Det valgte sted vises."},
     {L"MET Norway's answer was not understood: %1", L"MET Norways svar blev ikke forstået: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Intet sted matcher \"%1\": skriv begyndelsen af en bys navn, og vælg den på listen, eller breddegrad, længdegrad."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Vælg det sted, du mener, på listen under \"%1\"."},
     {L"Place:", L"Sted:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Brug denne pc's placering (Windows beder om din tilladelse)"},
     {L"Days:", L"Dage:"},

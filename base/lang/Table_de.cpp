@@ -668,6 +668,7 @@ extern const Pair PairsDe[] = {
     {L"The place chosen is shown.", L"Der ausgewählte Ort wird angezeigt."},
     {L"MET Norway's answer was not understood: %1", L"Die Antwort von MET Norway wurde nicht verstanden: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Kein Ort passt zu \"%1\": Geben Sie den Anfang eines Städtenamens ein und wählen Sie ihn in der Liste aus, oder Breitengrad, Längengrad."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Wählen Sie den gemeinten Ort in der Liste unter \"%1\" aus."},
     {L"Place:", L"Ort:"},
     {L"&Use this PC's location (Windows asks your permission)", L"Standort dieses PCs &verwenden (Windows fragt nach Ihrer Erlaubnis)"},
     {L"Days:", L"Tage:"},

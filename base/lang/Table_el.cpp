@@ -668,6 +668,7 @@ extern const Pair PairsEl[] = {
     {L"The place chosen is shown.", L"Εμφανίζεται η τοποθεσία που επιλέχθηκε."},
     {L"MET Norway's answer was not understood: %1", L"Η απάντηση του MET Norway δεν ήταν κατανοητή: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Καμία τοποθεσία δεν αντιστοιχεί στο «%1»: πληκτρολογήστε την αρχή του ονόματος μιας πόλης και επιλέξτε την στη λίστα, ή γεωγραφικό πλάτος, γεωγραφικό μήκος."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Επιλέξτε την τοποθεσία που εννοείτε στη λίστα κάτω από το «%1»."},
     {L"Place:", L"Τοποθεσία:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Χρήση της θέσης αυτού του υπολογιστή (τα Windows ζητούν την άδειά σας)"},
     {L"Days:", L"Ημέρες:"},

@@ -668,6 +668,7 @@ extern const Pair PairsEs[] = {
     {L"The place chosen is shown.", L"Se muestra el lugar elegido."},
     {L"MET Norway's answer was not understood: %1", L"No se entendió la respuesta de MET Norway: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Ningún lugar coincide con \"%1\": escriba el principio del nombre de una ciudad y elíjala en la lista, o latitud, longitud."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Elija el lugar al que se refiere en la lista bajo \"%1\"."},
     {L"Place:", L"Lugar:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Usar la ubicación de este PC (Windows le pide permiso)"},
     {L"Days:", L"Días:"},

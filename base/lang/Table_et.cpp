@@ -668,6 +668,7 @@ extern const Pair PairsEt[] = {
     {L"The place chosen is shown.", L"Kuvatakse valitud koht."},
     {L"MET Norway's answer was not understood: %1", L"MET Norway vastusest ei saadud aru: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Otsingule \"%1\" ei vasta ükski koht: tippige linna nime algus ja valige see loendist, või laiuskraad, pikkuskraad."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Valige mõeldud koht loendist, mis on \"%1\" all."},
     {L"Place:", L"Koht:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Kasuta selle arvuti asukohta (Windows küsib teie luba)"},
     {L"Days:", L"Päevad:"},

@@ -668,6 +668,7 @@ extern const Pair PairsFi[] = {
     {L"The place chosen is shown.", L"Valittu paikka näytetään."},
     {L"MET Norway's answer was not understood: %1", L"MET Norwayn vastausta ei ymmärretty: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Mikään paikka ei vastaa hakua \"%1\": kirjoita kaupungin nimen alku ja valitse se luettelosta, tai leveysaste, pituusaste."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Valitse tarkoittamasi paikka luettelosta kohdan \"%1\" alta."},
     {L"Place:", L"Paikka:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Käytä tämän tietokoneen sijaintia (Windows kysyy lupaasi)"},
     {L"Days:", L"Päivät:"},

@@ -668,6 +668,7 @@ extern const Pair PairsFr[] = {
     {L"The place chosen is shown.", L"Le lieu choisi est affiché."},
     {L"MET Norway's answer was not understood: %1", L"La réponse de MET Norway n'a pas été comprise : %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Aucun lieu ne correspond à « %1 » : tapez le début du nom d'une ville et choisissez-la dans la liste, ou latitude, longitude."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Choisissez le lieu voulu dans la liste sous « %1 »."},
     {L"Place:", L"Lieu :"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Utiliser l'emplacement de ce PC (Windows demande votre autorisation)"},
     {L"Days:", L"Jours :"},

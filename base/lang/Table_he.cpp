@@ -668,6 +668,7 @@ extern const Pair PairsHe[] = {
     {L"The place chosen is shown.", L"המקום שנבחר מוצג."},
     {L"MET Norway's answer was not understood: %1", L"התשובה של MET Norway לא הובנה: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"אין מקום שתואם ל-\"%1\": הקלד את תחילת שם העיר ובחר אותה ברשימה, או קו רוחב, קו אורך."},
+    {L"Pick the place you mean in the list under \"%1\".", L"בחר את המקום שאתה מתכוון אליו ברשימה שמתחת ל-\"%1\"."},
     {L"Place:", L"מקום:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&השתמש במיקום של מחשב זה (Windows מבקש את רשותך)"},
     {L"Days:", L"ימים:"},

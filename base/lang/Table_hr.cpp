@@ -668,6 +668,7 @@ extern const Pair PairsHr[] = {
     {L"The place chosen is shown.", L"Prikazuje se odabrano mjesto."},
     {L"MET Norway's answer was not understood: %1", L"Odgovor MET Norwaya nije razumljiv: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Nijedno mjesto ne odgovara upitu „%1”: upišite početak naziva grada i odaberite ga na popisu ili unesite geografsku širinu, dužinu."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Odaberite mjesto koje mislite na popisu ispod „%1”."},
     {L"Place:", L"Mjesto:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Koristi lokaciju ovog računala (Windows traži vaše dopuštenje)"},
     {L"Days:", L"Dana:"},

@@ -668,6 +668,7 @@ extern const Pair PairsHu[] = {
     {L"The place chosen is shown.", L"A választott hely látható."},
     {L"MET Norway's answer was not understood: %1", L"A MET Norway válasza nem értelmezhető: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Egy hely sem felel meg ennek: „%1”. Írja be egy város nevének elejét, és válassza ki a listából, vagy adja meg a szélességet, hosszúságot."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Válassza ki a listában a „%1” alatt azt a helyet, amelyre gondol."},
     {L"Place:", L"Hely:"},
     {L"&Use this PC's location (Windows asks your permission)", L"A &számítógép helyének használata (a Windows engedélyt kér)"},
     {L"Days:", L"Napok:"},

@@ -668,6 +668,7 @@ extern const Pair PairsIt[] = {
     {L"The place chosen is shown.", L"Viene mostrata la località scelta."},
     {L"MET Norway's answer was not understood: %1", L"Risposta di MET Norway non compresa: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Nessuna località corrisponde a \"%1\": digitare l'inizio del nome di una città e sceglierla nell'elenco, oppure latitudine, longitudine."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Scegliere la località desiderata nell'elenco sotto \"%1\"."},
     {L"Place:", L"Località:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Usa la posizione di questo PC (Windows chiede l'autorizzazione)"},
     {L"Days:", L"Giorni:"},

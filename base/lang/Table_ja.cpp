@@ -668,6 +668,7 @@ extern const Pair PairsJa[] = {
     {L"The place chosen is shown.", L"選択した場所が表示されます。"},
     {L"MET Norway's answer was not understood: %1", L"MET Norway の応答を解釈できませんでした: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"「%1」に一致する場所がありません。都市名の先頭を入力して一覧から選ぶか、緯度, 経度を入力してください。"},
+    {L"Pick the place you mean in the list under \"%1\".", L"「%1」の下の一覧から、目的の場所を選んでください。"},
     {L"Place:", L"場所:"},
     {L"&Use this PC's location (Windows asks your permission)", L"この PC の位置情報を使用する (Windows が許可を求めます)(&U)"},
     {L"Days:", L"日数:"},

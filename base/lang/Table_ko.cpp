@@ -668,6 +668,7 @@ extern const Pair PairsKo[] = {
     {L"The place chosen is shown.", L"선택한 장소가 표시됩니다."},
     {L"MET Norway's answer was not understood: %1", L"MET Norway의 응답을 해석할 수 없습니다: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"\"%1\"과(와) 일치하는 장소가 없습니다. 도시 이름의 앞부분을 입력하여 목록에서 선택하거나 위도, 경도를 입력하세요."},
+    {L"Pick the place you mean in the list under \"%1\".", L"\"%1\" 아래 목록에서 원하는 장소를 선택하세요."},
     {L"Place:", L"장소:"},
     {L"&Use this PC's location (Windows asks your permission)", L"이 PC의 위치 사용(Windows에서 권한을 요청함)(&U)"},
     {L"Days:", L"일 수:"},

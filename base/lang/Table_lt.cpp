@@ -668,6 +668,7 @@ extern const Pair PairsLt[] = {
     {L"The place chosen is shown.", L"Rodoma pasirinkta vietovė."},
     {L"MET Norway's answer was not understood: %1", L"MET Norway atsakymas nesuprastas: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Jokia vietovė neatitinka „%1“: įveskite miesto pavadinimo pradžią ir pasirinkite jį sąraše arba įveskite platumą, ilgumą."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Sąraše po „%1“ pasirinkite norimą vietovę."},
     {L"Place:", L"Vietovė:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Naudoti šio kompiuterio vietą („Windows“ paprašys jūsų leidimo)"},
     {L"Days:", L"Dienos:"},

@@ -668,6 +668,7 @@ extern const Pair PairsLv[] = {
     {L"The place chosen is shown.", L"Tiek rādīta izvēlētā vieta."},
     {L"MET Norway's answer was not understood: %1", L"MET Norway atbilde netika saprasta: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Neviena vieta neatbilst „%1”: ierakstiet pilsētas nosaukuma sākumu un izvēlieties to sarakstā vai ievadiet platumu, garumu."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Sarakstā zem „%1” izvēlieties vietu, ko domājat."},
     {L"Place:", L"Vieta:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Izmantot šī datora atrašanās vietu (Windows lūdz jūsu atļauju)"},
     {L"Days:", L"Dienas:"},

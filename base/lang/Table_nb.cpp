@@ -668,6 +668,7 @@ extern const Pair PairsNb[] = {
     {L"The place chosen is shown.", L"Det valgte stedet vises."},
     {L"MET Norway's answer was not understood: %1", L"Svaret fra MET Norway ble ikke forstått: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Ingen steder samsvarer med \"%1\": skriv begynnelsen av navnet på en by og velg den i listen, eller breddegrad, lengdegrad."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Velg stedet du mener, i listen under \"%1\"."},
     {L"Place:", L"Sted:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Bruk denne PC-ens plassering (Windows ber om tillatelse)"},
     {L"Days:", L"Dager:"},

@@ -668,6 +668,7 @@ extern const Pair PairsNl[] = {
     {L"The place chosen is shown.", L"De gekozen plaats wordt getoond."},
     {L"MET Norway's answer was not understood: %1", L"Het antwoord van MET Norway is niet begrepen: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Geen plaats komt overeen met \"%1\": typ het begin van de naam van een stad en kies deze in de lijst, of breedtegraad, lengtegraad."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Kies de bedoelde plaats in de lijst onder \"%1\"."},
     {L"Place:", L"Plaats:"},
     {L"&Use this PC's location (Windows asks your permission)", L"De locatie van deze pc &gebruiken (Windows vraagt uw toestemming)"},
     {L"Days:", L"Dagen:"},

@@ -668,6 +668,7 @@ extern const Pair PairsPl[] = {
     {L"The place chosen is shown.", L"Jest wyświetlane wybrane miejsce."},
     {L"MET Norway's answer was not understood: %1", L"Nie zrozumiano odpowiedzi MET Norway: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Żadne miejsce nie pasuje do „%1”: wpisz początek nazwy miasta i wybierz je z listy albo podaj szerokość i długość geograficzną."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Wybierz właściwe miejsce z listy pod „%1”."},
     {L"Place:", L"Miejsce:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Użyj lokalizacji tego komputera (system Windows poprosi o zgodę)"},
     {L"Days:", L"Dni:"},

@@ -668,6 +668,7 @@ extern const Pair PairsPtBr[] = {
     {L"The place chosen is shown.", L"O local escolhido é mostrado."},
     {L"MET Norway's answer was not understood: %1", L"A resposta do MET Norway não foi entendida: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Nenhum local corresponde a \"%1\": digite o início do nome de uma cidade e escolha-a na lista, ou latitude, longitude."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Escolha o local desejado na lista abaixo de \"%1\"."},
     {L"Place:", L"Local:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Usar a localização deste PC (o Windows pede sua permissão)"},
     {L"Days:", L"Dias:"},

@@ -668,6 +668,7 @@ extern const Pair PairsPtPt[] = {
     {L"The place chosen is shown.", L"É mostrado o local escolhido."},
     {L"MET Norway's answer was not understood: %1", L"A resposta do MET Norway não foi compreendida: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Nenhum local corresponde a \"%1\": escreva o início do nome de uma cidade e escolha-a na lista, ou latitude, longitude."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Escolha o local pretendido na lista abaixo de \"%1\"."},
     {L"Place:", L"Local:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Utilizar a localização deste PC (o Windows pede a sua permissão)"},
     {L"Days:", L"Dias:"},

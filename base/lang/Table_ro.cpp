@@ -668,6 +668,7 @@ extern const Pair PairsRo[] = {
     {L"The place chosen is shown.", L"Se afișează locul ales."},
     {L"MET Norway's answer was not understood: %1", L"Răspunsul MET Norway nu a fost înțeles: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Niciun loc nu corespunde cu „%1”: tastați începutul numelui unui oraș și alegeți-l din listă, sau latitudine, longitudine."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Alegeți locul dorit din lista de sub „%1”."},
     {L"Place:", L"Loc:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Utilizare locație PC (Windows vă cere permisiunea)"},
     {L"Days:", L"Zile:"},

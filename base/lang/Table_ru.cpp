@@ -668,6 +668,7 @@ extern const Pair PairsRu[] = {
     {L"The place chosen is shown.", L"Показано выбранное место."},
     {L"MET Norway's answer was not understood: %1", L"Ответ MET Norway не распознан: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Нет мест, соответствующих «%1»: введите начало названия города и выберите его в списке, или широту, долготу."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Выберите нужное место в списке под «%1»."},
     {L"Place:", L"Место:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Использовать расположение этого компьютера (Windows запросит разрешение)"},
     {L"Days:", L"Дней:"},

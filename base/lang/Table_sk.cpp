@@ -668,6 +668,7 @@ extern const Pair PairsSk[] = {
     {L"The place chosen is shown.", L"Zobrazuje sa zvolené miesto."},
     {L"MET Norway's answer was not understood: %1", L"Odpovedi MET Norway sa nepodarilo porozumieť: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Žiadne miesto nezodpovedá „%1“: zadajte začiatok názvu mesta a vyberte ho v zozname, alebo zemepisnú šírku, dĺžku."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Vyberte požadované miesto zo zoznamu pod „%1“."},
     {L"Place:", L"Miesto:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Použiť polohu tohto počítača (Windows požiada o povolenie)"},
     {L"Days:", L"Dni:"},

@@ -668,6 +668,7 @@ extern const Pair PairsSl[] = {
     {L"The place chosen is shown.", L"Prikazan je izbrani kraj."},
     {L"MET Norway's answer was not understood: %1", L"Odgovora MET Norway ni bilo mogoče razumeti: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Noben kraj se ne ujema z »%1«: vnesite začetek imena mesta in ga izberite na seznamu ali pa zemljepisno širino, dolžino."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Na seznamu pod »%1« izberite kraj, ki ga imate v mislih."},
     {L"Place:", L"Kraj:"},
     {L"&Use this PC's location (Windows asks your permission)", L"U&porabi lokacijo tega računalnika (Windows vas prosi za dovoljenje)"},
     {L"Days:", L"Dni:"},

@@ -668,6 +668,7 @@ extern const Pair PairsSrLatn[] = {
     {L"The place chosen is shown.", L"Prikazuje se izabrano mesto."},
     {L"MET Norway's answer was not understood: %1", L"Odgovor servisa MET Norway nije razumljiv: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Nijedno mesto ne odgovara „%1“: otkucajte početak imena grada i izaberite ga sa liste, ili geografsku širinu, dužinu."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Izaberite mesto koje ste mislili sa liste ispod „%1“."},
     {L"Place:", L"Mesto:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Koristi lokaciju ovog računara (Windows traži vašu dozvolu)"},
     {L"Days:", L"Dana:"},

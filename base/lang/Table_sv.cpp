@@ -668,6 +668,7 @@ extern const Pair PairsSv[] = {
     {L"The place chosen is shown.", L"Den valda orten visas."},
     {L"MET Norway's answer was not understood: %1", L"MET Norways svar kunde inte tolkas: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Ingen ort matchar \"%1\": skriv början av en stads namn och välj den i listan, eller latitud, longitud."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Välj den ort du menar i listan under \"%1\"."},
     {L"Place:", L"Ort:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Använd den här datorns plats (Windows ber om ditt tillstånd)"},
     {L"Days:", L"Dagar:"},

@@ -668,6 +668,7 @@ extern const Pair PairsTh[] = {
     {L"The place chosen is shown.", L"แสดงสถานที่ที่เลือก"},
     {L"MET Norway's answer was not understood: %1", L"ไม่เข้าใจการตอบกลับของ MET Norway: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"ไม่มีสถานที่ที่ตรงกับ \"%1\": พิมพ์ส่วนต้นของชื่อเมืองแล้วเลือกในรายการ หรือละติจูด, ลองจิจูด"},
+    {L"Pick the place you mean in the list under \"%1\".", L"เลือกสถานที่ที่คุณต้องการในรายการใต้ \"%1\""},
     {L"Place:", L"สถานที่:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&ใช้ตำแหน่งที่ตั้งของพีซีนี้ (Windows จะขอสิทธิ์จากคุณ)"},
     {L"Days:", L"วัน:"},

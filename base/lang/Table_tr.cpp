@@ -668,6 +668,7 @@ extern const Pair PairsTr[] = {
     {L"The place chosen is shown.", L"Seçilen yer gösterilir."},
     {L"MET Norway's answer was not understood: %1", L"MET Norway'in yanıtı anlaşılamadı: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"\"%1\" ile eşleşen yer yok: bir şehir adının başını yazıp listeden seçin veya enlem, boylam girin."},
+    {L"Pick the place you mean in the list under \"%1\".", L"\"%1\" altındaki listeden kastettiğiniz yeri seçin."},
     {L"Place:", L"Yer:"},
     {L"&Use this PC's location (Windows asks your permission)", L"Bu &bilgisayarın konumunu kullan (Windows izninizi ister)"},
     {L"Days:", L"Gün:"},

@@ -668,6 +668,7 @@ extern const Pair PairsUk[] = {
     {L"The place chosen is shown.", L"Показано вибране місце."},
     {L"MET Norway's answer was not understood: %1", L"Відповідь MET Norway не розпізнано: %1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"Немає місць, що відповідають «%1»: введіть початок назви міста й виберіть його в списку, або широту, довготу."},
+    {L"Pick the place you mean in the list under \"%1\".", L"Виберіть потрібне місце в списку під «%1»."},
     {L"Place:", L"Місце:"},
     {L"&Use this PC's location (Windows asks your permission)", L"&Використовувати розташування цього комп'ютера (Windows запитає дозвіл)"},
     {L"Days:", L"Днів:"},

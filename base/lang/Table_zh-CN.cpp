@@ -668,6 +668,7 @@ extern const Pair PairsZhCn[] = {
     {L"The place chosen is shown.", L"显示所选的地点。"},
     {L"MET Norway's answer was not understood: %1", L"无法理解 MET Norway 的响应：%1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"没有与“%1”匹配的地点：请键入城市名称的开头并在列表中选择，或者输入纬度, 经度。"},
+    {L"Pick the place you mean in the list under \"%1\".", L"请在“%1”下方的列表中选择您要的地点。"},
     {L"Place:", L"地点："},
     {L"&Use this PC's location (Windows asks your permission)", L"使用这台电脑的位置（Windows 会请求你的许可）(&U)"},
     {L"Days:", L"天数："},

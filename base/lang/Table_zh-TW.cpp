@@ -668,6 +668,7 @@ extern const Pair PairsZhTw[] = {
     {L"The place chosen is shown.", L"顯示所選的地點。"},
     {L"MET Norway's answer was not understood: %1", L"無法解讀 MET Norway 的回應：%1"},
     {L"No place matches \"%1\": type the start of a city's name and pick it in the list, or latitude, longitude.", L"沒有符合「%1」的地點：請輸入城市名稱的開頭並從清單中選取，或輸入緯度, 經度。"},
+    {L"Pick the place you mean in the list under \"%1\".", L"請在「%1」下方的清單中選取您要的地點。"},
     {L"Place:", L"地點："},
     {L"&Use this PC's location (Windows asks your permission)", L"使用這部電腦的位置 (Windows 會要求您的權限)(&U)"},
     {L"Days:", L"天數："},
