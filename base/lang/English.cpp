@@ -649,6 +649,7 @@ const wchar_t* const EnglishTexts[] = {
     L"The expression is too deep",
     L"The expression is too long",
     L"The result is out of range",
+    L"Not pasted: the calculator cannot read all of that text.",
     L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?",
     L"\"%1\" is also the window's background, which then goes back to None. Remove it?",
     L"Weather",

@@ -649,6 +649,7 @@ extern const Pair PairsAr[] = {
     {L"The expression is too deep", L"التعبير متداخل بعمق كبير"},
     {L"The expression is too long", L"التعبير طويل جداً"},
     {L"The result is out of range", L"النتيجة خارج النطاق"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"لم يتم اللصق: لا تستطيع الآلة الحاسبة قراءة هذا النص كله."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" هو أيضاً خلفية الأدوات، والتي ستعود عندئذٍ إلى \"مثل النافذة\". هل تريد إزالته؟"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" هو أيضاً خلفية النافذة، والتي ستعود عندئذٍ إلى \"بلا\". هل تريد إزالته؟"},
     {L"Weather", L"الطقس"},

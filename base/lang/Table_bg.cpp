@@ -649,6 +649,7 @@ extern const Pair PairsBg[] = {
     {L"The expression is too deep", L"Изразът е твърде дълбоко вложен"},
     {L"The expression is too long", L"Изразът е твърде дълъг"},
     {L"The result is out of range", L"Резултатът е извън диапазона"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Не е поставено: калкулаторът не може да прочете целия текст."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1“ е и фонът на уиджетите, който тогава се връща на „Като прозореца“. Да се премахне ли?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1“ е и фонът на прозореца, който тогава се връща на „Няма“. Да се премахне ли?"},
     {L"Weather", L"Времето"},

@@ -649,6 +649,7 @@ extern const Pair PairsCs[] = {
     {L"The expression is too deep", L"Výraz je příliš hluboko vnořený"},
     {L"The expression is too long", L"Výraz je příliš dlouhý"},
     {L"The result is out of range", L"Výsledek je mimo rozsah"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Nevloženo: kalkulačka nedokáže přečíst celý tento text."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1“ je také pozadím widgetů, které se pak vrátí na Stejné jako okno. Odebrat?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1“ je také pozadím okna, které se pak vrátí na Žádné. Odebrat?"},
     {L"Weather", L"Počasí"},

@@ -649,6 +649,7 @@ extern const Pair PairsDa[] = {
     {L"The expression is too deep", L"Udtrykket er for dybt"},
     {L"The expression is too long", L"Udtrykket er for langt"},
     {L"The result is out of range", L"Resultatet er uden for området"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Ikke indsat: lommeregneren kan ikke læse hele teksten."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" er også widgetsbaggrunden, som så vender tilbage til Samme som vinduet. Vil du fjerne den?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" er også vinduets baggrund, som så vender tilbage til Ingen. Vil du fjerne den?"},
     {L"Weather", L"Vejr"},

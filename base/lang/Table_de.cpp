@@ -649,6 +649,7 @@ extern const Pair PairsDe[] = {
     {L"The expression is too deep", L"Der Ausdruck ist zu tief verschachtelt"},
     {L"The expression is too long", L"Der Ausdruck ist zu lang"},
     {L"The result is out of range", L"Das Ergebnis liegt außerhalb des zulässigen Bereichs"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Nicht eingefügt: Der Rechner kann diesen Text nicht vollständig lesen."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" ist auch der Hintergrund der Widgets, der dann auf \"Wie das Fenster\" zurückgesetzt wird. Entfernen?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" ist auch der Hintergrund des Fensters, der dann auf \"Ohne\" zurückgesetzt wird. Entfernen?"},
     {L"Weather", L"Wetter"},

@@ -649,6 +649,7 @@ extern const Pair PairsEl[] = {
     {L"The expression is too deep", L"Η παράσταση έχει υπερβολικό βάθος"},
     {L"The expression is too long", L"Η παράσταση είναι πολύ μεγάλη"},
     {L"The result is out of range", L"Το αποτέλεσμα είναι εκτός περιοχής"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Δεν έγινε επικόλληση: η αριθμομηχανή δεν μπορεί να διαβάσει όλο το κείμενο."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"Το «%1» είναι επίσης το φόντο των γραφικών στοιχείων, το οποίο τότε επανέρχεται σε Ίδιο με το παράθυρο. Να καταργηθεί;"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"Το «%1» είναι επίσης το φόντο του παραθύρου, το οποίο τότε επανέρχεται σε Κανένα. Να καταργηθεί;"},
     {L"Weather", L"Καιρός"},

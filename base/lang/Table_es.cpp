@@ -649,6 +649,7 @@ extern const Pair PairsEs[] = {
     {L"The expression is too deep", L"La expresión está demasiado anidada"},
     {L"The expression is too long", L"La expresión es demasiado larga"},
     {L"The result is out of range", L"El resultado está fuera del intervalo"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"No se ha pegado: la calculadora no puede leer todo ese texto."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" es también el fondo de los widgets, que entonces vuelve a Igual que la ventana. ¿Quitarlo?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" es también el fondo de la ventana, que entonces vuelve a Ninguno. ¿Quitarlo?"},
     {L"Weather", L"Tiempo"},

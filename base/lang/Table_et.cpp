@@ -649,6 +649,7 @@ extern const Pair PairsEt[] = {
     {L"The expression is too deep", L"Avaldis on liiga sügav"},
     {L"The expression is too long", L"Avaldis on liiga pikk"},
     {L"The result is out of range", L"Tulem on vahemikust väljas"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Ei kleebitud: kalkulaator ei suuda kogu seda teksti lugeda."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" on ka vidinate taust, mis läheb siis tagasi sättele Sama mis aken. Kas eemaldada?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" on ka akna taust, mis läheb siis tagasi sättele Puudub. Kas eemaldada?"},
     {L"Weather", L"Ilm"},

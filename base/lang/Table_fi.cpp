@@ -649,6 +649,7 @@ extern const Pair PairsFi[] = {
     {L"The expression is too deep", L"Lauseke on liian syvä"},
     {L"The expression is too long", L"Lauseke on liian pitkä"},
     {L"The result is out of range", L"Tulos on alueen ulkopuolella"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Ei liitetty: laskin ei pysty lukemaan koko tekstiä."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" on myös pienoisohjelmien tausta, joka palaa silloin asetukseen Sama kuin ikkuna. Poistetaanko se?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" on myös ikkunan tausta, joka palaa silloin asetukseen Ei mitään. Poistetaanko se?"},
     {L"Weather", L"Sää"},

@@ -649,6 +649,7 @@ extern const Pair PairsFr[] = {
     {L"The expression is too deep", L"L'expression est trop imbriquée"},
     {L"The expression is too long", L"L'expression est trop longue"},
     {L"The result is out of range", L"Le résultat est hors limites"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Non collé : la calculatrice ne peut pas lire tout ce texte."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"« %1 » est aussi l'arrière-plan des widgets, qui revient alors à Identique à la fenêtre. Le supprimer ?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"« %1 » est aussi l'arrière-plan de la fenêtre, qui revient alors à Aucun. Le supprimer ?"},
     {L"Weather", L"Météo"},

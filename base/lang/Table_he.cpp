@@ -649,6 +649,7 @@ extern const Pair PairsHe[] = {
     {L"The expression is too deep", L"הביטוי עמוק מדי"},
     {L"The expression is too long", L"הביטוי ארוך מדי"},
     {L"The result is out of range", L"התוצאה מחוץ לטווח"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"לא הודבק: המחשבון אינו יכול לקרוא את כל הטקסט הזה."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" הוא גם הרקע של היישומונים, שיחזור אז ל\"כמו החלון\". להסיר אותו?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" הוא גם הרקע של החלון, שיחזור אז ל\"ללא\". להסיר אותו?"},
     {L"Weather", L"מזג אוויר"},

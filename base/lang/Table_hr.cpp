@@ -649,6 +649,7 @@ extern const Pair PairsHr[] = {
     {L"The expression is too deep", L"Izraz je preduboko ugniježđen"},
     {L"The expression is too long", L"Izraz je predugačak"},
     {L"The result is out of range", L"Rezultat je izvan raspona"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Nije zalijepljeno: kalkulator ne može pročitati cijeli taj tekst."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1” je i pozadina widgeta, koja se tada vraća na Kao prozor. Ukloniti?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1” je i pozadina prozora, koja se tada vraća na Ništa. Ukloniti?"},
     {L"Weather", L"Vrijeme"},

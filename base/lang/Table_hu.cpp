@@ -649,6 +649,7 @@ extern const Pair PairsHu[] = {
     {L"The expression is too deep", L"A kifejezés túl mélyen egymásba ágyazott"},
     {L"The expression is too long", L"A kifejezés túl hosszú"},
     {L"The result is out of range", L"Az eredmény a tartományon kívül esik"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Nincs beillesztve: a számológép nem tudja elolvasni a teljes szöveget."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1” a widgetek háttere is, amely ekkor visszaáll erre: Ugyanaz, mint az ablak. Eltávolítja?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1” az ablak háttere is, amely ekkor visszaáll erre: Nincs. Eltávolítja?"},
     {L"Weather", L"Időjárás"},

@@ -649,6 +649,7 @@ extern const Pair PairsIt[] = {
     {L"The expression is too deep", L"L'espressione è troppo annidata"},
     {L"The expression is too long", L"L'espressione è troppo lunga"},
     {L"The result is out of range", L"Il risultato è fuori intervallo"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Non incollato: la calcolatrice non riesce a leggere tutto il testo."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" è anche lo sfondo dei widget, che tornerà quindi a Come la finestra. Rimuoverlo?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" è anche lo sfondo della finestra, che tornerà quindi a Nessuno. Rimuoverlo?"},
     {L"Weather", L"Meteo"},

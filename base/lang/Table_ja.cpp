@@ -649,6 +649,7 @@ extern const Pair PairsJa[] = {
     {L"The expression is too deep", L"式の入れ子が深すぎます"},
     {L"The expression is too long", L"式が長すぎます"},
     {L"The result is out of range", L"結果が範囲外です"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"貼り付けませんでした。電卓はこのテキストのすべてを読み取れません。"},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"「%1」はウィジェットの背景にも使われています。削除すると、ウィジェットの背景は [ウィンドウと同じ] に戻ります。削除しますか?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"「%1」はウィンドウの背景にも使われています。削除すると、ウィンドウの背景は [なし] に戻ります。削除しますか?"},
     {L"Weather", L"天気"},

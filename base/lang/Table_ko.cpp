@@ -649,6 +649,7 @@ extern const Pair PairsKo[] = {
     {L"The expression is too deep", L"식이 너무 깊게 중첩되었습니다"},
     {L"The expression is too long", L"식이 너무 깁니다"},
     {L"The result is out of range", L"결과가 범위를 벗어났습니다"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"붙여 넣지 않았습니다. 계산기가 이 텍스트를 모두 읽을 수 없습니다."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\"은(는) 위젯의 배경이기도 하며, 제거하면 위젯 배경이 창과 동일로 돌아갑니다. 제거하시겠습니까?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\"은(는) 창의 배경이기도 하며, 제거하면 창 배경이 없음으로 돌아갑니다. 제거하시겠습니까?"},
     {L"Weather", L"날씨"},

@@ -649,6 +649,7 @@ extern const Pair PairsLt[] = {
     {L"The expression is too deep", L"Reiškinys per gilus"},
     {L"The expression is too long", L"Reiškinys per ilgas"},
     {L"The result is out of range", L"Rezultatas nepatenka į diapazoną"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Neįklijuota: skaičiuotuvas negali perskaityti viso šio teksto."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1“ taip pat yra valdiklių fonas, kuris tada grįžta į Kaip langas. Šalinti?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1“ taip pat yra lango fonas, kuris tada grįžta į Nėra. Šalinti?"},
     {L"Weather", L"Orai"},

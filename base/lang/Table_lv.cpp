@@ -649,6 +649,7 @@ extern const Pair PairsLv[] = {
     {L"The expression is too deep", L"Izteiksme ir pārāk dziļa"},
     {L"The expression is too long", L"Izteiksme ir pārāk gara"},
     {L"The result is out of range", L"Rezultāts ir ārpus diapazona"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Nav ielīmēts: kalkulators nevar nolasīt visu šo tekstu."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1” ir arī logrīku fons, kas tad atgriežas uz Kā logam. Vai noņemt to?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1” ir arī loga fons, kas tad atgriežas uz Nav. Vai noņemt to?"},
     {L"Weather", L"Laikapstākļi"},

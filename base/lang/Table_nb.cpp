@@ -649,6 +649,7 @@ extern const Pair PairsNb[] = {
     {L"The expression is too deep", L"Uttrykket er for dypt"},
     {L"The expression is too long", L"Uttrykket er for langt"},
     {L"The result is out of range", L"Resultatet er utenfor området"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Ikke limt inn: kalkulatoren kan ikke lese hele teksten."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" er også widgetbakgrunnen, som da går tilbake til Samme som vinduet. Vil du fjerne den?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" er også vinduets bakgrunn, som da går tilbake til Ingen. Vil du fjerne den?"},
     {L"Weather", L"Vær"},

@@ -649,6 +649,7 @@ extern const Pair PairsNl[] = {
     {L"The expression is too deep", L"De expressie is te diep genest"},
     {L"The expression is too long", L"De expressie is te lang"},
     {L"The result is out of range", L"Het resultaat valt buiten het bereik"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Niet geplakt: de rekenmachine kan niet alle tekens van deze tekst lezen."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" is ook de achtergrond van de widgets, die dan teruggaat naar Zoals het venster. Verwijderen?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" is ook de achtergrond van het venster, die dan teruggaat naar Geen. Verwijderen?"},
     {L"Weather", L"Weer"},

@@ -649,6 +649,7 @@ extern const Pair PairsPl[] = {
     {L"The expression is too deep", L"Wyrażenie jest zbyt głęboko zagnieżdżone"},
     {L"The expression is too long", L"Wyrażenie jest za długie"},
     {L"The result is out of range", L"Wynik jest poza zakresem"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Nie wklejono: kalkulator nie może odczytać całego tego tekstu."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1” jest też tłem widżetów, które wróci wtedy do ustawienia Jak okno. Usunąć?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1” jest też tłem okna, które wróci wtedy do ustawienia Brak. Usunąć?"},
     {L"Weather", L"Pogoda"},

@@ -649,6 +649,7 @@ extern const Pair PairsPtBr[] = {
     {L"The expression is too deep", L"A expressão está aninhada demais"},
     {L"The expression is too long", L"A expressão é longa demais"},
     {L"The result is out of range", L"O resultado está fora do intervalo"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Não colado: a calculadora não consegue ler todo esse texto."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" também é o plano de fundo dos widgets, que então volta para Igual à janela. Removê-la?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" também é o plano de fundo da janela, que então volta para Nenhum. Removê-la?"},
     {L"Weather", L"Clima"},

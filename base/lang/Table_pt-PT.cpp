@@ -649,6 +649,7 @@ extern const Pair PairsPtPt[] = {
     {L"The expression is too deep", L"A expressão está demasiado aninhada"},
     {L"The expression is too long", L"A expressão é demasiado longa"},
     {L"The result is out of range", L"O resultado está fora do intervalo"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Não colado: a calculadora não consegue ler todo esse texto."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" é também o fundo dos widgets, que volta então a Igual à janela. Removê-la?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" é também o fundo da janela, que volta então a Nenhum. Removê-la?"},
     {L"Weather", L"Meteorologia"},

@@ -649,6 +649,7 @@ extern const Pair PairsRo[] = {
     {L"The expression is too deep", L"Expresia este prea imbricată"},
     {L"The expression is too long", L"Expresia este prea lungă"},
     {L"The result is out of range", L"Rezultatul este în afara intervalului"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Nu s-a lipit: calculatorul nu poate citi tot acest text."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1” este și fundalul widgeturilor, care revine atunci la La fel ca fereastra. O eliminați?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1” este și fundalul ferestrei, care revine atunci la Niciunul. O eliminați?"},
     {L"Weather", L"Vreme"},

@@ -649,6 +649,7 @@ extern const Pair PairsRu[] = {
     {L"The expression is too deep", L"Слишком глубокая вложенность выражения"},
     {L"The expression is too long", L"Слишком длинное выражение"},
     {L"The result is out of range", L"Результат вне допустимого диапазона"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Не вставлено: калькулятор не может прочитать весь этот текст."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"«%1» также является фоном мини-приложений, который тогда вернётся к значению «Как у окна». Удалить?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"«%1» также является фоном окна, который тогда вернётся к значению «Нет». Удалить?"},
     {L"Weather", L"Погода"},

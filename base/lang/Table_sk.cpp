@@ -649,6 +649,7 @@ extern const Pair PairsSk[] = {
     {L"The expression is too deep", L"Výraz je príliš hlboko vnorený"},
     {L"The expression is too long", L"Výraz je príliš dlhý"},
     {L"The result is out of range", L"Výsledok je mimo rozsahu"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Nevložené: kalkulačka nedokáže prečítať celý tento text."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1“ je aj pozadím miniaplikácií, ktoré sa potom vráti na Rovnaké ako okno. Odstrániť?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1“ je aj pozadím okna, ktoré sa potom vráti na Žiadne. Odstrániť?"},
     {L"Weather", L"Počasie"},

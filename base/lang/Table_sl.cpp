@@ -649,6 +649,7 @@ extern const Pair PairsSl[] = {
     {L"The expression is too deep", L"Izraz je pregloboko gnezden"},
     {L"The expression is too long", L"Izraz je predolg"},
     {L"The result is out of range", L"Rezultat je zunaj obsega"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Ni prilepljeno: kalkulator ne more prebrati celotnega besedila."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"»%1« je tudi ozadje pripomočkov, ki se tedaj vrne na Kot okno. Ga želite odstraniti?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"»%1« je tudi ozadje okna, ki se tedaj vrne na Brez. Ga želite odstraniti?"},
     {L"Weather", L"Vreme"},

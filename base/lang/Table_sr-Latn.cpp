@@ -649,6 +649,7 @@ extern const Pair PairsSrLatn[] = {
     {L"The expression is too deep", L"Izraz je previše ugnežđen"},
     {L"The expression is too long", L"Izraz je predugačak"},
     {L"The result is out of range", L"Rezultat je izvan opsega"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Nije nalepljeno: kalkulator ne može da pročita ceo taj tekst."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"„%1“ je i pozadina vidžeta, koja se tada vraća na „Kao prozor“. Ukloniti je?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"„%1“ je i pozadina prozora, koja se tada vraća na „Nijedna“. Ukloniti je?"},
     {L"Weather", L"Vremenska prognoza"},

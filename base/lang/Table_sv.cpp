@@ -649,6 +649,7 @@ extern const Pair PairsSv[] = {
     {L"The expression is too deep", L"Uttrycket är för djupt"},
     {L"The expression is too long", L"Uttrycket är för långt"},
     {L"The result is out of range", L"Resultatet ligger utanför intervallet"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Inte inklistrat: kalkylatorn kan inte läsa hela texten."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" är också widgetarnas bakgrund, som då återgår till Samma som fönstret. Ta bort den?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" är också fönstrets bakgrund, som då återgår till Ingen. Ta bort den?"},
     {L"Weather", L"Väder"},

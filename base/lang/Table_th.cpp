@@ -649,6 +649,7 @@ extern const Pair PairsTh[] = {
     {L"The expression is too deep", L"นิพจน์ซ้อนกันลึกเกินไป"},
     {L"The expression is too long", L"นิพจน์ยาวเกินไป"},
     {L"The result is out of range", L"ผลลัพธ์อยู่นอกช่วง"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"ไม่ได้วาง: เครื่องคิดเลขอ่านข้อความนี้ได้ไม่ทั้งหมด"},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" เป็นพื้นหลังของวิดเจ็ตด้วย ซึ่งจะกลับไปเป็น เหมือนหน้าต่าง ลบหรือไม่"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" เป็นพื้นหลังของหน้าต่างด้วย ซึ่งจะกลับไปเป็น ไม่มี ลบหรือไม่"},
     {L"Weather", L"สภาพอากาศ"},

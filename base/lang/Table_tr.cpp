@@ -649,6 +649,7 @@ extern const Pair PairsTr[] = {
     {L"The expression is too deep", L"İfade çok derin"},
     {L"The expression is too long", L"İfade çok uzun"},
     {L"The result is out of range", L"Sonuç aralık dışında"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Yapıştırılmadı: hesap makinesi bu metnin tamamını okuyamıyor."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"\"%1\" aynı zamanda pencere öğelerinin arka planı; bu durumda o arka plan Pencereyle aynı olarak döner. Kaldırılsın mı?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"\"%1\" aynı zamanda pencerenin arka planı; bu durumda o arka plan Yok olarak döner. Kaldırılsın mı?"},
     {L"Weather", L"Hava Durumu"},

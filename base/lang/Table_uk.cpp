@@ -649,6 +649,7 @@ extern const Pair PairsUk[] = {
     {L"The expression is too deep", L"Надто глибока вкладеність виразу"},
     {L"The expression is too long", L"Надто довгий вираз"},
     {L"The result is out of range", L"Результат поза допустимим діапазоном"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"Не вставлено: калькулятор не може прочитати весь цей текст."},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"«%1» також є фоном віджетів, який тоді повернеться до значення «Як у вікна». Видалити?"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"«%1» також є фоном вікна, який тоді повернеться до значення «Немає». Видалити?"},
     {L"Weather", L"Погода"},

@@ -649,6 +649,7 @@ extern const Pair PairsZhCn[] = {
     {L"The expression is too deep", L"表达式嵌套太深"},
     {L"The expression is too long", L"表达式太长"},
     {L"The result is out of range", L"结果超出范围"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"未粘贴：计算器无法读取此文本的全部内容。"},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"“%1”也是小组件的背景，删除后小组件背景将恢复为“与窗口相同”。是否删除？"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"“%1”也是窗口的背景，删除后窗口背景将恢复为“无”。是否删除？"},
     {L"Weather", L"天气"},

@@ -649,6 +649,7 @@ extern const Pair PairsZhTw[] = {
     {L"The expression is too deep", L"運算式的巢狀層次太深"},
     {L"The expression is too long", L"運算式太長"},
     {L"The result is out of range", L"結果超出範圍"},
+    {L"Not pasted: the calculator cannot read all of that text.", L"未貼上：計算機無法讀取此文字的全部內容。"},
     {L"\"%1\" is also the widgets' background, which then goes back to Same as the window. Remove it?", L"「%1」也是小工具的背景，移除後小工具背景會恢復為 [與視窗相同]。要移除嗎？"},
     {L"\"%1\" is also the window's background, which then goes back to None. Remove it?", L"「%1」也是視窗的背景，移除後視窗背景會恢復為 [無]。要移除嗎？"},
     {L"Weather", L"天氣"},
