@@ -145,13 +145,20 @@ Operand QuotientOf(const Operand& left, const Operand& right)
 }
 
 // The remainder with the sign of the left operand, taken on whole numbers of the smaller place: fmod of
-// the binary fractions makes 0.3 % 0.1 0.0999999999999999778, which would show as 0.1.
+// the binary fractions makes 0.3 % 0.1 0.0999999999999999778, which would show as 0.1. The left one is
+// brought to that place a step of ten at a time, each step reduced, so it may be of any size.
 Operand RemainderOf(const Operand& left, const Operand& right)
 {
-    Wide a = 0, b = 0;
-    int64_t scale = 0;
-    if (left.exact && right.exact && right.mantissa != 0 && Aligned(left, right, a, b, scale))
-        return Decimal(a % b, scale);
+    if (left.exact && right.exact && right.mantissa != 0) {
+        const int64_t scale = std::max(left.scale, right.scale);
+        Wide b = right.mantissa;
+        if (!ShiftedUp(b, scale - right.scale))
+            return left; // the divisor is larger than the left operand can be: it is its own remainder
+        Wide a = left.mantissa % b;
+        for (int64_t k = scale - left.scale; k > 0 && a != 0; k--)
+            a = a * 10 % b;
+        return Decimal(a, scale);
+    }
     return Inexact(std::fmod(left.value, right.value));
 }
 

@@ -171,6 +171,9 @@ TEST_F(Calculator, DifferencesTheTypedDecimalsCarryAreKept)
         {L"0.7%0.2000000000", L"0.1"},
         {L"-0.7%0.2", L"-0.1"},
         {L"10000000000000000000000.5%2", L"0.5"},
+        {L"2134451181412921*5150555794490589%0.963445907306", L"0.739041185344"}, // brought to 10^-12 whole
+        {L"10^30%0.7", L"0.3"},
+        {L"0.1234567890123456789%(7*10^35)", L"0.123456789012"}, // a divisor larger than the dividend
         {L"0^0", L"1"},
         {L"0^-1", L"!The result is out of range"},
     });
