@@ -616,16 +616,21 @@ TEST(IcsReader, LongTextsAreCutAtACodePoint)
 
 namespace {
 
-TEST(IcsZones, TransitionsRunFromTheRulesStartToTheHorizon)
+// The lines of a text (LF ends) handed to the parser one by one.
+void HandleLines(PlvIcs::Parser& parser, const std::string& text)
 {
-    PlvIcs::Parser parser;
-    std::string text = BerlinZone();
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = text.find('\n', at);
         parser.HandleLine(std::string_view(text).substr(at, end - at));
         at = end + 1;
     }
+}
+
+TEST(IcsZones, TransitionsRunFromTheRulesStartToTheHorizon)
+{
+    PlvIcs::Parser parser;
+    HandleLines(parser, BerlinZone());
     ASSERT_EQ(parser.zones.size(), 1u);
     ASSERT_EQ(parser.zones[0].rules.size(), 2u);
 
@@ -823,12 +828,7 @@ TEST(IcsZones, NoMoreThan64BlocksAreExpandedWhenMoreReachTheYearsRead)
     }
     text += "END:VTIMEZONE\n";
     PlvIcs::Parser parser;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        parser.HandleLine(std::string_view(text).substr(at, end - at));
-        at = end + 1;
-    }
+    HandleLines(parser, text);
     ASSERT_EQ(parser.zones.size(), 1u);
     ASSERT_EQ(parser.zones[0].rules.size(), 70u);
     PlvIcs::Context context;

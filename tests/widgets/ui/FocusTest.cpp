@@ -20,6 +20,21 @@ protected:
         for (wchar_t c : text)
             EXPECT_TRUE(TypeIntoCalculator(c)) << static_cast<int>(c);
     }
+    // The text put on the clipboard, then Ctrl+V.
+    static void Paste(const std::wstring& text)
+    {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        ASSERT_NE(block, nullptr);
+        memcpy(GlobalLock(block), text.c_str(), bytes);
+        GlobalUnlock(block);
+        if (!SetClipboardData(CF_UNICODETEXT, block))
+            GlobalFree(block);
+        CloseClipboard();
+        ASSERT_TRUE(CalculatorKey('V', true));
+    }
 };
 
 TEST_F(WidgetFocus, OneIndexOverBothPanes)
@@ -171,24 +186,11 @@ TEST_F(WidgetFocus, APasteIsTakenWholeOrRefused)
         {L"12\r\n", L"7+12", L"19"},
         {L" \t(1 +\t2)\t", L"7+(1 +\t2)", L"10"},
     };
-    auto paste = [](const std::wstring& text) {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-        ASSERT_NE(block, nullptr);
-        memcpy(GlobalLock(block), text.c_str(), bytes);
-        GlobalUnlock(block);
-        if (!SetClipboardData(CF_UNICODETEXT, block))
-            GlobalFree(block);
-        CloseClipboard();
-        ASSERT_TRUE(CalculatorKey('V', true));
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(PlvTestSupport::Printable(c.text.substr(0, 20)));
         ASSERT_TRUE(CalculatorKey(VK_DELETE, false));
         Type(L"7+");
-        paste(c.text);
+        Paste(c.text);
         EXPECT_EQ(calc->expression, c.expression ? std::wstring(c.expression) : L"7+" + c.text);
         EXPECT_EQ(calc->calcResult, c.result);
     }
@@ -267,24 +269,11 @@ TEST_F(WidgetFocus, AfterAResultADigitStartsAnewAndAnOperatorGoesOn)
     EXPECT_EQ(calc->history.front(), L"29 = 29");
 
     // A paste is typing too: pasted digits start anew, a pasted operator goes on.
-    auto paste = [](const wchar_t* text) {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-        ASSERT_NE(block, nullptr);
-        memcpy(GlobalLock(block), text, bytes);
-        GlobalUnlock(block);
-        if (!SetClipboardData(CF_UNICODETEXT, block))
-            GlobalFree(block);
-        CloseClipboard();
-        ASSERT_TRUE(CalculatorKey('V', true));
-    };
     ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
-    paste(L"12");
+    Paste(L"12");
     EXPECT_EQ(calc->expression, L"12");
     ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
-    paste(L"*2");
+    Paste(L"*2");
     EXPECT_EQ(calc->expression, L"12*2");
     EXPECT_EQ(calc->calcResult, L"24");
 }
