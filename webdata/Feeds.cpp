@@ -10,7 +10,10 @@
 #include <initguid.h>
 #include <xmllite.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <new>
 
 namespace PlvFeeds {
@@ -20,6 +23,8 @@ namespace {
 const wchar_t AtomNs[] = L"http://www.w3.org/2005/Atom";
 const wchar_t Rss10Ns[] = L"http://purl.org/rss/1.0/";
 const wchar_t Rss090Ns[] = L"http://my.netscape.com/rdf/simple/0.9/";
+// RSS 2.0 as some writers put it in a namespace of its own.
+const wchar_t Rss2UserlandNs[] = L"http://backend.userland.com/rss2";
 const wchar_t RdfNs[] = L"http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 const wchar_t DcNs[] = L"http://purl.org/dc/elements/1.1/";
 const wchar_t XmlNs[] = L"http://www.w3.org/XML/1998/namespace";
@@ -76,7 +81,7 @@ bool IsDigit(wchar_t c)
 
 bool IsRssNs(const std::wstring& ns)
 {
-    return ns.empty() || ns == Rss10Ns || ns == Rss090Ns;
+    return ns.empty() || ns == Rss10Ns || ns == Rss090Ns || ns == Rss2UserlandNs;
 }
 
 bool IsHttp(std::wstring_view text)
@@ -328,6 +333,235 @@ void ReadAtom(const Node& element, const std::wstring& outerBase, Feed& feed)
     }
 }
 
+// The names of HTML 4 (its Latin-1, symbol and special sets), and XML's "apos", by code point.
+struct NamedCharacter {
+    const wchar_t* name;
+    long code;
+};
+
+// HTML 4's Latin-1 set names U+00A0 to U+00FF in order.
+const wchar_t* const Latin1Names[96] = {
+    L"nbsp",   L"iexcl",  L"cent",   L"pound",  L"curren", L"yen",    L"brvbar", L"sect",
+    L"uml",    L"copy",   L"ordf",   L"laquo",  L"not",    L"shy",    L"reg",    L"macr",
+    L"deg",    L"plusmn", L"sup2",   L"sup3",   L"acute",  L"micro",  L"para",   L"middot",
+    L"cedil",  L"sup1",   L"ordm",   L"raquo",  L"frac14", L"frac12", L"frac34", L"iquest",
+    L"Agrave", L"Aacute", L"Acirc",  L"Atilde", L"Auml",   L"Aring",  L"AElig",  L"Ccedil",
+    L"Egrave", L"Eacute", L"Ecirc",  L"Euml",   L"Igrave", L"Iacute", L"Icirc",  L"Iuml",
+    L"ETH",    L"Ntilde", L"Ograve", L"Oacute", L"Ocirc",  L"Otilde", L"Ouml",   L"times",
+    L"Oslash", L"Ugrave", L"Uacute", L"Ucirc",  L"Uuml",   L"Yacute", L"THORN",  L"szlig",
+    L"agrave", L"aacute", L"acirc",  L"atilde", L"auml",   L"aring",  L"aelig",  L"ccedil",
+    L"egrave", L"eacute", L"ecirc",  L"euml",   L"igrave", L"iacute", L"icirc",  L"iuml",
+    L"eth",    L"ntilde", L"ograve", L"oacute", L"ocirc",  L"otilde", L"ouml",   L"divide",
+    L"oslash", L"ugrave", L"uacute", L"ucirc",  L"uuml",   L"yacute", L"thorn",  L"yuml",
+};
+
+const NamedCharacter OtherNames[] = {
+    // special
+    {L"quot", 34}, {L"amp", 38}, {L"apos", 39}, {L"lt", 60}, {L"gt", 62},
+    {L"OElig", 338}, {L"oelig", 339}, {L"Scaron", 352}, {L"scaron", 353}, {L"Yuml", 376},
+    {L"circ", 710}, {L"tilde", 732},
+    {L"ensp", 8194}, {L"emsp", 8195}, {L"thinsp", 8201}, {L"zwnj", 8204}, {L"zwj", 8205},
+    {L"lrm", 8206}, {L"rlm", 8207}, {L"ndash", 8211}, {L"mdash", 8212}, {L"lsquo", 8216},
+    {L"rsquo", 8217}, {L"sbquo", 8218}, {L"ldquo", 8220}, {L"rdquo", 8221}, {L"bdquo", 8222},
+    {L"dagger", 8224}, {L"Dagger", 8225}, {L"permil", 8240}, {L"lsaquo", 8249}, {L"rsaquo", 8250},
+    {L"euro", 8364},
+    // symbols: Latin, Greek
+    {L"fnof", 402},
+    {L"Alpha", 913}, {L"Beta", 914}, {L"Gamma", 915}, {L"Delta", 916}, {L"Epsilon", 917},
+    {L"Zeta", 918}, {L"Eta", 919}, {L"Theta", 920}, {L"Iota", 921}, {L"Kappa", 922},
+    {L"Lambda", 923}, {L"Mu", 924}, {L"Nu", 925}, {L"Xi", 926}, {L"Omicron", 927},
+    {L"Pi", 928}, {L"Rho", 929}, {L"Sigma", 931}, {L"Tau", 932}, {L"Upsilon", 933},
+    {L"Phi", 934}, {L"Chi", 935}, {L"Psi", 936}, {L"Omega", 937},
+    {L"alpha", 945}, {L"beta", 946}, {L"gamma", 947}, {L"delta", 948}, {L"epsilon", 949},
+    {L"zeta", 950}, {L"eta", 951}, {L"theta", 952}, {L"iota", 953}, {L"kappa", 954},
+    {L"lambda", 955}, {L"mu", 956}, {L"nu", 957}, {L"xi", 958}, {L"omicron", 959},
+    {L"pi", 960}, {L"rho", 961}, {L"sigmaf", 962}, {L"sigma", 963}, {L"tau", 964},
+    {L"upsilon", 965}, {L"phi", 966}, {L"chi", 967}, {L"psi", 968}, {L"omega", 969},
+    {L"thetasym", 977}, {L"upsih", 978}, {L"piv", 982},
+    // symbols: punctuation, letter-like, arrows
+    {L"bull", 8226}, {L"hellip", 8230}, {L"prime", 8242}, {L"Prime", 8243}, {L"oline", 8254},
+    {L"frasl", 8260}, {L"weierp", 8472}, {L"image", 8465}, {L"real", 8476}, {L"trade", 8482},
+    {L"alefsym", 8501},
+    {L"larr", 8592}, {L"uarr", 8593}, {L"rarr", 8594}, {L"darr", 8595}, {L"harr", 8596},
+    {L"crarr", 8629}, {L"lArr", 8656}, {L"uArr", 8657}, {L"rArr", 8658}, {L"dArr", 8659},
+    {L"hArr", 8660},
+    // symbols: mathematical, technical, shapes
+    {L"forall", 8704}, {L"part", 8706}, {L"exist", 8707}, {L"empty", 8709}, {L"nabla", 8711},
+    {L"isin", 8712}, {L"notin", 8713}, {L"ni", 8715}, {L"prod", 8719}, {L"sum", 8721},
+    {L"minus", 8722}, {L"lowast", 8727}, {L"radic", 8730}, {L"prop", 8733}, {L"infin", 8734},
+    {L"ang", 8736}, {L"and", 8743}, {L"or", 8744}, {L"cap", 8745}, {L"cup", 8746},
+    {L"int", 8747}, {L"there4", 8756}, {L"sim", 8764}, {L"cong", 8773}, {L"asymp", 8776},
+    {L"ne", 8800}, {L"equiv", 8801}, {L"le", 8804}, {L"ge", 8805}, {L"sub", 8834},
+    {L"sup", 8835}, {L"nsub", 8836}, {L"sube", 8838}, {L"supe", 8839}, {L"oplus", 8853},
+    {L"otimes", 8855}, {L"perp", 8869}, {L"sdot", 8901},
+    {L"lceil", 8968}, {L"rceil", 8969}, {L"lfloor", 8970}, {L"rfloor", 8971}, {L"lang", 9001},
+    {L"rang", 9002}, {L"loz", 9674}, {L"spades", 9824}, {L"clubs", 9827}, {L"hearts", 9829},
+    {L"diams", 9830},
+};
+
+// The code point of a character's name (exact case), or -1.
+long NamedReference(std::wstring_view name)
+{
+    static const std::vector<NamedCharacter> sorted = [] {
+        std::vector<NamedCharacter> all(std::begin(OtherNames), std::end(OtherNames));
+        for (size_t i = 0; i < std::size(Latin1Names); i++)
+            all.push_back({Latin1Names[i], static_cast<long>(0xA0 + i)});
+        std::sort(all.begin(), all.end(), [](const NamedCharacter& a, const NamedCharacter& b) {
+            return std::wcscmp(a.name, b.name) < 0;
+        });
+        return all;
+    }();
+    const auto found = std::lower_bound(sorted.begin(), sorted.end(), name, [](const NamedCharacter& entry,
+                                                                               std::wstring_view key) {
+        return std::wstring_view(entry.name) < key;
+    });
+    return found != sorted.end() && found->name == name ? found->code : -1;
+}
+
+// The code units of a document as it came: bytes, or UTF-16 in either order (with or without its byte
+// order mark); the reader takes the encoding from the same signs.
+struct Units {
+    const char* bytes = nullptr;
+    size_t size = 0;
+    size_t width = 1;
+    bool bigEndian = false;
+
+    Units(const char* b, size_t n) : bytes(b), size(n)
+    {
+        const unsigned char b0 = n >= 2 ? static_cast<unsigned char>(b[0]) : 1;
+        const unsigned char b1 = n >= 2 ? static_cast<unsigned char>(b[1]) : 1;
+        bigEndian = (b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 != 0);
+        width = bigEndian || (b0 == 0xFF && b1 == 0xFE) || (b1 == 0 && b0 != 0) ? 2 : 1;
+    }
+    size_t Count() const { return size / width; }
+    unsigned At(size_t i) const
+    {
+        if (width == 1)
+            return static_cast<unsigned char>(bytes[i]);
+        const unsigned char a = static_cast<unsigned char>(bytes[2 * i]), b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    }
+    bool StartsAt(size_t i, std::string_view ascii) const
+    {
+        if (i + ascii.size() > Count())
+            return false;
+        for (size_t k = 0; k < ascii.size(); k++)
+            if (At(i + k) != static_cast<unsigned char>(ascii[k]))
+                return false;
+        return true;
+    }
+    // The index of the next ascii at or after i, or Count().
+    size_t Find(size_t i, std::string_view ascii) const
+    {
+        for (; i < Count(); i++)
+            if (StartsAt(i, ascii))
+                return i;
+        return Count();
+    }
+    void Append(std::string& out, unsigned unit) const
+    {
+        if (width == 1) {
+            out += static_cast<char>(unit);
+        } else if (bigEndian) {
+            out += static_cast<char>(unit >> 8);
+            out += static_cast<char>(unit & 0xFF);
+        } else {
+            out += static_cast<char>(unit & 0xFF);
+            out += static_cast<char>(unit >> 8);
+        }
+    }
+};
+
+bool IsXmlSpace(unsigned unit)
+{
+    return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
+}
+
+} // namespace
+
+// A feed written against a DTD (RSS 0.91 names Netscape's) is read without it: the declaration goes, and with
+// it nothing is fetched or expanded.
+bool SkipDocumentType(std::string_view document, std::string& out)
+{
+    const char* const bytes = document.data();
+    const size_t size = document.size();
+    const Units units(bytes, size);
+    const size_t count = units.Count();
+    size_t i = 0;
+    if (units.width == 2 ? (units.At(0) == 0xFEFF) : units.StartsAt(0, "\xEF\xBB\xBF"))
+        i = units.width == 2 ? 1 : 3;
+    for (;;) {
+        while (i < count && IsXmlSpace(units.At(i)))
+            i++;
+        if (units.StartsAt(i, "<?"))
+            i = units.Find(i + 2, "?>") + 2;
+        else if (units.StartsAt(i, "<!--"))
+            i = units.Find(i + 4, "-->") + 3;
+        else
+            break;
+    }
+    if (!units.StartsAt(i, "<!DOCTYPE"))
+        return false;
+    size_t end = i + 9;
+    for (unsigned quote = 0; end < count; end++) {
+        const unsigned unit = units.At(end);
+        if (quote) {
+            if (unit == quote)
+                quote = 0;
+        } else if (unit == '"' || unit == '\'') {
+            quote = unit;
+        } else if (unit == '[') {
+            return false;
+        } else if (unit == '>') {
+            break;
+        }
+    }
+    if (end >= count)
+        return false;
+
+    out.assign(bytes, i * units.width);
+    out.reserve(size);
+    for (size_t at = end + 1; at < count;) {
+        // Character data of comments, CDATA sections and processing instructions is not markup.
+        size_t skip = at;
+        for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
+                                          {"<![CDATA[", "]]>"}, {"<?", "?>"}}) {
+            if (units.StartsAt(at, open)) {
+                skip = std::min(units.Find(at + open.size(), close) + close.size(), count);
+                break;
+            }
+        }
+        if (skip > at) {
+            for (; at < skip; at++)
+                units.Append(out, units.At(at));
+            continue;
+        }
+        const unsigned unit = units.At(at);
+        units.Append(out, unit);
+        at++;
+        if (unit != '&')
+            continue;
+        std::wstring name;
+        size_t stop = at;
+        while (stop < count && name.size() < 12 && units.At(stop) < 128 && std::iswalnum(units.At(stop)))
+            name += static_cast<wchar_t>(units.At(stop++));
+        const long code = stop < count && units.At(stop) == ';' && name != L"amp" && name != L"lt" &&
+                                  name != L"gt" && name != L"quot" && name != L"apos"
+                              ? NamedReference(name)
+                              : -1;
+        if (code < 0)
+            continue;
+        for (char c : "#" + std::to_string(code))
+            units.Append(out, static_cast<unsigned char>(c));
+        at = stop;
+    }
+    // The rest of a unit cut in half stays as it was, for the reader to judge.
+    out.append(bytes + count * units.width, size - count * units.width);
+    return true;
+}
+
+namespace {
+
 // The bytes with a line end after them, in the document's own code units; empty for a document of
 // one-byte units that holds a NUL. White space after the
 // document element changes nothing in XML, but Wine 8's reader aborts the whole process (a failed
@@ -336,26 +570,23 @@ void ReadAtom(const Node& element, const std::wstring& outerBase, Feed& feed)
 std::string Padded(const char* bytes, size_t size)
 {
     std::string padded(bytes, size);
-    const bool bigEndian = size >= 2 && bytes[0] == 0 && bytes[1] != 0;
-    const bool littleEndian = size >= 2 && bytes[1] == 0 && bytes[0] != 0;
-    const bool wide = (size >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE) ||
-                      (size >= 2 && (unsigned char)bytes[0] == 0xFE && (unsigned char)bytes[1] == 0xFF) ||
-                      bigEndian || littleEndian;
-    if (!wide) {
-        // A NUL is no XML character, and Wine 8's reader aborts the process on one inside "<?xml".
-        if (padded.find('\0') != std::string::npos)
-            return {};
-        padded += '\n';
-    }
-    else if ((unsigned char)bytes[0] == 0xFE || bigEndian)
-        padded.append("\0\n", 2);
-    else
-        padded.append("\n\0", 2);
+    const Units units(bytes, size);
+    // A NUL is no XML character, and Wine 8's reader aborts the process on one inside "<?xml".
+    if (units.width == 1 && padded.find('\0') != std::string::npos)
+        return {};
+    units.Append(padded, '\n');
     return padded;
 }
 
 const wchar_t* ReadDocument(const char* bytes, size_t size, const std::wstring& outerBase, Feed& feed)
 {
+    std::string withoutDoctype;
+    if (SkipDocumentType(std::string_view(bytes, size), withoutDoctype)) {
+        if (withoutDoctype.size() > 0x7FFFFFFF)
+            return L"the document is too large";
+        bytes = withoutDoctype.data();
+        size = withoutDoctype.size();
+    }
     const std::string padded = Padded(bytes, size);
     if (padded.empty())
         return L"the document is not well-formed XML";
@@ -398,17 +629,6 @@ const wchar_t* ReadDocument(const char* bytes, size_t size, const std::wstring& 
 // Reads "&name;" at text[at]; the code point, or -1 when it is not a reference this reader knows.
 long ReadEntity(const std::wstring& text, size_t at, size_t& end)
 {
-    static const struct {
-        const wchar_t* name;
-        long code;
-    } Names[] = {
-        {L"amp", 38},       {L"lt", 60},       {L"gt", 62},       {L"quot", 34},     {L"apos", 39},
-        {L"nbsp", 160},     {L"ndash", 8211},  {L"mdash", 8212},  {L"hellip", 8230}, {L"lsquo", 8216},
-        {L"rsquo", 8217},   {L"ldquo", 8220},  {L"rdquo", 8221},  {L"laquo", 171},   {L"raquo", 187},
-        {L"copy", 169},     {L"reg", 174},     {L"trade", 8482},  {L"euro", 8364},   {L"pound", 163},
-        {L"middot", 183},   {L"bull", 8226},   {L"eacute", 233},  {L"egrave", 232},  {L"agrave", 224},
-        {L"ccedil", 231},
-    };
     const size_t semicolon = text.find(L';', at + 1);
     if (semicolon == std::wstring::npos)
         return -1;
@@ -417,12 +637,8 @@ long ReadEntity(const std::wstring& text, size_t at, size_t& end)
         return -1;
     const std::wstring_view name(text.data() + at + 1, length);
     end = semicolon + 1;
-    if (name[0] != L'#') {
-        for (const auto& entry : Names)
-            if (name == entry.name)
-                return entry.code;
-        return -1;
-    }
+    if (name[0] != L'#')
+        return NamedReference(name);
     const bool hex = name.size() > 1 && (name[1] == L'x' || name[1] == L'X');
     const size_t first = hex ? 2 : 1;
     if (name.size() <= first)

@@ -27,12 +27,19 @@ constexpr size_t MaxItems = 500;
 // it when the document names no base of its own; empty leaves them relative. Never throws.
 bool Parse(const std::string& bytes, Feed& feed, std::wstring* error = nullptr, const std::wstring& outerBase = {});
 
+// A document whose prolog declares a document type without an internal subset, as RSS 0.91's writers put
+// Netscape's: out is the document without that declaration, the HTML names such a type gives turned into
+// numeric references (outside comments, CDATA sections and processing instructions), in the document's own
+// code units (bytes, or UTF-16 of either order). False, out untouched: no such declaration; a declaration
+// with an internal subset, where entities of the document's own would be, stays for the reader to refuse.
+bool SkipDocumentType(std::string_view document, std::string& out);
+
 // The text helpers of the reader, shared with its tests.
 // Tags removed (a block tag leaves one space), then references decoded and white space collapsed.
 std::wstring HtmlToText(std::wstring_view html);
 // text points just after a "<".
 bool IsBlockTag(std::wstring_view text);
-// The 26 named references and numeric ones; anything else stays as written.
+// The named references of HTML 4 (and "apos") and numeric ones; anything else stays as written.
 std::wstring DecodeEntities(const std::wstring& text);
 // Runs of units 0..32, U+00A0, U+2028 and U+2029 become one space; none at either end.
 std::wstring CollapseSpaces(std::wstring_view text);

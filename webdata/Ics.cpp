@@ -3,6 +3,7 @@
 #include "webdata/ZoneCalls.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -51,6 +52,22 @@ bool AllDigits(std::string_view text, size_t at, size_t count)
         if (!IsDigit(text[i]))
             return false;
     return true;
+}
+
+// A SEQUENCE value: digits with an optional "+"; anything else, 0. Held at a value no writer reaches.
+int64_t ReadSequence(std::string_view raw)
+{
+    const std::string text = Trim(raw);
+    size_t at = !text.empty() && text[0] == '+' ? 1 : 0;
+    if (at >= text.size())
+        return 0;
+    int64_t value = 0;
+    for (; at < text.size(); at++) {
+        if (!IsDigit(text[at]))
+            return 0;
+        value = std::min<int64_t>(value * 10 + (text[at] - '0'), 1000000000000LL);
+    }
+    return value;
 }
 
 } // namespace
@@ -505,6 +522,8 @@ void Parser::EventProperty(const Property& p)
         e.uid = Trim(p.value);
     } else if (p.name == "STATUS") {
         e.status = ToUpper(Trim(p.value));
+    } else if (p.name == "SEQUENCE") {
+        e.sequence = ReadSequence(p.value);
     } else if (p.name == "RRULE") {
         if (!e.hasRrule) {
             e.rrule = p.value;
@@ -595,6 +614,26 @@ void Context::Cut(std::vector<Occurrence>& list, bool uniqueStarts) const
         list.resize(static_cast<size_t>(maxCount));
 }
 
+namespace {
+
+// The instance a RECURRENCE-ID names, however it is written: its day, or its instant in UTC; the text
+// itself where it does not read.
+std::string InstanceKey(Context& context, const Property& id)
+{
+    int64_t wall = 0, utc = 0;
+    bool dateOnly = false;
+    const Zone* zone = nullptr;
+    if (context.ParseValue(id, id.value, wall, dateOnly, zone)) {
+        if (dateOnly)
+            return "D" + std::to_string(FloorDiv(wall, 86400));
+        if (context.ZoneToUtc(*zone, wall, utc))
+            return "T" + std::to_string(utc);
+    }
+    return "R" + Trim(id.value);
+}
+
+} // namespace
+
 bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
                       uint64_t maxCount, std::vector<Event>& events, std::wstring* errorText, bool* whole)
 {
@@ -656,18 +695,36 @@ bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, co
     context.maxCount = maxCount;
     context.Begin(windowStart, windowEnd);
 
-    std::unordered_map<std::string, const RawEvent*> masters;
-    std::unordered_map<std::string, std::vector<const RawEvent*>> overrides;
-    for (const RawEvent& event : parser.events) {
+    // One instance per UID and RECURRENCE-ID: of several copies (calendars merged, an update written after
+    // the original) the highest SEQUENCE counts, and of equal ones the later in the file.
+    // The master of a UID is its instance "M".
+    std::vector<char> superseded(parser.events.size(), 0);
+    std::map<std::pair<std::string, std::string>, size_t> instanceAt;
+    for (size_t i = 0; i < parser.events.size(); i++) {
+        const RawEvent& event = parser.events[i];
         if (event.uid.empty())
             continue;
-        if (event.recurrenceId.name.empty())
-            masters.emplace(event.uid, &event);
-        else
-            overrides[event.uid].push_back(&event);
+        const std::string instance = event.recurrenceId.name.empty() ? "M" : InstanceKey(context, event.recurrenceId);
+        const auto [at, added] = instanceAt.try_emplace({event.uid, instance}, i);
+        if (added)
+            continue;
+        const bool newer = event.sequence >= parser.events[at->second].sequence;
+        superseded[newer ? at->second : i] = 1;
+        if (newer)
+            at->second = i;
     }
-    for (const RawEvent& event : parser.events) {
-        if (event.status == "CANCELLED")
+    std::unordered_map<std::string, const RawEvent*> masters;
+    std::unordered_map<std::string, std::vector<const RawEvent*>> overrides;
+    for (const auto& [key, at] : instanceAt) {
+        if (key.second == "M")
+            masters.emplace(key.first, &parser.events[at]);
+        else
+            overrides[key.first].push_back(&parser.events[at]);
+    }
+
+    for (size_t i = 0; i < parser.events.size(); i++) {
+        const RawEvent& event = parser.events[i];
+        if (superseded[i] || event.status == "CANCELLED")
             continue;
         if (event.recurrenceId.name.empty()) {
             auto found = event.uid.empty() ? overrides.end() : overrides.find(event.uid);

@@ -46,6 +46,7 @@ struct Property {
 struct RawEvent {
     Property dtstart, dtend, duration, recurrenceId;
     std::string summary, location, uid, status;
+    int64_t sequence = 0; // SEQUENCE: of two copies of one instance the higher replaces the lower
     std::string rrule;
     bool hasRrule = false;
     std::vector<Property> rdates;
@@ -264,7 +265,9 @@ struct Context {
 
     void ExpandEvent(const RawEvent& event, const RawEvent* master, const std::vector<const RawEvent*>* overrides);
     // True when the occurrence was kept (it overlaps the window and survives the exclusions).
-    bool EmitOccurrence(const EventExpansion& expansion, int64_t t, std::vector<Occurrence>& out);
+    // The length is the event's, or an RDATE period's own.
+    bool EmitOccurrence(const EventExpansion& expansion, int64_t t, int64_t durationDays, int64_t durationSeconds,
+                        std::vector<Occurrence>& out);
     void AddExclusions(EventExpansion& expansion, const Property& line, int64_t low, int64_t high);
     bool OccurrenceBefore(const Occurrence& a, const Occurrence& b) const;
     // Sorted, and cut to the earliest maxCount; unique: one per start key (a single event's own list).

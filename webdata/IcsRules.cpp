@@ -478,6 +478,31 @@ bool OwnLength(Context& context, const RawEvent& event, int64_t start, bool allD
     return true;
 }
 
+// The length of an RDATE PERIOD from the text after its "/": an end (read with the line's TZID and VALUE)
+// or a duration, as an event's own DTEND or DURATION gives it; false, leaving the lengths, when it does not read.
+bool PeriodLength(Context& context, const Property& line, std::string_view end, int64_t start, const Zone& zone,
+                  bool allDay, int64_t& days, int64_t& seconds)
+{
+    RawEvent period;
+    const std::string text = Trim(end);
+    const size_t p = text.find_first_not_of("+-");
+    if (p != std::string::npos && (text[p] == 'P' || text[p] == 'p')) {
+        period.duration = line;
+        period.duration.name = "DURATION";
+        period.duration.value = text;
+    } else {
+        period.dtend = line;
+        period.dtend.name = "DTEND";
+        period.dtend.value = text;
+    }
+    int64_t d = 0, s = 0;
+    if (!OwnLength(context, period, start, allDay, zone, d, s))
+        return false;
+    days = allDay && d == 0 ? 1 : d;
+    seconds = s;
+    return true;
+}
+
 } // namespace
 
 void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
@@ -545,8 +570,8 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
     // dense RDATE lines would otherwise hold every occurrence at once.
     std::vector<Occurrence> own;
     const size_t trimAt = maxCount > 100000 ? SIZE_MAX : static_cast<size_t>(maxCount) * 2 + 64;
-    auto emit = [&](int64_t t) {
-        const bool kept = EmitOccurrence(x, t, own);
+    auto emit = [&](int64_t t, int64_t days, int64_t seconds) {
+        const bool kept = EmitOccurrence(x, t, days, seconds, own);
         if (own.size() >= trimAt)
             Cut(own, true);
         return kept;
@@ -557,7 +582,7 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
     uint64_t handedOut = 0;
     int64_t t = 0;
     while (handedOut < maxCount && cursor.Next(t) && t <= high) {
-        if (t + length >= low && emit(t))
+        if (t + length >= low && emit(t, x.durationDays, x.durationSeconds))
             handedOut++;
     }
 
@@ -565,12 +590,19 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
         const int64_t timeOfDay = start - FloorDiv(start, SecondsPerDay) * SecondsPerDay;
         for (const Property& line : event.rdates) {
             for (const std::string& whole : SplitList(line.value)) {
-                const std::string item = whole.substr(0, whole.find('/'));
+                const size_t slash = whole.find('/');
+                const std::string item = whole.substr(0, slash);
                 int64_t wall = 0;
                 bool dateOnly = false;
                 const Zone* zone = nullptr;
                 if (!ParseValue(line, item, wall, dateOnly, zone))
                     continue;
+                // A PERIOD lasts as its own end or duration says; one whose end does not read, as the event.
+                int64_t days = x.durationDays, seconds = x.durationSeconds;
+                if (slash != std::string::npos)
+                    (void)PeriodLength(*this, line, std::string_view(whole).substr(slash + 1), wall, *zone, x.allDay,
+                                       days, seconds);
+                const int64_t ownLength = std::min(days * SecondsPerDay + seconds, MaxLengthSeconds);
                 int64_t r = 0;
                 if (x.allDay) {
                     r = FloorDiv(wall, SecondsPerDay) * SecondsPerDay;
@@ -583,8 +615,8 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
                     if (!ZoneToUtc(*zone, wall, utc) || !UtcToZone(*x.zone, utc, r))
                         continue;
                 }
-                if (r <= high && r + length >= low)
-                    emit(r);
+                if (r <= high && r + ownLength >= low)
+                    emit(r, days, seconds);
             }
         }
     }
@@ -613,7 +645,8 @@ void Context::AddExclusions(EventExpansion& x, const Property& line, int64_t low
     }
 }
 
-bool Context::EmitOccurrence(const EventExpansion& x, int64_t t, std::vector<Occurrence>& out)
+bool Context::EmitOccurrence(const EventExpansion& x, int64_t t, int64_t durationDays, int64_t durationSeconds,
+                             std::vector<Occurrence>& out)
 {
     const int64_t d = FloorDiv(t, SecondsPerDay);
     if (std::binary_search(x.excludedDays.begin(), x.excludedDays.end(), d))
@@ -623,7 +656,7 @@ bool Context::EmitOccurrence(const EventExpansion& x, int64_t t, std::vector<Occ
     o.texts = x.texts;
     if (x.allDay) {
         o.start = d * SecondsPerDay;
-        o.end = (d + x.durationDays) * SecondsPerDay;
+        o.end = (d + durationDays) * SecondsPerDay;
         if (!(o.start < windowEndLocal && o.end > windowStartLocal))
             return false;
     } else {
@@ -631,11 +664,11 @@ bool Context::EmitOccurrence(const EventExpansion& x, int64_t t, std::vector<Occ
         if (!ZoneToUtc(*x.zone, t, startUtc) ||
             std::binary_search(x.excludedInstants.begin(), x.excludedInstants.end(), startUtc))
             return false;
-        if (x.durationDays == 0)
+        if (durationDays == 0)
             endUtc = startUtc;
-        else if (!ZoneToUtc(*x.zone, t + x.durationDays * SecondsPerDay, endUtc))
+        else if (!ZoneToUtc(*x.zone, t + durationDays * SecondsPerDay, endUtc))
             return false;
-        endUtc = std::max(endUtc + x.durationSeconds, startUtc);
+        endUtc = std::max(endUtc + durationSeconds, startUtc);
         const bool atStart = endUtc == startUtc && startUtc == windowStartUtc;
         if (!(startUtc < windowEndUtc && (endUtc > windowStartUtc || atStart)))
             return false;

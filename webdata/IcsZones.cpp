@@ -56,6 +56,48 @@ bool ThroughSystemTime(int64_t seconds, int64_t& out, Convert convert)
     return true;
 }
 
+// A block's UNTIL in the clock before its change.
+int64_t RuleUntil(const Rule& rule, int32_t from)
+{
+    if (!rule.hasUntil)
+        return INT64_MAX;
+    const int64_t until = WallSeconds(rule.until);
+    if (rule.until.dateOnly)
+        return until + SecondsPerDay - 1;
+    return rule.until.utc ? until + from : until;
+}
+
+// The wall seconds up to which a block's changes may reach: its last RDATE, its UNTIL, or for a COUNT as many
+// of its longest periods (an estimate from above); INT64_MAX for a rule without an end.
+int64_t LastReach(const RawZoneRule& rule, int64_t startWall, int32_t from, int64_t& first)
+{
+    first = startWall;
+    int64_t last = startWall;
+    Rule parsed;
+    if (rule.hasRrule && ParseRule(rule.rrule, parsed)) {
+        if (parsed.hasUntil) {
+            last = std::max(last, RuleUntil(parsed, from));
+        } else if (parsed.count > 0) {
+            static const int64_t LongestPeriod[] = {0, 1, 7, 31, 366};
+            last = std::max(last, startWall + static_cast<int64_t>(parsed.count) * parsed.interval *
+                                                  LongestPeriod[parsed.freq] * SecondsPerDay);
+        } else {
+            return INT64_MAX;
+        }
+    }
+    for (const std::string& line : rule.rdates) {
+        for (const std::string& item : SplitList(line)) {
+            DateTimeValue value;
+            if (!ParseDateTime(item, false, value) || value.dateOnly)
+                continue;
+            const int64_t wall = WallSeconds(value);
+            first = std::min(first, wall);
+            last = std::max(last, wall);
+        }
+    }
+    return last;
+}
+
 } // namespace
 
 void SetIcuEntryPointForTest(IcuWindowsId entry)
@@ -149,12 +191,19 @@ bool Context::BuildTransitions(const RawZone& raw, Zone& zone)
         int32_t from;
         int32_t to;
     };
-    std::vector<Collected> collected;
-    size_t taken = 0;
-    for (const RawZoneRule& rule : raw.rules) {
-        if (taken >= MaxZoneRules || collected.size() >= MaxTransitions)
-            break;
-        taken++;
+    struct Usable {
+        size_t index;
+        int64_t startWall;
+        int32_t from, to;
+        int64_t reach; // how near its changes come to the years read: larger is nearer
+    };
+    // Writers that keep a zone's whole history give a block for every change since the 1800s, oldest
+    // first. The bound on blocks is spent on those whose changes reach the years read, then on the latest
+    // before them (the offset in force when the years read begin), never on the oldest.
+    const int64_t readFrom = std::min(windowStartLocal, windowStartUtc) - 2 * SecondsPerDay;
+    std::vector<Usable> usable;
+    for (size_t i = 0; i < raw.rules.size(); i++) {
+        const RawZoneRule& rule = raw.rules[i];
         DateTimeValue start;
         int32_t from = 0, to = 0;
         if (!ParseDateTime(rule.dtstart, false, start) || start.dateOnly || !ParseUtcOffset(rule.offsetFrom, from) ||
@@ -162,17 +211,28 @@ bool Context::BuildTransitions(const RawZone& raw, Zone& zone)
             continue;
         // The start is the wall time before the change, whatever suffix it carries.
         const int64_t startWall = WallSeconds(start);
+        int64_t first = startWall;
+        const int64_t last = LastReach(rule, startWall, from, first);
+        usable.push_back({i, startWall, from, to, first > zoneHorizon ? INT64_MIN : std::min(last, readFrom)});
+    }
+    if (usable.size() > MaxZoneRules) {
+        std::stable_sort(usable.begin(), usable.end(),
+                         [](const Usable& a, const Usable& b) { return a.reach > b.reach; });
+        usable.resize(MaxZoneRules);
+        std::sort(usable.begin(), usable.end(), [](const Usable& a, const Usable& b) { return a.index < b.index; });
+    }
+
+    std::vector<Collected> collected;
+    for (const Usable& chosen : usable) {
+        if (collected.size() >= MaxTransitions)
+            break;
+        const RawZoneRule& rule = raw.rules[chosen.index];
+        const int64_t startWall = chosen.startWall;
+        const int32_t from = chosen.from, to = chosen.to;
 
         Rule parsed;
         const bool hasRule = rule.hasRrule && ParseRule(rule.rrule, parsed);
-        int64_t until = INT64_MAX;
-        if (hasRule && parsed.hasUntil) {
-            until = WallSeconds(parsed.until);
-            if (parsed.until.dateOnly)
-                until += SecondsPerDay - 1;
-            else if (parsed.until.utc)
-                until += from;
-        }
+        const int64_t until = hasRule ? RuleUntil(parsed, from) : INT64_MAX;
         RuleCursor cursor;
         cursor.Init(hasRule ? &parsed : nullptr, startWall, until, SkipBefore1900, zoneHorizon, budget);
         int64_t t = 0;

@@ -37,10 +37,15 @@ void ParseCities(const std::string& bytes, CityTable& table);
 // thread; a missing, empty or 16 MiB file gives an empty table.
 const CityTable& Cities();
 size_t CityCount();
-// Rows whose name or second name begins with the typed name (accents and case ignored), in file order;
-// "name, cc" keeps only the country cc.
+// Rows whose name or second name begins with the typed name (accents and case ignored): those named just
+// so first, then the others, each in file order; "name, cc" keeps only the country cc, and "name, region,
+// cc" as the place list writes a line, only that region of it.
 std::vector<City> FindCities(const CityTable& table, const std::wstring& typed, size_t maxCount);
 std::vector<City> FindCities(const std::wstring& typed, size_t maxCount);
+// The one row whose whole name (or second name) the text is, with its ", cc" (and region) as a line of the
+// place list gives it; false when no row or more than one is so named, or when the country is left out.
+[[nodiscard]] bool FindPlace(const CityTable& table, const std::wstring& typed, City& city);
+[[nodiscard]] bool FindPlace(const std::wstring& typed, City& city);
 // "lat; lon" (decimal commas allowed), "lat,lon" or "lat lon"; the outputs are written only on success.
 [[nodiscard]] bool ParseLatLon(const std::wstring& text, double& latitude, double& longitude);
 // Four decimals, or two when coarse; halves away from zero.

@@ -162,32 +162,106 @@ size_t CityCount()
     return Cities().rows.size();
 }
 
-std::vector<City> FindCities(const CityTable& table, const std::wstring& typed, size_t maxCount)
+namespace {
+
+// What a typed place says: a name, then after the last comma a country, and before that, as the place
+// list writes a line ("Springfield, MO, US"), maybe a region.
+struct PlaceQuery {
+    std::wstring key;       // of the whole name part
+    std::wstring country;   // empty: any
+    std::wstring regionKey; // of the name part before its last comma
+    std::wstring region;    // after that comma, without spaces; empty: no region form
+};
+
+PlaceQuery ReadQuery(const std::wstring& typed)
 {
+    auto withoutSpaces = [](const std::wstring& text) {
+        std::wstring out;
+        for (wchar_t c : text)
+            if (c != L' ')
+                out += c;
+        return out;
+    };
+    PlaceQuery query;
     std::wstring namePart = typed;
-    std::wstring filter;
-    bool filtered = false;
     const size_t comma = typed.rfind(L',');
     if (comma != std::wstring::npos) {
         namePart = typed.substr(0, comma);
-        for (wchar_t c : NormalizeName(typed.substr(comma + 1))) {
-            if (c != L' ')
-                filter += c;
-        }
-        filtered = !filter.empty();
+        query.country = withoutSpaces(NormalizeName(typed.substr(comma + 1)));
     }
-    const std::wstring key = NormalizeName(TrimSpaces(namePart));
+    query.key = NormalizeName(TrimSpaces(namePart));
+    if (const size_t inner = namePart.rfind(L','); comma != std::wstring::npos && inner != std::wstring::npos) {
+        query.regionKey = NormalizeName(TrimSpaces(namePart.substr(0, inner)));
+        query.region = withoutSpaces(namePart.substr(inner + 1));
+    }
+    return query;
+}
+
+bool KeyMatches(const std::wstring& rowKey, const std::wstring& key, bool whole)
+{
+    return whole ? rowKey == key : rowKey.compare(0, key.size(), key) == 0;
+}
+
+// The row is the place typed: its name or second name is the name typed (whole, or beginning with it), in
+// the country typed; or, in the region form, the name before the region in the region typed.
+bool RowMatches(const CityTable& table, size_t i, const PlaceQuery& query, bool whole)
+{
+    const City& row = table.rows[i];
+    if (!query.country.empty() && _wcsicmp(row.country.c_str(), query.country.c_str()) != 0)
+        return false;
+    if (KeyMatches(table.nameKeys[i], query.key, whole) || KeyMatches(table.secondKeys[i], query.key, whole))
+        return true;
+    return !query.region.empty() && !query.regionKey.empty() &&
+           _wcsicmp(row.region.c_str(), query.region.c_str()) == 0 &&
+           (KeyMatches(table.nameKeys[i], query.regionKey, whole) ||
+            KeyMatches(table.secondKeys[i], query.regionKey, whole));
+}
+
+} // namespace
+
+std::vector<City> FindCities(const CityTable& table, const std::wstring& typed, size_t maxCount)
+{
     std::vector<City> found;
-    if (key.empty())
+    const PlaceQuery query = ReadQuery(typed);
+    if (query.key.empty())
         return found;
-    for (size_t i = 0; i < table.rows.size() && found.size() < maxCount; ++i) {
-        if (table.nameKeys[i].compare(0, key.size(), key) != 0 && table.secondKeys[i].compare(0, key.size(), key) != 0)
-            continue;
-        if (filtered && _wcsicmp(table.rows[i].country.c_str(), filter.c_str()) != 0)
-            continue;
-        found.push_back(table.rows[i]);
+    // A place named just as typed comes before the longer names that begin with it (Graham before
+    // Grahamstown), whatever their size.
+    std::vector<bool> taken(table.rows.size(), false);
+    for (bool whole : {true, false}) {
+        for (size_t i = 0; i < table.rows.size() && found.size() < maxCount; ++i) {
+            if (taken[i] || !RowMatches(table, i, query, whole))
+                continue;
+            taken[i] = true;
+            found.push_back(table.rows[i]);
+        }
     }
     return found;
+}
+
+bool FindPlace(const CityTable& table, const std::wstring& typed, City& city)
+{
+    const PlaceQuery query = ReadQuery(typed);
+    if (query.key.empty())
+        return false;
+    size_t match = table.rows.size();
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        if (!RowMatches(table, i, query, true))
+            continue;
+        if (match != table.rows.size())
+            return false; // another place of that name: the user picks
+        match = i;
+    }
+    // A name alone does not say which country's place is meant, even where the table knows one.
+    if (match == table.rows.size() || (query.country.empty() && !table.rows[match].country.empty()))
+        return false;
+    city = table.rows[match];
+    return true;
+}
+
+bool FindPlace(const std::wstring& typed, City& city)
+{
+    return FindPlace(Cities(), typed, city);
 }
 
 std::vector<City> FindCities(const std::wstring& typed, size_t maxCount)

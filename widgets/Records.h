@@ -118,6 +118,10 @@ struct Live {
     std::vector<std::wstring> history;
     // The expression is the result that Enter put there, not edited since: a digit typed now starts anew.
     bool expressionIsResult = false;
+    // A result that was not exact (1/3), as Enter put it at the start of the expression, and its value:
+    // what is typed after it goes on from the value, not from the decimal its digits write.
+    std::wstring carriedText;
+    double carriedValue = 0;
     CounterSample counters;
     CounterSample previousCounters;
     uint64_t stopwatchStart = 0;

@@ -392,6 +392,8 @@ TEST_F(WidgetsCommandsTest, CalcPrintsTheValueOrTheErrorAndAlwaysExitsZero)
         {L"\"50% % 3\"", "ok=1 value=0.5 error="},
         {L"10^15", "ok=1 value=1e+15 error="},
         {L"0.1+0.2-0.3", "ok=1 value=0 error="},
+        {L"4503599627370497-4503599627370496", "ok=1 value=1 error="},
+        {L"1000000000000000.1-1000000000000000", "ok=1 value=0.1 error="},
         {L"1/10^99", "ok=1 value=1e-99 error="},
         {L"0*-1", "ok=1 value=0 error="},
         {L"\" \"", "ok=0 value= error=Syntax error"},

@@ -99,6 +99,102 @@ TEST(FeedsParse, TheThreeFormsGiveTitlesLinksAndDates)
     EXPECT_EQ(rss1.feed.items[1].link, L"http://xml.com/pub/2000/08/09/rdfdb/index.html"); // rdf:about
 }
 
+// RSS 0.91 as its writers put it: with Netscape's document type, and the HTML names that type gives.
+TEST(FeedsParse, Rss091WithItsDocumentTypeIsReadWithoutIt)
+{
+    const Outcome rss = Read(Fixture("rss091.xml"));
+    ASSERT_TRUE(rss.ok) << PlvTestSupport::Printable(rss.error);
+    EXPECT_EQ(rss.feed.title, L"Caf\u00e9 & Kr\u00f6te");
+    ASSERT_EQ(rss.feed.items.size(), 3u);
+    EXPECT_EQ(rss.feed.items[0].title, L"Na\u00efve \u201cquotes\u201d \u2014 1 < 2");
+    EXPECT_EQ(rss.feed.items[0].link, L"http://www.example.com/one?a=1&b=2");
+    EXPECT_EQ(rss.feed.items[1].title, L"Fish & chips");
+    EXPECT_EQ(rss.feed.items[1].link, L"http://www.example.com/two?x=1&copy;=2") << "a CDATA section is text as it stands";
+    EXPECT_EQ(rss.feed.items[2].title, L"Caf\u00e1 M\u00fcller") << "names escaped twice, as many feeds write them";
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const wchar_t* title;
+    } cases[] = {
+        {"a quoted '>' inside the type",
+         "<!DOCTYPE rss PUBLIC \"-//a>b//EN\" 'x>y.dtd'><rss><channel><title>&eacute;</title></channel></rss>", L"\u00e9"},
+        {"after comments and processing instructions, before a comment",
+         "<?xml version=\"1.0\"?>\n<!-- a -->\n<?pi x?>\n<!DOCTYPE rss>\n<!-- &eacute; -->"
+         "<rss><channel><title>&Omega;&thetasym;&amp;</title></channel></rss>",
+         L"\u03a9\u03d1&"},
+        {"a byte order mark first", "\xEF\xBB\xBF<!DOCTYPE rss><rss><channel><title>&yuml;</title></channel></rss>",
+         L"\u00ff"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Read(c.bytes);
+        ASSERT_TRUE(outcome.ok) << c.name << ": " << PlvTestSupport::Printable(outcome.error);
+        EXPECT_EQ(outcome.feed.title, c.title) << c.name;
+    }
+
+    // In UTF-16 of either byte order, the document type goes and the names become numbers all the same.
+    auto bytesOf = [](const std::wstring& text, bool bigEndian) {
+        std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+        for (size_t i = 0; bigEndian && i + 1 < bytes.size(); i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+        return bytes;
+    };
+    const std::wstring prolog = L"\xFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n";
+    const std::wstring wide = prolog + L"<!DOCTYPE rss SYSTEM \"http://my.netscape.com/publish/formats/rss-0.91.dtd\">\n"
+                                       L"<rss version=\"0.91\"><channel><title>Caf&eacute; &euro;</title></channel></rss>";
+    const std::wstring without = prolog + L"\n<rss version=\"0.91\"><channel><title>Caf&#233; &#8364;</title></channel></rss>";
+    for (bool bigEndian : {false, true}) {
+        std::string skipped;
+        ASSERT_TRUE(PlvFeeds::SkipDocumentType(bytesOf(wide, bigEndian), skipped)) << bigEndian;
+        EXPECT_EQ(skipped, bytesOf(without, bigEndian)) << bigEndian;
+    }
+    const Outcome utf16 = Read(bytesOf(wide, false));
+    ASSERT_TRUE(utf16.ok) << PlvTestSupport::Printable(utf16.error);
+    EXPECT_EQ(utf16.feed.title, L"Caf\u00e9 \u20ac");
+    // Wine 8's reader reads no UTF-16 of the big-endian order: this case is read on Windows only.
+    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+        const Outcome big = Read(bytesOf(wide, true));
+        ASSERT_TRUE(big.ok) << PlvTestSupport::Printable(big.error);
+        EXPECT_EQ(big.feed.title, L"Caf\u00e9 \u20ac");
+    }
+
+    // In bytes: only the declaration goes, and only names outside comments, CDATA sections and processing
+    // instructions change; an internal subset, or no document type at all, leaves the document to the reader.
+    struct Bytes {
+        const char* in;
+        const char* out; // null: nothing skipped
+    } bytes[] = {
+        {"<!DOCTYPE rss><rss>&ouml;&amp;&lt;&gt;&quot;&apos;&#1;&bogus;&eacute</rss>",
+         "<rss>&#246;&amp;&lt;&gt;&quot;&apos;&#1;&bogus;&eacute</rss>"},
+        {"<!-- &ouml; --><!DOCTYPE rss><!-- &ouml; --><?pi &ouml;?><![CDATA[&ouml;]]><a b='&ouml;'/>",
+         "<!-- &ouml; --><!-- &ouml; --><?pi &ouml;?><![CDATA[&ouml;]]><a b='&#246;'/>"},
+        {"<!DOCTYPE rss><![CDATA[ unclosed &ouml;", "<![CDATA[ unclosed &ouml;"},
+        {"<!DOCTYPE rss [<!ENTITY ouml \"x\">]><rss>&ouml;</rss>", nullptr},
+        {"<!DOCTYPE rss PUBLIC \"[\" '>'", nullptr},
+        {"<rss><!DOCTYPE rss>&ouml;</rss>", nullptr},
+        {"<!DOCTYPE", nullptr},
+    };
+    for (const Bytes& b : bytes) {
+        std::string out = "untouched";
+        EXPECT_EQ(PlvFeeds::SkipDocumentType(b.in, out), b.out != nullptr) << b.in;
+        if (b.out)
+            EXPECT_EQ(out, b.out) << b.in;
+    }
+}
+
+TEST(FeedsParse, Rss2InTheUserlandNamespaceIsRss2)
+{
+    const Outcome rss = Read(Fixture("userland.xml"));
+    ASSERT_TRUE(rss.ok) << PlvTestSupport::Printable(rss.error);
+    EXPECT_EQ(rss.feed.title, L"Scripting News");
+    ASSERT_EQ(rss.feed.items.size(), 2u);
+    EXPECT_EQ(rss.feed.items[0].title, L"First");
+    EXPECT_EQ(rss.feed.items[0].link, L"http://www.example.com/2004/01/first");
+    EXPECT_EQ(rss.feed.items[0].published, Utc(2004, 1, 6, 5, 0));
+    EXPECT_EQ(rss.feed.items[1].title, L"http://www.example.com/2004/01/second") << "from its guid";
+    EXPECT_EQ(rss.feed.items[1].published, Utc(2004, 1, 7, 5, 0));
+}
+
 TEST(FeedsParse, RefusalsGiveTheirTexts)
 {
     struct Case {
@@ -116,8 +212,11 @@ TEST(FeedsParse, RefusalsGiveTheirTexts)
         {std::string("<rss><channel><title>a\0b</title></channel></rss>", 48), L"the document is not well-formed XML"},
         {"<rss><channel><title>x</title>\n  ", L"the document is not well-formed XML"},
         {"<rss><channel><item>", L"the document is not well-formed XML"},
+        // A document type with entities of the document's own stays refused; one without is passed over.
         {Fixture("doctype.xml"), L"the document has a DOCTYPE, which is not accepted"},
-        {"<!DOCTYPE html><html/>", L"the document has a DOCTYPE, which is not accepted"},
+        {Fixture("bomb.xml"), L"the document has a DOCTYPE, which is not accepted"},
+        {"<!DOCTYPE rss SYSTEM \"rss.dtd\" [ ]><rss><channel/></rss>", L"the document has a DOCTYPE, which is not accepted"},
+        {"<!DOCTYPE html><html/>", L"the document is not an RSS or Atom feed"},
         {"<rss><channel><title>x</title></rss>", L"the document is not well-formed XML"},
         {"<html><body>Sign in to the network</body></html>", L"the document is not an RSS or Atom feed"},
         {"<feed><title>no namespace</title></feed>", L"the document is not an RSS or Atom feed"},
@@ -373,6 +472,33 @@ TEST(FeedsText, EntitiesSpacesAndBlockTags)
     for (const Case& c : cases)
         EXPECT_EQ(PlvFeeds::DecodeEntities(c.in), c.out) << PlvTestSupport::Printable(c.in);
 
+    // Every name of HTML 4: the Latin-1 set, the symbols and the special characters, in exact case; other
+    // names (HTML 5's, a name in another case) stay as written.
+    const struct {
+        const wchar_t* name;
+        wchar_t character;
+    } names[] = {
+        {L"nbsp", 0xA0},     {L"iexcl", 0xA1},  {L"shy", 0xAD},     {L"frac34", 0xBE},  {L"Aacute", 0xC1},
+        {L"ETH", 0xD0},      {L"times", 0xD7},  {L"THORN", 0xDE},   {L"szlig", 0xDF},   {L"aacute", 0xE1},
+        {L"eth", 0xF0},      {L"divide", 0xF7}, {L"thorn", 0xFE},   {L"yuml", 0xFF},    {L"OElig", 0x152},
+        {L"scaron", 0x161},  {L"Yuml", 0x178},  {L"fnof", 0x192},   {L"circ", 0x2C6},   {L"tilde", 0x2DC},
+        {L"Alpha", 0x391},   {L"Rho", 0x3A1},   {L"Sigma", 0x3A3},  {L"Omega", 0x3A9},  {L"alpha", 0x3B1},
+        {L"sigmaf", 0x3C2},  {L"omega", 0x3C9}, {L"thetasym", 0x3D1}, {L"upsih", 0x3D2}, {L"piv", 0x3D6},
+        {L"ensp", 0x2002},   {L"thinsp", 0x2009}, {L"zwnj", 0x200C}, {L"rlm", 0x200F},  {L"sbquo", 0x201A},
+        {L"bdquo", 0x201E},  {L"Dagger", 0x2021}, {L"permil", 0x2030}, {L"lsaquo", 0x2039}, {L"rsaquo", 0x203A},
+        {L"prime", 0x2032},  {L"Prime", 0x2033}, {L"oline", 0x203E}, {L"frasl", 0x2044}, {L"image", 0x2111},
+        {L"weierp", 0x2118}, {L"real", 0x211C}, {L"alefsym", 0x2135}, {L"larr", 0x2190}, {L"crarr", 0x21B5},
+        {L"lArr", 0x21D0},   {L"hArr", 0x21D4}, {L"forall", 0x2200}, {L"empty", 0x2205}, {L"notin", 0x2209},
+        {L"minus", 0x2212},  {L"and", 0x2227},  {L"or", 0x2228},    {L"int", 0x222B},   {L"there4", 0x2234},
+        {L"ne", 0x2260},     {L"le", 0x2264},   {L"nsub", 0x2284},  {L"sdot", 0x22C5},  {L"lceil", 0x2308},
+        {L"rfloor", 0x230B}, {L"lang", 0x2329}, {L"rang", 0x232A},  {L"loz", 0x25CA},   {L"diams", 0x2666},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(PlvFeeds::DecodeEntities(L"a&" + std::wstring(n.name) + L";b"), std::wstring(L"a") + n.character + L"b")
+            << PlvTestSupport::Printable(n.name);
+    for (const wchar_t* kept : {L"&AACUTE;", L"&Eth;", L"&Lang;", L"&nbsp", L"&bogus;", L"&hellip ;", L"&check;"})
+        EXPECT_EQ(PlvFeeds::DecodeEntities(kept), kept) << PlvTestSupport::Printable(kept);
+
     EXPECT_EQ(PlvFeeds::CollapseSpaces(L"\x01 a\u2028\u2029b\u00a0\u00a0c \r\n"), L"a b c");
     EXPECT_EQ(PlvFeeds::Trim(L"\u00a0 a  b \u2029"), L"a  b");
     for (const wchar_t* tag : {L"br/", L"P class=x", L"/div", L"H6", L"blockquote", L"/TABLE", L"hr"})
@@ -400,8 +526,9 @@ TEST(FeedsParse, DamagedDocumentsAreReadOrRefusedQuickly)
         L"the document is not an RSS or Atom feed",
         L"out of memory while reading the document",
     };
-    const std::vector<std::string> sources = {Fixture("atom.xml"), Fixture("rss2.xml"), Fixture("rss1.xml"),
-                                              Fixture("twelve.xml"), Fixture("doctype.xml")};
+    const std::vector<std::string> sources = {Fixture("atom.xml"),    Fixture("rss2.xml"),   Fixture("rss1.xml"),
+                                              Fixture("twelve.xml"),  Fixture("doctype.xml"), Fixture("rss091.xml"),
+                                              Fixture("userland.xml")};
     const char* const fragments[] = {"<", ">", "&", "&#x", ";", "</title>", "<title>", "<![CDATA[", "]]>", "\"",
                                   "xml:base=\"", "<!DOCTYPE x>", "\xEF\xBB\xBF", "\xC3", "\0", "<item>", "<entry>"};
     std::mt19937 random(20261214);

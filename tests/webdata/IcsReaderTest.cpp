@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 using namespace IcsFixtures;
 
 namespace {
@@ -178,10 +181,10 @@ TEST(IcsReader, EdgeCasesOfLinesEventsAndRules)
          "2024-01-01_09:00 2024-01-01_09:00 0 e0 | 2024-01-01_09:00 2024-01-01_09:00 0 e112 | "
          "2024-01-01_09:00 2024-01-01_09:00 0 e140",
          3},
-        {"an RDATE equal to an instance is handed out once, a PERIOD gives its start",
+        {"an RDATE equal to an instance is handed out once, a PERIOD lasts as it says",
          Cal("BEGIN:VEVENT\nDTSTART:20240110T090000\nRRULE:FREQ=DAILY;COUNT=2\n"
              "RDATE:20240111T090000,20240120T090000/PT1H\nRDATE;VALUE=DATE:20240125\nSUMMARY:A\nEND:VEVENT"),
-         one + " | 2024-01-11_09:00 2024-01-11_09:00 0 A | 2024-01-20_09:00 2024-01-20_09:00 0 A | "
+         one + " | 2024-01-11_09:00 2024-01-11_09:00 0 A | 2024-01-20_09:00 2024-01-20_10:00 0 A | "
                "2024-01-25_09:00 2024-01-25_09:00 0 A"},
         {"a monthly rule on the 31st skips short months",
          Cal("BEGIN:VEVENT\nDTSTART;VALUE=DATE:20240131\nRRULE:FREQ=MONTHLY;COUNT=3\nSUMMARY:A\nEND:VEVENT"),
@@ -613,16 +616,21 @@ TEST(IcsReader, LongTextsAreCutAtACodePoint)
 
 namespace {
 
-TEST(IcsZones, TransitionsRunFromTheRulesStartToTheHorizon)
+// The lines of a text (LF ends) handed to the parser one by one.
+void HandleLines(PlvIcs::Parser& parser, const std::string& text)
 {
-    PlvIcs::Parser parser;
-    std::string text = BerlinZone();
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = text.find('\n', at);
         parser.HandleLine(std::string_view(text).substr(at, end - at));
         at = end + 1;
     }
+}
+
+TEST(IcsZones, TransitionsRunFromTheRulesStartToTheHorizon)
+{
+    PlvIcs::Parser parser;
+    HandleLines(parser, BerlinZone());
     ASSERT_EQ(parser.zones.size(), 1u);
     ASSERT_EQ(parser.zones[0].rules.size(), 2u);
 
@@ -651,6 +659,196 @@ TEST(IcsZones, TransitionsRunFromTheRulesStartToTheHorizon)
     };
     for (const Case& c : cases)
         EXPECT_EQ(zone.OffsetAt(c.at), c.offset) << c.at;
+}
+
+} // namespace
+
+namespace {
+
+// ---- Copies of one event ----
+
+std::string Vevent(const std::string& lines)
+{
+    return "BEGIN:VEVENT\n" + lines + "\nEND:VEVENT\n";
+}
+
+TEST(IcsReader, CopiesOfOneInstanceGiveItOnceTheHighestSequenceWinning)
+{
+    const std::string series = "DTSTART:20240110T090000\nRRULE:FREQ=DAILY;COUNT=3\n";
+    const std::string older = Vevent("UID:u\nSEQUENCE:1\n" + series + "SUMMARY:older");
+    const std::string newer = Vevent("UID:u\nSEQUENCE:2\n" + series + "EXDATE:20240111T090000\nSUMMARY:newer");
+    auto moved = [](const char* id, const char* sequence, const char* summary) {
+        return Vevent(std::string("UID:u\n") + id + "\n" + sequence + "\nDTSTART:20240111T150000\nSUMMARY:" + summary);
+    };
+    const std::string fixedZone = "BEGIN:VTIMEZONE\nTZID:Fixed\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                                  "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n";
+    auto at = [](const char* day, const char* summary, const char* time = "09:00") {
+        return std::string("2024-01-") + day + "_" + time + " 2024-01-" + day + "_" + time + " 0 " + summary;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"two masters: the higher SEQUENCE, with its EXDATE", Cal(older + newer),
+         at("10", "newer") + " | " + at("12", "newer")},
+        {"in either order", Cal(newer + older), at("10", "newer") + " | " + at("12", "newer")},
+        {"equal SEQUENCE: the later in the file",
+         Cal(Vevent("UID:u\nSEQUENCE:4\nDTSTART:20240110T090000\nSUMMARY:first") +
+             Vevent("UID:u\nSEQUENCE:4\nDTSTART:20240112T090000\nSUMMARY:second")),
+         at("12", "second")},
+        {"no SEQUENCE counts as 0, a signed one is read",
+         Cal(Vevent("UID:u\nSEQUENCE: +3 \nDTSTART:20240110T090000\nSUMMARY:three") +
+             Vevent("UID:u\nDTSTART:20240112T090000\nSUMMARY:none") +
+             Vevent("UID:u\nSEQUENCE:two\nDTSTART:20240113T090000\nSUMMARY:unreadable")),
+         at("10", "three")},
+        {"a newer master that is cancelled ends the series",
+         Cal(older + Vevent("UID:u\nSEQUENCE:2\nSTATUS:CANCELLED\n" + series + "SUMMARY:gone")), ""},
+        {"one override written twice",
+         Cal(older + moved("RECURRENCE-ID:20240111T090000", "SEQUENCE:1", "moved") +
+             moved("RECURRENCE-ID:20240111T090000", "SEQUENCE:1", "again")),
+         at("10", "older") + " | " + at("11", "again", "15:00") + " | " + at("12", "older")},
+        {"an older override after a newer one stays out",
+         Cal(older + moved("RECURRENCE-ID:20240111T090000", "SEQUENCE:3", "moved") +
+             moved("RECURRENCE-ID:20240111T090000", "SEQUENCE:2", "stale")),
+         at("10", "older") + " | " + at("11", "moved", "15:00") + " | " + at("12", "older")},
+        {"one instance named in its zone and in UTC",
+         Cal(fixedZone + Vevent("UID:u\nDTSTART;TZID=Fixed:20240110T120000\nRRULE:FREQ=DAILY;COUNT=2\nSUMMARY:M") +
+             Vevent("UID:u\nRECURRENCE-ID;TZID=Fixed:20240111T120000\nDTSTART;TZID=Fixed:20240111T130000\n"
+                    "SUMMARY:zoned") +
+             Vevent("UID:u\nSEQUENCE:1\nRECURRENCE-ID:20240111T090000Z\nDTSTART:20240111T140000Z\nSUMMARY:utc")),
+         at("10", "M") + " | " + at("11", "utc", "14:00")},
+        {"other UIDs and events without one are not copies",
+         Cal(Vevent("UID:a\nDTSTART:20240110T090000\nSUMMARY:x") + Vevent("UID:b\nDTSTART:20240110T090000\nSUMMARY:x") +
+             Vevent("DTSTART:20240111T090000\nSUMMARY:y") + Vevent("DTSTART:20240111T090000\nSUMMARY:y")),
+         at("10", "x") + " | " + at("10", "x") + " | " + at("11", "y") + " | " + at("11", "y")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(c.text), c.expected) << c.name;
+}
+
+// ---- RDATE periods ----
+
+TEST(IcsReader, AnRdatePeriodLastsAsItsOwnEndOrDurationSays)
+{
+    const std::string zone = "BEGIN:VTIMEZONE\nTZID:Fixed\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                             "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n";
+    auto event = [](const std::string& rdate) {
+        return Vevent("DTSTART:20240910T120000Z\nDTEND:20240910T130000Z\n" + rdate + "\nSUMMARY:A");
+    };
+    const std::string master = "2024-09-10_12:00 2024-09-10_13:00 0 A | ";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"a duration", Cal(event("RDATE;VALUE=PERIOD:20240913T120000Z/PT2H")),
+         master + "2024-09-13_12:00 2024-09-13_14:00 0 A"},
+        {"an end", Cal(event("RDATE;VALUE=PERIOD:20240913T120000Z/20240913T123000Z")),
+         master + "2024-09-13_12:00 2024-09-13_12:30 0 A"},
+        {"an end in the line's zone", Cal(zone + event("RDATE;TZID=Fixed;VALUE=PERIOD:20240913T150000/20240913T170000")),
+         master + "2024-09-13_12:00 2024-09-13_14:00 0 A"},
+        {"a duration of a day and a week", Cal(event("RDATE;VALUE=PERIOD:20240913T120000Z/P1D,20240915T120000Z/P1W")),
+         master + "2024-09-13_12:00 2024-09-14_12:00 0 A | 2024-09-15_12:00 2024-09-22_12:00 0 A"},
+        {"an end before its start gives no length", Cal(event("RDATE;VALUE=PERIOD:20240913T120000Z/20240913T110000Z")),
+         master + "2024-09-13_12:00 2024-09-13_12:00 0 A"},
+        {"an end that does not read keeps the event's length", Cal(event("RDATE;VALUE=PERIOD:20240913T120000Z/soon")),
+         master + "2024-09-13_12:00 2024-09-13_13:00 0 A"},
+        {"a period that starts before the window and reaches into it",
+         Cal(Vevent("DTSTART:20240820T120000Z\nRDATE;VALUE=PERIOD:20240825T000000Z/P10D\nSUMMARY:A")),
+         "2024-08-25_00:00 2024-09-04_00:00 0 A"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(c.text, "2024-09-01", "2024-10-01"), c.expected) << c.name;
+}
+
+// ---- A zone's whole history ----
+
+// A zone written with its whole history (London's shape): a first block, 39 years of a spring and an autumn
+// change, then the rules in force since 1981 and 1996; 81 blocks, oldest first or newest first. The first 64
+// of them end with a spring change of 1932, after which nothing would turn the clocks back.
+std::string LongHistoryZone(bool newestFirst)
+{
+    std::vector<std::string> blocks;
+    blocks.push_back("BEGIN:STANDARD\nDTSTART:18471201T000000\nTZOFFSETFROM:-000115\nTZOFFSETTO:+0000\nEND:STANDARD\n");
+    for (int year = 1901; year <= 1939; year++) {
+        const std::string y = std::to_string(year);
+        blocks.push_back("BEGIN:DAYLIGHT\nDTSTART:" + y + "0415T020000\nTZOFFSETFROM:+0000\nTZOFFSETTO:+0100\nEND:DAYLIGHT\n");
+        blocks.push_back("BEGIN:STANDARD\nDTSTART:" + y + "1007T030000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0000\nEND:STANDARD\n");
+    }
+    blocks.push_back("BEGIN:DAYLIGHT\nDTSTART:19810329T010000\nTZOFFSETFROM:+0000\nTZOFFSETTO:+0100\n"
+                     "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\nEND:DAYLIGHT\n");
+    blocks.push_back("BEGIN:STANDARD\nDTSTART:19961027T020000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0000\n"
+                     "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nEND:STANDARD\n");
+    if (newestFirst)
+        std::reverse(blocks.begin(), blocks.end());
+    std::string zone = "BEGIN:VTIMEZONE\nTZID:Europe/London\n";
+    for (const std::string& block : blocks)
+        zone += block;
+    return zone + "END:VTIMEZONE\n";
+}
+
+TEST(IcsZones, ALongHistoryKeepsTheBlocksThatReachTheYearsRead)
+{
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* from;
+        const char* to;
+        const char* expected;
+    } cases[] = {
+        {"winter now", "20241210T110000", "2024-12-01", "2025-01-01", "2024-12-10_11:00"},
+        {"summer now", "20240710T110000", "2024-07-01", "2024-08-01", "2024-07-10_10:00"},
+        {"a summer of the old blocks", "19250710T120000", "1925-07-01", "1925-08-01", "1925-07-10_11:00"},
+        {"a winter of the old blocks", "19251210T120000", "1925-12-01", "1926-01-01", "1925-12-10_12:00"},
+        {"a winter between the old blocks and the rules", "19601210T120000", "1960-12-01", "1961-01-01",
+         "1960-12-10_12:00"},
+    };
+    for (bool newestFirst : {false, true}) {
+        const std::string zone = LongHistoryZone(newestFirst);
+        for (const Case& c : cases) {
+            const std::string text = Cal(zone + ZonedEvent("Europe/London", c.start));
+            EXPECT_EQ(Read(text, c.from, c.to), std::string(c.expected) + " " + c.expected + " 0 A")
+                << c.name << (newestFirst ? ", newest first" : ", oldest first");
+        }
+    }
+}
+
+TEST(IcsZones, NoMoreThan64BlocksAreExpandedWhenMoreReachTheYearsRead)
+{
+    // 70 blocks whose yearly rules have no end: each reaches the years read.
+    std::string text = "BEGIN:VTIMEZONE\nTZID:Many\n";
+    for (int i = 0; i < 70; i++) {
+        char block[200];
+        snprintf(block, sizeof(block),
+                 "BEGIN:DAYLIGHT\nDTSTART:2000%02d%02dT020000\nTZOFFSETFROM:+0000\nTZOFFSETTO:+0100\n"
+                 "RRULE:FREQ=YEARLY\nEND:DAYLIGHT\n",
+                 1 + i / 28, 1 + i % 28);
+        text += block;
+    }
+    text += "END:VTIMEZONE\n";
+    PlvIcs::Parser parser;
+    HandleLines(parser, text);
+    ASSERT_EQ(parser.zones.size(), 1u);
+    ASSERT_EQ(parser.zones[0].rules.size(), 70u);
+    PlvIcs::Context context;
+    context.calendarZones = &parser.zones;
+    context.Begin(Date("2024-06-01"), Date("2024-07-01"));
+    PlvIcs::Zone zone;
+    ASSERT_TRUE(context.BuildTransitions(parser.zones[0], zone));
+    // Each block changes once a year from 2000 up to the year that begins on the horizon, 1 January 2026;
+    // of blocks that reach alike, the first 64 in the document.
+    EXPECT_EQ(zone.transitions.size(), 64u * 27u);
+    std::set<std::pair<int32_t, int32_t>> days;
+    for (const PlvIcs::ZoneTransition& t : zone.transitions) {
+        int64_t year = 0;
+        int32_t month = 0, day = 0;
+        PlvIcs::CivilFromDays(PlvIcs::FloorDiv(t.instant, 86400), year, month, day);
+        days.insert({month, day});
+    }
+    EXPECT_EQ(days.size(), 64u);
+    EXPECT_TRUE(days.count({3, 8})) << "the 64th block";
+    EXPECT_FALSE(days.count({3, 9})) << "the 65th block";
 }
 
 } // namespace

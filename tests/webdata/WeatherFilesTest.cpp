@@ -178,6 +178,46 @@ TEST(WeatherFiles, PlacesAreFoundByTheirOwnNameAndByTheirEnglishName)
     }
 }
 
+// In the shipped table, a place named just as typed comes before the larger places whose names begin so,
+// and only a whole name with its country is taken without a pick.
+TEST(WeatherFiles, AWholeNameComesFirstAndOnlyAWholeLineIsTakenUnpicked)
+{
+    const std::string bytes = ReadFileBytes(BuildFolder() + L"\\Weather\\cities.txt");
+    PlvWeather::CityTable table;
+    PlvWeather::ParseCities(bytes, table);
+    const TypedPlace first[] = {
+        {L"Graham", L"Graham", L"US"},
+        {L"Bucha", L"Bucha", L"UA"},
+        {L"Ans", L"Ans", L"BE"},
+        {L"Luba", L"Luba", L"GQ"},
+        {L"Kairo", L"Kairouan", L"TN"}, // no place of that name: the first that begins so
+    };
+    for (const TypedPlace& c : first) {
+        const std::vector<PlvWeather::City> found = PlvWeather::FindCities(table, c.typed, 60);
+        ASSERT_FALSE(found.empty()) << Printable(c.typed);
+        EXPECT_EQ(found.front().name, c.name) << Printable(c.typed);
+        EXPECT_EQ(found.front().country, c.country) << Printable(c.typed);
+    }
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* region; // null: none taken
+    } cases[] = {
+        {L"Kairo", nullptr},
+        {L"St. Petersburg", nullptr},
+        {L"Springfield", nullptr},
+        {L"Springfield, US", nullptr},
+        {L"Springfield, MO, US", L"MO"},
+        {L"Springfield, IL, US", L"IL"},
+        {L"St. Petersburg, US", L"FL"},
+    };
+    for (const Case& c : cases) {
+        PlvWeather::City city;
+        EXPECT_EQ(PlvWeather::FindPlace(table, c.typed, city), c.region != nullptr) << Printable(c.typed);
+        if (c.region)
+            EXPECT_EQ(city.region, c.region) << Printable(c.typed);
+    }
+}
+
 TEST(WeatherFiles, EverySymbolCodeOfTheServiceHasAPictureThatDrawsWithItsAlpha)
 {
     const std::vector<std::wstring> codes = AllSymbolCodes();

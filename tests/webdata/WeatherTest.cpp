@@ -76,6 +76,94 @@ TEST(WeatherCities, FindMatchesNameOrSecondNameIgnoringAccentsAndCase)
     EXPECT_EQ(FindCities(table, L"porto", 1).size(), 1u);
 }
 
+// Places as the table holds them, largest first: names that others begin with, alike names, second names.
+CityTable Places()
+{
+    CityTable table;
+    ParseCities("Cairo\t\\u0627\\u0644\\u0642\\u0627\\u0647\\u0631\\u0629\tEG\t30.06\t31.25\t7734614\n"
+                "Saint Petersburg\tSankt-Peterburg\tRU\t59.94\t30.31\t5028000\n"
+                "Bucharest\tBucure\\u0219ti\tRO\t44.43\t26.11\t1877155\n"
+                "St. Petersburg\t\tUS\t27.77\t-82.68\t257083\tFL\n"
+                "Springfield\t\tUS\t37.22\t-93.30\t166810\tMO\n"
+                "Springfield\t\tUS\t42.10\t-72.59\t154341\tMA\n"
+                "Kairouan\t\tTN\t35.68\t10.10\t119794\n"
+                "Grahamstown\t\tZA\t-33.30\t26.53\t91548\n"
+                "Bucha\t\\u0411\\u0443\\u0447\\u0430\tUA\t50.54\t30.21\t42279\n"
+                "Graham\t\tUS\t47.05\t-122.29\t23491\tWA\n"
+                "Washington, D.C.\tWashington D.C.\tUS\t38.90\t-77.04\t601723\tDC\n",
+                table);
+    return table;
+}
+
+TEST(WeatherCities, PlacesNamedJustAsTypedComeFirst)
+{
+    const CityTable table = Places();
+    struct Case {
+        const wchar_t* typed;
+        std::vector<std::wstring> lines; // name and region
+    } cases[] = {
+        {L"Graham", {L"Graham WA", L"Grahamstown "}},
+        {L"graham", {L"Graham WA", L"Grahamstown "}},
+        {L"Bucha", {L"Bucha ", L"Bucharest "}},
+        {L"\u0431\u0443\u0447\u0430", {L"Bucha "}}, // by its second name
+        {L"Bucuresti", {L"Bucharest "}},
+        {L"Grah", {L"Grahamstown ", L"Graham WA"}}, // no whole name: the table's order
+        {L"Springfield, MO, us", {L"Springfield MO"}},
+        {L"Springfield, ma , US", {L"Springfield MA"}},
+        {L"Springfield, MO", {}}, // MO is no country
+        {L"Springfield, US", {L"Springfield MO", L"Springfield MA"}},
+        {L"Washington, D.C.", {}},
+        {L"Washington, D.C., US", {L"Washington, D.C. DC"}},
+        {L"Washington, DC, US", {L"Washington, D.C. DC"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> lines;
+        for (const City& city : FindCities(table, c.typed, 60))
+            lines.push_back(city.name + L" " + city.region);
+        EXPECT_EQ(lines, c.lines) << testing::PrintToString(std::wstring(c.typed));
+    }
+    EXPECT_EQ(FindCities(table, L"graham", 1).front().name, L"Graham") << "the whole name within the count";
+}
+
+// OK without a pick takes a place only when the text names it whole, with its country (as the place list
+// writes its line), and no other place has that name there.
+TEST(WeatherCities, APlaceIsTakenUnpickedOnlyWhenNamedWholeWithItsCountry)
+{
+    const CityTable table = Places();
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* name; // null: none taken
+        const wchar_t* region;
+    } cases[] = {
+        {L"Kairo", nullptr, nullptr},           // Kairouan only begins so
+        {L"St. Petersburg", nullptr, nullptr},  // one place of the name, but which country's is not said
+        {L"Springfield", nullptr, nullptr},
+        {L"Springfield, US", nullptr, nullptr}, // two of them
+        {L"Graham", nullptr, nullptr},
+        {L"Grah, US", nullptr, nullptr},
+        {L"", nullptr, nullptr},
+        {L", US", nullptr, nullptr},
+        {L"St. Petersburg, US", L"St. Petersburg", L"FL"},
+        {L"st. petersburg, fl, us", L"St. Petersburg", L"FL"},
+        {L"Sankt-Peterburg, RU", L"Saint Petersburg", L""},
+        {L"Springfield, MO, US", L"Springfield", L"MO"},
+        {L"Springfield, MA, US", L"Springfield", L"MA"},
+        {L"Springfield, TX, US", nullptr, nullptr},
+        {L"Graham, US", L"Graham", L"WA"},
+        {L"  bucuresti , ro ", L"Bucharest", L""},
+        {L"Washington, D.C., US", L"Washington, D.C.", L"DC"},
+    };
+    for (const Case& c : cases) {
+        City city;
+        city.name = L"untouched";
+        const bool found = FindPlace(table, c.typed, city);
+        EXPECT_EQ(found, c.name != nullptr) << testing::PrintToString(std::wstring(c.typed));
+        EXPECT_EQ(city.name, c.name ? c.name : L"untouched") << testing::PrintToString(std::wstring(c.typed));
+        if (c.name)
+            EXPECT_EQ(city.region, c.region) << testing::PrintToString(std::wstring(c.typed));
+    }
+}
+
 TEST(WeatherCities, NormalizeNameDropsMarksAndCase)
 {
     EXPECT_EQ(NormalizeName(L"\u00c9COLE \u00e0 L\u00e0"), L"ecole a la");

@@ -13,77 +13,176 @@ namespace PlvWidgets {
 
 namespace {
 
-constexpr size_t LongestExpression = 200;
 constexpr int32_t DeepestOperand = 64;
 // Longer numbers go into the input as a power of ten.
 constexpr size_t LongestPlainResult = 40;
-// Past this many decimal places a double holds no digit (its smallest values lie near 5e-324).
-constexpr int32_t MostDecimals = 340;
-// The significant digits a double carries whole: a rounding past them would only move its last bits.
-constexpr int SignificantDigits = 15;
-// Integers up to 2^53 are whole in a double.
-constexpr double LargestWhole = 9007199254740992.0;
+
+using Wide = __int128;
+// Exact mantissas stay below 10^36, so that a product of two of them or a step of ten more never overflows
+// unseen; and powers of ten within 10^+-100000, far past a double's range, so that the places stay countable.
+constexpr Wide MantissaLimit = static_cast<Wide>(1000000000000000000LL) * 1000000000000000000LL;
+constexpr int64_t ScaleLimit = 100000;
+constexpr size_t MantissaDigits = 36;
 
 bool IsBlank(wchar_t unit)
 {
     return unit == L' ' || unit == L'\t';
 }
 
-// The value rounded to the decimal places, where those lie within the digits a double carries.
-double Rounded(double value, int32_t decimals)
+Wide Magnitude(Wide m)
 {
-    if (value == 0 || !std::isfinite(value) || decimals < 0 || decimals > MostDecimals ||
-        std::log10(std::fabs(value)) + decimals >= SignificantDigits)
-        return value;
-    char text[400]; // under 10^15: at most 15 digits before the point and MostDecimals after it
-    const std::to_chars_result written =
-        std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, decimals);
-    double rounded = value;
-    if (written.ec != std::errc() || std::from_chars(text, written.ptr, rounded).ec != std::errc())
-        return value;
-    return rounded;
+    return m < 0 ? -m : m;
 }
 
-Operand Exact(double value, int32_t decimals)
+// m * 10^k for 0 <= k; false where the result leaves the mantissa's range.
+bool ShiftedUp(Wide& m, int64_t k)
 {
-    if (decimals > MostDecimals)
-        return {value, false, 0};
-    return {Rounded(value, decimals), true, decimals};
+    for (; k > 0 && m != 0; k--) {
+        if (Magnitude(m) >= MantissaLimit / 10)
+            return false;
+        m *= 10;
+    }
+    return true;
+}
+
+std::string Digits(Wide m)
+{
+    std::string digits;
+    for (Wide rest = Magnitude(m); rest != 0 || digits.empty(); rest /= 10)
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+    return digits;
+}
+
+// The double nearest to mantissa * 10^-scale: infinite past a double's range, 0 below it.
+double ToDouble(Wide mantissa, int64_t scale)
+{
+    if (mantissa == 0)
+        return 0;
+    const std::string text = Digits(mantissa) + "e" + std::to_string(-scale);
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (read.ec == std::errc::result_out_of_range)
+        value = static_cast<int64_t>(Digits(mantissa).size()) - scale > 0 ? HUGE_VAL : 0;
+    return mantissa < 0 ? -value : value;
 }
 
 Operand Inexact(double value)
 {
-    return {value, false, 0};
+    return {value, false, 0, 0};
 }
 
-// A sum or difference left smaller than its larger operand by about 10^15 (four units of a double's last
-// place, 2^-50) is what the binary fractions' rounding leaves, as in 0.1+0.2-0.3: spreadsheets show it
-// as 0, and so does the calculator.
-Operand SumOf(const Operand& left, const Operand& right, double sum)
+// mantissa * 10^-scale without trailing zeros in the mantissa; past the range of places, the double alone.
+Operand Decimal(Wide mantissa, int64_t scale)
 {
-    const double larger = std::max(std::fabs(left.value), std::fabs(right.value));
-    if (std::isfinite(sum) && std::fabs(sum) <= std::ldexp(larger, -50))
-        sum = 0;
-    if (left.exact && right.exact)
-        return Exact(sum, std::max(left.decimals, right.decimals));
-    return Inexact(sum);
+    if (mantissa == 0)
+        return {0, true, 0, 0};
+    while (mantissa % 10 == 0) {
+        mantissa /= 10;
+        scale--;
+    }
+    if (scale > ScaleLimit || scale < -ScaleLimit)
+        return Inexact(ToDouble(mantissa, scale));
+    return {ToDouble(mantissa, scale), true, mantissa, static_cast<int32_t>(scale)};
 }
 
-// The remainder of two decimal fractions is taken on their whole numbers of the smallest place: fmod of
-// their binary fractions makes 0.3 % 0.1 0.0999999999999999778, which would show as 0.1.
+Operand Negated(const Operand& value)
+{
+    Operand negated = value;
+    negated.value = -value.value;
+    negated.mantissa = -value.mantissa;
+    return negated;
+}
+
+// Both mantissas at the larger scale of the two; false where one leaves the mantissa's range.
+bool Aligned(const Operand& left, const Operand& right, Wide& a, Wide& b, int64_t& scale)
+{
+    scale = std::max(left.scale, right.scale);
+    a = left.mantissa;
+    b = right.mantissa;
+    return ShiftedUp(a, scale - left.scale) && ShiftedUp(b, scale - right.scale);
+}
+
+// Of a sum or difference that is not exact, what is left about 10^15 times smaller than its larger operand
+// (four units of a double's last place, 2^-50) is the binary fractions' rounding, as in 1/3*3-1: it shows
+// as 0. Exact sums keep every digit the typed decimals carry (4503599627370497-4503599627370496 is 1).
+Operand SumOf(const Operand& left, const Operand& right, bool subtract)
+{
+    Wide a = 0, b = 0, sum = 0;
+    int64_t scale = 0;
+    if (left.exact && right.exact && Aligned(left, right, a, b, scale) &&
+        !(subtract ? __builtin_sub_overflow(a, b, &sum) : __builtin_add_overflow(a, b, &sum)) &&
+        Magnitude(sum) < MantissaLimit)
+        return Decimal(sum, scale);
+    double value = subtract ? left.value - right.value : left.value + right.value;
+    const double larger = std::max(std::fabs(left.value), std::fabs(right.value));
+    if (std::isfinite(value) && std::fabs(value) <= std::ldexp(larger, -50))
+        value = 0;
+    return Inexact(value);
+}
+
+Operand ProductOf(const Operand& left, const Operand& right)
+{
+    Wide product = 0;
+    if (left.exact && right.exact && !__builtin_mul_overflow(left.mantissa, right.mantissa, &product) &&
+        Magnitude(product) < MantissaLimit)
+        return Decimal(product, static_cast<int64_t>(left.scale) + right.scale);
+    return Inexact(left.value * right.value);
+}
+
+// Exact where the quotient of the two decimals ends within the mantissa's digits (7/2, 1/8, 0.3/0.1).
+Operand QuotientOf(const Operand& left, const Operand& right)
+{
+    if (left.exact && right.exact && right.mantissa != 0) {
+        Wide numerator = left.mantissa;
+        for (int64_t k = 0;; k++) {
+            if (numerator % right.mantissa == 0)
+                return Decimal(numerator / right.mantissa, static_cast<int64_t>(left.scale) - right.scale + k);
+            if (!ShiftedUp(numerator, 1))
+                break;
+        }
+    }
+    return Inexact(left.value / right.value);
+}
+
+// The remainder with the sign of the left operand, taken on whole numbers of the smaller place: fmod of
+// the binary fractions makes 0.3 % 0.1 0.0999999999999999778, which would show as 0.1. The left one is
+// brought to that place a step of ten at a time, each step reduced, so it may be of any size.
 Operand RemainderOf(const Operand& left, const Operand& right)
 {
-    if (!left.exact || !right.exact)
-        return Inexact(std::fmod(left.value, right.value));
-    const int32_t decimals = std::max(left.decimals, right.decimals);
-    double scale = 1;
-    for (int32_t i = 0; i < decimals && scale < LargestWhole; i++)
-        scale *= 10; // a power of ten below 2^53 is exact in a double
-    const double a = std::nearbyint(left.value * scale);
-    const double b = std::nearbyint(right.value * scale);
-    if (scale < LargestWhole && std::fabs(a) < LargestWhole && std::fabs(b) < LargestWhole && b != 0)
-        return Exact(std::fmod(a, b) / scale, decimals);
-    return Exact(std::fmod(left.value, right.value), decimals);
+    if (left.exact && right.exact && right.mantissa != 0) {
+        const int64_t scale = std::max(left.scale, right.scale);
+        Wide b = right.mantissa;
+        if (!ShiftedUp(b, scale - right.scale))
+            return left; // the divisor is larger than the left operand can be: it is its own remainder
+        Wide a = left.mantissa % b;
+        for (int64_t k = scale - left.scale; k > 0 && a != 0; k--)
+            a = a * 10 % b;
+        return Decimal(a, scale);
+    }
+    return Inexact(std::fmod(left.value, right.value));
+}
+
+// A decimal to a whole power is one too (0.1^2 is 0.01, 10^-3 is 0.001), as long as its digits stay few.
+Operand PowerOf(const Operand& base, const Operand& exponent)
+{
+    const double n = exponent.value;
+    const bool whole = exponent.exact && exponent.scale <= 0; // no trailing zeros: scale <= 0 is a whole number
+    if (base.exact && whole && std::fabs(n) <= ScaleLimit && (base.mantissa != 0 || n >= 0)) {
+        Wide result = 1, square = base.mantissa;
+        bool fits = true;
+        for (int64_t rest = static_cast<int64_t>(std::fabs(n)); rest > 0 && fits; rest /= 2) {
+            if (rest % 2)
+                fits = !__builtin_mul_overflow(result, square, &result) && Magnitude(result) < MantissaLimit;
+            if (fits && rest > 1)
+                fits = !__builtin_mul_overflow(square, square, &square) && Magnitude(square) < MantissaLimit;
+        }
+        const int64_t scale = static_cast<int64_t>(base.scale) * static_cast<int64_t>(std::fabs(n));
+        if (fits && scale <= ScaleLimit && scale >= -ScaleLimit) {
+            const Operand power = Decimal(result, scale);
+            return n >= 0 || !power.exact ? power : QuotientOf(Decimal(1, 0), power);
+        }
+    }
+    return Inexact(std::pow(base.value, exponent.value));
 }
 
 } // namespace
@@ -119,7 +218,7 @@ bool ExpressionParser::Sum(Operand& value)
         Operand right;
         if (!Term(right))
             return false;
-        value = SumOf(value, right, op == L'+' ? value.value + right.value : value.value - right.value);
+        value = SumOf(value, right, op == L'-');
     }
 }
 
@@ -137,13 +236,12 @@ bool ExpressionParser::Term(Operand& value)
         if (!Power(right))
             return false;
         if (op == L'*') {
-            const double product = value.value * right.value;
-            value = value.exact && right.exact ? Exact(product, value.decimals + right.decimals) : Inexact(product);
+            value = ProductOf(value, right);
             continue;
         }
-        if (right.value == 0)
+        if (right.exact ? right.mantissa == 0 : right.value == 0)
             return Fail(L"Division by zero");
-        value = op == L'/' ? Inexact(value.value / right.value) : RemainderOf(value, right);
+        value = op == L'/' ? QuotientOf(value, right) : RemainderOf(value, right);
     }
 }
 
@@ -158,14 +256,7 @@ bool ExpressionParser::Power(Operand& value)
     Operand exponent;
     if (!Power(exponent))
         return false;
-    const double power = std::pow(value.value, exponent.value);
-    // A decimal fraction to a whole power is one too, with the places multiplied (0.1^2 is 0.01).
-    const double places = value.decimals * exponent.value;
-    if (value.exact && exponent.exact && exponent.value >= 0 && exponent.value == std::floor(exponent.value) &&
-        places <= MostDecimals)
-        value = Exact(power, static_cast<int32_t>(places));
-    else
-        value = Inexact(power);
+    value = PowerOf(value, exponent);
     return true;
 }
 
@@ -184,7 +275,10 @@ bool ExpressionParser::UnaryBody(Operand& value)
 {
     SkipBlanks();
     const wchar_t first = Peek();
-    if (first == L'(') {
+    if (StartsWithCarried()) {
+        position = static_cast<int64_t>(carriedText.size());
+        value = Inexact(carriedValue);
+    } else if (first == L'(') {
         position++;
         if (!Sum(value))
             return false;
@@ -197,7 +291,7 @@ bool ExpressionParser::UnaryBody(Operand& value)
         if (!Power(value))
             return false;
         if (first == L'-')
-            value.value = -value.value;
+            value = Negated(value);
     } else if (!Number(value)) {
         return false;
     }
@@ -211,53 +305,83 @@ bool ExpressionParser::UnaryBody(Operand& value)
         after++;
     if (after == text.size() || std::wstring_view(L"+-*/^)%").find(text[after]) != std::wstring_view::npos) {
         position++;
-        value = value.exact ? Exact(value.value / 100, value.decimals + 2) : Inexact(value.value / 100);
+        value = value.exact ? Decimal(value.mantissa, static_cast<int64_t>(value.scale) + 2) : Inexact(value.value / 100);
     }
     return true;
+}
+
+// The text Enter put into the input for a result that was not exact, still whole at the start, and not
+// the start of a longer number.
+bool ExpressionParser::StartsWithCarried() const
+{
+    if (position != 0 || carriedText.empty() || text.compare(0, carriedText.size(), carriedText) != 0)
+        return false;
+    const wchar_t next = carriedText.size() < text.size() ? text[carriedText.size()] : L'\0';
+    return !((next >= L'0' && next <= L'9') || next == L'.' || next == separator);
 }
 
 bool ExpressionParser::Number(Operand& value)
 {
     SkipBlanks();
-    std::string ascii = "0"; // a leading "0" lets ".5" convert; "5." gets a trailing one
-    int digits = 0, points = 0, decimals = 0;
+    std::string digits;
+    int points = 0;
+    int64_t decimals = 0;
     while (position < static_cast<int64_t>(text.size())) {
         const wchar_t unit = text[static_cast<size_t>(position)];
         if (unit >= L'0' && unit <= L'9') {
-            ascii += static_cast<char>(unit);
-            digits++;
+            digits += static_cast<char>(unit);
             decimals += points;
         } else if (unit == L'.' || unit == separator) {
-            ascii += '.';
             points++;
         } else {
             break;
         }
         position++;
     }
-    if (digits == 0 || points > 1)
+    if (digits.empty() || points > 1)
         return Fail(L"Syntax error");
-    if (ascii.back() == '.')
-        ascii += '0';
-    value = Operand{0, true, decimals};
+    // The number as it was typed: its significant digits and their places.
+    size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        first = digits.size();
+    size_t last = digits.size();
+    int64_t scale = decimals;
+    while (last > first && digits[last - 1] == '0') {
+        last--;
+        scale--;
+    }
+    if (last - first <= MantissaDigits) {
+        Wide mantissa = 0;
+        for (size_t i = first; i < last; i++)
+            mantissa = mantissa * 10 + (digits[i] - '0');
+        value = Decimal(mantissa, scale);
+        return true;
+    }
+    // Too many digits to keep: the double nearest to them. Digits beyond a double's range read as
+    // infinity; the range check at the end reports it.
+    const std::string ascii = digits.substr(first, last - first) + "e" + std::to_string(-scale);
+    value = Inexact(0);
     const std::from_chars_result read = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value.value);
-    // Digits beyond a double's range read as infinity; the range check at the end reports it.
     if (read.ec == std::errc::result_out_of_range)
-        value.value = HUGE_VAL;
-    else if (read.ec != std::errc() || read.ptr != ascii.data() + ascii.size())
+        value.value = static_cast<int64_t>(last - first) - scale > 0 ? HUGE_VAL : 0;
+    else if (read.ec != std::errc())
         return Fail(L"Syntax error");
     return true;
 }
 
-bool EvaluateExpression(const std::wstring& expression, double& value, std::wstring* errorText)
+bool EvaluateExpression(const std::wstring& expression, const std::wstring& carriedText, double carriedValue,
+                        double& value, bool& exact, std::wstring* errorText)
 {
     value = 0;
+    exact = false;
     ExpressionParser parser;
-    if (expression.size() > LongestExpression) {
+    if (expression.size() > LongestCalculatorInput) {
         parser.error = L"The expression is too long";
     } else {
         parser.text = expression;
         parser.separator = DecimalSeparator();
+        parser.carriedText = carriedText;
+        parser.carriedValue = carriedValue;
         Operand result;
         if (parser.Sum(result)) {
             parser.SkipBlanks();
@@ -265,16 +389,25 @@ bool EvaluateExpression(const std::wstring& expression, double& value, std::wstr
                 (void)parser.Fail(L"Syntax error");
             else if (!std::isfinite(result.value))
                 (void)parser.Fail(L"The result is out of range");
-            else
+            else {
                 value = result.value;
+                exact = result.exact;
+            }
         }
     }
     if (parser.error.empty())
         return true;
     value = 0;
+    exact = false;
     if (errorText)
         *errorText = parser.error;
     return false;
+}
+
+bool EvaluateExpression(const std::wstring& expression, double& value, std::wstring* errorText)
+{
+    bool exact = false;
+    return EvaluateExpression(expression, {}, 0, value, exact, errorText);
 }
 
 std::wstring NumberText(double value)
@@ -293,11 +426,11 @@ std::wstring ResultAsInput(double value)
 {
     if (value == 0)
         return L"0";
-    // The digits and the power of ten of NumberText's twelve significant digits.
+    // The fewest digits that read back as this very double, and their power of ten.
     char text[64];
     const std::to_chars_result written =
-        std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific, 11);
-    const std::string scientific(text, written.ptr); // "-1.23400000000e+14"
+        std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific);
+    const std::string scientific(text, written.ptr); // "-1.234e+14"
     const size_t e = scientific.find('e');
     if (e == std::string::npos)
         return NumberText(value);
@@ -307,8 +440,6 @@ std::wstring ResultAsInput(double value)
         if (scientific[i] != '.')
             digits += scientific[i];
     }
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
     const int exponent = std::atoi(scientific.c_str() + e + 1);
 
     std::string plain;

@@ -3,6 +3,8 @@
 #include "base/Lang.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <string_view>
 
 namespace PlvWidgets {
 
@@ -35,10 +37,19 @@ Focused FindFocused()
     return focused;
 }
 
+// The expression's value, going on from a result Enter put at its start while that is still there whole.
+bool Evaluate(Live& live, double& value, bool& exact, std::wstring* error)
+{
+    if (live.expression.compare(0, live.carriedText.size(), live.carriedText) != 0)
+        live.carriedText.clear();
+    return EvaluateExpression(live.expression, live.carriedText, live.carriedValue, value, exact, error);
+}
+
 void EvaluateAndShow(Live& live)
 {
     double value = 0;
-    live.calcResult = EvaluateExpression(live.expression, value, nullptr) ? NumberText(value) : std::wstring();
+    bool exact = false;
+    live.calcResult = Evaluate(live, value, exact, nullptr) ? NumberText(value) : std::wstring();
     RedrawPanes();
 }
 
@@ -53,11 +64,40 @@ bool Evaluable(wchar_t c, bool withX)
 void Append(Live& live, wchar_t c)
 {
     if (live.expressionIsResult && c != L' ') {
-        if ((c >= L'0' && c <= L'9') || c == L'.' || c == DecimalSeparator() || c == L'(')
+        if ((c >= L'0' && c <= L'9') || c == L'.' || c == DecimalSeparator() || c == L'(') {
             live.expression.clear();
+            live.carriedText.clear();
+        }
         live.expressionIsResult = false;
     }
     live.expression += c;
+}
+
+// A pasted text goes in whole or not at all: a text the calculator would change to read (1e-99 without
+// its e is 1-99) gives another number than the one copied. Line ends and blanks around it are no part of it.
+void Paste(Live& live, std::wstring_view text)
+{
+    const size_t first = text.find_first_not_of(L" \t\r\n");
+    if (first == std::wstring_view::npos)
+        text = {};
+    else
+        text = text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
+    const bool readable = std::all_of(text.begin(), text.end(), [](wchar_t c) {
+        return Evaluable(c, false) || c == L'\t' || c == DecimalSeparator();
+    });
+    if (!readable) {
+        live.calcResult = PlvLang::Translate(L"Not pasted: the calculator cannot read all of that text.");
+        RedrawPanes();
+        return;
+    }
+    if (live.expression.size() + text.size() > LongestCalculatorInput) {
+        live.calcResult = PlvLang::Translate(L"The expression is too long");
+        RedrawPanes();
+        return;
+    }
+    for (wchar_t c : text)
+        Append(live, c);
+    EvaluateAndShow(live);
 }
 
 } // namespace
@@ -205,14 +245,17 @@ bool CalculatorKey(UINT key, bool ctrl)
     case VK_RETURN:
         if (!live.expression.empty()) {
             double value = 0;
+            bool exact = false;
             std::wstring error;
-            if (EvaluateExpression(live.expression, value, &error)) {
+            if (Evaluate(live, value, exact, &error)) {
                 const std::wstring result = NumberText(value);
                 live.history.insert(live.history.begin(), live.expression + L" = " + result);
                 if (live.history.size() > 3)
                     live.history.resize(3);
-                // Written so that it reads back as the number shown, whatever is typed after it.
+                // The value itself goes on, not the digits shown: 1/3, then *3, is 1.
                 live.expression = ResultAsInput(value);
+                live.carriedText = exact ? std::wstring() : live.expression;
+                live.carriedValue = value;
                 live.expressionIsResult = true;
                 live.calcResult = result;
             } else {
@@ -242,11 +285,13 @@ bool CalculatorKey(UINT key, bool ctrl)
             return false;
         if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
             if (const wchar_t* text = static_cast<const wchar_t*>(GlobalLock(data))) {
-                for (; *text && live.expression.size() < 200; text++) {
-                    if (Evaluable(*text, false))
-                        Append(live, *text);
-                }
+                // The block may lack its terminating NUL: its size bounds the text.
+                const size_t units = GlobalSize(data) / sizeof(wchar_t);
+                const std::wstring copy(text, wcsnlen(text, units));
                 GlobalUnlock(data);
+                CloseClipboard();
+                Paste(live, copy);
+                return true;
             }
         }
         CloseClipboard();

@@ -178,7 +178,14 @@ CounterSample SampleCounters();
 std::vector<DriveInfo> FixedDrives();
 int FixedDriveCount();
 bool HasBattery();
+// The longest expression the calculator evaluates, in UTF-16 units.
+constexpr size_t LongestCalculatorInput = 200;
 bool EvaluateExpression(const std::wstring& expression, double& value, std::wstring* errorText);
+// The same for the calculator's input: while the expression begins with the text Enter put there for a
+// result that is not exact (carriedText, empty for none), that text stands for the value itself
+// (carriedValue), not for the decimal its digits write; exact tells whether the result is an exact decimal.
+bool EvaluateExpression(const std::wstring& expression, const std::wstring& carriedText, double carriedValue,
+                        double& value, bool& exact, std::wstring* errorText);
 // The calculator's first line (the expression, or the hint it shows while empty) and its result line
 // (a number in the big font; an error wrapped in the base font): their heights at the width.
 int CalculatorInputHeight(HDC dc, int width, int lineHeight);
@@ -186,8 +193,9 @@ int CalculatorResultHeight(const Live& live, HDC dc, int width, int lineHeight, 
 // A result that is a number as NumberText writes it, not an error's text.
 bool IsNumberText(const std::wstring& text);
 std::wstring NumberText(double value);
-// The result as Enter puts it into the input: NumberText's digits in a form the evaluator reads back (no
-// exponent form; a very large or small number as a bracketed power of ten).
+// The result as Enter puts it into the input: the value itself, in as many digits as read back to the same
+// double, in a form the evaluator reads (no exponent form; a very large or small number as a bracketed
+// power of ten).
 std::wstring ResultAsInput(double value);
 // The result line as it fits the width in the device context's font: a number in exponent form loses the
 // mantissa's last digits (marked by "..."), never its exponent; other texts are left to an end ellipsis.
@@ -299,14 +307,15 @@ wchar_t DecimalSeparator();
 using SeparatorSource = wchar_t (*)();
 void SetSeparatorSource(SeparatorSource source);
 
-// A value met while evaluating. Typed numbers are decimal fractions, and sums, products, remainders and whole
-// powers of them are too, with a known count of decimal places: such a value is exact, and its double is
-// rounded to those places after each step, so that the binary fractions' rounding does not show
-// (1-0.9999999999 is 1e-10, not 1.00000008274e-10). Quotients and other powers are not exact.
+// A value met while evaluating. Typed numbers are decimal fractions, and sums, differences, products,
+// remainders, whole powers and quotients that end of them are too: while every step is such, the value is
+// kept exact as mantissa * 10^-scale beside its double (0.1+0.2-0.3 is 0, 1-0.9999999999999999 is
+// 1e-16). Other quotients and powers, and decimals too long to keep, are not exact.
 struct Operand {
     double value = 0;
     bool exact = true;
-    int32_t decimals = 0; // the decimal places of an exact value
+    __int128 mantissa = 0;
+    int32_t scale = 0;
 };
 
 // One evaluation of a calculator expression: recursive descent, loosest binding first. Each rule returns false
@@ -317,6 +326,9 @@ struct ExpressionParser {
     int32_t depth = 0;
     wchar_t separator = L'.';
     std::wstring error;
+    // A result Enter put into the input, not exact: its text at the start stands for its value.
+    std::wstring carriedText;
+    double carriedValue = 0;
 
     bool Sum(Operand& value);
     bool Term(Operand& value);
@@ -326,6 +338,7 @@ struct ExpressionParser {
     void SkipBlanks();
     wchar_t Peek() const;
     bool Fail(const wchar_t* message);
+    bool StartsWithCarried() const;
 
 private:
     bool UnaryBody(Operand& value);

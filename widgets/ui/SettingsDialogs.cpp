@@ -235,11 +235,11 @@ bool OnCommand(HWND dialog, DialogContext& context, int id, int code)
     return false;
 }
 
-bool Fail(HWND dialog, size_t i, const std::wstring& text)
+bool Fail(HWND dialog, size_t i, const std::wstring& text, bool toSecond = false)
 {
     ShowWarning(dialog, text);
     // As the dialog moves the focus: an edit's text comes selected, ready to be typed over.
-    if (HWND control = GetDlgItem(dialog, PrimaryId(i)))
+    if (HWND control = GetDlgItem(dialog, toSecond ? SecondId(i) : PrimaryId(i)))
         SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
     return false;
 }
@@ -271,13 +271,19 @@ bool AcceptPlace(HWND dialog, DialogContext& context, size_t i)
             *item.longitude = Fixed4(longitude);
         return true;
     }
+    // Only a place named whole, with its country, is taken unpicked: the first of the places a name
+    // begins (Kairouan for Kairo, St. Petersburg in Florida for the one in Russia) is seldom the one meant.
+    PlvWeather::City city;
+    if (PlvWeather::FindPlace(text, city)) {
+        TakeCity(item, city);
+        return true;
+    }
     if (context.found.empty())
         return Fail(dialog, i,
                     PlvLang::Format(L"No place matches \"%1\": type the start of a city's name and pick it in the "
                                     L"list, or latitude, longitude.",
                                     text));
-    TakeCity(item, context.found.front());
-    return true;
+    return Fail(dialog, i, PlvLang::Format(L"Pick the place you mean in the list under \"%1\".", text), true);
 }
 
 } // namespace

@@ -142,6 +142,54 @@ TEST_F(Calculator, BinaryFractionsLeaveNoDigitsTheOperandsDoNotCarry)
     });
 }
 
+// What the typed decimals carry is kept to its last digit, however close the operands: only what a step
+// that is not exact leaves of a double's rounding goes. Every value here is the exact decimal result.
+TEST_F(Calculator, DifferencesTheTypedDecimalsCarryAreKept)
+{
+    ExpectOutcomes({
+        {L"4503599627370497-4503599627370496", L"1"},
+        {L"9007199254740993-9007199254740992", L"1"}, // 2^53+1 is no double
+        {L"1000000000000000.1-1000000000000000", L"0.1"},
+        {L"1-0.9999999999999999", L"1e-16"},
+        {L"100000-99999.99999999999", L"1e-11"},
+        {L"0.1+0.2-0.3", L"0"},
+        {L"123456789012345678*10/10-123456789012345678", L"0"},
+        {L"0.000000000000000000000000000000000000000001*10^42", L"1"},
+        {L"(0.1+0.2)*10^20", L"3e+19"},
+        {L"99999999999999999999999999999999999999+1", L"1e+38"}, // too long to keep: a double
+        // quotients that end are exact
+        {L"7/2", L"3.5"},
+        {L"0.3/0.1-3", L"0"},
+        {L"1/8*8-1", L"0"},
+        {L"10^-3", L"0.001"},
+        {L"0.1^-2", L"100"},
+        {L"2^-3-0.125", L"0"},
+        // a remainder does not depend on how many zeros a number is written with
+        {L"0.3%0.1", L"0"},
+        {L"0.3%0.1000000000000000", L"0"},
+        {L"0.3%0.10000000000000000000000000000000000000000", L"0"},
+        {L"0.7%0.2000000000", L"0.1"},
+        {L"-0.7%0.2", L"-0.1"},
+        {L"10000000000000000000000.5%2", L"0.5"},
+        {L"2134451181412921*5150555794490589%0.963445907306", L"0.739041185344"}, // brought to 10^-12 whole
+        {L"10^30%0.7", L"0.3"},
+        {L"0.1234567890123456789%(7*10^35)", L"0.123456789012"}, // a divisor larger than the dividend
+        {L"0^0", L"1"},
+        {L"0^-1", L"!The result is out of range"},
+    });
+    // Exact or not, as the steps were.
+    struct Case {
+        const wchar_t* expression;
+        bool exact;
+    } cases[] = {{L"1/4", true}, {L"1/3", false}, {L"2^0.5", false}, {L"0.1*0.2", true}, {L"1/3*3", false}};
+    for (const Case& c : cases) {
+        double value = 0;
+        bool exact = !c.exact;
+        ASSERT_TRUE(EvaluateExpression(c.expression, {}, 0, value, exact, nullptr));
+        EXPECT_EQ(exact, c.exact) << PlvTestSupport::Printable(c.expression);
+    }
+}
+
 TEST_F(Calculator, LengthIsCheckedBeforeParsing)
 {
     std::wstring sum = L"1";
@@ -165,34 +213,70 @@ TEST_F(Calculator, ADecimalCommaReadsBothPointsAndWritesTheComma)
     EXPECT_EQ(NumberText(1234567.5), L"1234567,5");
 }
 
-TEST_F(Calculator, AResultPutIntoTheInputReadsBackAsTheNumberShown)
+// Enter puts the value itself into the input, in the fewest digits that read back as the same double;
+// while that text starts the expression, what is typed after it goes on from the value.
+TEST_F(Calculator, AResultPutIntoTheInputReadsBackAsItsValue)
 {
     for (wchar_t separator : {L'.', L','}) {
         static wchar_t current;
         current = separator;
         SetSeparatorSource([]() { return current; });
         const double values[] = {1e14, -1e14, 1.0 / 3, 2.5e-7, -2.5e-7, std::pow(2.0, 100), 1e250, -1e-250,
-                                 123456789012345678.0, 0.1 + 0.2, 1e12, 84, -0.0, 1e-5};
+                                 123456789012345678.0, 0.1 + 0.2, 1e12, 84, -0.0, 1e-5, std::sqrt(2.0),
+                                 -2.0 / 3, 5e-324, 1.7976931348623157e308};
         for (double value : values) {
             const std::wstring input = ResultAsInput(value);
             SCOPED_TRACE(PlvTestSupport::Printable(input));
             EXPECT_LE(input.size(), 60u);
-            EXPECT_EQ(Outcome(input), NumberText(value));
-            // What is typed after it applies to the whole number shown, a negative one too.
-            char digits[32];
-            snprintf(digits, sizeof(digits), "%.12g", value);
-            const double shown = std::strtod(digits, nullptr);
-            EXPECT_EQ(Outcome(input + L"*2"), NumberText(shown * 2));
-            if (std::isfinite(shown * shown)) {
-                EXPECT_EQ(Outcome(input + L"^2"), NumberText(shown * shown));
+            double read = 7;
+            bool exact = false;
+            ASSERT_TRUE(EvaluateExpression(input, read, nullptr));
+            EXPECT_EQ(read, value) << "the same double";
+            ASSERT_TRUE(EvaluateExpression(input + L"*2", input, value, read, exact, nullptr) ||
+                        !std::isfinite(value * 2));
+            if (std::isfinite(value * 2)) {
+                EXPECT_EQ(read, value * 2);
+            }
+            if (std::isfinite(std::pow(value, 2.0)) && EvaluateExpression(input + L"^2", input, value, read, exact, nullptr)) {
+                EXPECT_EQ(read, std::pow(value, 2.0));
             }
         }
         EXPECT_EQ(ResultAsInput(1e14), L"100000000000000") << "written out where it is short";
+        EXPECT_EQ(ResultAsInput(1.0 / 3), separator == L'.' ? L"0.3333333333333333" : L"0,3333333333333333");
+        EXPECT_EQ(ResultAsInput(123456789012345678.0), L"123456789012345680");
         EXPECT_EQ(ResultAsInput(-2.5e-7), separator == L'.' ? L"(-0.00000025)" : L"(-0,00000025)");
         EXPECT_EQ(ResultAsInput(-5), L"(-5)");
         EXPECT_EQ(Outcome(ResultAsInput(-5) + L"^2"), L"25");
         EXPECT_EQ(ResultAsInput(1e250), L"(1*10^250)");
+        EXPECT_EQ(ResultAsInput(-1.5e-250), separator == L'.' ? L"(-1.5*10^-250)" : L"(-1,5*10^-250)");
     }
+
+    // The text goes on from the value only while it is whole at the start and not part of a longer number.
+    SetSeparatorSource([]() { return L'.'; });
+    const std::wstring third = ResultAsInput(1.0 / 3);
+    struct Case {
+        std::wstring expression;
+        double value;
+    } cases[] = {
+        {third + L"*3", 1.0},            // the decimal 0.3333333333333333 times 3 is 0.9999999999999999
+        {third + L" * 3", 1.0},
+        {third + L"%", 1.0 / 3 / 100},
+        {third + L"3*3", 0.99999999999999999},
+        {L"1+" + third, 1.3333333333333333},
+        {third.substr(0, third.size() - 1) + L"*3", 0.999999999999999},
+    };
+    for (const Case& c : cases) {
+        double value = 0;
+        bool exact = true;
+        ASSERT_TRUE(EvaluateExpression(c.expression, third, 1.0 / 3, value, exact, nullptr))
+            << PlvTestSupport::Printable(c.expression);
+        EXPECT_EQ(value, c.value) << PlvTestSupport::Printable(c.expression);
+    }
+    double value = 0;
+    bool exact = true;
+    ASSERT_TRUE(EvaluateExpression(third + L"*3", {}, 0, value, exact, nullptr));
+    EXPECT_EQ(value, 0.9999999999999999) << "without the value, the digits as typed";
+    EXPECT_TRUE(exact);
 }
 
 TEST_F(Calculator, ALongExpressionShowsItsEnd)

@@ -20,6 +20,21 @@ protected:
         for (wchar_t c : text)
             EXPECT_TRUE(TypeIntoCalculator(c)) << static_cast<int>(c);
     }
+    // The text put on the clipboard, then Ctrl+V.
+    static void Paste(const std::wstring& text)
+    {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        ASSERT_NE(block, nullptr);
+        memcpy(GlobalLock(block), text.c_str(), bytes);
+        GlobalUnlock(block);
+        if (!SetClipboardData(CF_UNICODETEXT, block))
+            GlobalFree(block);
+        CloseClipboard();
+        ASSERT_TRUE(CalculatorKey('V', true));
+    }
 };
 
 TEST_F(WidgetFocus, OneIndexOverBothPanes)
@@ -105,6 +120,93 @@ TEST_F(WidgetFocus, EnterPutsAResultTheCalculatorReadsAgain)
     EXPECT_EQ(calc->expression, L"300000000000000+") << "a failed Enter keeps the expression";
 }
 
+// Typing on after Enter goes on from the value computed, not from the twelve digits shown.
+TEST_F(WidgetFocus, TypingOnAfterEnterGoesOnFromTheValue)
+{
+    SetSeparatorSource([]() { return L'.'; });
+    const std::shared_ptr<Live> calc = FocusedCalculator();
+    ASSERT_NE(calc, nullptr);
+    struct Case {
+        const wchar_t* first;  // typed and entered
+        const wchar_t* then;   // typed and entered after it
+        const wchar_t* result; // shown after the second Enter
+        const wchar_t* expression;
+        const wchar_t* last;   // typed after that
+        const wchar_t* lastResult;
+    } cases[] = {
+        {L"1/3", L"*3", L"1", L"1", L"-1", L"0"},
+        {L"2^0.5", L"^2", L"2", L"2.0000000000000004", L"-2", L"0"},
+        {L"123456789012345678*10", L"/10", L"1.23456789012e+17", L"123456789012345680", L"-123456789012345680", L"0"},
+        {L"0.1+0.2", L"-0.3", L"0", L"0", L"+1", L"1"},
+        {L"2/3", L"-0.6666666666666666", L"0", L"0", L"+1", L"1"}, // its digits typed again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PlvTestSupport::Printable(std::wstring(c.first) + L" then " + c.then));
+        ASSERT_TRUE(CalculatorKey(VK_DELETE, false));
+        Type(c.first);
+        ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+        Type(c.then);
+        ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+        EXPECT_EQ(calc->calcResult, c.result);
+        EXPECT_EQ(calc->expression, c.expression);
+        Type(c.last);
+        EXPECT_EQ(calc->calcResult, c.lastResult);
+    }
+    // Taking back a digit of the result leaves digits of the user's own.
+    ASSERT_TRUE(CalculatorKey(VK_DELETE, false));
+    Type(L"1/3");
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    ASSERT_TRUE(CalculatorKey(VK_BACK, false));
+    Type(L"3*3");
+    EXPECT_EQ(calc->expression, L"0.3333333333333333*3");
+    EXPECT_EQ(calc->calcResult, L"1");
+    Type(L"-1");
+    EXPECT_EQ(calc->calcResult, L"-1e-16") << "the decimal typed, not the value of 1/3";
+}
+
+// A paste goes in as it was copied, or not at all, with a line that says why.
+TEST_F(WidgetFocus, APasteIsTakenWholeOrRefused)
+{
+    SetSeparatorSource([]() { return L'.'; });
+    const std::shared_ptr<Live> calc = FocusedCalculator();
+    ASSERT_NE(calc, nullptr);
+    const std::wstring unreadable = L"Not pasted: the calculator cannot read all of that text.";
+    struct Case {
+        std::wstring text;
+        const wchar_t* expression;
+        std::wstring result;
+    } cases[] = {
+        {L"1e-99", L"7+", unreadable},
+        {L"2x3", L"7+", unreadable},
+        {L"1\r\n2", L"7+", unreadable},
+        {L"\u00bd", L"7+", unreadable},
+        {std::wstring(250, L'1'), L"7+", L"The expression is too long"},
+        {std::wstring(199, L'1'), L"7+", L"The expression is too long"},
+        {std::wstring(198, L'1'), nullptr, L"1.11111111111e+197"}, // 200 units in all
+        {L"12\r\n", L"7+12", L"19"},
+        {L" \t(1 +\t2)\t", L"7+(1 +\t2)", L"10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PlvTestSupport::Printable(c.text.substr(0, 20)));
+        ASSERT_TRUE(CalculatorKey(VK_DELETE, false));
+        Type(L"7+");
+        Paste(c.text);
+        EXPECT_EQ(calc->expression, c.expression ? std::wstring(c.expression) : L"7+" + c.text);
+        EXPECT_EQ(calc->calcResult, c.result);
+    }
+
+    // A result in exponent form, copied and pasted back, is refused, not changed into another number.
+    ASSERT_TRUE(CalculatorKey(VK_DELETE, false));
+    Type(L"1/10^99");
+    ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
+    ASSERT_EQ(calc->calcResult, L"1e-99");
+    ASSERT_TRUE(CalculatorKey('C', true));
+    ASSERT_TRUE(CalculatorKey(VK_DELETE, false));
+    ASSERT_TRUE(CalculatorKey('V', true));
+    EXPECT_EQ(calc->expression, L"");
+    EXPECT_EQ(calc->calcResult, unreadable);
+}
+
 // After Enter the input holds the result: what is typed next either starts a new expression or goes on
 // from the result, decided by its first character that is not a blank.
 TEST_F(WidgetFocus, AfterAResultADigitStartsAnewAndAnOperatorGoesOn)
@@ -167,24 +269,11 @@ TEST_F(WidgetFocus, AfterAResultADigitStartsAnewAndAnOperatorGoesOn)
     EXPECT_EQ(calc->history.front(), L"29 = 29");
 
     // A paste is typing too: pasted digits start anew, a pasted operator goes on.
-    auto paste = [](const wchar_t* text) {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-        ASSERT_NE(block, nullptr);
-        memcpy(GlobalLock(block), text, bytes);
-        GlobalUnlock(block);
-        if (!SetClipboardData(CF_UNICODETEXT, block))
-            GlobalFree(block);
-        CloseClipboard();
-        ASSERT_TRUE(CalculatorKey('V', true));
-    };
     ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
-    paste(L"12");
+    Paste(L"12");
     EXPECT_EQ(calc->expression, L"12");
     ASSERT_TRUE(CalculatorKey(VK_RETURN, false));
-    paste(L"*2");
+    Paste(L"*2");
     EXPECT_EQ(calc->expression, L"12*2");
     EXPECT_EQ(calc->calcResult, L"24");
 }

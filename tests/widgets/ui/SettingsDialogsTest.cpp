@@ -25,10 +25,15 @@ using PlvDialogTest::Walk;
 
 namespace {
 
-// A small cities table: two places begin with "Osl", none with "Atl".
+// A small cities table: two places begin with "Osl", none with "Atl"; one begins with "Kairo", one is
+// named "St. Petersburg", two "Springfield".
 const char CitiesText[] = "Oslo\toslo\tNO\t59.91273\t10.74609\t580000\r\n"
                           "Oslob\toslob\tPH\t9.5218\t123.4337\t27000\r\n"
-                          "Osaka\tosaka\tJP\t34.69374\t135.50218\t2592413\r\n";
+                          "Osaka\tosaka\tJP\t34.69374\t135.50218\t2592413\r\n"
+                          "St. Petersburg\t\tUS\t27.77086\t-82.67927\t257083\tFL\r\n"
+                          "Springfield\t\tUS\t37.21533\t-93.29824\t166810\tMO\r\n"
+                          "Springfield\t\tUS\t42.10148\t-72.58981\t154341\tMA\r\n"
+                          "Kairouan\t\tTN\t35.6781\t10.09633\t119794\r\n";
 
 std::wstring Text(HWND dialog, int id)
 {
@@ -64,7 +69,7 @@ protected:
     void SetUp() override
     {
         PlvTestSupport::ResetProgramKey();
-        ASSERT_EQ(PlvWeather::CityCount(), 3u) << "another case read the cities table first";
+        ASSERT_EQ(PlvWeather::CityCount(), 7u) << "another case read the cities table first";
         SetWarningBoxForTests([this](HWND owner, const std::wstring& text) {
             warnings_.push_back(text);
             owners_.push_back(owner);
@@ -325,24 +330,33 @@ TEST_F(WidgetDialogsTest, ThePlaceLookupListsTheCitiesAndADoubleClickTakesOne)
     EXPECT_EQ(settings_.WeatherLon, L"123.4337");
 }
 
-TEST_F(WidgetDialogsTest, OkReadsThePlaceAsSelectedTypedOrFound)
+// A place is taken from the row picked, from coordinates, or unpicked only from a text that names one
+// place whole with its country; a text that only begins names, or names several places, asks for a pick.
+TEST_F(WidgetDialogsTest, OkReadsThePlaceAsSelectedTypedOrNamedWhole)
 {
+    const std::wstring pick = L"Pick the place you mean in the list under \"%1\".";
     struct Case {
         const wchar_t* typed; // null: left as opened
         int row;              // row selected in the list, -1 none
-        bool accepted;
         const wchar_t* place;
         const wchar_t* lat;
         const wchar_t* lon;
+        const wchar_t* warning; // null: accepted
+        int focus;              // the control that has the focus after a warning
     };
     const Case cases[] = {
-        {L"Osl", 0, true, L"Oslo, NO", L"59.9127", L"10.7461"},
-        {L"", -1, true, L"", L"", L""},
-        {nullptr, -1, true, L"Somewhere", L"1.5000", L"2.5000"},
-        {L"59.91, 10.75", -1, true, L"59.91, 10.75", L"59.9100", L"10.7500"},
-        {L"-33.8688; 151,2093", -1, true, L"-33.8688; 151,2093", L"-33.8688", L"151.2093"},
-        {L"Oslob", -1, true, L"Oslob, PH", L"9.5218", L"123.4337"},
-        {L"Atlantis", -1, false, L"Somewhere", L"1.5000", L"2.5000"},
+        {L"Osl", 0, L"Oslo, NO", L"59.9127", L"10.7461", nullptr, 0},
+        {L"", -1, L"", L"", L"", nullptr, 0},
+        {nullptr, -1, L"Somewhere", L"1.5000", L"2.5000", nullptr, 0},
+        {L"59.91, 10.75", -1, L"59.91, 10.75", L"59.9100", L"10.7500", nullptr, 0},
+        {L"-33.8688; 151,2093", -1, L"-33.8688; 151,2093", L"-33.8688", L"151.2093", nullptr, 0},
+        {L"Oslob, PH", -1, L"Oslob, PH", L"9.5218", L"123.4337", nullptr, 0},
+        {L"Springfield, MO, US", -1, L"Springfield, MO, US", L"37.2153", L"-93.2982", nullptr, 0},
+        {L"Oslob", -1, L"Somewhere", L"1.5000", L"2.5000", L"Oslob", 7013},
+        {L"Kairo", -1, L"Somewhere", L"1.5000", L"2.5000", L"Kairo", 7013},
+        {L"St. Petersburg", -1, L"Somewhere", L"1.5000", L"2.5000", L"St. Petersburg", 7013},
+        {L"Springfield, US", -1, L"Somewhere", L"1.5000", L"2.5000", L"Springfield, US", 7013},
+        {L"Atlantis", -1, L"Somewhere", L"1.5000", L"2.5000", L"Atlantis", 7012},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.typed ? PlvTestSupport::Printable(c.typed) : "(as opened)"));
@@ -351,22 +365,31 @@ TEST_F(WidgetDialogsTest, OkReadsThePlaceAsSelectedTypedOrFound)
         settings_.WeatherLat = L"1.5000";
         settings_.WeatherLon = L"2.5000";
         warnings_.clear();
+        owners_.clear();
         Open(KindWeather);
         if (c.typed)
             Type(7012, c.typed);
         if (c.row >= 0)
             SendDlgItemMessageW(dialog_, 7013, LB_SETCURSEL, static_cast<WPARAM>(c.row), 0);
-        EXPECT_EQ(AcceptDialog(dialog_, context_), c.accepted);
+        EXPECT_EQ(AcceptDialog(dialog_, context_), c.warning == nullptr);
         EXPECT_EQ(settings_.WeatherPlace, c.place);
         EXPECT_EQ(settings_.WeatherLat, c.lat);
         EXPECT_EQ(settings_.WeatherLon, c.lon);
-        if (c.accepted) {
+        if (!c.warning) {
             EXPECT_TRUE(warnings_.empty());
         } else {
             ASSERT_EQ(warnings_.size(), 1u);
-            EXPECT_EQ(warnings_[0], L"No place matches \"Atlantis\": type the start of a city's name and pick it in "
-                                    L"the list, or latitude, longitude.");
+            const std::wstring expected =
+                c.focus == 7012 ? L"No place matches \"" + std::wstring(c.warning) +
+                                      L"\": type the start of a city's name and pick it in the list, or latitude, "
+                                      L"longitude."
+                                : PlvLang::Format(pick.c_str(), c.warning);
+            EXPECT_EQ(warnings_[0], expected);
             EXPECT_EQ(owners_[0], dialog_) << "the dialog owns its warnings";
+            EXPECT_EQ(GetFocus(), GetDlgItem(dialog_, c.focus));
+            if (c.focus == 7013) {
+                EXPECT_GT(SendDlgItemMessageW(dialog_, 7013, LB_GETCOUNT, 0, 0), 0) << "the places to pick from";
+            }
         }
         DestroyWindow(dialog_);
         dialog_ = nullptr;
