@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -724,23 +725,12 @@ bool WithinLimits(const Header& header)
 std::atomic<int> decodesWholeAnswer{-1};
 std::mutex probeLock;
 
-// A stream a decoder reads, over bytes that a derived class gives by their offset.
-class ReadStream : public IStream {
+// The reference count of a COM object of this file, and its answer for the interfaces it has.
+template <typename Interface>
+class Counted : public Interface {
 public:
-    virtual ~ReadStream() = default;
+    virtual ~Counted() = default;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ISequentialStream) || IsEqualIID(id, IID_IStream)) {
-            *out = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override
     {
@@ -748,6 +738,34 @@ public:
         if (left == 0)
             delete this;
         return left;
+    }
+
+protected:
+    // IUnknown's QueryInterface for IUnknown and the ids given, each an interface this object is.
+    HRESULT Answer(REFIID id, void** out, std::initializer_list<const IID*> ids)
+    {
+        if (!out)
+            return E_POINTER;
+        bool known = IsEqualIID(id, IID_IUnknown);
+        for (const IID* each : ids)
+            known = known || IsEqualIID(id, *each);
+        *out = known ? static_cast<Interface*>(this) : nullptr;
+        if (!known)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+// A stream a decoder reads, over bytes that a derived class gives by their offset.
+class ReadStream : public Counted<IStream> {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
+    {
+        return Answer(id, out, {&IID_ISequentialStream, &IID_IStream});
     }
     HRESULT STDMETHODCALLTYPE Read(void* out, ULONG count, ULONG* got) override
     {
@@ -808,7 +826,6 @@ protected:
 
 private:
     uint64_t at_ = 0;
-    std::atomic<ULONG> references_{1};
 };
 
 // Bytes in memory that count what their reader takes: how far a decoder reads a file before it is
@@ -960,7 +977,7 @@ const WICPixelFormatGUID& FormatOf(Channels channels)
 }
 
 // Pixels of 4 bytes in memory as a WIC source: its own, or the caller's seen through it.
-class PixelSource : public IWICBitmapSource {
+class PixelSource : public Counted<IWICBitmapSource> {
 public:
     PixelSource(Pixels&& owned, Channels channels)
         : owned_(std::move(owned.bytes)), bytes_(owned_.data()), width_(owned.width), height_(owned.height),
@@ -971,27 +988,9 @@ public:
         : bytes_(bytes), width_(width), height_(height), format_(FormatOf(channels))
     {
     }
-    virtual ~PixelSource() = default;
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IWICBitmapSource)) {
-            *out = static_cast<IWICBitmapSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
+        return Answer(id, out, {&IID_IWICBitmapSource});
     }
     HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override
     {
@@ -1038,7 +1037,6 @@ private:
     uint32_t width_;
     uint32_t height_;
     WICPixelFormatGUID format_;
-    std::atomic<ULONG> references_{1};
 };
 
 // The bytes a painted decode holds besides its decoder's and its copy's: the rows read at a time, at

@@ -82,6 +82,15 @@ HWND DropList(HWND dialog, int id)
     return GetComboBoxInfo(GetDlgItem(dialog, id), &info) ? info.hwndList : nullptr;
 }
 
+// Drops the box's list with the window in front; null when the list did not show.
+HWND OpenList(HWND dialog, int id)
+{
+    SetForegroundWindow(dialog);
+    SendDlgItemMessageW(dialog, id, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = DropList(dialog, id);
+    return WaitFor([&] { return IsWindowVisible(list) != FALSE; }, 3000) ? list : nullptr;
+}
+
 // A point of the entry in its drop-down list's client area: at x from the right edge when
 // fromRight, else in the middle.
 LPARAM EntryPoint(HWND list, int index, bool fromRight)
@@ -200,10 +209,8 @@ TEST_F(SettingsBackgroundsTest, NewColourOpensItsChooserOnceByKeyAndByAClickInTh
             if (byKey) {
                 SendMessageW(box, WM_KEYDOWN, VK_UP, 0); // from None up to the action, on the closed box
             } else {
-                SetForegroundWindow(dialog);
-                SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
-                HWND list = DropList(dialog, WindowBox);
-                ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(list) != FALSE; }, 3000));
+                HWND list = OpenList(dialog, WindowBox);
+                ASSERT_NE(list, nullptr);
                 LPARAM at = EntryPoint(list, newColour, false);
                 POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
                 ClientToScreen(list, &point);
@@ -366,10 +373,8 @@ TEST_F(SettingsBackgroundsTest, APicturesSwatchComesFromTheWorkerToItsEntry)
     Run([&](HWND dialog) {
         ASSERT_NE(dialog, nullptr);
         HWND box = GetDlgItem(dialog, WindowBox);
-        SetForegroundWindow(dialog);
-        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
-        HWND list = DropList(dialog, WindowBox);
-        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(list) != FALSE; }, 3000));
+        HWND list = OpenList(dialog, WindowBox);
+        ASSERT_NE(list, nullptr);
         const int index = EntryIndex(dialog, WindowBox, L"red");
         ASSERT_GE(index, 0);
         SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
@@ -464,10 +469,8 @@ TEST_F(SettingsBackgroundsTest, AClickOnTheRemoveMarkCanBeAnsweredWhileTheListHe
     Run([&](HWND dialog) {
         ASSERT_NE(dialog, nullptr);
         HWND box = GetDlgItem(dialog, WindowBox);
-        SetForegroundWindow(dialog);
-        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
-        HWND list = DropList(dialog, WindowBox);
-        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(list) != FALSE; }, 3000));
+        HWND list = OpenList(dialog, WindowBox);
+        ASSERT_NE(list, nullptr);
         int index = EntryIndex(dialog, WindowBox, L"dune");
         ASSERT_GE(index, 0);
         SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
