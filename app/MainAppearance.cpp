@@ -3,105 +3,34 @@
 
 #include "appearance/Backgrounds.h"
 #include "appearance/Theme.h"
+#include "appearance/ui/SettingsDialog.h"
 #include "base/Log.h"
-#include "base/Payloads.h"
 #include "listview/ListWindow.h"
 #include "widgets/ui/Panes.h"
 
-#include <objbase.h>
-
-#include <memory>
-#include <mutex>
-#include <vector>
-
-struct MainWindow::DecodedBackgrounds {
-    std::mutex lock;
-    std::vector<PlvBackgrounds::PendingPicture> pictures;
-};
-
-namespace {
-
-struct BackgroundsJob {
-    HWND window = nullptr;
-    std::shared_ptr<MainWindow::DecodedBackgrounds> decoded;
-    std::vector<PlvBackgrounds::PendingPicture> pictures;
-};
-
-DWORD WINAPI DecodeBackgrounds(void* parameter)
-{
-    std::unique_ptr<BackgroundsJob> job(static_cast<BackgroundsJob*>(parameter));
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    for (PlvBackgrounds::PendingPicture& picture : job->pictures)
-        PlvBackgrounds::DecodePending(picture);
-    if (SUCCEEDED(com))
-        CoUninitialize();
-    {
-        std::lock_guard<std::mutex> hold(job->decoded->lock);
-        for (PlvBackgrounds::PendingPicture& picture : job->pictures)
-            job->decoded->pictures.push_back(std::move(picture));
-    }
-    // A window that is gone refuses the post; the pictures go with the last owner of the record.
-    (void)PlvPayloads::PostCommand(job->window, MainWindow::MsgPicturesDecoded);
-    return 0;
-}
-
-} // namespace
-
 void MainWindow::StartBackgrounds()
 {
+    PlvBackgrounds::SetDecodeWindow(hwnd, MsgBackgroundsDecoded);
     // The pictures are built for the window's size along with their decode: scaling a large one takes
     // seconds as well.
     RECT client = {};
     if (GetClientRect(hwnd, &client))
         (void)PlvBackgrounds::Resize(client.right, client.bottom, dpi, false); // nothing is drawn yet
-    std::vector<PlvBackgrounds::PendingPicture> pictures;
-    for (int which : {0, 1}) {
-        PlvBackgrounds::PendingPicture picture = PlvBackgrounds::BeginApply(
-            which == 0 ? PlvBackgrounds::ReadWindowSource() : PlvBackgrounds::ReadWidgetsSource(), which);
-        if (!picture.file.empty())
-            pictures.push_back(std::move(picture));
-    }
-    if (pictures.empty())
-        return;
-    backgroundsDecoded = std::make_shared<DecodedBackgrounds>();
-    auto job = std::make_unique<BackgroundsJob>();
-    job->window = hwnd;
-    job->decoded = backgroundsDecoded;
-    job->pictures = std::move(pictures);
-    backgroundsThread = CreateThread(nullptr, 0, DecodeBackgrounds, job.get(), 0, nullptr);
-    if (backgroundsThread) {
-        job.release();
-        return;
-    }
-    // Without a thread the start decodes them itself, as it always did.
-    for (PlvBackgrounds::PendingPicture& picture : job->pictures) {
-        PlvBackgrounds::DecodePending(picture);
-        (void)PlvBackgrounds::FinishApply(std::move(picture)); // drawable or not, the window paints it
-    }
+    PlvBackgrounds::ApplySoon(PlvBackgrounds::ReadWindowSource(), 0);
+    PlvBackgrounds::ApplySoon(PlvBackgrounds::ReadWidgetsSource(), 1);
 }
 
-void MainWindow::TakeDecodedBackgrounds()
+void MainWindow::TakeDecodedBackgrounds(LPARAM lParam)
 {
-    if (!backgroundsDecoded)
+    if (!PlvBackgrounds::TakeDecoded(hwnd, MsgBackgroundsDecoded, lParam))
         return;
-    std::vector<PlvBackgrounds::PendingPicture> pictures;
-    {
-        std::lock_guard<std::mutex> hold(backgroundsDecoded->lock);
-        pictures.swap(backgroundsDecoded->pictures);
-    }
-    if (backgroundsThread) {
-        CloseHandle(backgroundsThread);
-        backgroundsThread = nullptr;
-    }
-    if (pictures.empty())
-        return;
-    for (PlvBackgrounds::PendingPicture& picture : pictures)
-        (void)PlvBackgrounds::FinishApply(std::move(picture)); // one applied again meanwhile is dropped
     // Only the colours change (every surface takes its palette from the background as it paints): the
     // window and its lists are drawn again where they stand.
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     PlvList::InvalidateAll();
-    PlvLog::Print("menu", "backgrounds: the start's pictures are drawn");
+    // An open settings window waits for a picture the user just added, to say when it cannot be read.
+    PlvSettings::NoteBackgroundsDecoded();
+    PlvLog::Print("menu", "backgrounds: the decoded pictures are drawn");
 }
 
 void MainWindow::ScheduleAppearanceRefresh(UINT delay)
@@ -139,7 +68,7 @@ void MainWindow::OnColourSettingChange(WPARAM wParam, const wchar_t* area)
 {
     if (area && lstrcmpW(area, L"ImmersiveColorSet") == 0) {
         if (PlvTheme::ThemeSetting() == PlvTheme::ThemeAsWindows || PlvBackgrounds::UsesTaskbar()) {
-            PlvBackgrounds::Reload();
+            PlvBackgrounds::ReloadSoon();
             RefreshAppearance();
         }
         ScheduleAppearanceRefresh(1000);

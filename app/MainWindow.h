@@ -181,9 +181,10 @@ public:
     static constexpr UINT MsgStartDrag = WM_APP + 0x26;
     static constexpr UINT MsgHostRequest = WM_APP + 0x28;
     static constexpr UINT MsgAppearanceChanged = WM_APP + 0x32;
-    // Pictures decoded off the UI thread wait for the window: the start's backgrounds (in
-    // backgroundsDecoded), the user's picture (PlvUserTile::TileBitmap). No payload.
+    // The user's picture decoded off the UI thread waits for the window (PlvUserTile::TileBitmap). No payload.
     static constexpr UINT MsgPicturesDecoded = WM_APP + 0x33;
+    // The backgrounds' pictures decoded on their worker: a PlvBackgrounds::DecodedPictures payload.
+    static constexpr UINT MsgBackgroundsDecoded = WM_APP + 0x34;
     static constexpr UINT_PTR TimerFollowStart = 22279;
     static constexpr UINT FollowStartMs = 1000;
     static constexpr UINT_PTR TimerHostWatchdog = 22273;
@@ -414,14 +415,12 @@ public:
     static MainLayout SplitterLayout(int kind, const MainLayout& start, int dx, int dy, int width, int height,
                                      int dpi, const MainLayout::Inputs& inputs);
 
-    // The start applies the saved backgrounds; a picture among them is decoded on a thread of its own,
-    // so that the window answers meanwhile (painted in the plain colour until it comes).
+    // The start applies the saved backgrounds; a picture among them is decoded on the pictures'
+    // worker, as every later one is, so that the window answers meanwhile (painted in the plain colour
+    // until it comes).
     void StartBackgrounds();
-    // The pictures decoded since become the backgrounds, and the window is drawn over them.
-    void TakeDecodedBackgrounds();
-    struct DecodedBackgrounds;
-    std::shared_ptr<DecodedBackgrounds> backgroundsDecoded;
-    HANDLE backgroundsThread = nullptr;
+    // The pictures the worker posted become the backgrounds, and the window is drawn over them.
+    void TakeDecodedBackgrounds(LPARAM lParam);
 
 private:
     // Connects to the hook host and says "ready"; false with an English error when it cannot.

@@ -2,6 +2,7 @@
 #include "app/MainBottom.h"
 #include "app/MainWindow.h"
 
+#include "appearance/Backgrounds.h"
 #include "base/App.h"
 #include "base/KeyNav.h"
 #include "base/Log.h"
@@ -65,8 +66,9 @@ const wchar_t* CursorFor(int kind)
 // WM_COMMAND without a control. Any program of the desktop can post either.
 bool MainWindow::TakesCommand(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The decoded backgrounds' payload is taken only from the record where the worker put it.
     const bool privateMessage = message >= WM_APP && message <= 0xBFFF && message != MsgHostRequest &&
-                                message != MsgBottomPanelDrop;
+                                message != MsgBottomPanelDrop && message != MsgBackgroundsDecoded;
     if (!privateMessage && !(message == WM_COMMAND && lParam == 0))
         return true;
     return PlvPayloads::TakeCommand(hwnd, message, wParam, lParam);
@@ -356,8 +358,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case MsgAppearanceChanged:
         RefreshAppearance();
         return 0;
+    case MsgBackgroundsDecoded:
+        TakeDecodedBackgrounds(lParam);
+        return 0;
     case MsgPicturesDecoded:
-        TakeDecodedBackgrounds();
         // The user's tile is made again from the picture decoded meanwhile.
         if (userPicture) {
             DeleteObject(userPicture);
@@ -470,10 +474,7 @@ void MainWindow::Destroyed()
     KillTimer(hwnd, TimerAppearance);
     KillTimer(hwnd, TimerRenewFocus);
     // A picture still being decoded ends alone: its post finds no window.
-    if (backgroundsThread) {
-        CloseHandle(backgroundsThread);
-        backgroundsThread = nullptr;
-    }
+    PlvBackgrounds::SetDecodeWindow(nullptr, 0);
     if (!floating) {
         KillTimer(hwnd, TimerHostWatchdog);
         PlvHook::Disconnect();

@@ -9,6 +9,7 @@
 #include <shlobj.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -111,11 +112,15 @@ bool DecodeSquareWithCom(const std::wstring& path, int side, std::vector<uint32_
     PlvApp::ComPtr<IWICBitmapSource> frame;
     UINT width = 0, height = 0;
     // The file is the account's, not ours: what it costs is read from its own headers before a decoder
-    // (which may decode it whole on opening) sees it.
+    // (which may decode it whole on opening) sees it, and a large one is kept at a few times the tile.
     if (FAILED(CoCreateInstance(ImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 reinterpret_cast<void**>(&factory.p))))
         return false;
-    frame.p = PlvPictures::OpenFirstFrame(factory.p, path);
+    PlvPictures::Pixels decoded;
+    const uint32_t keptSide = static_cast<uint32_t>(std::clamp(side * 4, 256, 4096));
+    if (!PlvPictures::DecodeFirstFrame(factory.p, path, keptSide, PlvPictures::Channels::PremultipliedBgra, decoded))
+        return false;
+    frame.p = PlvPictures::SourceOf(std::move(decoded), PlvPictures::Channels::PremultipliedBgra);
     if (!frame || FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
         return false;
     UINT square = width < height ? width : height;

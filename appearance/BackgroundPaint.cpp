@@ -29,9 +29,8 @@ constexpr WICBitmapInterpolationMode InterpolationHighQualityCubic = static_cast
 // built from a picture holds more pixels than that either.
 constexpr int MaxSide = 4096;
 constexpr long long MaxPixels = 16777216;
-void WashPixels(BYTE* pixels, size_t count)
+void WashPixels(BYTE* pixels, size_t count, bool dark)
 {
-    bool dark = PlvTheme::IsDark();
     const int targets[3] = {dark ? 30 : 240, dark ? 30 : 251, dark ? 30 : 255};
     for (size_t i = 0; i < count; i++) {
         BYTE* pixel = pixels + i * 4;
@@ -152,46 +151,22 @@ IWICImagingFactory* CreateImagingFactory()
 
 void CappedSize(unsigned width, unsigned height, unsigned& cappedWidth, unsigned& cappedHeight)
 {
-    cappedWidth = width;
-    cappedHeight = height;
-    if (width <= static_cast<unsigned>(MaxSide) && height <= static_cast<unsigned>(MaxSide))
-        return;
-    const double factor = static_cast<double>(MaxSide) / (width > height ? width : height);
-    cappedWidth = std::max(1u, static_cast<unsigned>(width * factor));
-    cappedHeight = std::max(1u, static_cast<unsigned>(height * factor));
+    uint32_t keptWidth = 0, keptHeight = 0;
+    PlvPictures::KeptSize(width, height, MaxSide, keptWidth, keptHeight);
+    cappedWidth = keptWidth;
+    cappedHeight = keptHeight;
 }
 
 IWICBitmapSource* OpenImage(IWICImagingFactory* factory, const std::wstring& file)
 {
-    if (!factory || file.empty())
-        return nullptr;
     // Some decoders decode the whole picture, every frame of it, as soon as they open the file (Wine's
-    // do, whatever scale is asked for later): what it costs is read from the file's own headers first.
-    PlvApp::ComPtr<IWICBitmapSource> frame;
-    PlvApp::ComPtr<IWICFormatConverter> converter;
-    UINT width = 0, height = 0;
-    frame.p = PlvPictures::OpenFirstFrame(factory, file);
-    if (!frame || FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
+    // do, whatever scale is asked for later): what it costs is read from the file's own headers first,
+    // and a picture past 4096 a side is reduced as it is read, never held whole at 4 bytes a pixel.
+    PlvPictures::Pixels pixels;
+    if (!factory || file.empty() ||
+        !PlvPictures::DecodeFirstFrame(factory, file, MaxSide, PlvPictures::Channels::Bgr, pixels))
         return nullptr;
-    if (FAILED(factory->CreateFormatConverter(&converter.p)) ||
-        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom)))
-        return nullptr;
-    unsigned cappedWidth = 0, cappedHeight = 0;
-    CappedSize(width, height, cappedWidth, cappedHeight);
-    if (cappedWidth == width && cappedHeight == height) {
-        IWICBitmapSource* result = converter.p;
-        converter.p = nullptr;
-        return result;
-    }
-    IWICBitmapScaler* scaler = nullptr;
-    if (FAILED(factory->CreateBitmapScaler(&scaler)))
-        return nullptr;
-    if (FAILED(scaler->Initialize(converter.p, cappedWidth, cappedHeight, WICBitmapInterpolationModeFant))) {
-        scaler->Release();
-        return nullptr;
-    }
-    return scaler;
+    return PlvPictures::SourceOf(std::move(pixels), PlvPictures::Channels::Bgr);
 }
 
 bool DecodePixels(const std::wstring& file, DecodedImage& image)
@@ -199,18 +174,13 @@ bool DecodePixels(const std::wstring& file, DecodedImage& image)
     image = DecodedImage();
     PlvApp::ComPtr<IWICImagingFactory> factory;
     factory.p = CreateImagingFactory();
-    PlvApp::ComPtr<IWICBitmapSource> source;
-    source.p = OpenImage(factory.p, file);
-    UINT width = 0, height = 0;
-    if (!source || FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0)
+    PlvPictures::Pixels pixels;
+    if (!factory || file.empty() ||
+        !PlvPictures::DecodeFirstFrame(factory.p, file, MaxSide, PlvPictures::Channels::Bgr, pixels))
         return false;
-    size_t bytes = static_cast<size_t>(width) * 4 * height;
-    std::vector<BYTE> pixels(bytes);
-    if (FAILED(source->CopyPixels(nullptr, width * 4, static_cast<UINT>(bytes), pixels.data())))
-        return false;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.pixels.swap(pixels);
+    image.width = static_cast<int>(pixels.width);
+    image.height = static_cast<int>(pixels.height);
+    image.pixels.swap(pixels.bytes);
     return true;
 }
 
@@ -237,12 +207,17 @@ HBITMAP MakeBitmap(IWICImagingFactory* factory, IWICBitmapSource* source, int wi
 
 void WashImage(HBITMAP bitmap)
 {
+    WashImage(bitmap, PlvTheme::IsDark());
+}
+
+void WashImage(HBITMAP bitmap, bool dark)
+{
     DIBSECTION section = {};
     if (!bitmap || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section) || !section.dsBm.bmBits ||
         section.dsBm.bmBitsPixel != 32)
         return;
     size_t count = static_cast<size_t>(section.dsBm.bmWidth) * static_cast<size_t>(std::abs(section.dsBm.bmHeight));
-    WashPixels(static_cast<BYTE*>(section.dsBm.bmBits), count);
+    WashPixels(static_cast<BYTE*>(section.dsBm.bmBits), count, dark);
 }
 
 bool PlanCover(int pictureWidth, int pictureHeight, int targetWidth, int targetHeight, CoverPlan& plan)
@@ -279,6 +254,11 @@ bool PlanCover(int pictureWidth, int pictureHeight, int targetWidth, int targetH
 
 void BuildBitmap(BackgroundState& state)
 {
+    BuildBitmap(state, PlvTheme::IsDark());
+}
+
+void BuildBitmap(BackgroundState& state, bool dark)
+{
     DeleteBuilt(state);
     if (state.kind == KindColour) {
         state.brush = CreateSolidBrush(state.solid);
@@ -312,20 +292,21 @@ void BuildBitmap(BackgroundState& state)
         y = plan.y;
     }
 
+    // The scaler reads the kept pixels where they lie: a bitmap made from them would be a second copy.
     PlvApp::ComPtr<IWICImagingFactory> factory;
     factory.p = CreateImagingFactory();
-    PlvApp::ComPtr<IWICBitmap> picture;
-    if (!factory ||
-        FAILED(factory->CreateBitmapFromMemory(state.image.width, state.image.height, GUID_WICPixelFormat32bppBGR,
-                                               static_cast<UINT>(state.image.width) * 4,
-                                               static_cast<UINT>(state.image.pixels.size()),
-                                               state.image.pixels.data(), &picture.p)))
+    PlvApp::ComPtr<IWICBitmapSource> picture;
+    if (state.image.pixels.size() != static_cast<size_t>(state.image.width) * state.image.height * 4)
+        return;
+    picture.p = PlvPictures::ViewOf(state.image.pixels.data(), static_cast<uint32_t>(state.image.width),
+                                    static_cast<uint32_t>(state.image.height), PlvPictures::Channels::Bgr);
+    if (!factory || !picture)
         return;
     HBITMAP bitmap = MakeBitmapPart(factory.p, picture.p, scaledWidth, scaledHeight, part, state.fast);
     if (!bitmap)
         return;
     if (state.kind == KindImage)
-        WashImage(bitmap);
+        WashImage(bitmap, dark);
     if (state.kind == KindPattern) {
         state.brush = CreatePatternBrush(bitmap);
         if (!state.brush) {
@@ -363,29 +344,34 @@ HBITMAP Swatch(const std::wstring& source, int size)
     int kind = ResolveSource(source, file);
     if (kind == KindNone)
         return nullptr;
-    if (kind == KindColour) {
-        COLORREF colour = 0;
-        if (!ColourOf(source, colour))
-            return nullptr;
-        HDC screen = GetDC(nullptr);
-        if (!screen)
-            return nullptr;
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
-        HDC memory = bitmap ? CreateCompatibleDC(screen) : nullptr;
-        ReleaseDC(nullptr, screen);
-        if (!memory) {
-            if (bitmap)
-                DeleteObject(bitmap);
-            return nullptr;
-        }
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        RECT square = {0, 0, size, size};
-        FillWith(memory, square, colour);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-        return bitmap;
+    if (kind != KindColour)
+        return SwatchOfFile(kind, file, size, PlvTheme::IsDark());
+    COLORREF colour = 0;
+    if (!ColourOf(source, colour))
+        return nullptr;
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return nullptr;
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    HDC memory = bitmap ? CreateCompatibleDC(screen) : nullptr;
+    ReleaseDC(nullptr, screen);
+    if (!memory) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        return nullptr;
     }
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT square = {0, 0, size, size};
+    FillWith(memory, square, colour);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    return bitmap;
+}
 
+HBITMAP SwatchOfFile(int kind, const std::wstring& file, int size, bool dark)
+{
+    if (size <= 0 || (kind != KindPattern && kind != KindLandscape && kind != KindImage))
+        return nullptr;
     PlvApp::ComPtr<IWICImagingFactory> factory;
     factory.p = CreateImagingFactory();
     PlvApp::ComPtr<IWICBitmapSource> picture;
@@ -406,7 +392,7 @@ HBITMAP Swatch(const std::wstring& source, int size)
         return nullptr;
     HBITMAP bitmap = MakeBitmap(factory.p, clipper.p, size, size, false);
     if (bitmap && kind == KindImage)
-        WashImage(bitmap);
+        WashImage(bitmap, dark);
     return bitmap;
 }
 

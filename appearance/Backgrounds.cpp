@@ -39,8 +39,15 @@ bool IsFile(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The mean over every fourth column and row; a user picture's is washed as its bitmap will be.
-COLORREF MeanOf(const DecodedImage& image, bool washed)
+// The plain colour of the theme given.
+COLORREF PlainOf(bool dark)
+{
+    return dark ? RGB(30, 30, 30) : RGB(255, 251, 240);
+}
+
+// The mean over every fourth column and row; a user picture's is washed as its bitmap will be, for the
+// theme given.
+COLORREF MeanOf(const DecodedImage& image, bool washed, bool dark)
 {
     unsigned long long sums[3] = {0, 0, 0};
     unsigned long long count = 0;
@@ -53,13 +60,13 @@ COLORREF MeanOf(const DecodedImage& image, bool washed)
         }
     }
     if (count == 0)
-        return PlainColour();
+        return PlainOf(dark);
     int channels[3];
     int targets[3] = {240, 251, 255};
     for (int c = 0; c < 3; c++) {
         channels[c] = static_cast<int>(sums[c] / count);
         if (washed)
-            channels[c] = (channels[c] + (PlvTheme::IsDark() ? 30 : targets[c])) * 50 / 100;
+            channels[c] = (channels[c] + (dark ? 30 : targets[c])) * 50 / 100;
     }
     return RGB(channels[2], channels[1], channels[0]);
 }
@@ -154,12 +161,11 @@ PendingPicture BeginApply(const std::wstring& source, int which)
         return pending;
     BackgroundState& state = states[which];
     pending.generation = ++state.generation;
+    state.pending = false;
     // The source first: the theme's decision and the resolving below read it.
     state.source = source;
     std::wstring file;
     int kind = which == 1 && IsWindowSource(source) ? KindNone : ResolveSource(source, file);
-    state.kind = KindNone;
-    state.image = DecodedImage();
     if (kind == KindColour) {
         COLORREF colour = 0;
         if (ColourOf(source, colour)) {
@@ -168,28 +174,47 @@ PendingPicture BeginApply(const std::wstring& source, int which)
         }
         kind = KindNone;
     }
-    // Until its picture comes the background draws nothing: the plain colour is painted.
-    state.mean = PlainColour();
-    BuildBitmap(state);
-    if (kind != KindNone) {
-        pending.file = file;
-        pending.state.kind = kind;
-        pending.state.targetWidth = state.targetWidth;
-        pending.state.targetHeight = state.targetHeight;
-        pending.state.dpi = state.dpi;
-        pending.state.fast = state.fast;
+    if (kind == KindNone) {
+        state.kind = KindNone;
+        state.image = DecodedImage();
+        state.mean = PlainColour();
+        BuildBitmap(state);
+        return pending;
     }
+    // Until its picture comes the background draws what it drew, with its colours: a theme change
+    // does not flash the plain colour for as long as a large picture takes. The old picture itself goes
+    // (a resize meanwhile draws the plain colour): the decode may need its room.
+    state.pending = true;
+    state.image = DecodedImage();
+    pending.file = file;
+    pending.dark = PlvTheme::IsDark();
+    pending.state.kind = kind;
+    pending.state.targetWidth = state.targetWidth;
+    pending.state.targetHeight = state.targetHeight;
+    pending.state.dpi = state.dpi;
+    pending.state.fast = state.fast;
     return pending;
+}
+
+bool DecodeImage(PendingPicture& pending)
+{
+    pending.decoded = !pending.file.empty() && DecodePixels(pending.file, pending.state.image);
+    return pending.decoded;
+}
+
+void BuildDecoded(PendingPicture& pending)
+{
+    BackgroundState& state = pending.state;
+    if (!pending.decoded)
+        return;
+    state.mean = MeanOf(state.image, state.kind == KindImage, pending.dark);
+    BuildBitmap(state, pending.dark);
 }
 
 void DecodePending(PendingPicture& pending)
 {
-    BackgroundState& state = pending.state;
-    pending.decoded = !pending.file.empty() && DecodePixels(pending.file, state.image);
-    if (!pending.decoded)
-        return;
-    state.mean = MeanOf(state.image, state.kind == KindImage);
-    BuildBitmap(state);
+    if (DecodeImage(pending))
+        BuildDecoded(pending);
 }
 
 bool FinishApply(PendingPicture&& pending)
@@ -199,18 +224,26 @@ bool FinishApply(PendingPicture&& pending)
     if (!current || pending.file.empty() || !pending.decoded) {
         // What was built for an apply that another replaced goes with it.
         DeleteBuilt(built);
-        if (current && !pending.file.empty())
-            states[pending.which].kind = KindNone;
+        if (current && !pending.file.empty()) {
+            BackgroundState& state = states[pending.which];
+            state.pending = false;
+            state.kind = KindNone;
+            state.image = DecodedImage();
+            state.mean = PlainColour();
+            BuildBitmap(state);
+        }
         return current && IsDrawable(pending.which);
     }
     BackgroundState& state = states[pending.which];
     DeleteBuilt(state);
+    state.pending = false;
     state.kind = built.kind;
     state.image = std::move(built.image);
     state.mean = built.mean;
     // Built for the target the background still has: taken as it is; else built again for the new one.
     if (built.targetWidth == state.targetWidth && built.targetHeight == state.targetHeight &&
-        built.dpi == state.dpi && built.fast == state.fast && built.builtKind != KindNone) {
+        built.dpi == state.dpi && built.fast == state.fast && built.builtKind != KindNone &&
+        pending.dark == PlvTheme::IsDark()) {
         state.bitmap = built.bitmap;
         state.brush = built.brush;
         state.builtKind = built.builtKind;
@@ -222,6 +255,8 @@ bool FinishApply(PendingPicture&& pending)
         built.brush = nullptr;
     } else {
         DeleteBuilt(built);
+        if (pending.dark != PlvTheme::IsDark())
+            state.mean = MeanOf(state.image, state.kind == KindImage, PlvTheme::IsDark());
         BuildBitmap(state);
     }
     return IsDrawable(pending.which);
@@ -235,6 +270,11 @@ bool Apply(const std::wstring& source, int which)
     DecodePending(pending);
     (void)FinishApply(std::move(pending)); // what it says IsDrawable says too
     return IsDrawable(which);
+}
+
+bool IsPending(int which)
+{
+    return (which == 0 || which == 1) && Shown(which).pending;
 }
 
 void Reload()
@@ -251,6 +291,7 @@ bool Resize(int width, int height, int dpi, bool fast)
     bool changed = false;
     for (BackgroundState& state : states)
         changed = ResizeState(state, width, height, dpi > 0 ? dpi : 96, fast) || changed;
+    NoteTarget(width, height, dpi > 0 ? dpi : 96, fast);
     return changed;
 }
 
@@ -420,7 +461,7 @@ void Paint(HDC dc, const RECT& rect, POINT origin, int which)
 
 COLORREF PlainColour()
 {
-    return PlvTheme::IsDark() ? RGB(30, 30, 30) : RGB(255, 251, 240);
+    return PlainOf(PlvTheme::IsDark());
 }
 
 std::wstring CurrentSource(int which)

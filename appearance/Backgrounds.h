@@ -51,6 +51,7 @@ struct BackgroundState {
     HBRUSH brush = nullptr;
     COLORREF solid = 0;
     unsigned generation = 0; // counts the applies, so that a picture decoded for an older one is dropped
+    bool pending = false;    // the picture last applied is still being decoded: what was drawn stays
 };
 
 // Where the built background lies in the main window's client area.
@@ -86,28 +87,86 @@ std::wstring RgbSource(COLORREF colour);
 bool FilePath(const std::wstring& source, std::wstring& path);
 bool ColourName(const std::wstring& source, std::wstring& name);
 
-// Makes the source background 0 (window) or 1 (widgets); true when it is then drawable.
+// Makes the source background 0 (window) or 1 (widgets); true when it is then drawable. The picture is
+// decoded on the calling thread: for the diagnostic command line and the tests; the menu applies
+// through ApplySoon.
 bool Apply(const std::wstring& source, int which);
 // The same in three steps, so that a picture's decode (seconds for a large one) can run away from the
 // UI thread. BeginApply resolves the source and applies it at once when it decodes nothing (a colour,
-// none); otherwise the background draws nothing (the plain colour) until FinishApply, and the picture
-// to decode is named in what it returns. DecodePending runs on any thread with COM and touches no
-// state. FinishApply makes the decoded picture the background unless it was applied again meanwhile;
-// true when it is drawable then.
+// none); otherwise the background keeps drawing what it drew (nothing at the start) until FinishApply,
+// and the picture to decode is named in what it returns. DecodePending runs on any thread with COM and
+// touches no state: DecodeImage reads the file's pixels (the costly part), BuildDecoded takes their
+// mean and builds the bitmap for the target and theme the pending picture names (again after a newer
+// request changed them). FinishApply makes the decoded picture the background unless it was applied
+// again meanwhile; true when it is drawable then.
 struct PendingPicture {
     int which = 0;
     unsigned generation = 0;
     std::wstring file; // empty: nothing to decode
     bool decoded = false;
+    bool dark = false; // the theme the picture is washed and its mean taken for
     // The picture's state as the decode leaves it: its kind, image and mean, and its bitmap built for the
     // target the background had when the apply began (scaling a large picture takes seconds as well).
     BackgroundState state;
 };
 PendingPicture BeginApply(const std::wstring& source, int which);
 void DecodePending(PendingPicture& pending);
+bool DecodeImage(PendingPicture& pending);
+void BuildDecoded(PendingPicture& pending);
 bool FinishApply(PendingPicture&& pending);
-// Applies both current sources again (after a change of theme or of Windows' colours).
+// Applies both current sources again (after a change of theme or of Windows' colours), decoding on
+// the calling thread.
 void Reload();
+
+// The pictures' worker: one thread that decodes the backgrounds' pictures, and the settings window's
+// swatches of pictures, away from the UI thread. The menu's window gives itself and the message the
+// decoded pictures are posted with (a DecodedPictures payload); the worker starts at the first picture.
+// Null stops it (a decode under way ends alone, its post refused) and applying decodes on the calling
+// thread again.
+void SetDecodeWindow(HWND window, UINT message);
+// Applies the source as Apply does, its picture decoded on the worker while a decode window is set:
+// what the background drew stays until the picture comes. A newer request for the same background
+// replaces one not yet taken, and one that names the picture being decoded takes that decode: a burst
+// of theme changes decodes once.
+void ApplySoon(const std::wstring& source, int which);
+// Both current sources again through ApplySoon.
+void ReloadSoon();
+// Whether the picture last applied to the background shown as which is still being decoded.
+bool IsPending(int which);
+// The target the worker builds decoded pictures for, kept by Resize: a window laid out again while a
+// picture was decoded does not rebuild it on the UI thread.
+void NoteTarget(int width, int height, int dpi, bool fast);
+// What the worker posts: pictures to finish on the UI thread; freed unfinished, it deletes what was
+// built for them.
+struct DecodedPictures {
+    std::vector<PendingPicture> pictures;
+    DecodedPictures() = default;
+    DecodedPictures(const DecodedPictures&) = delete;
+    DecodedPictures& operator=(const DecodedPictures&) = delete;
+    ~DecodedPictures();
+};
+// The decode window's message: the posted pictures become the backgrounds (one applied again meanwhile
+// is dropped); false when lParam is no payload the worker posted to the window.
+bool TakeDecoded(HWND window, UINT message, LPARAM lParam);
+// A swatch made on the worker, posted to the window that asked with its message.
+struct MadeSwatch {
+    std::wstring source;
+    int size = 0;
+    unsigned tag = 0;
+    HBITMAP bitmap = nullptr; // owned until taken
+    MadeSwatch() = default;
+    MadeSwatch(MadeSwatch&& other) noexcept;
+    MadeSwatch& operator=(MadeSwatch&&) = delete;
+    ~MadeSwatch();
+};
+// The swatch of a source (Swatch) when it decodes nothing, or while no decode window is set; else null
+// at once, and the swatch is made on the worker and posted to the window with the message as a
+// MadeSwatch carrying the tag. A picture that gives none posts nothing.
+HBITMAP SwatchSoon(const std::wstring& source, int size, HWND window, UINT message, unsigned tag);
+// Tests: called on the worker with the file before each decode (it may hold the decode); null: none.
+using DecodeHook = void (*)(const std::wstring& file);
+void SetDecodeHookForTests(DecodeHook hook);
+
 // Gives both backgrounds the window's client size and DPI (0 = 96); true when either changed.
 bool Resize(int width, int height, int dpi, bool fast);
 
@@ -154,9 +213,10 @@ std::vector<ShippedDesign> ListDesigns(const std::wstring& folder);
 
 // Pictures and bitmaps. WIC objects live for one operation; the caller releases what it gets.
 IWICImagingFactory* CreateImagingFactory();
-// The file's first frame as 32bppBGR, reduced to at most 4096 pixels a side. A picture is refused (and
-// named in the log) before any decoder opens it unless its headers give a size within the limits of
-// PlvPictures, or the decoder, asked first, offers one (PlvPictures::OpenFirstFrame).
+// The file's first frame as 32bppBGR, reduced to at most 4096 pixels a side, decoded into memory. A
+// picture is refused (and named in the log) before any decoder opens it unless its headers give a size
+// within the limits of PlvPictures, or the decoder, asked first, offers one
+// (PlvPictures::DecodeFirstFrame).
 IWICBitmapSource* OpenImage(IWICImagingFactory* factory, const std::wstring& file);
 
 // The size a picture is reduced to: at most 4096 a side, the larger side scaled to 4096 and the other
@@ -166,10 +226,13 @@ void CappedSize(unsigned width, unsigned height, unsigned& cappedWidth, unsigned
 [[nodiscard]] bool ImageSize(const std::wstring& file, int& width, int& height);
 // A top-down 32-bit DIB section of the size holding the source, scaled when its size differs.
 HBITMAP MakeBitmap(IWICImagingFactory* factory, IWICBitmapSource* source, int width, int height, bool fast);
-// Blends a DIB section's pixels half-way toward the plain theme colour.
+// Blends a DIB section's pixels half-way toward the plain theme colour (of the theme given, or the
+// current one).
 void WashImage(HBITMAP bitmap);
-// Builds the state's bitmap and brush for its target.
+void WashImage(HBITMAP bitmap, bool dark);
+// Builds the state's bitmap and brush for its target, washed for the theme given or the current one.
 void BuildBitmap(BackgroundState& state);
+void BuildBitmap(BackgroundState& state, bool dark);
 // Makes the state a colour background.
 void SetColour(BackgroundState& state, COLORREF colour);
 // Deletes the state's bitmap and brush; nothing is built then.
@@ -196,6 +259,8 @@ void PaintState(HDC dc, const RECT& rect, POINT origin, const BackgroundState& s
 void FillPlain(HDC dc, const RECT& rect);
 // A size × size preview of the source, or null; the caller deletes it.
 HBITMAP Swatch(const std::wstring& source, int size);
+// The same for a resolved pattern, landscape or picture, washed for the theme given.
+HBITMAP SwatchOfFile(int kind, const std::wstring& file, int size, bool dark);
 
 // The taskbar's colour and how it was found.
 struct TaskbarReading {

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -102,7 +103,7 @@ uint64_t Little(const unsigned char* bytes, int count)
     return value;
 }
 
-uint64_t Pixels(uint32_t width, uint32_t height)
+uint64_t PixelCount(uint32_t width, uint32_t height)
 {
     return static_cast<uint64_t>(width) * height;
 }
@@ -111,7 +112,7 @@ uint64_t Pixels(uint32_t width, uint32_t height)
 // may promise more than 64 bits can count.
 uint64_t FrameBytes(uint32_t width, uint32_t height, uint32_t bits)
 {
-    const uint64_t pixels = Pixels(width, height);
+    const uint64_t pixels = PixelCount(width, height);
     if (bits != 0 && pixels > UINT64_MAX / bits)
         return UINT64_MAX;
     return (pixels * bits + 7) / 8;
@@ -125,7 +126,8 @@ uint64_t Sum(uint64_t a, uint64_t b)
 // Keeps the larger of the size so far and another.
 void Larger(Header& header, uint32_t width, uint32_t height)
 {
-    if (Pixels(width, height) > Pixels(header.width, header.height) || header.width == 0 || header.height == 0) {
+    if (PixelCount(width, height) > PixelCount(header.width, header.height) || header.width == 0 ||
+        header.height == 0) {
         header.width = width;
         header.height = height;
     }
@@ -189,7 +191,13 @@ bool PeekJpeg(Bytes& bytes, Header& header)
             // Without its count of components a frame is taken for one of colour.
             const uint32_t components = bytes.Near(at + 7, &count, 1) && count ? count : 3;
             const uint32_t sample = fields[0] > 8 ? 16 : 8;
-            AddFrame(header, Big(fields + 3, 2), Big(fields + 1, 2), sample * components);
+            const uint32_t width = Big(fields + 3, 2), height = Big(fields + 1, 2);
+            AddFrame(header, width, height, sample * components);
+            // A progressive scan refines every coefficient of the picture: its decoder keeps them all.
+            if (code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE) {
+                header.coefficients = FrameBytes(width, height, 16 * components);
+                header.bytes = Sum(header.bytes, header.coefficients);
+            }
             return true;
         }
         at += Big(length, 2);
@@ -554,148 +562,175 @@ Format Sniff(const unsigned char* head, size_t count)
     return Format::Unknown;
 }
 
-// What the reader found of a file: whether it opened, whether its read was given up, its header.
+// A file opened for the pictures' reads, closed with its last owner. Until then no other process can
+// write it (nor, for the shell's reads, rename another file in its place).
+struct OpenFile {
+    explicit OpenFile(HANDLE opened) : handle(opened) {}
+    ~OpenFile() { CloseHandle(handle); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    // Up to count bytes at offset, whatever other reader of the handle did before; how many came.
+    size_t ReadAt(uint64_t offset, void* out, size_t count) const
+    {
+        if (offset > static_cast<uint64_t>(LLONG_MAX) || count > MAXDWORD)
+            return 0;
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD got = 0;
+        if (!ReadFile(handle, out, static_cast<DWORD>(count), &got, &at))
+            return 0;
+        return got;
+    }
+
+    HANDLE handle;
+};
+
+// What the reader found of a file: whether it opened, whether its read was given up or another
+// process was writing it, its header, and the file itself, still open.
 struct Reading {
     bool opened = false;
     bool givenUp = false;
+    bool busy = false;
     bool known = false;
-    Header header;
-};
-
-// The answers so far, per file while its size and last-write time stay: a program's icons are
-// measured once, and a refused file is named in the log once.
-struct Kept {
     uint64_t size = 0;
     uint64_t lastWrite = 0;
-    Reading reading;
+    Header header;
+    std::shared_ptr<OpenFile> file;
 };
-std::mutex keptLock;
-std::unordered_map<std::wstring, Kept> kept;
-constexpr size_t MostKept = 4096;
 
-// Reads the file's headers on the reader's thread (the bytes of a file on a share or a device may
-// never come); fresh is false for an answer kept from before.
-Reading ReadFrom(const std::wstring& path, bool& fresh)
+// How the reads hold a file: a decoder reads the open file itself, so that another file may be
+// renamed in its place meanwhile; the shell opens the file by its path again, so that nothing may.
+enum class Sharing { ForDecoder, ForShell };
+
+// Opens the file and reads its headers on the reader's thread (the bytes of a file on a share or a
+// device may never come). The reading owns the open file; a reading given up closes it when its
+// read ends.
+Reading ReadFrom(const std::wstring& path, Sharing sharing)
 {
-    fresh = false;
-    auto result = std::make_shared<Reading>();
-    auto isFresh = std::make_shared<bool>(false);
-    const bool ended = PlvFileReads::Run(path, [path, result, isFresh] {
-        HANDLE file = CreateFileW(PlvFileReads::ReadablePath(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
+    std::shared_ptr<Reading> result;
+    try {
+        result = std::make_shared<Reading>();
+    } catch (const std::bad_alloc&) {
+        return Reading();
+    }
+    const DWORD share = sharing == Sharing::ForDecoder ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ;
+    const bool ended = PlvFileReads::Run(path, [path, result, share] {
+        HANDLE handle = CreateFileW(PlvFileReads::ReadablePath(path).c_str(), GENERIC_READ, share, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            result->busy = GetLastError() == ERROR_SHARING_VIOLATION;
             return;
+        }
+        try {
+            result->file = std::make_shared<OpenFile>(handle);
+        } catch (const std::bad_alloc&) {
+            CloseHandle(handle);
+            return;
+        }
         result->opened = true;
         BY_HANDLE_FILE_INFORMATION facts = {};
-        const bool known = GetFileInformationByHandle(file, &facts) != FALSE;
-        const uint64_t size = (static_cast<uint64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
-        const uint64_t lastWrite =
-            (static_cast<uint64_t>(facts.ftLastWriteTime.dwHighDateTime) << 32) | facts.ftLastWriteTime.dwLowDateTime;
-        const std::wstring key = PlvText::ToLower(path);
-        if (known) {
-            std::lock_guard<std::mutex> hold(keptLock);
-            auto found = kept.find(key);
-            if (found != kept.end() && found->second.size == size && found->second.lastWrite == lastWrite) {
-                *result = found->second.reading;
-                CloseHandle(file);
-                return;
-            }
+        if (GetFileInformationByHandle(handle, &facts)) {
+            result->size = (static_cast<uint64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
+            result->lastWrite = (static_cast<uint64_t>(facts.ftLastWriteTime.dwHighDateTime) << 32) |
+                                facts.ftLastWriteTime.dwLowDateTime;
         }
-        ReadAt read = [file](uint64_t offset, void* out, size_t count) -> size_t {
-            LARGE_INTEGER at;
-            at.QuadPart = static_cast<LONGLONG>(offset);
-            DWORD got = 0;
-            if (offset > static_cast<uint64_t>(LLONG_MAX) || count > MAXDWORD ||
-                !SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
-                !ReadFile(file, out, static_cast<DWORD>(count), &got, nullptr))
-                return 0;
-            return got;
-        };
+        const std::shared_ptr<OpenFile> file = result->file;
         try {
-            result->known = PeekSize(read, result->header);
+            result->known = PeekSize(
+                [file](uint64_t offset, void* out, size_t count) { return file->ReadAt(offset, out, count); },
+                result->header);
         } catch (const std::bad_alloc&) {
             result->known = false;
-        }
-        CloseHandle(file);
-        *isFresh = true;
-        if (!known)
-            return;
-        std::lock_guard<std::mutex> hold(keptLock);
-        if (kept.size() >= MostKept)
-            kept.clear();
-        try {
-            kept[key] = {size, lastWrite, *result};
-        } catch (const std::bad_alloc&) {
-            // Not kept: read again next time.
         }
     });
     if (!ended) {
         Reading given;
         given.givenUp = true;
-        fresh = true;
         return given;
     }
-    fresh = *isFresh;
     return *result;
 }
 
-// Names a refused file in the log with its reason, once per version of the file; limit is the bytes
-// the use allows.
-void LogRefusal(const std::wstring& path, const Reading& reading, bool fresh, uint64_t limit)
+// The refusals logged, per lower-cased path: a file refused again for the same reason, as every scan
+// and every theme change asks, is named once.
+std::mutex loggedLock;
+std::unordered_map<std::wstring, std::string> logged;
+constexpr size_t MostLogged = 4096;
+
+void LogOnce(const std::wstring& path, const Reading& reading, const std::string& line)
 {
-    if (!fresh)
-        return;
+    // The reason and the version of the file it was found in.
+    char version[48];
+    snprintf(version, sizeof(version), "|%llu|%llu", static_cast<unsigned long long>(reading.size),
+             static_cast<unsigned long long>(reading.lastWrite));
+    const std::string key = line + version;
+    {
+        std::lock_guard<std::mutex> hold(loggedLock);
+        const std::wstring name = PlvText::ToLower(path);
+        auto found = logged.find(name);
+        if (found != logged.end() && found->second == key)
+            return;
+        if (logged.size() >= MostLogged)
+            logged.clear();
+        try {
+            logged[name] = key;
+        } catch (const std::bad_alloc&) {
+            // Named again next time.
+        }
+    }
+    PlvLog::Print("menu", "%s", line.c_str());
+}
+
+// Names a refused file in the log with its reason; limit is the bytes the use allows, keptSide the
+// painted copy's largest side (0 for the shell's use).
+void LogRefusal(const std::wstring& path, const Reading& reading, uint64_t limit, uint32_t keptSide)
+{
     const std::string name = PlvLog::Utf8(path);
     const Header& header = reading.header;
+    char line[1024];
     if (reading.givenUp) {
-        PlvLog::Print("menu", "picture refused: %s: its read was given up", name.c_str());
+        snprintf(line, sizeof(line), "picture refused: %s: its read was given up", name.c_str());
+    } else if (reading.busy) {
+        snprintf(line, sizeof(line), "picture refused: %s is being written by another program", name.c_str());
     } else if (!reading.known) {
-        PlvLog::Print("menu", "picture refused: %s: its pixel size cannot be read from its headers (%s)", name.c_str(),
-                      reading.opened ? FormatName(header.format) : "not readable");
-    } else if (header.format == Format::Program && limit == MostPaintedBytes) {
-        PlvLog::Print("menu", "picture refused: %s is a program, not a picture", name.c_str());
-    } else if (Pixels(header.width, header.height) > MostPixels) {
-        PlvLog::Print("menu", "picture refused: %s is %ux%u, more than %llu pixels (%s)", name.c_str(), header.width,
-                      header.height, static_cast<unsigned long long>(MostPixels), FormatName(header.format));
+        snprintf(line, sizeof(line), "picture refused: %s: its pixel size cannot be read from its headers (%s)",
+                 name.c_str(), reading.opened ? FormatName(header.format) : "not readable");
+    } else if (header.format == Format::Program && keptSide > 0) {
+        snprintf(line, sizeof(line), "picture refused: %s is a program, not a picture", name.c_str());
+    } else if (PixelCount(header.width, header.height) > MostPixels) {
+        snprintf(line, sizeof(line), "picture refused: %s is %ux%u, more than %llu pixels (%s)", name.c_str(),
+                 header.width, header.height, static_cast<unsigned long long>(MostPixels), FormatName(header.format));
+    } else if (keptSide == 0 && (header.format == Format::Icon || header.format == Format::Program) &&
+               PixelCount(header.width, header.height) > MostIconPixels) {
+        snprintf(line, sizeof(line), "picture refused: %s holds an icon of %ux%u, more than %llu pixels (%s)",
+                 name.c_str(), header.width, header.height, static_cast<unsigned long long>(MostIconPixels),
+                 FormatName(header.format));
     } else {
-        PlvLog::Print("menu", "picture refused: %s is %ux%u in %u frames, %llu bytes to hold, more than %llu (%s)",
-                      name.c_str(), header.width, header.height, header.frames,
-                      static_cast<unsigned long long>(header.bytes), static_cast<unsigned long long>(limit),
-                      FormatName(header.format));
+        const uint64_t held = keptSide > 0 ? PaintedBytes(header, keptSide) : header.bytes;
+        snprintf(line, sizeof(line),
+                 "picture refused: %s is %ux%u in %u frames, %llu bytes to hold, more than %llu (%s)", name.c_str(),
+                 header.width, header.height, header.frames, static_cast<unsigned long long>(held),
+                 static_cast<unsigned long long>(limit), FormatName(header.format));
     }
+    LogOnce(path, reading, line);
 }
 
 bool WithinLimits(const Header& header)
 {
-    return Pixels(header.width, header.height) <= MostPixels && header.bytes <= MostBytes;
+    return PixelCount(header.width, header.height) <= MostPixels && header.bytes <= MostBytes;
 }
 
 std::atomic<int> decodesWholeAnswer{-1};
 std::mutex probeLock;
 
-// A stream over bytes in memory that counts what its reader takes: how far a decoder reads a file
-// before it is asked for a pixel.
-class CountingStream : public IStream {
+// The reference count of a COM object of this file, and its answer for the interfaces it has.
+template <typename Interface>
+class Counted : public Interface {
 public:
-    explicit CountingStream(std::string bytes) : bytes_(std::move(bytes)) {}
-    virtual ~CountingStream() = default;
+    virtual ~Counted() = default;
 
-    uint64_t Taken() const { return taken_; }
-    uint64_t Size() const { return bytes_.size(); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ISequentialStream) || IsEqualIID(id, IID_IStream)) {
-            *out = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override
     {
@@ -704,16 +739,44 @@ public:
             delete this;
         return left;
     }
+
+protected:
+    // IUnknown's QueryInterface for IUnknown and the ids given, each an interface this object is.
+    HRESULT Answer(REFIID id, void** out, std::initializer_list<const IID*> ids)
+    {
+        if (!out)
+            return E_POINTER;
+        bool known = IsEqualIID(id, IID_IUnknown);
+        for (const IID* each : ids)
+            known = known || IsEqualIID(id, *each);
+        *out = known ? static_cast<Interface*>(this) : nullptr;
+        if (!known)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+// A stream a decoder reads, over bytes that a derived class gives by their offset.
+class ReadStream : public Counted<IStream> {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
+    {
+        return Answer(id, out, {&IID_ISequentialStream, &IID_IStream});
+    }
     HRESULT STDMETHODCALLTYPE Read(void* out, ULONG count, ULONG* got) override
     {
-        const uint64_t left = at_ < bytes_.size() ? bytes_.size() - at_ : 0;
-        const ULONG taken = static_cast<ULONG>(std::min<uint64_t>(count, left));
-        if (taken)
-            std::memcpy(out, bytes_.data() + at_, taken);
+        if (!out && count)
+            return STG_E_INVALIDPOINTER;
+        const uint64_t left = at_ < Size() ? Size() - at_ : 0;
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, left));
+        const size_t taken = wanted ? ReadAt(at_, out, wanted) : 0;
         at_ += taken;
-        taken_ += taken;
         if (got)
-            *got = taken;
+            *got = static_cast<ULONG>(taken);
         return taken == count ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
@@ -721,7 +784,7 @@ public:
     {
         const int64_t base = origin == STREAM_SEEK_SET ? 0
                              : origin == STREAM_SEEK_CUR ? static_cast<int64_t>(at_)
-                             : origin == STREAM_SEEK_END ? static_cast<int64_t>(bytes_.size())
+                             : origin == STREAM_SEEK_END ? static_cast<int64_t>(Size())
                                                          : -1;
         if (base < 0 || base + move.QuadPart < 0)
             return STG_E_INVALIDFUNCTION;
@@ -751,16 +814,55 @@ public:
             return STG_E_INVALIDPOINTER;
         *stat = STATSTG();
         stat->type = STGTY_STREAM;
-        stat->cbSize.QuadPart = bytes_.size();
+        stat->cbSize.QuadPart = Size();
+        stat->grfMode = STGM_READ;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
+protected:
+    virtual uint64_t Size() const = 0;
+    virtual size_t ReadAt(uint64_t offset, void* out, size_t count) = 0;
+
+private:
+    uint64_t at_ = 0;
+};
+
+// Bytes in memory that count what their reader takes: how far a decoder reads a file before it is
+// asked for a pixel.
+class CountingStream : public ReadStream {
+public:
+    explicit CountingStream(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    uint64_t Taken() const { return taken_; }
+    uint64_t Size() const override { return bytes_.size(); }
+
+protected:
+    size_t ReadAt(uint64_t offset, void* out, size_t count) override
+    {
+        std::memcpy(out, bytes_.data() + offset, count);
+        taken_ += count;
+        return count;
+    }
+
 private:
     std::string bytes_;
-    uint64_t at_ = 0;
     uint64_t taken_ = 0;
-    std::atomic<ULONG> references_{1};
+};
+
+// The open file whose headers were read: the decoder reads those very bytes, and the file stays
+// held while the decoder keeps the stream.
+class FileStream : public ReadStream {
+public:
+    FileStream(std::shared_ptr<OpenFile> file, uint64_t size) : file_(std::move(file)), size_(size) {}
+
+protected:
+    uint64_t Size() const override { return size_; }
+    size_t ReadAt(uint64_t offset, void* out, size_t count) override { return file_->ReadAt(offset, out, count); }
+
+private:
+    std::shared_ptr<OpenFile> file_;
+    uint64_t size_;
 };
 
 // A JPEG of noise, so that its scan is far larger than any decoder's read-ahead: made by the system's
@@ -826,43 +928,189 @@ struct SourceTransform : public IUnknown {
 };
 constexpr GUID SourceTransformId = {0x3b16811b, 0x6a43, 0x4ec9, {0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40}};
 
-// The frame at the decoder's reduced scale: the largest it offers whose bytes fit the working limit.
+// The frame at the decoder's reduced scale, the largest it offers whose bytes fit in room, read into a
+// bitmap of its own; null when it offers none.
 IWICBitmapSource* Reduced(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const std::wstring& path,
-                          UINT width, UINT height)
+                          UINT width, UINT height, uint64_t room)
 {
     PlvApp::ComPtr<SourceTransform> transform;
-    if (FAILED(frame->QueryInterface(SourceTransformId, reinterpret_cast<void**>(&transform.p))))
+    if (room == 0 || FAILED(frame->QueryInterface(SourceTransformId, reinterpret_cast<void**>(&transform.p))))
         return nullptr;
     WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
     if (FAILED(transform->GetClosestPixelFormat(&format)))
         return nullptr;
     const UINT bits = std::max<UINT>(BitsOf(factory, format), 8);
-    double share = std::sqrt(static_cast<double>(MostPaintedBytes) * 8 / bits / (static_cast<double>(width) * height));
+    double share = std::sqrt(static_cast<double>(room) * 8 / bits / (static_cast<double>(width) * height));
     for (int tries = 0; tries < 6; tries++, share /= 2) {
         UINT w = std::max<UINT>(1, static_cast<UINT>(width * share));
         UINT h = std::max<UINT>(1, static_cast<UINT>(height * share));
         if (FAILED(transform->GetClosestSize(&w, &h)) || w == 0 || h == 0 || w >= width)
             continue;
         const uint64_t stride = (static_cast<uint64_t>(w) * bits + 31) / 32 * 4;
-        if (stride * h > MostPaintedBytes || stride * h > UINT_MAX)
+        if (stride * h > room || stride * h > UINT_MAX)
             continue;
-        std::vector<BYTE> pixels;
-        try {
-            pixels.resize(static_cast<size_t>(stride * h));
-        } catch (const std::bad_alloc&) {
+        // The decoder writes into the bitmap's own memory: no second copy of the reduced frame.
+        PlvApp::ComPtr<IWICBitmap> bitmap;
+        PlvApp::ComPtr<IWICBitmapLock> lock;
+        UINT size = 0, lockStride = 0;
+        BYTE* pixels = nullptr;
+        WICRect whole = {0, 0, static_cast<INT>(w), static_cast<INT>(h)};
+        if (FAILED(factory->CreateBitmap(w, h, format, WICBitmapCacheOnLoad, &bitmap.p)) ||
+            FAILED(bitmap->Lock(&whole, WICBitmapLockWrite, &lock.p)) || FAILED(lock->GetStride(&lockStride)) ||
+            FAILED(lock->GetDataPointer(&size, &pixels)) || !pixels ||
+            FAILED(transform->CopyPixels(nullptr, w, h, &format, WICBitmapTransformRotate0, lockStride, size, pixels)))
             return nullptr;
-        }
-        IWICBitmap* bitmap = nullptr;
-        if (FAILED(transform->CopyPixels(nullptr, w, h, &format, WICBitmapTransformRotate0, static_cast<UINT>(stride),
-                                         static_cast<UINT>(pixels.size()), pixels.data())) ||
-            FAILED(factory->CreateBitmapFromMemory(w, h, format, static_cast<UINT>(stride),
-                                                   static_cast<UINT>(pixels.size()), pixels.data(), &bitmap)))
-            return nullptr;
+        lock.p->Release();
+        lock.p = nullptr;
         PlvLog::Print("menu", "picture reduced: %s is %ux%u, decoded as %ux%u", PlvLog::Utf8(path).c_str(), width,
                       height, w, h);
-        return bitmap;
+        IWICBitmapSource* result = bitmap.p;
+        bitmap.p = nullptr;
+        return result;
     }
     return nullptr;
+}
+
+const WICPixelFormatGUID& FormatOf(Channels channels)
+{
+    return channels == Channels::Bgr ? GUID_WICPixelFormat32bppBGR : GUID_WICPixelFormat32bppPBGRA;
+}
+
+// Pixels of 4 bytes in memory as a WIC source: its own, or the caller's seen through it.
+class PixelSource : public Counted<IWICBitmapSource> {
+public:
+    PixelSource(Pixels&& owned, Channels channels)
+        : owned_(std::move(owned.bytes)), bytes_(owned_.data()), width_(owned.width), height_(owned.height),
+          format_(FormatOf(channels))
+    {
+    }
+    PixelSource(const unsigned char* bytes, uint32_t width, uint32_t height, Channels channels)
+        : bytes_(bytes), width_(width), height_(height), format_(FormatOf(channels))
+    {
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
+    {
+        return Answer(id, out, {&IID_IWICBitmapSource});
+    }
+    HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override
+    {
+        if (!width || !height)
+            return E_INVALIDARG;
+        *width = width_;
+        *height = height_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override
+    {
+        if (!format)
+            return E_INVALIDARG;
+        *format = format_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetResolution(double* x, double* y) override
+    {
+        if (!x || !y)
+            return E_INVALIDARG;
+        *x = *y = 96.0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override { return WINCODEC_ERR_PALETTEUNAVAILABLE; }
+    HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT size, BYTE* out) override
+    {
+        WICRect part = rect ? *rect : WICRect{0, 0, static_cast<INT>(width_), static_cast<INT>(height_)};
+        if (!out || part.X < 0 || part.Y < 0 || part.Width <= 0 || part.Height <= 0 ||
+            static_cast<uint64_t>(part.X) + part.Width > width_ ||
+            static_cast<uint64_t>(part.Y) + part.Height > height_)
+            return E_INVALIDARG;
+        const uint64_t row = static_cast<uint64_t>(part.Width) * 4;
+        if (stride < row || static_cast<uint64_t>(stride) * (part.Height - 1) + row > size)
+            return WINCODEC_ERR_INSUFFICIENTBUFFER;
+        for (INT y = 0; y < part.Height; y++)
+            std::memcpy(out + static_cast<size_t>(y) * stride,
+                        bytes_ + (static_cast<size_t>(part.Y + y) * width_ + part.X) * 4, static_cast<size_t>(row));
+        return S_OK;
+    }
+
+private:
+    std::vector<unsigned char> owned_;
+    const unsigned char* bytes_;
+    uint32_t width_;
+    uint32_t height_;
+    WICPixelFormatGUID format_;
+};
+
+// The bytes a painted decode holds besides its decoder's and its copy's: the rows read at a time, at
+// 4 bytes a pixel, with the rows the converter reads for them at up to 16 bytes a pixel.
+constexpr uint64_t StripBytes = StripPixels * 20;
+
+// Copies a source of 4 bytes a pixel into out at keptWidth x keptHeight, each kept pixel the mean of
+// the pixels it covers, reading at most StripPixels at a time: the system's scalers first copy the
+// whole source (Wine's do), which for a large picture is many times the kept copy.
+bool CopyKept(IWICBitmapSource* source, uint32_t width, uint32_t height, uint32_t keptWidth, uint32_t keptHeight,
+              std::vector<unsigned char>& out)
+{
+    const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(width, StripPixels));
+    const uint32_t rows = static_cast<uint32_t>(std::max<uint64_t>(1, StripPixels / width));
+    std::vector<unsigned char> strip(static_cast<size_t>(chunk) * std::min(rows, height) * 4);
+    out.assign(static_cast<size_t>(keptWidth) * keptHeight * 4, 0);
+    if (keptWidth == width && keptHeight == height) {
+        for (uint32_t y = 0; y < height; y += rows) {
+            const uint32_t count = std::min(rows, height - y);
+            for (uint32_t x = 0; x < width; x += chunk) {
+                const uint32_t columns = std::min(chunk, width - x);
+                const WICRect part = {static_cast<INT>(x), static_cast<INT>(y), static_cast<INT>(columns),
+                                      static_cast<INT>(count)};
+                const size_t at = (static_cast<size_t>(y) * width + x) * 4;
+                if (FAILED(source->CopyPixels(&part, width * 4, static_cast<UINT>(out.size() - at), out.data() + at)))
+                    return false;
+            }
+        }
+        return true;
+    }
+    // Kept column k covers the source columns from starts[k] up to starts[k + 1].
+    std::vector<uint32_t> starts(keptWidth + 1);
+    for (uint32_t k = 0; k <= keptWidth; k++)
+        starts[k] = static_cast<uint32_t>(static_cast<uint64_t>(k) * width / keptWidth);
+    std::vector<uint64_t> sums(static_cast<size_t>(keptWidth) * 4);
+    for (uint32_t kept = 0; kept < keptHeight; kept++) {
+        const uint32_t top = static_cast<uint32_t>(static_cast<uint64_t>(kept) * height / keptHeight);
+        const uint32_t bottom = static_cast<uint32_t>(static_cast<uint64_t>(kept + 1) * height / keptHeight);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (uint32_t y = top; y < bottom; y += rows) {
+            const uint32_t count = std::min(rows, bottom - y);
+            for (uint32_t x = 0; x < width; x += chunk) {
+                const uint32_t columns = std::min(chunk, width - x);
+                const WICRect part = {static_cast<INT>(x), static_cast<INT>(y), static_cast<INT>(columns),
+                                      static_cast<INT>(count)};
+                if (FAILED(source->CopyPixels(&part, columns * 4, static_cast<UINT>(strip.size()), strip.data())))
+                    return false;
+                const uint32_t first =
+                    static_cast<uint32_t>(std::upper_bound(starts.begin(), starts.end(), x) - starts.begin()) - 1;
+                for (uint32_t r = 0; r < count; r++) {
+                    const unsigned char* pixel = strip.data() + static_cast<size_t>(r) * columns * 4;
+                    uint32_t column = x;
+                    for (uint32_t k = first; k < keptWidth && column < x + columns; k++) {
+                        uint64_t* sum = sums.data() + static_cast<size_t>(k) * 4;
+                        const uint32_t end = std::min(starts[k + 1], x + columns);
+                        for (; column < end; column++, pixel += 4) {
+                            sum[0] += pixel[0];
+                            sum[1] += pixel[1];
+                            sum[2] += pixel[2];
+                            sum[3] += pixel[3];
+                        }
+                    }
+                }
+            }
+        }
+        unsigned char* row = out.data() + static_cast<size_t>(kept) * keptWidth * 4;
+        for (uint32_t k = 0; k < keptWidth; k++) {
+            const uint64_t covered = static_cast<uint64_t>(starts[k + 1] - starts[k]) * (bottom - top);
+            const uint64_t* sum = sums.data() + static_cast<size_t>(k) * 4;
+            for (int c = 0; c < 4; c++)
+                row[k * 4 + c] = static_cast<unsigned char>((sum[c] + covered / 2) / covered);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -941,56 +1189,79 @@ bool PeekSize(const ReadAt& read, Header& header)
 
 bool ReadSize(const std::wstring& path, Header& header)
 {
-    bool fresh = false;
-    const Reading reading = ReadFrom(path, fresh);
+    const Reading reading = ReadFrom(path, Sharing::ForDecoder);
     header = reading.header;
     return reading.known;
 }
 
-Decision Decide(bool known, const Header& header, bool decodesWhole)
+void KeptSize(uint32_t width, uint32_t height, uint32_t keptSide, uint32_t& keptWidth, uint32_t& keptHeight)
+{
+    keptWidth = width;
+    keptHeight = height;
+    if (keptSide == 0 || (width <= keptSide && height <= keptSide))
+        return;
+    const double factor = static_cast<double>(keptSide) / std::max(width, height);
+    keptWidth = std::max(1u, static_cast<uint32_t>(width * factor));
+    keptHeight = std::max(1u, static_cast<uint32_t>(height * factor));
+}
+
+uint64_t PaintedBytes(const Header& header, uint32_t keptSide)
+{
+    uint32_t keptWidth = 0, keptHeight = 0;
+    KeptSize(header.width, header.height, keptSide, keptWidth, keptHeight);
+    return Sum(Sum(header.bytes, FrameBytes(keptWidth, keptHeight, 32)), StripBytes);
+}
+
+Decision Decide(bool known, const Header& header, bool decodesWhole, uint32_t keptSide)
 {
     if (!known)
         return header.format == Format::Unknown && !decodesWhole ? Decision::AskDecoder : Decision::Refuse;
     if (header.format == Format::Program || header.frames == 0)
         return Decision::Refuse;
-    if (Pixels(header.width, header.height) <= MostPixels && header.bytes <= MostPaintedBytes)
+    if (PixelCount(header.width, header.height) <= MostPixels && PaintedBytes(header, keptSide) <= MostPaintedBytes)
         return Decision::Decode;
     // A JPEG holds one frame: a decoder that scales while it decodes holds a quarter, a sixteenth, ...
-    if (header.format == Format::Jpeg && !decodesWhole && Pixels(header.width, header.height) <= MostReducedPixels)
+    if (header.format == Format::Jpeg && !decodesWhole && PixelCount(header.width, header.height) <= MostReducedPixels)
         return Decision::DecodeReduced;
     return Decision::Refuse;
 }
 
-bool MayDecode(const std::wstring& path)
+bool MayDecode(const std::wstring& path, uint32_t keptSide)
 {
     if (PlvFileReads::IsDevicePath(path))
         return false;
-    bool fresh = false;
-    const Reading reading = ReadFrom(path, fresh);
-    if (Decide(reading.known, reading.header, true) == Decision::Decode)
+    const Reading reading = ReadFrom(path, Sharing::ForDecoder);
+    if (Decide(reading.known, reading.header, true, keptSide) == Decision::Decode)
         return true;
-    LogRefusal(path, reading, fresh, MostPaintedBytes);
+    LogRefusal(path, reading, MostPaintedBytes, keptSide);
     return false;
 }
 
-bool MayExtractIcons(const std::wstring& path)
+bool MayExtractIcons(const std::wstring& path, IconHold* hold)
 {
+    if (hold)
+        hold->file.reset();
     // The shell opens the file by its plain path, which reaches the device.
     if (PlvFileReads::IsDevicePath(path) || PlvFileReads::NamesDevice(path))
         return false;
-    bool fresh = false;
-    const Reading reading = ReadFrom(path, fresh);
-    if (reading.givenUp) {
-        LogRefusal(path, reading, fresh, MostBytes);
+    const Reading reading = ReadFrom(path, Sharing::ForShell);
+    if (reading.givenUp || reading.busy) {
+        LogRefusal(path, reading, MostBytes, 0);
         return false;
     }
+    const Header& header = reading.header;
+    const bool iconsOnly = header.format == Format::Icon || header.format == Format::Program;
     // The shell finds no icons in what is no picture nor program; a file it cannot open it cannot read either.
-    if (!reading.opened || reading.header.format == Format::Unknown)
-        return true;
-    if (reading.known && (reading.header.frames == 0 || WithinLimits(reading.header)))
-        return true;
-    LogRefusal(path, reading, fresh, MostBytes);
-    return false;
+    const bool iconWithin = !iconsOnly || PixelCount(header.width, header.height) <= MostIconPixels;
+    const bool allowed = !reading.opened || header.format == Format::Unknown ||
+                         (reading.known && (header.frames == 0 || (WithinLimits(header) && iconWithin)));
+    if (!allowed) {
+        LogRefusal(path, reading, MostBytes, 0);
+        return false;
+    }
+    if (hold)
+        hold->file = reading.file;
+    return true;
 }
 
 bool DecodersDecodeWhole(IWICImagingFactory* factory)
@@ -1028,66 +1299,120 @@ void SetDecodesWhole(int answer)
     decodesWholeAnswer = answer < 0 ? -1 : answer ? 1 : 0;
 }
 
-IWICBitmapSource* OpenFirstFrame(IWICImagingFactory* factory, const std::wstring& path)
+bool DecodeFirstFrame(IWICImagingFactory* factory, const std::wstring& path, uint32_t keptSide, Channels channels,
+                      Pixels& out)
 {
-    if (!factory || path.empty() || PlvFileReads::IsDevicePath(path))
-        return nullptr;
-    bool fresh = false;
-    const Reading reading = ReadFrom(path, fresh);
-    Decision decision = Decide(reading.known, reading.header, true);
-    if (decision != Decision::Decode && !reading.givenUp && reading.opened)
-        decision = Decide(reading.known, reading.header, DecodersDecodeWhole(factory));
-    if (decision == Decision::Refuse) {
-        LogRefusal(path, reading, fresh, MostPaintedBytes);
-        return nullptr;
+    out = PlvPictures::Pixels();
+    if (!factory || path.empty() || keptSide == 0 || PlvFileReads::IsDevicePath(path))
+        return false;
+    const Reading reading = ReadFrom(path, Sharing::ForDecoder);
+    Decision decision = Decide(reading.known, reading.header, true, keptSide);
+    if (decision != Decision::Decode && reading.file)
+        decision = Decide(reading.known, reading.header, DecodersDecodeWhole(factory), keptSide);
+    if (decision == Decision::Refuse || !reading.file) {
+        LogRefusal(path, reading, MostPaintedBytes, keptSide);
+        return false;
     }
-    // A decoder opens the file by the path it is given: a device name's plain path is the device.
+    // The decoder reads the file the headers were read from, which no other process can write meanwhile:
+    // a decoder given the path would open whatever lies there by then.
+    PlvApp::ComPtr<IStream> stream;
+    stream.p = new (std::nothrow) FileStream(reading.file, reading.size);
     PlvApp::ComPtr<IWICBitmapDecoder> decoder;
     PlvApp::ComPtr<IWICBitmapFrameDecode> frame;
     UINT width = 0, height = 0, frames = 0;
-    if (FAILED(factory->CreateDecoderFromFilename(PlvFileReads::ReadablePath(path).c_str(), nullptr, GENERIC_READ,
-                                                  WICDecodeMetadataCacheOnDemand, &decoder.p)) ||
+    if (!stream ||
+        FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder.p)) ||
         FAILED(decoder->GetFrameCount(&frames)) || frames == 0 || FAILED(decoder->GetFrame(0, &frame.p)) ||
         FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0)
-        return nullptr;
+        return false;
     WICPixelFormatGUID format = {};
     UINT bits = SUCCEEDED(frame->GetPixelFormat(&format)) ? BitsOf(factory, format) : 0;
     if (bits == 0)
         bits = 32; // a format the system does not describe: as much as its widest common one
-    const bool within =
-        Pixels(width, height) <= MostPixels && FrameBytes(width, height, bits) <= MostPaintedBytes / frames;
+    Header asked;
+    asked.width = width;
+    asked.height = height;
+    asked.frames = frames;
+    const uint64_t frameBytes = FrameBytes(width, height, bits);
+    asked.bytes = frameBytes > UINT64_MAX / frames ? UINT64_MAX : frameBytes * frames;
+    const bool within = PixelCount(width, height) <= MostPixels && PaintedBytes(asked, keptSide) <= MostPaintedBytes;
     if (decision == Decision::Decode) {
         // A decoder that finds more than the headers said is not asked for its pixels either.
-        if (Pixels(width, height) > Pixels(reading.header.width, reading.header.height)) {
-            PlvLog::Print("menu", "picture refused: %s is %ux%u to its decoder, more than its headers say",
-                          PlvLog::Utf8(path).c_str(), width, height);
-            return nullptr;
+        if (PixelCount(width, height) > PixelCount(reading.header.width, reading.header.height)) {
+            LogOnce(path, reading,
+                    "picture refused: " + PlvLog::Utf8(path) + " is " + std::to_string(width) + "x" +
+                        std::to_string(height) + " to its decoder, more than its headers say");
+            return false;
         }
     } else if (decision == Decision::AskDecoder && !within) {
         PlvLog::Print("menu", "picture: %s is %ux%u in %u frames to its decoder (%u bits a pixel)",
                       PlvLog::Utf8(path).c_str(), width, height, frames, bits);
         // Its own reduced scale, or nothing: no frame of it is decoded whole.
-        if (frames == 1 && Pixels(width, height) <= MostReducedPixels)
+        if (frames == 1 && PixelCount(width, height) <= MostReducedPixels)
             decision = Decision::DecodeReduced;
         else
-            return nullptr;
+            return false;
     }
+    uint32_t keptWidth = 0, keptHeight = 0;
+    KeptSize(width, height, keptSide, keptWidth, keptHeight);
+    PlvApp::ComPtr<IWICBitmapSource> source;
     if (decision == Decision::DecodeReduced) {
-        IWICBitmapSource* reduced = Reduced(factory, frame.p, path, width, height);
-        if (!reduced)
+        // What the reduced frame may take: the working limit less the kept copy, the rows and the
+        // coefficients a progressive JPEG's decoder keeps at any scale.
+        const uint64_t others =
+            Sum(Sum(FrameBytes(keptWidth, keptHeight, 32), StripBytes), reading.header.coefficients);
+        const uint64_t room = others < MostPaintedBytes ? MostPaintedBytes - others : 0;
+        source.p = Reduced(factory, frame.p, path, width, height, room);
+        if (!source) {
             PlvLog::Print("menu", "picture refused: %s is %ux%u and its decoder offers no scale that fits %llu bytes",
                           PlvLog::Utf8(path).c_str(), width, height, static_cast<unsigned long long>(MostPaintedBytes));
-        return reduced;
+            return false;
+        }
+        if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0)
+            return false;
+        KeptSize(width, height, keptSide, keptWidth, keptHeight);
+    } else {
+        source.p = frame.p; // the reference moves
+        frame.p = nullptr;
     }
-    IWICBitmapSource* result = frame.p;
-    frame.p = nullptr;
-    return result;
+    PlvApp::ComPtr<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateFormatConverter(&converter.p)) ||
+        FAILED(converter->Initialize(source.p, FormatOf(channels), WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)))
+        return false;
+    try {
+        if (!CopyKept(converter.p, width, height, keptWidth, keptHeight, out.bytes)) {
+            out = PlvPictures::Pixels();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        out = PlvPictures::Pixels();
+        return false;
+    }
+    out.width = keptWidth;
+    out.height = keptHeight;
+    return true;
+}
+
+IWICBitmapSource* SourceOf(Pixels&& pixels, Channels channels)
+{
+    if (pixels.width == 0 || pixels.height == 0 ||
+        pixels.bytes.size() != static_cast<size_t>(pixels.width) * pixels.height * 4)
+        return nullptr;
+    return new (std::nothrow) PixelSource(std::move(pixels), channels);
+}
+
+IWICBitmapSource* ViewOf(const unsigned char* bytes, uint32_t width, uint32_t height, Channels channels)
+{
+    if (!bytes || width == 0 || height == 0)
+        return nullptr;
+    return new (std::nothrow) PixelSource(bytes, width, height, channels);
 }
 
 void ForgetChecks()
 {
-    std::lock_guard<std::mutex> hold(keptLock);
-    kept.clear();
+    std::lock_guard<std::mutex> hold(loggedLock);
+    logged.clear();
 }
 
 } // namespace PlvPictures

@@ -341,8 +341,10 @@ int32_t IconOfFile(const std::wstring& file, int index)
 {
     if (file.empty() || file.size() >= MAX_PATH)
         return -1;
-    // The shell reads every picture of an icon file to choose one, whatever the file is called.
-    if (!PlvPictures::MayExtractIcons(file))
+    // The shell reads every picture of an icon file to choose one, whatever the file is called: the file
+    // measured stays held until the shell has read it.
+    PlvPictures::IconHold hold;
+    if (!PlvPictures::MayExtractIcons(file, &hold))
         return -1;
     if (CachedImageIndexCall call = CachedImageIndex(); call && (index != 0 || HoldsIcons(file))) {
         // Many programs hold no icon of their own: counting them is a fraction of a failed extraction,
@@ -428,11 +430,13 @@ int32_t GroupIcon(const IconJob& job, const LinkFacts& link)
     }
     // Asked about a file, the shell reads the pictures of the file's icon source: a source whose
     // pictures are too large or cannot be measured gets the icon of its kind, the shell never asked.
+    // The source measured stays held until the shell has read it.
+    PlvPictures::IconHold hold;
     if (!(job.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         const std::wstring& source = !link.wellFormed          ? job.path
                                      : !link.iconFile.empty() ? link.iconFile
                                                               : link.target;
-        if (!source.empty() && !PlvPictures::MayExtractIcons(source))
+        if (!source.empty() && !PlvPictures::MayExtractIcons(source, &hold))
             return link.wellFormed ? GenericShortcutIcon() : GenericIcon(job.path, false);
     }
     SHFILEINFOW info = {};

@@ -5,6 +5,7 @@
 
 #include <wincodec.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -36,14 +37,14 @@ HBITMAP LoadSymbol(const std::wstring& code, int side)
         return nullptr;
     // The folder lies beside the program, where anyone who can write there can put any picture.
     PlvApp::ComPtr<IWICBitmapSource> frame;
-    PlvApp::ComPtr<IWICFormatConverter> converter;
     PlvApp::ComPtr<IWICBitmapScaler> scaler;
-    frame.p = PlvPictures::OpenFirstFrame(factory.p, path);
-    if (!frame || FAILED(factory->CreateFormatConverter(&converter.p)) ||
-        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom)) ||
-        FAILED(factory->CreateBitmapScaler(&scaler.p)) ||
-        FAILED(scaler->Initialize(converter.p, side, side, HighQualityCubic)))
+    PlvPictures::Pixels decoded;
+    const uint32_t keptSide = static_cast<uint32_t>(std::clamp(side * 4, 256, 4096));
+    if (!PlvPictures::DecodeFirstFrame(factory.p, path, keptSide, PlvPictures::Channels::PremultipliedBgra, decoded))
+        return nullptr;
+    frame.p = PlvPictures::SourceOf(std::move(decoded), PlvPictures::Channels::PremultipliedBgra);
+    if (!frame || FAILED(factory->CreateBitmapScaler(&scaler.p)) ||
+        FAILED(scaler->Initialize(frame.p, side, side, HighQualityCubic)))
         return nullptr;
     void* bits = nullptr;
     HBITMAP bitmap = PlvApp::NewDib(side, side, &bits);

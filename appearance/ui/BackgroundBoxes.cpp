@@ -157,6 +157,48 @@ void DropSwatches(Chooser& chooser)
             DeleteObject(swatch);
     chooser.swatches.assign(chooser.entries.size(), nullptr);
     chooser.made.assign(chooser.entries.size(), false);
+    // Swatches still being made belong to the entries as they were (another theme, other entries).
+    chooser.swatchTag++;
+}
+
+void TakeSwatch(Data& data, HWND settings, LPARAM lParam)
+{
+    std::unique_ptr<PlvBackgrounds::MadeSwatch> made =
+        PlvPayloads::Take<PlvBackgrounds::MadeSwatch>(settings, PlvSettings::MsgSwatchMade, lParam);
+    if (!made)
+        return;
+    for (Chooser& chooser : data.boxes) {
+        if (made->tag != (chooser.swatchTag << 1 | static_cast<unsigned>(chooser.which)) ||
+            chooser.swatches.size() != chooser.entries.size())
+            continue;
+        for (size_t i = 0; i < chooser.entries.size() && made->bitmap; i++) {
+            const BackgroundChoice& choice = chooser.entries[i];
+            const std::wstring source =
+                choice.kind == BackgroundChoice::SameAsWindow ? PlvBackgrounds::CurrentSource(0) : choice.source;
+            if (!chooser.made[i] || chooser.swatches[i] || source != made->source)
+                continue;
+            chooser.swatches[i] = made->bitmap;
+            made->bitmap = nullptr;
+        }
+        if (chooser.box)
+            InvalidateRect(chooser.box, nullptr, TRUE);
+        if (chooser.list)
+            InvalidateRect(chooser.list, nullptr, TRUE);
+    }
+}
+
+void CheckAddedPictures(HWND settings, Data& data)
+{
+    for (Chooser& chooser : data.boxes) {
+        if (chooser.addedPicture.empty() || PlvBackgrounds::IsPending(chooser.which))
+            continue;
+        const std::wstring path = chooser.addedPicture;
+        chooser.addedPicture.clear();
+        // Another choice made meanwhile is what the box shows now: nothing to say of this one.
+        if (SameSource(PlvBackgrounds::CurrentSource(chooser.which), PlvBackgrounds::FileSource(path)) &&
+            !PlvBackgrounds::IsDrawable(chooser.which))
+            Warn(settings, PlvLang::Format(L"This image could not be read:\n\n%1", path));
+    }
 }
 
 void DropAllSwatches(Data& data)
@@ -209,10 +251,10 @@ void ApplyBackgroundChoice(Data& data, Chooser& chooser, int index)
         themeChanged = true;
     }
     // A picture that cannot be drawn is still the choice: the background is then plain.
-    (void)PlvBackgrounds::Apply(choice.source, chooser.which);
+    PlvBackgrounds::ApplySoon(choice.source, chooser.which);
     FillThemeList(data.settings);
     if (themeChanged) {
-        PlvBackgrounds::Reload();
+        PlvBackgrounds::ReloadSoon();
         DropAllSwatches(data);
     }
     chooser.applied = index;
@@ -260,7 +302,10 @@ void DrawBackgroundItem(HWND settings, Data& data, Chooser& chooser, const DRAWI
             chooser.made[item.itemID] = true;
             std::wstring source =
                 choice.kind == BackgroundChoice::SameAsWindow ? PlvBackgrounds::CurrentSource(0) : choice.source;
-            chooser.swatches[item.itemID] = PlvBackgrounds::Swatch(source, s);
+            // A picture's swatch is made on the pictures' worker and comes as MsgSwatchMade.
+            chooser.swatches[item.itemID] =
+                PlvBackgrounds::SwatchSoon(source, s, settings, PlvSettings::MsgSwatchMade,
+                                           chooser.swatchTag << 1 | static_cast<unsigned>(chooser.which));
         }
         bitmap = chooser.swatches[item.itemID];
     }
@@ -379,7 +424,7 @@ void ColourBox(HWND owner, Data& data, Chooser& chooser, int index)
     int which = chooser.which;
     HWND main = data.main;
     auto preview = [which, main](COLORREF picked) {
-        (void)PlvBackgrounds::Apply(PlvBackgrounds::RgbSource(picked), which);
+        PlvBackgrounds::ApplySoon(PlvBackgrounds::RgbSource(picked), which);
         RefreshMainWindow(main);
     };
     bool saved = false;
@@ -399,8 +444,8 @@ void ColourBox(HWND owner, Data& data, Chooser& chooser, int index)
                 *source = newSource;
     }
     // Ends the preview, and shows an edited colour's new value wherever it is used.
-    (void)PlvBackgrounds::Apply(noted, chooser.which);
-    (void)PlvBackgrounds::Apply(otherShown, other.which);
+    PlvBackgrounds::ApplySoon(noted, chooser.which);
+    PlvBackgrounds::ApplySoon(otherShown, other.which);
     FillChooser(other, otherShown);
     FillChooser(chooser, noted);
     int select = saved ? FindChoice(chooser.entries, newSource) : chooser.applied;
@@ -431,7 +476,10 @@ void AddImage(HWND owner, Data& data, Chooser& chooser)
     int index = FindChoice(chooser.entries, PlvBackgrounds::FileSource(path));
     Select(chooser, index);
     ApplyBackgroundChoice(data, chooser, index);
-    if (!PlvBackgrounds::IsDrawable(chooser.which))
+    // A picture decoded on the worker is checked when its decode ends (CheckAddedPictures).
+    if (PlvBackgrounds::IsPending(chooser.which))
+        chooser.addedPicture = path;
+    else if (!PlvBackgrounds::IsDrawable(chooser.which))
         Warn(owner, PlvLang::Format(L"This image could not be read:\n\n%1", path));
 }
 

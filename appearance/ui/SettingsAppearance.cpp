@@ -389,6 +389,14 @@ bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARA
         }
         return true;
     }
+    if (message == PlvSettings::MsgSwatchMade) {
+        TakeSwatch(data, settings, lParam);
+        return true;
+    }
+    if (message == PlvSettings::MsgBackgroundsDecoded) {
+        CheckAddedPictures(settings, data);
+        return true;
+    }
     if (message == PlvSettings::MsgBackgroundMenu) {
         ChoiceMenu(settings, data, data.boxes[lParam == 1 ? 1 : 0], static_cast<int>(wParam));
         return true;
@@ -468,7 +476,7 @@ bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARA
         if (code == CBN_SELCHANGE && SelectedValue(settings, id, value) && value >= 0 && value <= 2 &&
             static_cast<unsigned>(value) != PlvTheme::ThemeSetting()) {
             PlvTheme::SetThemeSetting(static_cast<unsigned>(value));
-            PlvBackgrounds::Reload();
+            PlvBackgrounds::ReloadSoon();
             DropAllSwatches(data);
             RefreshMainWindow(data.main);
         }
@@ -526,7 +534,7 @@ void UndoPreviews(const Data* data)
         return;
     PlvTheme::SetThemeSetting(data->theme);
     for (const Chooser& chooser : data->boxes)
-        (void)PlvBackgrounds::Apply(chooser.sourceAtOpen, chooser.which);
+        PlvBackgrounds::ApplySoon(chooser.sourceAtOpen, chooser.which);
     PlvTheme::SetFontSizeSetting(data->fontSize);
     SetIconSize(data->iconSize);
     SetRowSpacing(data->rowSpacing);

@@ -23,6 +23,8 @@ struct Chooser {
     std::vector<BackgroundChoice> entries;
     std::vector<HBITMAP> swatches;  // one per entry, made when first drawn
     std::vector<bool> made;         // a swatch was tried (a failed one is not tried again)
+    unsigned swatchTag = 0;         // of the swatches asked for since they were last dropped
+    std::wstring addedPicture;      // a picture just added whose decode has not ended: checked when it has
     int applied = -1;
     bool pending = false;           // a chooser was asked for and has not started yet
     bool colourChooser = false;     // which chooser the action entry asks for
@@ -63,6 +65,11 @@ bool MeasureItem(HWND settings, MEASUREITEMSTRUCT& item);
 void DropSwatches(Chooser& chooser);
 // Both boxes, repainted with their lists.
 void DropAllSwatches(Data& data);
+// A swatch the pictures' worker made (lParam of PlvSettings::MsgSwatchMade) goes to the entry that
+// asked for it, unless the swatches were dropped since.
+void TakeSwatch(Data& data, HWND settings, LPARAM lParam);
+// A picture just added whose decode has now ended and gave nothing drawable is reported.
+void CheckAddedPictures(HWND settings, Data& data);
 // Puts BackgroundListProc on the box's drop-down list, the previous procedure kept in the box.
 void AttachList(Data& data, Chooser& chooser);
 // The procedure put on each box's drop-down list, which finds its box through "PLV_AppData".

@@ -301,6 +301,12 @@ HWND OpenDialog()
     return openDialog;
 }
 
+void NoteBackgroundsDecoded()
+{
+    if (openDialog)
+        (void)PlvPayloads::PostCommand(openDialog, MsgBackgroundsDecoded);
+}
+
 Result ShowDialog(HWND owner, bool focusWidgetsBackground)
 {
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
@@ -674,11 +680,16 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         return PlvAppearance::MeasureItem(dialog, *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
     // The window's own commands (a background's menu or picker, the names list closed) count only
     // when this process recorded them: any program of the desktop can post a window such a message.
-    if ((message == MsgCloseNameList || message == MsgChooseBackground || message == MsgBackgroundMenu) &&
+    if ((message == MsgCloseNameList || message == MsgChooseBackground || message == MsgBackgroundMenu ||
+         message == MsgBackgroundsDecoded) &&
         !PlvPayloads::TakeCommand(dialog, message, wParam, lParam))
         return TRUE;
-    if (message == WM_DESTROY && openDialog == dialog)
-        openDialog = nullptr;
+    if (message == WM_DESTROY) {
+        if (openDialog == dialog)
+            openDialog = nullptr;
+        // Swatches the worker still posts find no window; those queued are freed here.
+        PlvPayloads::PurgeWindow(dialog);
+    }
     auto* data = reinterpret_cast<DialogData*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
     INT_PTR taken = 0;
     if (data && PlvAppearance::Dispatch(data->appearance, dialog, message, wParam, lParam, taken))

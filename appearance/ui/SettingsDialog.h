@@ -31,6 +31,9 @@ struct DialogData {
 Result ShowDialog(HWND owner, bool focusWidgetsBackground);
 // The settings window while it is open, else null: a caller opens no second one meanwhile.
 HWND OpenDialog();
+// The backgrounds' pictures decoded on their worker were taken: an open window checks the picture the
+// user just added, which it could not check before.
+void NoteBackgroundsDecoded();
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The template of the records: the style, title and font every dialog of the kit has.
 std::vector<WORD> DialogTemplate(const Controls& controls);

@@ -89,6 +89,8 @@ enum : int {
 inline constexpr UINT MsgCloseNameList = WM_APP + 0x1F;
 inline constexpr UINT MsgChooseBackground = WM_APP + 0x20; // wParam 1: the widgets' box
 inline constexpr UINT MsgBackgroundMenu = WM_APP + 0x21;   // wParam the entry, lParam 1: the widgets' box
+inline constexpr UINT MsgSwatchMade = WM_APP + 0x22;       // lParam a PlvBackgrounds::MadeSwatch payload
+inline constexpr UINT MsgBackgroundsDecoded = WM_APP + 0x23;
 
 // The values the settings pages show.
 struct State {

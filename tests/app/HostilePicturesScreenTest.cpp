@@ -5,7 +5,9 @@
 
 #include "app/UserPicture.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Theme.h"
 #include "base/Log.h"
+#include "panels/LeftUser.h"
 
 #include "PictureBytes.h"
 #include "Support.h"
@@ -16,7 +18,11 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace PlvTestSupport;
 using namespace PlvMainWindowTest;
@@ -35,6 +41,64 @@ bool WriteShortcutWithIcon(const std::wstring& path, const std::wstring& target,
         file->Release();
     link->Release();
     return ok;
+}
+
+// How often text occurs in the log.
+size_t Count(const std::string& log, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        count++;
+    return count;
+}
+
+// Probes the window with WM_NULL from a thread of its own, one probe at a time, and keeps the longest
+// wait for an answer (a probe not answered in 5 s counts as 5 s).
+class Prober {
+public:
+    explicit Prober(HWND window)
+        : thread_([this, window] {
+              while (!stop_) {
+                  const ULONGLONG start = GetTickCount64();
+                  DWORD_PTR answer = 0;
+                  const bool answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer) != 0;
+                  const ULONGLONG took = answered ? GetTickCount64() - start : 5000;
+                  longest_ = std::max<ULONGLONG>(longest_, took);
+                  probes_++;
+                  Sleep(25);
+              }
+          })
+    {
+    }
+    ~Prober() { Stop(); }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    ULONGLONG Longest() const { return longest_; }
+    int Probes() const { return probes_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<ULONGLONG> longest_{0};
+    std::atomic<int> probes_{0};
+    std::thread thread_;
+};
+
+SIZE_T PeakWorkingSet(HWND window)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process)
+        return 0;
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    const bool read = K32GetProcessMemoryInfo(process, &memory, sizeof(memory)) != FALSE;
+    CloseHandle(process);
+    return read ? memory.PeakWorkingSetSize : 0;
 }
 
 class HostilePicturesScreen : public testing::Test {
@@ -136,7 +200,7 @@ TEST_F(HostilePicturesScreen, TheStartDecodesItsBackgroundWhileTheWindowAnswers)
     const std::wstring picture = folder.Path() + L"\\large.png";
     ASSERT_TRUE(WriteBytes(picture, ZeroPng(5600, 5600, 8, 2)));
     ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(PlvBackgrounds::FileSource(picture)));
-    const std::string drawn = "backgrounds: the start's pictures are drawn";
+    const std::string drawn = "backgrounds: the decoded pictures are drawn";
 
     HWND window = runs_.Start();
     ASSERT_NE(window, nullptr);
@@ -156,8 +220,80 @@ TEST_F(HostilePicturesScreen, TheStartDecodesItsBackgroundWhileTheWindowAnswers)
     const std::string text = ReadFileBytes(log);
     ASSERT_NE(text.find(drawn), std::string::npos) << text;
     EXPECT_LT(text.find("floating window shown"), text.find(drawn)) << text;
+    EXPECT_EQ(Count(text, "backgrounds: picture " + PlvLog::Utf8(picture) + " decoded in"), 1u) << text;
     EXPECT_EQ(late, 0) << late << " of " << probes << " probes went unanswered";
     EXPECT_TRUE(IsWindowVisible(window));
+}
+
+// Windows sends "ImmersiveColorSet" on every theme or accent change, and any program can: with the theme
+// As Windows and a large picture as the background, a burst of them leaves the menu answering at once
+// while the picture is decoded again on the pictures' worker, once for the burst.
+TEST_F(HostilePicturesScreen, ABurstOfColourSettingChangesDecodesTheBackgroundOnceWhileTheMenuAnswers)
+{
+    LocalAppDataRedirect appData;
+    TempFolder folder;
+    const std::wstring picture = folder.Path() + L"\\large.png";
+    ASSERT_TRUE(WriteBytes(picture, ZeroPng(4800, 4800, 8, 2)));
+    ASSERT_TRUE(PlvBackgrounds::SaveWindowSource(PlvBackgrounds::FileSource(picture)));
+    ASSERT_TRUE(PlvTheme::SaveTheme(PlvTheme::ThemeAsWindows));
+    const std::string drawn = "backgrounds: the decoded pictures are drawn";
+    const std::string decoded = "backgrounds: picture " + PlvLog::Utf8(picture) + " decoded in";
+
+    HWND window = runs_.Start();
+    ASSERT_NE(window, nullptr);
+    const std::wstring& log = appData.MenuLog();
+    ASSERT_TRUE(WaitFor([&] { return Count(ReadFileBytes(log), drawn) == 1; }, 60000)) << ReadFileBytes(log);
+    Prober prober(window);
+    for (int i = 0; i < 8; i++) {
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutW(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"),
+                                      SMTO_NORMAL, 5000, &answer),
+                  0);
+    }
+    EXPECT_TRUE(WaitFor([&] { return Count(ReadFileBytes(log), drawn) == 2; }, 60000)) << ReadFileBytes(log);
+    prober.Stop();
+    const std::string text = ReadFileBytes(log);
+    EXPECT_EQ(Count(text, decoded), 2u) << "the start's decode and one for the burst\n" << text;
+    EXPECT_GT(prober.Probes(), 0);
+    EXPECT_LE(prober.Longest(), 400u) << "of " << prober.Probes() << " probes";
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
+// A program whose one icon is an 8192x8192 picture, within the pixel limit: as a left-panel row and in
+// the Programs folder it is refused from its resources (icons are drawn at most 256 pixels wide), so the
+// start is not held, the window answers throughout and the process never holds the picture.
+TEST_F(HostilePicturesScreen, AProgramWhoseIconIsAtThePixelLimitHoldsNeitherTheStartNorTheWindow)
+{
+    LocalAppDataRedirect appData;
+    TempFolder folder;
+    const std::wstring program = folder.Path() + L"\\Huge icon.exe";
+    ASSERT_TRUE(WriteBytes(program, ProgramWithIcon(ZeroPng(8192, 8192, 1, 0))));
+    const std::wstring user = PlvFixture::UserRoot();
+    ASSERT_FALSE(user.empty());
+    ASSERT_TRUE(PlvFixture::MakeFolder(user + L"\\PlvFx Huge"));
+    const std::wstring shortcut = user + L"\\PlvFx Huge\\Huge icon.lnk";
+    ASSERT_TRUE(PlvFixture::MakeShortcut(shortcut, program));
+    PlvLeftUser::Row row;
+    row.kind = PlvLeftUser::RowFile;
+    row.name = L"Huge icon";
+    row.path = shortcut;
+    ASSERT_TRUE(PlvLeftUser::WriteRows({row}));
+    const std::string refused = "picture refused: " + PlvLog::Utf8(program) + " holds an icon of 8192x8192";
+
+    HWND window = runs_.Start();
+    ASSERT_NE(window, nullptr);
+    Prober prober(window);
+    const std::wstring& log = appData.MenuLog();
+    // The rows' icons are found while the window answers: until the program is refused, and a few probes on.
+    EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(log).find(refused) != std::string::npos && prober.Probes() >= 10; },
+                        60000))
+        << ReadFileBytes(log);
+    prober.Stop();
+    EXPECT_LE(prober.Longest(), 1000u) << "of " << prober.Probes() << " probes";
+    EXPECT_TRUE(IsWindowVisible(window));
+    const SIZE_T peak = PeakWorkingSet(window);
+    EXPECT_GT(peak, 0u);
+    EXPECT_LT(peak, 150u * 1024u * 1024u) << peak;
 }
 
 } // namespace

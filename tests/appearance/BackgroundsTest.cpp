@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "base/Handles.h"
 #include "base/Log.h"
+#include "base/Payloads.h"
 #include "base/Pictures.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
@@ -15,6 +16,7 @@
 #include <psapi.h>
 #include <wincodec.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 
@@ -73,6 +75,8 @@ protected:
     }
     void TearDown() override
     {
+        PlvBackgrounds::SetDecodeWindow(nullptr, 0);
+        PlvBackgrounds::SetDecodeHookForTests(nullptr);
         PlvBackgrounds::Apply(L"", 0);
         PlvBackgrounds::Apply(L"window", 1);
         PlvBackgrounds::Resize(0, 0, 96, false);
@@ -386,6 +390,15 @@ TEST_F(BackgroundsTest, PicturesAreDecodedCappedAndMeasured)
     EXPECT_EQ(image.width, 4096);
     EXPECT_EQ(image.height, 2048);
     EXPECT_EQ(image.pixels.size(), 4096u * 2048u * 4u);
+    // Reduced as it was read, each half keeps its colour to its edge.
+    const auto pixel = [&](size_t x, size_t y) {
+        const BYTE* at = image.pixels.data() + (y * 4096 + x) * 4;
+        return RGB(at[2], at[1], at[0]);
+    };
+    EXPECT_EQ(pixel(0, 0), RGB(0x33, 0x66, 0x99));
+    EXPECT_EQ(pixel(2047, 2047), RGB(0x33, 0x66, 0x99));
+    EXPECT_EQ(pixel(2048, 0), RGB(0, 0, 0));
+    EXPECT_EQ(pixel(4095, 2047), RGB(0, 0, 0));
     EXPECT_FALSE(PlvBackgrounds::DecodePixels(broken, image));
     EXPECT_EQ(image.width, 0);
     EXPECT_TRUE(image.pixels.empty());
@@ -492,9 +505,10 @@ TEST_F(BackgroundsTest, APictureWithAHugeHeaderIsRefusedBeforeItIsDecoded)
 
 // Pictures each of whose frames is within the limit that a decoder would still hold gigabytes of (every
 // frame of a GIF; a PNG at 16 bits a sample; an 8-bit one past the working limit of a picture that is only
-// painted at the window's size): as the background of the menu's own command, in a process of its own,
-// each is refused from its headers in its time and the process stays small; smaller ones of the same
-// kinds are drawn.
+// painted at the window's size, with its copy at 4 bytes a pixel): as the background of the menu's own
+// command, in a process of its own, each is refused from its headers in its time and the process stays
+// small; smaller ones of the same kinds are drawn, and so are large ones of few bits a pixel, reduced as
+// they are read without a whole copy at 4 bytes a pixel.
 TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirHeaders)
 {
     using namespace PlvTestSupport;
@@ -504,15 +518,19 @@ TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirH
         std::string bytes;
         bool drawn;
         const char* logged;
+        SIZE_T mostMegabytes; // the process's peak
     } cases[] = {
         {L"twelve-frames.gif", ConstantGif(8192, 8192, 12), false,
-         " is 8192x8192 in 12 frames, 805306368 bytes to hold, more than 100663296 (GIF)"},
+         " is 8192x8192 in 12 frames, 877658112 bytes to hold, more than 167772160 (GIF)", 500},
         {L"sixteen-bit.png", ZeroPng(8192, 8192, 16, 6), false,
-         " is 8192x8192 in 1 frames, 536870912 bytes to hold, more than 100663296 (PNG)"},
+         " is 8192x8192 in 1 frames, 609222656 bytes to hold, more than 167772160 (PNG)", 500},
         {L"eight-bit.png", ZeroPng(8192, 8192, 8, 6), false,
-         " is 8192x8192 in 1 frames, 268435456 bytes to hold, more than 100663296 (PNG)"},
-        {L"three-frames.gif", ConstantGif(640, 480, 3), true, nullptr},
-        {L"small-sixteen-bit.png", ZeroPng(640, 480, 16, 6), true, nullptr},
+         " is 8192x8192 in 1 frames, 340787200 bytes to hold, more than 167772160 (PNG)", 500},
+        {L"three-frames.gif", ConstantGif(640, 480, 3), true, nullptr, 500},
+        {L"small-sixteen-bit.png", ZeroPng(640, 480, 16, 6), true, nullptr, 500},
+        {L"one-bit.png", ZeroPng(8192, 8192, 1, 0), true, nullptr, 250},
+        {L"grey.png", ZeroPng(8192, 8192, 8, 0), true, nullptr, 250},
+        {L"one-frame.gif", ConstantGif(8192, 8192, 1), true, nullptr, 250},
     };
     for (const auto& c : cases) {
         const std::wstring file = folder.Path() + L"\\" + c.name;
@@ -531,7 +549,7 @@ TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirH
             EXPECT_LT(took, 10000u) << Printable(file);
         }
         EXPECT_GT(run.peakWorkingSet, 0u);
-        EXPECT_LT(run.peakWorkingSet, 500u * 1024u * 1024u) << Printable(file) << " " << run.peakWorkingSet;
+        EXPECT_LT(run.peakWorkingSet, c.mostMegabytes * 1024u * 1024u) << Printable(file) << " " << run.peakWorkingSet;
         const std::string log = ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
         if (c.logged) {
             EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(file) + c.logged), std::string::npos) << log;
@@ -771,6 +789,118 @@ TEST_F(BackgroundsTest, ResizingRebuildsOnlyWhatChanged)
     EXPECT_EQ(PlvBackgrounds::Placement(0).width, 800);
     EXPECT_EQ(PlvBackgrounds::Placement(0).height, 600);
     EXPECT_EQ(PlvBackgrounds::Placement(0).kind, PlvBackgrounds::KindColour);
+}
+
+namespace {
+
+// The worker's side of a test: each decode waits until the test lets it go.
+std::atomic<int> decodesStarted{0};
+HANDLE letDecode = nullptr;
+
+void HoldDecode(const std::wstring&)
+{
+    decodesStarted++;
+    WaitForSingleObject(letDecode, 30000);
+}
+
+// The next message of that number for the window, taken from the queue; 0 when none came in time.
+LPARAM NextPosted(HWND window, UINT message, DWORD timeoutMs)
+{
+    MSG msg;
+    const ULONGLONG start = GetTickCount64();
+    while (GetTickCount64() - start < timeoutMs) {
+        if (PeekMessageW(&msg, window, message, message, PM_REMOVE))
+            return msg.lParam;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 25, QS_POSTMESSAGE);
+    }
+    return 0;
+}
+
+} // namespace
+
+// Applying a picture from the UI thread returns at once: the picture is decoded and built on the worker
+// while the background draws what it drew, requests that come meanwhile for the same picture (a burst of
+// theme changes) take that decode, and the window takes the picture when it is posted. A result for a
+// request that another replaced is dropped; a swatch is made there as well.
+TEST_F(BackgroundsTest, PicturesAreDecodedOnTheWorkerAndABurstDecodesOnce)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring grey = folder.Path() + L"\\grey.png", wide = folder.Path() + L"\\wide.png";
+    ASSERT_TRUE(PlvTestSupport::WritePicture(grey, 100, 50, [](int, int) { return 0x808080u; }));
+    ASSERT_TRUE(PlvTestSupport::WritePicture(wide, 300, 50, [](int, int) { return 0x204060u; }));
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    const UINT decoded = WM_APP + 7, swatched = WM_APP + 8;
+    letDecode = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    decodesStarted = 0;
+    PlvBackgrounds::SetDecodeHookForTests(HoldDecode);
+    PlvBackgrounds::SetDecodeWindow(window, decoded);
+    PlvBackgrounds::Resize(640, 720, 96, false);
+    PlvBackgrounds::Apply(L"rgb:102030", 0);
+
+    PlvBackgrounds::ApplySoon(L"file:" + grey, 0);
+    ASSERT_TRUE(PlvTestSupport::WaitUntil([] { return decodesStarted.load() == 1; }, 10000));
+    // The decode is held on the worker, and this thread goes on: the colour is still drawn.
+    EXPECT_TRUE(PlvBackgrounds::IsPending(0));
+    EXPECT_TRUE(PlvBackgrounds::IsPending(1)) << "the widgets show the window's background";
+    EXPECT_EQ(PlvBackgrounds::Placement(0).kind, PlvBackgrounds::KindColour);
+    EXPECT_EQ(PlvBackgrounds::MeanColour(0), RGB(0x10, 0x20, 0x30));
+    for (int i = 0; i < 7; i++)
+        PlvBackgrounds::ReloadSoon();
+    PlvBackgrounds::Resize(800, 600, 96, false);
+    SetEvent(letDecode);
+    const LPARAM posted = NextPosted(window, decoded, 10000);
+    ASSERT_NE(posted, 0);
+    EXPECT_FALSE(PlvBackgrounds::TakeDecoded(window, decoded, posted + 1)) << "no payload of the worker's";
+    EXPECT_TRUE(PlvBackgrounds::TakeDecoded(window, decoded, posted));
+    EXPECT_EQ(decodesStarted.load(), 1) << "the burst joined the decode under way";
+    EXPECT_FALSE(PlvBackgrounds::IsPending(0));
+    EXPECT_EQ(PlvBackgrounds::Placement(0).kind, PlvBackgrounds::KindImage);
+    // Built on the worker for the size the window took meanwhile.
+    EXPECT_EQ(PlvBackgrounds::Placement(0).width, 1200);
+    EXPECT_EQ(PlvBackgrounds::Placement(0).height, 600);
+    EXPECT_EQ(PlvBackgrounds::ImageWidth(), 100);
+    EXPECT_EQ(NextPosted(window, decoded, 500), 0) << "one post for the burst";
+
+    // Another picture applied while the first decodes: the first's result is dropped, the second drawn.
+    ResetEvent(letDecode);
+    PlvBackgrounds::ApplySoon(L"file:" + grey, 0);
+    ASSERT_TRUE(PlvTestSupport::WaitUntil([] { return decodesStarted.load() == 2; }, 10000));
+    PlvBackgrounds::ApplySoon(L"file:" + wide, 0);
+    SetEvent(letDecode);
+    const LPARAM stale = NextPosted(window, decoded, 10000);
+    ASSERT_NE(stale, 0);
+    EXPECT_TRUE(PlvBackgrounds::TakeDecoded(window, decoded, stale));
+    EXPECT_TRUE(PlvBackgrounds::IsPending(0));
+    const LPARAM fresh = NextPosted(window, decoded, 10000);
+    ASSERT_NE(fresh, 0);
+    EXPECT_TRUE(PlvBackgrounds::TakeDecoded(window, decoded, fresh));
+    EXPECT_EQ(decodesStarted.load(), 3);
+    EXPECT_FALSE(PlvBackgrounds::IsPending(0));
+    EXPECT_EQ(PlvBackgrounds::ImageWidth(), 300);
+
+    // A colour's swatch is made at once; a picture's comes from the worker with its tag.
+    HBITMAP colour = PlvBackgrounds::SwatchSoon(L"rgb:336699", 24, window, swatched, 5);
+    EXPECT_NE(colour, nullptr);
+    DeleteObject(colour);
+    EXPECT_EQ(PlvBackgrounds::SwatchSoon(L"file:" + wide, 24, window, swatched, 5), nullptr);
+    std::unique_ptr<PlvBackgrounds::MadeSwatch> made =
+        PlvPayloads::Take<PlvBackgrounds::MadeSwatch>(window, swatched, NextPosted(window, swatched, 10000));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->source, L"file:" + wide);
+    EXPECT_EQ(made->tag, 5u);
+    EXPECT_NE(made->bitmap, nullptr);
+
+    PlvBackgrounds::SetDecodeWindow(nullptr, 0);
+    PlvBackgrounds::SetDecodeHookForTests(nullptr);
+    // Without a decode window the picture is decoded on the calling thread again.
+    PlvBackgrounds::ApplySoon(L"file:" + grey, 0);
+    EXPECT_FALSE(PlvBackgrounds::IsPending(0));
+    EXPECT_EQ(PlvBackgrounds::ImageWidth(), 100);
+    PlvPayloads::PurgeWindow(window);
+    DestroyWindow(window);
+    CloseHandle(letDecode);
+    letDecode = nullptr;
 }
 
 TEST_F(BackgroundsTest, WashingBlendsHalfWayToThePlainColour)

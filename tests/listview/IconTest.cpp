@@ -1,8 +1,13 @@
 #include "listview/Icons.h"
 
+#include "base/Log.h"
+
+#include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
+
+#include <objbase.h>
 
 #include <string>
 #include <vector>
@@ -248,6 +253,32 @@ TEST(IconCommand, PrintsTheListsAndPixelsOfAFile)
         EXPECT_GT(h, 0);
         EXPECT_LE(h, 48);
     }
+}
+
+// A shortcut to a program whose one icon is an 8192x8192 picture (within the pixel limit, far past the
+// 256 pixels icons are drawn at): the program's icon is refused from its resources, so the command ends
+// at once with the shortcut's own icon and never holds the picture the shell would decode.
+TEST(IconCommand, AShortcutToAProgramWithAHugeIconCostsNothing)
+{
+    PlvTestSupport::TempFolder folder;
+    const std::wstring program = folder.Path() + L"\\Huge icon.exe", shortcut = folder.Path() + L"\\Huge icon.lnk";
+    ASSERT_TRUE(PlvTestSupport::WriteBytes(program,
+                                           PlvTestSupport::ProgramWithIcon(PlvTestSupport::ZeroPng(8192, 8192, 1, 0))));
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_TRUE(PlvTestSupport::WriteShortcut(shortcut, program));
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    const size_t logStart = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
+    auto run = RunPilvandor(L"-test icon \"" + shortcut + L"\"", 120000);
+    ASSERT_TRUE(run.started);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(run.output.find("index=-1"), std::string::npos) << run.output;
+    EXPECT_GT(run.peakWorkingSet, 0u);
+    EXPECT_LT(run.peakWorkingSet, 150u * 1024u * 1024u) << run.peakWorkingSet;
+    const std::string log = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
+    EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(program) + " holds an icon of 8192x8192"), std::string::npos)
+        << log;
 }
 
 TEST(IconCommand, AMissingFileHasNoIndex)

@@ -3,7 +3,9 @@
 #include "appearance/ui/SettingsDialog.h"
 
 #include "appearance/Backgrounds.h"
+#include "appearance/Theme.h"
 #include "base/App.h"
+#include "base/Handles.h"
 #include "base/Payloads.h"
 #include "base/dialogs/Dialogs.h"
 
@@ -80,6 +82,15 @@ HWND DropList(HWND dialog, int id)
     return GetComboBoxInfo(GetDlgItem(dialog, id), &info) ? info.hwndList : nullptr;
 }
 
+// Drops the box's list with the window in front; null when the list did not show.
+HWND OpenList(HWND dialog, int id)
+{
+    SetForegroundWindow(dialog);
+    SendDlgItemMessageW(dialog, id, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = DropList(dialog, id);
+    return WaitFor([&] { return IsWindowVisible(list) != FALSE; }, 3000) ? list : nullptr;
+}
+
 // A point of the entry in its drop-down list's client area: at x from the right edge when
 // fromRight, else in the middle.
 LPARAM EntryPoint(HWND list, int index, bool fromRight)
@@ -101,6 +112,30 @@ std::wstring MakeFile(const std::wstring& folder, const wchar_t* name)
         CloseHandle(file);
     }
     return path;
+}
+
+// In the menu the main window takes the pictures the worker decoded and tells the settings window; a
+// window of the test's stands in for it.
+const UINT DecodedMessage = WM_APP + 9;
+
+LRESULT CALLBACK MainStandIn(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == DecodedMessage) {
+        if (PlvBackgrounds::TakeDecoded(window, message, lParam))
+            PlvSettings::NoteBackgroundsDecoded();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND MakeMainStandIn()
+{
+    WNDCLASSW type = {};
+    type.lpfnWndProc = MainStandIn;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.lpszClassName = L"PlvTestMainStandIn";
+    RegisterClassW(&type); // registered by an earlier case already, or now
+    return CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
 }
 
 class SettingsBackgroundsTest : public testing::Test {
@@ -174,10 +209,8 @@ TEST_F(SettingsBackgroundsTest, NewColourOpensItsChooserOnceByKeyAndByAClickInTh
             if (byKey) {
                 SendMessageW(box, WM_KEYDOWN, VK_UP, 0); // from None up to the action, on the closed box
             } else {
-                SetForegroundWindow(dialog);
-                SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
-                HWND list = DropList(dialog, WindowBox);
-                ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(list) != FALSE; }, 3000));
+                HWND list = OpenList(dialog, WindowBox);
+                ASSERT_NE(list, nullptr);
                 LPARAM at = EntryPoint(list, newColour, false);
                 POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
                 ClientToScreen(list, &point);
@@ -321,6 +354,61 @@ TEST_F(SettingsBackgroundsTest, OnlyUserColoursAndPicturesHaveAMenu)
     EXPECT_EQ(PlvBackgrounds::ReadUserColours().size(), 1u) << "no command was chosen";
 }
 
+// As in the menu, a picture's swatch is made on the pictures' worker: its entry shows the plain square
+// until the swatch comes, then the picture washed toward the theme's plain colour, as a picture is.
+TEST_F(SettingsBackgroundsTest, APicturesSwatchComesFromTheWorkerToItsEntry)
+{
+    const std::wstring picture = folder_.Path() + L"\\red.png";
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const bool written = PlvTestSupport::WritePicture(picture, 64, 64, [](int, int) { return 0xFF0000u; });
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(PlvBackgrounds::AddUserImage(picture));
+    HWND main = MakeMainStandIn();
+    ASSERT_NE(main, nullptr);
+    PlvBackgrounds::SetDecodeWindow(main, DecodedMessage);
+    const COLORREF washed = PlvTheme::IsDark() ? RGB(142, 15, 15) : RGB(255, 125, 120);
+    COLORREF seen = 0;
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        HWND box = GetDlgItem(dialog, WindowBox);
+        HWND list = OpenList(dialog, WindowBox);
+        ASSERT_NE(list, nullptr);
+        const int index = EntryIndex(dialog, WindowBox, L"red");
+        ASSERT_GE(index, 0);
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        RECT item = {}, client = {};
+        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        GetClientRect(list, &client);
+        const int dpi = static_cast<int>(GetDpiForWindow(dialog));
+        const POINT middle = {item.left + MulDiv(3, dpi, 96) + MulDiv(12, dpi, 96), (item.top + item.bottom) / 2};
+        ASSERT_TRUE(middle.x < client.right && middle.y < client.bottom);
+        // The list as it paints itself now, its rows drawn by the settings window.
+        void* bits = nullptr;
+        HBITMAP canvas = PlvApp::NewDib(client.right, client.bottom, &bits);
+        ASSERT_NE(canvas, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, canvas);
+        WaitFor(
+            [&] {
+                SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+                GdiFlush();
+                const DWORD pixel = static_cast<const DWORD*>(bits)[middle.y * client.right + middle.x];
+                seen = RGB(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
+                return seen == washed;
+            },
+            10000);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(canvas);
+        SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+    });
+    PlvBackgrounds::SetDecodeWindow(nullptr, 0);
+    DestroyWindow(main);
+    EXPECT_EQ(seen, washed);
+}
+
 TEST_F(SettingsBackgroundsTest, TheMenuKeyOpensTheSelectedColoursMenuUnderTheBox)
 {
     ASSERT_TRUE(PlvBackgrounds::AddUserColour(L"Sky", RGB(0, 0, 255)));
@@ -381,10 +469,8 @@ TEST_F(SettingsBackgroundsTest, AClickOnTheRemoveMarkCanBeAnsweredWhileTheListHe
     Run([&](HWND dialog) {
         ASSERT_NE(dialog, nullptr);
         HWND box = GetDlgItem(dialog, WindowBox);
-        SetForegroundWindow(dialog);
-        SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
-        HWND list = DropList(dialog, WindowBox);
-        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(list) != FALSE; }, 3000));
+        HWND list = OpenList(dialog, WindowBox);
+        ASSERT_NE(list, nullptr);
         int index = EntryIndex(dialog, WindowBox, L"dune");
         ASSERT_GE(index, 0);
         SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
@@ -439,13 +525,21 @@ TEST_F(SettingsBackgroundsTest, ThePictureChooserAddsThePickedFileToBothBoxes)
 {
     struct Case {
         bool picked;
+        bool worker; // decoded on the pictures' worker, as in the menu: said when its decode ends
         const wchar_t* message; // empty: none
     };
     std::wstring picture = MakeFile(folder_.Path(), L"notapicture.png");
-    const Case cases[] = {{false, L""}, {true, L"This image could not be read:\n\n"}};
+    const Case cases[] = {{false, false, L""},
+                          {true, false, L"This image could not be read:\n\n"},
+                          {true, true, L"This image could not be read:\n\n"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.picked);
+        SCOPED_TRACE(testing::Message() << c.picked << c.worker);
         PlvTestSupport::ResetProgramKey();
+        HWND main = c.worker ? MakeMainStandIn() : nullptr;
+        if (c.worker) {
+            ASSERT_NE(main, nullptr);
+            PlvBackgrounds::SetDecodeWindow(main, DecodedMessage);
+        }
         PlvTestSupport::FakeDialog fake;
         fake.resultPath = picture;
         fake.script = [&](PlvTestSupport::FakeDialog&) { return c.picked ? S_OK : HRESULT_FROM_WIN32(ERROR_CANCELLED); };
@@ -466,6 +560,10 @@ TEST_F(SettingsBackgroundsTest, ThePictureChooserAddsThePickedFileToBothBoxes)
             widgetsLabel = SelectedLabel(dialog, WidgetsBox);
             inWidgets = EntryIndex(dialog, WidgetsBox, L"notapicture");
         });
+        if (main) {
+            PlvBackgrounds::SetDecodeWindow(nullptr, 0);
+            DestroyWindow(main);
+        }
         EXPECT_EQ(fake.title, L"Add a background image");
         EXPECT_TRUE(fake.options & FOS_FILEMUSTEXIST);
         ASSERT_EQ(fake.fileTypes.size(), 1u);
