@@ -103,14 +103,6 @@ void WarnAddFailed();
 // each, ids from this base on.
 constexpr UINT CmdUndrawnBase = 400;
 
-std::function<std::vector<std::wstring>()>& RoomCheck()
-{
-    static auto* check = new std::function<std::vector<std::wstring>()>;
-    return *check;
-}
-
-NoRoomBox noRoomBox = nullptr;
-
 // Where each widget stood on the side it was last moved away from (side, index), so that a move
 // back puts it there again. For this run only.
 std::map<std::wstring, std::pair<int, int>>& MovedFrom()
@@ -131,42 +123,37 @@ int ReturnPosition(const std::wstring& id, int side)
 
 // Moves the widget (standing at index of side) to position of toSide; refused with the room box
 // and undone when that leaves a widget undrawable that could be drawn before. In one side, the
-// order alone decides which widgets a tall one leaves room for. True when it moved.
+// order alone decides which widgets a tall one leaves room for. True when it moved (also when it
+// could not be moved back, which the box said).
 bool MoveWithRoom(const std::wstring& id, int side, int index, int toSide, int position)
 {
-    const std::vector<std::wstring> before = Undrawable();
-    if (!MoveWidget(id, toSide, position))
-        return false;
-    ListEntry lost;
-    if (RoomLost(before, lost)) {
-        const std::wstring title = TitleOf(lost);
-        (void)MoveWidget(id, side, index); // back as it was; a refused write leaves it moved, reached from the menus
-        TellNoRoom(title, false);
-        return false;
-    }
-    if (toSide != side)
+    RoomChange change;
+    change.make = [&] { return MoveWidget(id, toSide, position); };
+    change.undo = [&] { return MoveWidget(id, side, index); };
+    const RoomOutcome outcome = ChangeWithRoom(change);
+    const bool moved = outcome == RoomOutcome::Kept || outcome == RoomOutcome::Stuck;
+    if (moved && toSide != side)
         MovedFrom()[id] = {side, index};
-    return true;
+    return moved;
 }
 
 // Adds a widget of the kind at the end of the side; when that leaves a widget undrawable (the new
 // one or another) it is taken out again and the user told. True when it was added.
 bool AddWithRoom(int kind, int side)
 {
-    const std::vector<std::wstring> before = Undrawable();
-    const std::wstring id = AddWidget(kind, side, -1);
-    if (id.empty()) {
+    std::wstring id;
+    RoomChange change;
+    change.make = [&] { return !(id = AddWidget(kind, side, -1)).empty(); };
+    change.undo = [&] { return RemoveWidget(id); };
+    switch (ChangeWithRoom(change)) {
+    case RoomOutcome::NotMade:
         WarnAddFailed();
         return false;
-    }
-    ListEntry lost;
-    if (RoomLost(before, lost)) {
-        const std::wstring title = TitleOf(lost);
-        (void)RemoveWidget(id);
-        TellNoRoom(title, false);
+    case RoomOutcome::Refused:
         return false;
+    default:
+        return true;
     }
-    return true;
 }
 
 // The list position a drop before slot k of the pane stands for: its widget's place in the side's
@@ -886,6 +873,7 @@ void CreatePanes(HWND mainWindow, HINSTANCE instance)
 {
     Shared& s = S();
     s.mainWindow = mainWindow;
+    SetRoomOwner(mainWindow);
     WNDCLASSEXW windowClass = {sizeof(windowClass)};
     windowClass.lpfnWndProc = PaneProc;
     windowClass.hInstance = instance;
@@ -939,49 +927,6 @@ bool AddFromMenu(UINT commandId, UINT base, int side)
     return true;
 }
 
-void SetRoomCheck(std::function<std::vector<std::wstring>()> check)
-{
-    RoomCheck() = std::move(check);
-}
-
-std::vector<std::wstring> Undrawable()
-{
-    return RoomCheck() ? RoomCheck()() : std::vector<std::wstring>();
-}
-
-bool RoomLost(const std::vector<std::wstring>& before, ListEntry& lost)
-{
-    const std::vector<std::wstring> after = Undrawable();
-    if (after.empty())
-        return false;
-    for (const ListEntry& entry : ReadList()) {
-        const bool now = std::find(after.begin(), after.end(), entry.id) != after.end();
-        if (now && std::find(before.begin(), before.end(), entry.id) == before.end()) {
-            lost = entry;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool TellNoRoom(const std::wstring& title, bool withChoice, HWND owner)
-{
-    // The window has already tried every height its screen allows: more height is not the way.
-    const std::wstring text = PlvLang::Format(
-        L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or "
-        L"remove a widget.",
-        title);
-    if (noRoomBox)
-        return noRoomBox(text, withChoice);
-    return MessageBoxW(owner ? owner : S().mainWindow, text.c_str(), AppTitle,
-                       (withChoice ? MB_OKCANCEL | MB_DEFBUTTON2 : MB_OK) | MB_ICONWARNING) == IDOK;
-}
-
-void SetNoRoomBox(NoRoomBox box)
-{
-    noRoomBox = box;
-}
-
 bool EditWidgetSettings(HWND owner, Live& live)
 {
     const std::wstring id = live.id;
@@ -995,34 +940,37 @@ bool EditWidgetSettings(HWND owner, Live& live)
         live.settings = settings;
         return true;
     };
+    RoomChange change;
+    change.make = [&] { return save(copy); };
+    change.undo = [&] { return save(before); };
+    // Named as the user just named it when the widget itself is the one without room.
+    change.title = [&](const ListEntry& lost) {
+        if (lost.id != id)
+            return std::wstring();
+        return copy.Name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(live.kind).c_str())) : copy.Name;
+    };
+    // Settings that leave a widget undrawable are the user's to keep, once told; Cancel goes back to the
+    // dialog with them.
+    change.offerKeep = true;
+    change.owner = owner;
     bool saved = false;
-    for (;;) {
+    for (bool asking = true; asking;) {
         if (!EditSettings(owner, live.kind, copy))
             break;
         // A countdown that ended while the dialog was open was reset and written then, here or in
         // another copy: save the countdowns as stored.
         copy.countdowns = StoredCountdowns(id);
-        const std::vector<std::wstring> undrawable = Undrawable();
-        if (!save(copy)) {
+        switch (ChangeWithRoom(change)) {
+        case RoomOutcome::NotMade:
             MessageBoxW(owner, PlvLang::Translate(L"The widget's settings could not be saved in the registry."),
                         AppTitle, MB_OK | MB_ICONWARNING);
+            asking = false;
             break;
-        }
-        saved = true;
-        ListEntry lost;
-        if (!RoomLost(undrawable, lost))
+        case RoomOutcome::Refused:
             break;
-        // Named as the user just named it when the widget itself is the one without room.
-        std::wstring title = lost.id != id ? TitleOf(lost) : copy.Name;
-        if (title.empty())
-            title = PlvLang::Translate(KindDisplayName(live.kind).c_str());
-        if (!save(before))
-            break; // the new values stand: the widget is reached from the menus
-        saved = false;
-        // Settings that leave a widget undrawable are the user's to keep, once told; Cancel goes
-        // back to the dialog with them.
-        if (TellNoRoom(title, true)) {
-            saved = save(copy);
+        default:
+            saved = true;
+            asking = false;
             break;
         }
     }
@@ -1098,13 +1046,6 @@ std::wstring TitleOf(const Live& live)
     std::shared_ptr<Live> current = FindLive(live.id);
     std::wstring name = current ? current->settings.Name : ReadSettings(live.id).Name;
     return name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(live.kind).c_str())) : name;
-}
-
-std::wstring TitleOf(const ListEntry& entry)
-{
-    std::shared_ptr<Live> current = FindLive(entry.id);
-    std::wstring name = current ? current->settings.Name : ReadSettings(entry.id).Name;
-    return name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(entry.kind).c_str())) : name;
 }
 
 } // namespace PlvWidgets
