@@ -247,9 +247,9 @@ Data* CreatePage(HWND settings, HWND main, bool focusWidgets)
     FillThemeList(settings);
     CheckDlgButton(settings, IdShorten, data->shortenNames ? BST_CHECKED : BST_UNCHECKED);
     data->filling = true;
-    SendDlgItemMessageW(settings, IdMaxChars, EM_LIMITTEXT, 3, 0);
+    SendDlgItemMessageW(settings, IdMaxChars, EM_LIMITTEXT, PlvSettings::NumberBoxDigits(IdMaxChars), 0);
     SetDlgItemInt(settings, IdMaxChars, static_cast<UINT>(data->maxNameChars), FALSE);
-    SendDlgItemMessageW(settings, IdBottomChars, EM_LIMITTEXT, 3, 0);
+    SendDlgItemMessageW(settings, IdBottomChars, EM_LIMITTEXT, PlvSettings::NumberBoxDigits(IdBottomChars), 0);
     SetDlgItemInt(settings, IdBottomChars, static_cast<UINT>(data->bottomNameChars), FALSE);
     data->filling = false;
     PlvDialogs::EnableControl(GetDlgItem(settings, IdMaxChars), data->shortenNames);
