@@ -228,6 +228,14 @@ void LeftClick(Pane& pane, POINT point)
         SetCapture(pane.window);
         return;
     }
+    const POINT at = {point.x + pane.area.left, point.y + pane.area.top};
+    if (s < 0 && PtInRect(&pane.note.rect, at)) {
+        // The widgets it names are reached from the pane's menu.
+        POINT screen = point;
+        ClientToScreen(pane.window, &screen);
+        ShowMenu(pane, -1, -1, screen);
+        return;
+    }
     const int r = s >= 0 ? HitRow(pane, s, point) : -1;
     if (r >= 0) {
         if (std::shared_ptr<Live> live = FindLive(pane.slots[static_cast<size_t>(s)].id)) {
@@ -330,19 +338,29 @@ int WidgetHeight(const Live& live, int width, int dpi)
     return 2 * M(dpi) + (live.settings.Title ? TitleLine(dpi) : 0) + Measure(live, width - 2 * M(dpi), dpi);
 }
 
-std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
+namespace {
+
+// The widgets laid out in the area, skipping those too tall for the room left; missing gets the
+// entries left out.
+std::vector<Slot> PlaceSide(int side, const RECT& area, int dpi, std::vector<ListEntry>& missing)
 {
     std::vector<Slot> slots;
+    missing.clear();
     const int m = M(dpi);
-    if (area.left + m >= area.right - m || area.top >= area.bottom)
-        return slots;
-    int y = area.top + m;
+    const bool room = area.left + m < area.right - m && area.top < area.bottom;
     for (const ListEntry& entry : SideList(side)) {
+        if (!room) {
+            missing.push_back(entry);
+            continue;
+        }
+        const int y = slots.empty() ? area.top + m : slots.back().whole.bottom + m;
         const std::shared_ptr<Live> live = LiveOrStored(entry);
         const int h = WidgetHeight(*live, area.right - area.left - 2 * m, dpi);
         // A widget too tall for the room left leaves that room to the ones after it.
-        if (y + h > area.bottom - m / 2)
+        if (y + h > area.bottom - m / 2) {
+            missing.push_back(entry);
             continue;
+        }
         const int t = live->settings.Title ? TitleLine(dpi) : 0;
         Slot slot;
         slot.id = entry.id;
@@ -350,7 +368,50 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
         slot.title = {area.left + 2 * m, y + m, area.right - 2 * m, y + m + t};
         slot.body = {area.left + 2 * m, y + m + t, area.right - 2 * m, y + h - m};
         slots.push_back(std::move(slot));
-        y += h + m;
+    }
+    return slots;
+}
+
+std::wstring NoteText(const std::vector<ListEntry>& missing)
+{
+    std::wstring titles;
+    for (const ListEntry& entry : missing)
+        titles += (titles.empty() ? L"" : L", ") + TitleOf(entry);
+    return PlvLang::Format(L"No room for %1", titles);
+}
+
+// The note's height over the width in the widgets' base font, wrapped as the panes draw it.
+int NoteHeight(const std::wstring& text, int width, int dpi)
+{
+    int height = LineHeight(dpi);
+    if (HDC screen = GetDC(nullptr)) {
+        HGDIOBJ old = SelectObject(screen, PlvTheme::BaseFont(dpi));
+        height = WrappedHeight(screen, text, width, LineHeight(dpi));
+        SelectObject(screen, old);
+        ReleaseDC(nullptr, screen);
+    }
+    return height;
+}
+
+} // namespace
+
+std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note)
+{
+    std::vector<ListEntry> missing;
+    std::vector<Slot> slots = PlaceSide(side, area, dpi, missing);
+    if (!note)
+        return slots;
+    *note = RoomNote();
+    // In the room the drawn ones leave: a line of a widget's own never gives way to the note.
+    const int m = M(dpi);
+    if (missing.empty() || area.left + 2 * m >= area.right - 2 * m)
+        return slots;
+    const int top = slots.empty() ? area.top + m : slots.back().whole.bottom + m;
+    std::wstring text = NoteText(missing);
+    const int height = NoteHeight(text, area.right - area.left - 4 * m, dpi);
+    if (top + height <= area.bottom - m / 2) {
+        note->rect = {area.left + 2 * m, top, area.right - 2 * m, top + height};
+        note->text = std::move(text);
     }
     return slots;
 }
@@ -369,15 +430,17 @@ int NeededHeight(int side, int width, int dpi)
 int UsedHeight(int side, int width, int height, int dpi)
 {
     height = std::max(height, 0);
-    std::vector<Slot> slots = LayoutSide(side, {0, 0, width, height}, dpi);
-    if (slots.empty())
+    RoomNote note;
+    std::vector<Slot> slots = LayoutSide(side, {0, 0, width, height}, dpi, &note);
+    if (slots.empty() && IsRectEmpty(&note.rect))
         return 0;
-    return std::min(static_cast<int>(slots.back().whole.bottom) + M(dpi), height);
+    const int bottom = IsRectEmpty(&note.rect) ? slots.back().whole.bottom : note.rect.bottom;
+    return std::min(bottom + M(dpi), height);
 }
 
 void RelayoutPane(Pane& pane)
 {
-    pane.slots = LayoutSide(pane.side, pane.area, DpiNow());
+    pane.slots = LayoutSide(pane.side, pane.area, DpiNow(), &pane.note);
     pane.rows.assign(pane.slots.size(), {});
     pane.hoverSlot = pane.hoverRow = -1;
 }
@@ -405,11 +468,13 @@ void FollowHeights()
     for (Pane& pane : S().panes) {
         if (!pane.window || !IsWindowVisible(pane.window))
             continue;
-        const std::vector<Slot> slots = LayoutSide(pane.side, pane.area, DpiNow());
+        RoomNote note;
+        const std::vector<Slot> slots = LayoutSide(pane.side, pane.area, DpiNow(), &note);
         const bool same = slots.size() == pane.slots.size() &&
                           std::equal(slots.begin(), slots.end(), pane.slots.begin(), [](const Slot& a, const Slot& b) {
                               return a.id == b.id && EqualRect(&a.whole, &b.whole);
-                          });
+                          }) &&
+                          EqualRect(&note.rect, &pane.note.rect) && note.text == pane.note.text;
         if (same)
             continue;
         RelayoutPane(pane);
@@ -441,6 +506,7 @@ void PlacePane(int side, const RECT& rect, bool show)
         ShowWindow(pane.window, SW_HIDE);
     pane.area = {};
     pane.slots.clear();
+    pane.note = RoomNote();
     pane.rows.clear();
 }
 
@@ -539,6 +605,10 @@ void PaintPane(Pane& pane, HDC target)
                 InflateRect(&frame, -1, -1);
             }
         }
+    }
+    if (!IsRectEmpty(&pane.note.rect)) {
+        SetTextColor(dc, context.palette.DimText);
+        (void)DrawWrapped(dc, pane.note.text, Offset(pane.note.rect, pane.area), context.lineHeight);
     }
     const DragState& d = s.drag;
     if (d.dragging && d.targetIndex >= 0 && d.targetSide == pane.side) {

@@ -71,11 +71,19 @@ struct PaintContext {
     int AddRow(const RECT& rect, int32_t code, int32_t param1, int32_t param2);
 };
 
+// The widgets of a side that its pane has no room for are named in a note below the ones drawn, so
+// that none is left out without a word; a click on it opens the pane's menu, which reaches them.
+struct RoomNote {
+    RECT rect{}; // main window client coordinates, like the slots; empty when every widget has a slot
+    std::wstring text;
+};
+
 struct Pane {
     HWND window = nullptr;
     int32_t side = 0;
     RECT area{};
     std::vector<Slot> slots;
+    RoomNote note;
     std::vector<std::vector<Row>> rows;
     int32_t hoverSlot = -1;
     int32_t hoverRow = -1;
@@ -149,7 +157,10 @@ void DestroyPanes();
 void PlacePane(int side, const RECT& rect, bool show);
 void RelayoutPanes();
 void RelayoutPane(Pane& pane);
-std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi);
+// The side's widgets laid out one under another in the area; those that find no room leave it to the
+// ones after them, and note (when asked for) names them below the drawn ones where the area has the
+// room for its lines.
+std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note = nullptr);
 // A widget's whole height in a slot of the width: its margins, its title line and its body
 // (Measure), which grows for the lines its texts wrap to.
 int WidgetHeight(const Live& live, int width, int dpi);
