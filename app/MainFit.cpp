@@ -46,8 +46,10 @@ MainLayout::LeftWidgets MainLayout::LeftWidgetsIn(const RECT& leftList, int dpi,
     RECT upper{}, foldersBand{}, user{};
     PlvList::SplitFoldersBand(leftList, dpi, foldersBandHeight, upper, foldersBand);
     PlvList::SplitWidgetsArea(upper, dpi, user, left.band);
-    for (const PlvWidgets::Slot& slot : PlvWidgets::LayoutSide(0, left.band, dpi))
+    PlvWidgets::RoomNote note;
+    for (const PlvWidgets::Slot& slot : PlvWidgets::LayoutSide(0, left.band, dpi, &note))
         left.ids.push_back(slot.id);
+    left.noted = !IsRectEmpty(&note.rect);
     left.shown = static_cast<int>(left.ids.size());
     left.wanted = static_cast<int>(PlvWidgets::SideList(0).size());
     return left;
@@ -56,13 +58,24 @@ MainLayout::LeftWidgets MainLayout::LeftWidgetsIn(const RECT& leftList, int dpi,
 std::vector<std::wstring> MainLayout::DrawnWidgets(const MainLayout& layout, int dpi, int foldersBandHeight)
 {
     std::vector<std::wstring> drawn;
-    for (const PlvWidgets::Slot& slot : PlvWidgets::LayoutSide(1, layout.Widgets, dpi))
+    PlvWidgets::RoomNote note;
+    for (const PlvWidgets::Slot& slot : PlvWidgets::LayoutSide(1, layout.Widgets, dpi, &note))
         drawn.push_back(slot.id);
+    if (!IsRectEmpty(&note.rect))
+        drawn.push_back(NoteMark(1));
     if (PlvWidgets::SideHasWidgets(0)) {
         const LeftWidgets left = LeftWidgetsIn(layout.LeftList, dpi, foldersBandHeight);
         drawn.insert(drawn.end(), left.ids.begin(), left.ids.end());
+        if (left.noted)
+            drawn.push_back(NoteMark(0));
     }
     return drawn;
+}
+
+std::wstring MainLayout::NoteMark(int side)
+{
+    // No widget id has a space in it.
+    return side == 0 ? L"note left" : L"note right";
 }
 
 SIZE MainLayout::FitWindowSize(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,

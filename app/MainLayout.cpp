@@ -86,6 +86,15 @@ std::wstring Tr(const wchar_t* english)
     return PlvLang::Translate(english);
 }
 
+const wchar_t RecentTitleText[] = L"Recently Used Programs";
+
+// The right column's width that shows a title of that width whole between its two grip marks.
+int TitledColumnWidth(int titleWidth, int dpi)
+{
+    const MainLayout::Marks marks = MainLayout::ResizeMarks(0, 0, dpi);
+    return titleWidth + 2 * (3 * PlvScreen::Scale(4, dpi) + marks.thick + 5 * marks.len);
+}
+
 // The search box shows only the first letter of its mode: measured as the box measures itself.
 int ModeBoxLetters(HDC dc, int dpi, int padding)
 {
@@ -217,6 +226,13 @@ MainLayout::Marks MainLayout::ResizeMarks(int width, int height, int dpi)
     return marks;
 }
 
+int MainLayout::RecentTitleWidth(int dpi)
+{
+    Measure measure;
+    measure.Use(PlvTheme::BaseFont(dpi));
+    return TitledColumnWidth(measure.Extent(Tr(RecentTitleText)).cx, dpi);
+}
+
 MainLayout MainLayout::Compute(int width, int height, int dpi, int leftWidthUser,
                                const std::vector<std::wstring>* slotTexts, int recentWidthUser,
                                int widgetsHeightUser)
@@ -321,14 +337,24 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
         minLeft = std::max(minLeft, nameOff + nameW + onTopW + 4 * F);
     }
 
-    // 9. Right column width.
+    // The recent list's title between the widgets and the list, and the grip marks beside it.
+    const Marks resize = ResizeMarks(W, H, dpi);
+    const int thick = resize.thick;
+    const int e = thick + 5 * resize.len;
+    const bool recentTitled = inputs.recentOnRight && inputs.rightWidgets;
+    const std::wstring recentTitle = recentTitled ? Tr(RecentTitleText) : std::wstring();
+    measure.Use(PlvTheme::BaseFont(dpi));
+    const SIZE titleSize = measure.Extent(recentTitle);
+
+    // 9. Right column width; by default wide enough for the recent list's title as well.
     int rw = 0;
     if (inputs.recentOnRight || inputs.rightWidgets) {
         int recentDefault = 0;
         if (inputs.recentOnRight)
             recentDefault = inputs.recentIconView ? 2 * m(4) + 2 * PlvList::LeftTileWidth(dpi) : m(240);
         int widgetsDefault = inputs.rightWidgets ? PlvWidgets::AutoWidth(dpi) : 0;
-        rw = recentWidthUser < 0 ? std::max(recentDefault, widgetsDefault) : recentWidthUser;
+        const int titleDefault = recentTitled ? TitledColumnWidth(titleSize.cx, dpi) : 0;
+        rw = recentWidthUser < 0 ? std::max({recentDefault, widgetsDefault, titleDefault}) : recentWidthUser;
         rw = std::max(rw, m(80));
         rw = std::min(rw, innerW - 4 * m(2) - minLeft - m(80) - 6);
         if (rw < m(80))
@@ -366,9 +392,6 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
     }
 
     // 13. Left splitter.
-    const Marks resize = ResizeMarks(W, H, dpi);
-    const int thick = resize.thick;
-    const int e = thick + 5 * resize.len;
     L.LeftSplitter = {L.LeftColumn.right, L.Inner.top,
                       std::min(static_cast<int>(L.Inner.right), static_cast<int>(L.LeftColumn.right) + LineThickness),
                       contentBottom};
@@ -377,6 +400,7 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
     VerticalMarks(L.LeftSplitter, thick, e, L.LeftSplitterMarks);
 
     // 15. Right column (before the middle column, whose right edge it gives).
+    bool titleWhole = !recentTitled;
     if (rw > 0) {
         L.RightColumn = {L.Inner.right - rw, L.Inner.top, L.Inner.right, contentBottom};
         L.RightSplitter = {L.RightColumn.left - m(2) - LineThickness, L.Inner.top, L.RightColumn.left - m(2),
@@ -390,9 +414,7 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
         if (inputs.rightWidgets) {
             int avail = std::max(0, static_cast<int>(Height(L.Recent)));
             if (inputs.recentOnRight) {
-                measure.Use(PlvTheme::BaseFont(dpi));
-                const std::wstring title = Tr(L"Recently Used Programs");
-                const SIZE titleSize = measure.Extent(title);
+                const std::wstring& title = recentTitle;
                 int gap = std::max(2 * m(2) + LineThickness, static_cast<int>(titleSize.cy));
                 int need = inputs.rightWidgetsHeight ? inputs.rightWidgetsHeight(rw, dpi) : 0;
                 int wh = widgetsHeightUser < 0 ? need : widgetsHeightUser;
@@ -412,6 +434,7 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
                 int room = rw - 2 * (3 * F + e);
                 if (!title.empty() && room >= 2 * titleSize.cy) {
                     int tw = std::min(static_cast<int>(titleSize.cx), room);
+                    titleWhole = tw == titleSize.cx;
                     int x = L.RightColumn.left + (rw - tw) / 2;
                     L.RecentTitle = {x - F, L.WidgetsSplitterHit.top, x + tw + F, L.WidgetsSplitterHit.bottom};
                     L.WidgetsSplitterMarks[0] = HorizontalMark((L.RightColumn.left + L.RecentTitle.left) / 2, y, thick, e);
@@ -627,6 +650,8 @@ MainLayout MainLayout::Compute(int W, int H, int dpi, int leftWidthUser, const s
             bx += w + F;
         }
     }
+
+    L.TextsWhole = labelsWhole && L.FooterButtons.size() == inputs.footerButtons.size() && titleWhole;
 
     // 18. What the middle column needs at least.
     L.MiddleMinWidth = std::max({2 * F + widest, std::max(F + Margin, corner) + searchRight - Margin + buttonsRun + F - middleLeft,

@@ -120,6 +120,10 @@ struct MainLayout {
     // labels do not fit whole, empty for a button shown as its glyph alone.
     std::vector<std::wstring> FooterLabels;
     int FooterGlyphSize = 0;
+    // Every footer button shows its whole label, and the recent list's title between the right
+    // widgets and the list reads whole: a wider window, where the screen has one, shows the texts
+    // that this one cuts.
+    bool TextsWhole = true;
 
     // width x height is the client size; the three user sizes are pixels at this DPI, or negative
     // for the default. slotTexts null: the bottom panel's own slots. Measures on a screen context.
@@ -129,6 +133,10 @@ struct MainLayout {
     static MainLayout Compute(int width, int height, int dpi, int leftWidthUser,
                               const std::vector<std::wstring>* slotTexts, int recentWidthUser,
                               int widgetsHeightUser, const Inputs& inputs);
+
+    // The right column's width that shows the recent list's title whole between the right widgets and
+    // the list (the column's default width when it holds both).
+    static int RecentTitleWidth(int dpi);
 
     // The resize-mark square of corner 1-4 (top-left, top-right, bottom-left, bottom-right).
     static RECT CornerRect(int corner, int width, int height, int dpi);
@@ -177,13 +185,17 @@ struct MainLayout {
         int wanted = 0;
         // The ids of those it holds, in order.
         std::vector<std::wstring> ids;
+        // The band names those it has no room for, under the others.
+        bool noted = false;
     };
     static LeftWidgets LeftWidgetsIn(const RECT& leftList, int dpi, int foldersBandHeight);
     // Whether the band cut from a left lists' rectangle holds every left widget (LeftWidgetsIn).
     static std::function<bool(const RECT& leftList, int foldersBandHeight)> LeftWidgetsWhole(int dpi);
     // The ids of the widgets that layout draws: the right pane's, then the left band's below a
-    // Windows Folders band of foldersBandHeight.
+    // Windows Folders band of foldersBandHeight; after each side's, NoteMark(side) where its note names
+    // the widgets it has no room for (a window grows for the note as for a widget).
     static std::vector<std::wstring> DrawnWidgets(const MainLayout& layout, int dpi, int foldersBandHeight);
+    static std::wstring NoteMark(int side);
 
     // Whether every widget of both sides is laid out in that layout's panes, the left widgets below
     // a Windows Folders band of foldersBandHeight: with the stores' widgets, or with the inputs'

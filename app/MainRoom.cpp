@@ -53,6 +53,8 @@ struct MainWindow::RoomProbe {
     {
         return At(w, height).FooterButtons.size() == inputs.footerButtons.size();
     }
+    // Every footer label and the recent list's title whole at a client width.
+    bool TextsWholeAt(int w, int height) const { return At(w, height).TextsWhole; }
 
     const MainWindow& window;
     int width;
@@ -70,6 +72,8 @@ int MainWindow::RightColumnWidthToCome() const
     int natural = recent ? RecentColumnWidth(dpi) : 0;
     if (widgets)
         natural = std::max(natural, PlvWidgets::AutoWidth(dpi));
+    if (recent && widgets)
+        natural = std::max(natural, MainLayout::RecentTitleWidth(dpi));
     return std::max(PlvScreen::Scale(80, dpi), recentWidthUser >= 0 ? recentWidthUser : natural);
 }
 
@@ -118,7 +122,13 @@ bool MainWindow::HoldsAllAt(int width, int height, const RECT& workArea) const
     const RoomProbe probe(*this, width);
     const int frame = (window.bottom - window.top) - client.bottom;
     const int most = std::min(static_cast<int>(workArea.bottom - workArea.top), PlvScreen::MaxWindowSide) - frame;
-    return probe.FooterWholeAt(width, height) && Holds(probe.DrawnAt(height), probe.DrawnAt(std::max(most, height)));
+    const int mostW = std::min(static_cast<int>(workArea.right - workArea.left), PlvScreen::MaxWindowSide) -
+                      ((window.right - window.left) - client.right);
+    // The texts count where a window as wide as the screen allows would show them whole.
+    const bool texts = PlvSettings::WidthLocked() || probe.TextsWholeAt(width, height) ||
+                       !probe.TextsWholeAt(std::max(mostW, width), height);
+    return texts && probe.FooterWholeAt(width, height) &&
+           Holds(probe.DrawnAt(height), probe.DrawnAt(std::max(most, height)));
 }
 
 void MainWindow::GrowForRoom()
@@ -136,12 +146,25 @@ void MainWindow::GrowForRoom()
     const int mostW = std::min(static_cast<int>(info.rcWork.right - info.rcWork.left), PlvScreen::MaxWindowSide);
     const int mostH = std::min(static_cast<int>(info.rcWork.bottom - info.rcWork.top), PlvScreen::MaxWindowSide);
     RoomProbe probe(*this, client.right);
-    // Wider first, for footer buttons not even their glyphs alone find room for: the widgets'
-    // heights do not follow the width.
-    if (!probe.FooterWholeAt(client.right, client.bottom)) {
-        const int wider = MainLayout::SmallestWholeHeight(client.right + 1, mostW - frameW, PlvScreen::Scale(16, dpi),
-                                                          [&](int w) { return probe.FooterWholeAt(w, client.bottom); });
-        probe.width = wider > 0 ? wider : std::max(static_cast<int>(client.right), mostW - frameW);
+    // Wider first, for the footer's labels and the recent list's title where the screen has the room
+    // for them whole (a locked width follows the programs list instead), else for footer buttons not
+    // even their glyphs alone find room for: the widgets' heights do not follow the width.
+    const int step = PlvScreen::Scale(16, dpi);
+    const bool texts = !PlvSettings::WidthLocked();
+    const bool footerWhole = probe.FooterWholeAt(client.right, client.bottom);
+    if ((texts && !probe.TextsWholeAt(client.right, client.bottom)) || !footerWhole) {
+        const int whole =
+            !texts ? -1
+                   : MainLayout::SmallestWholeHeight(client.right + 1, mostW - frameW, step,
+                                                     [&](int w) { return probe.TextsWholeAt(w, client.bottom); });
+        if (whole > 0) {
+            probe.width = whole;
+        } else if (!footerWhole) {
+            const int wider = MainLayout::SmallestWholeHeight(client.right + 1, mostW - frameW, step, [&](int w) {
+                return probe.FooterWholeAt(w, client.bottom);
+            });
+            probe.width = wider > 0 ? wider : std::max(static_cast<int>(client.right), mostW - frameW);
+        }
     }
     // Then tall enough for every widget the window can draw at all; one that no height holds is
     // reached from the menus, and the action that made it so was refused or kept by the user.

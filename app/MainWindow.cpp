@@ -187,6 +187,11 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     }
 
     ApplyLayout();
+    // The place kept from an earlier run may be too small for what this one shows (another language's
+    // texts, widgets added meanwhile): the window grows for them where its screen allows. A first start
+    // fits itself once the programs are read.
+    if (!fitPending)
+        GrowForRoom();
     // Files dragged in from the shell onto the bottom panel; without the target the panel only
     // misses those drops.
     if (!PlvDragDrop::RegisterStripTarget(hwnd, StripDropCallback, this))

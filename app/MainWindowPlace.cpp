@@ -143,6 +143,9 @@ void MainWindow::FitFirstStart()
     PlvLog::Print("menu", "first start: %ldx%ld fitted (%s)", fit.size.cx, fit.size.cy,
                   fit.fitted ? "no scrolling" : "the work area");
     SavePlace();
+    // A size that does not hold everything the window shows (no height showed the programs, the left
+    // rows and the widgets at once) grows for what it left out, as far as the screen allows.
+    GrowForRoom();
 }
 
 namespace {

@@ -21,7 +21,7 @@
 #include "panels/WinFolders.h"
 #include "programs/Arrange.h"
 #include "programs/ProgramsView.h"
-#include "widgets/ui/Panes.h"
+#include "widgets/Room.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -175,19 +175,19 @@ bool Commit(const std::vector<Row>& rows, const std::vector<Row>* before, int32_
     // The user's rows take room from the left widgets: an edit that leaves one undrawn however tall
     // the window grows is refused, the rows put back as they were.
     const std::vector<Row> was = PlvLeftUser::ReadRows();
-    const std::vector<std::wstring> undrawable = PlvWidgets::Undrawable();
-    if (!PlvLeftUser::WriteRows(rows)) {
+    PlvWidgets::RoomChange change;
+    change.make = [&] { return PlvLeftUser::WriteRows(rows); };
+    change.undo = [&] { return PlvLeftUser::WriteRows(was); };
+    switch (PlvWidgets::ChangeWithRoom(change)) {
+    case PlvWidgets::RoomOutcome::NotMade:
         Fail(RowsNotSaved);
         return false;
-    }
-    PlvWidgets::ListEntry lost;
-    if (PlvWidgets::RoomLost(undrawable, lost)) {
-        const std::wstring title = PlvWidgets::TitleOf(lost);
-        if (PlvLeftUser::WriteRows(was)) {
-            PlvWidgets::TellNoRoom(title, false);
-            return false;
-        }
-        // The rows could not be put back: the edit stands, the widget is reached from the menus.
+    case PlvWidgets::RoomOutcome::Refused:
+        return false;
+    default:
+        // Kept; or the rows could not be put back, which the box said: the edit stands, and the widget
+        // is reached from the menus.
+        break;
     }
     if (before)
         PlvLeftUser::KeepUndo(*before);

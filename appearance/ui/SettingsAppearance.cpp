@@ -12,7 +12,7 @@
 #include "base/Lang.h"
 #include "base/Screen.h"
 #include "integration/Power.h"
-#include "widgets/ui/Panes.h"
+#include "widgets/Room.h"
 
 #include <windowsx.h>
 
@@ -99,22 +99,24 @@ void SelectValue(HWND dialog, int id, int value)
     }
 }
 
-// A size chosen in a list (the font, the icons, the row spacing) makes the widgets and the left
-// panel's rows taller: shown in the menu unless it leaves a widget undrawn that a window as tall
+// A size chosen in a list (the font, the icons, the row spacing) makes the widgets and the panels'
+// rows taller: shown in the menu unless it leaves a widget undrawn that a window as tall
 // as the work area drew before; then the size goes back, in the list too, and the box names it.
 void PreviewSize(HWND settings, const Data& data, int id, int now, int chosen, void (*set)(int))
 {
-    const std::vector<std::wstring> undrawable = PlvWidgets::Undrawable();
-    set(chosen);
-    PlvWidgets::ListEntry lost;
-    if (PlvWidgets::RoomLost(undrawable, lost)) {
-        const std::wstring title = PlvWidgets::TitleOf(lost);
+    PlvWidgets::RoomChange change;
+    change.make = [&] {
+        set(chosen);
+        return true;
+    };
+    change.undo = [&] {
         set(now);
         SelectValue(settings, id, now);
-        PlvWidgets::TellNoRoom(title, false, settings);
-        return;
-    }
-    RefreshMainWindow(data.main);
+        return true;
+    };
+    change.owner = settings;
+    if (PlvWidgets::ChangeWithRoom(change) == PlvWidgets::RoomOutcome::Kept)
+        RefreshMainWindow(data.main);
 }
 
 void SetFontSize(int size)
@@ -245,9 +247,9 @@ Data* CreatePage(HWND settings, HWND main, bool focusWidgets)
     FillThemeList(settings);
     CheckDlgButton(settings, IdShorten, data->shortenNames ? BST_CHECKED : BST_UNCHECKED);
     data->filling = true;
-    SendDlgItemMessageW(settings, IdMaxChars, EM_LIMITTEXT, 3, 0);
+    SendDlgItemMessageW(settings, IdMaxChars, EM_LIMITTEXT, PlvSettings::NumberBoxDigits(IdMaxChars), 0);
     SetDlgItemInt(settings, IdMaxChars, static_cast<UINT>(data->maxNameChars), FALSE);
-    SendDlgItemMessageW(settings, IdBottomChars, EM_LIMITTEXT, 3, 0);
+    SendDlgItemMessageW(settings, IdBottomChars, EM_LIMITTEXT, PlvSettings::NumberBoxDigits(IdBottomChars), 0);
     SetDlgItemInt(settings, IdBottomChars, static_cast<UINT>(data->bottomNameChars), FALSE);
     data->filling = false;
     PlvDialogs::EnableControl(GetDlgItem(settings, IdMaxChars), data->shortenNames);
@@ -438,10 +440,8 @@ bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARA
         }
         return true;
     case IdBottomIconSize:
-        if (code == CBN_SELCHANGE && SelectedValue(settings, id, value)) {
-            SetBottomIconSize(value);
-            RefreshMainWindow(data.main);
-        }
+        if (code == CBN_SELCHANGE && SelectedValue(settings, id, value))
+            PreviewSize(settings, data, id, BottomIconSize(), value, SetBottomIconSize);
         return true;
     case IdShorten:
         if (code == BN_CLICKED) {

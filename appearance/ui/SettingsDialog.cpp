@@ -532,9 +532,9 @@ void InitControls(HWND dialog, DialogData& data)
     int language = data.snapshot.Language;
     SendMessageW(languages, CB_SETCURSEL,
                  language < 0 || language >= static_cast<int>(PlvLang::Count()) ? 0 : language + 1, 0);
-    SendDlgItemMessageW(dialog, IdDays, EM_LIMITTEXT, 3, 0);
+    SendDlgItemMessageW(dialog, IdDays, EM_LIMITTEXT, NumberBoxDigits(IdDays), 0);
     SetDlgItemInt(dialog, IdDays, static_cast<UINT>(std::max(0, data.snapshot.HighlightNewDays)), FALSE);
-    SendDlgItemMessageW(dialog, IdRecentMax, EM_LIMITTEXT, 2, 0);
+    SendDlgItemMessageW(dialog, IdRecentMax, EM_LIMITTEXT, NumberBoxDigits(IdRecentMax), 0);
     SetDlgItemInt(dialog, IdRecentMax, static_cast<UINT>(std::max(0, data.snapshot.RecentMax)), FALSE);
     FitTitlesToText(dialog);
     CheckDlgButton(dialog, IdWide, data.wide ? BST_CHECKED : BST_UNCHECKED);

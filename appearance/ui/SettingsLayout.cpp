@@ -76,6 +76,20 @@ void ShiftRight(std::vector<ControlRecord>& records, int by)
 
 } // namespace
 
+int NumberBoxDigits(int id)
+{
+    switch (id) {
+    case IdDays:        // 1..365
+    case 6115:          // the maximum name width, 10..100
+    case 6163:          // the bottom panel's name width, 4..100
+        return 3;
+    case IdRecentMax:   // 1..50
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 void AddControl(std::vector<ControlRecord>& records, int id, const wchar_t* className, DWORD style, int x, int y,
                 int cx, int cy, const wchar_t* english)
 {
@@ -130,7 +144,8 @@ int AddRecentItemsSection(std::vector<ControlRecord>& records, int x, int y, int
     AddControl(records, IdHighlightNew, L"BUTTON", StyleFirstTick, x + 7, y + 11, w - 14, 10,
                L"Highlight new and updated &programs");
     AddControl(records, IdDaysLabel, L"STATIC", 0, x + 19, y + 25, 80, 8, L"Number of da&ys:");
-    AddControl(records, IdDays, L"EDIT", StylePageNumber, x + 102, y + 23, 20, 12, nullptr);
+    AddControl(records, IdDays, L"EDIT", StylePageNumber, x + 102, y + 23,
+               std::max(20, PlvDialogs::NumberBoxNeed(NumberBoxDigits(IdDays))), 12, nullptr);
     return y + 41;
 }
 
@@ -142,7 +157,8 @@ int AddRecentProgramsSection(std::vector<ControlRecord>& records, int x, int y, 
     AddControl(records, IdRecentIconView, L"BUTTON", StyleTick, x + 19, y + 23, w - 26, 10, L"Icon vi&ew");
     AddControl(records, IdRecentRight, L"BUTTON", StyleTick, x + 19, y + 35, w - 26, 10, L"On the right si&de");
     AddControl(records, IdRecentMaxLabel, L"STATIC", 0, x + 19, y + 49, 110, 8, L"Ma&ximum number of programs:");
-    AddControl(records, IdRecentMax, L"EDIT", StylePageNumber, x + 132, y + 46, 20, 12, nullptr);
+    AddControl(records, IdRecentMax, L"EDIT", StylePageNumber, x + 132, y + 46,
+               std::max(20, PlvDialogs::NumberBoxNeed(NumberBoxDigits(IdRecentMax))), 12, nullptr);
     return y + 65;
 }
 
@@ -492,12 +508,14 @@ int AddAppearanceSection(std::vector<PlvSettings::ControlRecord>& records, int x
     AddListRow(records, 6111, 6112, x, row, w, 120, L"Left panel icon size:");
     AddListRow(records, 6109, 6110, x, row, w, 80, L"Row spacing:");
     AddControl(records, 6113, L"BUTTON", StyleTick, x + 7, y + 75, w - 14, 10, L"Shorten Long N&ames");
+    // The boxes are as wide as their digits need; "characters" follows them to the column's edge.
+    const int box = std::max(22, PlvDialogs::NumberBoxNeed(NumberBoxDigits(6115)));
     AddControl(records, 6114, L"STATIC", 0, x + 19, y + 90, 84, 8, L"Maximum Name Width:");
-    AddControl(records, 6115, L"EDIT", StyleAppearanceNumber, x + 105, y + 88, 22, 12, nullptr);
-    AddControl(records, 6116, L"STATIC", 0, x + 130, y + 90, w - 137, 8, L"characters");
+    AddControl(records, 6115, L"EDIT", StyleAppearanceNumber, x + 105, y + 88, box, 12, nullptr);
+    AddControl(records, 6116, L"STATIC", 0, x + 108 + box, y + 90, w - 115 - box, 8, L"characters");
     AddControl(records, 6162, L"STATIC", 0, x + 7, y + 106, 96, 8, L"Bottom panel name width:");
-    AddControl(records, 6163, L"EDIT", StyleAppearanceNumber, x + 105, y + 104, 22, 12, nullptr);
-    AddControl(records, 6164, L"STATIC", 0, x + 130, y + 106, w - 137, 8, L"characters");
+    AddControl(records, 6163, L"EDIT", StyleAppearanceNumber, x + 105, y + 104, box, 12, nullptr);
+    AddControl(records, 6164, L"STATIC", 0, x + 108 + box, y + 106, w - 115 - box, 8, L"characters");
     AddControl(records, 6165, L"BUTTON", StyleTick, x + 7, y + 120, w - 14, 10, L"&Bottom panel icon view");
     row = y + 133;
     AddListRow(records, 6166, 6167, x, row, w, 120, L"Bottom panel icon size:");

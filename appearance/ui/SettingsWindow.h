@@ -58,8 +58,8 @@ inline constexpr DWORD StyleTick = BS_AUTOCHECKBOX | WS_TABSTOP;
 inline constexpr DWORD StylePush = WS_TABSTOP;
 inline constexpr DWORD StyleDefaultPush = BS_DEFPUSHBUTTON | WS_TABSTOP;
 inline constexpr DWORD StyleList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-inline constexpr DWORD StylePageNumber = ES_CENTER | ES_NUMBER | WS_BORDER | WS_TABSTOP;
-inline constexpr DWORD StyleAppearanceNumber = ES_RIGHT | ES_NUMBER | WS_BORDER | WS_TABSTOP;
+inline constexpr DWORD StylePageNumber = ES_CENTER | ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+inline constexpr DWORD StyleAppearanceNumber = ES_RIGHT | ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 inline constexpr DWORD StyleBackgroundBox =
     CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP;
 inline constexpr DWORD StyleNamesBox = BS_OWNERDRAW | WS_TABSTOP;
@@ -84,6 +84,9 @@ enum : int {
     IdAppearanceTitle = 6170, IdAppearanceFrame = 6171, IdPowerTitle = 6172, IdPowerFrame = 6173,
     IdPowerTickFirst = 6120, IdPowerGlyphFirst = 6140,
 };
+
+// How many digits a number box takes (its limit, and the width it is given); 0 for any other control.
+int NumberBoxDigits(int id);
 
 // The window's private messages.
 inline constexpr UINT MsgCloseNameList = WM_APP + 0x1F;

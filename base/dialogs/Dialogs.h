@@ -16,7 +16,9 @@ namespace PlvDialogs {
 // Window styles of the dialogs: fixed size and sizable (both centred until a place is saved).
 inline constexpr DWORD FixedStyle = 0x80C808C0;
 inline constexpr DWORD SizableStyle = 0x80CC08C0;
-// The completed style of a one-line edit field (WS_BORDER, WS_TABSTOP, ES_AUTOHSCROLL).
+// The completed style of a one-line edit field (WS_BORDER, WS_TABSTOP, ES_AUTOHSCROLL). Every one-line edit
+// scrolls its text: without ES_AUTOHSCROLL an edit takes no character past its right edge, and a number
+// typed in a narrow box loses its last digits without a word.
 inline constexpr DWORD EditStyle = 0x00810080;
 // The subclass ids of the two F5 handlers.
 inline constexpr UINT_PTR F5ComboSubclassId = 71;
@@ -85,6 +87,9 @@ struct FitBox {
 // in the templates' font (9-point "Segoe UI"): a check box's box, a button's margins included.
 // 0 for an empty text or a control that shows none (edits, lists, frames).
 int TextNeed(const wchar_t* cls, DWORD style, const std::wstring& text);
+// The width in dialog units that a one-line edit needs to show that many of the widest digits whole in the
+// templates' font, with its margins and edge.
+int NumberBoxNeed(int digits);
 // Widens the controls of a column (from left, width wide) whose texts need more room; a control
 // that grows pushes the controls to its right on its row, and when a row then runs past the
 // column's inner edge (7 units inside its right), the column grows: the controls that reached

@@ -86,6 +86,26 @@ int TextNeed(const wchar_t* cls, DWORD style, const std::wstring& text)
     return units;
 }
 
+int NumberBoxNeed(int digits)
+{
+    Measurer& m = TheMeasurer();
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (!Ready(m) || digits <= 0)
+        return 0;
+    int widest = 0;
+    for (wchar_t digit = L'0'; digit <= L'9'; digit++) {
+        SIZE extent = {};
+        if (GetTextExtentPoint32W(m.dc, &digit, 1, &extent))
+            widest = std::max(widest, static_cast<int>(extent.cx));
+    }
+    TEXTMETRICW metrics = {};
+    const int average = GetTextMetricsW(m.dc, &metrics) ? static_cast<int>(metrics.tmAveCharWidth) : m.baseX;
+    // The digits, the edit's own margins (at most an average character on each side, as the system
+    // gives a font's edit), its sunken edge and the caret.
+    const int pixels = digits * widest + 2 * average + 2 * 2 + 1;
+    return (pixels * 4 + m.baseX - 1) / m.baseX + 1;
+}
+
 int FitColumn(std::vector<FitBox>& boxes, int left, int width)
 {
     const int edge = left + width - InnerMargin;

@@ -566,6 +566,8 @@ const wchar_t* const EnglishTexts[] = {
     L"Widgets (left panel)",
     L"Widgets",
     L"The widget could not be added: the registry refused the write.",
+    L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.",
+    L"No room for %1",
     L"Reading the events...",
     L"No events.",
     L"CPU: %1",

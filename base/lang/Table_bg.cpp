@@ -566,6 +566,8 @@ extern const Pair PairsBg[] = {
     {L"Widgets (left panel)", L"Уиджети (ляв панел)"},
     {L"Widgets", L"Уиджети"},
     {L"The widget could not be added: the registry refused the write.", L"Уиджетът не можа да бъде добавен: регистърът отказа записа."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Няма място за показване на %1 дори когато менюто е високо колкото екрана, а промяната не можа да бъде отменена: регистърът отказа записа. Преместете %1 в другия панел или премахнете приспособление."},
+    {L"No room for %1", L"Няма място за %1"},
     {L"Reading the events...", L"Четене на събитията..."},
     {L"No events.", L"Няма събития."},
     {L"CPU: %1", L"Процесор: %1"},

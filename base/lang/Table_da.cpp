@@ -566,6 +566,8 @@ extern const Pair PairsDa[] = {
     {L"Widgets (left panel)", L"Widgets (venstre panel)"},
     {L"Widgets", L"Widgets"},
     {L"The widget could not be added: the registry refused the write.", L"Widgetten kunne ikke tilføjes: registreringsdatabasen afviste skrivningen."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Der er ikke plads til at vise %1, heller ikke med menuen lige så høj som skærmen, og ændringen kunne ikke fortrydes: registreringsdatabasen afviste skrivningen. Flyt %1 til det andet panel, eller fjern en widget."},
+    {L"No room for %1", L"Ingen plads til %1"},
     {L"Reading the events...", L"Læser begivenhederne..."},
     {L"No events.", L"Ingen begivenheder."},
     {L"CPU: %1", L"CPU: %1"},

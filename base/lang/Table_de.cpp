@@ -566,6 +566,8 @@ extern const Pair PairsDe[] = {
     {L"Widgets (left panel)", L"Widgets (linker Bereich)"},
     {L"Widgets", L"Widgets"},
     {L"The widget could not be added: the registry refused the write.", L"Das Widget konnte nicht hinzugefügt werden: Die Registrierung hat das Schreiben verweigert."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Für %1 ist kein Platz, auch nicht mit einem Menü so hoch wie der Bildschirm, und die Änderung konnte nicht rückgängig gemacht werden: Die Registrierung hat das Schreiben verweigert. Verschieben Sie %1 in den anderen Bereich, oder entfernen Sie ein Widget."},
+    {L"No room for %1", L"Kein Platz für %1"},
     {L"Reading the events...", L"Ereignisse werden gelesen..."},
     {L"No events.", L"Keine Ereignisse."},
     {L"CPU: %1", L"CPU: %1"},

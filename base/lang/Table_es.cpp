@@ -566,6 +566,8 @@ extern const Pair PairsEs[] = {
     {L"Widgets (left panel)", L"Widgets (panel izquierdo)"},
     {L"Widgets", L"Widgets"},
     {L"The widget could not be added: the registry refused the write.", L"No se pudo agregar el widget: el Registro rechazó la escritura."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"No hay espacio para mostrar %1, ni siquiera con el menú tan alto como la pantalla, y no se pudo deshacer el cambio: el Registro rechazó la escritura. Mueva %1 al otro panel o quite un widget."},
+    {L"No room for %1", L"No hay espacio para %1"},
     {L"Reading the events...", L"Leyendo los eventos..."},
     {L"No events.", L"No hay eventos."},
     {L"CPU: %1", L"CPU: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsEt[] = {
     {L"Widgets (left panel)", L"Vidinad (vasak paan)"},
     {L"Widgets", L"Vidinad"},
     {L"The widget could not be added: the registry refused the write.", L"Vidinat ei saanud lisada: register keeldus kirjutamisest."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"%1 kuvamiseks pole ruumi isegi siis, kui menüü on ekraani kõrgune, ja muudatust ei saanud tagasi võtta: register keeldus kirjutamisest. Teisaldage %1 teisele paanile või eemaldage vidin."},
+    {L"No room for %1", L"Pole ruumi: %1"},
     {L"Reading the events...", L"Sündmuste lugemine..."},
     {L"No events.", L"Sündmusi pole."},
     {L"CPU: %1", L"Protsessor: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsFi[] = {
     {L"Widgets (left panel)", L"Pienoisohjelmat (vasen paneeli)"},
     {L"Widgets", L"Pienoisohjelmat"},
     {L"The widget could not be added: the registry refused the write.", L"Pienoisohjelmaa ei voitu lisätä: rekisteri hylkäsi kirjoituksen."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Kohteelle %1 ei ole tilaa, vaikka valikko olisi näytön korkuinen, eikä muutosta voitu kumota: rekisteri hylkäsi kirjoituksen. Siirrä %1 toiseen paneeliin tai poista pienoisohjelma."},
+    {L"No room for %1", L"Ei tilaa: %1"},
     {L"Reading the events...", L"Luetaan tapahtumia..."},
     {L"No events.", L"Ei tapahtumia."},
     {L"CPU: %1", L"Suoritin: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsFr[] = {
     {L"Widgets (left panel)", L"Widgets (volet gauche)"},
     {L"Widgets", L"Widgets"},
     {L"The widget could not be added: the registry refused the write.", L"Le widget n'a pas pu être ajouté : le Registre a refusé l'écriture."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Il n'y a pas de place pour afficher %1, même avec un menu aussi haut que l'écran, et la modification n'a pas pu être annulée : le Registre a refusé l'écriture. Déplacez %1 dans l'autre volet ou supprimez un widget."},
+    {L"No room for %1", L"Pas de place pour %1"},
     {L"Reading the events...", L"Lecture des événements..."},
     {L"No events.", L"Aucun événement."},
     {L"CPU: %1", L"Processeur : %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsHe[] = {
     {L"Widgets (left panel)", L"יישומונים (חלונית שמאלית)"},
     {L"Widgets", L"יישומונים"},
     {L"The widget could not be added: the registry refused the write.", L"לא ניתן היה להוסיף את היישומון: הרישום דחה את הכתיבה."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"אין מקום להציג את %1, גם כשהתפריט בגובה המסך, ולא ניתן היה לבטל את השינוי: הרישום דחה את הכתיבה. העבר את %1 לחלונית האחרת או הסר יישומון."},
+    {L"No room for %1", L"אין מקום עבור %1"},
     {L"Reading the events...", L"קורא את האירועים..."},
     {L"No events.", L"אין אירועים."},
     {L"CPU: %1", L"CPU: %1"},

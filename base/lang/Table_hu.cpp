@@ -566,6 +566,8 @@ extern const Pair PairsHu[] = {
     {L"Widgets (left panel)", L"Widgetek (bal oldali panel)"},
     {L"Widgets", L"Widgetek"},
     {L"The widget could not be added: the registry refused the write.", L"A widgetet nem sikerült hozzáadni: a beállításjegyzék elutasította az írást."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Nincs hely a(z) %1 megjelenítéséhez, még a képernyővel azonos magasságú menüben sem, és a módosítást nem sikerült visszavonni: a beállításjegyzék elutasította az írást. Helyezze át a(z) %1 elemet a másik panelre, vagy távolítson el egy minialkalmazást."},
+    {L"No room for %1", L"Nincs hely: %1"},
     {L"Reading the events...", L"Események olvasása..."},
     {L"No events.", L"Nincsenek események."},
     {L"CPU: %1", L"CPU: %1"},

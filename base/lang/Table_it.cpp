@@ -566,6 +566,8 @@ extern const Pair PairsIt[] = {
     {L"Widgets (left panel)", L"Widget (riquadro sinistro)"},
     {L"Widgets", L"Widget"},
     {L"The widget could not be added: the registry refused the write.", L"Impossibile aggiungere il widget: il Registro di sistema ha rifiutato la scrittura."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Non c'è spazio per mostrare %1, nemmeno con il menu alto quanto lo schermo, e non è stato possibile annullare la modifica: il Registro di sistema ha rifiutato la scrittura. Sposta %1 nell'altro riquadro o rimuovi un widget."},
+    {L"No room for %1", L"Non c'è spazio per %1"},
     {L"Reading the events...", L"Lettura degli eventi..."},
     {L"No events.", L"Nessun evento."},
     {L"CPU: %1", L"CPU: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsJa[] = {
     {L"Widgets (left panel)", L"ウィジェット (左パネル)"},
     {L"Widgets", L"ウィジェット"},
     {L"The widget could not be added: the registry refused the write.", L"ウィジェットを追加できませんでした: レジストリへの書き込みが拒否されました。"},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"メニューを画面の高さいっぱいにしても %1 を表示する場所がなく、変更を元に戻せませんでした: レジストリへの書き込みが拒否されました。%1 をもう一方のパネルに移動するか、ウィジェットを削除してください。"},
+    {L"No room for %1", L"%1 を表示する場所がありません"},
     {L"Reading the events...", L"予定を読み取り中..."},
     {L"No events.", L"予定はありません。"},
     {L"CPU: %1", L"CPU: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsKo[] = {
     {L"Widgets (left panel)", L"위젯(왼쪽 패널)"},
     {L"Widgets", L"위젯"},
     {L"The widget could not be added: the registry refused the write.", L"위젯을 추가할 수 없습니다. 레지스트리에서 쓰기를 거부했습니다."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"메뉴를 화면 높이만큼 늘려도 %1을(를) 표시할 공간이 없으며 변경 내용을 취소할 수 없습니다. 레지스트리에서 쓰기를 거부했습니다. %1을(를) 다른 패널로 옮기거나 위젯을 제거하십시오."},
+    {L"No room for %1", L"%1을(를) 표시할 공간이 없습니다"},
     {L"Reading the events...", L"일정을 읽는 중..."},
     {L"No events.", L"일정 없음"},
     {L"CPU: %1", L"CPU: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsLt[] = {
     {L"Widgets (left panel)", L"Valdikliai (kairysis skydelis)"},
     {L"Widgets", L"Valdikliai"},
     {L"The widget could not be added: the registry refused the write.", L"Valdiklio nepavyko įtraukti: registras atsisakė įrašyti."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Nėra vietos rodyti %1, net kai meniu yra ekrano aukščio, o pakeitimo nepavyko atšaukti: registras atsisakė įrašyti. Perkelkite %1 į kitą skydelį arba pašalinkite valdiklį."},
+    {L"No room for %1", L"Nėra vietos: %1"},
     {L"Reading the events...", L"Skaitomi įvykiai..."},
     {L"No events.", L"Įvykių nėra."},
     {L"CPU: %1", L"CPU: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsLv[] = {
     {L"Widgets (left panel)", L"Logrīki (kreisais panelis)"},
     {L"Widgets", L"Logrīki"},
     {L"The widget could not be added: the registry refused the write.", L"Logrīku nevarēja pievienot: reģistrs atteica ierakstu."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Nav vietas, lai parādītu %1, pat ja izvēlne ir ekrāna augstumā, un izmaiņas nevarēja atsaukt: reģistrs atteica ierakstu. Pārvietojiet %1 uz otru paneli vai noņemiet logrīku."},
+    {L"No room for %1", L"Nav vietas: %1"},
     {L"Reading the events...", L"Notiek notikumu lasīšana..."},
     {L"No events.", L"Nav notikumu."},
     {L"CPU: %1", L"CPU: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsNb[] = {
     {L"Widgets (left panel)", L"Widgeter (venstre panel)"},
     {L"Widgets", L"Widgeter"},
     {L"The widget could not be added: the registry refused the write.", L"Widgeten kunne ikke legges til: registeret avviste skrivingen."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Det er ikke plass til å vise %1, heller ikke med menyen like høy som skjermen, og endringen kunne ikke angres: registeret avviste skrivingen. Flytt %1 til det andre panelet, eller fjern en widget."},
+    {L"No room for %1", L"Ikke plass til %1"},
     {L"Reading the events...", L"Leser hendelsene..."},
     {L"No events.", L"Ingen hendelser."},
     {L"CPU: %1", L"CPU: %1"},

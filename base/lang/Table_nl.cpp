@@ -566,6 +566,8 @@ extern const Pair PairsNl[] = {
     {L"Widgets (left panel)", L"Widgets (linkerdeelvenster)"},
     {L"Widgets", L"Widgets"},
     {L"The widget could not be added: the registry refused the write.", L"De widget kan niet worden toegevoegd: het register heeft het schrijven geweigerd."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Er is geen ruimte om %1 te tonen, zelfs niet met een menu zo hoog als het scherm, en de wijziging kon niet ongedaan worden gemaakt: het register heeft het schrijven geweigerd. Verplaats %1 naar het andere deelvenster of verwijder een widget."},
+    {L"No room for %1", L"Geen ruimte voor %1"},
     {L"Reading the events...", L"Gebeurtenissen lezen..."},
     {L"No events.", L"Geen gebeurtenissen."},
     {L"CPU: %1", L"CPU: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsPtBr[] = {
     {L"Widgets (left panel)", L"Widgets (painel esquerdo)"},
     {L"Widgets", L"Widgets"},
     {L"The widget could not be added: the registry refused the write.", L"Não foi possível adicionar o widget: o Registro recusou a gravação."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Não há espaço para mostrar %1, nem com o menu da altura da tela, e não foi possível desfazer a alteração: o Registro recusou a gravação. Mova %1 para o outro painel ou remova um widget."},
+    {L"No room for %1", L"Sem espaço para %1"},
     {L"Reading the events...", L"Lendo os eventos..."},
     {L"No events.", L"Nenhum evento."},
     {L"CPU: %1", L"CPU: %1"},

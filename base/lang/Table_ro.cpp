@@ -566,6 +566,8 @@ extern const Pair PairsRo[] = {
     {L"Widgets (left panel)", L"Widgeturi (panoul din stânga)"},
     {L"Widgets", L"Widgeturi"},
     {L"The widget could not be added: the registry refused the write.", L"Widgetul nu a putut fi adăugat: registry a refuzat scrierea."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Nu există loc pentru a afișa %1, nici cu meniul înalt cât ecranul, iar modificarea nu a putut fi anulată: registry a refuzat scrierea. Mutați %1 în celălalt panou sau eliminați un widget."},
+    {L"No room for %1", L"Nu există loc pentru %1"},
     {L"Reading the events...", L"Se citesc evenimentele..."},
     {L"No events.", L"Niciun eveniment."},
     {L"CPU: %1", L"CPU: %1"},

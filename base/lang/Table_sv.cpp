@@ -566,6 +566,8 @@ extern const Pair PairsSv[] = {
     {L"Widgets (left panel)", L"Widgetar (vänster panel)"},
     {L"Widgets", L"Widgetar"},
     {L"The widget could not be added: the registry refused the write.", L"Widgeten kunde inte läggas till: registret vägrade skrivningen."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Det finns inte plats att visa %1, inte ens med menyn lika hög som skärmen, och ändringen kunde inte ångras: registret vägrade skrivningen. Flytta %1 till den andra panelen eller ta bort en widget."},
+    {L"No room for %1", L"Inte plats för %1"},
     {L"Reading the events...", L"Läser händelserna..."},
     {L"No events.", L"Inga händelser."},
     {L"CPU: %1", L"CPU: %1"},

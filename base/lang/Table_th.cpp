@@ -566,6 +566,8 @@ extern const Pair PairsTh[] = {
     {L"Widgets (left panel)", L"วิดเจ็ต (แผงด้านซ้าย)"},
     {L"Widgets", L"วิดเจ็ต"},
     {L"The widget could not be added: the registry refused the write.", L"ไม่สามารถเพิ่มวิดเจ็ตได้: รีจิสทรีปฏิเสธการเขียน"},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"ไม่มีพื้นที่แสดง %1 แม้ให้เมนูสูงเท่าหน้าจอ และไม่สามารถเลิกทำการเปลี่ยนแปลงได้: รีจิสทรีปฏิเสธการเขียน ย้าย %1 ไปยังแผงอีกด้านหรือเอาวิดเจ็ตออก"},
+    {L"No room for %1", L"ไม่มีพื้นที่สำหรับ %1"},
     {L"Reading the events...", L"กำลังอ่านเหตุการณ์..."},
     {L"No events.", L"ไม่มีเหตุการณ์"},
     {L"CPU: %1", L"CPU: %1"},

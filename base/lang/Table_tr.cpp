@@ -566,6 +566,8 @@ extern const Pair PairsTr[] = {
     {L"Widgets (left panel)", L"Pencere öğeleri (sol panel)"},
     {L"Widgets", L"Pencere Öğeleri"},
     {L"The widget could not be added: the registry refused the write.", L"Pencere öğesi eklenemedi: kayıt defteri yazmayı reddetti."},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Menü ekran kadar yüksek olsa bile %1 öğesini gösterecek yer yok ve değişiklik geri alınamadı: kayıt defteri yazmayı reddetti. %1 öğesini diğer panele taşıyın veya bir pencere öğesini kaldırın."},
+    {L"No room for %1", L"%1 için yer yok"},
     {L"Reading the events...", L"Etkinlikler okunuyor..."},
     {L"No events.", L"Etkinlik yok."},
     {L"CPU: %1", L"CPU: %1"},

@@ -566,6 +566,8 @@ extern const Pair PairsZhCn[] = {
     {L"Widgets (left panel)", L"小组件（左侧面板）"},
     {L"Widgets", L"小组件"},
     {L"The widget could not be added: the registry refused the write.", L"无法添加小组件：注册表拒绝写入。"},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"即使菜单与屏幕一样高，也没有空间显示 %1，而且无法撤消此更改：注册表拒绝写入。请将 %1 移到另一个面板，或删除一个小组件。"},
+    {L"No room for %1", L"没有空间显示 %1"},
     {L"Reading the events...", L"正在读取事件..."},
     {L"No events.", L"没有事件。"},
     {L"CPU: %1", L"CPU：%1"},

@@ -566,6 +566,8 @@ extern const Pair PairsZhTw[] = {
     {L"Widgets (left panel)", L"小工具 (左側面板)"},
     {L"Widgets", L"小工具"},
     {L"The widget could not be added: the registry refused the write.", L"無法新增小工具：登錄拒絕寫入。"},
+    {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"即使功能表與螢幕一樣高，也沒有空間顯示 %1，而且無法復原此變更：登錄拒絕寫入。請將 %1 移到另一個面板，或移除一個小工具。"},
+    {L"No room for %1", L"沒有空間顯示 %1"},
     {L"Reading the events...", L"正在讀取事件..."},
     {L"No events.", L"沒有事件。"},
     {L"CPU: %1", L"CPU：%1"},

@@ -429,13 +429,13 @@ std::vector<WORD> ScheduleTemplate(const std::wstring& caption)
     AddControl(t, 0, 58, 59, 18, 8, None, L"STATIC", Translate(L"Day:"));
     AddControl(t, WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 78, 57, 34, 150, DayListId, L"COMBOBOX", L"");
     AddControl(t, Radio, 14, 72, 34, 10, EveryDaysId, L"BUTTON", Translate(L"&Every:"));
-    AddControl(t, WS_BORDER | ES_NUMBER | ES_CENTER, 50, 71, 28, 12, DayCountId, L"EDIT", L"");
+    AddControl(t, WS_BORDER | ES_NUMBER | ES_CENTER | ES_AUTOHSCROLL, 50, 71, 28, 12, DayCountId, L"EDIT", L"");
     AddControl(t, Spin, 0, 0, 0, 0, DaySpinId, UPDOWN_CLASSW, L"");
     AddControl(t, 0, 82, 73, 20, 8, None, L"STATIC", Translate(L"days"));
     AddControl(t, Box, 108, 72, 46, 10, RunOnceId, L"BUTTON", Translate(L"Run o&nce"));
     AddControl(t, WS_TABSTOP, 156, 71, 80, 12, OnceDateId, DATETIMEPICK_CLASSW, L"");
     AddControl(t, Radio, 14, 86, 34, 10, EveryMinutesId, L"BUTTON", Translate(L"E&very:"));
-    AddControl(t, WS_BORDER | ES_NUMBER | ES_CENTER, 50, 85, 28, 12, MinuteCountId, L"EDIT", L"");
+    AddControl(t, WS_BORDER | ES_NUMBER | ES_CENTER | ES_AUTOHSCROLL, 50, 85, 28, 12, MinuteCountId, L"EDIT", L"");
     AddControl(t, Spin, 0, 0, 0, 0, MinuteSpinId, UPDOWN_CLASSW, L"");
     AddControl(t, WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 82, 85, 44, 60, UnitListId, L"COMBOBOX", L"");
     AddControl(t, 0, 130, 87, 38, 8, None, L"STATIC", Translate(L"starting at"));

@@ -3,6 +3,7 @@
 #include "app/UserTile.h"
 #include "appearance/Sizes.h"
 #include "appearance/Theme.h"
+#include "base/Lang.h"
 #include "base/Screen.h"
 #include "panels/Recent.h"
 #include "panels/Tabs.h"
@@ -334,6 +335,40 @@ TEST(MainLayout, WidgetsAndRecentShareTheRightColumn)
     EXPECT_EQ(only.WidgetsHeight, only.Widgets.bottom - only.Widgets.top);
 }
 
+// The recent list's title between the right widgets and the list reads whole in every language where the
+// right column has its own width: that width grows for a long title. A window too narrow for it, or a
+// column the user dragged narrower, cuts it, and the layout says its texts are not whole.
+TEST(MainLayout, TheRecentTitleReadsWholeInTheColumnsOwnWidth)
+{
+    const int before = PlvLang::Current();
+    const Inputs inputs = WithRecentAndWidgets();
+    bool grew = false;
+    for (unsigned language = 0; language < PlvLang::Count(); language++) {
+        PlvLang::UseForTests(language);
+        SCOPED_TRACE(PlvTestSupport::Printable(PlvLang::Info(language).code));
+        for (int dpi : {96, 144}) {
+            const int need = MainLayout::RecentTitleWidth(dpi);
+            const MainLayout wide = Layout(Scale(1600, dpi), Scale(900, dpi), dpi, inputs);
+            EXPECT_EQ(wide.RightWidth, std::max(Scale(260, dpi), need));
+            ASSERT_FALSE(Empty(wide.RecentTitle));
+            EXPECT_TRUE(wide.TextsWhole);
+            grew = grew || need > Scale(260, dpi);
+            // The narrowest window that still gives the column its width, and one a pixel narrower.
+            int below = Scale(300, dpi), w = Scale(1600, dpi);
+            while (w - below > 1) {
+                const int middle = below + (w - below) / 2;
+                (Layout(middle, Scale(900, dpi), dpi, inputs).RightWidth == wide.RightWidth ? w : below) = middle;
+            }
+            const MainLayout narrow = Layout(w - 1, Scale(900, dpi), dpi, inputs);
+            EXPECT_EQ(narrow.TextsWhole, narrow.RightWidth >= need) << narrow.RightWidth << " of " << need;
+            EXPECT_FALSE(Layout(Scale(1600, dpi), Scale(900, dpi), dpi, inputs, -1, need - 1).TextsWhole)
+                << "the user's narrower column";
+        }
+    }
+    PlvLang::UseForTests(static_cast<unsigned>(before));
+    EXPECT_TRUE(grew) << "some language's title is longer than the widgets' width";
+}
+
 TEST(MainLayout, BottomPanelFlowsSlotsAndKeepsThePlusAtTheEnd)
 {
     MainLayout L = Layout(1000, 700, 96, WithFooterAndTabs());
@@ -452,6 +487,7 @@ TEST(MainLayout, FooterLabelsGiveWayBeforeAButtonIsLeftOut)
                 if (i > 0)
                     EXPECT_EQ(L.FooterButtons[i].left, L.FooterButtons[i - 1].right + Scale(4, dpi));
             }
+            EXPECT_EQ(L.TextsWhole, allWhole);
             if (n < 5)
                 EXPECT_TRUE(allGlyphs) << "a button was left out while a label could still give way";
             if (!allWhole)

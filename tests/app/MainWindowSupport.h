@@ -3,6 +3,7 @@
 // mouse driven through xdotool.
 #include "app/MainWindow.h"
 #include "base/App.h"
+#include "base/Lang.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
@@ -238,16 +239,21 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
-// The right pane ("Widgets") of the main window.
-inline HWND RightPane(HWND main)
+// The right pane ("Widgets", in the window's language: a language index) of the main window.
+inline HWND RightPane(HWND main, int language = -1)
 {
-    return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", L"Widgets");
+    const std::wstring title =
+        language < 0 ? L"Widgets" : PlvLang::TranslateInto(static_cast<unsigned>(language), L"Widgets");
+    return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", title.c_str());
 }
 
-// The left panel's widget pane ("Widgets (left panel)") of the main window.
-inline HWND LeftPane(HWND main)
+// The left panel's widget pane ("Widgets (left panel)", in the window's language) of the main window.
+inline HWND LeftPane(HWND main, int language = -1)
 {
-    return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", L"Widgets (left panel)");
+    const std::wstring title =
+        language < 0 ? L"Widgets (left panel)"
+                      : PlvLang::TranslateInto(static_cast<unsigned>(language), L"Widgets (left panel)");
+    return FindWindowExW(main, nullptr, L"TavikPilvandorWidgets", title.c_str());
 }
 
 // The screen's bands of drawn rows in the pane, top to bottom: runs of pixel lines that differ from the

@@ -99,10 +99,15 @@ TEST_F(MainWindowTest, TheScreenShowsTheFrameInThePalettesColours)
         Palette palette = PlvTheme::MakePalette(false, 0, theme == PlvTheme::ThemeDark);
         HWND window = windows_.Start();
         ASSERT_NE(window, nullptr);
-        RECT rect;
-        ASSERT_TRUE(GetWindowRect(window, &rect));
-        Screenshot shot = Screenshot::Take(rect, window);
-        ASSERT_TRUE(shot.Valid());
+        // The window is on the screen once its frame's edge shows: it may still take its size as it starts.
+        RECT rect{};
+        Screenshot shot;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                shot = GetWindowRect(window, &rect) ? Screenshot::Take(rect, window) : Screenshot();
+                return shot.Valid() && shot.At(0, (rect.bottom - rect.top) / 2) == palette.Frame;
+            },
+            10000));
         int w = rect.right - rect.left, h = rect.bottom - rect.top;
         // Along the left and the top edge, away from the resize marks.
         for (POINT at : {POINT{0, h / 2}, POINT{3, h / 3}, POINT{6, h / 2}, POINT{w / 2 + 40, 6}}) {

@@ -1,6 +1,7 @@
 // Arrangements of widgets made through the running menu (its widget menu, "Move to the Left Panel", a
 // widget's settings) and the first run's own: every widget the panes were made for is drawn on the screen.
 #include "app/MainLayout.h"
+#include "app/MainWindow.h"
 #include "base/Com.h"
 #include "base/Screen.h"
 #include "listview/LeftPanel.h"
@@ -13,6 +14,7 @@
 #include "integration/Power.h"
 #include "tests/programs/StartMenuFixture.h"
 #include "widgets/WidgetList.h"
+#include "widgets/ui/Kinds.h"
 #include "widgets/ui/Panes.h"
 
 #include "DialogSupport.h"
@@ -226,13 +228,14 @@ void ExpectNoBox(HWND main, HWND pane)
         5000));
 }
 
-// Every footer button the user chose has its place at the window's client size (count of them) and is
-// drawn there: its glyph or label differs from the footer behind it. The places are the layout's in the
-// window's language (code; -test lays out in English), computed here with what the window reads.
-void ExpectFooterWhole(HWND main, size_t count, const wchar_t* code = L"en")
+// The window's layout at its client size in its language (code; -test lays out in English), computed here
+// with what the window reads.
+MainLayout LayoutIn(HWND main, const wchar_t* code, int width = -1)
 {
     RECT client{};
     GetClientRect(main, &client);
+    if (width >= 0)
+        client.right = width;
     const int before = PlvLang::Current();
     const unsigned fontSize = PlvTheme::FontSizeSetting();
     PlvLang::UseForTests(static_cast<unsigned>(PlvLang::IndexOfCode(code)));
@@ -244,6 +247,15 @@ void ExpectFooterWhole(HWND main, size_t count, const wchar_t* code = L"en")
                                                   -1, nullptr, -1, -1);
     PlvLang::UseForTests(static_cast<unsigned>(before));
     (void)PlvTheme::SetFontSizeSetting(fontSize);
+    return layout;
+}
+
+// Every footer button the user chose has its place at the window's client size (count of them) and is
+// drawn there: its glyph or label differs from the footer behind it. The places are the layout's in the
+// window's language (code).
+void ExpectFooterWhole(HWND main, size_t count, const wchar_t* code = L"en")
+{
+    const MainLayout layout = LayoutIn(main, code);
     ASSERT_EQ(layout.FooterButtons.size(), count);
     // The window paints a new size a moment after it takes it.
     std::vector<RECT> blank;
@@ -265,6 +277,20 @@ void ExpectFooterWhole(HWND main, size_t count, const wchar_t* code = L"en")
         5000);
     for (const RECT& pin : blank)
         ADD_FAILURE() << "nothing drawn at " << pin.left << "," << pin.top << "-" << pin.right << "," << pin.bottom;
+}
+
+// The saved place of the floating window (empty when none) and whether the window stands there.
+RECT SavedPlace(HWND main, bool& standsThere)
+{
+    RECT saved{}, now{};
+    standsThere = MainWindow::ReadSavedPlace(true, saved) && GetWindowRect(main, &now) && EqualRect(&saved, &now);
+    return saved;
+}
+
+std::string RectText(const RECT& rect)
+{
+    return std::to_string(rect.left) + "," + std::to_string(rect.top) + " " + std::to_string(rect.right - rect.left) +
+           "x" + std::to_string(rect.bottom - rect.top);
 }
 
 // Widgets of the kind added on the right until one more would find no height within the work area for
@@ -361,8 +387,8 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
         size_t left, right;
         // The window starts just tall enough for the laid widgets: the change must make it grow.
         bool tight = false;
-        // Laid after the tight place was saved: they start undrawn.
-        std::vector<const wchar_t*> undrawn = {};
+        // Laid after the tight place was saved: the window grows for them as it starts.
+        std::vector<const wchar_t*> later = {};
         // What else must hold once the change is made.
         std::function<void()> check = nullptr;
     } rows[] = {
@@ -485,17 +511,12 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
          false,
          {},
          [] { EXPECT_EQ(SideKinds("right"), (std::vector<std::string>{"clock", "calendar", "system"})); }},
-        {"a widget an earlier arrangement left undrawn, moved to the left panel from the pane's menu",
+        {"a clock added while the menu was not running, at the next start",
          {L"calendar right", L"clock right"},
          false,
-         [](HWND main) {
-             // From the bottom of the menu: "Widgets Background...", "Add Widget", then the undrawn clock.
-             ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0));
-             ASSERT_TRUE(PressKeys(L"Up Up Up Right"));
-             ASSERT_TRUE(PressKeys(L"l"));
-         },
-         1,
-         2,
+         nullptr,
+         0,
+         3,
          true,
          {L"clock right"}},
     };
@@ -514,14 +535,14 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
             RunTest(std::wstring(L"widgets add ") + widget, 0);
         const int tightHeight = row.tight ? SaveTightPlace() : 0;
         ASSERT_GE(tightHeight, 0) << "no height holds the laid widgets";
-        for (const wchar_t* widget : row.undrawn)
+        for (const wchar_t* widget : row.later)
             RunTest(std::wstring(L"widgets add ") + widget, 0);
         HWND main = windows_.Start(L"-float -deelevated", row.firstRun);
         ASSERT_NE(main, nullptr);
         const int dpi = static_cast<int>(GetDpiForWindow(main));
         if (row.change) {
             // The change starts from a drawn pane: the menu is opened on a widget the user can see.
-            const size_t laidRight = SideCount("right") - row.undrawn.size();
+            const size_t laidRight = SideCount("right");
             ASSERT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == laidRight; }, 10000))
                 << "before the change: " << LayoutCells(main);
             ASSERT_NO_FATAL_FAILURE(row.change(main));
@@ -541,8 +562,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
             << " on the right; the layout: " << LayoutCells(main);
         if (row.check)
             row.check();
-        // (A widget that starts undrawn may find its room on the other side without a taller window.)
-        if (row.tight && row.undrawn.empty()) {
+        if (row.tight) {
             // The room came from a taller window, kept as its place.
             RECT now{}, saved{};
             ASSERT_TRUE(GetWindowRect(main, &now));
@@ -565,7 +585,7 @@ TEST_F(WidgetArrangementsScreenTest, AnAddWithoutRoomIsRefusedAndChangesNothing)
     ASSERT_GE(before.size(), 1u);
     HWND main = windows_.Start();
     ASSERT_NE(main, nullptr);
-    // The window grows for them at the first change only: the menu opens on the first drawn calendar.
+    // The window grows for them as it starts: the menu opens on the first drawn calendar.
     ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main), 0)) << LayoutCells(main);
     ASSERT_TRUE(PressKeys(L"a Down Return")); // Add Widget > Calendar
     std::vector<std::wstring> texts;
@@ -828,8 +848,8 @@ TEST_F(WidgetArrangementsScreenTest, APinnedProgramLeavesTheClockDrawn)
 }
 
 // A window just wide enough for the footer's power buttons with their English labels (as a first start
-// in English makes it), then Russian chosen: at that size, with the longer Russian labels, every button
-// is shown and drawn, cut short where it must be.
+// in English makes it), then Russian chosen: the window grows wider as it starts, so that every button
+// shows its whole Russian label and the recent list's title reads whole.
 TEST_F(WidgetArrangementsScreenTest, InRussianAWindowSizedForTheEnglishFooterShowsEveryButton)
 {
     const std::vector<int> actions = PlvPower::AvailableActions();
@@ -864,9 +884,141 @@ TEST_F(WidgetArrangementsScreenTest, InRussianAWindowSizedForTheEnglishFooterSho
     HWND main = windows_.Start();
     ASSERT_NE(main, nullptr);
     RECT now{};
-    ASSERT_TRUE(GetWindowRect(main, &now));
-    ASSERT_EQ(now.right - now.left, width);
+    bool stands = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            GetWindowRect(main, &now);
+            return now.right - now.left > width && LayoutIn(main, L"ru").TextsWhole;
+        },
+        10000))
+        << "the window stays " << now.right - now.left << " wide";
+    const RECT saved = SavedPlace(main, stands);
+    EXPECT_TRUE(stands) << "the grown size is kept: " << RectText(saved);
     ExpectFooterWhole(main, actions.size(), L"ru");
+}
+
+// The first run's calendar and weather with a calculator and news feeds added on the right, started for the
+// first time in the language (an index); its window.
+HWND FirstStartWithFourWidgets(FloatingRuns& windows, int language)
+{
+    ResetProgramKey();
+    const std::vector<std::string> first = RunTest(L"firstrun apply", 0);
+    EXPECT_NE(Joined(first).find("apply=made"), std::string::npos) << Joined(first);
+    EXPECT_TRUE(PlvLang::SaveLanguage(language));
+    PlvWidgets::DropCaches();
+    EXPECT_FALSE(PlvWidgets::AddWidget(PlvWidgets::KindCalc, 1, -1).empty());
+    EXPECT_FALSE(PlvWidgets::AddWidget(PlvWidgets::KindFeeds, 1, -1).empty());
+    return windows.Start(L"-float -deelevated", true);
+}
+
+// Started for the first time in each language with four widgets: at the size the start gives the window,
+// every footer label and the recent list's title read whole (wherever a window as wide as the screen shows
+// them whole), and every widget the panes hold is drawn. (The settings window's controls read whole in every
+// language: SettingsDialogTest.)
+TEST_F(WidgetArrangementsScreenTest, AFirstStartInEveryLanguageShowsItsTextsAndWidgetsWhole)
+{
+    ASSERT_TRUE(PlvFixture::MakeNumberedPrograms(12));
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info));
+    for (unsigned language = 0; language < PlvLang::Count(); language++) {
+        const std::wstring code = PlvLang::Info(language).code;
+        SCOPED_TRACE(Printable(code));
+        RECT saved{};
+        HWND main = FirstStartWithFourWidgets(windows_, static_cast<int>(language));
+        ASSERT_NE(main, nullptr);
+        const int dpi = static_cast<int>(GetDpiForWindow(main));
+        // The start fits the window once the programs are read, and grows it for what it holds.
+        RECT client{}, window{};
+        bool texts = false, stands = false;
+        size_t left = 0, right = 0;
+        const bool shown = WaitFor(
+            [&] {
+                saved = SavedPlace(main, stands);
+                GetClientRect(main, &client);
+                GetWindowRect(main, &window);
+                const int frame = (window.right - window.left) - client.right;
+                // Where not even a window as wide as the screen shows the texts whole, none has to.
+                texts = LayoutIn(main, code.c_str()).TextsWhole ||
+                        !LayoutIn(main, code.c_str(), info.rcWork.right - info.rcWork.left - frame).TextsWhole;
+                left = DrawnFrames(LeftPane(main, static_cast<int>(language)), dpi).size();
+                right = DrawnFrames(RightPane(main, static_cast<int>(language)), dpi).size();
+                return stands && texts && left == 1 && right == 3;
+            },
+            20000);
+        EXPECT_TRUE(shown) << "saved " << RectText(saved) << (stands ? "" : " (the window stands elsewhere)")
+                           << ", client " << client.right << "x" << client.bottom << (texts ? "" : ", texts cut")
+                           << "; drawn " << left << " left, " << right << " right; " << LayoutCells(main);
+        windows_.CloseAll();
+    }
+}
+
+// Opening the settings window or a widget's menu and cancelling changes nothing, the window's saved place
+// neither, in English and in Russian (where the window grew for the texts as it started); the settings
+// window opened from the band reads whole.
+TEST_F(WidgetArrangementsScreenTest, CancelInTheSettingsWindowOrAWidgetsMenuChangesNothing)
+{
+    ASSERT_TRUE(PlvFixture::MakeNumberedPrograms(12));
+    for (const wchar_t* code : {L"en", L"ru"}) {
+        SCOPED_TRACE(Printable(code));
+        const int language = PlvLang::IndexOfCode(code);
+        ASSERT_GE(language, 0);
+        RECT saved{};
+        HWND main = FirstStartWithFourWidgets(windows_, language);
+        ASSERT_NE(main, nullptr);
+        const int dpi = static_cast<int>(GetDpiForWindow(main));
+        bool stands = false;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                saved = SavedPlace(main, stands);
+                return stands && DrawnFrames(RightPane(main, language), dpi).size() == 3;
+            },
+            20000))
+            << RectText(saved) << "; " << LayoutCells(main);
+
+        // The settings window from the band's label, and Esc.
+        const MainLayout layout = LayoutIn(main, code);
+        POINT label = {(layout.Settings.left + layout.Settings.right) / 2,
+                       (layout.Settings.top + layout.Settings.bottom) / 2};
+        ClientToScreen(main, &label);
+        ASSERT_TRUE(ClickAt(label));
+        const std::wstring title =
+            PlvLang::TranslateInto(static_cast<unsigned>(language), L"TAVIK Start Menu - Settings");
+        HWND settings = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                settings = FindWindowW(L"#32770", title.c_str());
+                return settings && IsWindowVisible(settings);
+            },
+            10000));
+        const UINT settingsDpi = GetDpiForWindow(settings) ? GetDpiForWindow(settings) : 96;
+        HFONT font = CreateFontW(-MulDiv(9, static_cast<int>(settingsDpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                 DEFAULT_PITCH, L"Segoe UI");
+        const std::vector<std::string> cut = PlvDialogTest::CutTexts(settings, font);
+        DeleteObject(font);
+        EXPECT_TRUE(cut.empty()) << Joined(cut);
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == settings; }, 5000));
+        ASSERT_TRUE(PressKeys(L"Escape"));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(settings); }, 5000));
+        RECT after = SavedPlace(main, stands);
+        EXPECT_TRUE(stands && EqualRect(&after, &saved))
+            << "after the settings' Cancel: " << RectText(after) << ", before " << RectText(saved);
+
+        // A widget's menu, and Esc.
+        ASSERT_TRUE(OpenWidgetMenu(main, RightPane(main, language), 0)) << LayoutCells(main);
+        ASSERT_TRUE(PressKeys(L"Escape"));
+        ASSERT_TRUE(WaitFor(
+            [] {
+                HWND menu = FindWindowW(L"#32768", nullptr);
+                return !menu || !IsWindowVisible(menu);
+            },
+            5000));
+        after = SavedPlace(main, stands);
+        EXPECT_TRUE(stands && EqualRect(&after, &saved))
+            << "after the menu's Esc: " << RectText(after) << ", before " << RectText(saved);
+        windows_.CloseAll();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace PlvWidgets {
 
@@ -46,6 +47,28 @@ int64_t Mod(int64_t a, int64_t b)
 int64_t FloorDiv(int64_t a, int64_t b)
 {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// Takes back a change of one countdown on the list as stored: the last countdown that is made (stopped, as
+// the change left it) becomes was again, or goes without one. countdowns then holds what was written;
+// false, countdowns unchanged, when the write was refused.
+bool ReplaceCountdown(const std::wstring& id, std::vector<Countdown>& countdowns, const Countdown& made,
+                      const std::optional<Countdown>& was)
+{
+    const std::vector<Countdown> changed = countdowns;
+    auto last = std::find_if(countdowns.rbegin(), countdowns.rend(), [&](const Countdown& c) {
+        return c.name == made.name && c.length == made.length && c.end == 0;
+    });
+    if (last == countdowns.rend())
+        return true; // another copy took it away meanwhile: nothing of it is left to take back
+    if (was)
+        *last = *was;
+    else
+        countdowns.erase(std::next(last).base());
+    if (UpdateCountdowns(id, changed, countdowns))
+        return true;
+    countdowns = changed;
+    return false;
 }
 
 } // namespace
@@ -428,13 +451,24 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
             if (EditCountdown(mainWindow, false, copy)) {
                 // Countdowns that ended while the dialog was open are taken as stored: the edit is
                 // made on the stored list.
-                const std::vector<Countdown> before = countdowns;
-                Countdown& c = countdowns[static_cast<size_t>(a)];
-                c.name = copy.name;
-                c.length = copy.length;
-                c.end = 0;
-                c.left = copy.length;
-                (void)UpdateCountdowns(live.id, before, countdowns); // shown as edited; a refused write is not reported here
+                const Countdown original = countdowns[static_cast<size_t>(a)];
+                copy.end = 0;
+                copy.left = copy.length;
+                RoomChange change;
+                change.make = [&] {
+                    const std::vector<Countdown> before = countdowns;
+                    Countdown& c = countdowns[static_cast<size_t>(a)];
+                    c = copy;
+                    if (UpdateCountdowns(live.id, before, countdowns))
+                        return true;
+                    countdowns = before;
+                    return false;
+                };
+                // A longer name can wrap to a line more: undone, the countdown is as it was, running or not.
+                change.undo = [&] { return ReplaceCountdown(live.id, countdowns, copy, original); };
+                // A refused write is not reported here: the widget shows what it holds.
+                (void)ChangeWithRoom(change);
+                Refresh();
             }
         }
         return true;
@@ -453,30 +487,21 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         if (EditCountdown(mainWindow, true, fresh)) {
             // Countdowns that ended while the dialog was open are taken as stored: the new one is
             // added to the stored list.
-            const std::vector<std::wstring> undrawable = Undrawable();
-            const std::vector<Countdown> before = countdowns;
             fresh.end = 0;
             fresh.left = fresh.length;
-            countdowns.push_back(fresh);
-            if (!UpdateCountdowns(live.id, before, countdowns)) {
+            RoomChange change;
+            change.make = [&] {
+                const std::vector<Countdown> before = countdowns;
+                countdowns.push_back(fresh);
+                if (UpdateCountdowns(live.id, before, countdowns))
+                    return true;
                 countdowns = before;
-                return true; // not reported here: the widget shows what it holds
-            }
-            // One more line makes the timer taller: refused when that leaves a widget undrawable.
-            ListEntry lost;
-            if (RoomLost(undrawable, lost)) {
-                const std::wstring title = TitleOf(lost);
-                const std::vector<Countdown> added = countdowns;
-                auto last = std::find_if(countdowns.rbegin(), countdowns.rend(), [&](const Countdown& c) {
-                    return c.name == fresh.name && c.length == fresh.length && c.end == 0;
-                });
-                if (last != countdowns.rend())
-                    countdowns.erase(std::next(last).base());
-                if (UpdateCountdowns(live.id, added, countdowns))
-                    TellNoRoom(title, false);
-                else
-                    countdowns = added; // the new one stands, reached from the menus
-            }
+                return false;
+            };
+            // One more line makes the timer taller.
+            change.undo = [&] { return ReplaceCountdown(live.id, countdowns, fresh, std::nullopt); };
+            // A refused write is not reported here: the widget shows what it holds.
+            (void)ChangeWithRoom(change);
             Refresh();
         }
         return true;

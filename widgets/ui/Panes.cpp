@@ -103,14 +103,6 @@ void WarnAddFailed();
 // each, ids from this base on.
 constexpr UINT CmdUndrawnBase = 400;
 
-std::function<std::vector<std::wstring>()>& RoomCheck()
-{
-    static auto* check = new std::function<std::vector<std::wstring>()>;
-    return *check;
-}
-
-NoRoomBox noRoomBox = nullptr;
-
 // Where each widget stood on the side it was last moved away from (side, index), so that a move
 // back puts it there again. For this run only.
 std::map<std::wstring, std::pair<int, int>>& MovedFrom()
@@ -131,42 +123,37 @@ int ReturnPosition(const std::wstring& id, int side)
 
 // Moves the widget (standing at index of side) to position of toSide; refused with the room box
 // and undone when that leaves a widget undrawable that could be drawn before. In one side, the
-// order alone decides which widgets a tall one leaves room for. True when it moved.
+// order alone decides which widgets a tall one leaves room for. True when it moved (also when it
+// could not be moved back, which the box said).
 bool MoveWithRoom(const std::wstring& id, int side, int index, int toSide, int position)
 {
-    const std::vector<std::wstring> before = Undrawable();
-    if (!MoveWidget(id, toSide, position))
-        return false;
-    ListEntry lost;
-    if (RoomLost(before, lost)) {
-        const std::wstring title = TitleOf(lost);
-        (void)MoveWidget(id, side, index); // back as it was; a refused write leaves it moved, reached from the menus
-        TellNoRoom(title, false);
-        return false;
-    }
-    if (toSide != side)
+    RoomChange change;
+    change.make = [&] { return MoveWidget(id, toSide, position); };
+    change.undo = [&] { return MoveWidget(id, side, index); };
+    const RoomOutcome outcome = ChangeWithRoom(change);
+    const bool moved = outcome == RoomOutcome::Kept || outcome == RoomOutcome::Stuck;
+    if (moved && toSide != side)
         MovedFrom()[id] = {side, index};
-    return true;
+    return moved;
 }
 
 // Adds a widget of the kind at the end of the side; when that leaves a widget undrawable (the new
 // one or another) it is taken out again and the user told. True when it was added.
 bool AddWithRoom(int kind, int side)
 {
-    const std::vector<std::wstring> before = Undrawable();
-    const std::wstring id = AddWidget(kind, side, -1);
-    if (id.empty()) {
+    std::wstring id;
+    RoomChange change;
+    change.make = [&] { return !(id = AddWidget(kind, side, -1)).empty(); };
+    change.undo = [&] { return RemoveWidget(id); };
+    switch (ChangeWithRoom(change)) {
+    case RoomOutcome::NotMade:
         WarnAddFailed();
         return false;
-    }
-    ListEntry lost;
-    if (RoomLost(before, lost)) {
-        const std::wstring title = TitleOf(lost);
-        (void)RemoveWidget(id);
-        TellNoRoom(title, false);
+    case RoomOutcome::Refused:
         return false;
+    default:
+        return true;
     }
-    return true;
 }
 
 // The list position a drop before slot k of the pane stands for: its widget's place in the side's
@@ -239,6 +226,14 @@ void LeftClick(Pane& pane, POINT point)
         d.start = point;
         ClientToScreen(pane.window, &d.start);
         SetCapture(pane.window);
+        return;
+    }
+    const POINT at = {point.x + pane.area.left, point.y + pane.area.top};
+    if (s < 0 && PtInRect(&pane.note.rect, at)) {
+        // The widgets it names are reached from the pane's menu.
+        POINT screen = point;
+        ClientToScreen(pane.window, &screen);
+        ShowMenu(pane, -1, -1, screen);
         return;
     }
     const int r = s >= 0 ? HitRow(pane, s, point) : -1;
@@ -343,19 +338,29 @@ int WidgetHeight(const Live& live, int width, int dpi)
     return 2 * M(dpi) + (live.settings.Title ? TitleLine(dpi) : 0) + Measure(live, width - 2 * M(dpi), dpi);
 }
 
-std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
+namespace {
+
+// The widgets laid out in the area, skipping those too tall for the room left; missing gets the
+// entries left out.
+std::vector<Slot> PlaceSide(int side, const RECT& area, int dpi, std::vector<ListEntry>& missing)
 {
     std::vector<Slot> slots;
+    missing.clear();
     const int m = M(dpi);
-    if (area.left + m >= area.right - m || area.top >= area.bottom)
-        return slots;
-    int y = area.top + m;
+    const bool room = area.left + m < area.right - m && area.top < area.bottom;
     for (const ListEntry& entry : SideList(side)) {
+        if (!room) {
+            missing.push_back(entry);
+            continue;
+        }
+        const int y = slots.empty() ? area.top + m : slots.back().whole.bottom + m;
         const std::shared_ptr<Live> live = LiveOrStored(entry);
         const int h = WidgetHeight(*live, area.right - area.left - 2 * m, dpi);
         // A widget too tall for the room left leaves that room to the ones after it.
-        if (y + h > area.bottom - m / 2)
+        if (y + h > area.bottom - m / 2) {
+            missing.push_back(entry);
             continue;
+        }
         const int t = live->settings.Title ? TitleLine(dpi) : 0;
         Slot slot;
         slot.id = entry.id;
@@ -363,7 +368,50 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi)
         slot.title = {area.left + 2 * m, y + m, area.right - 2 * m, y + m + t};
         slot.body = {area.left + 2 * m, y + m + t, area.right - 2 * m, y + h - m};
         slots.push_back(std::move(slot));
-        y += h + m;
+    }
+    return slots;
+}
+
+std::wstring NoteText(const std::vector<ListEntry>& missing)
+{
+    std::wstring titles;
+    for (const ListEntry& entry : missing)
+        titles += (titles.empty() ? L"" : L", ") + TitleOf(entry);
+    return PlvLang::Format(L"No room for %1", titles);
+}
+
+// The note's height over the width in the widgets' base font, wrapped as the panes draw it.
+int NoteHeight(const std::wstring& text, int width, int dpi)
+{
+    int height = LineHeight(dpi);
+    if (HDC screen = GetDC(nullptr)) {
+        HGDIOBJ old = SelectObject(screen, PlvTheme::BaseFont(dpi));
+        height = WrappedHeight(screen, text, width, LineHeight(dpi));
+        SelectObject(screen, old);
+        ReleaseDC(nullptr, screen);
+    }
+    return height;
+}
+
+} // namespace
+
+std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note)
+{
+    std::vector<ListEntry> missing;
+    std::vector<Slot> slots = PlaceSide(side, area, dpi, missing);
+    if (!note)
+        return slots;
+    *note = RoomNote();
+    // In the room the drawn ones leave: a line of a widget's own never gives way to the note.
+    const int m = M(dpi);
+    if (missing.empty() || area.left + 2 * m >= area.right - 2 * m)
+        return slots;
+    const int top = slots.empty() ? area.top + m : slots.back().whole.bottom + m;
+    std::wstring text = NoteText(missing);
+    const int height = NoteHeight(text, area.right - area.left - 4 * m, dpi);
+    if (top + height <= area.bottom - m / 2) {
+        note->rect = {area.left + 2 * m, top, area.right - 2 * m, top + height};
+        note->text = std::move(text);
     }
     return slots;
 }
@@ -382,15 +430,17 @@ int NeededHeight(int side, int width, int dpi)
 int UsedHeight(int side, int width, int height, int dpi)
 {
     height = std::max(height, 0);
-    std::vector<Slot> slots = LayoutSide(side, {0, 0, width, height}, dpi);
-    if (slots.empty())
+    RoomNote note;
+    std::vector<Slot> slots = LayoutSide(side, {0, 0, width, height}, dpi, &note);
+    if (slots.empty() && IsRectEmpty(&note.rect))
         return 0;
-    return std::min(static_cast<int>(slots.back().whole.bottom) + M(dpi), height);
+    const int bottom = IsRectEmpty(&note.rect) ? slots.back().whole.bottom : note.rect.bottom;
+    return std::min(bottom + M(dpi), height);
 }
 
 void RelayoutPane(Pane& pane)
 {
-    pane.slots = LayoutSide(pane.side, pane.area, DpiNow());
+    pane.slots = LayoutSide(pane.side, pane.area, DpiNow(), &pane.note);
     pane.rows.assign(pane.slots.size(), {});
     pane.hoverSlot = pane.hoverRow = -1;
 }
@@ -418,11 +468,13 @@ void FollowHeights()
     for (Pane& pane : S().panes) {
         if (!pane.window || !IsWindowVisible(pane.window))
             continue;
-        const std::vector<Slot> slots = LayoutSide(pane.side, pane.area, DpiNow());
+        RoomNote note;
+        const std::vector<Slot> slots = LayoutSide(pane.side, pane.area, DpiNow(), &note);
         const bool same = slots.size() == pane.slots.size() &&
                           std::equal(slots.begin(), slots.end(), pane.slots.begin(), [](const Slot& a, const Slot& b) {
                               return a.id == b.id && EqualRect(&a.whole, &b.whole);
-                          });
+                          }) &&
+                          EqualRect(&note.rect, &pane.note.rect) && note.text == pane.note.text;
         if (same)
             continue;
         RelayoutPane(pane);
@@ -454,6 +506,7 @@ void PlacePane(int side, const RECT& rect, bool show)
         ShowWindow(pane.window, SW_HIDE);
     pane.area = {};
     pane.slots.clear();
+    pane.note = RoomNote();
     pane.rows.clear();
 }
 
@@ -552,6 +605,10 @@ void PaintPane(Pane& pane, HDC target)
                 InflateRect(&frame, -1, -1);
             }
         }
+    }
+    if (!IsRectEmpty(&pane.note.rect)) {
+        SetTextColor(dc, context.palette.DimText);
+        (void)DrawWrapped(dc, pane.note.text, Offset(pane.note.rect, pane.area), context.lineHeight);
     }
     const DragState& d = s.drag;
     if (d.dragging && d.targetIndex >= 0 && d.targetSide == pane.side) {
@@ -886,6 +943,7 @@ void CreatePanes(HWND mainWindow, HINSTANCE instance)
 {
     Shared& s = S();
     s.mainWindow = mainWindow;
+    SetRoomOwner(mainWindow);
     WNDCLASSEXW windowClass = {sizeof(windowClass)};
     windowClass.lpfnWndProc = PaneProc;
     windowClass.hInstance = instance;
@@ -939,49 +997,6 @@ bool AddFromMenu(UINT commandId, UINT base, int side)
     return true;
 }
 
-void SetRoomCheck(std::function<std::vector<std::wstring>()> check)
-{
-    RoomCheck() = std::move(check);
-}
-
-std::vector<std::wstring> Undrawable()
-{
-    return RoomCheck() ? RoomCheck()() : std::vector<std::wstring>();
-}
-
-bool RoomLost(const std::vector<std::wstring>& before, ListEntry& lost)
-{
-    const std::vector<std::wstring> after = Undrawable();
-    if (after.empty())
-        return false;
-    for (const ListEntry& entry : ReadList()) {
-        const bool now = std::find(after.begin(), after.end(), entry.id) != after.end();
-        if (now && std::find(before.begin(), before.end(), entry.id) == before.end()) {
-            lost = entry;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool TellNoRoom(const std::wstring& title, bool withChoice, HWND owner)
-{
-    // The window has already tried every height its screen allows: more height is not the way.
-    const std::wstring text = PlvLang::Format(
-        L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or "
-        L"remove a widget.",
-        title);
-    if (noRoomBox)
-        return noRoomBox(text, withChoice);
-    return MessageBoxW(owner ? owner : S().mainWindow, text.c_str(), AppTitle,
-                       (withChoice ? MB_OKCANCEL | MB_DEFBUTTON2 : MB_OK) | MB_ICONWARNING) == IDOK;
-}
-
-void SetNoRoomBox(NoRoomBox box)
-{
-    noRoomBox = box;
-}
-
 bool EditWidgetSettings(HWND owner, Live& live)
 {
     const std::wstring id = live.id;
@@ -995,34 +1010,37 @@ bool EditWidgetSettings(HWND owner, Live& live)
         live.settings = settings;
         return true;
     };
+    RoomChange change;
+    change.make = [&] { return save(copy); };
+    change.undo = [&] { return save(before); };
+    // Named as the user just named it when the widget itself is the one without room.
+    change.title = [&](const ListEntry& lost) {
+        if (lost.id != id)
+            return std::wstring();
+        return copy.Name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(live.kind).c_str())) : copy.Name;
+    };
+    // Settings that leave a widget undrawable are the user's to keep, once told; Cancel goes back to the
+    // dialog with them.
+    change.offerKeep = true;
+    change.owner = owner;
     bool saved = false;
-    for (;;) {
+    for (bool asking = true; asking;) {
         if (!EditSettings(owner, live.kind, copy))
             break;
         // A countdown that ended while the dialog was open was reset and written then, here or in
         // another copy: save the countdowns as stored.
         copy.countdowns = StoredCountdowns(id);
-        const std::vector<std::wstring> undrawable = Undrawable();
-        if (!save(copy)) {
+        switch (ChangeWithRoom(change)) {
+        case RoomOutcome::NotMade:
             MessageBoxW(owner, PlvLang::Translate(L"The widget's settings could not be saved in the registry."),
                         AppTitle, MB_OK | MB_ICONWARNING);
+            asking = false;
             break;
-        }
-        saved = true;
-        ListEntry lost;
-        if (!RoomLost(undrawable, lost))
+        case RoomOutcome::Refused:
             break;
-        // Named as the user just named it when the widget itself is the one without room.
-        std::wstring title = lost.id != id ? TitleOf(lost) : copy.Name;
-        if (title.empty())
-            title = PlvLang::Translate(KindDisplayName(live.kind).c_str());
-        if (!save(before))
-            break; // the new values stand: the widget is reached from the menus
-        saved = false;
-        // Settings that leave a widget undrawable are the user's to keep, once told; Cancel goes
-        // back to the dialog with them.
-        if (TellNoRoom(title, true)) {
-            saved = save(copy);
+        default:
+            saved = true;
+            asking = false;
             break;
         }
     }
@@ -1105,13 +1123,6 @@ std::wstring TitleOf(const Live& live)
     std::shared_ptr<Live> current = FindLive(live.id);
     std::wstring name = current ? current->settings.Name : ReadSettings(live.id).Name;
     return name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(live.kind).c_str())) : name;
-}
-
-std::wstring TitleOf(const ListEntry& entry)
-{
-    std::shared_ptr<Live> current = FindLive(entry.id);
-    std::wstring name = current ? current->settings.Name : ReadSettings(entry.id).Name;
-    return name.empty() ? std::wstring(PlvLang::Translate(KindDisplayName(entry.kind).c_str())) : name;
 }
 
 } // namespace PlvWidgets

@@ -3,6 +3,7 @@
 // widgets and the data fetches behind them.
 #include "appearance/Palette.h"
 #include "widgets/Records.h"
+#include "widgets/Room.h"
 #include "widgets/WidgetList.h"
 
 #include <windows.h>
@@ -70,11 +71,19 @@ struct PaintContext {
     int AddRow(const RECT& rect, int32_t code, int32_t param1, int32_t param2);
 };
 
+// The widgets of a side that its pane has no room for are named in a note below the ones drawn, so
+// that none is left out without a word; a click on it opens the pane's menu, which reaches them.
+struct RoomNote {
+    RECT rect{}; // main window client coordinates, like the slots; empty when every widget has a slot
+    std::wstring text;
+};
+
 struct Pane {
     HWND window = nullptr;
     int32_t side = 0;
     RECT area{};
     std::vector<Slot> slots;
+    RoomNote note;
     std::vector<std::vector<Row>> rows;
     int32_t hoverSlot = -1;
     int32_t hoverRow = -1;
@@ -148,7 +157,10 @@ void DestroyPanes();
 void PlacePane(int side, const RECT& rect, bool show);
 void RelayoutPanes();
 void RelayoutPane(Pane& pane);
-std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi);
+// The side's widgets laid out one under another in the area; those that find no room leave it to the
+// ones after them, and note (when asked for) names them below the drawn ones where the area has the
+// room for its lines.
+std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note = nullptr);
 // A widget's whole height in a slot of the width: its margins, its title line and its body
 // (Measure), which grows for the lines its texts wrap to.
 int WidgetHeight(const Live& live, int width, int dpi);
@@ -210,22 +222,6 @@ void Refresh();
 // False for a command id outside base..base+6; otherwise adds (telling the user when it failed) and true.
 bool AddFromMenu(UINT commandId, UINT base, int side);
 
-// Room for the widgets. The main window answers which listed widgets it cannot draw at any height
-// within its work area, at the width it keeps (ids); without an answer it can draw every one. A
-// change is kept when it leaves no widget undrawable that could be drawn before it.
-void SetRoomCheck(std::function<std::vector<std::wstring>()> check);
-std::vector<std::wstring> Undrawable();
-// True when a change made since before (Undrawable() as it answered before the change) left a
-// listed widget undrawable that was not so before; lost is the first such in list order.
-bool RoomLost(const std::vector<std::wstring>& before, ListEntry& lost);
-// The box that tells the user there is no room to show the widget of that title, even with the
-// menu as tall as its screen allows, over owner (the main window when none); with a choice (OK and
-// Cancel), true when the user chose OK.
-bool TellNoRoom(const std::wstring& title, bool withChoice, HWND owner = nullptr);
-// Seam under that box: what it would show and whether it offers the choice, answering for the
-// user; null puts the box back.
-using NoRoomBox = bool (*)(const std::wstring& text, bool withChoice);
-void SetNoRoomBox(NoRoomBox box);
 // The settings dialog of a widget over the owner, and the save of what the user confirmed: every
 // way to a widget's settings goes through here. Settings that leave a widget undrawable are the
 // user's to keep once told (Cancel goes back to the dialog with them). True when it saved.
@@ -248,7 +244,6 @@ size_t AppendUndrawnMenu(HMENU menu, UINT base, const std::vector<ListEntry>& un
 bool RunUndrawnCommand(UINT command, UINT base, int firstSide);
 // The title a widget shows: its Name, else the translated display name of its kind.
 std::wstring TitleOf(const Live& live);
-std::wstring TitleOf(const ListEntry& entry);
 
 void SetMenuShown(bool shown);
 // The zones the clocks found are kept until this is called: the system's zone data or its time may have

@@ -21,7 +21,7 @@ namespace {
 
 const wchar_t AppTitle[] = L"TAVIK Start Menu";
 constexpr DWORD EditControlStyle = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr DWORD NumberStyle = WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_RIGHT;
+constexpr DWORD NumberStyle = WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_RIGHT | ES_AUTOHSCROLL;
 constexpr DWORD ComboStyle = WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
 constexpr DWORD PlaceListStyle = WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOTIFY;
 constexpr int PlaceRows = 5;

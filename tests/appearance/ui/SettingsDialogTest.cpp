@@ -186,6 +186,82 @@ TEST_F(SettingsDialogTest, NumbersOutsideTheirRangeStopTheApply)
     }
 }
 
+// Digits typed one at a time into a number box are all kept and shown whole: 365 days read back as 365
+// and are saved; 999 days are refused at OK with the range message and nothing is written. Every number box
+// shows as many of the widest digit as it takes.
+TEST_F(SettingsDialogTest, TypedDigitsAreKeptWholeAndAValueOutOfRangeIsRefused)
+{
+    struct Case {
+        int box;
+        const wchar_t* typed;
+        const wchar_t* message; // empty: accepted and the window closes
+    };
+    const Case cases[] = {
+        {PlvSettings::IdDays, L"365", L""},
+        {PlvSettings::IdDays, L"999", L"Enter a number of days from 1 to 365."},
+        {PlvSettings::IdRecentMax, L"50", L""},
+        {PlvSettings::IdRecentMax, L"99", L"Enter a number of programs from 1 to 50."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PlvTestSupport::Printable(c.typed));
+        PlvTestSupport::ResetProgramKey();
+        setterCalls.clear();
+        std::wstring shown, message;
+        std::vector<std::string> narrow;
+        bool stayed = false;
+        Run([&](HWND dialog) {
+            ASSERT_NE(dialog, nullptr);
+            SendMessageW(GetDlgItem(dialog, PlvSettings::IdShowRecent), BM_SETCHECK, BST_CHECKED, 0);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(PlvSettings::IdShowRecent, BN_CLICKED), 0);
+            const int boxes[] = {PlvSettings::IdDays, PlvSettings::IdRecentMax, 6115, 6163};
+            for (int id : boxes) {
+                // The widest digit as many times as the box takes, in the box's font, within its text's room.
+                HWND edit = GetDlgItem(dialog, id);
+                HDC dc = GetDC(edit);
+                HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+                int widest = 0;
+                for (wchar_t digit = L'0'; digit <= L'9'; digit++) {
+                    SIZE size = {};
+                    GetTextExtentPoint32W(dc, &digit, 1, &size);
+                    widest = std::max(widest, static_cast<int>(size.cx));
+                }
+                SelectObject(dc, old);
+                ReleaseDC(edit, dc);
+                RECT room = {};
+                SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+                const int digits = PlvSettings::NumberBoxDigits(id);
+                if (digits * widest > room.right - room.left)
+                    narrow.push_back(std::to_string(id) + ": " + std::to_string(digits) + " digits need " +
+                                     std::to_string(digits * widest) + " px, the box shows " +
+                                     std::to_string(room.right - room.left));
+            }
+            HWND edit = GetDlgItem(dialog, c.box);
+            SetWindowTextW(edit, L"");
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+            for (const wchar_t* digit = c.typed; *digit; digit++)
+                SendMessageW(edit, WM_CHAR, *digit, 1);
+            shown = PlvDialogTest::TextOf(edit);
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+            if (*c.message) {
+                message = AnswerBox();
+                stayed = IsWindow(dialog) != FALSE;
+            }
+            WaitFor([&] { return !IsWindow(dialog); }, *c.message ? 0 : 5000);
+            Close(dialog);
+        });
+        EXPECT_TRUE(narrow.empty()) << PlvTestSupport::Joined(narrow);
+        EXPECT_EQ(shown, c.typed) << "every digit typed is kept";
+        if (*c.message) {
+            EXPECT_EQ(message, c.message);
+            EXPECT_TRUE(stayed);
+            EXPECT_TRUE(setterCalls.empty()) << "nothing is written before the numbers are valid";
+        } else {
+            const int stored = c.box == PlvSettings::IdDays ? PlvHighlight::NewDays() : PlvRecent::MaxCount();
+            EXPECT_EQ(stored, _wtoi(c.typed));
+        }
+    }
+}
+
 TEST_F(SettingsDialogTest, AnUntickedOptionsNumberIsNeitherCheckedNorWritten)
 {
     std::wstring message;

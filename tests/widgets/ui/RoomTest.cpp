@@ -123,33 +123,81 @@ protected:
     }
 };
 
-TEST_F(WidgetsRoom, AWidgetTooTallForItsPaneLeavesTheRoomToTheOnesAfterIt)
+// A widget too tall for its pane leaves the room to the ones after it, and a note under the drawn ones
+// names every widget left out, so that none is missing without a word, where the room they leave holds the
+// note's line (it takes no room a widget of the side has).
+TEST_F(WidgetsRoom, AWidgetTooTallForItsPaneLeavesTheRoomToTheOnesAfterItAndIsNamed)
 {
     const std::wstring clock1 = Add(KindClock, 0);
     const std::wstring tall = TallCalendar(0);
     const std::wstring clock2 = Add(KindClock, 0);
+    ASSERT_TRUE(SetSetting(clock2, L"Name", L"Tokyo"));
+    DropCaches();
     const int clockH = HeightOf(clock1);
-    ASSERT_GT(HeightOf(tall), 2 * clockH + Margin()) << "the calendar must not fit where the two clocks do";
+    const int line = LineHeight(Dpi);
+    ASSERT_GT(HeightOf(tall), 2 * clockH + line + 2 * Margin()) << "the calendar must not fit where the clocks do";
     struct Case {
         const char* name;
         int height;
         std::vector<std::wstring> drawn;
+        std::wstring note; // empty: none
     } cases[] = {
-        {"room for the two clocks only", PaneFor({clockH, clockH}), {clock1, clock2}},
-        {"room for one clock", PaneFor({clockH}), {clock1}},
-        {"room for every widget", PaneFor({clockH, HeightOf(tall), clockH}), {clock1, tall, clock2}},
-        {"room for none", clockH, {}},
+        {"room for every widget", PaneFor({clockH, HeightOf(tall), clockH}), {clock1, tall, clock2}, L""},
+        {"room for the two clocks and the note", PaneFor({clockH, clockH, line}), {clock1, clock2},
+         L"No room for Calendar"},
+        {"room for the two clocks only", PaneFor({clockH, clockH}), {clock1, clock2}, L""},
+        {"room for one clock and the note", PaneFor({clockH, line}), {clock1}, L"No room for Calendar, Tokyo"},
+        {"room for the note alone", PaneFor({line}), {}, L"No room for Clock, Calendar, Tokyo"},
+        {"room for not even the note", Margin() + line, {}, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Slot> slots = LayoutSide(0, {0, 0, PaneWidth, c.height}, Dpi);
+        RoomNote note;
+        const std::vector<Slot> slots = LayoutSide(0, {0, 0, PaneWidth, c.height}, Dpi, &note);
         EXPECT_EQ(SlotIds(slots), c.drawn);
-        // The band the left panel gives its widgets ends below the last one drawn.
-        const int used = UsedHeight(0, PaneWidth, c.height, Dpi);
-        EXPECT_EQ(used, slots.empty() ? 0 : std::min(static_cast<int>(slots.back().whole.bottom) + Margin(), c.height));
+        EXPECT_EQ(SlotIds(LayoutSide(0, {0, 0, PaneWidth, c.height}, Dpi)), c.drawn) << "the note takes no room";
+        EXPECT_EQ(note.text, c.note);
+        EXPECT_EQ(IsRectEmpty(&note.rect) != FALSE, c.note.empty());
+        int bottom = slots.empty() ? 0 : slots.back().whole.bottom;
+        if (!c.note.empty()) {
+            EXPECT_EQ(note.rect.top, slots.empty() ? Margin() : bottom + Margin()) << "under the drawn ones";
+            EXPECT_LE(note.rect.bottom, c.height - Margin() / 2);
+            EXPECT_EQ(note.rect.bottom - note.rect.top, line) << "one line";
+            bottom = note.rect.bottom;
+        }
+        // The band the left panel gives its widgets ends below the last one drawn, or the note.
+        EXPECT_EQ(UsedHeight(0, PaneWidth, c.height, Dpi), bottom == 0 ? 0 : std::min(bottom + Margin(), c.height));
         for (size_t i = 1; i < slots.size(); i++)
             EXPECT_EQ(slots[i].whole.top, slots[i - 1].whole.bottom + Margin()) << "drawn ones close up";
     }
+}
+
+// The pane draws the note where the layout put it, in the pane's own coordinates; the widget it names is
+// among the entries of the panes' menus.
+TEST_F(WidgetsRoom, ThePaneDrawsTheNoteWhereTheLayoutPutIt)
+{
+    Add(KindClock, 0);
+    TallCalendar(0);
+    DropCaches();
+    RebuildLive();
+    PaneOf(0).area = {20, 40, 20 + PaneWidth, 40 + PaneFor({HeightOf(SideList(0)[0].id), LineHeight(Dpi)})};
+    RelayoutPane(PaneOf(0));
+    ASSERT_EQ(PaneOf(0).slots.size(), 1u);
+    ASSERT_EQ(PaneOf(0).note.text, L"No room for Calendar");
+    std::vector<DrawnLine> lines;
+    SetLineRecorder([&](const DrawnLine& line) { lines.push_back(line); });
+    HDC screen = GetDC(nullptr);
+    PaintPane(PaneOf(0), screen);
+    ReleaseDC(nullptr, screen);
+    SetLineRecorder(nullptr);
+    RECT expected = PaneOf(0).note.rect;
+    OffsetRect(&expected, -20, -40);
+    const auto drawn =
+        std::find_if(lines.begin(), lines.end(), [](const DrawnLine& l) { return l.text == L"No room for Calendar"; });
+    ASSERT_NE(drawn, lines.end());
+    EXPECT_EQ(drawn->rect.top, expected.top);
+    EXPECT_EQ(drawn->rect.left, expected.left);
+    EXPECT_EQ(Ids(UndrawnEntries(0)), (std::vector<std::wstring>{SideList(0)[1].id}));
 }
 
 // The left pane shows nothing when its only widget is too tall; that widget is listed by name in the

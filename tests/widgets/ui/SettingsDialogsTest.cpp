@@ -185,7 +185,7 @@ TEST_F(WidgetDialogsTest, ThePlaceRowAndTheCalendarRowsArePlacedAsDrawn)
     const Expect weatherControls[] = {
         {7014, L"STATIC", 0x50000000, 8, 58, 100, 10},   {7012, L"EDIT", 0x50810080, 112, 56, 180, 12},
         {7013, L"LISTBOX", 0x50A10001, 112, 72, 180, 60}, {7016, L"BUTTON", 0x50010003, 8, 137, 284, 12},
-        {7020, L"EDIT", 0x50812002, 112, 152, 28, 12},    {7024, L"COMBOBOX", 0x50210003, 112, 168, 180, 160},
+        {7020, L"EDIT", 0x50812082, 112, 152, 28, 12},    {7024, L"COMBOBOX", 0x50210003, 112, 168, 180, 160},
         {IDOK, L"BUTTON", 0x50010001, 188, 222, 50, 14},  {IDCANCEL, L"BUTTON", 0x50010000, 242, 222, 50, 14},
     };
     for (const Expect& e : weatherControls) {

@@ -1,0 +1,173 @@
+// The one check every change that can take a widget's room goes through: a change that leaves a widget
+// without the room it had is undone and the box names that widget; one whose undo fails stands and the box
+// says so; with a choice, OK makes the change again and Cancel leaves it undone.
+#include "widgets/Room.h"
+
+#include "tests/widgets/WidgetsFixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace PlvWidgetsTest;
+using namespace PlvWidgets;
+
+namespace {
+
+// The boxes shown, answered with answer.
+struct Boxes {
+    static inline std::vector<std::wstring> texts;
+    static inline std::vector<bool> choices;
+    static inline bool answer = false;
+    static bool Show(const std::wstring& text, bool withChoice)
+    {
+        texts.push_back(text);
+        choices.push_back(withChoice);
+        return answer;
+    }
+};
+
+// A setting the change raises by one; the window can draw the widgets named in tooTall only while it is
+// at most limit, and the others always.
+struct World {
+    static inline int value = 0;
+    static inline int limit = 0;
+    static inline std::vector<std::wstring> tooTall;
+    static inline int makes = 0, undos = 0;
+    static inline bool refuseMake = false, refuseUndo = false;
+    static std::vector<std::wstring> Undrawable() { return value > limit ? tooTall : std::vector<std::wstring>(); }
+};
+
+std::wstring NoRoom(const std::wstring& title)
+{
+    return L"There is no room to show " + title +
+           L", even with the menu as tall as the screen: move it to the other panel or remove a widget.";
+}
+
+std::wstring NotUndone(const std::wstring& title)
+{
+    return L"There is no room to show " + title +
+           L", even with the menu as tall as the screen, and the change could not be undone: the registry refused "
+           L"the write. Move " +
+           title + L" to the other panel or remove a widget.";
+}
+
+class RoomChangeTest : public WidgetsTest {
+protected:
+    void SetUp() override
+    {
+        WidgetsTest::SetUp();
+        Boxes::texts.clear();
+        Boxes::choices.clear();
+        SetNoRoomBox(Boxes::Show);
+        SetRoomCheck(World::Undrawable);
+    }
+    void TearDown() override
+    {
+        SetNoRoomBox(nullptr);
+        SetRoomCheck(nullptr);
+        WidgetsTest::TearDown();
+    }
+    static RoomChange Raise()
+    {
+        RoomChange change;
+        change.make = [] {
+            World::makes++;
+            if (World::refuseMake)
+                return false;
+            World::value++;
+            return true;
+        };
+        change.undo = [] {
+            World::undos++;
+            if (World::refuseUndo)
+                return false;
+            World::value--;
+            return true;
+        };
+        return change;
+    }
+};
+
+TEST_F(RoomChangeTest, AChangeStandsUnlessItTakesTheRoomAWidgetHadAndAnUndoThatFailsSaysSo)
+{
+    struct Case {
+        const char* name;
+        int value, limit;     // before the change
+        bool refuseMake, refuseUndo;
+        bool offerKeep, answer;
+        RoomOutcome outcome;
+        int after, makes, undos; // the setting afterwards; the calls of each
+        const wchar_t* box;   // L"clock", L"not undone", or none
+        bool choice;
+    };
+    const Case cases[] = {
+        {"every widget keeps its room", 0, 5, false, false, false, false, RoomOutcome::Kept, 1, 1, 0, nullptr, false},
+        {"its own store refuses it", 0, 0, true, false, false, false, RoomOutcome::NotMade, 0, 1, 0, nullptr, false},
+        {"it takes the clock's room", 0, 0, false, false, false, false, RoomOutcome::Refused, 0, 1, 1, L"clock", false},
+        {"the box's OK without a choice", 0, 0, false, false, false, true, RoomOutcome::Refused, 0, 1, 1, L"clock",
+         false},
+        {"the clock had no room before it", 1, 0, false, false, false, false, RoomOutcome::Kept, 2, 1, 0, nullptr, false},
+        {"its undo is refused", 0, 0, false, true, false, false, RoomOutcome::Stuck, 1, 1, 1, L"not undone", false},
+        {"kept with OK", 0, 0, false, false, true, true, RoomOutcome::Kept, 1, 2, 1, L"clock", true},
+        {"left undone with Cancel", 0, 0, false, false, true, false, RoomOutcome::Refused, 0, 1, 1, L"clock", true},
+        {"no choice once its undo is refused", 0, 0, false, true, true, true, RoomOutcome::Stuck, 1, 1, 1,
+         L"not undone", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        SetNoRoomBox(Boxes::Show);
+        SetRoomCheck(World::Undrawable);
+        const std::wstring clock = Add(KindClock, 1);
+        World::tooTall = {clock};
+        World::value = c.value;
+        World::limit = c.limit;
+        World::makes = World::undos = 0;
+        World::refuseMake = c.refuseMake;
+        World::refuseUndo = c.refuseUndo;
+        Boxes::texts.clear();
+        Boxes::choices.clear();
+        Boxes::answer = c.answer;
+        RoomChange change = Raise();
+        change.offerKeep = c.offerKeep;
+        EXPECT_EQ(ChangeWithRoom(change), c.outcome);
+        EXPECT_EQ(World::value, c.after);
+        EXPECT_EQ(World::makes, c.makes);
+        EXPECT_EQ(World::undos, c.undos);
+        if (!c.box) {
+            EXPECT_TRUE(Boxes::texts.empty());
+            continue;
+        }
+        ASSERT_EQ(Boxes::texts.size(), 1u);
+        EXPECT_EQ(Boxes::texts[0], std::wstring(c.box) == L"clock" ? NoRoom(L"Clock") : NotUndone(L"Clock"));
+        EXPECT_EQ(Boxes::choices[0], c.choice);
+    }
+}
+
+// The box names the first widget in list order that lost its room, by its own name, or as the change
+// names it (a widget just renamed by the change itself).
+TEST_F(RoomChangeTest, TheBoxNamesTheFirstWidgetThatLostItsRoom)
+{
+    const std::wstring calendar = Add(KindCalendar, 0);
+    const std::wstring weather = Add(KindWeather, 1);
+    const std::wstring clock = Add(KindClock, 1);
+    ASSERT_TRUE(SetSetting(weather, L"Name", L"Oslo & Bergen"));
+    DropCaches();
+    World::tooTall = {clock, weather};
+    World::value = 0;
+    World::limit = 0;
+    World::refuseMake = World::refuseUndo = false;
+    Boxes::answer = false;
+    EXPECT_EQ(ChangeWithRoom(Raise()), RoomOutcome::Refused);
+    RoomChange renamed = Raise();
+    renamed.title = [&](const ListEntry& lost) { return lost.id == weather ? std::wstring(L"Home") : std::wstring(); };
+    EXPECT_EQ(ChangeWithRoom(renamed), RoomOutcome::Refused);
+    // A change that names no widget itself leaves the naming to the widget's own title.
+    World::tooTall = {calendar};
+    EXPECT_EQ(ChangeWithRoom(renamed), RoomOutcome::Refused);
+    EXPECT_EQ(Boxes::texts, (std::vector<std::wstring>{NoRoom(L"Oslo & Bergen"), NoRoom(L"Home"), NoRoom(L"Calendar")}));
+    EXPECT_EQ(World::value, 0);
+}
+
+} // namespace
