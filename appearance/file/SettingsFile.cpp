@@ -6,6 +6,7 @@
 #include "base/Text.h"
 
 #include <cwctype>
+#include <unordered_map>
 
 namespace PlvSettingsFile {
 
@@ -294,6 +295,18 @@ bool Parse(const std::wstring& text, std::vector<SettingValue>& values, std::vec
             skipped.push_back(value.key + L"\\" + value.name);
     }
     return true;
+}
+
+std::vector<std::wstring> GivenTwice(const std::vector<SettingValue>& values)
+{
+    std::unordered_map<std::wstring, int> times;
+    std::vector<std::wstring> twice;
+    for (const SettingValue& value : values) {
+        // A value name never holds a NUL: the pair stands for one key and name only.
+        if (++times[PlvText::ToLower(value.key) + L'\0' + PlvText::ToLower(value.name)] == 2)
+            twice.push_back(value.key + L"\\" + value.name);
+    }
+    return twice;
 }
 
 bool ReadFile(const std::wstring& path, std::wstring& text, std::wstring& error)

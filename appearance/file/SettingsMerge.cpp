@@ -8,8 +8,9 @@
 #include "programs/Arrange.h"
 #include "widgets/WidgetList.h"
 
-#include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace PlvSettingsFile {
 
@@ -29,15 +30,18 @@ bool KeyIs(const std::wstring& key, const wchar_t* wanted)
 }
 
 // The file's widget list: lines "id TAB kind TAB side" whose words the widgets accept, the
-// first line of an id winning.
+// first line of an id winning. A file that gives the list more than once gives its last.
 std::vector<FileWidget> FileWidgets(const std::vector<SettingValue>& fileValues)
 {
     std::vector<FileWidget> widgets;
-    std::vector<std::wstring> seen;
+    std::unordered_set<std::wstring> seen;
+    const SettingValue* list = nullptr;
     for (const SettingValue& value : fileValues) {
-        if (!KeyIs(value.key, L"Widgets") || !KeyIs(value.name, L"List") || value.type != REG_MULTI_SZ)
-            continue;
-        for (const std::wstring& line : value.list) {
+        if (KeyIs(value.key, L"Widgets") && KeyIs(value.name, L"List"))
+            list = &value;
+    }
+    if (list && list->type == REG_MULTI_SZ) {
+        for (const std::wstring& line : list->list) {
             size_t first = line.find(L'\t');
             if (first == std::wstring::npos || first == 0)
                 continue;
@@ -50,10 +54,8 @@ std::vector<FileWidget> FileWidgets(const std::vector<SettingValue>& fileValues)
             if (!PlvWidgets::KindFromName(widget.kind, kind) || !PlvWidgets::SideFromName(widget.side, side) ||
                 !IsWidgetKey(L"Widgets\\" + widget.id))
                 continue;
-            std::wstring lower = PlvText::ToLower(widget.id);
-            if (std::find(seen.begin(), seen.end(), lower) != seen.end())
+            if (!seen.insert(PlvText::ToLower(widget.id)).second)
                 continue;
-            seen.push_back(lower);
             widgets.push_back(std::move(widget));
         }
     }
@@ -109,7 +111,7 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
 {
     SettingsMergePlan plan;
     std::vector<SettingValue> current = Collect();
-    std::map<std::wstring, size_t> currentAt;
+    std::unordered_map<std::wstring, size_t> currentAt;
     for (size_t i = 0; i < current.size(); i++)
         currentAt.emplace(LowerKeyAndName(current[i].key, current[i].name), i);
 
@@ -137,11 +139,19 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
         plan.newWidgets.push_back({PlvText::ToLower(fileWidgets[i].kind), PlvText::ToLower(fileWidgets[i].side), {}});
     }
 
+    // A value the file gives more than once counts as its last, as a restore that writes them in
+    // order leaves it.
+    std::unordered_map<std::wstring, size_t> lastOf;
+    for (size_t i = 0; i < fileValues.size(); i++)
+        lastOf[LowerKeyAndName(fileValues[i].key, fileValues[i].name)] = i;
+
     std::map<std::wstring, MergeCollection> collections;
     std::map<std::wstring, MergeGroup> groups;
     std::map<std::wstring, MergeExtra> extras;
-    for (const SettingValue& fileValue : fileValues) {
-        SettingValue value = fileValue;
+    for (size_t index = 0; index < fileValues.size(); index++) {
+        if (lastOf[LowerKeyAndName(fileValues[index].key, fileValues[index].name)] != index)
+            continue;
+        SettingValue value = fileValues[index];
         if (KeyIs(value.key, L"Widgets"))
             continue;
         if (IsWidgetKey(value.key)) {
@@ -207,10 +217,11 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
         if (IsMergeableList(value) && now.type == REG_MULTI_SZ) {
             SettingValue united = now;
             bool rowsOnly = KeyIs(value.key, L"LeftPanel");
+            std::unordered_set<std::wstring> held(united.list.begin(), united.list.end());
             for (const std::wstring& item : value.list) {
                 if (rowsOnly && !IsFileOrFolderRow(item))
                     continue;
-                if (std::find(united.list.begin(), united.list.end(), item) == united.list.end())
+                if (held.insert(item).second)
                     united.list.push_back(item);
             }
             if (united.list.size() > now.list.size())
@@ -238,6 +249,15 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
 bool Merge(const SettingsMergePlan& plan, const std::vector<bool>& ticks, std::wstring& backupPath,
            std::wstring& error)
 {
+    backupPath.clear();
+    // The plan is only as current as the settings it was made from: its maker holds the lock from
+    // then on, and this takes it again (or alone, for a plan of the state as it stands).
+    ChangeLock lock;
+    std::wstring lockError;
+    if (!lock.Take(0, lockError) || AnotherChangeRecorded()) {
+        error = lockError.empty() ? ChangeUnderWayText() : lockError;
+        return false;
+    }
     std::wstring backupError = error;
     if (!BeginChange(L"merge", CollectUnfileable(), backupPath, backupError)) {
         error = PlvLang::Format(
