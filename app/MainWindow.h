@@ -20,9 +20,11 @@ class MainWindow {
 public:
     static constexpr const wchar_t* ClassName = L"PLV_MainWindow";
 
-    // The running menu's window ("PLV_MainWindow" titled "TAVIK Start Menu", not a floating copy's),
-    // or null.
-    static HWND FindRunning();
+    // The running menu's window, or null: a tool window of the class titled "TAVIK Start Menu" (not a
+    // floating copy's) whose process runs this executable in this session for this user and, as the
+    // holder of the menu's name, answers the hello with a fresh number. standIn (optional) tells
+    // that a window of the class and title was found that is none of these.
+    static HWND FindRunning(bool* standIn = nullptr);
 
     // Builds the window and everything in it; false when it could not be created.
     [[nodiscard]] bool Create(HINSTANCE instance, bool floating);

@@ -89,6 +89,8 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             Show();
         return 0;
     }
+    if (message == PlvApp::HelloMessageId())
+        return !floating && PlvApp::HoldsMenuName() ? PlvApp::HelloAnswer(wParam, GetCurrentProcessId()) : 0;
 
     switch (message) {
     case WM_DESTROY:
