@@ -123,17 +123,20 @@ std::wstring ExpandVariables(const std::wstring& text)
     return buffer;
 }
 
-ShortcutInfo ReadShortcut(std::wstring_view path)
+bool LoadShortcut(std::wstring_view path, IShellLinkW** loaded, bool* givenUp)
 {
-    ShortcutInfo info;
+    *loaded = nullptr;
+    if (givenUp)
+        *givenUp = false;
     std::wstring file(path);
     if (file.empty() || lstrcmpiW(PathFindExtensionW(file.c_str()), L".lnk") != 0)
-        return info;
+        return false;
     std::string bytes;
     const PlvFileReads::Outcome read = PlvFileReads::ReadHead(file, MostShortcutBytes, bytes);
     if (read != PlvFileReads::Outcome::Read) {
-        info.givenUp = read == PlvFileReads::Outcome::GivenUp;
-        return info;
+        if (givenUp)
+            *givenUp = read == PlvFileReads::Outcome::GivenUp;
+        return false;
     }
     PlvApp::ComPtr<IShellLinkW> link;
     PlvApp::ComPtr<IPersistStream> persist;
@@ -141,6 +144,17 @@ ShortcutInfo ReadShortcut(std::wstring_view path)
     stream.p = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
     if (!stream || FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link.p))) ||
         FAILED(link.p->QueryInterface(IID_PPV_ARGS(&persist.p))) || FAILED(persist.p->Load(stream.p)))
+        return false;
+    *loaded = link.p;
+    link.p = nullptr;
+    return true;
+}
+
+ShortcutInfo ReadShortcut(std::wstring_view path)
+{
+    ShortcutInfo info;
+    PlvApp::ComPtr<IShellLinkW> link;
+    if (!LoadShortcut(path, &link.p, &info.givenUp))
         return info;
     info.ok = true;
 
@@ -157,6 +171,9 @@ ShortcutInfo ReadShortcut(std::wstring_view path)
     DWORD flags = 0;
     if (SUCCEEDED(link.p->QueryInterface(IID_PPV_ARGS(&data.p))) && SUCCEEDED(data.p->GetFlags(&flags)))
         info.runAsAdmin = (flags & SLDF_RUNAS_USER) != 0;
+    WORD hotkey = 0;
+    if (SUCCEEDED(link.p->GetHotkey(&hotkey)))
+        info.hotkey = hotkey;
     return info;
 }
 
