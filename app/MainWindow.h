@@ -97,6 +97,8 @@ public:
     int FooterButtonIndex(POINT point) const;
     // Runs the control of a hit kind; false when the kind is no control.
     bool ClickControl(int kind, int index);
+    // Whether a hit kind is a control that a click runs (the bottom panel's entries go their own way).
+    static bool IsClickControl(int kind);
     // A footer button's right-click menu, or the lock or power button's timer; false when the point is on
     // none of them.
     bool FooterRightClick(POINT point);
@@ -222,6 +224,9 @@ public:
     HWND powerMenuTip = nullptr;
     bool fitPending = false;
     bool trackingMouse = false;
+    // The control the left button went down on (the system's press), run when it comes up over it.
+    int pressedKind = 0;
+    int pressedIndex = -1;
     bool moving = false;
     int moveKind = 0;
     POINT moveStartCursor{};
@@ -438,6 +443,7 @@ private:
     void OnActivateApp(bool active, DWORD threadId);
     void OnMouseMove(POINT point);
     void OnLeftButtonDown(POINT point);
+    void OnLeftButtonUp(POINT point);
     void OnRightButtonUp(POINT point);
     void SetHoverCorner(int corner);
     void Destroyed();
