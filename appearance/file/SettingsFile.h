@@ -102,6 +102,9 @@ inline constexpr size_t BackupsKept = 10;
 // Deletes the automatic backups in the folder past the newest count by last write time; the
 // backup named kept is never deleted.
 void PruneBackups(const std::wstring& folder, const std::wstring& kept, size_t count = BackupsKept);
+// The user's own data folder of the program: LocalAppData\TAVIK\Pilvandor (not made here); empty
+// without a local application data folder.
+std::wstring LocalDataFolder();
 // The path of a new automatic backup: LocalAppData\TAVIK\Pilvandor\Backups\PLV settings before
 // restore <date time>.plvset, with " (2)", " (3)", ... when that name is taken; the folder is
 // created. Empty without a local application data folder.

@@ -6,7 +6,6 @@
 
 #include "base/Lang.h"
 
-#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <chrono>
@@ -30,18 +29,6 @@ Hold& TheHold()
     return hold;
 }
 
-std::wstring LockFolder()
-{
-    PWSTR local = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) || !local) {
-        CoTaskMemFree(local);
-        return {};
-    }
-    std::wstring folder = std::wstring(local) + L"\\TAVIK\\Pilvandor";
-    CoTaskMemFree(local);
-    return folder;
-}
-
 enum class Try { Taken, Nested, Busy, Failed };
 
 Try TryOnce(DWORD& error)
@@ -54,7 +41,7 @@ Try TryOnce(DWORD& error)
         hold.depth++;
         return Try::Nested;
     }
-    const std::wstring folder = LockFolder();
+    const std::wstring folder = LocalDataFolder();
     if (folder.empty()) {
         error = ERROR_PATH_NOT_FOUND;
         return Try::Failed;

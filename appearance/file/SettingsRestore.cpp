@@ -21,14 +21,8 @@ namespace {
 
 std::wstring BackupFolder()
 {
-    PWSTR local = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) || !local) {
-        CoTaskMemFree(local);
-        return {};
-    }
-    std::wstring folder = std::wstring(local) + L"\\TAVIK\\Pilvandor\\Backups";
-    CoTaskMemFree(local);
-    return folder;
+    const std::wstring folder = LocalDataFolder();
+    return folder.empty() ? folder : folder + L"\\Backups";
 }
 
 bool Exists(const std::wstring& path)
@@ -132,6 +126,18 @@ bool WriteRecord(const wchar_t* kind, const std::vector<RawValue>& kept, const s
 }
 
 } // namespace
+
+std::wstring LocalDataFolder()
+{
+    PWSTR local = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) || !local) {
+        CoTaskMemFree(local);
+        return {};
+    }
+    std::wstring folder = std::wstring(local) + L"\\TAVIK\\Pilvandor";
+    CoTaskMemFree(local);
+    return folder;
+}
 
 std::wstring BackupPath()
 {

@@ -796,31 +796,59 @@ Values KilledHalfWay(const Values& file, std::wstring& backup)
     return PlvSettingsFile::Collect();
 }
 
+// Another copy of this program, held before its first instruction, that made the record of the change
+// under way; ended when the test says so, or at its end.
+class OtherCopy {
+public:
+    OtherCopy()
+    {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+        STARTUPINFOW startup = {sizeof(startup)};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                            &startup, &process_))
+            process_ = {};
+    }
+    ~OtherCopy() { End(); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+    bool MadeTheRecord()
+    {
+        if (!process_.hProcess)
+            return false;
+        RawText(L"RestoreUnderWay", L"Process", REG_SZ, PlvSettingsFile::ProcessStamp(process_.hProcess) + L'\0');
+        return true;
+    }
+    void End()
+    {
+        if (!process_.hProcess)
+            return;
+        TerminateProcess(process_.hProcess, 9);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+        process_ = {};
+    }
+
+private:
+    PROCESS_INFORMATION process_ = {};
+};
+
 TEST_F(SettingsRestore, ARecordOfAProcessStillRunningIsLeftAlone)
 {
     const Values before = PlvSettingsFile::Collect();
     std::wstring backup, message;
     const Values left = KilledHalfWay(file_, backup);
 
-    // Another copy, held before its first instruction, made the record.
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION other = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                               &startup, &other));
-    const std::wstring stamp = PlvSettingsFile::ProcessStamp(other.hProcess);
-    RawText(L"RestoreUnderWay", L"Process", REG_SZ, stamp + L'\0');
+    OtherCopy other;
+    ASSERT_TRUE(other.MadeTheRecord());
     EXPECT_FALSE(PlvSettingsFile::RecoverUnfinished(message));
     EXPECT_TRUE(message.empty());
     EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(left));
 
     // Ended, it is a change cut off like any other.
-    TerminateProcess(other.hProcess, 9);
-    WaitForSingleObject(other.hProcess, 10000);
-    CloseHandle(other.hThread);
-    CloseHandle(other.hProcess);
+    other.End();
     EXPECT_TRUE(PlvSettingsFile::RecoverUnfinished(message));
     EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(before));
 }
@@ -834,15 +862,8 @@ TEST_F(SettingsRestore, AChangeNeverRemovesTheRecordOfAnother)
     const Values before = PlvSettingsFile::Collect();
     std::wstring backup;
     const Values left = KilledHalfWay(file_, backup);
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION other = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                               &startup, &other));
-    const std::wstring stamp = PlvSettingsFile::ProcessStamp(other.hProcess);
-    RawText(L"RestoreUnderWay", L"Process", REG_SZ, stamp + L'\0');
+    OtherCopy other;
+    ASSERT_TRUE(other.MadeTheRecord());
     const std::string record = RawOf(L"RestoreUnderWay", L"Process") + RawOf(L"RestoreUnderWay", L"Backup");
 
     const std::wstring underWay = L"Another change of the TAVIK Start Menu settings is under way; nothing was "
@@ -860,10 +881,7 @@ TEST_F(SettingsRestore, AChangeNeverRemovesTheRecordOfAnother)
     EXPECT_EQ(RawOf(L"RestoreUnderWay", L"Process") + RawOf(L"RestoreUnderWay", L"Backup"), record);
     EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(left));
 
-    TerminateProcess(other.hProcess, 9);
-    WaitForSingleObject(other.hProcess, 10000);
-    CloseHandle(other.hThread);
-    CloseHandle(other.hProcess);
+    other.End();
     EXPECT_FALSE(lock.Take(0, error));
     std::wstring expected = RestoreCutOff;
     expected.replace(expected.find(L"%1"), 2, backup);
