@@ -147,7 +147,13 @@ bool Unescape(const std::wstring& field, std::wstring& text, std::vector<std::ws
     std::wstring current;
     for (size_t i = 0; i < field.size(); i++) {
         if (field[i] != L'%') {
-            current += field[i];
+            // The run up to the next escape at once: a list of many thousand items is read in one
+            // pass with one allocation an item.
+            size_t end = field.find(L'%', i);
+            if (end == std::wstring::npos)
+                end = field.size();
+            current.append(field, i, end - i);
+            i = end - 1;
             continue;
         }
         if (field.size() - i < 3)

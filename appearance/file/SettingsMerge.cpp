@@ -9,6 +9,7 @@
 #include "widgets/WidgetList.h"
 
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -151,35 +152,44 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
     for (size_t index = 0; index < fileValues.size(); index++) {
         if (lastOf[LowerKeyAndName(fileValues[index].key, fileValues[index].name)] != index)
             continue;
-        SettingValue value = fileValues[index];
-        if (KeyIs(value.key, L"Widgets"))
+        // The file's value as it stands; copied only where the plan keeps it (a list of many
+        // thousand items costs as many allocations).
+        const SettingValue& value = fileValues[index];
+        // The key it goes to: a matched widget's is the current widget's.
+        std::wstring key = value.key;
+        auto withKey = [&] {
+            SettingValue copy = value;
+            copy.key = key;
+            return copy;
+        };
+        if (KeyIs(key, L"Widgets"))
             continue;
-        if (IsWidgetKey(value.key)) {
-            std::wstring id = PlvText::ToLower(value.key.substr(8));
+        if (IsWidgetKey(key)) {
+            std::wstring id = PlvText::ToLower(key.substr(8));
             if (auto added = newWidgetAt.find(id); added != newWidgetAt.end()) {
-                value.key.clear();
-                plan.newWidgets[added->second].values.push_back(std::move(value));
+                key.clear();
+                plan.newWidgets[added->second].values.push_back(withKey());
                 continue;
             }
             auto renamed = matching.renamed.find(id);
             if (renamed == matching.renamed.end())
                 continue; // a widget the file's list does not hold
-            value.key = L"Widgets\\" + renamed->second;
+            key = L"Widgets\\" + renamed->second;
         }
         std::wstring name = PlvText::ToLower(value.name);
-        if (IsCollectionKey(value.key)) {
-            MergeCollection& collection = collections[value.key];
+        if (IsCollectionKey(key)) {
+            MergeCollection& collection = collections[key];
             if (name == L"name")
                 collection.name = value.text;
             else if (name == L"sources")
                 collection.sources = value.list;
             continue;
         }
-        if (IsArrangementKey(value.key) || KeyIs(value.key, L"Programs\\GroupOrder") || KeyIs(value.key, L"Tabs") ||
-            PlvText::StartsWithNoCase(value.key, L"Places\\"))
+        if (IsArrangementKey(key) || KeyIs(key, L"Programs\\GroupOrder") || KeyIs(key, L"Tabs") ||
+            PlvText::StartsWithNoCase(key, L"Places\\"))
             continue;
-        if (IsExtraKey(value.key)) {
-            MergeExtra& extra = extras[value.key];
+        if (IsExtraKey(key)) {
+            MergeExtra& extra = extras[key];
             if (name == L"path")
                 extra.path = value.text;
             else if (name == L"list")
@@ -192,8 +202,8 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
                 extra.index = static_cast<int32_t>(value.dword);
             continue;
         }
-        if (IsGroupKey(value.key)) {
-            MergeGroup& group = groups[value.key];
+        if (IsGroupKey(key)) {
+            MergeGroup& group = groups[key];
             if (name == L"name")
                 group.name = value.text;
             else if (name == L"list")
@@ -208,28 +218,32 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
                 group.index = static_cast<int32_t>(value.dword);
             continue;
         }
-        auto found = currentAt.find(LowerKeyAndName(value.key, value.name));
+        auto found = currentAt.find(LowerKeyAndName(key, value.name));
         if (found == currentAt.end()) {
-            plan.toAdd.push_back(std::move(value));
+            plan.toAdd.push_back(withKey());
             continue;
         }
         const SettingValue& now = current[found->second];
         if (IsMergeableList(value) && now.type == REG_MULTI_SZ) {
-            SettingValue united = now;
-            bool rowsOnly = KeyIs(value.key, L"LeftPanel");
-            std::unordered_set<std::wstring> held(united.list.begin(), united.list.end());
+            // The items by view: both lists stay as they are until the united one is made.
+            const bool rowsOnly = KeyIs(key, L"LeftPanel");
+            std::unordered_set<std::wstring_view> held(now.list.begin(), now.list.end());
+            std::vector<const std::wstring*> added;
             for (const std::wstring& item : value.list) {
-                if (rowsOnly && !IsFileOrFolderRow(item))
-                    continue;
-                if (held.insert(item).second)
-                    united.list.push_back(item);
+                if ((!rowsOnly || IsFileOrFolderRow(item)) && held.insert(item).second)
+                    added.push_back(&item);
             }
-            if (united.list.size() > now.list.size())
-                plan.mergedLists.push_back(std::move(united));
+            if (added.empty())
+                continue;
+            SettingValue united = now;
+            united.list.reserve(now.list.size() + added.size());
+            for (const std::wstring* item : added)
+                united.list.push_back(*item);
+            plan.mergedLists.push_back(std::move(united));
             continue;
         }
         if (!SameData(now, value))
-            plan.conflicts.emplace_back(now, std::move(value));
+            plan.conflicts.emplace_back(now, withKey());
     }
     for (auto& [key, collection] : collections) {
         if (!collection.name.empty())
