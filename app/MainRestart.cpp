@@ -7,25 +7,32 @@
 #include "appearance/file/SettingsFile.h"
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Text.h"
 #include "listview/Popups.h"
 
 namespace {
 
 constexpr size_t SkippedShown = 10;
 
-// Two line breaks, the heading and the first ten keys that are not the program's settings;
-// empty when the file had none.
-std::wstring SkippedNote(const std::vector<std::wstring>& skipped)
+// Two line breaks, the heading and the first ten of the names; empty without names.
+std::wstring NamesNote(const wchar_t* heading, const std::vector<std::wstring>& names)
 {
-    if (skipped.empty())
+    if (names.empty())
         return {};
     std::wstring note = L"\n\n";
-    note += PlvLang::Translate(L"Not TAVIK Start Menu settings, skipped:");
-    for (size_t i = 0; i < skipped.size() && i < SkippedShown; i++)
-        note += L"\n  " + skipped[i];
-    if (skipped.size() > SkippedShown)
+    note += PlvLang::Translate(heading);
+    for (size_t i = 0; i < names.size() && i < SkippedShown; i++)
+        note += L"\n  " + PlvText::BidiInert(names[i]); // the file's own text
+    if (names.size() > SkippedShown)
         note += L"\n  ...";
     return note;
+}
+
+// What the file holds beyond the settings it changes, and the values it gives more than once.
+std::wstring SkippedNote(const std::vector<std::wstring>& skipped, const std::vector<std::wstring>& twice)
+{
+    return NamesNote(L"Not TAVIK Start Menu settings, skipped:", skipped) +
+           NamesNote(L"Given more than once in the file; the last one is taken:", twice);
 }
 
 } // namespace
@@ -92,7 +99,14 @@ void MainWindow::RestoreSettings(bool merge)
                           MB_OK | MB_ICONWARNING);
         return;
     }
-    const std::wstring note = SkippedNote(skipped);
+    const std::wstring note = SkippedNote(skipped, PlvSettingsFile::GivenTwice(values));
+    // Held from the look at the settings that the plan and the question are made from until the
+    // last write: another copy's restore or merge meanwhile would be undone by this one's.
+    PlvSettingsFile::ChangeLock lock;
+    if (!lock.Take(0, error)) {
+        PlvMainSeams::Box(hwnd, error, PlvApp::ProductName, MB_OK | MB_ICONWARNING);
+        return;
+    }
     std::wstring backupPath;
     bool done = false;
     if (merge) {

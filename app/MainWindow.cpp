@@ -9,6 +9,7 @@
 #include "base/Lang.h"
 #include "base/Log.h"
 #include "base/Places.h"
+#include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "launch/Launch.h"
 #include "listview/DragDrop.h"
@@ -20,6 +21,8 @@
 
 #include <commctrl.h>
 #include <wtsapi32.h>
+
+#include <random>
 
 namespace {
 
@@ -62,13 +65,34 @@ const ToolTip ToolTips[] = {
 
 } // namespace
 
-HWND MainWindow::FindRunning()
+// How long a window of the menu's class is given to answer the hello: a busy menu answers within
+// it, one that hangs is no menu to show.
+constexpr UINT HelloWaitMs = 2000;
+
+HWND MainWindow::FindRunning(bool* standIn)
 {
-    // A floating copy's window has the same class and title, but it is no menu to show.
+    if (standIn)
+        *standIn = false;
+    // Class, title and style are anyone's to copy: the window counts when its process is this
+    // program's and holds the menu's name, which it shows by answering a number never asked before.
+    std::random_device random;
     for (HWND window = FindWindowExW(nullptr, nullptr, ClassName, PlvApp::ProductName); window;
          window = FindWindowExW(nullptr, window, ClassName, PlvApp::ProductName)) {
-        if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)
+        // A floating copy's window has the same class and title, but it is no menu to show.
+        if (!(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+            continue;
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        std::string refused;
+        DWORD_PTR answer = 0;
+        const WPARAM number = (static_cast<WPARAM>(random()) << 32) | random();
+        if (PlvHook::CheckPipePeer(process, refused) &&
+            SendMessageTimeoutW(window, PlvApp::HelloMessageId(), number, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                HelloWaitMs, &answer) &&
+            static_cast<LRESULT>(answer) == PlvApp::HelloAnswer(number, process))
             return window;
+        if (standIn)
+            *standIn = true;
     }
     return nullptr;
 }

@@ -20,9 +20,11 @@ class MainWindow {
 public:
     static constexpr const wchar_t* ClassName = L"PLV_MainWindow";
 
-    // The running menu's window ("PLV_MainWindow" titled "TAVIK Start Menu", not a floating copy's),
-    // or null.
-    static HWND FindRunning();
+    // The running menu's window, or null: a tool window of the class titled "TAVIK Start Menu" (not a
+    // floating copy's) whose process runs this executable in this session for this user and, as the
+    // holder of the menu's name, answers the hello with a fresh number. standIn (optional) tells
+    // that a window of the class and title was found that is none of these.
+    static HWND FindRunning(bool* standIn = nullptr);
 
     // Builds the window and everything in it; false when it could not be created.
     [[nodiscard]] bool Create(HINSTANCE instance, bool floating);
@@ -95,6 +97,8 @@ public:
     int FooterButtonIndex(POINT point) const;
     // Runs the control of a hit kind; false when the kind is no control.
     bool ClickControl(int kind, int index);
+    // Whether a hit kind is a control that a click runs (the bottom panel's entries go their own way).
+    static bool IsClickControl(int kind);
     // A footer button's right-click menu, or the lock or power button's timer; false when the point is on
     // none of them.
     bool FooterRightClick(POINT point);
@@ -224,6 +228,9 @@ public:
     HWND powerMenuTip = nullptr;
     bool fitPending = false;
     bool trackingMouse = false;
+    // The control the left button went down on (the system's press), run when it comes up over it.
+    int pressedKind = 0;
+    int pressedIndex = -1;
     bool moving = false;
     int moveKind = 0;
     POINT moveStartCursor{};
@@ -438,6 +445,7 @@ private:
     void OnActivateApp(bool active, DWORD threadId);
     void OnMouseMove(POINT point);
     void OnLeftButtonDown(POINT point);
+    void OnLeftButtonUp(POINT point);
     void OnRightButtonUp(POINT point);
     void SetHoverCorner(int corner);
     void Destroyed();

@@ -64,6 +64,26 @@ int MainWindow::FooterButtonIndex(POINT point) const
     return MainLayout::FooterButtonAt(point, GetLayout());
 }
 
+bool MainWindow::IsClickControl(int kind)
+{
+    switch (kind) {
+    case HitBottomPlus:
+    case HitPin:
+    case HitOnTop:
+    case HitLockButton:
+    case HitFooterButton:
+    case HitSettings:
+    case HitHelp:
+    case HitFile:
+    case HitAddButton:
+    case HitPowerButton:
+    case HitUserTile:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool MainWindow::ClickControl(int kind, int index)
 {
     switch (kind) {
@@ -132,8 +152,24 @@ void MainWindow::OnMouseMove(POINT point)
     PlvTabs::SetHotEntry(*this, kind == HitBottomEntry ? PlvTabs::EntryAt(point, GetLayout().BottomPanel()) : -1);
 }
 
+namespace {
+
+// A mouse message of the system's: the one it delivers from the input queue after changing the
+// button's state. Another program's posted or sent message finds the state as it was (the button up
+// at a press, still down at a release).
+bool SystemsButtonMessage(bool down)
+{
+    return !InSendMessage() && (GetKeyState(VK_LBUTTON) < 0) == down;
+}
+
+} // namespace
+
 void MainWindow::OnLeftButtonDown(POINT point)
 {
+    pressedKind = 0;
+    pressedIndex = -1;
+    if (!SystemsButtonMessage(true))
+        return;
     int kind = HitAt(point);
     int index = kind == 22 ? FooterButtonIndex(point) : -1;
     if (kind == HitBottomEntry)
@@ -149,13 +185,33 @@ void MainWindow::OnLeftButtonDown(POINT point)
         PlvTabs::BeginPress(*this, index);
         return;
     }
-    if (ClickControl(kind, index))
+    if (IsClickControl(kind)) {
+        // It runs when the button comes up over it, as a push button does.
+        pressedKind = kind;
+        pressedIndex = index;
+        SetCapture(hwnd);
         return;
+    }
     if (kind == HitLeftSplitter || kind == HitRightSplitter || kind == HitWidgetsSplitter) {
         BeginSplitterDrag(kind);
         return;
     }
     BeginMove(kind >= 1 && kind <= 8 ? kind : 0);
+}
+
+void MainWindow::OnLeftButtonUp(POINT point)
+{
+    const int kind = pressedKind, index = pressedIndex;
+    if (kind == 0 || !SystemsButtonMessage(false))
+        return;
+    pressedKind = 0;
+    pressedIndex = -1;
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+    int at = HitAt(point);
+    const int atIndex = at == HitFooterButton ? FooterButtonIndex(point) : -1;
+    if (at == kind && atIndex == index)
+        (void)ClickControl(kind, index);
 }
 
 void MainWindow::OnRightButtonUp(POINT point)

@@ -91,6 +91,8 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             Show();
         return 0;
     }
+    if (message == PlvApp::HelloMessageId())
+        return !floating && PlvApp::HoldsMenuName() ? PlvApp::HelloAnswer(wParam, GetCurrentProcessId()) : 0;
 
     switch (message) {
     case WM_DESTROY:
@@ -268,6 +270,8 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         } else if (moving) {
             MoveStep();
             EndMove(false);
+        } else {
+            OnLeftButtonUp({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         }
         return 0;
     case WM_RBUTTONDOWN:
@@ -294,6 +298,11 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         PlvTabs::OnStripDropMessage(*this);
         return 0;
     case WM_CAPTURECHANGED:
+        if (pressedKind != 0 && reinterpret_cast<HWND>(lParam) != hwnd) {
+            pressedKind = 0; // the press of a control ends without a click
+            pressedIndex = -1;
+            return 0;
+        }
         if (PlvTabs::PressOrDragUnderWay(*this)) {
             if (reinterpret_cast<HWND>(lParam) != hwnd)
                 (void)PlvTabs::EndDrag(*this);

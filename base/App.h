@@ -12,6 +12,15 @@ const char* PhaseText();
 // "TAVIK_Pilvandor_Show", registered on first use.
 UINT ShowMessageId();
 
+// "TAVIK_Pilvandor_Hello": a start asks a window of the menu's class whether it is the running menu,
+// with a fresh number in wParam. Only the menu that holds the running menu's name answers, with
+// HelloAnswer(number, its process id), never 0; a window that does not know the message answers 0.
+UINT HelloMessageId();
+LRESULT HelloAnswer(WPARAM number, DWORD processId);
+// Whether this process holds the running menu's name; set once it took it.
+void SetHoldsMenuName(bool holds);
+bool HoldsMenuName();
+
 // The common controls' drag list box message, registered before the entry runs.
 extern const UINT DragListMsg;
 

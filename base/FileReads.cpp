@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "base/Text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,34 +19,6 @@ namespace PlvFileReads {
 namespace {
 
 std::atomic<ReadHook> readHook{nullptr};
-
-uint64_t FromFileTime(const FILETIME& time)
-{
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-// What a file looks like from outside: enough to tell that it changed.
-struct Look {
-    bool known = false;
-    uint64_t size = 0;
-    uint64_t lastWrite = 0;
-    bool operator==(const Look& other) const
-    {
-        return known == other.known && size == other.size && lastWrite == other.lastWrite;
-    }
-};
-
-Look LookAt(const std::wstring& path)
-{
-    Look look;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExW(ReadablePath(path).c_str(), GetFileExInfoStandard, &data)) {
-        look.known = true;
-        look.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        look.lastWrite = FromFileTime(data.ftLastWriteTime);
-    }
-    return look;
-}
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix)
 {
@@ -65,80 +38,120 @@ struct Reader::Slot {
 
 namespace {
 
+// A file given up is read again in the background by a thread of its own, which waits a while, tries
+// (a look at its attributes, an open and a read of its first byte) and counts the file as answering
+// when the try ended within the read limit; a try that took longer waits twice as long for the
+// next. A try that never ends keeps its thread, as the read given up keeps its own.
+struct Retry {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+    std::atomic<bool> answered{false};
+    std::wstring path;
+};
+std::atomic<unsigned long> retryFirstMs{RetryFirstMs}, retryLongestMs{RetryLongestMs};
+// Files retried at once; any more wait for their reads to end.
+constexpr size_t MostRetries = 8;
+std::atomic<size_t> retriesRunning{0};
+
+bool TryAgain(const std::wstring& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (ReadHook hook = readHook.load())
+        hook(path, ReadKind::Try);
+    const std::wstring readable = ReadablePath(path);
+    const DWORD attributes = GetFileAttributesW(readable.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        HANDLE file = CreateFileW(readable.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            char first = 0;
+            DWORD got = 0;
+            (void)ReadFile(file, &first, 1, &got, nullptr); // its outcome is the file's answer either way
+            CloseHandle(file);
+        }
+    }
+    return std::chrono::steady_clock::now() - start <= std::chrono::milliseconds(ReadLimitMs);
+}
+
+DWORD WINAPI RunRetry(void* given)
+{
+    std::unique_ptr<std::shared_ptr<Retry>> owned(static_cast<std::shared_ptr<Retry>*>(given));
+    const std::shared_ptr<Retry> retry = *owned;
+    const unsigned long longestMs = retryLongestMs;
+    unsigned long waitMs = retryFirstMs;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(retry->lock);
+            if (retry->wake.wait_for(hold, std::chrono::milliseconds(waitMs), [&] { return retry->stop; }))
+                break;
+        }
+        if (TryAgain(retry->path)) {
+            retry->answered = true;
+            PlvLog::Print("menu", "file answers again: %s", PlvLog::Utf8(retry->path).c_str());
+            break;
+        }
+        waitMs = std::min(waitMs * 2, longestMs);
+    }
+    retriesRunning--;
+    return 0;
+}
+
+// Starts the retry of a file given up; null when no thread could be had for it.
+std::shared_ptr<Retry> StartRetry(const std::wstring& path)
+{
+    if (retriesRunning.fetch_add(1) >= MostRetries) {
+        retriesRunning--;
+        return nullptr;
+    }
+    try {
+        auto retry = std::make_shared<Retry>();
+        retry->path = path;
+        auto given = std::make_unique<std::shared_ptr<Retry>>(retry);
+        HANDLE thread = CreateThread(nullptr, 64 * 1024, RunRetry, given.get(), STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                     nullptr);
+        if (thread) {
+            given.release();
+            CloseHandle(thread);
+            return retry;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    retriesRunning--;
+    return nullptr;
+}
+
+void StopRetry(const std::shared_ptr<Retry>& retry)
+{
+    if (!retry)
+        return;
+    std::lock_guard<std::mutex> hold(retry->lock);
+    retry->stop = true;
+    retry->wake.notify_one();
+}
+
 // The files given up, by their lower-cased paths, each with the slot whose read was given up (its
-// answered flag tells that the read ended after all) and how the file looked then.
+// answered flag tells that the read ended after all) and its retry.
 struct GivenUpFile {
     std::shared_ptr<Reader::Slot> slot;
-    Look look;
+    std::shared_ptr<Retry> retry;
 };
 std::mutex givenUpLock;
 std::unordered_map<std::wstring, GivenUpFile> givenUp;
 
-void Remember(const std::wstring& path, const std::shared_ptr<Reader::Slot>& slot, const Look& look)
+void Remember(const std::wstring& path, const std::shared_ptr<Reader::Slot>& slot)
 {
+    std::shared_ptr<Retry> retry = StartRetry(path);
     try {
         std::lock_guard<std::mutex> hold(givenUpLock);
-        givenUp[PlvText::ToLower(path)] = {slot, look};
+        GivenUpFile& file = givenUp[PlvText::ToLower(path)];
+        StopRetry(file.retry); // a file given up again has one retry
+        file = {slot, retry};
     } catch (const std::bad_alloc&) {
         // Not remembered: the next caller waits for the file once more.
+        StopRetry(retry);
     }
     PlvLog::Print("menu", "file given up: %s did not answer within %lu ms", PlvLog::Utf8(path).c_str(), ReadLimitMs);
-}
-
-void Forget(const std::wstring& key)
-{
-    std::lock_guard<std::mutex> hold(givenUpLock);
-    givenUp.erase(key);
-}
-
-// How the file looks now, asked on a thread of its own and waited for up to ChangeLookMs: the look
-// may wait on the same device or share as the read did. Unknown when it did not answer.
-Look LookWithin(const std::wstring& path)
-{
-    struct Asked {
-        std::mutex lock;
-        std::condition_variable done;
-        bool answered = false;
-        std::wstring path;
-        Look look;
-    };
-    std::shared_ptr<Asked> asked;
-    try {
-        asked = std::make_shared<Asked>();
-        asked->path = path;
-    } catch (const std::bad_alloc&) {
-        return Look();
-    }
-    auto* given = new (std::nothrow) std::shared_ptr<Asked>(asked);
-    if (!given)
-        return Look();
-    HANDLE thread = CreateThread(
-        nullptr, 64 * 1024,
-        [](void* parameter) -> DWORD {
-            std::unique_ptr<std::shared_ptr<Asked>> owned(static_cast<std::shared_ptr<Asked>*>(parameter));
-            Asked& mine = **owned;
-            const Look look = LookAt(mine.path);
-            std::lock_guard<std::mutex> hold(mine.lock);
-            mine.look = look;
-            mine.answered = true;
-            mine.done.notify_one();
-            return 0;
-        },
-        given, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread) {
-        delete given;
-        return Look();
-    }
-    Look look;
-    {
-        std::unique_lock<std::mutex> hold(asked->lock);
-        if (asked->done.wait_for(hold, std::chrono::milliseconds(ChangeLookMs), [&] { return asked->answered; }))
-            look = asked->look;
-    }
-    if (!look.known)
-        CancelSynchronousIo(thread);
-    CloseHandle(thread);
-    return look;
 }
 
 // Readers whose threads wait for the next caller: a caller takes one for its read and gives it back, so
@@ -231,7 +244,7 @@ DWORD WINAPI Reader::Serve(void* given)
         slot->asked = false;
         hold.unlock();
         if (ReadHook hook = readHook.load())
-            hook(path);
+            hook(path, ReadKind::Read);
         try {
             job();
         } catch (...) {
@@ -285,7 +298,7 @@ bool Reader::Run(const std::wstring& path, std::function<void()> job)
         return false;
     if (!slot_ && !Start()) {
         if (ReadHook hook = readHook.load())
-            hook(path);
+            hook(path, ReadKind::Read);
         job();
         return true;
     }
@@ -302,9 +315,8 @@ bool Reader::Run(const std::wstring& path, std::function<void()> job)
     CancelSynchronousIo(thread_);
     CloseHandle(thread_);
     thread_ = nullptr;
-    // How the file looks now, so that a changed file is read again; where even that does not answer,
-    // the file is given up until its read ends.
-    Remember(path, slot_, LookWithin(path));
+    // Given up until the read ends after all or a try in the background answers.
+    Remember(path, slot_);
     slot_.reset();
     return false;
 }
@@ -404,43 +416,43 @@ Outcome ReadHead(const std::wstring& path, size_t most, std::string& bytes, DWOR
 
 bool IsGivenUp(const std::wstring& path)
 {
-    {
-        // Every read asks: the usual answer costs no more than a look at an empty record.
-        std::lock_guard<std::mutex> hold(givenUpLock);
-        if (givenUp.empty())
-            return false;
-    }
-    const std::wstring key = PlvText::ToLower(path);
-    GivenUpFile file;
-    {
-        std::lock_guard<std::mutex> hold(givenUpLock);
-        auto found = givenUp.find(key);
-        if (found == givenUp.end())
-            return false;
-        file = found->second;
-    }
-    bool ended = false;
-    {
-        std::lock_guard<std::mutex> hold(file.slot->lock);
-        ended = file.slot->answered;
-    }
-    // Where the file could be looked at then, a file that looks different now is another file.
-    if (ended || (file.look.known && !(LookWithin(path) == file.look))) {
-        Forget(key);
+    // Every read asks, the UI thread's too: the answer is what the record holds, with no look at
+    // the file (which could wait on it as the read did).
+    std::lock_guard<std::mutex> hold(givenUpLock);
+    if (givenUp.empty())
         return false;
+    auto found = givenUp.find(PlvText::ToLower(path));
+    if (found == givenUp.end())
+        return false;
+    bool ended = found->second.retry && found->second.retry->answered;
+    if (!ended) {
+        std::lock_guard<std::mutex> slot(found->second.slot->lock);
+        ended = found->second.slot->answered;
     }
-    return true;
+    if (!ended)
+        return true;
+    StopRetry(found->second.retry);
+    givenUp.erase(found);
+    return false;
 }
 
 void ForgetGivenUp()
 {
     std::lock_guard<std::mutex> hold(givenUpLock);
+    for (auto& [key, file] : givenUp)
+        StopRetry(file.retry);
     givenUp.clear();
 }
 
 void SetReadHook(ReadHook hook)
 {
     readHook = hook;
+}
+
+void SetRetryWaits(unsigned long firstMs, unsigned long longestMs)
+{
+    retryFirstMs = firstMs;
+    retryLongestMs = longestMs;
 }
 
 } // namespace PlvFileReads

@@ -3,7 +3,8 @@
 // (aux.lnk) is read through the form of its path that reaches the file system only, and every read
 // runs on a reader thread of its own that the caller waits for a bounded time. A read that does not
 // end in its time is given up and the file remembered, so that the next caller does not wait again,
-// until its read ends after all or the file changes.
+// until its read ends after all or a try of the file in the background ends within the limit (a
+// file that was only slow, or was replaced, works again).
 #include <windows.h>
 
 #include <functional>
@@ -14,8 +15,6 @@ namespace PlvFileReads {
 
 // How long a caller waits for one file's read.
 inline constexpr unsigned long ReadLimitMs = 2000;
-// How long a caller waits to see whether a given-up file changed since.
-inline constexpr unsigned long ChangeLookMs = 250;
 
 // A file whose name Windows takes for a device (CON, PRN, AUX, NUL, COM0-9, LPT0-9 and their
 // superscript forms, CONIN$ and CONOUT$, with any extension): its plain path opens the device, which
@@ -70,15 +69,20 @@ enum class Outcome { Read, Failed, GivenUp };
 // process's; error (optional) holds the system's code of a failed open or read.
 Outcome ReadHead(const std::wstring& path, size_t most, std::string& bytes, DWORD* error = nullptr);
 
-// Whether the file is remembered as given up: its read has not ended, and (where its size and time
-// could be read then) the file looks the same as when it was given up.
+// Whether the file is remembered as given up: neither its read nor a try since has ended in time.
+// Only the record is looked at: no thread, no wait, whichever thread asks.
 bool IsGivenUp(const std::wstring& path);
 // Drops every file given up (tests; nothing else forgets them).
 void ForgetGivenUp();
 
-// Called on the reader's thread with the path right before each job; null: nothing. A test holds a
-// read with it.
-using ReadHook = void (*)(const std::wstring& path);
+// Called on the reader's thread with the path right before each job (Read), and on a retry's thread
+// before each try of a file given up (Try); null: nothing. A test holds a read with it.
+enum class ReadKind { Read, Try };
+using ReadHook = void (*)(const std::wstring& path, ReadKind kind);
 void SetReadHook(ReadHook hook);
+// The waits of a given-up file's retry: before its first try, and the longest (each try that took
+// longer than the read limit doubles the wait). Tests change them; retries started later use them.
+inline constexpr unsigned long RetryFirstMs = 1000, RetryLongestMs = 10000;
+void SetRetryWaits(unsigned long firstMs, unsigned long longestMs);
 
 } // namespace PlvFileReads

@@ -149,7 +149,8 @@ std::wstring Format(const wchar_t* english, const std::wstring& first, const std
     out.reserve(wcslen(text) + first.size() + second.size() + third.size());
     for (const wchar_t* at = text; *at; at++) {
         if (at[0] == L'%' && at[1] >= L'1' && at[1] <= L'3') {
-            out += at[1] == L'1' ? first : at[1] == L'2' ? second : third;
+            // A name put into a text (a box's, a title's) reorders nothing of the text around it.
+            out += PlvText::BidiInert(at[1] == L'1' ? first : at[1] == L'2' ? second : third);
             at++;
         } else {
             out += *at;

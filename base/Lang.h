@@ -23,8 +23,8 @@ struct LanguageInfo {
 // non-empty translation. Null gives null. The result is never freed by the caller.
 const wchar_t* Translate(const wchar_t* english);
 
-// The translation with every "%1", "%2", "%3" replaced by the matching string. Any other "%"
-// is copied as it is.
+// The translation with every "%1", "%2", "%3" replaced by the matching string, its bidirectional
+// controls made inert (PlvText::BidiInert). Any other "%" is copied as it is.
 std::wstring Format(const wchar_t* english, const std::wstring& first = {}, const std::wstring& second = {},
                     const std::wstring& third = {});
 

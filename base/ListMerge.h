@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace PlvListMerge {
@@ -13,7 +16,10 @@ namespace Detail {
 
 // Myers' diff in linear space: the middle snake of a[aLo..aHi) and b[bLo..bHi) splits the pair
 // into two smaller ones, so the memory is two diagonals' worth (forward and backward) whatever the
-// lengths, and the time grows with the lengths times the number of differences.
+// lengths, and the time grows with the lengths times the number of differences. That product is
+// bounded: two long lists that differ almost everywhere would take minutes, so once the steps
+// allowed for the lengths are spent, the ranges still open stay unpaired. Fewer pairs are still
+// pairs in order; the merge then reads those entries as changed on that side.
 template <class T, class Same>
 struct Differ {
     const std::vector<T>& a;
@@ -22,6 +28,7 @@ struct Differ {
     std::vector<int>& partner;
     std::vector<ptrdiff_t> forward, backward; // furthest x on each diagonal k, at index k + offset
     ptrdiff_t offset = 0;
+    size_t steps = 0; // left to spend
 
     Differ(const std::vector<T>& a, const std::vector<T>& b, Same& same, std::vector<int>& partner)
         : a(a), b(b), same(same), partner(partner)
@@ -29,7 +36,11 @@ struct Differ {
         offset = static_cast<ptrdiff_t>(a.size() + b.size()) + 1;
         forward.assign(static_cast<size_t>(2 * offset + 1), 0);
         backward.assign(static_cast<size_t>(2 * offset + 1), 0);
+        steps = StepsPerItem * (a.size() + b.size()) + LeastSteps;
     }
+
+    static constexpr size_t StepsPerItem = 32;
+    static constexpr size_t LeastSteps = size_t(1) << 22;
 
     void Pair(size_t i, size_t j) { partner[i] = static_cast<int>(j); }
 
@@ -43,7 +54,8 @@ struct Differ {
             if (aLo == aHi || bLo == bHi)
                 return;
             size_t x0, y0, x1, y1;
-            Middle(aLo, aHi, bLo, bHi, x0, y0, x1, y1);
+            if (!Middle(aLo, aHi, bLo, bHi, x0, y0, x1, y1))
+                return;
             for (size_t x = x0, y = y0; x < x1; x++, y++)
                 Pair(x, y);
             // The smaller half by recursion, the other by the loop, keeps the stack shallow.
@@ -60,8 +72,8 @@ struct Differ {
     }
 
     // The snake (x0, y0) to (x1, y1) in the middle of a shortest edit of the two non-empty ranges,
-    // whose first and last items differ.
-    void Middle(size_t aLo, size_t aHi, size_t bLo, size_t bHi, size_t& x0, size_t& y0, size_t& x1, size_t& y1)
+    // whose first and last items differ; false once the steps are spent.
+    bool Middle(size_t aLo, size_t aHi, size_t bLo, size_t bHi, size_t& x0, size_t& y0, size_t& x1, size_t& y1)
     {
         const ptrdiff_t n = static_cast<ptrdiff_t>(aHi - aLo), m = static_cast<ptrdiff_t>(bHi - bLo);
         const ptrdiff_t delta = n - m;
@@ -69,6 +81,11 @@ struct Differ {
         forward[static_cast<size_t>(offset + 1)] = 0;
         backward[static_cast<size_t>(offset + 1)] = 0;
         for (ptrdiff_t d = 0; d <= (n + m + 1) / 2; d++) {
+            // Each round looks at 2d + 2 diagonals; a snake's steps are counted as they go.
+            const size_t round = 2 * static_cast<size_t>(d) + 2;
+            if (steps < round)
+                return false;
+            steps -= round;
             for (ptrdiff_t k = -d; k <= d; k += 2) {
                 ptrdiff_t* v = forward.data() + offset;
                 ptrdiff_t x = (k == -d || (k != d && v[k - 1] < v[k + 1])) ? v[k + 1] : v[k - 1] + 1;
@@ -76,12 +93,13 @@ struct Differ {
                 const ptrdiff_t startX = x, startY = y;
                 while (x < n && y < m && same(a[aLo + x], b[bLo + y]))
                     x++, y++;
+                steps -= std::min(steps, static_cast<size_t>(x - startX));
                 v[k] = x;
                 const ptrdiff_t back = delta - k;
                 if (odd && back >= -(d - 1) && back <= d - 1 &&
                     x + backward[static_cast<size_t>(offset + back)] >= n) {
                     x0 = aLo + startX, y0 = bLo + startY, x1 = aLo + x, y1 = bLo + y;
-                    return;
+                    return true;
                 }
             }
             for (ptrdiff_t k = -d; k <= d; k += 2) {
@@ -91,15 +109,17 @@ struct Differ {
                 const ptrdiff_t startX = x, startY = y;
                 while (x < n && y < m && same(a[aHi - 1 - x], b[bHi - 1 - y]))
                     x++, y++;
+                steps -= std::min(steps, static_cast<size_t>(x - startX));
                 v[k] = x;
                 const ptrdiff_t ahead = delta - k;
                 if (!odd && ahead >= -d && ahead <= d && x + forward[static_cast<size_t>(offset + ahead)] >= n) {
                     x0 = aHi - x, y0 = bHi - y, x1 = aHi - startX, y1 = bHi - startY;
-                    return;
+                    return true;
                 }
             }
         }
         x0 = x1 = aLo, y0 = y1 = bLo; // not reached: the two searches always meet
+        return true;
     }
 };
 
@@ -150,46 +170,76 @@ inline constexpr size_t TableCells = size_t(1) << 22;
 // the other writer's change.
 enum class Origin : unsigned char { Ours, Kept, Theirs };
 
+// The identity an entry is known by (its key): what the caller's key function gives for it.
+template <class T, class KeyOf>
+using KeyType = std::decay_t<std::invoke_result_t<KeyOf&, const T&>>;
+
+template <class T, class KeyOf>
+std::vector<KeyType<T, KeyOf>> KeysOf(const std::vector<T>& items, KeyOf& keyOf)
+{
+    std::vector<KeyType<T, KeyOf>> keys;
+    keys.reserve(items.size());
+    for (const T& item : items)
+        keys.push_back(keyOf(item));
+    return keys;
+}
+
 // Drops the copies of an entry that came from both sides' changes beyond what the sides hold: an
 // entry that no list holds twice stands once (moved on both sides, or added at two places); one
 // that a list holds more than once (an empty slot, a separator) as often as base with both sides'
 // additions and removals. Ours' copies stay first, then the kept ones, then theirs' (an entry at our
-// place takes theirs' version when we left it as it was, as a kept one does). The search
-// starts from this writer's changed entries that one of the other writer's also names: little
-// time when the sides changed a few entries.
-template <class T, class Same, class SameItem>
-void DropExtraCopies(std::vector<T>& merged, const std::vector<Origin>& origin, const std::vector<T>& base,
-                     const std::vector<T>& ours, const std::vector<T>& theirs, Same same, SameItem sameItem)
+// place takes theirs' version when we left it as it was, as a kept one does). Entries are found by
+// their keys, so the time grows with the lengths of the lists, however many entries both changed.
+template <class T, class Key, class Same>
+void DropExtraCopies(std::vector<T>& merged, const std::vector<Key>& mergedKeys, const std::vector<Origin>& origin,
+                     const std::vector<T>& base, const std::vector<Key>& baseKeys, const std::vector<Key>& oursKeys,
+                     const std::vector<Key>& theirsKeys, Same same)
 {
-    std::vector<size_t> theirsChanged;
+    std::unordered_set<Key> theirsChanged;
     for (size_t p = 0; p < merged.size(); p++) {
         if (origin[p] == Origin::Theirs)
-            theirsChanged.push_back(p);
+            theirsChanged.insert(mergedKeys[p]);
     }
     if (theirsChanged.empty())
         return;
-    std::vector<bool> seen(merged.size(), false), dropped(merged.size(), false);
-    bool any = false;
+    // The entries that both writers' changes name, each with its places in the merged list and in base
+    // and how often each side holds it.
+    struct Named {
+        std::vector<size_t> copies, inBase;
+        ptrdiff_t inOurs = 0, inTheirs = 0;
+    };
+    std::unordered_map<Key, Named> named;
     for (size_t p = 0; p < merged.size(); p++) {
-        if (origin[p] != Origin::Ours || seen[p] ||
-            std::none_of(theirsChanged.begin(), theirsChanged.end(),
-                         [&](size_t q) { return sameItem(merged[q], merged[p]); }))
-            continue;
-        std::vector<size_t> copies;
-        for (size_t q = 0; q < merged.size(); q++) {
-            if (q == p || sameItem(merged[q], merged[p])) {
-                copies.push_back(q);
-                seen[q] = true;
-            }
-        }
-        auto count = [&](const std::vector<T>& side) {
-            return static_cast<ptrdiff_t>(
-                std::count_if(side.begin(), side.end(), [&](const T& item) { return sameItem(item, merged[p]); }));
-        };
-        const ptrdiff_t inBase = count(base), inOurs = count(ours), inTheirs = count(theirs);
-        const size_t allowed = std::max({inBase, inOurs, inTheirs}) <= 1
-                                   ? 1
-                                   : static_cast<size_t>(std::max<ptrdiff_t>(0, inOurs + inTheirs - inBase));
+        if (origin[p] == Origin::Ours && theirsChanged.count(mergedKeys[p]))
+            named.try_emplace(mergedKeys[p]);
+    }
+    if (named.empty())
+        return;
+    for (size_t p = 0; p < merged.size(); p++) {
+        if (auto found = named.find(mergedKeys[p]); found != named.end())
+            found->second.copies.push_back(p);
+    }
+    for (size_t p = 0; p < baseKeys.size(); p++) {
+        if (auto found = named.find(baseKeys[p]); found != named.end())
+            found->second.inBase.push_back(p);
+    }
+    for (const Key& key : oursKeys) {
+        if (auto found = named.find(key); found != named.end())
+            found->second.inOurs++;
+    }
+    for (const Key& key : theirsKeys) {
+        if (auto found = named.find(key); found != named.end())
+            found->second.inTheirs++;
+    }
+    std::vector<bool> dropped(merged.size(), false);
+    bool any = false;
+    for (auto& [key, entry] : named) {
+        std::vector<size_t>& copies = entry.copies;
+        const ptrdiff_t inBase = static_cast<ptrdiff_t>(entry.inBase.size());
+        const size_t allowed =
+            std::max({inBase, entry.inOurs, entry.inTheirs}) <= 1
+                ? 1
+                : static_cast<size_t>(std::max<ptrdiff_t>(0, entry.inOurs + entry.inTheirs - inBase));
         if (copies.size() <= allowed)
             continue;
         std::stable_sort(copies.begin(), copies.end(), [&](size_t x, size_t y) { return origin[x] < origin[y]; });
@@ -197,7 +247,8 @@ void DropExtraCopies(std::vector<T>& merged, const std::vector<Origin>& origin, 
             dropped[copies[k]] = true;
         // One entry that stands at our place: theirs' version of it when we left it as it was.
         if (allowed == 1 && origin[copies.back()] == Origin::Theirs &&
-            std::any_of(base.begin(), base.end(), [&](const T& item) { return same(item, merged[copies[0]]); }))
+            std::any_of(entry.inBase.begin(), entry.inBase.end(),
+                        [&](size_t b) { return same(base[b], merged[copies[0]]); }))
             merged[copies[0]] = merged[copies.back()];
         any = true;
     }
@@ -226,19 +277,26 @@ std::vector<int> Partners(const std::vector<T>& a, const std::vector<T>& b, Same
     return Detail::LinearPartners(a, b, same);
 }
 
-// The change from base to ours, made on theirs. Items pair by identity (sameItem: the same
-// entry, whatever else of it changed); an entry kept on both sides takes ours when this writer
-// changed it (same: equal as stored), else theirs. Between such entries, a stretch changed on one
-// side only takes that side's entries; one changed alike on both takes it once; one changed
-// differently on both takes ours' entries (those this writer left as they were follow theirs:
-// dropped or changed there), then the entries theirs added: what each writer added stays and
-// what either removed stays removed. An entry moved on both sides reads as added at two places:
-// it stands once, at this writer's place (see Detail::DropExtraCopies).
-template <class T, class Same, class SameItem>
+// The change from base to ours, made on theirs. Items pair by identity (keyOf: the same key is the
+// same entry, whatever else of it changed; its type is hashed); an entry kept on both sides takes
+// ours when this writer changed it (same: equal as stored, which entries of different keys never
+// are), else theirs. Between such entries, a stretch changed on one side only takes that side's
+// entries; one changed alike on both takes it once; one changed differently on both takes ours'
+// entries (those this writer left as they were follow theirs: dropped or changed there), then the
+// entries theirs added: what each writer added stays and what either removed stays removed. An
+// entry moved on both sides reads as added at two places: it stands once, at this writer's place
+// (see Detail::DropExtraCopies). Every step looks entries up by their keys: the time grows with the
+// lengths, and the pairing itself is bounded (see Detail::Differ).
+template <class T, class Same, class KeyOf>
 std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, const std::vector<T>& theirs, Same same,
-                      SameItem sameItem)
+                      KeyOf keyOf)
 {
-    const std::vector<int> inOurs = Partners(base, ours, sameItem), inTheirs = Partners(base, theirs, sameItem);
+    using Key = Detail::KeyType<T, KeyOf>;
+    const std::vector<Key> baseKeys = Detail::KeysOf(base, keyOf), oursKeys = Detail::KeysOf(ours, keyOf),
+                           theirsKeys = Detail::KeysOf(theirs, keyOf);
+    auto sameKey = [](const Key& x, const Key& y) { return x == y; };
+    const std::vector<int> inOurs = Partners(baseKeys, oursKeys, sameKey),
+                           inTheirs = Partners(baseKeys, theirsKeys, sameKey);
     auto equal = [&](const std::vector<T>& x, size_t xFrom, size_t xTo, const std::vector<T>& y, size_t yFrom,
                      size_t yTo) {
         if (xTo - xFrom != yTo - yFrom)
@@ -249,17 +307,12 @@ std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, co
         }
         return true;
     };
-    auto holds = [&](const std::vector<T>& list, size_t from, size_t to, const T& item) {
-        for (size_t k = from; k < to; k++) {
-            if (sameItem(list[k], item))
-                return true;
-        }
-        return false;
-    };
     std::vector<T> merged;
+    std::vector<Key> mergedKeys;
     std::vector<Detail::Origin> origin;
-    auto take = [&](const T& item, Detail::Origin from) {
+    auto take = [&](const T& item, const Key& key, Detail::Origin from) {
         merged.push_back(item);
+        mergedKeys.push_back(key);
         origin.push_back(from);
     };
     size_t i = 0, a = 0, b = 0;
@@ -274,37 +327,46 @@ std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, co
         const bool theirsChanged = !equal(base, i, j, theirs, b, bEnd);
         if (!oursChanged) {
             for (size_t k = b; k < bEnd; k++)
-                take(theirs[k], Detail::Origin::Theirs);
+                take(theirs[k], theirsKeys[k], Detail::Origin::Theirs);
         } else if (!theirsChanged || equal(ours, a, aEnd, theirs, b, bEnd)) {
             for (size_t k = a; k < aEnd; k++)
-                take(ours[k], Detail::Origin::Ours);
+                take(ours[k], oursKeys[k], Detail::Origin::Ours);
         } else {
+            // The stretch's entries by key: base's places, theirs' first place, the keys ours holds.
+            std::unordered_map<Key, std::vector<size_t>> inBase;
+            for (size_t m = i; m < j; m++)
+                inBase[baseKeys[m]].push_back(m);
+            std::unordered_map<Key, size_t> inTheirsStretch;
+            for (size_t m = b; m < bEnd; m++)
+                inTheirsStretch.try_emplace(theirsKeys[m], m);
+            const std::unordered_set<Key> inOursStretch(oursKeys.begin() + static_cast<ptrdiff_t>(a),
+                                                        oursKeys.begin() + static_cast<ptrdiff_t>(aEnd));
             for (size_t k = a; k < aEnd; k++) {
                 // An entry this writer left as it was follows the other writer: gone, or changed.
-                const T* unchanged = nullptr;
-                for (size_t m = i; m < j && !unchanged; m++)
-                    unchanged = same(base[m], ours[k]) ? &ours[k] : nullptr;
+                const auto places = inBase.find(oursKeys[k]);
+                const bool unchanged =
+                    places != inBase.end() && std::any_of(places->second.begin(), places->second.end(),
+                                                          [&](size_t m) { return same(base[m], ours[k]); });
                 if (!unchanged) {
-                    take(ours[k], Detail::Origin::Ours);
+                    take(ours[k], oursKeys[k], Detail::Origin::Ours);
                     continue;
                 }
-                for (size_t m = b; m < bEnd; m++) {
-                    if (sameItem(theirs[m], ours[k])) {
-                        take(theirs[m], Detail::Origin::Theirs);
-                        break;
-                    }
-                }
+                if (const auto there = inTheirsStretch.find(oursKeys[k]); there != inTheirsStretch.end())
+                    take(theirs[there->second], theirsKeys[there->second], Detail::Origin::Theirs);
             }
             for (size_t k = b; k < bEnd; k++) {
-                if (!holds(base, i, j, theirs[k]) && !holds(ours, a, aEnd, theirs[k]))
-                    take(theirs[k], Detail::Origin::Theirs);
+                if (!inBase.count(theirsKeys[k]) && !inOursStretch.count(theirsKeys[k]))
+                    take(theirs[k], theirsKeys[k], Detail::Origin::Theirs);
             }
         }
         if (j == base.size()) {
-            Detail::DropExtraCopies(merged, origin, base, ours, theirs, same, sameItem);
+            Detail::DropExtraCopies(merged, mergedKeys, origin, base, baseKeys, oursKeys, theirsKeys, same);
             return merged;
         }
-        take(same(base[j], ours[aEnd]) ? theirs[bEnd] : ours[aEnd], Detail::Origin::Kept);
+        if (same(base[j], ours[aEnd]))
+            take(theirs[bEnd], theirsKeys[bEnd], Detail::Origin::Kept);
+        else
+            take(ours[aEnd], oursKeys[aEnd], Detail::Origin::Kept);
         i = j + 1;
         a = aEnd + 1;
         b = bEnd + 1;
@@ -312,16 +374,11 @@ std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, co
 }
 
 // Items whose identity is their whole value.
-template <class T, class Same>
-std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, const std::vector<T>& theirs, Same same)
-{
-    return Rebase(base, ours, theirs, same, same);
-}
-
 template <class T>
 std::vector<T> Rebase(const std::vector<T>& base, const std::vector<T>& ours, const std::vector<T>& theirs)
 {
-    return Rebase(base, ours, theirs, [](const T& x, const T& y) { return x == y; });
+    return Rebase(
+        base, ours, theirs, [](const T& x, const T& y) { return x == y; }, [](const T& item) { return item; });
 }
 
 } // namespace PlvListMerge

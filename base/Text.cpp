@@ -52,6 +52,16 @@ std::wstring ToLower(std::wstring_view text)
     return lower;
 }
 
+std::wstring FoldCase(std::wstring_view text)
+{
+    std::wstring folded(text);
+    // The file system's casing, which CompareStringOrdinal uses too; one character gives one.
+    if (!folded.empty())
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()),
+                      folded.data(), static_cast<int>(folded.size()), nullptr, nullptr, 0);
+    return folded;
+}
+
 std::wstring Trim(std::wstring_view text)
 {
     size_t begin = 0, end = text.size();
@@ -66,7 +76,7 @@ std::wstring MenuEscape(std::wstring_view text)
 {
     std::wstring escaped;
     escaped.reserve(text.size());
-    for (wchar_t c : text) {
+    for (wchar_t c : BidiInert(text)) {
         escaped += c;
         if (c == L'&')
             escaped += L'&';

@@ -17,10 +17,14 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
 // Each character through towlower: a key for comparing names without regard to case.
 std::wstring ToLower(std::wstring_view text);
+// The text in the system's upper case, character by character, as EqualsNoCase compares: two texts
+// are EqualsNoCase exactly when their folds are equal, so the fold is a key to hash them by.
+std::wstring FoldCase(std::wstring_view text);
 // Without the white space (as iswspace classifies it) at both ends.
 std::wstring Trim(std::wstring_view text);
 
-// Every "&" doubled, so that a menu shows a name as it stands instead of taking an access key.
+// Every "&" doubled, so that a menu shows a name as it stands instead of taking an access key, and its
+// bidirectional controls made inert (BidiInert).
 std::wstring MenuEscape(std::wstring_view text);
 
 // A user's or file's name as it is drawn: each bidirectional embedding, override or isolate in it

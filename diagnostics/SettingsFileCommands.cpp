@@ -8,15 +8,18 @@ namespace PlvTest {
 
 namespace {
 
-void PrintPlan(const PlvSettingsFile::SettingsMergePlan& plan, size_t values,
+void PrintPlan(const PlvSettingsFile::SettingsMergePlan& plan, const std::vector<PlvSettingsFile::SettingValue>& file,
                const std::vector<std::wstring>& skipped)
 {
+    const size_t values = file.size();
     Print("values=%d skipped=%d add=%d lists=%d conflicts=%d groups=%d", static_cast<int>(values),
           static_cast<int>(skipped.size()), static_cast<int>(plan.toAdd.size()),
           static_cast<int>(plan.mergedLists.size()), static_cast<int>(plan.conflicts.size()),
           static_cast<int>(plan.groups.size()));
     for (const std::wstring& line : skipped)
         Print("skipped %s", Ascii(line).c_str());
+    for (const std::wstring& line : PlvSettingsFile::GivenTwice(file))
+        Print("twice %s", Ascii(line).c_str());
     Print("widgets pairs=%d new=%d", static_cast<int>(plan.widgetPairs.size()),
           static_cast<int>(plan.newWidgets.size()));
     for (const PlvSettingsFile::WidgetPair& pair : plan.widgetPairs)
@@ -55,8 +58,14 @@ int SettingsFile(Args& args)
         Print("result=refused error=%s", Ascii(error).c_str());
         return 1;
     }
+    // A change plans from the settings as they stand under the lock, after another change ends.
+    PlvSettingsFile::ChangeLock lock;
+    if (!check && !lock.Take(PlvSettingsFile::CommandChangeWaitMs, error)) {
+        Print("result=refused error=%s", Ascii(error).c_str());
+        return 1;
+    }
     PlvSettingsFile::SettingsMergePlan plan = PlvSettingsFile::Differences(values);
-    PrintPlan(plan, values.size(), skipped);
+    PrintPlan(plan, values, skipped);
     if (check)
         return 0;
     ComApartment com;

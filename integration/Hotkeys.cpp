@@ -3,6 +3,7 @@
 #include "base/Handles.h"
 #include "base/Lang.h"
 #include "base/Text.h"
+#include "launch/shell/Shell.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
@@ -202,7 +203,7 @@ bool WindowsKeys(uint16_t code, WindowsUse& use)
     return false;
 }
 
-void ScanShortcutFiles(const std::wstring& folder, uint16_t code, void* link, Conflict& conflict, int depth)
+void ScanShortcutFiles(const std::wstring& folder, uint16_t code, Conflict& conflict, int depth)
 {
     if (depth > 12)
         return;
@@ -214,7 +215,6 @@ void ScanShortcutFiles(const std::wstring& folder, uint16_t code, void* link, Co
             conflict.incomplete = true;
         return;
     }
-    auto* shellLink = static_cast<IShellLinkW*>(link);
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..")
@@ -223,16 +223,17 @@ void ScanShortcutFiles(const std::wstring& folder, uint16_t code, void* link, Co
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             // A junction may lead back up the tree; it is not followed.
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                ScanShortcutFiles(path, code, link, conflict, depth + 1);
+                ScanShortcutFiles(path, code, conflict, depth + 1);
             continue;
         }
         if (!EndsWithLnk(name))
             continue;
-        PlvApp::ComPtr<IPersistFile> file;
-        if (FAILED(shellLink->QueryInterface(IID_PPV_ARGS(&file.p))) || FAILED(file.p->Load(path.c_str(), STGM_READ)))
-            continue;
-        WORD hotkey = 0;
-        if (SUCCEEDED(shellLink->GetHotkey(&hotkey)) && hotkey != 0 && SameKeys(hotkey, code))
+        // Read through the bounded reader, as the UI thread asks: a shortcut whose bytes do not come
+        // leaves the scan incomplete instead of holding the menu.
+        const PlvShell::ShortcutInfo link = PlvShell::ReadShortcut(path);
+        if (link.givenUp)
+            conflict.incomplete = true;
+        if (link.ok && link.hotkey != 0 && SameKeys(link.hotkey, code))
             conflict.files.push_back(path);
     } while (FindNextFileW(find, &found));
     FindClose(find);
@@ -247,11 +248,6 @@ Conflict FindConflicts(uint16_t code, DWORD error)
         conflict.windowsUse = use.text;
         conflict.cannotTake = use.cannotTake;
     }
-    PlvApp::ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link.p)))) {
-        conflict.incomplete = true;
-        return conflict;
-    }
     std::vector<std::wstring> scanned;
     const KNOWNFOLDERID roots[] = {FOLDERID_Desktop, FOLDERID_PublicDesktop, FOLDERID_StartMenu,
                                    FOLDERID_CommonStartMenu};
@@ -265,7 +261,7 @@ Conflict FindConflicts(uint16_t code, DWORD error)
         if (seen)
             continue;
         scanned.push_back(folder);
-        ScanShortcutFiles(folder, code, link.p, conflict, 0);
+        ScanShortcutFiles(folder, code, conflict, 0);
     }
     return conflict;
 }

@@ -169,7 +169,8 @@ bool SaveGroupOrder(const std::wstring& listKey, const std::vector<std::wstring>
             stored.push_back(token);
     }
     std::vector<std::wstring> merged;
-    for (const std::wstring& token : PlvListMerge::Rebase(shown, tokens, stored, same)) {
+    auto key = [](const std::wstring& token) { return PlvText::FoldCase(token); };
+    for (const std::wstring& token : PlvListMerge::Rebase(shown, tokens, stored, same, key)) {
         if (same(token, LineToken) || !holds(merged, token))
             merged.push_back(token);
     }

@@ -325,10 +325,8 @@ bool Update(const std::wstring& id, const std::wstring& name, const std::vector<
         auto same = [](const CollectionSource& a, const CollectionSource& b) {
             return SameSource(a, b) && a.withSubfolders == b.withSubfolders;
         };
-        auto samePath = [](const CollectionSource& a, const CollectionSource& b) {
-            return PlvText::EqualsNoCase(a.path, b.path);
-        };
-        sources = PlvListMerge::Rebase(*opened, edited, old.sources, same, samePath);
+        auto path = [](const CollectionSource& source) { return PlvText::FoldCase(source.path); };
+        sources = PlvListMerge::Rebase(*opened, edited, old.sources, same, path);
     }
     std::vector<CollectionSource> keptOld, keptNew;
     for (const CollectionSource& source : old.sources) {

@@ -117,9 +117,9 @@ bool SameRow(const Row& a, const Row& b)
 
 // One entry whatever its name: a file, folder or collection by its target; a line or space by
 // its kind.
-bool SameEntry(const Row& a, const Row& b)
+std::wstring EntryKey(const Row& row)
 {
-    return a.kind == b.kind && PlvText::EqualsNoCase(a.path, b.path);
+    return std::to_wstring(row.kind) + L'\t' + PlvText::FoldCase(row.path);
 }
 
 } // namespace
@@ -141,7 +141,7 @@ bool WriteRows(const std::vector<Row>& rows)
     if (cacheLoaded) {
         const std::vector<Row> stored = StoredRows(), read = AsStored(cache);
         if (!SameRows(stored, read))
-            trimmed = PlvListMerge::Rebase(read, AsStored(trimmed), stored, SameRow, SameEntry);
+            trimmed = PlvListMerge::Rebase(read, AsStored(trimmed), stored, SameRow, EntryKey);
     }
     DropTrailingSpaces(trimmed);
     std::vector<std::wstring> texts;

@@ -1,5 +1,6 @@
 #include "programs/Defaults.h"
 
+#include "base/FileReads.h"
 #include "base/Text.h"
 #include "programs/ScanCache.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -351,10 +353,22 @@ bool IsUninstaller(const ListItem& entry)
     if (entry.path.empty())
         return false;
     // Every folder of the tree is looked through on each new tree, on the watcher's thread first
-    // and then on the lists': a shortcut is read once for each size and last-write time it has.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(entry.path.c_str(), GetFileExInfoStandard, &data))
+    // and then on the lists': a shortcut is read once for each size and last-write time it has. The
+    // look goes through the bounded reader, by the path that reaches the file itself: one that does
+    // not answer is no uninstaller, and holds no list.
+    struct Look {
+        bool got = false;
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+    };
+    auto look = std::make_shared<Look>();
+    const std::wstring path = entry.path;
+    if (!PlvFileReads::Run(path, [path, look] {
+            look->got = GetFileAttributesExW(PlvFileReads::ReadablePath(path).c_str(), GetFileExInfoStandard,
+                                             &look->data) != FALSE;
+        }) ||
+        !look->got)
         return false;
+    const WIN32_FILE_ATTRIBUTE_DATA& data = look->data;
     const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     const uint64_t written =
         (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;

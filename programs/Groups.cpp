@@ -7,6 +7,7 @@
 
 #include "base/ListMerge.h"
 #include "base/Registry.h"
+#include "base/Text.h"
 #include "programs/ArrangeStore.h"
 
 #include <windows.h>
@@ -20,6 +21,12 @@ namespace {
 bool SameText(const std::wstring& a, const std::wstring& b)
 {
     return _wcsicmp(a.c_str(), b.c_str()) == 0;
+}
+
+// An item key by which SameText's equals hash alike.
+std::wstring FoldedKey(const std::wstring& key)
+{
+    return PlvText::FoldCase(key);
 }
 
 bool Holds(const std::vector<std::wstring>& keys, const std::wstring& key)
@@ -177,7 +184,7 @@ bool EditGroup(const std::wstring& id, const std::wstring& name, const std::vect
         return false;
     Group group = before;
     group.name = name;
-    group.items = CleanKeys(opened ? PlvListMerge::Rebase(*opened, keys, before.items, SameText) : keys);
+    group.items = CleanKeys(opened ? PlvListMerge::Rebase(*opened, keys, before.items, SameText, FoldedKey) : keys);
     if (group.items.empty())
         return false;
     if (!group.defaultKey.empty() && !Holds(group.items, group.defaultKey))

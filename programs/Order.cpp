@@ -146,11 +146,11 @@ bool UndoOrderMove()
     if (!undo.held)
         return false;
     // Only the move is taken back: lines another running copy stored since it stay.
-    auto sameRow = [](const OrderLine& a, const OrderLine& b) { return _wcsicmp(a.key.c_str(), b.key.c_str()) == 0; };
     auto same = [](const OrderLine& a, const OrderLine& b) {
         return a.key == b.key && a.list == b.list && a.prev == b.prev && a.next == b.next && a.index == b.index;
     };
-    if (!WriteOrder(PlvListMerge::Rebase(undo.after, undo.lines, ReadOrder(), same, sameRow)))
+    auto row = [](const OrderLine& line) { return PlvText::FoldCase(line.key); };
+    if (!WriteOrder(PlvListMerge::Rebase(undo.after, undo.lines, ReadOrder(), same, row)))
         return false;
     ForgetOrderUndo();
     return true;

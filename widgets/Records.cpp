@@ -241,9 +241,8 @@ bool UpdateCountdowns(const std::wstring& id, const std::vector<Countdown>& befo
         return a.name == b.name && a.length == b.length && a.end == b.end && a.left == b.left;
     };
     // A countdown is the same one while it runs or pauses; an edit makes it another.
-    auto sameCountdown = [](const Countdown& a, const Countdown& b) { return a.name == b.name && a.length == b.length; };
-    std::vector<Countdown> merged =
-        PlvListMerge::Rebase(before, countdowns, StoredCountdowns(id), same, sameCountdown);
+    auto countdownKey = [](const Countdown& c) { return c.name + L'\0' + std::to_wstring(c.length); };
+    std::vector<Countdown> merged = PlvListMerge::Rebase(before, countdowns, StoredCountdowns(id), same, countdownKey);
     if (!WriteCountdowns(id, merged))
         return false;
     countdowns = std::move(merged);

@@ -69,17 +69,23 @@ constexpr DWORD MenuWindowWaitMs = 10000;
 
 // The name is held by another process. Its menu window is told to show itself (exit code 0); when
 // the holder lets the name go meanwhile, this start becomes the menu (true). A name held with no
-// menu window for the whole wait is no menu at all: the user is told, and the exit code is 1.
+// menu window for the whole wait is no menu at all, nor is one whose window does not answer as the
+// menu's: the user is told, and the exit code is 1.
 bool WaitForRunningMenu(HANDLE mutex, int& exitCode)
 {
     const DWORD start = GetTickCount();
-    bool told = false;
+    bool told = false, standIn = false;
     for (;;) {
-        if (HWND running = MainWindow::FindRunning()) {
+        bool found = false;
+        if (HWND running = MainWindow::FindRunning(&found)) {
             PostMessageW(running, ShowMessageId(), 0, 0);
             PlvLog::Print("menu", "another menu runs: asked it to show itself");
             exitCode = 0;
             return false;
+        }
+        if (found && !standIn) {
+            PlvLog::Print("menu", "a window of the menu's class does not answer as the running menu: not shown");
+            standIn = true;
         }
         const DWORD wait = WaitForSingleObject(mutex, 100);
         if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
@@ -93,11 +99,18 @@ bool WaitForRunningMenu(HANDLE mutex, int& exitCode)
             told = true;
         }
     }
-    PlvLog::Print("menu", "the menu's name is held, but no menu window came in %lu s: not started",
+    PlvLog::Print("menu",
+                  standIn ? "the menu's name is held, but no window of its class answered as the menu in %lu s: "
+                            "not started"
+                          : "the menu's name is held, but no menu window came in %lu s: not started",
                   static_cast<unsigned long>(MenuWindowWaitMs / 1000));
     MessageBoxW(nullptr,
-                PlvLang::Translate(L"TAVIK Start Menu cannot start: another program holds the name of its running "
-                                   L"menu, but shows no menu window.\n\nEnd that program, or sign out and sign in again."),
+                standIn ? PlvLang::Translate(L"TAVIK Start Menu cannot start: another program holds the name of its "
+                                             L"running menu and shows a window in its place that does not answer as "
+                                             L"the menu.\n\nEnd that program, or sign out and sign in again.")
+                        : PlvLang::Translate(L"TAVIK Start Menu cannot start: another program holds the name of its "
+                                             L"running menu, but shows no menu window.\n\nEnd that program, or sign "
+                                             L"out and sign in again."),
                 ProductName, MB_ICONWARNING);
     exitCode = 1;
     return false;
@@ -172,6 +185,7 @@ int WinMain(HINSTANCE instance)
         int exitCode = 0;
         if (!TakeMenuMutex(options, mutex, exitCode))
             return exitCode;
+        SetHoldsMenuName(true); // its window answers a later start's hello
     }
 
     // A restore or merge that a killed copy left half done is rolled back before anything reads

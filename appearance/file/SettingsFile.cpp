@@ -6,6 +6,7 @@
 #include "base/Text.h"
 
 #include <cwctype>
+#include <unordered_map>
 
 namespace PlvSettingsFile {
 
@@ -146,7 +147,13 @@ bool Unescape(const std::wstring& field, std::wstring& text, std::vector<std::ws
     std::wstring current;
     for (size_t i = 0; i < field.size(); i++) {
         if (field[i] != L'%') {
-            current += field[i];
+            // The run up to the next escape at once: a list of many thousand items is read in one
+            // pass with one allocation an item.
+            size_t end = field.find(L'%', i);
+            if (end == std::wstring::npos)
+                end = field.size();
+            current.append(field, i, end - i);
+            i = end - 1;
             continue;
         }
         if (field.size() - i < 3)
@@ -294,6 +301,18 @@ bool Parse(const std::wstring& text, std::vector<SettingValue>& values, std::vec
             skipped.push_back(value.key + L"\\" + value.name);
     }
     return true;
+}
+
+std::vector<std::wstring> GivenTwice(const std::vector<SettingValue>& values)
+{
+    std::unordered_map<std::wstring, int> times;
+    std::vector<std::wstring> twice;
+    for (const SettingValue& value : values) {
+        // A value name never holds a NUL: the pair stands for one key and name only.
+        if (++times[PlvText::ToLower(value.key) + L'\0' + PlvText::ToLower(value.name)] == 2)
+            twice.push_back(value.key + L"\\" + value.name);
+    }
+    return twice;
 }
 
 bool ReadFile(const std::wstring& path, std::wstring& text, std::wstring& error)

@@ -53,6 +53,10 @@ std::wstring Format(const std::vector<SettingValue>& values);
 [[nodiscard]] bool Parse(const std::wstring& text, std::vector<SettingValue>& values, std::vector<std::wstring>& skipped,
                          std::wstring& error);
 
+// "key\name" of each value that the values give more than once (key and name ignoring case), once
+// each, in the order their second one comes; restore and merge take the last.
+std::vector<std::wstring> GivenTwice(const std::vector<SettingValue>& values);
+
 // The file's text, with or without a byte order mark; at most 16 MiB.
 [[nodiscard]] bool ReadFile(const std::wstring& path, std::wstring& text, std::wstring& error);
 // Writes the text with a byte order mark beside the path (".tmp") and moves it into place; no
@@ -98,6 +102,9 @@ inline constexpr size_t BackupsKept = 10;
 // Deletes the automatic backups in the folder past the newest count by last write time; the
 // backup named kept is never deleted.
 void PruneBackups(const std::wstring& folder, const std::wstring& kept, size_t count = BackupsKept);
+// The user's own data folder of the program: LocalAppData\TAVIK\Pilvandor (not made here); empty
+// without a local application data folder.
+std::wstring LocalDataFolder();
 // The path of a new automatic backup: LocalAppData\TAVIK\Pilvandor\Backups\PLV settings before
 // restore <date time>.plvset, with " (2)", " (3)", ... when that name is taken; the folder is
 // created. Empty without a local application data folder.
@@ -105,6 +112,40 @@ std::wstring BackupPath();
 // Backs the settings up, replaces the scope by the file's values and, when the registry refuses
 // one, puts the settings of before back. backupPath is set in every case.
 [[nodiscard]] bool Restore(const std::vector<SettingValue>& values, std::wstring& backupPath, std::wstring& error);
+// One change of the settings at a time for the user, across the processes and sessions that share
+// the user's registry: a restore, a merge and the settings window's OK each hold it from reading
+// the settings they plan from until their last write. A thread that holds it may take it again.
+class ChangeLock {
+public:
+    ChangeLock() = default;
+    ~ChangeLock() { Release(); }
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+    // Waits up to waitMs for another holder. Taken first here, it looks at the record of a change
+    // under way: false when one still runs, or when one was cut off, whose settings of before are
+    // then put back (what the caller read may be the state it left: the caller stops and the user
+    // starts again). error is the text to show.
+    [[nodiscard]] bool Take(DWORD waitMs, std::wstring& error);
+    // The lock alone, without a look at the records; nested tells that this thread held it already.
+    [[nodiscard]] bool Acquire(DWORD waitMs, std::wstring& error, bool& nested);
+    void Release();
+
+private:
+    bool held_ = false;
+};
+// "Another change of the TAVIK Start Menu settings is under way; ...".
+std::wstring ChangeUnderWayText();
+// How long a command-line change waits for another change to end.
+inline constexpr DWORD CommandChangeWaitMs = 60000;
+
+// The record another change left: none (or one cut off before it changed anything, now dropped),
+// one whose process still runs, or one cut off whose settings of before were just put back from
+// its backup (message says so). For the holder of the lock.
+enum class OtherChange { None, Running, PutBack };
+OtherChange SettleOtherChange(std::wstring& message);
+// Whether a change's record is there; no change writes over or removes another's.
+bool AnotherChangeRecorded();
+
 // A restore or a merge under way: before its first change the automatic backup is written and
 // the change is recorded (with the values a file cannot hold and the process making it) under
 // the program key's "RestoreUnderWay"; after its last the record goes. A record that outlives
@@ -116,8 +157,8 @@ void EndChange();
 // process's by the next start.
 std::wstring ProcessStamp(HANDLE process);
 // At a start: a change cut off puts the settings of before it back from its backup. True when
-// one was found, with the text that tells the user; false (no text) when there was none or its
-// process still runs.
+// one was found, with the text that tells the user; false (no text) when there was none, its
+// process still runs or another change holds the lock.
 bool RecoverUnfinished(std::wstring& message);
 // Whether a restore of the file's values would leave far fewer settings than there are now (none
 // at all, or less than half), which the restore command asks about with both numbers.

@@ -8,8 +8,10 @@
 #include "programs/Arrange.h"
 #include "widgets/WidgetList.h"
 
-#include <algorithm>
 #include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace PlvSettingsFile {
 
@@ -29,15 +31,18 @@ bool KeyIs(const std::wstring& key, const wchar_t* wanted)
 }
 
 // The file's widget list: lines "id TAB kind TAB side" whose words the widgets accept, the
-// first line of an id winning.
+// first line of an id winning. A file that gives the list more than once gives its last.
 std::vector<FileWidget> FileWidgets(const std::vector<SettingValue>& fileValues)
 {
     std::vector<FileWidget> widgets;
-    std::vector<std::wstring> seen;
+    std::unordered_set<std::wstring> seen;
+    const SettingValue* list = nullptr;
     for (const SettingValue& value : fileValues) {
-        if (!KeyIs(value.key, L"Widgets") || !KeyIs(value.name, L"List") || value.type != REG_MULTI_SZ)
-            continue;
-        for (const std::wstring& line : value.list) {
+        if (KeyIs(value.key, L"Widgets") && KeyIs(value.name, L"List"))
+            list = &value;
+    }
+    if (list && list->type == REG_MULTI_SZ) {
+        for (const std::wstring& line : list->list) {
             size_t first = line.find(L'\t');
             if (first == std::wstring::npos || first == 0)
                 continue;
@@ -50,10 +55,8 @@ std::vector<FileWidget> FileWidgets(const std::vector<SettingValue>& fileValues)
             if (!PlvWidgets::KindFromName(widget.kind, kind) || !PlvWidgets::SideFromName(widget.side, side) ||
                 !IsWidgetKey(L"Widgets\\" + widget.id))
                 continue;
-            std::wstring lower = PlvText::ToLower(widget.id);
-            if (std::find(seen.begin(), seen.end(), lower) != seen.end())
+            if (!seen.insert(PlvText::ToLower(widget.id)).second)
                 continue;
-            seen.push_back(lower);
             widgets.push_back(std::move(widget));
         }
     }
@@ -109,7 +112,7 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
 {
     SettingsMergePlan plan;
     std::vector<SettingValue> current = Collect();
-    std::map<std::wstring, size_t> currentAt;
+    std::unordered_map<std::wstring, size_t> currentAt;
     for (size_t i = 0; i < current.size(); i++)
         currentAt.emplace(LowerKeyAndName(current[i].key, current[i].name), i);
 
@@ -137,39 +140,56 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
         plan.newWidgets.push_back({PlvText::ToLower(fileWidgets[i].kind), PlvText::ToLower(fileWidgets[i].side), {}});
     }
 
+    // A value the file gives more than once counts as its last, as a restore that writes them in
+    // order leaves it.
+    std::unordered_map<std::wstring, size_t> lastOf;
+    for (size_t i = 0; i < fileValues.size(); i++)
+        lastOf[LowerKeyAndName(fileValues[i].key, fileValues[i].name)] = i;
+
     std::map<std::wstring, MergeCollection> collections;
     std::map<std::wstring, MergeGroup> groups;
     std::map<std::wstring, MergeExtra> extras;
-    for (const SettingValue& fileValue : fileValues) {
-        SettingValue value = fileValue;
-        if (KeyIs(value.key, L"Widgets"))
+    for (size_t index = 0; index < fileValues.size(); index++) {
+        if (lastOf[LowerKeyAndName(fileValues[index].key, fileValues[index].name)] != index)
             continue;
-        if (IsWidgetKey(value.key)) {
-            std::wstring id = PlvText::ToLower(value.key.substr(8));
+        // The file's value as it stands; copied only where the plan keeps it (a list of many
+        // thousand items costs as many allocations).
+        const SettingValue& value = fileValues[index];
+        // The key it goes to: a matched widget's is the current widget's.
+        std::wstring key = value.key;
+        auto withKey = [&] {
+            SettingValue copy = value;
+            copy.key = key;
+            return copy;
+        };
+        if (KeyIs(key, L"Widgets"))
+            continue;
+        if (IsWidgetKey(key)) {
+            std::wstring id = PlvText::ToLower(key.substr(8));
             if (auto added = newWidgetAt.find(id); added != newWidgetAt.end()) {
-                value.key.clear();
-                plan.newWidgets[added->second].values.push_back(std::move(value));
+                key.clear();
+                plan.newWidgets[added->second].values.push_back(withKey());
                 continue;
             }
             auto renamed = matching.renamed.find(id);
             if (renamed == matching.renamed.end())
                 continue; // a widget the file's list does not hold
-            value.key = L"Widgets\\" + renamed->second;
+            key = L"Widgets\\" + renamed->second;
         }
         std::wstring name = PlvText::ToLower(value.name);
-        if (IsCollectionKey(value.key)) {
-            MergeCollection& collection = collections[value.key];
+        if (IsCollectionKey(key)) {
+            MergeCollection& collection = collections[key];
             if (name == L"name")
                 collection.name = value.text;
             else if (name == L"sources")
                 collection.sources = value.list;
             continue;
         }
-        if (IsArrangementKey(value.key) || KeyIs(value.key, L"Programs\\GroupOrder") || KeyIs(value.key, L"Tabs") ||
-            PlvText::StartsWithNoCase(value.key, L"Places\\"))
+        if (IsArrangementKey(key) || KeyIs(key, L"Programs\\GroupOrder") || KeyIs(key, L"Tabs") ||
+            PlvText::StartsWithNoCase(key, L"Places\\"))
             continue;
-        if (IsExtraKey(value.key)) {
-            MergeExtra& extra = extras[value.key];
+        if (IsExtraKey(key)) {
+            MergeExtra& extra = extras[key];
             if (name == L"path")
                 extra.path = value.text;
             else if (name == L"list")
@@ -182,8 +202,8 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
                 extra.index = static_cast<int32_t>(value.dword);
             continue;
         }
-        if (IsGroupKey(value.key)) {
-            MergeGroup& group = groups[value.key];
+        if (IsGroupKey(key)) {
+            MergeGroup& group = groups[key];
             if (name == L"name")
                 group.name = value.text;
             else if (name == L"list")
@@ -198,27 +218,32 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
                 group.index = static_cast<int32_t>(value.dword);
             continue;
         }
-        auto found = currentAt.find(LowerKeyAndName(value.key, value.name));
+        auto found = currentAt.find(LowerKeyAndName(key, value.name));
         if (found == currentAt.end()) {
-            plan.toAdd.push_back(std::move(value));
+            plan.toAdd.push_back(withKey());
             continue;
         }
         const SettingValue& now = current[found->second];
         if (IsMergeableList(value) && now.type == REG_MULTI_SZ) {
-            SettingValue united = now;
-            bool rowsOnly = KeyIs(value.key, L"LeftPanel");
+            // The items by view: both lists stay as they are until the united one is made.
+            const bool rowsOnly = KeyIs(key, L"LeftPanel");
+            std::unordered_set<std::wstring_view> held(now.list.begin(), now.list.end());
+            std::vector<const std::wstring*> added;
             for (const std::wstring& item : value.list) {
-                if (rowsOnly && !IsFileOrFolderRow(item))
-                    continue;
-                if (std::find(united.list.begin(), united.list.end(), item) == united.list.end())
-                    united.list.push_back(item);
+                if ((!rowsOnly || IsFileOrFolderRow(item)) && held.insert(item).second)
+                    added.push_back(&item);
             }
-            if (united.list.size() > now.list.size())
-                plan.mergedLists.push_back(std::move(united));
+            if (added.empty())
+                continue;
+            SettingValue united = now;
+            united.list.reserve(now.list.size() + added.size());
+            for (const std::wstring* item : added)
+                united.list.push_back(*item);
+            plan.mergedLists.push_back(std::move(united));
             continue;
         }
         if (!SameData(now, value))
-            plan.conflicts.emplace_back(now, std::move(value));
+            plan.conflicts.emplace_back(now, withKey());
     }
     for (auto& [key, collection] : collections) {
         if (!collection.name.empty())
@@ -238,6 +263,15 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
 bool Merge(const SettingsMergePlan& plan, const std::vector<bool>& ticks, std::wstring& backupPath,
            std::wstring& error)
 {
+    backupPath.clear();
+    // The plan is only as current as the settings it was made from: its maker holds the lock from
+    // then on, and this takes it again (or alone, for a plan of the state as it stands).
+    ChangeLock lock;
+    std::wstring lockError;
+    if (!lock.Take(0, lockError) || AnotherChangeRecorded()) {
+        error = lockError.empty() ? ChangeUnderWayText() : lockError;
+        return false;
+    }
     std::wstring backupError = error;
     if (!BeginChange(L"merge", CollectUnfileable(), backupPath, backupError)) {
         error = PlvLang::Format(

@@ -21,14 +21,8 @@ namespace {
 
 std::wstring BackupFolder()
 {
-    PWSTR local = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) || !local) {
-        CoTaskMemFree(local);
-        return {};
-    }
-    std::wstring folder = std::wstring(local) + L"\\TAVIK\\Pilvandor\\Backups";
-    CoTaskMemFree(local);
-    return folder;
+    const std::wstring folder = LocalDataFolder();
+    return folder.empty() ? folder : folder + L"\\Backups";
 }
 
 bool Exists(const std::wstring& path)
@@ -55,6 +49,7 @@ void PutBack(const std::vector<SettingValue>& before, const std::vector<RawValue
 const wchar_t UnderWayKey[] = L"RestoreUnderWay";
 const wchar_t KeptKey[] = L"RestoreUnderWay\\Kept";
 const wchar_t BackupPattern[] = L"\\PLV settings before restore *.plvset";
+constexpr DWORD StartChangeWaitMs = 5000;
 
 // The stamp names a process that still runs, other than this one (which makes no change while
 // it looks for a cut-off one).
@@ -131,6 +126,18 @@ bool WriteRecord(const wchar_t* kind, const std::vector<RawValue>& kept, const s
 }
 
 } // namespace
+
+std::wstring LocalDataFolder()
+{
+    PWSTR local = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) || !local) {
+        CoTaskMemFree(local);
+        return {};
+    }
+    std::wstring folder = std::wstring(local) + L"\\TAVIK\\Pilvandor";
+    CoTaskMemFree(local);
+    return folder;
+}
 
 std::wstring BackupPath()
 {
@@ -218,14 +225,27 @@ void PruneBackups(const std::wstring& folder, const std::wstring& kept, size_t c
     }
 }
 
+bool AnotherChangeRecorded()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, FullKey(UnderWayKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
 bool BeginChange(const wchar_t* kind, const std::vector<RawValue>& kept, std::wstring& backupPath,
                  std::wstring& error)
 {
+    backupPath.clear();
+    // The holder of the lock has settled a record that was cut off; one still there belongs to a
+    // change that runs, and is left to it.
+    if (AnotherChangeRecorded()) {
+        error = ChangeUnderWayText();
+        return false;
+    }
     if (!Backup(backupPath, error))
         return false;
-    // A record left by an earlier change that was not rolled back is replaced: the state it
-    // left is the one this change starts from and backs up.
-    RegDeleteTreeW(HKEY_CURRENT_USER, FullKey(UnderWayKey).c_str());
     if (WriteRecord(kind, kept, backupPath))
         return true;
     EndChange();
@@ -249,17 +269,17 @@ void EndChange()
     RegDeleteTreeW(HKEY_CURRENT_USER, FullKey(UnderWayKey).c_str()); // already gone is fine
 }
 
-bool RecoverUnfinished(std::wstring& message)
+OtherChange SettleOtherChange(std::wstring& message)
 {
     message.clear();
     const std::wstring key = FullKey(UnderWayKey);
     std::wstring stamp, backup, kind;
     // A change of another copy that is still running is not cut off.
     if (PlvRegistry::ReadString(key, L"Process", stamp) && StampRuns(stamp))
-        return false;
+        return OtherChange::Running;
     if (!PlvRegistry::ReadString(key, L"Backup", backup) || backup.empty()) {
         EndChange(); // cut off while it was being recorded: nothing was changed yet
-        return false;
+        return OtherChange::None;
     }
     (void)PlvRegistry::ReadString(key, L"Kind", kind); // without one it is told as a restore
     std::wstring text, error;
@@ -271,7 +291,7 @@ bool RecoverUnfinished(std::wstring& message)
         message = PlvLang::Format(L"A restore or merge of the settings was cut off before it ended, and its backup "
                                   L"could not be read: %1\n\nThe settings stay as it left them.",
                                   error);
-        return true;
+        return OtherChange::PutBack;
     }
     PutBack(values, ReadKept());
     EndChange();
@@ -281,7 +301,20 @@ bool RecoverUnfinished(std::wstring& message)
                                   : L"A restore of the settings was cut off before it ended. The settings from before "
                                     L"it were put back from its backup \"%1\".",
                               backup);
-    return true;
+    return OtherChange::PutBack;
+}
+
+bool RecoverUnfinished(std::wstring& message)
+{
+    message.clear();
+    // A change that holds the lock is under way, not cut off; a start waits a little for one that
+    // is about to end (the copy that restarts this one lets go as it ends).
+    ChangeLock lock;
+    std::wstring error;
+    bool nested = false;
+    if (!lock.Acquire(StartChangeWaitMs, error, nested))
+        return false;
+    return SettleOtherChange(message) == OtherChange::PutBack;
 }
 
 bool FarFewer(size_t fileValues, size_t currentValues)
@@ -292,6 +325,14 @@ bool FarFewer(size_t fileValues, size_t currentValues)
 bool Restore(const std::vector<SettingValue>& values, std::wstring& backupPath, std::wstring& error)
 {
     error.clear();
+    backupPath.clear();
+    ChangeLock lock;
+    if (!lock.Take(0, error))
+        return false;
+    if (AnotherChangeRecorded()) {
+        error = ChangeUnderWayText();
+        return false;
+    }
     // Values the file cannot carry (binary data such as the colour box's custom colours) would
     // be lost with their keys; they are kept aside and written back after the file's values.
     std::vector<RawValue> unfileable = CollectUnfileable();

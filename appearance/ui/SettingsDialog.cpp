@@ -2,6 +2,8 @@
 // owners, the dependent controls enabled, and the changed values written at OK.
 #include "appearance/ui/SettingsDialog.h"
 
+#include "appearance/file/SettingsFile.h"
+
 #include "base/App.h"
 #include "base/dialogs/Dialogs.h"
 #include "base/Lang.h"
@@ -716,13 +718,23 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         int id = LOWORD(wParam);
         int code = HIWORD(wParam);
         switch (id) {
-        case IDOK:
+        case IDOK: {
             CloseNameList(dialog, *data);
+            // The writes do not mix with another copy's restore or merge: the window stays open
+            // and says why while one runs.
+            PlvSettingsFile::ChangeLock lock;
+            std::wstring error;
+            if (!lock.Take(0, error)) {
+                Warn(dialog, error);
+                return TRUE;
+            }
             if (Apply(dialog, *data)) {
                 PlvAppearance::SaveAll(dialog, *data->appearance);
+                lock.Release();
                 EndDialog(dialog, IDOK);
             }
             return TRUE;
+        }
         case IDCANCEL:
             CloseNameList(dialog, *data);
             PlvAppearance::UndoPreviews(data->appearance);

@@ -227,12 +227,9 @@ const wchar_t* PackagesRepositoryKey()
 
 std::wstring ShellLinkAppId(const std::wstring& linkPath)
 {
+    // Loaded from its bytes, which come through the bounded reader: the item menus ask on the UI thread.
     PlvApp::ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link.p))))
-        return {};
-    PlvApp::ComPtr<IPersistFile> persist;
-    if (FAILED(link.p->QueryInterface(IID_PPV_ARGS(&persist.p))) ||
-        FAILED(persist.p->Load(linkPath.c_str(), STGM_READ)))
+    if (!PlvShell::LoadShortcut(linkPath, &link.p))
         return {};
     PlvApp::ComPtr<IPropertyStore> store;
     if (FAILED(link.p->QueryInterface(IID_PPV_ARGS(&store.p))))

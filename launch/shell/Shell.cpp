@@ -15,7 +15,8 @@
 #include <shobjidl.h>
 
 #include <algorithm>
-
+#include <memory>
+#include <string>
 
 namespace PlvShell {
 
@@ -123,17 +124,20 @@ std::wstring ExpandVariables(const std::wstring& text)
     return buffer;
 }
 
-ShortcutInfo ReadShortcut(std::wstring_view path)
+bool LoadShortcut(std::wstring_view path, IShellLinkW** loaded, bool* givenUp)
 {
-    ShortcutInfo info;
+    *loaded = nullptr;
+    if (givenUp)
+        *givenUp = false;
     std::wstring file(path);
     if (file.empty() || lstrcmpiW(PathFindExtensionW(file.c_str()), L".lnk") != 0)
-        return info;
+        return false;
     std::string bytes;
     const PlvFileReads::Outcome read = PlvFileReads::ReadHead(file, MostShortcutBytes, bytes);
     if (read != PlvFileReads::Outcome::Read) {
-        info.givenUp = read == PlvFileReads::Outcome::GivenUp;
-        return info;
+        if (givenUp)
+            *givenUp = read == PlvFileReads::Outcome::GivenUp;
+        return false;
     }
     PlvApp::ComPtr<IShellLinkW> link;
     PlvApp::ComPtr<IPersistStream> persist;
@@ -141,6 +145,17 @@ ShortcutInfo ReadShortcut(std::wstring_view path)
     stream.p = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
     if (!stream || FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link.p))) ||
         FAILED(link.p->QueryInterface(IID_PPV_ARGS(&persist.p))) || FAILED(persist.p->Load(stream.p)))
+        return false;
+    *loaded = link.p;
+    link.p = nullptr;
+    return true;
+}
+
+ShortcutInfo ReadShortcut(std::wstring_view path)
+{
+    ShortcutInfo info;
+    PlvApp::ComPtr<IShellLinkW> link;
+    if (!LoadShortcut(path, &link.p, &info.givenUp))
         return info;
     info.ok = true;
 
@@ -157,6 +172,9 @@ ShortcutInfo ReadShortcut(std::wstring_view path)
     DWORD flags = 0;
     if (SUCCEEDED(link.p->QueryInterface(IID_PPV_ARGS(&data.p))) && SUCCEEDED(data.p->GetFlags(&flags)))
         info.runAsAdmin = (flags & SLDF_RUNAS_USER) != 0;
+    WORD hotkey = 0;
+    if (SUCCEEDED(link.p->GetHotkey(&hotkey)))
+        info.hotkey = hotkey;
     return info;
 }
 
@@ -314,23 +332,28 @@ bool RequiresAdministrator(const std::wstring& path)
     // The loader opens the file by its plain path, which for a device name is the device.
     if (!HasExtension(path, L".exe") || IsNetworkOrRemovable(path) || PlvFileReads::NamesDevice(path))
         return false;
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
-    if (!module)
-        return false;
-    bool asks = false;
-    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
-        HGLOBAL loaded = LoadResource(module, found);
-        const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-        DWORD size = SizeofResource(module, found);
-        if (bytes && size > 0) {
-            std::string text(bytes, size);
-            for (char& c : text)
-                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            asks = text.find("requireadministrator") != std::string::npos;
+    // The item menus ask on the UI thread: the manifest is read through the bounded reader, and a
+    // program that does not answer in time is taken as one that does not ask.
+    auto asks = std::make_shared<bool>(false);
+    const bool ended = PlvFileReads::Run(path, [path, asks] {
+        HMODULE module =
+            LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+        if (!module)
+            return;
+        if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+            HGLOBAL loaded = LoadResource(module, found);
+            const char* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+            DWORD size = SizeofResource(module, found);
+            if (bytes && size > 0) {
+                std::string text(bytes, size);
+                for (char& c : text)
+                    c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+                *asks = text.find("requireadministrator") != std::string::npos;
+            }
         }
-    }
-    FreeLibrary(module);
-    return asks;
+        FreeLibrary(module);
+    });
+    return ended && *asks;
 }
 
 int RunAsChoice(const std::wstring& path, bool isFolder)
@@ -573,7 +596,15 @@ bool HasTargetFile(const std::wstring& path)
         return false;
     if (IsNetworkOrRemovable(link.target))
         return true;
-    return GetFileAttributesW(link.target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // Asked for an item's menu on the UI thread: a target that does not answer in time counts as missing.
+    auto found = std::make_shared<bool>(false);
+    const std::wstring target = link.target;
+    return PlvFileReads::Run(target,
+                             [target, found] {
+                                 *found = GetFileAttributesW(PlvFileReads::ReadablePath(target).c_str()) !=
+                                          INVALID_FILE_ATTRIBUTES;
+                             }) &&
+           *found;
 }
 
 bool CopyToClipboard(HWND owner, const std::wstring& text)

@@ -5,6 +5,9 @@
 // anything: failures come back as false with an error text in the current language.
 #include <windows.h>
 
+#include <shobjidl.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +20,7 @@ struct ShortcutInfo {
     std::wstring arguments;   // as stored
     std::wstring workFolder;  // %VARIABLES% expanded
     bool runAsAdmin = false;  // SLDF_RUNAS_USER
+    uint16_t hotkey = 0;      // its own keyboard shortcut (IShellLinkW::GetHotkey), 0 for none
     bool givenUp = false;     // its bytes did not come in time (PlvFileReads): nothing else is set
 };
 
@@ -27,6 +31,10 @@ enum RunAsChoiceValue : int { RunAsNone = 0, RunAsAdmin = 1, RunAsNormal = 2 };
 // come through a bounded reader of PlvFileReads, a device name's through its literal path, and the
 // shell's parser reads them from memory, so that neither waits on a file that does not answer.
 ShortcutInfo ReadShortcut(std::wstring_view path);
+// The shortcut loaded the same way, for what ShortcutInfo does not hold (its property store): true with
+// a reference in *link for the caller to release; givenUp (optional) tells that its bytes did not come
+// in time.
+[[nodiscard]] bool LoadShortcut(std::wstring_view path, IShellLinkW** link, bool* givenUp = nullptr);
 // The most bytes of a shortcut that are read: more than any shortcut Windows writes.
 inline constexpr size_t MostShortcutBytes = 1 << 20;
 // "The file "%1" did not answer in time and was left alone." for a file whose read was given up.

@@ -2,6 +2,7 @@
 
 #include "base/App.h"
 #include "base/Com.h"
+#include "base/FileReads.h"
 #include "base/Lang.h"
 #include "base/Text.h"
 #include "launch/shell/Apps.h"
@@ -19,6 +20,7 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <thread>
 
 namespace PlvUninstall {
@@ -320,10 +322,23 @@ Uninstaller FindProgramUninstaller(const std::wstring& exePath)
 
 Uninstaller FindMsiUninstaller(const std::wstring& shortcutPath)
 {
-    std::wstring product;
-    bool found = platform.msiProductCode ? platform.msiProductCode(shortcutPath, product)
-                                         : DefaultMsiProductCode(shortcutPath, product);
-    if (!found || product.empty())
+    // The installer opens the shortcut by its plain path, on a reader's thread waited for a bounded
+    // time; a name Windows takes for a device would open the device, and is no installer's shortcut.
+    if (PlvFileReads::NamesDevice(shortcutPath))
+        return {};
+    struct Asked {
+        bool found = false;
+        std::wstring product;
+    };
+    auto asked = std::make_shared<Asked>();
+    const auto lookup = platform.msiProductCode;
+    const bool ended = PlvFileReads::Run(shortcutPath, [shortcutPath, asked, lookup] {
+        // The installer reads the shortcut through the shell, which wants COM on the thread.
+        PlvApp::ComScope com;
+        asked->found = lookup ? lookup(shortcutPath, asked->product) : DefaultMsiProductCode(shortcutPath, asked->product);
+    });
+    const std::wstring product = ended && asked->found ? asked->product : std::wstring();
+    if (product.empty())
         return {};
     for (const UninstallEntry& entry : ReadUninstallEntries()) {
         size_t slash = entry.key.find(L'\\');

@@ -2,6 +2,7 @@
 // menu's Shift and right-button picks, Exit in both modes, About, the account settings and the
 // tip beside the Restart item.
 #include "app/MainSeams.h"
+#include "app/MainLayout.h"
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
 #include "base/Payloads.h"
@@ -11,6 +12,7 @@
 
 #include "PowerFake.h"
 #include "Support.h"
+#include "tests/app/MainWindowSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,58 @@ TEST_F(MainCommands, RightButtonOnAPowerItemOpensItsTimerInstead)
     window_->OpenBandMenu(MainWindow::HitPowerButton);
     EXPECT_EQ(timers_, std::vector<int>{9});
     EXPECT_TRUE(Power().calls.empty());
+}
+
+// The band's buttons act on the system's clicks, pressed and released over them: another program's
+// posted or sent press and release at the File button open nothing; the X pointer pressed on File and
+// released over Help opens neither, and its click on Help, then on File, opens each menu once.
+TEST_F(MainCommands, TheButtonsActOnTheSystemsClicksOnly)
+{
+    SetWindowPos(window_->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(window_->hwnd);
+    Pump();
+    const MainLayout layout = window_->GetLayout();
+    auto centre = [&](int kind) {
+        const RECT rect = MainLayout::ButtonRect(kind, layout);
+        return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    };
+    const POINT file = centre(MainWindow::HitFile), help = centre(MainWindow::HitHelp);
+    ASSERT_EQ(window_->HitAt(file), MainWindow::HitFile);
+    ASSERT_EQ(window_->HitAt(help), MainWindow::HitHelp);
+    const LPARAM at = MAKELPARAM(file.x, file.y);
+    PostMessageW(window_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(window_->hwnd, WM_LBUTTONUP, 0, at);
+    SendMessageW(window_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window_->hwnd, WM_LBUTTONUP, 0, at);
+    Pump();
+    EXPECT_TRUE(tracks_.empty());
+    EXPECT_EQ(window_->pressedKind, 0);
+
+    POINT screenFile = file, screenHelp = help;
+    ClientToScreen(window_->hwnd, &screenFile);
+    ClientToScreen(window_->hwnd, &screenHelp);
+    ASSERT_EQ(WindowFromPoint(screenFile), window_->hwnd);
+    auto kinds = [&] {
+        std::vector<int> seen;
+        for (const TrackSeen& track : tracks_)
+            seen.push_back(track.kind);
+        return seen;
+    };
+    auto pumpUntil = [&](size_t count) {
+        const ULONGLONG until = GetTickCount64() + 10000;
+        while (tracks_.size() < count && GetTickCount64() < until)
+            Pump();
+        Pump();
+    };
+    // The input comes in its order: once Help's menu has opened, the drag before it has been handled.
+    ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(PlvMainWindowTest::MouseDownAndMove(screenFile, screenHelp) +
+                                                  L" sleep 0.2 mouseup 1 sleep 0.2 click 1"));
+    pumpUntil(1);
+    EXPECT_EQ(kinds(), std::vector<int>{MainWindow::HitHelp});
+    ASSERT_TRUE(PlvMainWindowTest::ClickAt(screenFile));
+    pumpUntil(2);
+    EXPECT_EQ(kinds(), (std::vector<int>{MainWindow::HitHelp, MainWindow::HitFile}));
+    SetWindowPos(window_->hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 TEST_F(MainCommands, EachBandControlOpensItsMenuAndClearsTheMarkAfter)

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-
+#include <chrono>
 
 using namespace PlvTestSupport;
 
@@ -76,9 +76,10 @@ TEST(FileReads, AFileNamedLikeADeviceIsReadAsThatFile)
 }
 
 // A read that does not end is given up in its time and the file remembered: the next caller is not held
-// again while the file stays as it is and its read hangs; once that read ends, or the file changes, it is
-// read again. Other files are read meanwhile.
-TEST(FileReads, AReadThatDoesNotEndIsGivenUpAndRememberedUntilItEndsOrTheFileChanges)
+// again while its read hangs and no try of it answers, and a look at the record costs no thread and no
+// wait (a thousand looks take less time than one look at the file did); once that read ends it is read
+// again. Other files are read meanwhile.
+TEST(FileReads, AReadThatDoesNotEndIsGivenUpAndRememberedUntilItEnds)
 {
     TempFolder folder;
     HeldReads hold(L"held.lnk");
@@ -96,21 +97,50 @@ TEST(FileReads, AReadThatDoesNotEndIsGivenUpAndRememberedUntilItEndsOrTheFileCha
     EXPECT_FALSE(PlvFileReads::Answers(held));
 
     EXPECT_EQ(PlvFileReads::ReadHead(held, 64, bytes), PlvFileReads::Outcome::GivenUp);
-    EXPECT_EQ(hold.Count(), 1) << "an unchanged file given up was read again";
+    EXPECT_EQ(hold.Count(), 1) << "a file given up was read again";
     EXPECT_EQ(PlvFileReads::ReadHead(other, 64, bytes), PlvFileReads::Outcome::Read);
     EXPECT_EQ(bytes, "other");
-
-    // Written anew, it is another file: read again (and held again, so given up again).
-    ASSERT_TRUE(WriteBytes(held, "second, longer"));
-    EXPECT_FALSE(PlvFileReads::IsGivenUp(held));
-    EXPECT_EQ(PlvFileReads::ReadHead(held, 64, bytes), PlvFileReads::Outcome::GivenUp);
-    EXPECT_EQ(hold.Count(), 2);
+    const auto looking = std::chrono::steady_clock::now();
+    int givenUp = 0;
+    for (int i = 0; i < 1000; i++)
+        givenUp += PlvFileReads::IsGivenUp(held) ? 1 : 0;
+    EXPECT_EQ(givenUp, 1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - looking, std::chrono::milliseconds(250));
 
     // Its reads end: it is read as any file.
     hold.Release();
     EXPECT_TRUE(WaitUntil([&] { return !PlvFileReads::IsGivenUp(held); }, 10000));
     EXPECT_EQ(PlvFileReads::ReadHead(held, 64, bytes), PlvFileReads::Outcome::Read);
-    EXPECT_EQ(bytes, "second, longer");
+    EXPECT_EQ(bytes, "first");
+}
+
+// A file given up is tried again in the background, and works again once a try answers, though the
+// read given up never ends: a file that was only slow, and one written anew meanwhile.
+TEST(FileReads, AGivenUpFileThatAnswersATryLaterWorksAgain)
+{
+    struct QuickTries {
+        QuickTries() { PlvFileReads::SetRetryWaits(100, 200); }
+        ~QuickTries() { PlvFileReads::SetRetryWaits(PlvFileReads::RetryFirstMs, PlvFileReads::RetryLongestMs); }
+    } quick;
+    TempFolder folder;
+    for (bool rewritten : {false, true}) {
+        SCOPED_TRACE(rewritten ? "written anew" : "only slow");
+        HeldReads hold(L"slow.lnk", 1);
+        ASSERT_TRUE(hold.Ready());
+        hold.LetTriesGo();
+        const std::wstring slow = folder.Path() + L"\\slow.lnk";
+        ASSERT_TRUE(WriteBytes(slow, "first"));
+        std::string bytes;
+        EXPECT_EQ(PlvFileReads::ReadHead(slow, 64, bytes), PlvFileReads::Outcome::GivenUp);
+        if (rewritten) {
+            ASSERT_TRUE(WriteBytes(slow, "second, longer"));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !PlvFileReads::IsGivenUp(slow); }, 10000));
+        EXPECT_GE(hold.Tries(), 1);
+        EXPECT_EQ(PlvFileReads::ReadHead(slow, 64, bytes), PlvFileReads::Outcome::Read);
+        EXPECT_EQ(bytes, rewritten ? "second, longer" : "first");
+        EXPECT_EQ(hold.Count(), 2) << "the read given up is held still; the file was read by a new one";
+    }
 }
 
 } // namespace

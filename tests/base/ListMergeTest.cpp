@@ -67,10 +67,10 @@ TEST(ListMerge, BothChangesAreKept)
         {L"each added a slot beside a moved one", L"ab.cd", L"a.b.cd", L"ab.c.d", L"a.b.c.d"},
     };
     auto same = [](wchar_t x, wchar_t y) { return x == y; };
-    auto sameEntry = [](wchar_t x, wchar_t y) { return towlower(x) == towlower(y); };
+    auto entry = [](wchar_t x) { return static_cast<wchar_t>(towlower(x)); };
     for (const Case& c : cases) {
         std::vector<wchar_t> merged =
-            PlvListMerge::Rebase(Items(c.base), Items(c.ours), Items(c.theirs), same, sameEntry);
+            PlvListMerge::Rebase(Items(c.base), Items(c.ours), Items(c.theirs), same, entry);
         EXPECT_EQ(std::wstring(merged.begin(), merged.end()), c.merged) << c.what;
     }
 }
@@ -191,6 +191,66 @@ TEST(ListMerge, FiftyThousandEntriesInLittleTimeAndMemory)
         expected.push_back(entry == 399 ? 40000 : entry == 40000 ? 399 : entry);
     }
     EXPECT_EQ(merged, expected);
+}
+
+// Both writers changed long lists everywhere: each moved every entry, removed some and added its own
+// thousands, some of them the same. The pairing spends a bounded number of steps and the copies are
+// found by their keys, so this takes seconds where pairs of every entry with every other took
+// minutes; each entry stands once, what either removed stays removed and what each added stays.
+TEST(ListMerge, ListsChangedEverywhereOnBothSidesMergeInBoundedTime)
+{
+    const int count = 100000;
+    std::mt19937 random(74);
+    std::vector<int> base(count);
+    for (int i = 0; i < count; i++)
+        base[static_cast<size_t>(i)] = i;
+    // Ours: every entry moved (reversed), one in ten removed, 20,000 added; theirs: shuffled, one in seven
+    // removed, 20,000 added of which 10,000 are ours' too.
+    std::vector<int> ours, theirs;
+    for (int i = count - 1; i >= 0; i--) {
+        if (i % 10 != 3)
+            ours.push_back(i);
+        if (i % 1000 == 0)
+            for (int k = 0; k < 200; k++)
+                ours.push_back(count + i / 1000 * 200 + k);
+    }
+    for (int i = 0; i < count; i++) {
+        if (i % 7 != 5)
+            theirs.push_back(i);
+    }
+    for (int k = 0; k < 20000; k++)
+        theirs.push_back(count + 10000 + k);
+    std::shuffle(theirs.begin(), theirs.end(), random);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> merged = PlvListMerge::Rebase(base, ours, theirs);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(10));
+
+    std::vector<int> sorted = merged, expected;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < count; i++) {
+        if (i % 10 != 3 && i % 7 != 5)
+            expected.push_back(i);
+    }
+    for (int k = 0; k < 30000; k++)
+        expected.push_back(count + k);
+    EXPECT_EQ(sorted, expected);
+}
+
+// Both writers added the same 50,000 entries, each at its own places: they stand once, at ours.
+TEST(ListMerge, ManyEntriesAddedOnBothSidesStandOnceAtOurPlace)
+{
+    const std::vector<int> base = {-1, -2, -3};
+    std::vector<int> ours = base, theirs = base;
+    for (int i = 0; i < 50000; i++) {
+        ours.insert(ours.begin() + 1, i);
+        theirs.push_back(i);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> merged = PlvListMerge::Rebase(base, ours, theirs);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(merged, ours);
 }
 
 } // namespace

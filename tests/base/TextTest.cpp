@@ -50,6 +50,52 @@ TEST(TextNoCase, StartsWithComparesOnlyThePrefixesLength)
             << PlvText::Utf8(c.text) << " | " << PlvText::Utf8(c.prefix);
 }
 
+// The fold is a key for EqualsNoCase: two texts fold alike exactly when they are equal without case.
+TEST(TextNoCase, TheFoldIsAKeyOfEqualityWithoutCase)
+{
+    struct Case {
+        std::wstring_view a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {L"Notepad.EXE", L"notepad.exe", true},
+        {L"\u00c4PFEL", L"\u00e4pfel", true},
+        {L"\u0416\u0443\u043a.lnk", L"\u0436\u0423\u041a.LNK", true},
+        {L"\u03a3\u03bf\u03c6\u03af\u03b1", L"\u03c3\u039f\u03a6\u038a\u0391", true},
+        {L"\u03a3\u03bf\u03c6\u03af\u03b1", L"\u03c3\u039f\u03a6\u0399\u0391", false},
+        {L"tools\\a.lnk", L"tools\\b.lnk", false},
+        {L"", L"", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlvText::EqualsNoCase(c.a, c.b), c.equal) << PlvText::Utf8(c.a) << " | " << PlvText::Utf8(c.b);
+        EXPECT_EQ(PlvText::FoldCase(c.a) == PlvText::FoldCase(c.b), c.equal)
+            << PlvText::Utf8(c.a) << " | " << PlvText::Utf8(c.b);
+    }
+    // Letters whose cases the tables may pair differently: the fold agrees with the comparison.
+    for (std::wstring_view a : {L"\u03c2", L"\u0131", L"\u0130", L"\u00df", L"\u01c5", L"\u1e9e"}) {
+        for (std::wstring_view b : {L"\u03c3", L"\u03a3", L"i", L"I", L"\u01c4", L"\u01c6", L"\u00df"})
+            EXPECT_EQ(PlvText::FoldCase(a) == PlvText::FoldCase(b), PlvText::EqualsNoCase(a, b))
+                << PlvText::Utf8(a) << " | " << PlvText::Utf8(b);
+    }
+}
+
+// A name in a menu shows as it stands: its "&" doubled instead of marking an access key, and its
+// bidirectional controls inert, so that "R&emove %1" cannot be turned around by the name.
+TEST(TextMenus, ANameShowsAsItStands)
+{
+    struct Case {
+        std::wstring_view name, shown;
+    };
+    const Case cases[] = {
+        {L"Tom & Jerry", L"Tom && Jerry"},
+        {L"\u202Eexe.evil", L"\u202E\u202Cexe.evil"},
+        {L"&\u2067x&", L"&&\u2067\u2069x&&"},
+        {L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlvText::MenuEscape(c.name), c.shown) << PlvText::Utf8(c.name);
+}
+
 // A name's embeddings, overrides and isolates close where they open: every character stays, a
 // right-to-left name without them is left as it is.
 TEST(TextBidi, ANamesOpenersCloseWhereTheyOpen)

@@ -65,18 +65,18 @@ TEST_F(LaunchCommands, ItemPrintsTheTargetAndTheRunAsChoice)
     EXPECT_EQ(lines[1].substr(lines[1].size() - 10), " pinned=-1");
 
     lines = RunTest(L"item \"" + admin + L"\"", 0);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u) << Joined(lines);
     EXPECT_EQ(lines[1].rfind("runas=normal ", 0), 0u) << lines[1];
 
     lines = RunTest(L"ITEM \"" + toText + L"\"", 0);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u) << Joined(lines);
     EXPECT_EQ(lines[0], "path=" + Printable(toText) + " link=1 target=" + Printable(text) + " runasflag=0");
     EXPECT_EQ(lines[1], "runas=none opentarget=ok openfolder=shortcut copy=" +
                             Printable(text.find(L' ') == std::wstring::npos ? text : L"\"" + text + L"\"") +
                             " pinned=-1");
 
     lines = RunTest(L"item \"" + toMissing + L"\"", 0);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u) << Joined(lines);
     EXPECT_EQ(lines[1], "runas=admin opentarget=greyed openfolder=shortcut copy=C:\\plv-no-such-folder\\tool.exe "
                         "pinned=-1");
 
@@ -152,7 +152,7 @@ TEST_F(LaunchCommands, AppsListsNothingUnderThisShellAndShowWrites)
     EXPECT_EQ(lines[1], "result=ok");
 
     lines = RunTest(L"apps show 0", 0);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u) << Joined(lines);
     EXPECT_EQ(lines[0].substr(lines[0].size() - 8), " shown=0");
     DWORD value = 7, size = sizeof(value);
     ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor\\Programs", L"ShowStoreApps",

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,118 @@ TEST_F(SettingsFileCommand, RestoreOverwriteRoundTripsAndPutsBackWhatTheRegistry
     std::wstring third = folder_.Path() + L"\\third.plvset";
     RunTest(L"settingsfile export \"" + third + L"\"", 0);
     EXPECT_EQ(ReadFileBytes(third), bytes);
+}
+
+// The left panel's rows as they stand.
+std::vector<std::wstring> RowsNow()
+{
+    std::vector<std::wstring> rows;
+    DWORD bytes = 0;
+    const std::wstring key = Program + L"\\LeftPanel";
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"Rows", RRF_RT_REG_MULTI_SZ, nullptr, nullptr, &bytes) !=
+        ERROR_SUCCESS)
+        return rows;
+    std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"Rows", RRF_RT_REG_MULTI_SZ, nullptr, data.data(), &bytes) !=
+        ERROR_SUCCESS)
+        return rows;
+    for (size_t at = 0; at < data.size() && data[at];) {
+        const size_t end = data.find(L'\0', at);
+        rows.push_back(data.substr(at, end - at));
+        at = end + 1;
+    }
+    return rows;
+}
+
+// A settings file of left panel rows "file TAB C:\<prefix>\<n>.txt" for n from first on.
+std::string RowsFile(const std::string& prefix, int first, int count)
+{
+    std::string text = "TAVIK Start Menu settings\r\nformat=1\r\n[LeftPanel]\r\nRows=multi:";
+    for (int n = first; n < first + count; n++)
+        text += (n > first ? "%00" : "") + std::string("file%09C:\\") + prefix + "\\" + std::to_string(n) + ".txt";
+    return text + "\r\n";
+}
+
+std::wstring Row(const std::wstring& prefix, int n)
+{
+    return L"file\tC:\\" + prefix + L"\\" + std::to_wstring(n) + L".txt";
+}
+
+// Two merges of 30,000 rows each started at once, three times: each plans from the settings as the
+// other left them (the second waits for the first), so both files' rows are in the left panel after
+// both said "restored". Unlocked, the second one's list, planned from the settings before the first
+// wrote, lost the first one's rows.
+TEST_F(SettingsFileCommand, TwoMergesAtOnceKeepBothFilesRows)
+{
+    const std::wstring first = folder_.Path() + L"\\first.plvset", second = folder_.Path() + L"\\second.plvset";
+    WriteBytes(first, RowsFile("one", 0, 30000));
+    WriteBytes(second, RowsFile("two", 0, 30000));
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        ResetProgramKey();
+        Text(L"LeftPanel", L"Rows", std::wstring(L"file\tC:\\here.txt\0", 18), REG_MULTI_SZ);
+        std::future<RunResult> a = std::async(std::launch::async, [&] {
+            return RunPilvandor(L"-test settingsfile restore merge \"" + first + L"\"", 120000);
+        });
+        std::future<RunResult> b = std::async(std::launch::async, [&] {
+            return RunPilvandor(L"-test settingsfile restore merge \"" + second + L"\"", 120000);
+        });
+        const RunResult ranA = a.get(), ranB = b.get();
+        ASSERT_FALSE(ranA.timedOut || ranB.timedOut);
+        std::vector<std::wstring> expected = {L"file\tC:\\here.txt"};
+        for (const auto& [ran, prefix] : {std::pair{&ranA, L"one"}, std::pair{&ranB, L"two"}}) {
+            const std::vector<std::string> lines = Lines(ran->output);
+            ASSERT_FALSE(lines.empty());
+            if (ran->exitCode != 0) {
+                EXPECT_EQ(lines.back().rfind("result=refused ", 0), 0u) << ran->output;
+                continue;
+            }
+            EXPECT_EQ(lines.back().rfind("result=restored ", 0), 0u) << ran->output;
+            for (int n = 0; n < 30000; n++)
+                expected.push_back(Row(prefix, n));
+        }
+        std::vector<std::wstring> rows = RowsNow();
+        std::sort(rows.begin(), rows.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(rows.size(), expected.size());
+        EXPECT_TRUE(rows == expected) << ranA.output << ranB.output;
+        EXPECT_EQ(ranA.exitCode + ranB.exitCode, 0u) << "a merge did not wait for the other";
+    }
+}
+
+// A list of 100,000 rows, half of them new, is compared with 100,000 rows now within 10 s (an item
+// looked for in the whole list took minutes); the new rows are united once each.
+TEST_F(SettingsFileCommand, AHundredThousandRowListIsCheckedWithinTenSeconds)
+{
+    std::wstring now;
+    for (int n = 0; n < 100000; n++)
+        now += Row(L"rows", n) + L'\0';
+    Text(L"LeftPanel", L"Rows", now + L'\0', REG_MULTI_SZ);
+    const std::wstring path = folder_.Path() + L"\\rows.plvset";
+    std::string file = RowsFile("rows", 50000, 100000);
+    file.insert(file.size() - 2, "%00file%09C:\\rows\\149999.txt"); // given twice in the list: united once
+    WriteBytes(path, file);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(RunTest(L"settingsfile check \"" + path + L"\"", 0),
+              (std::vector<std::string>{"values=1 skipped=0 add=0 lists=1 conflicts=0 groups=0", "widgets pairs=0 new=0"}));
+    EXPECT_LT(GetTickCount64() - start, 10000u);
+}
+
+// A value given twice is named by the check, and the merge takes the last.
+TEST_F(SettingsFileCommand, AValueGivenTwiceIsNamed)
+{
+    Number(L"Settings", L"ColumnLines", 0);
+    std::wstring path = folder_.Path() + L"\\twice.plvset";
+    WriteBytes(path, "TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:1\r\n"
+                     "ColumnLines=dword:2\r\n[Appearance]\r\nFresh=dword:7\r\n");
+    EXPECT_EQ(RunTest(L"settingsfile check \"" + path + L"\"", 0),
+              (std::vector<std::string>{"values=3 skipped=0 add=1 lists=0 conflicts=1 groups=0",
+                                        "twice Settings\\ColumnLines", "widgets pairs=0 new=0",
+                                        "conflict Settings\\ColumnLines now=0 file=2"}));
+    std::vector<std::string> lines = RunTest(L"settingsfile restore merge \"" + path + L"\" take-all", 0);
+    ASSERT_EQ(lines.size(), 5u);
+    ExpectBackupLine(lines[4], "");
+    EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\2\0\0\0", 6));
 }
 
 } // namespace

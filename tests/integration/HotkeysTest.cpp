@@ -2,14 +2,23 @@
 // shortcuts, the starts, and the shortcut dialog's flow driven through a scripted dialog seam.
 #include "integration/Hotkeys.h"
 
+#include "base/FileReads.h"
+#include "launch/shell/Apps.h"
+#include "programs/Defaults.h"
+#include "programs/items/ListItem.h"
 #include "tests/integration/SetupFixture.h"
 
+#include "HeldReads.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -282,6 +291,70 @@ TEST_F(HotkeysTest, TakenKeysOfferForceTakeOnlyWhereItCanWork)
     ASSERT_EQ(script.boxTexts.size(), 1u);
     EXPECT_NE(script.boxTexts[0].find(L"Force Take?"), std::wstring::npos);
     EXPECT_EQ(Stored(PathA), PlvHotkeys::ForcedBit | altF4);
+}
+
+// A shortcut of the user's with its own keys, as Explorer writes it.
+bool WriteKeyedShortcut(const std::wstring& path, const std::wstring& target, WORD keys)
+{
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))))
+        return false;
+    IPersistFile* file = nullptr;
+    const bool saved = SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetHotkey(keys)) &&
+                       SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))) && SUCCEEDED(file->Save(path.c_str(), TRUE));
+    if (file)
+        file->Release();
+    link->Release();
+    return saved;
+}
+
+// The item menu's and the taken keys' looks at the user's shortcuts go through the bounded reader, as
+// they are made on the UI thread: a shortcut whose bytes never come is given up in its time (its app
+// ids, its uninstaller question, the scan for shortcuts with the same keys, which says it is incomplete
+// and still names the shortcut that holds the keys), and a look at it once given up waits no more.
+TEST_F(HotkeysTest, TheUiThreadsLooksAtAShortcutThatDoesNotAnswerAreGivenUpInTime)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    PWSTR start = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_StartMenu, 0, nullptr, &start)));
+    const std::wstring folder = std::wstring(start) + L"\\PlvFx Held Keys";
+    CoTaskMemFree(start);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::wstring target = L"C:\\windows\\system32\\notepad.exe";
+    const std::wstring held = folder + L"\\Held.lnk", keyed = folder + L"\\Keyed.lnk";
+    const uint16_t keys = CtrlAlt | 'J';
+    ASSERT_TRUE(WriteKeyedShortcut(held, target, keys));
+    ASSERT_TRUE(WriteKeyedShortcut(keyed, target, keys));
+    {
+        PlvTestSupport::HeldReads hold(L"Held.lnk");
+        ASSERT_TRUE(hold.Ready());
+        ULONGLONG begin = GetTickCount64();
+        EXPECT_TRUE(PlvApps::AppUserModelIds(held).empty());
+        EXPECT_LT(GetTickCount64() - begin, PlvFileReads::ReadLimitMs + 1500);
+        EXPECT_TRUE(PlvFileReads::IsGivenUp(held));
+
+        ListItem item;
+        item.name = L"Held";
+        item.path = held;
+        begin = GetTickCount64();
+        EXPECT_FALSE(PlvDefaults::IsUninstaller(item));
+        const PlvHotkeys::Conflict conflict = PlvHotkeys::FindConflicts(keys, ERROR_HOTKEY_ALREADY_REGISTERED);
+        EXPECT_LT(GetTickCount64() - begin, 1000u) << "a given-up shortcut was waited for again";
+        EXPECT_TRUE(conflict.incomplete);
+        EXPECT_EQ(conflict.files, std::vector<std::wstring>{keyed});
+        EXPECT_EQ(hold.Count(), 1);
+    }
+    // Answering, both shortcuts hold the keys.
+    const PlvHotkeys::Conflict conflict = PlvHotkeys::FindConflicts(keys, ERROR_HOTKEY_ALREADY_REGISTERED);
+    EXPECT_FALSE(conflict.incomplete);
+    std::vector<std::wstring> files = conflict.files;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{held, keyed}));
+    DeleteFileW(held.c_str());
+    DeleteFileW(keyed.c_str());
+    RemoveDirectoryW(folder.c_str());
+    if (SUCCEEDED(com))
+        CoUninitialize();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "base/Lang.h"
+#include "base/Text.h"
 #include "webdata/Weather.h"
 #include "widgets/ui/FeedsData.h"
 
@@ -882,8 +883,11 @@ void SetLineRecorder(LineRecorder recorder)
     Recorder() = std::move(recorder);
 }
 
-void DrawLine(HDC dc, const std::wstring& text, const RECT& rect, UINT format)
+void DrawLine(HDC dc, const std::wstring& given, const RECT& rect, UINT format)
 {
+    // Feed titles, calendar entries and place names come from the network: their bidirectional
+    // controls reorder nothing of the line.
+    const std::wstring text = PlvText::BidiInert(given);
     RECT drawn = rect;
     DrawTextW(dc, text.c_str(), -1, &drawn, format);
     if (Recorder()) {
@@ -903,7 +907,7 @@ int WrappedHeight(HDC dc, const std::wstring& text, int width, int lineHeight)
     if (text.empty() || width <= 0)
         return lh;
     RECT measure = {0, 0, width, 0};
-    DrawTextW(dc, text.c_str(), -1, &measure, WrapFormat | DT_CALCRECT);
+    DrawTextW(dc, PlvText::BidiInert(text).c_str(), -1, &measure, WrapFormat | DT_CALCRECT);
     const int fontHeight = FontHeight(dc, lh);
     if (measure.bottom <= fontHeight)
         return lh;

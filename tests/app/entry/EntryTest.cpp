@@ -23,23 +23,12 @@ void PumpMessages()
         DispatchMessageW(&msg);
 }
 
-// Starts Pilvandor.exe on a thread while this thread pumps its own messages, so that windows of
-// the test can receive what the program posts.
-RunResult RunWhilePumping(const std::wstring& arguments, DWORD timeoutMs = 30000)
-{
-    std::future<RunResult> done = std::async(std::launch::async, [&] { return RunPilvandor(arguments, timeoutMs); });
-    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        PumpMessages();
-    }
-    return done.get();
-}
-
 class EntryTest : public testing::Test {
 protected:
     void SetUp() override { ResetProgramKey(); }
     void TearDown() override
     {
+        answer = [](WPARAM) -> LRESULT { return 0; };
         if (window_)
             DestroyWindow(window_);
         // The class stands for the real one: left registered, the next main window made in this process
@@ -53,7 +42,8 @@ protected:
         return ReadFileBytes(logFolder_.MenuLog());
     }
 
-    // Plays a running menu: holds its mutex and, when asked, shows a window of its class and title.
+    // Plays another program in the running menu's place: holds its mutex and, when asked, shows a
+    // window of its class, title and style, which answers the hello as answer gives it.
     void PretendRunningMenu(bool withWindow, bool own)
     {
         mutex_ = CreateMutexW(nullptr, own ? TRUE : FALSE, L"Local\\TAVIK_Pilvandor_Menu");
@@ -67,6 +57,8 @@ protected:
         wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
             if (msg == PlvApp::ShowMessageId())
                 showRequests++;
+            if (msg == PlvApp::HelloMessageId())
+                return answer(wp);
             return DefWindowProcW(hwnd, msg, wp, lp);
         };
         wc.hInstance = GetModuleHandleW(nullptr);
@@ -89,6 +81,8 @@ protected:
     }
 
     static inline std::atomic<int> showRequests{0};
+    // The stand-in's answer to the hello's number; by default it does not know the message.
+    static inline LRESULT (*answer)(WPARAM) = [](WPARAM) -> LRESULT { return 0; };
     LocalAppDataRedirect logFolder_;
     HANDLE mutex_ = nullptr;
     HWND window_ = nullptr;
@@ -172,14 +166,61 @@ TEST_F(EntryTest, BranchOffsAndStartsWithoutWindowEndWithTheirCodes)
     }
 }
 
-TEST_F(EntryTest, ASecondMenuAsksTheRunningOneToShow)
+// A window of the menu's class, title and style is believed only when its process is this program's
+// (in this session, for this user) and answers the hello with its number mixed with its process's id:
+// this process's own window passes the first test, so the answer decides.
+TEST_F(EntryTest, AWindowOfTheMenusClassIsTheRunningMenuOnlyWhenItAnswersAsTheMenu)
 {
-    PretendRunningMenu(true, false);
+    ASSERT_NO_FATAL_FAILURE(MakeMenuWindow());
+    struct Case {
+        const char* what;
+        LRESULT (*answer)(WPARAM);
+        bool believed;
+    };
+    const Case cases[] = {
+        {"knows no hello", [](WPARAM) -> LRESULT { return 0; }, false},
+        {"one answer to every number", [](WPARAM) -> LRESULT { return PlvApp::HelloAnswer(7, GetCurrentProcessId()); },
+         false},
+        {"another process's answer", [](WPARAM n) -> LRESULT { return PlvApp::HelloAnswer(n, GetCurrentProcessId() + 4); },
+         false},
+        {"the menu's answer", [](WPARAM n) -> LRESULT { return PlvApp::HelloAnswer(n, GetCurrentProcessId()); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer = c.answer;
+        bool standIn = false;
+        EXPECT_EQ(MainWindow::FindRunning(&standIn), c.believed ? window_ : nullptr);
+        EXPECT_EQ(standIn, !c.believed);
+    }
+    // A floating copy's window is no menu at all.
+    SetWindowLongPtrW(window_, GWL_EXSTYLE, 0);
+    bool standIn = true;
+    EXPECT_EQ(MainWindow::FindRunning(&standIn), nullptr);
+    EXPECT_FALSE(standIn);
+}
+
+// Another program that holds the menu's name and shows a window of the menu's class, title and style in
+// its place: the start never asks it to show itself, waits for the real menu as for a bare holder, says
+// so and ends with 1.
+TEST_F(EntryTest, AWindowInTheMenusPlaceIsToldAndEndsWithOne)
+{
+    PretendRunningMenu(true, true);
     showRequests = 0;
-    RunResult run = RunWhilePumping(L"-deelevated");
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(ShowRequestArrives());
-    EXPECT_NE(Log().find("another menu runs: asked it to show itself"), std::string::npos) << Log();
+    std::future<DWORD> done = std::async(std::launch::async, [] {
+        return AnswerBox(L"-deelevated", L"TAVIK Start Menu cannot start: another program holds the name of its running "
+                                         L"menu and shows a window in its place that does not answer as the menu.\n\n"
+                                         L"End that program, or sign out and sign in again.");
+    });
+    // The stand-in lives on this thread: its messages are pumped while the start runs.
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        PumpMessages();
+    EXPECT_EQ(done.get(), 1u);
+    PumpMessages();
+    EXPECT_EQ(showRequests, 0);
+    EXPECT_EQ(Log().find("another menu runs"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("a window of the menu's class does not answer as the running menu: not shown"),
+              std::string::npos)
+        << Log();
 }
 
 // Another program that holds the menu's name and shows no menu window: the start waits for a
@@ -197,30 +238,10 @@ TEST_F(EntryTest, AHeldNameWithoutAMenuWindowIsToldAndEndsWithOne)
         << Log();
 }
 
-// A menu that shows its window while the start waits is asked to show itself; a name that nobody
-// holds any longer (another program made it without taking it) is taken, and the start goes on to be
-// the menu (here without a hook host to reach).
-TEST_F(EntryTest, AHeldNameIsShownOnceItsWindowComesOrTakenOnceFree)
+// A name that nobody holds any longer (another program made it without taking it) is taken, and the
+// start goes on to be the menu (here without a hook host to reach).
+TEST_F(EntryTest, ANameLetGoIsTakenOnceFree)
 {
-    PretendRunningMenu(false, true);
-    showRequests = 0;
-    std::future<RunResult> done = std::async(std::launch::async, [] { return RunPilvandor(L"-deelevated", 30000); });
-    bool made = false;
-    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (!made && Log().find("there is no menu window yet: waiting for it") != std::string::npos) {
-            ASSERT_NO_FATAL_FAILURE(MakeMenuWindow());
-            made = true;
-        }
-        PumpMessages();
-    }
-    EXPECT_TRUE(made) << Log();
-    EXPECT_EQ(done.get().exitCode, 0u);
-    EXPECT_TRUE(ShowRequestArrives());
-
-    DestroyWindow(window_);
-    window_ = nullptr;
-    CloseHandle(mutex_);
-    mutex_ = nullptr;
     PretendRunningMenu(false, false);
     EXPECT_EQ(AnswerBox(L"-deelevated", CannotReplaceText), 2u);
     EXPECT_NE(Log().find("the menu's name was let go without a menu window: this start is the menu"),

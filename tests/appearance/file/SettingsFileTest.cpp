@@ -17,7 +17,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace PlvTestSupport;
@@ -794,33 +796,143 @@ Values KilledHalfWay(const Values& file, std::wstring& backup)
     return PlvSettingsFile::Collect();
 }
 
+// Another copy of this program, held before its first instruction, that made the record of the change
+// under way; ended when the test says so, or at its end.
+class OtherCopy {
+public:
+    OtherCopy()
+    {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+        STARTUPINFOW startup = {sizeof(startup)};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                            &startup, &process_))
+            process_ = {};
+    }
+    ~OtherCopy() { End(); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+    bool MadeTheRecord()
+    {
+        if (!process_.hProcess)
+            return false;
+        RawText(L"RestoreUnderWay", L"Process", REG_SZ, PlvSettingsFile::ProcessStamp(process_.hProcess) + L'\0');
+        return true;
+    }
+    void End()
+    {
+        if (!process_.hProcess)
+            return;
+        TerminateProcess(process_.hProcess, 9);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+        process_ = {};
+    }
+
+private:
+    PROCESS_INFORMATION process_ = {};
+};
+
 TEST_F(SettingsRestore, ARecordOfAProcessStillRunningIsLeftAlone)
 {
     const Values before = PlvSettingsFile::Collect();
     std::wstring backup, message;
     const Values left = KilledHalfWay(file_, backup);
 
-    // Another copy, held before its first instruction, made the record.
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION other = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                               &startup, &other));
-    const std::wstring stamp = PlvSettingsFile::ProcessStamp(other.hProcess);
-    RawText(L"RestoreUnderWay", L"Process", REG_SZ, stamp + L'\0');
+    OtherCopy other;
+    ASSERT_TRUE(other.MadeTheRecord());
     EXPECT_FALSE(PlvSettingsFile::RecoverUnfinished(message));
     EXPECT_TRUE(message.empty());
     EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(left));
 
     // Ended, it is a change cut off like any other.
-    TerminateProcess(other.hProcess, 9);
-    WaitForSingleObject(other.hProcess, 10000);
-    CloseHandle(other.hThread);
-    CloseHandle(other.hProcess);
+    other.End();
     EXPECT_TRUE(PlvSettingsFile::RecoverUnfinished(message));
     EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(before));
+}
+
+// No change removes or writes over another's record: while the process that made it runs, a restore, a
+// merge and a start of a change are refused with their own text, and the record and the settings stay.
+// Once it has ended, the first to take the lock puts the settings of before back and says so, and its
+// caller begins again.
+TEST_F(SettingsRestore, AChangeNeverRemovesTheRecordOfAnother)
+{
+    const Values before = PlvSettingsFile::Collect();
+    std::wstring backup;
+    const Values left = KilledHalfWay(file_, backup);
+    OtherCopy other;
+    ASSERT_TRUE(other.MadeTheRecord());
+    const std::string record = RawOf(L"RestoreUnderWay", L"Process") + RawOf(L"RestoreUnderWay", L"Backup");
+
+    const std::wstring underWay = L"Another change of the TAVIK Start Menu settings is under way; nothing was "
+                                  L"changed. Try again when it has ended.";
+    std::wstring error, newBackup = L"x";
+    EXPECT_FALSE(PlvSettingsFile::Restore(file_, newBackup, error));
+    EXPECT_EQ(error, underWay);
+    EXPECT_TRUE(newBackup.empty());
+    error.clear();
+    EXPECT_FALSE(PlvSettingsFile::Merge(PlvSettingsFile::Differences(file_), {}, newBackup, error));
+    EXPECT_EQ(error, underWay);
+    PlvSettingsFile::ChangeLock lock;
+    EXPECT_FALSE(lock.Take(0, error));
+    EXPECT_EQ(error, underWay);
+    EXPECT_EQ(RawOf(L"RestoreUnderWay", L"Process") + RawOf(L"RestoreUnderWay", L"Backup"), record);
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(left));
+
+    other.End();
+    EXPECT_FALSE(lock.Take(0, error));
+    std::wstring expected = RestoreCutOff;
+    expected.replace(expected.find(L"%1"), 2, backup);
+    EXPECT_EQ(error, expected + L"\n\nNothing else was changed; try again.");
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(before));
+    EXPECT_EQ(RawOf(L"RestoreUnderWay", L"Backup"), "<absent>");
+    ASSERT_TRUE(lock.Take(0, error)) << Printable(error);
+    ASSERT_TRUE(PlvSettingsFile::Restore(file_, newBackup, error)) << Printable(error);
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(file_));
+}
+
+// One change at a time: the thread that holds the lock takes it again for the restore it plans, while
+// another thread is refused at once or waits for it; what the other thread would restore is refused
+// with nothing changed.
+TEST_F(SettingsRestore, OneChangeHoldsTheLockAtATime)
+{
+    const std::wstring underWay = L"Another change of the TAVIK Start Menu settings is under way; nothing was "
+                                  L"changed. Try again when it has ended.";
+    PlvSettingsFile::ChangeLock mine;
+    std::wstring error;
+    ASSERT_TRUE(mine.Take(0, error)) << Printable(error);
+    const Values before = PlvSettingsFile::Collect();
+
+    std::atomic<bool> refusedAtOnce{false}, released{false}, tookAfterRelease{false};
+    std::wstring otherError, otherBackup = L"x";
+    bool otherRestored = true;
+    HANDLE tried = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] {
+        otherRestored = PlvSettingsFile::Restore(file_, otherBackup, otherError);
+        PlvSettingsFile::ChangeLock theirs;
+        std::wstring error;
+        refusedAtOnce = !theirs.Take(0, error) && error == underWay;
+        SetEvent(tried);
+        tookAfterRelease = theirs.Take(30000, error) && released;
+    });
+    ASSERT_EQ(WaitForSingleObject(tried, 30000), WAIT_OBJECT_0);
+    EXPECT_FALSE(otherRestored);
+    EXPECT_EQ(otherError, underWay);
+    EXPECT_TRUE(otherBackup.empty());
+    EXPECT_TRUE(refusedAtOnce);
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(before));
+
+    // This thread's own restore nests in its hold.
+    std::wstring backup;
+    ASSERT_TRUE(PlvSettingsFile::Restore(file_, backup, error)) << Printable(error);
+    released = true;
+    mine.Release();
+    other.join();
+    CloseHandle(tried);
+    EXPECT_TRUE(tookAfterRelease);
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(file_));
 }
 
 TEST_F(SettingsRestore, AnUnreadableBackupIsToldAndTheRecordGoes)

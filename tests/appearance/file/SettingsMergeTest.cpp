@@ -230,6 +230,36 @@ TEST_F(SettingsMerge, ValuesAreAddedUnitedOfferedOrLeftAlone)
     DeleteFileW(backup.c_str());
 }
 
+// A file that gives a value more than once (a hand-edited file, one joined from two): each such value is
+// named once, key and name in any case, and the merge takes the last, as the restore that writes them in
+// order does; a list given twice unites only the last, and so does the widgets' list.
+TEST_F(SettingsMerge, AValueGivenTwiceIsNamedAndTheLastTaken)
+{
+    Store({Dword(L"Settings", L"ColumnLines", 0), Multi(L"Programs", L"Hidden", {L"x"}),
+           Multi(L"Widgets", L"List", {L"w1\tclock\tleft"})});
+    const std::wstring text = L"TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:1\r\n"
+                              L"[Programs]\r\nHidden=multi:a%00b\r\n[settings]\r\nCOLUMNLINES=dword:2\r\n"
+                              L"ColumnLines=dword:3\r\n[Programs]\r\nHidden=multi:c\r\n[Appearance]\r\nFresh=dword:7\r\n"
+                              L"[Widgets]\r\nList=multi:w1%09clock%09left\r\nList=multi:w1%09calendar%09right\r\n";
+    Values values;
+    Texts skipped;
+    std::wstring error;
+    ASSERT_TRUE(PlvSettingsFile::Parse(text, values, skipped, error)) << Printable(error);
+    EXPECT_EQ(PlvSettingsFile::GivenTwice(values),
+              (Texts{L"settings\\COLUMNLINES", L"Programs\\Hidden", L"Widgets\\List"}));
+    EXPECT_TRUE(PlvSettingsFile::GivenTwice({Dword(L"A", L"x", 1), Dword(L"B", L"x", 1), Dword(L"A", L"y", 1)})
+                    .empty());
+
+    PlvSettingsFile::SettingsMergePlan plan = PlvSettingsFile::Differences(values);
+    EXPECT_EQ(DescribeConflicts(plan),
+              std::vector<std::string>{"Settings|ColumnLines|4|0| => settings|ColumnLines|4|3|"});
+    EXPECT_EQ(Describe(plan.mergedLists), std::vector<std::string>{"Programs|Hidden|7|0||<x>|<c>"});
+    EXPECT_EQ(Describe(plan.toAdd), std::vector<std::string>{"Appearance|Fresh|4|7|"});
+    ASSERT_EQ(plan.newWidgets.size(), 1u);
+    EXPECT_EQ(plan.newWidgets[0].kind + L" " + plan.newWidgets[0].side, L"calendar right");
+    EXPECT_TRUE(plan.widgetPairs.empty());
+}
+
 bool RefuseFresh(const std::wstring& key, const std::wstring& name)
 {
     return key == L"Appearance" && name == L"Fresh";

@@ -33,6 +33,15 @@ TEST(LangFormat, FillsPlaceholdersAndCopiesOtherPercents)
         EXPECT_EQ(PlvLang::Format(c.text, L"1", L"99", L"third"), c.expected);
 }
 
+// A name put into a text of a box or a title reorders nothing of the text around it.
+TEST(LangFormat, ANamesBidirectionalControlsAreInert)
+{
+    PlvLang::ForceEnglish();
+    EXPECT_EQ(PlvLang::Format(L"R&emove %1", L"\u202Eexe.evil"), L"R&emove \u202E\u202Cexe.evil");
+    EXPECT_EQ(PlvLang::Format(L"%1 (%2)", L"a\u2066b", L"\u05e9\u05dc\u05d5\u05dd"),
+              L"a\u2066\u2069b (\u05e9\u05dc\u05d5\u05dd)");
+}
+
 TEST(LangTranslate, EnglishGivesTheSamePointerBack)
 {
     PlvLang::ForceEnglish();
