@@ -144,6 +144,9 @@ DWORD WINAPI HookThread(void* startEvent)
         }
         DispatchMessageW(&message);
     }
+    // The host ends: a key it holds whose press went on, or whose press the user still holds, must
+    // not stay down.
+    FlushKeptKeys(hookState, systemIo);
     if (keyboard)
         UnhookWindowsHookEx(keyboard);
     if (mouse)
@@ -657,6 +660,8 @@ int HostRun(const HostOptions& options)
     MSG message;
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     ResetState();
+    // Decided once for the host's run: Wine hands the keys to the hooks otherwise than Windows does.
+    hookState.wine.on = RunsUnderWine();
     // On the heap: a thread that does not end in time may still tell it something (see below).
     auto* notes = new HostInbox(GetCurrentThreadId());
     inbox = notes;
@@ -668,6 +673,8 @@ int HostRun(const HostOptions& options)
     ReadButton(rect, found);
     PlvLog::Print("hook", "start elevated=%d button=%s rect=%ld,%ld,%ld,%ld", IsElevated() ? 1 : 0, how.c_str(),
                   rect.left, rect.top, rect.right, rect.bottom);
+    PlvLog::Print("hook", "keys: %s", hookState.wine.on ? "Wine's layer on (keys may reach the hooks through two processes)"
+                                                         : "as Windows hands them to the hooks");
 
     Host host;
     host.openStart = options.openWindowsStart;
