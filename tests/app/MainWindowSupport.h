@@ -92,8 +92,9 @@ public:
                 break;
         }
         runs_.push_back({window, run});
-        if (window)
+        if (window) {
             EXPECT_TRUE(WaitForPaintOnScreen(window)) << "the window's first paint did not reach the screen";
+        }
         return window;
     }
     // Posts WM_CLOSE to the window of run index and waits for that process to end.
