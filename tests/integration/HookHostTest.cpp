@@ -253,9 +253,11 @@ TEST_F(HookHostTest, WithoutItsTaskAMenuWaitsForAHostThatIsStarting)
 TEST_F(HookHostTest, UnansweredRequestHandsOverToWindowsStartUntilTheMenuIsAlive)
 {
     ConnectArmed();
+    // The host counts its wait from the request it sends for the key, which may reach this thread a
+    // while later on a busy machine.
+    const DWORD sent = GetTickCount();
     Tap(VK_LWIN);
     EXPECT_EQ(Next().code, 10u);
-    DWORD sent = GetTickCount();
     Request noAck = Next(5000);
     DWORD waited = GetTickCount() - sent;
     EXPECT_EQ(noAck.code, 12u);
