@@ -144,6 +144,9 @@ DWORD WINAPI HookThread(void* startEvent)
         }
         DispatchMessageW(&message);
     }
+    // The host ends: a key it holds whose press went on, or whose press the user still holds, must
+    // not stay down.
+    FlushKeptKeys(hookState, systemIo);
     if (keyboard)
         UnhookWindowsHookEx(keyboard);
     if (mouse)
@@ -242,6 +245,7 @@ struct Host {
     bool openStart = true;
     // The hooks' requests heard so far, as the hook thread counts them.
     uint32_t heard = 0;
+    bool wine = false; // Wine's layer is on (hookState.wine.on, set before the threads start)
 
     HANDLE Client() const { return server ? server->client.load() : nullptr; }
 
@@ -356,8 +360,23 @@ struct Host {
             BringForward(value, reinterpret_cast<HWND>(static_cast<uintptr_t>(value2)));
         // The keys go on once the menu has shown itself (with its search box taking them) or
         // hidden itself, after a window of the menu's behind has been brought forward.
-        if (value == seq)
-            HandOver();
+        if (value != seq)
+            return;
+        if (wine)
+            LetTheWindowInFrontCatchUp();
+        HandOver();
+    }
+
+    // Under Wine a window that takes the keyboard takes over the X server's key state when its thread
+    // next handles its X events: a Shift the host hands on before that is let go under the letter
+    // after it (seen: the host handed on "NotepadXyz4" in order, and Notepad, taking the keyboard
+    // back from the hidden menu, got "notepadXyz4"). A message the window in front answers shows its
+    // thread has handled what the X server sent it so far; a hung window is not waited for long.
+    static void LetTheWindowInFrontCatchUp()
+    {
+        DWORD_PTR result = 0;
+        if (HWND front = GetForegroundWindow())
+            SendMessageTimeoutW(front, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, HoldMs, &result);
     }
 
     // The menu's show did not get the foreground: the host, which had the last input, hands it on.
@@ -657,6 +676,8 @@ int HostRun(const HostOptions& options)
     MSG message;
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     ResetState();
+    // Decided once for the host's run: Wine hands the keys to the hooks otherwise than Windows does.
+    hookState.wine.on = RunsUnderWine();
     // On the heap: a thread that does not end in time may still tell it something (see below).
     auto* notes = new HostInbox(GetCurrentThreadId());
     inbox = notes;
@@ -668,9 +689,12 @@ int HostRun(const HostOptions& options)
     ReadButton(rect, found);
     PlvLog::Print("hook", "start elevated=%d button=%s rect=%ld,%ld,%ld,%ld", IsElevated() ? 1 : 0, how.c_str(),
                   rect.left, rect.top, rect.right, rect.bottom);
+    PlvLog::Print("hook", "keys: %s", hookState.wine.on ? "Wine's layer on (keys may reach the hooks through two processes)"
+                                                         : "as Windows hands them to the hooks");
 
     Host host;
     host.openStart = options.openWindowsStart;
+    host.wine = hookState.wine.on;
     HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE hookThread = started ? CreateThread(nullptr, 0, HookThread, started, 0, &host.hookThread) : nullptr;
     if (hookThread)

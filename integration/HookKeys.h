@@ -3,6 +3,11 @@
 // swallowed, what is injected and which request goes to the host's main thread. No hook and no
 // window here: the hook procedures feed events in and act on the verdict, and tests drive the
 // same functions from tables of events.
+//
+// The keys meet the hooks as Windows gives them: in the order they were typed, each stamped by a
+// tick of about 16 ms, so that keys of normal typing often share one stamp. Under Wine they do
+// not always: what Wine alone needs lives in a layer of its own (HookKeysWine.cpp), switched on
+// once at the host's start where Wine runs (HookThreadState::wine).
 #include <windows.h>
 
 #include <atomic>
@@ -45,83 +50,101 @@ struct SharedHookState {
 };
 
 // Keys typed right after a request are kept from the moment it goes out until the menu has
-// answered, then handed on in their order: before the answer they would reach the window that was
-// in front. Those of the next moments are handed on one by one as well: under Wine the X keyboard
-// focus follows the menu's window a little after the menu takes the foreground, and until then a
-// key the X server gives the window that was in front is dropped, whereas a key the host injects
-// goes where the system's foreground is. With no answer the kept keys go on after a while.
-// Under Wine the window that had the keyboard and the one taking it each hand the X server's keys
-// on from their own process, so keys typed while the keyboard moves can reach the hooks out of
-// their order, a release even before its press; each carries the time it was typed, though. The
-// kept keys go on in the order of those times, and a press that comes after its own release
-// goes on with a release behind it. (Wine's times are not quite to be trusted across processes:
-// each process sets its clock from the first X event it handles, late when that came late.)
-// From the answer on, for a few moments, a key goes on only once it has been held for a little
-// while, as one typed before it may still be on its way from the window that had the keyboard.
+// answered, then handed on in the order they came: before the answer they would reach the window
+// that was in front. With no answer they go on after a while. Nothing else is held: a key typed
+// after the answer goes its way at once.
 inline constexpr int KeptKeyCount = 64;
+inline constexpr DWORD KeepLimitMs = 1500;
+// The hook thread's timer while keys are kept.
+inline constexpr DWORD HoldTickMs = 25;
+
+// Wine's layer (see WineKeyState).
 // A press this soon after a release of the same key that came while it was up is that release's
 // own, whatever the times say.
 inline constexpr DWORD LatePressMs = 300;
-inline constexpr DWORD KeepLimitMs = 1500;
+// From the answer on the host hands the keys on itself for this long.
 inline constexpr DWORD PassOnMs = 500;
-// How long a key handed on after the answer waits for those typed before it, counted from the time
-// it came: its stamp is of the clock of the process that read it, which need not agree with the
-// host's.
+// Within that, the keys that come this soon after the answer wait until this long after they came
+// for those typed before them.
 inline constexpr DWORD HoldMs = 200;
 // How far apart two processes' clocks stamp keys of one moment, as the kept keys are sorted.
 inline constexpr DWORD ModifierLetGoMs = 2;
 // A held key's first repeat comes no sooner than this after its press (Windows' shortest keyboard delay).
 inline constexpr DWORD RepeatDelayMs = 250;
-// The hook thread's timer while keys are kept or held.
-inline constexpr DWORD HoldTickMs = 25;
 // A key held down repeats its press within a second (Windows' longest keyboard delay). A key the
 // host handed on that has said nothing for longer lost its release on the way; the system has it
 // down all the same, since the host injected its press, so the system's state cannot tell.
 inline constexpr DWORD KeptSilentMs = 1200;
 
-// Written by the hook thread only.
-struct HookThreadState {
-    struct KeptKey {
-        WORD vk, scan;
-        bool press, extended;
-        DWORD time; // when it was typed
-        DWORD arrived; // when the hook had it
-        bool moved; // a release whose time was set from its press's, or whose late press took its time
-        bool repeat; // a press that came while the key was down
-        bool late; // a press that came after its own release, and was put before it
-        DWORD stamp; // the time it came with, where that was not kept
-    };
-    bool keeping = false;
-    bool injecting = false; // kept keys are being injected: keys the hooks see meanwhile go behind them
-    DWORD keepStart = 0;
-    // The requests the hooks have sent; the keys kept are those of the newest, and only an answer
-    // to it hands them on.
-    uint32_t requests = 0;
+struct KeptKey {
+    WORD vk, scan;
+    bool press, extended;
+    DWORD time;    // when it was typed: its stamp, unless Wine's layer placed it
+    DWORD arrived; // when the hook had it
+    uint32_t serial; // its place in the order of coming
+    // Wine's layer only.
+    bool moved;  // a release whose time was set from its press's, or whose late press took its time
+    bool repeat; // a press that came while the key was down
+    bool late;   // a press that came after its own release, and was put before it
+    DWORD stamp; // the time it came with, where that was not kept
+};
+
+// What only Wine needs, written by the hook thread. Under Wine the window that had the keyboard
+// and the one taking it each hand the X server's keys on from their own process, each stamped by
+// that process's clock (set from the first X event it handled, late when that came late): keys
+// typed while the keyboard moves can reach the hooks out of their order, a release even before
+// its press, and the X server's key state, which a window taking the keyboard takes over, can
+// differ from what the hooks saw. Keys the X server gives the window that had the keyboard after
+// the menu took the foreground are dropped, whereas a key the host injects goes where the
+// system's foreground is.
+struct WineKeyState {
+    bool on = false;
+    // The moments after the answer, while the keyboard may still be moving.
     bool passingOn = false;
     DWORD passOnEnd = 0;
-    int keptCount = 0;
-    KeptKey kept[KeptKeyCount] = {};
+    DWORD holdEnd = 0; // keys that came before this wait their HoldMs
     // The last keys kept, handed on or not, for what a modifier's release was held over.
     KeptKey lately[KeptKeyCount] = {};
     int latelyNext = 0;
     int latelyCount = 0;
     // Shift and Ctrl as the keys handed on since the request left them: 1 down, 2 up, 0 untouched.
     uint8_t handedModifier[256] = {};
-    uint8_t keptDown[256] = {}; // pressed while the host took the keys: their repeats and releases follow
     DWORD keptPressAt[256] = {}; // a kept key's last press or repeat
     uint8_t releasedUp[256] = {}; // the key's last event was a release that came while it was up
     DWORD releasedUpTime[256] = {}; // when that release was typed
     DWORD releasedUpAt[256] = {};   // when it came
+    DWORD winOtherKeyTime = 0; // the earliest time stamp of the keys that came while a Windows key was down
+    // Keys whose press and release the host swallowed (Esc of Ctrl+Esc, a forced shortcut's key),
+    // and when: the system must have them up.
+    uint8_t swallowed[256] = {};
+    DWORD swallowedAt[256] = {};
+};
+
+// Written by the hook thread only.
+struct HookThreadState {
+    bool keeping = false;
+    bool injecting = false; // kept keys are being injected: keys the hooks see meanwhile go behind them
+    // A request's key is being decided: keys the hooks see meanwhile (under Wine the system runs the
+    // hooks while the host injects the dummy key for it) were typed after it, and are the request's.
+    bool requesting = false;
+    DWORD keepStart = 0;
+    // The requests the hooks have sent; the keys kept are those of the newest, and only an answer
+    // to it hands them on.
+    uint32_t requests = 0;
+    int keptCount = 0;
+    KeptKey kept[KeptKeyCount] = {};
+    uint32_t serial = 0; // keys queued so far
+    uint8_t keptDown[256] = {}; // pressed while the host took the keys: their repeats and releases follow
     uint8_t keyDown[256] = {};
     uint32_t armingsSeen = 0; // the arming whose forgetting is done
     bool escSwallowed = false;
     uint32_t forcedKeyHeld = 0;
     bool winAlone = false;
     bool winOtherKey = false;
-    DWORD winOtherKeyTime = 0; // the earliest time stamp of those other keys
     bool winWithAlt = false;
     bool clickSwallowed = false;
     bool altClick = false;
+    WineKeyState wine;
 };
 
 struct KeyEvent {
@@ -158,21 +181,17 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& e
 Verdict OnMouse(HookThreadState& state, SharedHookState& shared, UINT message, POINT point, HookIo& io);
 // Keys recorded as down that the system says are up lost their release on the way: forget them.
 void ForgetReleasedKeys(HookThreadState& state, HookIo& io);
-// Kept keys silent for KeptSilentMs lost their release on the way: released where the system
-// still has them down, and forgotten. Shift, Ctrl and Alt only when modifiersToo: under X they
-// do not repeat while held, so silence tells nothing of them, except when the Windows key is
-// pressed, whose request they would otherwise hold back for good.
-void ForgetSilentKeptKeys(HookThreadState& state, HookIo& io, bool modifiersToo);
 // The host's main thread, having heard the hooks' requests up to number answered (counted as
 // HookThreadState::requests), has the menu's answer to the newest of them, or that request failed
-// or went unanswered: the kept keys go on in their order, and the keys of the next moments follow
-// the same way; after an answer each goes once it has been held for HoldMs. Keys kept for a request the main thread had not heard of yet
-// wait for its own answer: the menu may be hiding itself for it.
+// or went unanswered: the kept keys go on. Keys kept for a request the main thread had not heard
+// of yet wait for its own answer: the menu may be hiding itself for it.
 void HandOverKeptKeys(HookThreadState& state, HookIo& io, uint32_t answered);
-// Kept keys that waited their longest go on, and held keys whose moment has come (the hook
-// thread's timer, while KeepsKeys says so).
+// Kept keys that waited their longest go on, and what Wine's layer holds whose moment has come
+// (the hook thread's timer, while KeepsKeys says so).
 void HandOnHeldKeys(HookThreadState& state, HookIo& io);
 bool KeepsKeys(const HookThreadState& state);
+// The host ends: every key it holds goes on now, so that none it pressed stays down.
+void FlushKeptKeys(HookThreadState& state, HookIo& io);
 // The host armed itself since the last look: what was recorded before is forgotten, once per
 // arming. The hooks look before deciding each event, and the hook thread on MsgArmed: an arming
 // the hook thread hears of only after a key's press (the system hands the hooks their events

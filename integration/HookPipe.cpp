@@ -149,14 +149,12 @@ bool HostStarting()
     return GetLastError() == ERROR_ACCESS_DENIED;
 }
 
-// Wine's Task Scheduler runs no task, so there the run script starts the host itself; ntdll
-// exports its version only under Wine.
+} // namespace
+
 bool RunsUnderWine()
 {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
-
-} // namespace
 
 void HostInbox::Tell(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -392,6 +390,7 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
     // started would. Under Wine, whose Task Scheduler runs no task, the run script starts the host,
     // also for a menu that restarted itself, and a Wine process may take seconds to begin: there a
     // process's first look waits for it too. On Windows a missing task without a host fails at once.
+    // Wine's Task Scheduler runs no task, so there the run script starts the host itself.
     const bool atStart = !lookedBefore && RunsUnderWine();
     lookedBefore = true;
     std::wstring taskFailure;

@@ -152,7 +152,7 @@ TEST_F(KeyboardFocusScreenTest, EveryWayOfActivatingTheWindowLeavesTheKeyboardIn
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, 3000));
     EXPECT_TRUE(FocusComesTo(edit_)) << "after the taskbar button: " << FocusedWindow(main_);
     // Activated by the taskbar's process, the window takes the X keyboard back a moment later.
-    Sleep(400);
+    ASSERT_TRUE(WaitFor([&] { return XKeyboardFocusIs(main_); }, 5000)) << "the X keyboard after the taskbar button";
     ASSERT_TRUE(TypeText(L"c"));
     EXPECT_TRUE(EditComesToShow(edit_, L"abc")) << Printable(EditText(edit_));
 
@@ -165,7 +165,7 @@ TEST_F(KeyboardFocusScreenTest, EveryWayOfActivatingTheWindowLeavesTheKeyboardIn
     ASSERT_TRUE(ClickAt(CentreOf(button)));
     ASSERT_TRUE(WaitFor([&] { return !IsIconic(main_) && GetForegroundWindow() == main_; }, 3000)) << "restored";
     EXPECT_TRUE(FocusComesTo(edit_)) << "after restoring: " << FocusedWindow(main_);
-    Sleep(400);
+    ASSERT_TRUE(WaitFor([&] { return XKeyboardFocusIs(main_); }, 5000)) << "the X keyboard after restoring";
     ASSERT_TRUE(TypeText(L"d"));
     EXPECT_TRUE(EditComesToShow(edit_, L"d")) << Printable(EditText(edit_));
 }

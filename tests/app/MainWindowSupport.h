@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -63,6 +64,8 @@ inline void SaveDefaultFloatingPlace()
     }
 }
 
+inline bool WaitForPaintOnScreen(HWND window, DWORD timeoutMs = 15000);
+
 // Floating copies of the program, each with its window; closed and waited for at the end.
 class FloatingRuns {
 public:
@@ -90,8 +93,9 @@ public:
                 break;
         }
         runs_.push_back({window, run});
-        // Let the first paint reach the screen.
-        Sleep(300);
+        if (window) {
+            EXPECT_TRUE(WaitForPaintOnScreen(window)) << "the window's first paint did not reach the screen";
+        }
         return window;
     }
     // Posts WM_CLOSE to the window of run index and waits for that process to end.
@@ -223,6 +227,7 @@ public:
         return shot;
     }
     bool Valid() const { return !pixels_.empty(); }
+    const std::vector<uint32_t>& Pixels() const { return pixels_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     COLORREF At(int x, int y) const
@@ -238,6 +243,53 @@ private:
     int height_ = 0;
     std::vector<uint32_t> pixels_;
 };
+
+// True once the window (of any process) has painted itself and its children and the screen shows it:
+// nothing of it waits to be painted, also after its thread has answered a message (so a paint under
+// way has ended), and two looks at the screen over it 100 ms apart agree (Wine puts what a window
+// painted on the screen when its thread next waits, a moment later on a busy machine; a caret's
+// blink between two looks only asks for another).
+inline bool WaitForPaintOnScreen(HWND window, DWORD timeoutMs)
+{
+    const auto clean = [](HWND hwnd) {
+        RECT update = {};
+        bool none = !GetUpdateRect(hwnd, &update, FALSE);
+        EnumChildWindows(
+            hwnd,
+            [](HWND child, LPARAM data) -> BOOL {
+                RECT childUpdate = {};
+                if (IsWindowVisible(child) && GetUpdateRect(child, &childUpdate, FALSE))
+                    *reinterpret_cast<bool*>(data) = false;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&none));
+        return none;
+    };
+    const auto painted = [&] {
+        DWORD_PTR result = 0;
+        return clean(window) && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) &&
+               clean(window);
+    };
+    std::vector<uint32_t> last;
+    DWORD lastAt = 0;
+    return WaitFor(
+        [&] {
+            if (!painted()) {
+                last.clear();
+                return false;
+            }
+            if (!last.empty() && GetTickCount() - lastAt < 100)
+                return false;
+            RECT rect = {};
+            GetWindowRect(window, &rect);
+            Screenshot shot = Screenshot::Take(rect, window);
+            const bool same = shot.Valid() && shot.Pixels() == last;
+            last = shot.Pixels();
+            lastAt = GetTickCount();
+            return same;
+        },
+        timeoutMs);
+}
 
 // The right pane ("Widgets", in the window's language: a language index) of the main window.
 inline HWND RightPane(HWND main, int language = -1)
@@ -332,6 +384,44 @@ inline bool RunXdotool(const std::wstring& arguments)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
+}
+
+// True when the X server's keyboard focus is on the window (a top-level window of any process):
+// under Wine the keys the X server hands a window that has the foreground but not yet the X focus
+// go elsewhere. Wine keeps each top-level window's X window in a property; xdotool says which has
+// the focus, into a file, since Wine gives no handle that waits for a Linux program.
+inline bool XKeyboardFocusIs(HWND window)
+{
+    const auto xWindow = reinterpret_cast<uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName =
+        reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    if (!xWindow || !unixName)
+        return false;
+    static int calls = 0;
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring file = std::wstring(folder) + L"plv-xfocus-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++calls) + L".txt";
+    char* unixPath = unixName(file.c_str());
+    if (!unixPath)
+        return false;
+    const std::string path = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    const std::string script = "xdotool getwindowfocus > '" + path + ".part' && mv '" + path + ".part' '" + path + "'";
+    std::wstring command = L"sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::string focus;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 3000 && focus.empty(); Sleep(10))
+        focus = PlvTestSupport::ReadFileBytes(file);
+    DeleteFileW(file.c_str());
+    return !focus.empty() && std::strtoull(focus.c_str(), nullptr, 10) == xWindow;
 }
 
 // Runs xdotool through a helper process of its own (see plv_xdo) and waits for it to end; true

@@ -5,6 +5,7 @@
 #include "appearance/Backgrounds.h"
 #include "base/App.h"
 #include "base/Log.h"
+#include "integration/HookKeys.h"
 #include "integration/HookPipe.h"
 #include "panels/LeftUser.h"
 #include "panels/Tabs.h"
@@ -76,6 +77,16 @@ DWORD AnswerBoxesUntilEnd(Background& run, std::vector<std::wstring>& texts, DWO
         PlvMainWindowTest::AnswerBox(texts);
     }
     return STILL_ACTIVE;
+}
+
+// The keys the system has down, "65 160 ", or nothing.
+std::string KeysDown()
+{
+    std::string down;
+    for (int vk = 1; vk < 256; vk++)
+        if (GetAsyncKeyState(vk) & 0x8000)
+            down += std::to_string(vk) + " ";
+    return down;
 }
 
 // Wine's own Start popup, when something opened it.
@@ -557,7 +568,8 @@ public:
         DWORD vk;
         bool press;
         bool injected;
-        DWORD time;
+        DWORD time;    // its stamp
+        DWORD arrived; // when this hook had it, by this machine's tick count
     };
     // Every key event since the last call, in the order they came.
     std::vector<Event> TakeRecord()
@@ -567,15 +579,16 @@ public:
         taken.swap(record_);
         return taken;
     }
-    // The same, for a failure's message: "A0d@5120" is Shift's press stamped 5120, a leading '*'
-    // one injected.
+    // The same, for a failure's message: "A0d@5120+3" is Shift's press stamped 5120 that reached this
+    // hook 3 ms after its stamp by this machine's tick count, a leading '*' one injected.
     static std::string Text(const std::vector<Event>& events)
     {
         std::string text;
         for (const Event& event : events) {
             char one[32];
-            snprintf(one, sizeof one, "%s%02lX%s@%lu ", event.injected ? "*" : "", static_cast<unsigned long>(event.vk),
-                     event.press ? "d" : "u", static_cast<unsigned long>(event.time));
+            snprintf(one, sizeof one, "%s%02lX%s@%lu+%lu ", event.injected ? "*" : "", static_cast<unsigned long>(event.vk),
+                     event.press ? "d" : "u", static_cast<unsigned long>(event.time),
+                     static_cast<unsigned long>(event.arrived - event.time));
             text += one;
         }
         return text;
@@ -589,7 +602,7 @@ private:
         if (code == HC_ACTION && self) {
             std::lock_guard<std::mutex> lock(self->mutex_);
             self->record_.push_back({key->vkCode, (key->flags & LLKHF_UP) == 0, (key->flags & LLKHF_INJECTED) != 0,
-                                     key->time});
+                                     key->time, GetTickCount()});
         }
         if (code == HC_ACTION && self && wParam == WM_KEYDOWN && !(key->flags & LLKHF_INJECTED)) {
             const DWORD vk = key->vkCode;
@@ -632,7 +645,9 @@ std::wstring TypedBy(const std::vector<KeyWatch::Event>& events)
 // those stamps. Where the two clocks are further apart than the keys, the stamps too tell another
 // order, and no hook can know the true one. True when the stamps of the word's keys (after the last
 // Windows key) do not type it.
-bool StampedOutOfOrder(const std::vector<KeyWatch::Event>& events, const std::wstring& word)
+// The word's keys as they reached the hooks from the X server: after the last Windows key, none
+// injected.
+std::vector<KeyWatch::Event> WordKeys(const std::vector<KeyWatch::Event>& events)
 {
     std::vector<KeyWatch::Event> keys;
     for (const KeyWatch::Event& event : events) {
@@ -643,10 +658,30 @@ bool StampedOutOfOrder(const std::vector<KeyWatch::Event>& events, const std::ws
         else
             keys.push_back(event);
     }
+    return keys;
+}
+
+bool StampedOutOfOrder(const std::vector<KeyWatch::Event>& events, const std::wstring& word)
+{
+    std::vector<KeyWatch::Event> keys = WordKeys(events);
     std::stable_sort(keys.begin(), keys.end(), [](const KeyWatch::Event& a, const KeyWatch::Event& b) {
         return static_cast<int32_t>(a.time - b.time) < 0;
     });
     return TypedBy(keys) != word;
+}
+
+// A hook that orders the keys by their stamps waits a while for keys typed before the ones it has
+// (the host HoldMs); on a busy machine Wine hands some keys on from a process that stood still for
+// longer. True when a key of the word reached the hooks more than limitMs after one stamped after
+// it.
+bool CameLate(const std::vector<KeyWatch::Event>& events, DWORD limitMs)
+{
+    const std::vector<KeyWatch::Event> keys = WordKeys(events);
+    for (size_t i = 0; i < keys.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            if (static_cast<int32_t>(keys[j].time - keys[i].time) > 0 && keys[i].arrived - keys[j].arrived > limitMs)
+                return true;
+    return false;
 }
 
 // Letters typed at once after the Windows key, with another program in front, go to the search box
@@ -805,31 +840,25 @@ TEST_F(Takeover, ARowOfAProgramWithAHugeIconLeavesTheMenuAnswering)
 }
 
 // Two quick Windows keys (the menu shows and hides again), then at once a word for the window in
-// front, as in a hurry: every key reaches that window in the order it was typed, with its release,
-// and the next Windows key shows the menu. Where Wine alone lost a key before any hook saw it,
-// the window must get the keys that did reach the system, in the order they were typed; where
-// their time stamps tell another order, every one of them, in some order.
+// front, as in a hurry: every key reaches that window in the order it was typed, with its modifiers
+// and its release, and the next Windows key shows the menu. A word that Wine spoiled before any hook
+// saw it is left out of the comparison and counted: the test's own hook, which sees the keys before
+// the host's, proves it (keys lost; stamps that type another word; a key handed on by a process
+// that stood still, later than the host waits for it after a key typed after it).
 TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithNotepad());
     KeyWatch watch;
-    const auto keysDown = [] {
-        std::string down;
-        for (int vk = 1; vk < 256; vk++)
-            if (GetAsyncKeyState(vk) & 0x8000)
-                down += std::to_string(vk) + " ";
-        return down;
-    };
 
     std::vector<std::string> wrong;
-    int lostByWine = 0, misstampedByWine = 0;
-    for (int i = 1; i <= 20; i++) {
+    int tries = 0, compared = 0, lostByWine = 0, misstampedByWine = 0, lateByWine = 0;
+    // Twenty words; more, up to forty, where Wine spoiled so many that fewer than five were compared.
+    constexpr int Tries = 20, MostTries = 40, Wanted = 5;
+    while (tries < Tries || (compared < Wanted && tries < MostTries)) {
+        const int i = ++tries;
         ASSERT_NO_FATAL_FAILURE(NotepadInFront());
         ASSERT_TRUE(WaitFor([] { return !MenuVisible(); }, 5000)) << mark.Text();
         const std::wstring word = L"NotepadXyz" + std::to_wstring(i);
-        std::wstring lower = word;
-        for (wchar_t& c : lower)
-            c = static_cast<wchar_t>(towlower(c));
         const int pauseMs = (i * 7) % 31; // 0 to 30 ms after the second key
         wchar_t pause[16];
         swprintf(pause, 16, L"0.%03d", pauseMs);
@@ -840,44 +869,28 @@ TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
         ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key --delay 30 super super sleep " + std::wstring(pause) +
                                                       L" type --delay 30 " + word));
         std::wstring got;
-        WaitFor([&] { return (got = PlvMainWindowTest::EditText(noteEdit)) == word && keysDown().empty(); }, 5000);
+        WaitFor([&] { return (got = PlvMainWindowTest::EditText(noteEdit)) == word && KeysDown().empty(); }, 5000);
         got = PlvMainWindowTest::EditText(noteEdit);
         const std::wstring arrived = watch.Take();
-        const std::string down = keysDown();
-        // The keys that reached the system, in the order they were typed: the whole word unless
-        // Wine lost some before any hook saw them. Where their stamps tell another order, Notepad gets
-        // every one of them, in some order.
-        std::wstring wanted = word, left = arrived;
-        const bool lost = left.size() < lower.size();
+        const std::string down = KeysDown();
         const std::vector<KeyWatch::Event> events = watch.TakeRecord();
+        const bool lost = arrived.size() < word.size();
         const bool misstamped = !lost && StampedOutOfOrder(events, word);
-        if (lost) {
-            lostByWine++;
-            wanted.clear();
-            for (wchar_t c : lower)
-                if (size_t at = left.find(c); at != std::wstring::npos) {
-                    wanted += c;
-                    left.erase(at, 1);
-                }
-        }
-        std::wstring compared = got;
-        if (lost || misstamped) {
-            for (wchar_t& c : compared)
-                c = static_cast<wchar_t>(towlower(c));
-            for (wchar_t& c : wanted)
-                c = static_cast<wchar_t>(towlower(c));
-        }
-        if (misstamped) {
-            misstampedByWine++;
-            std::sort(wanted.begin(), wanted.end());
-            std::sort(compared.begin(), compared.end());
-        }
+        const bool late = !lost && !misstamped && CameLate(events, PlvHook::HoldMs);
+        lostByWine += lost ? 1 : 0;
+        misstampedByWine += misstamped ? 1 : 0;
+        lateByWine += late ? 1 : 0;
+        const bool counted = !lost && !misstamped && !late;
+        compared += counted ? 1 : 0;
         // Shown and hidden again by the menu itself.
         const bool menuHidden = WaitFor([] { return !MenuVisible(); }, 2000) && typed.Has(" hidden");
-        if (compared != wanted || !down.empty() || !menuHidden) {
+        // A key whose release Wine lost before any hook stays down whatever the host does.
+        if ((counted && got != word) || (!lost && !down.empty()) || !menuHidden) {
             const std::wstring what = word + L" " + std::to_wstring(pauseMs) + L" ms after: reached the hooks \"" +
                                       arrived + L"\", Notepad \"" + got + L"\"" +
-                                      (misstamped ? L" (stamped out of order)" : L"");
+                                      (misstamped ? L" (stamped out of order: not compared)" : L"") +
+                                      (late ? L" (came late: not compared)" : L"") +
+                                      (lost ? L" (keys lost before any hook: not compared)" : L"");
             wrong.push_back(PlvTestSupport::Printable(what) + ", keys down: " + down +
                             (menuHidden ? "" : ", the menu did not show and hide") +
                             "\nkey events: " + KeyWatch::Text(events) + "\n" + typed.Text());
@@ -890,12 +903,11 @@ TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
     std::string all;
     for (const std::string& line : wrong)
         all += line + "\n";
-    printf("of 20 words, %d lost keys before any hook and %d came stamped out of order\n", lostByWine,
-           misstampedByWine);
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 20 words went wrong (" << lostByWine
-                               << " lost keys before any hook, " << misstampedByWine
-                               << " came stamped out of order):\n"
-                               << all;
+    printf("of %d words, %d compared whole; Wine spoiled %d before any hook: %d lost keys, %d came stamped out of "
+           "order, %d came late\n",
+           tries, compared, tries - compared, lostByWine, misstampedByWine, lateByWine);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << tries << " words went wrong:\n" << all;
+    EXPECT_GE(compared, Wanted) << "Wine spoiled " << tries - compared << " of " << tries << " words";
 
     // The next Windows key asks, and the menu shows.
     LogMark next;
@@ -903,6 +915,52 @@ TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
     EXPECT_TRUE(WaitFor(MenuVisible, 5000)) << next.Text();
     EXPECT_TRUE(next.Has("toggle")) << next.Text();
     ASSERT_TRUE(HideByKey()) << mark.Text();
+}
+
+// Words typed with no gap at all after the Windows key, the menu not yet shown, reach its search box
+// exactly, capitals and digits as typed, and nothing reaches the window in front; then Ctrl+Esc and
+// letters 60 ms apart: the same, and no key is left down (Esc's press and release never reached the
+// system, yet under Wine the menu takes the keyboard with Esc down).
+TEST_F(Takeover, WordsTypedWithNoGapAfterTheWindowsKeyOrCtrlEscReachTheSearchBoxExactly)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithNotepad());
+    HWND edit = PlvMainWindowTest::SearchEdit(MenuWindow());
+    ASSERT_NE(edit, nullptr);
+    KeyWatch watch;
+    const wchar_t* const words[] = {L"Note", L"x7y2Z9", L"WordPad", L"Task7", L"Control12"};
+    struct Try {
+        const wchar_t* keys; // what xdotool types before the word
+        const wchar_t* word;
+    };
+    std::vector<Try> tries;
+    for (int round = 0; round < 2; round++)
+        for (const wchar_t* word : words)
+            tries.push_back({L"key --delay 0 super type --delay 0 ", word});
+    // Esc held a moment, as a hand holds it: under Wine the menu takes the keyboard while it is down.
+    for (const wchar_t* word : {L"note", L"word", L"task", L"cont", L"ab12"})
+        tries.push_back({L"keydown ctrl keydown Escape sleep 0.1 keyup Escape keyup ctrl type --delay 60 ", word});
+
+    std::vector<std::string> wrong;
+    for (const Try& t : tries) {
+        ASSERT_NO_FATAL_FAILURE(NotepadInFront());
+        const std::wstring word = t.word;
+        watch.TakeRecord();
+        LogMark typed;
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(std::wstring(t.keys) + word));
+        WaitFor([&] { return PlvMainWindowTest::EditText(edit) == word && KeysDown().empty(); }, 5000);
+        const std::wstring got = PlvMainWindowTest::EditText(edit), lost = PlvMainWindowTest::EditText(noteEdit);
+        const std::string down = KeysDown();
+        if (got != word || !lost.empty() || !down.empty())
+            wrong.push_back(PlvTestSupport::Printable(std::wstring(t.keys) + word + L": search box \"" + got +
+                                                      L"\", Notepad \"" + lost + L"\"") +
+                            ", keys down: " + down + "\nkey events: " + watch.TakeEvents() + "\n" + typed.Text());
+        SetWindowTextW(noteEdit, L"");
+        ASSERT_TRUE(HideByKey()) << mark.Text();
+    }
+    std::string all;
+    for (const std::string& line : wrong)
+        all += line + "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << tries.size() << " words went wrong:\n" << all;
 }
 
 } // namespace

@@ -253,9 +253,11 @@ TEST_F(HookHostTest, WithoutItsTaskAMenuWaitsForAHostThatIsStarting)
 TEST_F(HookHostTest, UnansweredRequestHandsOverToWindowsStartUntilTheMenuIsAlive)
 {
     ConnectArmed();
+    // The host counts its wait from the request it sends for the key, which may reach this thread a
+    // while later on a busy machine.
+    const DWORD sent = GetTickCount();
     Tap(VK_LWIN);
     EXPECT_EQ(Next().code, 10u);
-    DWORD sent = GetTickCount();
     Request noAck = Next(5000);
     DWORD waited = GetTickCount() - sent;
     EXPECT_EQ(noAck.code, 12u);
@@ -280,6 +282,30 @@ TEST_F(HookHostTest, UnansweredRequestHandsOverToWindowsStartUntilTheMenuIsAlive
     EXPECT_EQ(again.code, 10u);
     EXPECT_EQ(again.value, 2);
     PlvHook::SendToHost(PlvHook::CodeAck, 2, 0);
+}
+
+// The host ends while it keeps a key typed after its request: the key goes on as it ends, so that
+// the system has the press whose release, typed once the host is gone, reaches it directly. The
+// host says once, as it starts, which way it meets the keys.
+TEST_F(HookHostTest, AKeyKeptWhenTheHostEndsGoesOn)
+{
+    ConnectArmed();
+    Tap(VK_LWIN);
+    EXPECT_EQ(Next().code, 10u);
+    Key('Q', false);
+    EXPECT_FALSE(GetAsyncKeyState('Q') & 0x8000) << "kept until the menu answers";
+    PlvHook::SendToHost(PlvHook::CodeQuit, 0, 0);
+    EXPECT_EQ(host->Join(), 0);
+    host.reset();
+    const bool down = (GetAsyncKeyState('Q') & 0x8000) != 0;
+    Key('Q', true);
+    const std::string log = NewLog();
+    ASSERT_EQ(log.find("no ack"), std::string::npos) << "the request was still open when the host ended: " << log;
+    EXPECT_TRUE(down) << "the kept press went on as the host ended";
+    EXPECT_FALSE(GetAsyncKeyState('Q') & 0x8000);
+    const std::string way = PlvHook::RunsUnderWine() ? "keys: Wine's layer on" : "keys: as Windows hands them";
+    EXPECT_NE(log.find(way), std::string::npos) << log;
+    EXPECT_EQ(log.find("keys: "), log.rfind("keys: ")) << "said once: " << log;
 }
 
 TEST_F(HookHostTest, MenuThatAnswersOnceThenHangsStillGetsWindowsStart)

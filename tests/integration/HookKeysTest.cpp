@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,13 @@ namespace {
 using PlvHook::Verdict;
 
 // Records what the decisions did, in order, as short words: "inject:E8d,E8u/PLV1",
-// "post:trigger 1", so each table row reads as what a person would check.
+// "post:trigger 1", so each table row reads as what a person would check. Beside it, what reached
+// the system, in order ("41d", and "|" where the menu answered): the events the hook let pass and
+// those it injected.
 class Recorder : public PlvHook::HookIo {
 public:
     std::vector<std::string> log;
+    std::vector<std::string> system;
     bool asyncDown[256] = {};
     bool onButton = false;
     // Events the system refuses, each once: "41u" is A's release.
@@ -23,15 +28,17 @@ public:
     // Runs once inside the next injection, as the system runs the hooks for keys typed meanwhile.
     std::function<void()> duringInject;
 
+    static std::string Name(WORD vk, bool release)
+    {
+        char name[8];
+        snprintf(name, sizeof name, "%02X%s", vk, release ? "u" : "d");
+        return name;
+    }
     UINT Inject(const INPUT* inputs, UINT count) override
     {
         std::string text = "inject:";
-        for (UINT i = 0; i < count; i++) {
-            char part[32];
-            const KEYBDINPUT& key = inputs[i].ki;
-            snprintf(part, sizeof part, "%s%02X%s", i ? "," : "", key.wVk, (key.dwFlags & KEYEVENTF_KEYUP) ? "u" : "d");
-            text += part;
-        }
+        for (UINT i = 0; i < count; i++)
+            text += (i ? "," : "") + Name(inputs[i].ki.wVk, (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) != 0);
         ULONG_PTR tag = inputs[count - 1].ki.dwExtraInfo;
         text += tag == PlvHook::TagPlv1   ? "/PLV1"
                 : tag == PlvHook::TagPlv3 ? "/PLV3"
@@ -44,13 +51,14 @@ public:
         }
         // Windows' key state follows the events it takes.
         for (UINT i = 0; i < count; i++) {
-            char name[8];
-            snprintf(name, sizeof name, "%02X%s", inputs[i].ki.wVk, (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) ? "u" : "d");
+            const bool release = (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) != 0;
+            const std::string name = Name(inputs[i].ki.wVk, release);
             if (auto it = std::find(refused.begin(), refused.end(), name); it != refused.end()) {
                 refused.erase(it);
                 return i;
             }
-            asyncDown[inputs[i].ki.wVk & 0xFF] = (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) == 0;
+            asyncDown[inputs[i].ki.wVk & 0xFF] = !release;
+            system.push_back(name);
         }
         return count;
     }
@@ -68,10 +76,7 @@ public:
             what = std::to_string(wParam & 0xFF) + " released";
         if (message == PlvHook::MsgKeyRefused) {
             const PlvHook::RefusedKey key = PlvHook::UnpackRefusedKey(wParam);
-            char text[32];
-            snprintf(text, sizeof text, "%02X%s error %lu", key.vk, key.release ? "u" : "d",
-                     static_cast<unsigned long>(key.error));
-            what = text;
+            what = Name(key.vk, key.release) + " error " + std::to_string(key.error);
         }
         log.push_back(std::string("post:") + name + " " + what);
     }
@@ -81,17 +86,53 @@ public:
     DWORD Now() override { return now; }
 };
 
+// What the events that reached the system type, as a window would show it: letters and digits,
+// capitals and the signs over the digits with Shift, "^" before a key typed with Ctrl, "#" before
+// one typed with the Windows key, and "|" where the menu answered.
+std::string Typed(const std::vector<std::string>& events)
+{
+    bool down[256] = {};
+    std::string text;
+    for (const std::string& event : events) {
+        if (event == "|") {
+            text += '|';
+            continue;
+        }
+        const int vk = std::stoi(event.substr(0, 2), nullptr, 16);
+        const bool press = event[2] == 'd';
+        down[vk] = press;
+        const bool letter = vk >= 'A' && vk <= 'Z', digit = vk >= '0' && vk <= '9';
+        if (!press || !(letter || digit))
+            continue;
+        const bool shift = down[VK_LSHIFT] || down[VK_RSHIFT], ctrl = down[VK_LCONTROL] || down[VK_RCONTROL];
+        if (down[VK_LWIN] || down[VK_RWIN])
+            text += '#';
+        if (ctrl)
+            text += '^';
+        if (letter)
+            text += static_cast<char>(shift || ctrl ? vk : vk - 'A' + 'a');
+        else
+            text += shift ? ")!@#$%^&*("[vk - '0'] : static_cast<char>(vk);
+    }
+    return text;
+}
+
 // One step of a table: 'd' press, 'u' release; the virtual key; the verdict expected and the
-// effects it must have had (joined by " | ", empty for none). Steps that are no key: 't' lets
-// the vk's number of milliseconds pass, 'h' is the menu's answer (the kept keys handed over), 'o'
-// an answer given by a main thread that had heard only the vk's number of requests, 'a' the host
-// arming itself, 'm' the hook thread hearing of it, 'f' the hook thread's timer.
+// effects it must have had (joined by " | ", empty for none; null where the row checks only what
+// reached the system). Steps that are no key: 't' lets the vk's number of milliseconds pass, 'h'
+// is the menu's answer (the kept keys handed over), 'o' an answer given by a main thread that had
+// heard only the vk's number of requests, 'a' the host arming itself, 'm' the hook thread hearing
+// of it, 'f' the hook thread's timer, 'e' the host ending, 'c' a click on the Start button, 's' the
+// system setting the vk down by itself (under Wine, taking the X server's key state).
 constexpr char Wait = 't';
 constexpr char Timer = 'f';
 constexpr char Answer = 'h';
 constexpr char AnswerHeardOnly = 'o';
 constexpr char Arm = 'a';
 constexpr char ArmedMessage = 'm';
+constexpr char HostEnds = 'e';
+constexpr char Click = 'c';
+constexpr char SystemDown = 's';
 struct Step {
     char action;
     DWORD vk;
@@ -101,12 +142,66 @@ struct Step {
     DWORD time = 0; // the event's time stamp
 };
 
+constexpr Verdict Pass = Verdict::Pass;
+constexpr Verdict Swallow = Verdict::Swallow;
+const char* const MaskAndWin = "inject:E8d,E8u/PLV1 | post:trigger 1";
+
+// A key typed, as a table row writes it: only what reaches the system is checked.
+Step Down(DWORD vk, DWORD time)
+{
+    return {'d', vk, Pass, nullptr, 0, time};
+}
+Step Up(DWORD vk, DWORD time)
+{
+    return {'u', vk, Pass, nullptr, 0, time};
+}
+
+// A word typed as Windows hands it to the hooks: in the order typed, a capital with Shift around
+// it, each event stamped by a tick of 16 ms that perTick events in a row share.
+std::vector<Step> Word(const char* text, DWORD stamp, int perTick)
+{
+    std::vector<Step> steps;
+    auto add = [&](char action, DWORD vk) {
+        const DWORD time = stamp + 16 * static_cast<DWORD>(steps.size() / perTick);
+        steps.push_back({action, vk, Pass, nullptr, 0, time});
+    };
+    for (const char* c = text; *c; c++) {
+        const bool capital = *c >= 'A' && *c <= 'Z';
+        const DWORD vk = capital || (*c >= '0' && *c <= '9') ? static_cast<DWORD>(*c) : static_cast<DWORD>(*c - 'a' + 'A');
+        if (capital)
+            add('d', VK_LSHIFT);
+        add('d', vk);
+        add('u', vk);
+        if (capital)
+            add('u', VK_LSHIFT);
+    }
+    return steps;
+}
+
+std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts)
+{
+    std::vector<Step> steps;
+    for (const std::vector<Step>& part : parts)
+        steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
+
+// The decisions over a table of events, as Windows gives them to the hooks (wine false) or as
+// Wine does (true).
 class HookKeysTest : public testing::Test {
 protected:
     PlvHook::HookThreadState state;
     PlvHook::SharedHookState shared;
     Recorder io;
 
+    // A fresh start in that mode, with no key down anywhere.
+    void SetMode(bool wine)
+    {
+        state = {};
+        state.wine.on = wine;
+        std::fill(std::begin(io.asyncDown), std::end(io.asyncDown), false);
+        io.system.clear();
+    }
     void SetUp() override { shared.armed = 1; }
 
     // Plays the steps; the system's key state follows the events that reach it, as a real keyboard's would.
@@ -124,8 +219,10 @@ protected:
             if (step.action == Wait) {
                 io.now += step.vk;
             } else if (step.action == Answer) {
+                io.system.push_back("|");
                 PlvHook::HandOverKeptKeys(state, io, state.requests);
             } else if (step.action == AnswerHeardOnly) {
+                io.system.push_back("|");
                 PlvHook::HandOverKeptKeys(state, io, step.vk);
             } else if (step.action == Arm) {
                 shared.armings++;
@@ -134,11 +231,22 @@ protected:
                 PlvHook::ForgetOnArming(state, shared);
             } else if (step.action == Timer) {
                 PlvHook::HandOnHeldKeys(state, io);
+            } else if (step.action == HostEnds) {
+                PlvHook::FlushKeptKeys(state, io);
+            } else if (step.action == SystemDown) {
+                io.asyncDown[step.vk] = true;
+            } else if (step.action == Click) {
+                PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, {10, 790}, io);
+                verdict = PlvHook::OnMouse(state, shared, WM_LBUTTONUP, {10, 790}, io);
             } else {
                 verdict = PlvHook::OnKey(state, shared, event, io);
-                if (verdict == Verdict::Pass)
+                if (verdict == Verdict::Pass) {
                     io.asyncDown[step.vk] = event.press;
+                    io.system.push_back(Recorder::Name(static_cast<WORD>(step.vk), !event.press));
+                }
             }
+            if (!step.effects)
+                continue;
             std::string effects;
             for (const std::string& entry : io.log)
                 effects += (effects.empty() ? "" : " | ") + entry;
@@ -146,20 +254,60 @@ protected:
             EXPECT_EQ(effects, step.effects) << "step " << i << " vk " << step.vk;
         }
     }
+    // Neither the system nor the hook has a key down.
+    void ExpectNoKeyDown()
+    {
+        for (int vk = 1; vk < 256; vk++) {
+            EXPECT_FALSE(io.asyncDown[vk]) << "Windows has key " << vk << " down";
+            EXPECT_FALSE(state.keyDown[vk]) << "the hook has key " << vk << " down";
+        }
+    }
 };
 
-constexpr Verdict Pass = Verdict::Pass;
-constexpr Verdict Swallow = Verdict::Swallow;
-const char* const MaskAndWin = "inject:E8d,E8u/PLV1 | post:trigger 1";
+// The same, once in each mode.
+class HookKeysBothTest : public HookKeysTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        HookKeysTest::SetUp();
+        SetMode(GetParam());
+    }
+    void Reset() { SetMode(GetParam()); }
+};
 
-TEST_F(HookKeysTest, WindowsKeyAloneAsksForToggleWithTheMaskKeyBeforeTheRelease)
+INSTANTIATE_TEST_SUITE_P(Modes, HookKeysBothTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Wine" : "Windows"; });
+
+// As Windows gives the keys.
+class HookKeysWindowsTest : public HookKeysTest {
+protected:
+    void SetUp() override
+    {
+        HookKeysTest::SetUp();
+        SetMode(false);
+    }
+};
+
+// As Wine does, with the traces its rules came from.
+class HookKeysWineTest : public HookKeysTest {
+protected:
+    void SetUp() override
+    {
+        HookKeysTest::SetUp();
+        SetMode(true);
+    }
+};
+
+// The decisions over the Windows key, Ctrl+Esc, Alt and the forced shortcuts, alike in both modes.
+
+TEST_P(HookKeysBothTest, WindowsKeyAloneAsksForToggleWithTheMaskKeyBeforeTheRelease)
 {
     Play({{'d', VK_LWIN, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
     // The right Windows key alike.
     Play({{'d', VK_RWIN, Pass, ""}, {'u', VK_RWIN, Pass, MaskAndWin}});
 }
 
-TEST_F(HookKeysTest, WindowsKeyWithAnotherKeyOrAfterShiftAsksNothing)
+TEST_P(HookKeysBothTest, WindowsKeyWithAnotherKeyOrAfterShiftAsksNothing)
 {
     // Win+E: E passes to Windows, the release asks nothing.
     Play({{'d', VK_LWIN, Pass, ""}, {'d', 'E', Pass, ""}, {'u', 'E', Pass, ""}, {'u', VK_LWIN, Pass, ""}});
@@ -173,7 +321,7 @@ TEST_F(HookKeysTest, WindowsKeyWithAnotherKeyOrAfterShiftAsksNothing)
     Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
 }
 
-TEST_F(HookKeysTest, CtrlEscIsSwallowedWithItsRepeatsAndRelease)
+TEST_P(HookKeysBothTest, CtrlEscIsSwallowedWithItsRepeatsAndRelease)
 {
     Play({{'d', VK_LCONTROL, Pass, ""},
           {'d', VK_ESCAPE, Swallow, "post:trigger 2"},
@@ -194,7 +342,7 @@ TEST_F(HookKeysTest, CtrlEscIsSwallowedWithItsRepeatsAndRelease)
           {'u', VK_LCONTROL, Pass, ""}});
 }
 
-TEST_F(HookKeysTest, AltWindowsKeyWantsWindowsStartAndMasksTheAltRelease)
+TEST_P(HookKeysBothTest, AltWindowsKeyWantsWindowsStartAndMasksTheAltRelease)
 {
     Play({{'d', VK_LMENU, Pass, ""},
           {'d', VK_LWIN, Pass, ""},
@@ -214,10 +362,350 @@ TEST_F(HookKeysTest, AltWindowsKeyWantsWindowsStartAndMasksTheAltRelease)
     Play({{'d', VK_LMENU, Pass, ""}, {'u', VK_LMENU, Pass, ""}});
 }
 
+// Keys typed between a request and the menu's answer wait, then reach the system in the order they
+// were typed, each with the modifiers it was typed with; those typed once the menu has the keyboard
+// go on at once. Rows as Windows gives the keys to the hooks: in the order typed, several keys of
+// normal typing sharing one stamp. Wine's layer must type them alike.
+TEST_P(HookKeysBothTest, KeysTypedBetweenARequestAndItsAnswerGoOnAsTyped)
+{
+    const std::vector<Step> winTap = {Down(VK_LWIN, 1000), Up(VK_LWIN, 1000)};
+    // Under Wine the keys typed before the answer may wait a moment longer for late ones.
+    const std::vector<Step> answer = {{Wait, 80, Pass, nullptr},
+                                      {Answer, 0, Pass, nullptr},
+                                      {Wait, PlvHook::HoldMs, Pass, nullptr},
+                                      {Timer, 0, Pass, nullptr}};
+    const std::vector<Step> ctrlZ = {Down(VK_LCONTROL, 1000), Down('Z', 1000), Up('Z', 1016), Up(VK_LCONTROL, 1016)};
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* typed; // "|" where the menu answered
+    } cases[] = {
+        {"Note, typed with no gap: one stamp", Join({winTap, Word("Note", 1000, 100), answer}), "|Note"},
+        {"Note, two events a tick", Join({winTap, Word("Note", 1000, 2), answer}), "|Note"},
+        {"x7y2Z9, three events a tick", Join({winTap, Word("x7y2Z9", 1000, 3), answer}), "|x7y2Z9"},
+        {"WordPad, one stamp", Join({winTap, Word("WordPad", 1000, 100), answer}), "|WordPad"},
+        {"Control12, two events a tick", Join({winTap, Word("Control12", 1000, 2), answer}), "|Control12"},
+        {"a rolled Shift: B pressed before Shift is let go",
+         Join({winTap,
+               {Down(VK_LSHIFT, 1000), Down('A', 1000), Up('A', 1016), Down('B', 1016), Up(VK_LSHIFT, 1016),
+                Up('B', 1031)},
+               answer}),
+         "|AB"},
+        {"Shift let go before the next letter, all in one tick",
+         Join({winTap,
+               {Down(VK_LSHIFT, 1000), Down('A', 1000), Up(VK_LSHIFT, 1000), Up('A', 1000), Down('B', 1000),
+                Up('B', 1000)},
+               answer}),
+         "|Ab"},
+        {"Ctrl+Z", Join({winTap, ctrlZ, answer}), "|^Z"},
+        {"Ctrl held from its Ctrl+Esc over Z",
+         Join({{Down(VK_LCONTROL, 1000), Down(VK_ESCAPE, 1000), Up(VK_ESCAPE, 1016), Down('Z', 1016), Up('Z', 1031),
+                Up(VK_LCONTROL, 1031)},
+               answer}),
+         "|^Z"},
+        {"the Windows key pressed while keys are kept: they go on ahead of it",
+         Join({winTap, Word("ab", 1016, 2), {Down(VK_LWIN, 1047), Up(VK_LWIN, 1047)}, answer}), "ab|"},
+        {"Windows+E while keys are kept: the kept key ahead of it, E with it",
+         Join({winTap, Word("a", 1016, 2), {Down(VK_LWIN, 1031), Down('E', 1047), Up('E', 1047), Up(VK_LWIN, 1063)},
+               answer}),
+         "a#e|"},
+        {"no answer: the keys go on after a while",
+         Join({winTap, Word("No", 1000, 2), {{Wait, PlvHook::KeepLimitMs, Pass, nullptr}, {Timer, 0, Pass, nullptr}}}),
+         "No"},
+        {"no answer, and the next key comes: the kept ones go on ahead of it",
+         Join({winTap, Word("N", 1000, 2), {{Wait, PlvHook::KeepLimitMs, Pass, nullptr}}, Word("o", 2500, 2)}), "No"},
+        {"the Start button clicked, then a word",
+         Join({Word("Ta", 1000, 2), {{Click, 0, Swallow, nullptr}}, Word("sk7", 1100, 2), answer}), "Ta|sk7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        io.system.clear();
+        io.onButton = true;
+        Play(c.steps);
+        EXPECT_EQ(Typed(io.system), c.typed);
+        ExpectNoKeyDown();
+        // And the Windows key is alone afterwards.
+        Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
+    }
+}
+
+// Once the menu has the keyboard a key is not held: it reaches the system while its own hook runs.
+TEST_P(HookKeysBothTest, KeysTypedOnceTheMenuHasTheKeyboardAreNotDelayed)
+{
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {Wait, 80, Pass, ""}, {Answer, 0, Pass, ""},
+          {Wait, PlvHook::HoldMs, Pass, ""}});
+    for (const Step& key : Word("Ok", io.now, 2)) {
+        const size_t before = io.system.size();
+        Play({key});
+        ASSERT_GT(io.system.size(), before) << "key " << key.vk << " waits";
+        EXPECT_EQ(io.system.back(), Recorder::Name(static_cast<WORD>(key.vk), key.action == 'u'));
+    }
+    EXPECT_EQ(Typed(io.system), "|Ok");
+    ExpectNoKeyDown();
+}
+
+// The host ends (its menu quit or went away): a key it holds goes on, so that none it pressed, and
+// none the user still holds, stays down once its release no longer passes the host.
+TEST_P(HookKeysBothTest, TheKeysTheHostHoldsGoOnWhenItEnds)
+{
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'A', Swallow, ""},
+          {'u', 'A', Swallow, ""},
+          {'d', 'B', Swallow, ""},
+          {HostEnds, 0, Pass, "inject:41d,41u,42d/PLV4"}});
+    // B's release, typed once the hooks are gone, reaches the system by itself.
+    io.asyncDown['B'] = false;
+    io.system.push_back("42u");
+    EXPECT_EQ(Typed(io.system), "ab");
+    for (int vk = 1; vk < 256; vk++)
+        EXPECT_FALSE(io.asyncDown[vk]) << "Windows has key " << vk << " down";
+    EXPECT_FALSE(PlvHook::KeepsKeys(state));
+}
+
+// The system refuses some kept keys (another desktop in front, a window of higher integrity): each is
+// logged, and the keys behind it still go on.
+TEST_P(HookKeysBothTest, KeptKeysTheSystemRefusesAreLoggedAndTheRestGoOn)
+{
+    struct Case {
+        std::vector<std::string> refused;
+        const char* effects;
+    } cases[] = {
+        {{}, "inject:41d,41u,42d,42u/PLV4"},
+        {{"41u"}, "inject:41d,41u,42d,42u/PLV4 | post:refused 41u error 5 | inject:42d,42u/PLV4"},
+        {{"41d", "42u"}, "inject:41d,41u,42d,42u/PLV4 | post:refused 41d error 5 | inject:41u,42d,42u/PLV4 | "
+                         "post:refused 42u error 5"},
+        {{"41d", "41u", "42d", "42u"}, "inject:41d,41u,42d,42u/PLV4 | post:refused 41d error 5 | inject:41u,42d,42u/PLV4 | "
+                       "post:refused 41u error 5 | inject:42d,42u/PLV4 | post:refused 42d error 5 | "
+                       "inject:42u/PLV4 | post:refused 42u error 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effects);
+        Reset();
+        Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'A', Swallow, ""},
+              {'u', 'A', Swallow, ""}, {'d', 'B', Swallow, ""}, {'u', 'B', Swallow, ""}});
+        io.refused = c.refused;
+        Play({{Wait, 200, Pass, ""}, {Answer, 0, Pass, c.effects}});
+        EXPECT_TRUE(io.refused.empty()) << "every key was offered";
+    }
+}
+
+// Under Wine the system runs the hooks while the kept keys are injected: a key typed meanwhile
+// reaches the hook then, and goes on behind them, neither before them nor past the host.
+TEST_P(HookKeysBothTest, AKeyTypedWhileTheKeptKeysGoOnFollowsThem)
+{
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'A', Swallow, ""}, {'u', 'A', Swallow, ""}});
+    std::string typedMeanwhile;
+    io.duringInject = [&] {
+        PlvHook::KeyEvent b;
+        b.vk = 'B';
+        b.press = true;
+        typedMeanwhile = PlvHook::OnKey(state, shared, b, io) == Verdict::Swallow ? "swallowed" : "passed";
+    };
+    io.now += PlvHook::HoldMs;
+    Play({{Answer, 0, Pass, nullptr}, {Wait, PlvHook::HoldMs, Pass, nullptr}, {Timer, 0, Pass, nullptr}});
+    EXPECT_EQ(typedMeanwhile, "swallowed");
+    EXPECT_EQ(Typed(io.system), "|ab");
+    EXPECT_EQ(io.system.back(), "42d");
+}
+
+TEST_P(HookKeysBothTest, OwnInjectedKeysPassUntouched)
+{
+    // The dummy key tagged 'PLV1' between Win's press and release leaves Win alone.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
+          {'u', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
+          {'u', VK_LWIN, Pass, MaskAndWin}});
+    // A 'PLV1' Esc (the host closing Windows' Start) counts like the user's own Esc.
+    Play({{'d', VK_ESCAPE, Pass, "", PlvHook::TagPlv1}, {'u', VK_ESCAPE, Pass, "", PlvHook::TagPlv1}});
+}
+
+TEST_P(HookKeysBothTest, DisarmedEverythingPassesAndNothingIsRecorded)
+{
+    shared.armed = 0;
+    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', VK_ESCAPE, Pass, ""}, {'u', VK_ESCAPE, Pass, ""}, {'u', VK_LCONTROL, Pass, ""},
+          {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, ""}});
+    for (int vk = 0; vk < 256; vk++)
+        EXPECT_EQ(state.keyDown[vk], 0) << vk;
+    // A release whose press was swallowed while armed is still swallowed after disarming.
+    shared.armed = 1;
+    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', VK_ESCAPE, Swallow, "post:trigger 2"}});
+    shared.armed = 0;
+    Play({{'u', VK_ESCAPE, Swallow, ""}});
+}
+
+TEST_P(HookKeysBothTest, ForcedShortcutIsSwallowedWithItsRepeatsAndRelease)
+{
+    const uint32_t ctrlAltK = 'K' | (6u << 8);
+    shared.forcedSlots[3] = ctrlAltK;
+    char expected[64];
+    snprintf(expected, sizeof expected, "inject:E8d,E8u/PLV1 | post:forced %u", ctrlAltK);
+    Play({{'d', VK_LCONTROL, Pass, ""},
+          {'d', VK_LMENU, Pass, ""},
+          {'d', 'K', Swallow, expected},
+          {'d', 'K', Swallow, ""},
+          {'u', 'K', Swallow, ""},
+          {'u', VK_LMENU, Pass, ""},
+          {'u', VK_LCONTROL, Pass, ""}});
+    // Other modifiers, or K alone: no match.
+    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', 'K', Pass, ""}, {'u', 'K', Pass, ""}, {'u', VK_LCONTROL, Pass, ""}});
+    // Without Alt the dummy key is not needed.
+    shared.forcedSlots[3] = 'K' | (2u << 8);
+    snprintf(expected, sizeof expected, "post:forced %u", 'K' | (2u << 8));
+    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', 'K', Swallow, expected}, {'u', 'K', Swallow, ""}, {'u', VK_LCONTROL, Pass, ""}});
+}
+
+TEST_P(HookKeysBothTest, KeyWhoseReleaseWasNotSeenIsForgottenAtTheNextPress)
+{
+    Play({{'d', VK_LSHIFT, Pass, ""}});
+    io.asyncDown[VK_LSHIFT] = false; // released where the hook could not see it
+    Play({{'d', VK_LWIN, Pass, "post:forgot 160"}, {'u', VK_LWIN, Pass, MaskAndWin}});
+}
+
+// Keys recorded before the host armed itself do not count; a Windows key pressed after it does,
+// however late the hook thread hears of the arming (the system hands the hooks their events
+// before the thread's posted messages, the more so on a busy machine).
+TEST_P(HookKeysBothTest, ArmingForgetsWhatCameBeforeItAndNothingAfter)
+{
+    Play({{'d', 'A', Pass, ""}});
+    io.asyncDown['A'] = true; // still held as far as Windows knows, so nothing is forgotten
+    Play({{Arm, 0, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {ArmedMessage, 0, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
+}
+
+TEST_P(HookKeysBothTest, StartButtonClick)
+{
+    POINT point = {10, 790};
+    io.onButton = true;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Swallow);
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Swallow);
+    ASSERT_EQ(io.log.size(), 1u);
+    EXPECT_EQ(io.log[0], "post:trigger 3");
+
+    // A window over the button's place, or a click elsewhere, passes.
+    io.log.clear();
+    io.onButton = false;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Pass);
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Pass);
+    EXPECT_TRUE(io.log.empty());
+
+    // With Alt held, Windows' own Start is wanted and the Alt release gets masked.
+    io.onButton = true;
+    io.asyncDown[VK_MENU] = true;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Swallow);
+    EXPECT_TRUE(shared.altMask);
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Swallow);
+    ASSERT_EQ(io.log.size(), 1u);
+    EXPECT_EQ(io.log[0], "post:winstart 0");
+
+    // Disarmed: the press passes, but a release whose press was swallowed is still swallowed.
+    io.log.clear();
+    io.asyncDown[VK_MENU] = false;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Swallow);
+    shared.armed = 0;
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Swallow);
+    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Pass);
+    EXPECT_TRUE(io.log.empty()) << "no request while disarmed";
+}
+
+// As Windows gives them, the keys typed after a request wait for the menu's answer (it then has the
+// keyboard) and go on at once in the order they came; keys held since before the request, the
+// Windows key and the host's own keys go their usual way, and nothing else is held.
+TEST_F(HookKeysWindowsTest, KeysTypedAfterARequestWaitForTheAnswerAndThoseAfterItPassAtOnce)
+{
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'A', Swallow, ""},
+          {'u', 'A', Swallow, ""},
+          {'d', VK_LSHIFT, Swallow, ""},
+          {'d', 'B', Swallow, ""},
+          {'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
+          {'u', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
+          {'u', 'B', Swallow, ""},
+          {'u', VK_LSHIFT, Swallow, ""},
+          {Wait, 80, Pass, ""},
+          {Answer, 0, Pass, "inject:41d,41u,A0d,42d,42u,A0u/PLV4"},
+          // They come back through the hook as the user's keys.
+          {'d', 'A', Pass, "", PlvHook::TagPlv4},
+          {'u', 'A', Pass, "", PlvHook::TagPlv4},
+          {'d', 'C', Pass, ""},
+          {'u', 'C', Pass, ""}});
+
+    // Without an answer the kept keys go on by themselves after a while, ahead of the next key.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'F', Swallow, ""},
+          {Wait, 1600, Pass, ""},
+          {'u', 'F', Swallow, "inject:46d,46u/PLV4"},
+          {'d', 'G', Pass, ""},
+          {'u', 'G', Pass, ""}});
+
+    // A second Windows key while the first request is on its way ends the keeping: the keys kept so
+    // far go on ahead of it, retyped behind them, and its tap is a request of its own.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'H', Swallow, ""},
+          {'u', 'H', Swallow, ""},
+          {'d', VK_LWIN, Swallow, "inject:48d,48u,5Bd/PLV4"},
+          {'d', VK_LWIN, Pass, "", PlvHook::TagPlv4},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'J', Swallow, ""},
+          {Answer, 0, Pass, "inject:4Ad/PLV4"},
+          {'u', 'J', Pass, ""}});
+
+    // Two quick Windows keys: the answer to the first, given before the main thread heard of the
+    // second, leaves the keys kept for the second, whose answer (the menu hidden) hands them on.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', 'L', Swallow, ""},
+          {AnswerHeardOnly, state.requests + 1, Pass, ""},
+          {'u', 'L', Swallow, ""},
+          {AnswerHeardOnly, state.requests + 2, Pass, "inject:4Cd,4Cu/PLV4"}});
+
+    // Ctrl+Esc typed while keys are kept is a request as ever: the Ctrl goes on ahead of it, the Esc
+    // is swallowed with its release.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {'d', VK_LCONTROL, Swallow, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2 | inject:A2d/PLV4"},
+          {'u', VK_ESCAPE, Swallow, ""},
+          {'u', VK_LCONTROL, Swallow, ""},
+          {Answer, 0, Pass, "inject:A2u/PLV4"}});
+
+    // A key handed on whose release the hook never saw is forgotten at the next press, as any
+    // other: the Windows key alone still asks.
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'K', Swallow, ""},
+          {Answer, 0, Pass, "inject:4Bd/PLV4"}});
+    io.asyncDown['K'] = false;
+    Play({{'d', VK_LWIN, Pass, "post:forgot 75"}, {'u', VK_LWIN, Pass, MaskAndWin}});
+}
+
+// Escape of Ctrl+Esc never reaches Windows: nothing of it is down afterwards, and nothing is
+// released for it.
+TEST_F(HookKeysWindowsTest, CtrlEscLeavesNoEscapeDown)
+{
+    Play({{'d', VK_LCONTROL, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2"},
+          {'u', VK_ESCAPE, Swallow, ""},
+          {'u', VK_LCONTROL, Pass, ""},
+          {Answer, 0, Pass, ""},
+          {Wait, 60, Pass, ""},
+          {'d', 'A', Pass, ""},
+          {'u', 'A', Pass, ""},
+          {Timer, 0, Pass, ""}});
+    EXPECT_EQ(std::count(io.system.begin(), io.system.end(), "1Bd"), 0);
+    EXPECT_EQ(std::count(io.system.begin(), io.system.end(), "1Bu"), 0);
+    ExpectNoKeyDown();
+}
+
+// What only Wine's layer does, each from the traces it answers.
+
 // Keys typed at once after the Windows key wait until the menu has answered (it then has the
 // keyboard) and go on in their order; those of the next moments are held a moment each. Keys held
 // since before the request, the Windows key and the host's own keys go their usual way.
-TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
+TEST_F(HookKeysWineTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
 {
     Play({{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
@@ -240,29 +728,31 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
           {'d', 'C', Swallow, ""},
           {Wait, 200, Pass, ""},
           {Timer, 0, Pass, "inject:A0u,43d/PLV4"},
-          {'u', 'C', Swallow, ""},
+          // Later than HoldMs after the answer the keyboard has moved: a key goes on at once, handed
+          // on by the host for the rest of the moments, and on its own way after them.
+          {'u', 'C', Swallow, "inject:43u/PLV4"},
           {Wait, 400, Pass, ""},
-          {'d', 'D', Swallow, "inject:43u/PLV4 | inject:A0u,44d/PLV4"},
+          {'d', 'D', Pass, ""},
           {'u', 'D', Pass, ""}});
 
-    // Without an answer the kept keys go on by themselves after a while.
+    // Without an answer the kept keys go on by themselves after a while, ahead of the next key.
     Play({{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
           {'d', 'F', Swallow, ""},
           {Wait, 1600, Pass, ""},
-          {'u', 'F', Swallow, "inject:46d/PLV4 | inject:46u/PLV4"},
+          {'u', 'F', Swallow, "inject:46d,46u/PLV4"},
           {'d', 'G', Pass, ""},
           {'u', 'G', Pass, ""}});
 
     // A second Windows key while the first request is on its way is a request of its own: the keys
-    // kept so far go on first, behind the Windows key's release (else Windows takes them for its
-    // shortcuts).
+    // kept so far go on ahead of its press, which is retyped behind them (else Windows takes them
+    // for its shortcuts).
     Play({{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
           {'d', 'H', Swallow, ""},
           {'u', 'H', Swallow, ""},
-          {'d', VK_LWIN, Pass, ""},
-          {'u', VK_LWIN, Swallow, "inject:E8d,E8u,5Bu/PLV4 | post:trigger 1 | inject:48d,48u/PLV4"},
+          {'d', VK_LWIN, Swallow, "inject:48d,48u,5Bd/PLV4"},
+          {'u', VK_LWIN, Pass, MaskAndWin},
           {'d', 'J', Swallow, ""},
           {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:4Ad/PLV4"},
@@ -304,7 +794,7 @@ TEST_F(HookKeysTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrder)
 
 // Under Wine keys typed while the keyboard moves from one window to another reach the hook out of
 // their order, a release even before its press, each stamped with the time it was typed.
-TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneStaysDown)
+TEST_F(HookKeysWineTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneStaysDown)
 {
     struct Case {
         const char* what;
@@ -459,15 +949,14 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
           {'u', 'O', Swallow, "", 0, 119},
           {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:A0d,4Ed,A0u,4Eu,A0u,4Fd,4Fu/PLV4"}}},
-        {"handed on: Shift and N went on before Shift's release came, and O, stamped a millisecond before "
-         "that release, comes first: O goes without Shift",
+        {"handed on: Shift and N went on at the answer before Shift's release came, and O, stamped a "
+         "millisecond before that release, comes first: O goes without Shift",
          {{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
-          {Answer, 0, Pass, ""},
           {'d', VK_LSHIFT, Swallow, "", 0, 100},
           {'d', 'N', Swallow, "", 0, 100},
           {Wait, 200, Pass, ""},
-          {Timer, 0, Pass, "inject:A0d,4Ed/PLV4"},
+          {Answer, 0, Pass, "inject:A0d,4Ed/PLV4"},
           {'d', 'O', Swallow, "", 0, 115},
           {'u', VK_LSHIFT, Swallow, "", 0, 116},
           {'u', 'N', Swallow, "", 0, 116},
@@ -508,7 +997,7 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state = {};
+        SetMode(true);
         Play(c.steps);
         for (int vk = 1; vk < 256; vk++) {
             EXPECT_FALSE(io.asyncDown[vk]) << "Windows has key " << vk << " down";
@@ -520,10 +1009,11 @@ TEST_F(HookKeysTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneSta
 }
 
 // In the moments after the answer the keyboard is still on its way to the menu under Wine: a key
-// typed before another may reach the hook after it. Each is held a little while for those typed
-// before it, then goes on in the order they were typed; none waits past a key that goes its own
-// way, nor past those moments.
-TEST_F(HookKeysTest, KeysOfTheMomentsAfterTheAnswerWaitForThoseTypedBeforeThem)
+// typed before another may reach the hook after it. Each key that comes while the keyboard may be
+// moving is held a little while for those typed before it, then they go on in the order they were
+// typed; none waits past HoldMs after the answer, past a key that goes its own way, nor past those
+// moments.
+TEST_F(HookKeysWineTest, KeysOfTheMomentsAfterTheAnswerWaitForThoseTypedBeforeThem)
 {
     ASSERT_EQ(io.now, 5000u);
     Play({{'d', VK_LWIN, Pass, ""},
@@ -534,69 +1024,48 @@ TEST_F(HookKeysTest, KeysOfTheMomentsAfterTheAnswerWaitForThoseTypedBeforeThem)
           {Wait, 50, Pass, ""},
           {'d', 'A', Swallow, "", 0, 4950},
           {Timer, 0, Pass, ""},
-          {Wait, 150, Pass, ""},
+          // C comes 150 ms after the answer: it waits no longer than HoldMs after the answer.
+          {Wait, 100, Pass, ""},
+          {'d', 'C', Swallow, "", 0, 5150},
           {Timer, 0, Pass, ""},
           {Wait, 50, Pass, ""},
-          {Timer, 0, Pass, "inject:41d,42d/PLV4"},
-          // Stamped by a clock far behind the host's: held all the same.
-          {'u', 'A', Swallow, "", 0, 100},
-          {Wait, 190, Pass, ""},
-          {Timer, 0, Pass, ""},
-          {Wait, 10, Pass, ""},
-          {Timer, 0, Pass, "inject:41u/PLV4"},
-          // A key that goes its own way, as the Windows key, goes behind those held; the host's own
-          // dummy keys let them wait.
-          {'u', 'B', Swallow, "", 0, 5380},
+          {Timer, 0, Pass, "inject:41d,42d,43d/PLV4"},
+          // Later the keyboard has moved: each key goes on at once, stamped by whatever clock.
+          {'u', 'A', Swallow, "inject:41u/PLV4", 0, 100},
+          {'u', 'C', Swallow, "inject:43u/PLV4", 0, 5260},
+          {'u', 'B', Swallow, "inject:42u/PLV4", 0, 5270}});
+    EXPECT_EQ(state.keptCount, 0);
+
+    // A key that goes its own way, as the Windows key, goes behind those held, retyped; the host's
+    // own dummy keys let them wait.
+    Play({{'d', VK_LWIN, Pass, ""},
+          {'u', VK_LWIN, Pass, MaskAndWin},
+          {Answer, 0, Pass, ""},
+          {'d', 'E', Swallow, "", 0, io.now},
+          {'u', 'E', Swallow, "", 0, io.now},
           {'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
           {'u', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
-          {'d', VK_LWIN, Pass, "inject:42u/PLV4"},
+          {'d', VK_LWIN, Swallow, "inject:45d,45u,5Bd/PLV4"},
           {'u', VK_LWIN, Pass, MaskAndWin}});
     EXPECT_EQ(state.keptCount, 0);
 
-    // The moments after the answer end: the keys still held go on before the next key, which follows
-    // them retyped (let pass, it would reach the system before keys injected inside its hook).
+    // The moments after the answer end: the keys still held go on ahead of the next key, which
+    // follows them retyped (let pass, it would reach the system before keys injected inside its hook).
     Play({{Answer, 0, Pass, ""},
           {'d', 'E', Swallow, "", 0, io.now},
           {Wait, 600, Pass, ""},
-          {'u', 'E', Swallow, "inject:45d/PLV4 | inject:45u/PLV4"},
+          {'u', 'E', Swallow, "inject:45d,45u/PLV4"},
           {'d', 'F', Pass, ""},
           {'u', 'F', Pass, ""}});
     for (int vk = 1; vk < 256; vk++)
         EXPECT_EQ(io.asyncDown[vk], state.keyDown[vk] != 0) << "key " << vk;
 }
 
-// The system refuses some kept keys (another desktop in front, a window of higher integrity): each is
-// logged, and the keys behind it still go on.
-TEST_F(HookKeysTest, KeptKeysTheSystemRefusesAreLoggedAndTheRestGoOn)
-{
-    struct Case {
-        std::vector<std::string> refused;
-        const char* effects;
-    } cases[] = {
-        {{}, "inject:41d,41u,42d,42u/PLV4"},
-        {{"41u"}, "inject:41d,41u,42d,42u/PLV4 | post:refused 41u error 5 | inject:42d,42u/PLV4"},
-        {{"41d", "42u"}, "inject:41d,41u,42d,42u/PLV4 | post:refused 41d error 5 | inject:41u,42d,42u/PLV4 | "
-                         "post:refused 42u error 5"},
-        {{"41d", "41u", "42d", "42u"}, "inject:41d,41u,42d,42u/PLV4 | post:refused 41d error 5 | inject:41u,42d,42u/PLV4 | "
-                       "post:refused 41u error 5 | inject:42d,42u/PLV4 | post:refused 42d error 5 | "
-                       "inject:42u/PLV4 | post:refused 42u error 5"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.effects);
-        state = {};
-        Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'A', Swallow, ""},
-              {'u', 'A', Swallow, ""}, {'d', 'B', Swallow, ""}, {'u', 'B', Swallow, ""}});
-        io.refused = c.refused;
-        Play({{Wait, 200, Pass, ""}, {Answer, 0, Pass, c.effects}});
-        EXPECT_TRUE(io.refused.empty()) << "every key was offered";
-    }
-}
-
 // A kept key whose release never reached the hook stays down for Windows too (the host injected its
 // press), so Windows' key state cannot tell it from a held key; a held key repeats, though. Once it
 // has been silent for long it is released and forgotten, and the Windows key is alone again. A Shift,
 // Ctrl or Alt, which do not repeat under X, only then when the Windows key is pressed.
-TEST_F(HookKeysTest, AKeptKeyWhoseReleaseNeverCameHoldsTheWindowsKeyBackOnlyWhileItMayBeHeld)
+TEST_F(HookKeysWineTest, AKeptKeyWhoseReleaseNeverCameHoldsTheWindowsKeyBackOnlyWhileItMayBeHeld)
 {
     const std::string forgotY = "inject:59u/PLV4 | post:forgot 89 released";
     const std::string forgotShift = "inject:A0u/PLV4 | post:forgot 160 released";
@@ -639,7 +1108,7 @@ TEST_F(HookKeysTest, AKeptKeyWhoseReleaseNeverCameHoldsTheWindowsKeyBackOnlyWhil
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state = {};
+        SetMode(true);
         char handedOn[32];
         snprintf(handedOn, sizeof handedOn, "inject:%02lXd/PLV4", static_cast<unsigned long>(c.vk));
         Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', c.vk, Swallow, ""},
@@ -650,47 +1119,9 @@ TEST_F(HookKeysTest, AKeptKeyWhoseReleaseNeverCameHoldsTheWindowsKeyBackOnlyWhil
     }
 }
 
-// The system runs the hooks while the kept keys are injected: a key typed meanwhile reaches the
-// hook then, and goes on behind them, neither before them nor past the host.
-TEST_F(HookKeysTest, AKeyTypedWhileTheKeptKeysGoOnFollowsThem)
-{
-    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {'d', 'A', Swallow, ""}, {'u', 'A', Swallow, ""}});
-    std::string typedMeanwhile;
-    io.duringInject = [&] {
-        PlvHook::KeyEvent b;
-        b.vk = 'B';
-        b.press = true;
-        typedMeanwhile = PlvHook::OnKey(state, shared, b, io) == Verdict::Swallow ? "swallowed" : "passed";
-    };
-    io.log.clear();
-    io.now += PlvHook::HoldMs;
-    PlvHook::HandOverKeptKeys(state, io, state.requests);
-    EXPECT_EQ(typedMeanwhile, "swallowed");
-    EXPECT_EQ(io.log, (std::vector<std::string>{"inject:41d,41u/PLV4"}));
-    // Come in the moments after the answer, it is held its moment too.
-    Play({{Wait, PlvHook::HoldMs, Pass, ""}, {Timer, 0, Pass, "inject:42d/PLV4"}});
-
-    // N, typed after a second Windows key's release, reaches the hook while the host's dummy key goes
-    // out for that key: it waits for the new request's answer, as the keys typed after it will.
-    Play({{'u', 'B', Swallow, "", 0, io.now},
-          {'d', VK_LWIN, Pass, "inject:42u/PLV4"}});
-    const DWORD released = io.now + 10;
-    io.duringInject = [&] {
-        PlvHook::KeyEvent n;
-        n.vk = 'N';
-        n.press = true;
-        n.time = released + 10;
-        typedMeanwhile = PlvHook::OnKey(state, shared, n, io) == Verdict::Swallow ? "swallowed" : "passed";
-    };
-    typedMeanwhile.clear();
-    Play({{'u', VK_LWIN, Pass, "inject:E8d,E8u/PLV1 | post:trigger 1", 0, released}});
-    EXPECT_EQ(typedMeanwhile, "swallowed");
-    Play({{Wait, PlvHook::HoldMs, Pass, ""}, {Timer, 0, Pass, ""}, {Answer, 0, Pass, "inject:4Ed/PLV4"}});
-}
-
 // Under Wine a Windows key's release can reach the hook before its press, stamped after it: the tap
 // asks all the same, and the press, come after the release, goes no further.
-TEST_F(HookKeysTest, AWindowsKeyWhoseReleaseOvertookItsPressAsksAsATap)
+TEST_F(HookKeysWineTest, AWindowsKeyWhoseReleaseOvertookItsPressAsksAsATap)
 {
     Play({{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
@@ -702,7 +1133,7 @@ TEST_F(HookKeysTest, AWindowsKeyWhoseReleaseOvertookItsPressAsksAsATap)
     Play({{Wait, PlvHook::HoldMs, Pass, ""}, {Answer, 0, Pass, "inject:4Ed/PLV4"}, {'u', 'N', Swallow, "", 0, 300}});
     // Shift typed after a Windows key's release reaches the hook before that release: the key was
     // alone all the same, and Shift waits for the request's answer.
-    Play({{'d', VK_LWIN, Pass, "inject:4Eu/PLV4", 0, 600},
+    Play({{'d', VK_LWIN, Swallow, "inject:4Eu,5Bd/PLV4", 0, 600},
           {'d', VK_LSHIFT, Swallow, "", 0, 680},
           {'u', VK_LWIN, Swallow, "inject:E8d,E8u,5Bu/PLV4 | post:trigger 1", 0, 640},
           {Wait, PlvHook::HoldMs, Pass, ""},
@@ -710,7 +1141,7 @@ TEST_F(HookKeysTest, AWindowsKeyWhoseReleaseOvertookItsPressAsksAsATap)
           {'u', VK_LSHIFT, Swallow, "", 0, 700}});
     // One typed before the release makes a shortcut of it.
     Play({{Wait, PlvHook::PassOnMs, Pass, ""},
-          {'d', VK_LWIN, Pass, "inject:A0u/PLV4", 0, 900},
+          {'d', VK_LWIN, Swallow, "inject:A0u,5Bd/PLV4", 0, 900},
           {'d', 'E', Pass, "", 0, 910},
           {'u', VK_LWIN, Pass, "", 0, 910},
           {'u', 'E', Pass, "", 0, 920}});
@@ -721,18 +1152,7 @@ TEST_F(HookKeysTest, AWindowsKeyWhoseReleaseOvertookItsPressAsksAsATap)
           {'u', VK_LWIN, Pass, MaskAndWin, 0, 1510}});
 }
 
-TEST_F(HookKeysTest, OwnInjectedKeysPassUntouched)
-{
-    // The dummy key tagged 'PLV1' between Win's press and release leaves Win alone.
-    Play({{'d', VK_LWIN, Pass, ""},
-          {'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
-          {'u', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
-          {'u', VK_LWIN, Pass, MaskAndWin}});
-    // A 'PLV1' Esc (the host closing Windows' Start) counts like the user's own Esc.
-    Play({{'d', VK_ESCAPE, Pass, "", PlvHook::TagPlv1}, {'u', VK_ESCAPE, Pass, "", PlvHook::TagPlv1}});
-}
-
-TEST_F(HookKeysTest, ADummyKeyTheSystemStillHasDownIsReleasedAtTheNextPress)
+TEST_F(HookKeysWineTest, ADummyKeyTheSystemStillHasDownIsReleasedAtTheNextPress)
 {
     // The system lost the dummy's release after the hooks saw it; the next key typed releases it.
     Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {Answer, 0, Pass, ""}, {Wait, 2000, Pass, ""}});
@@ -740,91 +1160,82 @@ TEST_F(HookKeysTest, ADummyKeyTheSystemStillHasDownIsReleasedAtTheNextPress)
     Play({{'d', 'N', Pass, "inject:E8u/PLV1"}, {'u', 'N', Pass, ""}, {'d', 'O', Pass, ""}});
 }
 
-TEST_F(HookKeysTest, DisarmedEverythingPassesAndNothingIsRecorded)
+// N, typed after a second Windows key's release, reaches the hook while the host's dummy key goes
+// out for that key (the system runs the hooks while it injects): it waits for the new request's
+// answer, as the keys typed after it will.
+TEST_P(HookKeysBothTest, AKeyTypedAfterASecondWindowsKeyWaitsForItsAnswer)
 {
-    shared.armed = 0;
-    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', VK_ESCAPE, Pass, ""}, {'u', VK_ESCAPE, Pass, ""}, {'u', VK_LCONTROL, Pass, ""},
-          {'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, ""}});
-    for (int vk = 0; vk < 256; vk++)
-        EXPECT_EQ(state.keyDown[vk], 0) << vk;
-    // A release whose press was swallowed while armed is still swallowed after disarming.
-    shared.armed = 1;
-    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', VK_ESCAPE, Swallow, "post:trigger 2"}});
-    shared.armed = 0;
-    Play({{'u', VK_ESCAPE, Swallow, ""}});
+    Play({{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {Wait, 30, Pass, ""},
+          {'d', VK_LWIN, Pass, "", 0, io.now}});
+    const DWORD released = io.now + 10;
+    std::string typedMeanwhile;
+    io.duringInject = [&] {
+        PlvHook::KeyEvent n;
+        n.vk = 'N';
+        n.press = true;
+        n.time = released + 10;
+        typedMeanwhile = PlvHook::OnKey(state, shared, n, io) == Verdict::Swallow ? "swallowed" : "passed";
+    };
+    Play({{'u', VK_LWIN, Pass, "inject:E8d,E8u/PLV1 | post:trigger 1", 0, released}});
+    EXPECT_EQ(typedMeanwhile, "swallowed");
+    // Neither the first request's answer nor the hook thread's timer hands it on.
+    Play({{Wait, PlvHook::HoldMs, Pass, ""},
+          {AnswerHeardOnly, state.requests - 1, Pass, ""},
+          {Timer, 0, Pass, ""},
+          {Answer, 0, Pass, "inject:4Ed/PLV4"}});
 }
 
-TEST_F(HookKeysTest, ForcedShortcutIsSwallowedWithItsRepeatsAndRelease)
+// Seen: Ctrl+Esc, then letters 60 ms apart, and the system still had Esc down, though the host had
+// swallowed its press and its release: the menu took the keyboard, and with it the X server's key
+// state. Such a key is released, at its own release, at the next press, or by the hook thread's
+// timer while the keyboard may be moving.
+TEST_F(HookKeysWineTest, AnEscOfCtrlEscTheSystemHasDownIsReleased)
 {
-    const uint32_t ctrlAltK = 'K' | (6u << 8);
-    shared.forcedSlots[3] = ctrlAltK;
-    char expected[64];
-    snprintf(expected, sizeof expected, "inject:E8d,E8u/PLV1 | post:forced %u", ctrlAltK);
-    Play({{'d', VK_LCONTROL, Pass, ""},
-          {'d', VK_LMENU, Pass, ""},
-          {'d', 'K', Swallow, expected},
-          {'d', 'K', Swallow, ""},
-          {'u', 'K', Swallow, ""},
-          {'u', VK_LMENU, Pass, ""},
-          {'u', VK_LCONTROL, Pass, ""}});
-    // Other modifiers, or K alone: no match.
-    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', 'K', Pass, ""}, {'u', 'K', Pass, ""}, {'u', VK_LCONTROL, Pass, ""}});
-    // Without Alt the dummy key is not needed.
-    shared.forcedSlots[3] = 'K' | (2u << 8);
-    snprintf(expected, sizeof expected, "post:forced %u", 'K' | (2u << 8));
-    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', 'K', Swallow, expected}, {'u', 'K', Swallow, ""}, {'u', VK_LCONTROL, Pass, ""}});
-}
-
-TEST_F(HookKeysTest, KeyWhoseReleaseWasNotSeenIsForgottenAtTheNextPress)
-{
-    Play({{'d', VK_LSHIFT, Pass, ""}});
-    io.asyncDown[VK_LSHIFT] = false; // released where the hook could not see it
-    Play({{'d', VK_LWIN, Pass, "post:forgot 160"}, {'u', VK_LWIN, Pass, MaskAndWin}});
-}
-
-// Keys recorded before the host armed itself do not count; a Windows key pressed after it does,
-// however late the hook thread hears of the arming (the system hands the hooks their events
-// before the thread's posted messages, the more so on a busy machine).
-TEST_F(HookKeysTest, ArmingForgetsWhatCameBeforeItAndNothingAfter)
-{
-    Play({{'d', 'A', Pass, ""}});
-    io.asyncDown['A'] = true; // still held as far as Windows knows, so nothing is forgotten
-    Play({{Arm, 0, Pass, ""}, {'d', VK_LWIN, Pass, ""}, {ArmedMessage, 0, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}});
-}
-
-TEST_F(HookKeysTest, StartButtonClick)
-{
-    POINT point = {10, 790};
-    io.onButton = true;
-    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Swallow);
-    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Swallow);
-    ASSERT_EQ(io.log.size(), 1u);
-    EXPECT_EQ(io.log[0], "post:trigger 3");
-
-    // A window over the button's place, or a click elsewhere, passes.
-    io.log.clear();
-    io.onButton = false;
-    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Pass);
-    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Pass);
-    EXPECT_TRUE(io.log.empty());
-
-    // With Alt held, Windows' own Start is wanted and the Alt release gets masked.
-    io.onButton = true;
-    io.asyncDown[VK_MENU] = true;
-    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Swallow);
-    EXPECT_TRUE(shared.altMask);
-    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Swallow);
-    ASSERT_EQ(io.log.size(), 1u);
-    EXPECT_EQ(io.log[0], "post:winstart 0");
-
-    // Disarmed: the press passes, but a release whose press was swallowed is still swallowed.
-    io.log.clear();
-    io.asyncDown[VK_MENU] = false;
-    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Swallow);
-    shared.armed = 0;
-    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONUP, point, io), Swallow);
-    EXPECT_EQ(PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, point, io), Pass);
-    EXPECT_TRUE(io.log.empty()) << "no request while disarmed";
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"down before its release came",
+         {{'d', VK_LCONTROL, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2"},
+          {Wait, 30, Pass, ""},
+          {SystemDown, VK_ESCAPE, Pass, ""},
+          {'u', VK_ESCAPE, Swallow, "inject:1Bu/PLV4"},
+          {'u', VK_LCONTROL, Pass, ""},
+          {Answer, 0, Pass, ""}}},
+        {"down after its release, at the next press",
+         {{'d', VK_LCONTROL, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2"},
+          {'u', VK_ESCAPE, Swallow, ""},
+          {'u', VK_LCONTROL, Pass, ""},
+          {Answer, 0, Pass, ""},
+          {SystemDown, VK_ESCAPE, Pass, ""},
+          {Wait, 60, Pass, ""},
+          {'d', 'A', Swallow, "inject:1Bu/PLV4"},
+          {'u', 'A', Swallow, ""}}},
+        {"down after its release, with no key typed",
+         {{'d', VK_LCONTROL, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2"},
+          {'u', VK_ESCAPE, Swallow, ""},
+          {'u', VK_LCONTROL, Pass, ""},
+          {Answer, 0, Pass, ""},
+          {SystemDown, VK_ESCAPE, Pass, ""},
+          {Wait, 60, Pass, ""},
+          {Timer, 0, Pass, "inject:1Bu/PLV4"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetMode(true);
+        Play(c.steps);
+        Play({{Wait, PlvHook::PassOnMs, Pass, nullptr}, {Timer, 0, Pass, nullptr}});
+        EXPECT_FALSE(io.asyncDown[VK_ESCAPE]);
+        ExpectNoKeyDown();
+        EXPECT_FALSE(PlvHook::KeepsKeys(state)) << "the watch ends";
+    }
+    // An Esc pressed again is the user's: it is not released under them.
+    Play({{'d', VK_LCONTROL, Pass, ""}, {'d', VK_ESCAPE, Swallow, "post:trigger 2"}, {'u', VK_ESCAPE, Swallow, ""},
+          {'u', VK_LCONTROL, Pass, ""}, {Answer, 0, Pass, ""}, {Wait, PlvHook::HoldMs, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "inject:1Bd/PLV4"}, {Timer, 0, Pass, ""}, {'u', VK_ESCAPE, Swallow, "inject:1Bu/PLV4"}});
 }
 
 } // namespace

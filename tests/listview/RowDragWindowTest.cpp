@@ -76,16 +76,26 @@ void Press(const ListView& list, int row, bool right = false)
 }
 
 // No messages are pumped between putting the pointer and telling the move: the server's own
-// moves carry no button and would end a press that has not become a drag yet.
+// moves carry no button and would end a press that has not become a drag yet. Wine answers
+// GetCursorPos from the X server once the place it was last told is 100 ms old, and the X pointer
+// may not have gone there (on a busy machine the handler reads it later than that): the pointer is
+// taken as put once it has read right for longer than that, and is put again while it reads wrong.
 void MoveTo(POINT screen, bool right = false)
 {
-    POINT now = {};
-    for (int attempt = 0; attempt < 50 && !(now.x == screen.x && now.y == screen.y); attempt++) {
-        SetCursorPos(screen.x, screen.y);
-        Sleep(10);
+    constexpr DWORD ReadFromTheXServerAfterMs = 150;
+    DWORD putAt = GetTickCount();
+    bool settled = false;
+    for (const DWORD start = GetTickCount(); !settled && GetTickCount() - start < 5000; Sleep(10)) {
+        POINT now = {};
         GetCursorPos(&now);
+        if (now.x != screen.x || now.y != screen.y) {
+            SetCursorPos(screen.x, screen.y);
+            putAt = GetTickCount();
+        } else {
+            settled = GetTickCount() - putAt > ReadFromTheXServerAfterMs;
+        }
     }
-    ASSERT_TRUE(now.x == screen.x && now.y == screen.y);
+    ASSERT_TRUE(settled) << "the pointer did not stay at " << screen.x << "," << screen.y;
     HWND window = MouseWindow(screen);
     SendMessageW(window, WM_MOUSEMOVE, right ? MK_RBUTTON : MK_LBUTTON, ClientParam(window, screen));
 }

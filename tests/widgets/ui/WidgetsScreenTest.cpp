@@ -75,9 +75,11 @@ protected:
         }
     }
     // Clicks the calculator at the pane's top (its expression line), presses the keys (xdotool key names)
-    // and copies its result; the clipboard's text, once it came. One xdotool run does it all in order: a
-    // second run started while the first still types would mix their keys.
-    static std::wstring TypeAndCopy(HWND pane, const std::wstring& keys)
+    // and copies its result; the clipboard's text, once it came. The keys wait until the menu took the
+    // click (the calculator's hint gives way to its caret and frame) and has the keyboard, its search
+    // edit in Windows' eyes and its window in the X server's, which under Wine follows a moment later.
+    // The keys go in one xdotool run: a second run started while the first still types would mix them.
+    static std::wstring TypeAndCopy(HWND main, HWND pane, const std::wstring& keys)
     {
         std::vector<std::pair<int, int>> bands;
         EXPECT_TRUE(WaitFor([&] { return !(bands = TextBands(pane)).empty(); }, 5000)) << "the hint did not show";
@@ -85,10 +87,22 @@ protected:
             return {};
         RECT rect{};
         GetWindowRect(pane, &rect);
+        const Screenshot before = Screenshot::Take(rect, pane);
         const POINT at = {(rect.left + rect.right) / 2, (bands[0].first + bands[0].second) / 2};
         EmptyTheClipboard();
-        EXPECT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) +
-                                   L" click 1 sleep 0.3 key --delay 60 " + keys + L" ctrl+c"));
+        EXPECT_TRUE(
+            XdotoolAndWait(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) + L" click 1"));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const Screenshot now = Screenshot::Take(rect, pane);
+                return now.Valid() && now.Pixels() != before.Pixels();
+            },
+            5000))
+            << "the calculator did not take the click";
+        EXPECT_TRUE(WaitFor(
+            [&] { return FocusedWindow(main) == SearchEdit(main) && XKeyboardFocusIs(main); }, 5000))
+            << "the menu does not have the keyboard";
+        EXPECT_TRUE(XdotoolAndWait(L"key --delay 60 " + keys + L" ctrl+c"));
         std::wstring copied;
         WaitFor([&] { return !(copied = ClipboardText()).empty(); }, 10000);
         return copied;
@@ -147,7 +161,7 @@ TEST_F(WidgetsScreenTest, TheCalculatorReadsItsOwnResults)
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }, 3000));
     // 1e+14 goes into the input as digits, so the next operator applies to it.
     const std::wstring copied =
-        TypeAndCopy(pane, L"1 0 0 0 0 0 0 0 asterisk 1 0 0 0 0 0 0 0 Return asterisk 2 Return");
+        TypeAndCopy(main, pane, L"1 0 0 0 0 0 0 0 asterisk 1 0 0 0 0 0 0 0 Return asterisk 2 Return");
     EXPECT_EQ(copied, L"2e+14") << Printable(copied);
 }
 
@@ -166,7 +180,7 @@ TEST_F(WidgetsScreenTest, TheCalculatorsErrorAfterEnterSpeaksTheMenusLanguage)
     HWND pane = RightPane(main);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }, 3000));
-    const std::wstring copied = TypeAndCopy(pane, L"1 plus Return");
+    const std::wstring copied = TypeAndCopy(main, pane, L"1 plus Return");
     EXPECT_EQ(copied, expected) << Printable(copied);
 }
 

@@ -1,0 +1,474 @@
+// What only Wine needs of the hook host's key path (see WineKeyState). Each rule says what was seen
+// under Wine that it answers; none of it runs on Windows, where the hooks see the keys in the order
+// they were typed and the system's key state follows what the hooks let pass.
+#include "integration/HookKeysWine.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace PlvHook::WineLayer {
+
+namespace {
+
+int64_t Since(DWORD time, DWORD base)
+{
+    return static_cast<int32_t>(time - base);
+}
+
+void Remember(HookThreadState& state, const KeptKey& key)
+{
+    WineKeyState& wine = state.wine;
+    wine.lately[wine.latelyNext] = key;
+    wine.latelyNext = (wine.latelyNext + 1) % KeptKeyCount;
+    wine.latelyCount = std::min(wine.latelyCount + 1, KeptKeyCount);
+}
+
+// A release of a key that was up may have overtaken its own press: when and how it came, for the
+// press that may follow.
+void NoteRelease(HookThreadState& state, const KeyEvent& event, bool wasDown, HookIo& io)
+{
+    state.wine.releasedUp[event.vk] = wasDown ? 0 : 1;
+    state.wine.releasedUpTime[event.vk] = event.time;
+    state.wine.releasedUpAt[event.vk] = io.Now();
+}
+
+// The kept press a release of the key belongs to: the last press kept, unless that came as a repeat
+// too soon after the key's first press to be one, and the release is stamped between them: then it
+// is a new press that overtook the first's release, come through another process (a second
+// capital's Shift pressed before the first one's release came).
+const KeptKey* PressOfRelease(const HookThreadState& state, const KeptKey& release)
+{
+    const KeptKey* last = nullptr;
+    for (int i = state.keptCount - 1; i >= 0; i--) {
+        const KeptKey& key = state.kept[i];
+        if (key.vk != release.vk)
+            continue;
+        if (!key.press)
+            return last;
+        if (!last) {
+            last = &key;
+            if (!key.repeat)
+                return last;
+            continue;
+        }
+        const bool first = !key.repeat;
+        if (first && last->time - key.time < RepeatDelayMs && static_cast<int32_t>(release.time - key.time) >= 0)
+            return &key;
+        return last;
+    }
+    return last;
+}
+
+// A press taken for a release's own though stamped after it may be the key's next press: that
+// release's own press can still come, stamped before it (seen: Shift of two capitals, the first
+// one's events come late through another process, and the second capital lost its Shift). Then the
+// two change places: this press goes before the release, and the other goes on as the next press,
+// at the time it was typed, held down.
+bool TakeLateSlot(HookThreadState& state, const KeyEvent& event, HookIo& io)
+{
+    if (!state.keeping && !state.wine.passingOn)
+        return false;
+    for (int i = 0; i < state.keptCount; i++) {
+        KeptKey& taken = state.kept[i];
+        if (taken.vk != event.vk || !taken.late)
+            continue;
+        int j = i + 1;
+        while (j < state.keptCount && state.kept[j].vk != event.vk)
+            j++;
+        if (j == state.keptCount)
+            return false;
+        KeptKey& release = state.kept[j];
+        if (release.press || static_cast<int32_t>(taken.stamp - release.time) <= 0 ||
+            static_cast<int32_t>(event.time - release.time) > 0)
+            continue;
+        KeptKey next = taken;
+        next.time = next.stamp;
+        next.arrived = io.Now();
+        next.late = false;
+        release.moved = false;
+        WineKeyState& wine = state.wine;
+        for (int k = 0; k < wine.latelyCount; k++) {
+            KeptKey& noted = wine.lately[k];
+            if (noted.vk == taken.vk && noted.late && noted.stamp == taken.stamp && noted.time == taken.time)
+                noted = next;
+        }
+        const uint32_t serial = taken.serial;
+        taken = KeyOf(event, true, release.arrived);
+        taken.late = true;
+        taken.serial = serial;
+        Remember(state, taken);
+        state.keptDown[event.vk] = 1;
+        wine.keptPressAt[event.vk] = io.Now();
+        Queue(state, next, io);
+        return true;
+    }
+    return false;
+}
+
+// Kept keys silent for KeptSilentMs lost their release on the way: released where the system
+// still has them down, and forgotten. Shift, Ctrl and Alt only when modifiersToo: under X they
+// do not repeat while held, so silence tells nothing of them, except when the Windows key is
+// pressed, whose request they would otherwise hold back for good. Seen: a letter handed on whose
+// release never reached the hooks stayed down, and the Windows key asked nothing after it.
+void ForgetSilentKeptKeys(HookThreadState& state, HookIo& io, bool modifiersToo)
+{
+    const DWORD now = io.Now();
+    for (int vk = 1; vk < 256; vk++) {
+        if (!state.keyDown[vk] || !state.keptDown[vk] || now - state.wine.keptPressAt[vk] < KeptSilentMs)
+            continue;
+        // A press still waiting in the queue has not reached the system: a release now would
+        // come before it.
+        if ((!modifiersToo && IsModifierKey(static_cast<DWORD>(vk))) || PressQueued(state, vk))
+            continue;
+        WPARAM note = static_cast<WPARAM>(vk);
+        if (io.AsyncDown(vk)) {
+            INPUT release = TaggedKey(static_cast<WORD>(vk), true, TagPlv4);
+            if (io.Inject(&release, 1) == 1)
+                note |= KeyReleasedByHost;
+        }
+        state.keyDown[vk] = 0;
+        state.keptDown[vk] = 0;
+        io.Post(MsgKeyForgotten, note);
+    }
+}
+
+// Keys the hooks saw go up, or never let reach the system, that the system's key state still has
+// down. Seen: the dummy key, pressed and released in one injection, still down 5 s after the hooks
+// had its release; Esc of Ctrl+Esc, whose press and release the host swallowed, down after the
+// menu took the keyboard (a window that takes the keyboard takes the X server's key state). Each
+// is released, tagged as the host's.
+void ReleaseKeysDownAlone(HookThreadState& state, HookIo& io)
+{
+    if (io.AsyncDown(DummyKey)) {
+        INPUT release = TaggedKey(DummyKey, true);
+        io.Inject(&release, 1);
+    }
+    for (int vk = 1; vk < 256; vk++) {
+        if (!state.wine.swallowed[vk] || state.keyDown[vk] || !io.AsyncDown(vk))
+            continue;
+        INPUT release = TaggedKey(static_cast<WORD>(vk), true, TagPlv4);
+        io.Inject(&release, 1);
+    }
+}
+
+// Under Wine a window that gets the keyboard takes the X server's own key state, which knows
+// nothing of keys still held here: a Shift let go there may be down again for the next letter
+// (seen: "NOTEPADXyz20", the X server had Shift down while the next capital was typed, though the
+// host had handed on Shift's release). And while the keys go on the foreground may move, so that a
+// modifier's event and the letter it was for reach two windows. So each letter handed on carries
+// the state of Shift and Ctrl, wherever the keys handed on moved them since the request: their
+// press again (a repeat) or their release. Alt is left alone: a lone release of it opens a
+// window's menu bar.
+constexpr BYTE Restated[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL};
+
+} // namespace
+
+void BeforePress(HookThreadState& state, const KeyEvent& event, HookIo& io)
+{
+    ForgetSilentKeptKeys(state, io, IsWinKey(event.vk));
+    ReleaseKeysDownAlone(state, io);
+    // A held key's repeats say it is still held.
+    if (state.keptDown[event.vk])
+        state.wine.keptPressAt[event.vk] = io.Now();
+}
+
+// Seen: the release of a letter reached the hooks before its press, stamped after it (the two came
+// through two processes). A press whose own release came before it (stamped no earlier, or come at
+// once) goes on with a release behind it, kept or at once, so that no key stays down.
+bool TakeLatePress(HookThreadState& state, const SharedHookState& shared, const KeyEvent& event, bool wasDown,
+                   HookIo& io)
+{
+    WineKeyState& wine = state.wine;
+    if (!shared.armed.load() || IsWinKey(event.vk) || HostTag(event.extra))
+        return false;
+    if (!event.press) {
+        NoteRelease(state, event, wasDown, io);
+        return false;
+    }
+    const bool late = wine.releasedUp[event.vk] && !wasDown &&
+                      (static_cast<int32_t>(event.time - wine.releasedUpTime[event.vk]) <= 0 ||
+                       io.Now() - wine.releasedUpAt[event.vk] <= LatePressMs);
+    wine.releasedUp[event.vk] = 0;
+    if (!late)
+        return !wasDown && TakeLateSlot(state, event, io);
+    state.keyDown[event.vk] = 0;
+    state.keptDown[event.vk] = 0;
+    const DWORD now = io.Now();
+    if (state.keeping || wine.passingOn) {
+        // Kept, the press goes right before its last release, whatever the times say: stamped no
+        // earlier (another process's clock), it takes the release's time.
+        for (int i = state.keptCount - 1; i >= 0; i--) {
+            if (state.kept[i].vk != event.vk)
+                continue;
+            if (state.kept[i].press || state.keptCount == KeptKeyCount)
+                break;
+            std::copy_backward(state.kept + i, state.kept + state.keptCount, state.kept + state.keptCount + 1);
+            KeptKey& release = state.kept[i + 1];
+            state.kept[i] = KeyOf(event, true, release.arrived);
+            state.kept[i].late = true;
+            state.kept[i].serial = release.serial;
+            if (static_cast<int32_t>(event.time - release.time) >= 0) {
+                state.kept[i].time = release.time;
+                release.moved = true;
+            }
+            Remember(state, state.kept[i]);
+            state.keptCount++;
+            return true;
+        }
+    }
+    Keep(state, KeyOf(event, true, now), io);
+    Keep(state, KeyOf(event, false, now), io);
+    return true;
+}
+
+// Seen: a Windows key's release reached the hooks before its press, stamped after it. The system
+// has had the release, so the press goes no further, and the tap asks as a Windows key alone would.
+bool TakeLateWindowsPress(HookThreadState& state, const KeyEvent& event, HookIo& io, Verdict& verdict)
+{
+    WineKeyState& wine = state.wine;
+    const bool late = wine.releasedUp[event.vk] && static_cast<int32_t>(event.time - wine.releasedUpTime[event.vk]) <= 0 &&
+                      io.Now() - wine.releasedUpAt[event.vk] <= LatePressMs;
+    wine.releasedUp[event.vk] = 0;
+    if (!late)
+        return false;
+    bool alone = true;
+    for (int vk = 1; vk < 256 && alone; vk++)
+        alone = !state.keyDown[vk];
+    if (alone) {
+        io.Post(MsgTrigger, 1);
+        StartKeeping(state, io, state.serial, &wine.releasedUpTime[event.vk]);
+    }
+    verdict = Verdict::Swallow;
+    return true;
+}
+
+void NoteWindowsRelease(HookThreadState& state, const KeyEvent& event, bool wasDown, HookIo& io)
+{
+    NoteRelease(state, event, wasDown, io);
+}
+
+void NoteOtherKey(HookThreadState& state, const KeyEvent& event)
+{
+    if (!state.winOtherKey || static_cast<int32_t>(event.time - state.wine.winOtherKeyTime) < 0)
+        state.wine.winOtherKeyTime = event.time;
+}
+
+// Seen: a Shift typed after the second of two quick Windows keys was released reached the hooks
+// before that release, and made a shortcut of the key, so the menu did not hide. Keys that came
+// while the Windows key was down count only when they were typed before its release.
+bool OtherKeysAfter(const HookThreadState& state, const KeyEvent& release)
+{
+    return static_cast<int32_t>(state.wine.winOtherKeyTime - release.time) > 0;
+}
+
+void Keep(HookThreadState& state, KeptKey key, HookIo& io)
+{
+    if (key.press)
+        state.wine.keptPressAt[key.vk] = io.Now();
+    // A release stamped before its own press, which is waiting (seen: another process's clock
+    // early by 2 ms), goes right behind it.
+    const KeptKey* press = key.press ? nullptr : PressOfRelease(state, key);
+    if (press && static_cast<int32_t>(press->time - key.time) > 0) {
+        key.time = press->time;
+        key.moved = true;
+    }
+    Remember(state, key);
+    Queue(state, key, io);
+}
+
+// The kept keys in the order they were typed: the order of their stamps, keys of one stamp in the
+// order they came, as on Windows. Keys of one moment that reach the hooks through two processes
+// carry two clocks a few milliseconds apart, so Shift, Ctrl and Alt are placed as hands type them
+// (each seen in the traces of two quick Windows keys and a word with capitals):
+// - A letter's press that came after its own release has lost its place of arrival: a modifier
+//   pressed in the same moment goes before it.
+// - Once a letter was pressed while a modifier was held, a letter pressed up to ModifierLetGoMs
+//   before the modifier's release is the next one, as a modifier is held over its own letter far
+//   longer: the release counts that much earlier ("NOtepad" before), but never ahead of a letter
+//   of its own stamp that came before it.
+// - Where the release's time was set from its press's (stamped before it, or its press came late),
+//   it came with the late clock and counts ModifierLetGoMs later.
+// No release goes before its own press.
+void Order(HookThreadState& state)
+{
+    const int count = state.keptCount;
+    if (count < 2)
+        return;
+    const DWORD base = state.kept[0].time;
+    auto at = [&](int i) { return Since(state.kept[i].time, base); };
+    int64_t order[KeptKeyCount];
+    int index[KeptKeyCount];
+    for (int i = 0; i < count; i++) {
+        index[i] = i;
+        order[i] = at(i) * 4 + 2;
+    }
+    for (int i = 0; i < count; i++) {
+        const KeptKey& key = state.kept[i];
+        for (int j = 0; j < count && key.press && IsModifierKey(key.vk); j++) {
+            const KeptKey& letter = state.kept[j];
+            if (letter.late && !IsModifierKey(letter.vk) && at(j) == at(i))
+                order[i] = at(i) * 4 + 1;
+        }
+    }
+    const WineKeyState& wine = state.wine;
+    for (int i = 0; i < count; i++) {
+        const KeptKey& key = state.kept[i];
+        if (key.press || !IsModifierKey(key.vk))
+            continue;
+        // Its own press among those still kept: the one its time was set from, or else the last typed
+        // before it.
+        int press = -1;
+        for (int j = 0; j < count; j++) {
+            const KeptKey& other = state.kept[j];
+            if (other.vk != key.vk || !other.press)
+                continue;
+            if (key.moved ? j < i : (at(j) <= at(i) && (press < 0 || at(j) >= at(press))))
+                press = j;
+        }
+        if (key.moved) {
+            order[i] = (at(i) + ModifierLetGoMs) * 4 + 3;
+        } else {
+            // What it was held over, among the keys kept lately, handed on or not.
+            bool pressed = false, letterHeld = false;
+            int64_t pressedAt = 0;
+            for (int j = 0; j < wine.latelyCount; j++) {
+                const KeptKey& other = wine.lately[j];
+                if (other.vk == key.vk && other.press && Since(other.time, base) <= at(i) &&
+                    (!pressed || Since(other.time, base) > pressedAt)) {
+                    pressed = true;
+                    pressedAt = Since(other.time, base);
+                }
+            }
+            for (int j = 0; j < wine.latelyCount && pressed && !letterHeld; j++) {
+                const KeptKey& letter = wine.lately[j];
+                letterHeld = letter.press && !IsModifierKey(letter.vk) && Since(letter.time, base) >= pressedAt &&
+                             Since(letter.time, base) < at(i) - static_cast<int64_t>(ModifierLetGoMs);
+            }
+            bool sameStampBefore = false;
+            for (int j = 0; j < count && letterHeld; j++) {
+                const KeptKey& letter = state.kept[j];
+                sameStampBefore = sameStampBefore || (letter.press && !IsModifierKey(letter.vk) && at(j) == at(i) &&
+                                                      static_cast<int32_t>(letter.serial - key.serial) < 0);
+            }
+            if (letterHeld && !sameStampBefore)
+                order[i] = (at(i) - ModifierLetGoMs) * 4 + 1;
+        }
+        // Not ahead of its own press, which came before it: of one count, they keep that order.
+        if (press >= 0)
+            order[i] = std::max(order[i], order[press]);
+    }
+    std::stable_sort(index, index + count, [&](int a, int b) { return order[a] < order[b]; });
+    KeptKey sorted[KeptKeyCount];
+    for (int i = 0; i < count; i++)
+        sorted[i] = state.kept[index[i]];
+    std::copy(sorted, sorted + count, state.kept);
+}
+
+int Ready(const HookThreadState& state, HookIo& io, const DWORD* typedBy, bool holdsToo)
+{
+    const WineKeyState& wine = state.wine;
+    const bool holds = holdsToo && wine.passingOn;
+    const DWORD now = io.Now();
+    int count = 0;
+    while (count < state.keptCount) {
+        const KeptKey& key = state.kept[count];
+        if (typedBy && static_cast<int32_t>(key.time - *typedBy) > 0)
+            break;
+        // Seen: in the moments after the answer a key typed before another reached the hooks 50 ms
+        // after it, from the window that had the keyboard. A key that came while the keyboard may
+        // still be moving waits for those typed before it, HoldMs at most, and no longer than
+        // HoldMs after the answer: what comes later was typed once the keyboard had moved.
+        if (holds && now - key.arrived < HoldMs && static_cast<int32_t>(now - wine.holdEnd) < 0)
+            break;
+        count++;
+    }
+    return count;
+}
+
+void Restate(HookThreadState& state, const KeptKey& key, INPUT* inputs, UINT& n)
+{
+    uint8_t* handed = state.wine.handedModifier;
+    if (key.press && !IsModifierKey(key.vk)) {
+        for (BYTE vk : Restated) {
+            const bool justSaid = n > 0 && inputs[n - 1].ki.wVk == vk;
+            if (handed[vk] != 0 && !justSaid)
+                inputs[n++] = TaggedKey(vk, handed[vk] == 2, TagPlv4);
+        }
+    }
+    if (IsModifierKey(key.vk))
+        handed[key.vk] = key.press ? 1 : 2;
+}
+
+void RequestSent(HookThreadState& state)
+{
+    std::fill(std::begin(state.wine.handedModifier), std::end(state.wine.handedModifier), uint8_t{0});
+    state.wine.passingOn = false;
+}
+
+// Seen: after the menu has taken the foreground the X server still gives the keys to the window
+// that had the keyboard for a few moments, and Wine drops them there after the hooks saw them. In
+// those moments the host hands every key on itself: an injected key goes where the system's
+// foreground is.
+void Answered(HookThreadState& state, HookIo& io)
+{
+    WineKeyState& wine = state.wine;
+    wine.passingOn = true;
+    wine.passOnEnd = io.Now() + PassOnMs;
+    wine.holdEnd = io.Now() + HoldMs;
+}
+
+void EndMoments(HookThreadState& state, HookIo& io)
+{
+    if (state.wine.passingOn && static_cast<int32_t>(io.Now() - state.wine.passOnEnd) >= 0)
+        state.wine.passingOn = false;
+}
+
+bool InMoments(const HookThreadState& state)
+{
+    return state.wine.passingOn;
+}
+
+void Swallowed(HookThreadState& state, DWORD vk, HookIo& io)
+{
+    state.wine.swallowed[vk] = 1;
+    state.wine.swallowedAt[vk] = io.Now();
+}
+
+void SwallowedRelease(HookThreadState& state, DWORD vk, HookIo& io)
+{
+    // Watched from its release on for as long as the keyboard may be moving.
+    state.wine.swallowedAt[vk] = io.Now();
+    if (io.AsyncDown(static_cast<int>(vk))) {
+        INPUT release = TaggedKey(static_cast<WORD>(vk), true, TagPlv4);
+        io.Inject(&release, 1);
+    }
+}
+
+bool Waits(const HookThreadState& state)
+{
+    if (state.wine.passingOn)
+        return true;
+    for (uint8_t watched : state.wine.swallowed)
+        if (watched)
+            return true;
+    return false;
+}
+
+void Tick(HookThreadState& state, HookIo& io)
+{
+    EndMoments(state, io);
+    const DWORD now = io.Now();
+    bool watching = false;
+    for (int vk = 1; vk < 256; vk++) {
+        if (!state.wine.swallowed[vk] || state.keyDown[vk])
+            continue;
+        if (now - state.wine.swallowedAt[vk] >= PassOnMs)
+            state.wine.swallowed[vk] = 0;
+        else
+            watching = true;
+    }
+    if (watching)
+        ReleaseKeysDownAlone(state, io);
+}
+
+} // namespace PlvHook::WineLayer
