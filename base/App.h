@@ -1,5 +1,6 @@
 #pragma once
-// The release identity: name, build and version, and the program's registered messages.
+// The release identity: name, build and version, the program's registered messages, and whether it
+// runs under Wine.
 #include <windows.h>
 
 namespace PlvApp {
@@ -11,6 +12,10 @@ const char* PhaseText();
 
 // "TAVIK_Pilvandor_Show", registered on first use.
 UINT ShowMessageId();
+
+// Whether the process runs under Wine (ntdll exports its version only there), looked at once: what
+// only Wine needs is switched on by this and by nothing else.
+bool RunsUnderWine();
 
 // "TAVIK_Pilvandor_Hello": a start asks a window of the menu's class whether it is the running menu,
 // with a fresh number in wParam. Only the menu that holds the running menu's name answers, with

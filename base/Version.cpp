@@ -69,4 +69,10 @@ bool HoldsMenuName()
     return holdsMenuName;
 }
 
+bool RunsUnderWine()
+{
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
 } // namespace PlvApp

@@ -1,5 +1,6 @@
 #include "integration/HookHost.h"
 
+#include "base/App.h"
 #include "base/Log.h"
 #include "base/Screen.h"
 #include "integration/HookKeys.h"
@@ -677,7 +678,7 @@ int HostRun(const HostOptions& options)
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     ResetState();
     // Decided once for the host's run: Wine hands the keys to the hooks otherwise than Windows does.
-    hookState.wine.on = RunsUnderWine();
+    hookState.wine.on = PlvApp::RunsUnderWine();
     // On the heap: a thread that does not end in time may still tell it something (see below).
     auto* notes = new HostInbox(GetCurrentThreadId());
     inbox = notes;

@@ -1,5 +1,6 @@
 #include "integration/HookPipe.h"
 
+#include "base/App.h"
 #include "base/Elevation.h"
 
 #include "base/Log.h"
@@ -150,11 +151,6 @@ bool HostStarting()
 }
 
 } // namespace
-
-bool RunsUnderWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 void HostInbox::Tell(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -391,7 +387,7 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
     // also for a menu that restarted itself, and a Wine process may take seconds to begin: there a
     // process's first look waits for it too. On Windows a missing task without a host fails at once.
     // Wine's Task Scheduler runs no task, so there the run script starts the host itself.
-    const bool atStart = !lookedBefore && RunsUnderWine();
+    const bool atStart = !lookedBefore && PlvApp::RunsUnderWine();
     lookedBefore = true;
     std::wstring taskFailure;
 

@@ -146,9 +146,6 @@ RequestAction DecideRequest(WPARAM code, DWORD now, DWORD posted, bool visible, 
 // else the milliseconds left.
 DWORD WatchdogWait(DWORD now, DWORD lastAttempt);
 
-// Whether the process runs under Wine: ntdll exports its version only there.
-bool RunsUnderWine();
-
 // Connects and says "ready": what the main window does at creation and from its watchdog.
 // The forced shortcuts follow from the keyboard-shortcut code.
 [[nodiscard]] bool ConnectAndAnnounce(HWND window, UINT message, std::wstring& error);

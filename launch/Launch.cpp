@@ -104,7 +104,7 @@ void SetWineLayer(bool on)
 bool WineLayer()
 {
     if (wineLayer < 0)
-        wineLayer = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr ? 1 : 0;
+        wineLayer = PlvApp::RunsUnderWine() ? 1 : 0;
     return wineLayer == 1;
 }
 

@@ -1,6 +1,7 @@
 // The hook host and the menu's pipe client over a real pipe. The host runs on a thread of this
 // test executable and the test plays the menu, so both ends are the same program and pass each
 // other's peer check; keys go in through SendInput and reach the host's low-level hooks.
+#include "base/App.h"
 #include "base/Log.h"
 #include "integration/HookHost.h"
 #include "integration/HookKeys.h"
@@ -303,7 +304,7 @@ TEST_F(HookHostTest, AKeyKeptWhenTheHostEndsGoesOn)
     ASSERT_EQ(log.find("no ack"), std::string::npos) << "the request was still open when the host ended: " << log;
     EXPECT_TRUE(down) << "the kept press went on as the host ended";
     EXPECT_FALSE(GetAsyncKeyState('Q') & 0x8000);
-    const std::string way = PlvHook::RunsUnderWine() ? "keys: Wine's layer on" : "keys: as Windows hands them";
+    const std::string way = PlvApp::RunsUnderWine() ? "keys: Wine's layer on" : "keys: as Windows hands them";
     EXPECT_NE(log.find(way), std::string::npos) << log;
     EXPECT_EQ(log.find("keys: "), log.rfind("keys: ")) << "said once: " << log;
 }
