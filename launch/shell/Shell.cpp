@@ -607,9 +607,21 @@ bool HasTargetFile(const std::wstring& path)
            *found;
 }
 
+bool OpenClipboardSoon(HWND owner)
+{
+    for (int tries = 1;; tries++) {
+        if (OpenClipboard(owner))
+            return true;
+        // 25 tries 10 ms apart: longer than anyone holds the clipboard to read it, short on the UI thread.
+        if (tries == 25)
+            return false;
+        Sleep(10);
+    }
+}
+
 bool CopyToClipboard(HWND owner, const std::wstring& text)
 {
-    if (!OpenClipboard(owner))
+    if (!OpenClipboardSoon(owner))
         return false;
     EmptyClipboard();
     bool set = false;

@@ -119,6 +119,10 @@ bool IsNetworkOrRemovable(const std::wstring& path);
 // A shortcut whose file-system target exists, or lies on a network or removable drive.
 bool HasTargetFile(const std::wstring& path);
 
+// The clipboard opened for the owner. Another program (a clipboard manager, a reader of what was just
+// copied) may hold it for a moment: a copy or paste the user asked for tries again for a short while
+// rather than do nothing. Close it with CloseClipboard.
+bool OpenClipboardSoon(HWND owner);
 // The text as CF_UNICODETEXT; false when the clipboard could not be opened or set.
 bool CopyToClipboard(HWND owner, const std::wstring& text);
 

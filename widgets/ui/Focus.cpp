@@ -1,6 +1,7 @@
 #include "widgets/ui/Kinds.h"
 
 #include "base/Lang.h"
+#include "launch/shell/Shell.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -277,11 +278,11 @@ bool CalculatorKey(UINT key, bool ctrl)
     if (key == 'C') {
         if (live.calcResult.empty())
             return false;
-        CopyToClipboard(MainWindowHandle(), live.calcResult);
+        PlvShell::CopyToClipboard(MainWindowHandle(), live.calcResult);
         return true;
     }
     if (key == 'V') {
-        if (!OpenClipboard(MainWindowHandle()))
+        if (!PlvShell::OpenClipboardSoon(MainWindowHandle()))
             return false;
         if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
             if (const wchar_t* text = static_cast<const wchar_t*>(GlobalLock(data))) {

@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "base/Lang.h"
 #include "base/Text.h"
+#include "launch/shell/Shell.h"
 #include "webdata/Weather.h"
 #include "widgets/ui/FeedsData.h"
 
@@ -518,7 +519,8 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         live.history.clear();
         return true;
     case MenuCopyResult:
-        CopyToClipboard(mainWindow, live.calcResult);
+        if (!live.calcResult.empty())
+            PlvShell::CopyToClipboard(mainWindow, live.calcResult);
         return false;
     case MenuOpenHeadline:
         if (const Headline* headline = HeadlineOfRow(live, row))
@@ -526,30 +528,11 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
         return false;
     case MenuCopyLink:
         if (const Headline* headline = HeadlineOfRow(live, row))
-            CopyToClipboard(mainWindow, headline->link);
+            PlvShell::CopyToClipboard(mainWindow, headline->link);
         return false;
     default:
         return false;
     }
-}
-
-void CopyToClipboard(HWND window, const std::wstring& text)
-{
-    if (text.empty() || !OpenClipboard(window))
-        return;
-    EmptyClipboard();
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* data = GlobalLock(block)) {
-            memcpy(data, text.c_str(), bytes);
-            GlobalUnlock(block);
-            if (!SetClipboardData(CF_UNICODETEXT, block))
-                GlobalFree(block);
-        } else {
-            GlobalFree(block);
-        }
-    }
-    CloseClipboard();
 }
 
 int64_t TodayNumber()

@@ -88,7 +88,6 @@ int64_t SelectedDayNumber(const Live& live);
 int64_t ReferenceDayNumber(const Live& live);
 int64_t TodayNumber();
 std::wstring TimeText(const SYSTEMTIME& time, bool seconds);
-void CopyToClipboard(HWND window, const std::wstring& text);
 int FeedCount(const Settings& settings);
 bool HasCalendarSource(const Settings& settings);
 int CalendarEventLines(const Settings& settings);

@@ -10,6 +10,7 @@
 #include <shobjidl.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -359,6 +360,58 @@ TEST(Clipboard, AnEmptyTextIsOneTerminatingZero)
               L"\"C:\\a b\\c.exe\"");
     GlobalUnlock(GetClipboardData(CF_UNICODETEXT));
     CloseClipboard();
+}
+
+// The text on the clipboard now, or "(closed)" when it cannot be opened.
+std::wstring ClipboardNow()
+{
+    if (!OpenClipboard(nullptr))
+        return L"(closed)";
+    std::wstring text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = units;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// Another program that has the clipboard open for a moment (as one reading what was just copied does)
+// does not make a copy fail; one that keeps it open does, and what it holds stays.
+TEST(Clipboard, ACopyWaitsForAMomentsHolderButNotForOneThatKeepsIt)
+{
+    ASSERT_TRUE(PlvShell::CopyToClipboard(nullptr, L"before"));
+    for (const bool keeps : {false, true}) {
+        HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        // The holder opens the clipboard for a window of its own, as another program does.
+        std::thread holder([&] {
+            HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                          nullptr);
+            const bool open = window && OpenClipboard(window);
+            SetEvent(opened);
+            if (open) {
+                WaitForSingleObject(release, keeps ? INFINITE : 60);
+                CloseClipboard();
+            }
+            if (window)
+                DestroyWindow(window);
+        });
+        ASSERT_EQ(WaitForSingleObject(opened, 10000), WAIT_OBJECT_0);
+        const BOOL openHere = OpenClipboard(nullptr);
+        if (openHere)
+            CloseClipboard();
+        EXPECT_FALSE(openHere) << "the holder has the clipboard open";
+        const bool copied = PlvShell::CopyToClipboard(nullptr, keeps ? L"kept out" : L"after a moment");
+        SetEvent(release);
+        holder.join();
+        CloseHandle(opened);
+        CloseHandle(release);
+        EXPECT_EQ(copied, !keeps) << (keeps ? "kept open" : "open a moment");
+        EXPECT_EQ(ClipboardNow(), L"after a moment") << (keeps ? "kept open" : "open a moment");
+    }
 }
 
 } // namespace
