@@ -527,7 +527,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
             OpenLink(mainWindow, headline->link);
         return false;
     case MenuCopyLink:
-        if (const Headline* headline = HeadlineOfRow(live, row))
+        if (const Headline* headline = HeadlineOfRow(live, row); headline && !headline->link.empty())
             PlvShell::CopyToClipboard(mainWindow, headline->link);
         return false;
     default:
