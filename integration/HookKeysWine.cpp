@@ -36,8 +36,30 @@ void NoteRelease(HookThreadState& state, const KeyEvent& event, bool wasDown, Ho
 // too soon after the key's first press to be one, and the release is stamped between them: then it
 // is a new press that overtook the first's release, come through another process (a second
 // capital's Shift pressed before the first one's release came).
+// Seen first, though: the Shift of N (stamped 9010) came 128 ms late, after the Shift of the X typed
+// later (9137), and the kept keys had been sorted by their stamps meanwhile, so the last kept press
+// was X's: N's Shift release, taken for X's, stayed down over "otepad" ("NOTEPADXyz9"). A kept press
+// stamped no later than the release, with no release of the key stamped between them, is its own.
 const KeptKey* PressOfRelease(const HookThreadState& state, const KeptKey& release)
 {
+    const KeptKey* stamped = nullptr;
+    for (int i = 0; i < state.keptCount; i++) {
+        const KeptKey& key = state.kept[i];
+        if (key.vk == release.vk && key.press && Since(key.time, release.time) <= 0 &&
+            (!stamped || Since(key.time, stamped->time) >= 0))
+            stamped = &key;
+    }
+    // Nor where a repeat stamped after the release follows (a held key's release a moment early).
+    for (int i = 0; i < state.keptCount && stamped; i++) {
+        const KeptKey& key = state.kept[i];
+        if (key.vk != release.vk)
+            continue;
+        if ((!key.press && Since(key.time, stamped->time) >= 0 && Since(key.time, release.time) <= 0) ||
+            (key.press && key.repeat && Since(key.time, release.time) > 0))
+            stamped = nullptr;
+    }
+    if (stamped)
+        return stamped;
     const KeptKey* last = nullptr;
     for (int i = state.keptCount - 1; i >= 0; i--) {
         const KeptKey& key = state.kept[i];

@@ -1193,6 +1193,34 @@ TEST_F(HookKeysWineTest, AWindowsKeyThatCameBehindKeysTypedAfterItGoesAheadOfThe
     EXPECT_EQ(state.requests, 1u);
 }
 
+// Seen: in the moments after the answer the Shift of N (stamped 9010) came 128 ms late, after the
+// Shift of X typed later (9137), and N's Shift release was taken for X's: "NOTEPADXyz9". Each release
+// goes with its own press.
+TEST_F(HookKeysWineTest, AShiftThatCameLateBehindALaterShiftIsReleasedWhereItWasTyped)
+{
+    io.now = 9000;
+    Play({{'d', VK_LWIN, Pass, "", 0, 8972},
+          {'u', VK_LWIN, Pass, MaskAndWin, 0, 8988},
+          {Answer, 0, Pass, ""},
+          {Wait, 40, Pass, ""},
+          {'d', 'O', Swallow, "", 0, 9035},
+          {'u', 'O', Swallow, "", 0, 9042},
+          {'d', 'D', Swallow, "", 0, 9121},
+          {'u', 'D', Swallow, "", 0, 9129},
+          {'d', VK_LSHIFT, Swallow, "", 0, 9137},
+          {'d', VK_LSHIFT, Swallow, "", 0, 9010},
+          {'d', 'N', Swallow, "", 0, 9010},
+          {'d', 'X', Swallow, "", 0, 9137},
+          {'u', VK_LSHIFT, Swallow, "", 0, 9019},
+          {'u', 'N', Swallow, "", 0, 9019},
+          {'u', VK_LSHIFT, Swallow, "", 0, 9143},
+          {'u', 'X', Swallow, "", 0, 9144},
+          {Wait, PlvHook::HoldMs, Pass, ""},
+          {Timer, 0, Pass, nullptr}});
+    EXPECT_EQ(Typed(io.system), "|NodX");
+    ExpectNoKeyDown();
+}
+
 // Seen: with the menu slow to hide, "1" and "0" of "NotepadXyz10", typed before the answer, reached
 // the hook 930 ms after they were typed, once the moments after the answer had ended ("31d@3896"
 // came at 4826, the answer at 4290): let pass, they went to the hidden menu, which still had the X
