@@ -255,13 +255,23 @@ Verdict WinFirstPress(HookThreadState& state, const KeyEvent& event, HookIo& io)
         for (int vk = 1; vk < 256 && alone; vk++) {
             if (!state.keyDown[vk] || (alt && IsAltKey(static_cast<DWORD>(vk))))
                 continue;
+            if (state.wine.on && WineLayer::PressedAfter(state, static_cast<DWORD>(vk), event.time))
+                continue;
             alone = false;
         }
         state.winAlone = alone;
         state.winWithAlt = alt;
         state.winOtherKey = false;
+        if (state.wine.on)
+            WineLayer::NoteKeysTypedAfter(state, event);
     }
     Record(state, event);
+    if (HoldsKeys(state) && state.wine.on && !state.injecting && WineLayer::KeptAfter(state, event.time)) {
+        // Under Wine, ahead of the kept keys typed after it.
+        Queue(state, KeyOf(event, true, io.Now()), io);
+        InjectKept(state, io, [&] { return WineLayer::Ready(state, io, &event.time, false); });
+        return Verdict::Swallow;
+    }
     if (HoldsKeys(state))
         return BehindHeldKeys(state, event, io, false);
     return Verdict::Pass; // the press reaches Windows
@@ -453,13 +463,14 @@ Verdict Decide(HookThreadState& state, SharedHookState& shared, const KeyEvent& 
 // since it went out, with their repeats and releases; a key held since before it goes its way),
 // and behind any key the host still holds, so that none overtakes another. The Windows keys went
 // their own way in the decisions, and the host's own keys pass.
-bool Waits(const HookThreadState& state, const KeyEvent& event, bool wasDown)
+bool Waits(const HookThreadState& state, const KeyEvent& event, bool wasDown, HookIo& io)
 {
     if (IsWinKey(event.vk) || HostTag(event.extra))
         return false;
     if (HoldsKeys(state) || state.requesting)
         return true;
-    const bool keeps = state.keeping || (state.wine.on && WineLayer::InMoments(state));
+    const bool keeps = state.keeping || (state.wine.on && (WineLayer::InMoments(state) ||
+                                                          WineLayer::TypedBeforeAnswer(state, event, io)));
     return keeps && (!wasDown || state.keptDown[event.vk]);
 }
 
@@ -584,7 +595,7 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
         GoOnIfFree(state, io);
         return Verdict::Swallow;
     }
-    if (!Waits(state, event, wasDown))
+    if (!Waits(state, event, wasDown, io))
         return Verdict::Pass;
     state.keptDown[event.vk] = event.press ? 1 : 0;
     KeptKey key = KeyOf(event, event.press, io.Now());

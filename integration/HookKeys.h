@@ -103,6 +103,8 @@ struct WineKeyState {
     bool passingOn = false;
     DWORD passOnEnd = 0;
     DWORD holdEnd = 0; // keys that came before this wait their HoldMs
+    bool answered = false; // answeredAt holds the last answer's time
+    DWORD answeredAt = 0;
     // The last keys kept, handed on or not, for what a modifier's release was held over.
     KeptKey lately[KeptKeyCount] = {};
     int latelyNext = 0;

@@ -36,8 +36,30 @@ void NoteRelease(HookThreadState& state, const KeyEvent& event, bool wasDown, Ho
 // too soon after the key's first press to be one, and the release is stamped between them: then it
 // is a new press that overtook the first's release, come through another process (a second
 // capital's Shift pressed before the first one's release came).
+// Seen first, though: the Shift of N (stamped 9010) came 128 ms late, after the Shift of the X typed
+// later (9137), and the kept keys had been sorted by their stamps meanwhile, so the last kept press
+// was X's: N's Shift release, taken for X's, stayed down over "otepad" ("NOTEPADXyz9"). A kept press
+// stamped no later than the release, with no release of the key stamped between them, is its own.
 const KeptKey* PressOfRelease(const HookThreadState& state, const KeptKey& release)
 {
+    const KeptKey* stamped = nullptr;
+    for (int i = 0; i < state.keptCount; i++) {
+        const KeptKey& key = state.kept[i];
+        if (key.vk == release.vk && key.press && Since(key.time, release.time) <= 0 &&
+            (!stamped || Since(key.time, stamped->time) >= 0))
+            stamped = &key;
+    }
+    // Nor where a repeat stamped after the release follows (a held key's release a moment early).
+    for (int i = 0; i < state.keptCount && stamped; i++) {
+        const KeptKey& key = state.kept[i];
+        if (key.vk != release.vk)
+            continue;
+        if ((!key.press && Since(key.time, stamped->time) >= 0 && Since(key.time, release.time) <= 0) ||
+            (key.press && key.repeat && Since(key.time, release.time) > 0))
+            stamped = nullptr;
+    }
+    if (stamped)
+        return stamped;
     const KeptKey* last = nullptr;
     for (int i = state.keptCount - 1; i >= 0; i--) {
         const KeptKey& key = state.kept[i];
@@ -219,6 +241,43 @@ bool TakeLatePress(HookThreadState& state, const SharedHookState& shared, const 
     Keep(state, KeyOf(event, true, now), io);
     Keep(state, KeyOf(event, false, now), io);
     return true;
+}
+
+// Seen: the second of two quick Windows keys reached the hooks 84 ms late, behind the Shift of the
+// word typed after it (its press stamped 4030 came after Shift's stamped 4099), and the host took
+// that Shift for one held over the key: the tap asked nothing and the menu stayed open. A key whose
+// kept press is stamped after the Windows key's was typed after it, and the Windows key goes on
+// ahead of such keys.
+bool PressedAfter(const HookThreadState& state, DWORD vk, DWORD time)
+{
+    if (!state.keptDown[vk])
+        return false;
+    for (int i = state.keptCount - 1; i >= 0; i--) {
+        const KeptKey& key = state.kept[i];
+        if (key.vk == vk && key.press)
+            return static_cast<int32_t>(key.time - time) > 0;
+    }
+    return false;
+}
+
+void NoteKeysTypedAfter(HookThreadState& state, const KeyEvent& press)
+{
+    for (int i = 0; i < state.keptCount; i++) {
+        const KeptKey& key = state.kept[i];
+        if (!key.press || IsWinKey(key.vk) || static_cast<int32_t>(key.time - press.time) <= 0)
+            continue;
+        if (!state.winOtherKey || static_cast<int32_t>(key.time - state.wine.winOtherKeyTime) < 0)
+            state.wine.winOtherKeyTime = key.time;
+        state.winOtherKey = true;
+    }
+}
+
+bool KeptAfter(const HookThreadState& state, DWORD time)
+{
+    for (int i = 0; i < state.keptCount; i++)
+        if (static_cast<int32_t>(state.kept[i].time - time) > 0)
+            return true;
+    return false;
 }
 
 // Seen: a Windows key's release reached the hooks before its press, stamped after it. The system
@@ -415,6 +474,8 @@ void Answered(HookThreadState& state, HookIo& io)
     wine.passingOn = true;
     wine.passOnEnd = io.Now() + PassOnMs;
     wine.holdEnd = io.Now() + HoldMs;
+    wine.answered = true;
+    wine.answeredAt = io.Now();
 }
 
 void EndMoments(HookThreadState& state, HookIo& io)
@@ -426,6 +487,19 @@ void EndMoments(HookThreadState& state, HookIo& io)
 bool InMoments(const HookThreadState& state)
 {
     return state.wine.passingOn;
+}
+
+// Seen: with the menu slow to hide (343 ms), "1" and "0" of "NotepadXyz10", typed before the answer,
+// reached the hooks 930 ms after they were typed, some 350 ms after the hand-over, when the moments
+// after it had ended: let pass, they went to the window that still had the X keyboard, the hidden
+// menu, and were lost. A key typed before the answer came through the window that had the keyboard
+// then, however late it comes: the host hands it on, for a while after the answer (a key typed up to
+// the longest keeping before it).
+bool TypedBeforeAnswer(const HookThreadState& state, const KeyEvent& event, HookIo& io)
+{
+    const WineKeyState& wine = state.wine;
+    const int64_t typed = Since(event.time, wine.answeredAt);
+    return wine.answered && io.Now() - wine.answeredAt < KeepLimitMs && typed < 0 && typed > -int64_t{KeepLimitMs};
 }
 
 void Swallowed(HookThreadState& state, DWORD vk, HookIo& io)

@@ -29,6 +29,13 @@ void BeforePress(HookThreadState& state, const KeyEvent& event, HookIo& io);
 // the layer took it (a press that came after its own release).
 bool TakeLatePress(HookThreadState& state, const SharedHookState& shared, const KeyEvent& event, bool wasDown,
                    HookIo& io);
+// The key was pressed after the Windows key stamped time was: its kept press is stamped later.
+bool PressedAfter(const HookThreadState& state, DWORD vk, DWORD time);
+// The kept keys pressed after the Windows key's press were typed while it was down, unless typed
+// after its release: noted as NoteOtherKey does.
+void NoteKeysTypedAfter(HookThreadState& state, const KeyEvent& press);
+// A kept key was typed after the Windows key stamped time was.
+bool KeptAfter(const HookThreadState& state, DWORD time);
 // A first press of a Windows key whose release came before it: true when taken, with the verdict.
 bool TakeLateWindowsPress(HookThreadState& state, const KeyEvent& event, HookIo& io, Verdict& verdict);
 void NoteWindowsRelease(HookThreadState& state, const KeyEvent& event, bool wasDown, HookIo& io);
@@ -51,6 +58,8 @@ void Answered(HookThreadState& state, HookIo& io);
 // The moments after the answer ended when their time is up.
 void EndMoments(HookThreadState& state, HookIo& io);
 bool InMoments(const HookThreadState& state);
+// A key typed before the last answer that reaches the hooks only after the moments after it ended.
+bool TypedBeforeAnswer(const HookThreadState& state, const KeyEvent& event, HookIo& io);
 // The host swallowed this key's press (and will swallow its release).
 void Swallowed(HookThreadState& state, DWORD vk, HookIo& io);
 // The swallowed release of such a key came.

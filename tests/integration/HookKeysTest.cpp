@@ -1045,7 +1045,7 @@ TEST_F(HookKeysWineTest, KeysOfTheMomentsAfterTheAnswerWaitForThoseTypedBeforeTh
           {'u', 'E', Swallow, "", 0, io.now},
           {'d', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
           {'u', PlvHook::DummyKey, Pass, "", PlvHook::TagPlv1},
-          {'d', VK_LWIN, Swallow, "inject:45d,45u,5Bd/PLV4"},
+          {'d', VK_LWIN, Swallow, "inject:45d,45u,5Bd/PLV4", 0, io.now},
           {'u', VK_LWIN, Pass, MaskAndWin}});
     EXPECT_EQ(state.keptCount, 0);
 
@@ -1150,6 +1150,97 @@ TEST_F(HookKeysWineTest, AWindowsKeyWhoseReleaseOvertookItsPressAsksAsATap)
           {'u', VK_LWIN, Pass, "", 0, 1400},
           {'d', VK_LWIN, Pass, "", 0, 1500},
           {'u', VK_LWIN, Pass, MaskAndWin, 0, 1510}});
+}
+
+// Seen: of two quick Windows keys the second reached the hook 84 ms late, behind the Shift of the
+// word typed after it ("A0d@4099" came before "5Bd@4030", its release "5Bu@4048" after both). The
+// key was alone all the same: it goes on ahead of the kept keys typed after it, its tap asks, and
+// those keys wait for the new request's answer.
+TEST_F(HookKeysWineTest, AWindowsKeyThatCameBehindKeysTypedAfterItGoesAheadOfThemAndAsks)
+{
+    Play({{'d', VK_LWIN, Pass, "", 0, 3994},
+          {'u', VK_LWIN, Pass, MaskAndWin, 0, 4014},
+          {'d', VK_LSHIFT, Swallow, "", 0, 4099},
+          {'d', VK_LWIN, Swallow, "inject:5Bd/PLV4", 0, 4030},
+          {'u', VK_LWIN, Swallow, "inject:E8d,E8u,5Bu/PLV4 | post:trigger 1", 0, 4048},
+          {'d', 'N', Swallow, "", 0, 4099},
+          {'u', VK_LSHIFT, Swallow, "", 0, 4107},
+          {'u', 'N', Swallow, "", 0, 4107}});
+    EXPECT_EQ(state.requests, 2u);
+    Play({{Wait, PlvHook::HoldMs, Pass, ""}, {Answer, 0, Pass, "inject:A0d,4Ed,A0u,4Eu/PLV4"}});
+    EXPECT_EQ(Typed(io.system), "|N");
+    ExpectNoKeyDown();
+
+    // E typed while the key was down, come before it, makes a shortcut of it: E goes on between the
+    // key's press and its release, and nothing asks.
+    SetMode(true);
+    Play({{'d', VK_LWIN, Pass, "", 0, 3994},
+          {'u', VK_LWIN, Pass, MaskAndWin, 0, 4014},
+          {'d', 'E', Swallow, "", 0, 4040},
+          {'d', VK_LWIN, Swallow, "inject:5Bd/PLV4", 0, 4030},
+          {'u', 'E', Swallow, "", 0, 4045},
+          {'u', VK_LWIN, Swallow, "inject:45d,45u,5Bu/PLV4", 0, 4048}});
+    EXPECT_EQ(state.requests, 1u);
+    EXPECT_EQ(Typed(io.system), "#e");
+
+    // Shift typed before the Windows key makes a shortcut of it, as ever.
+    SetMode(true);
+    Play({{'d', VK_LWIN, Pass, "", 0, 3994},
+          {'u', VK_LWIN, Pass, MaskAndWin, 0, 4014},
+          {'d', VK_LSHIFT, Swallow, "", 0, 4020},
+          {'d', VK_LWIN, Swallow, "inject:A0d,5Bd/PLV4", 0, 4030},
+          {'u', VK_LWIN, Pass, "", 0, 4048}});
+    EXPECT_EQ(state.requests, 1u);
+}
+
+// Seen: in the moments after the answer the Shift of N (stamped 9010) came 128 ms late, after the
+// Shift of X typed later (9137), and N's Shift release was taken for X's: "NOTEPADXyz9". Each release
+// goes with its own press.
+TEST_F(HookKeysWineTest, AShiftThatCameLateBehindALaterShiftIsReleasedWhereItWasTyped)
+{
+    io.now = 9000;
+    Play({{'d', VK_LWIN, Pass, "", 0, 8972},
+          {'u', VK_LWIN, Pass, MaskAndWin, 0, 8988},
+          {Answer, 0, Pass, ""},
+          {Wait, 40, Pass, ""},
+          {'d', 'O', Swallow, "", 0, 9035},
+          {'u', 'O', Swallow, "", 0, 9042},
+          {'d', 'D', Swallow, "", 0, 9121},
+          {'u', 'D', Swallow, "", 0, 9129},
+          {'d', VK_LSHIFT, Swallow, "", 0, 9137},
+          {'d', VK_LSHIFT, Swallow, "", 0, 9010},
+          {'d', 'N', Swallow, "", 0, 9010},
+          {'d', 'X', Swallow, "", 0, 9137},
+          {'u', VK_LSHIFT, Swallow, "", 0, 9019},
+          {'u', 'N', Swallow, "", 0, 9019},
+          {'u', VK_LSHIFT, Swallow, "", 0, 9143},
+          {'u', 'X', Swallow, "", 0, 9144},
+          {Wait, PlvHook::HoldMs, Pass, ""},
+          {Timer, 0, Pass, nullptr}});
+    EXPECT_EQ(Typed(io.system), "|NodX");
+    ExpectNoKeyDown();
+}
+
+// Seen: with the menu slow to hide, "1" and "0" of "NotepadXyz10", typed before the answer, reached
+// the hook 930 ms after they were typed, once the moments after the answer had ended ("31d@3896"
+// came at 4826, the answer at 4290): let pass, they went to the hidden menu, which still had the X
+// keyboard. The host hands them on; a key typed after the answer passes.
+TEST_F(HookKeysWineTest, AKeyTypedBeforeTheAnswerThatComesAfterItsMomentsIsHandedOn)
+{
+    io.now = 4000;
+    Play({{'d', VK_LWIN, Pass, "", 0, 3646},
+          {'u', VK_LWIN, Pass, MaskAndWin, 0, 3662},
+          {Wait, 290, Pass, ""},
+          {Answer, 0, Pass, ""},
+          {Wait, PlvHook::PassOnMs + 36, Pass, ""},
+          {'d', '1', Swallow, "inject:31d/PLV4", 0, 3896},
+          {'u', '1', Swallow, "inject:31u/PLV4", 0, 3906},
+          {'d', '0', Swallow, "inject:30d/PLV4", 0, 3915},
+          {'u', '0', Swallow, "inject:30u/PLV4", 0, 3923},
+          {'d', 'A', Pass, "", 0, 4830},
+          {'u', 'A', Pass, "", 0, 4840}});
+    EXPECT_EQ(Typed(io.system), "|10a");
+    ExpectNoKeyDown();
 }
 
 TEST_F(HookKeysWineTest, ADummyKeyTheSystemStillHasDownIsReleasedAtTheNextPress)
