@@ -14,19 +14,6 @@ using namespace PlvWidgets;
 
 namespace {
 
-// The boxes shown, answered with answer.
-struct Boxes {
-    static inline std::vector<std::wstring> texts;
-    static inline std::vector<bool> choices;
-    static inline bool answer = false;
-    static bool Show(const std::wstring& text, bool withChoice)
-    {
-        texts.push_back(text);
-        choices.push_back(withChoice);
-        return answer;
-    }
-};
-
 // A setting the change raises by one; the window can draw the widgets named in tooTall only while it is
 // at most limit, and the others always.
 struct World {
@@ -57,9 +44,9 @@ protected:
     void SetUp() override
     {
         WidgetsTest::SetUp();
-        Boxes::texts.clear();
-        Boxes::choices.clear();
-        SetNoRoomBox(Boxes::Show);
+        NoRoomBoxes::texts.clear();
+        NoRoomBoxes::choices.clear();
+        SetNoRoomBox(NoRoomBoxes::Show);
         SetRoomCheck(World::Undrawable);
     }
     void TearDown() override
@@ -117,7 +104,7 @@ TEST_F(RoomChangeTest, AChangeStandsUnlessItTakesTheRoomAWidgetHadAndAnUndoThatF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
-        SetNoRoomBox(Boxes::Show);
+        SetNoRoomBox(NoRoomBoxes::Show);
         SetRoomCheck(World::Undrawable);
         const std::wstring clock = Add(KindClock, 1);
         World::tooTall = {clock};
@@ -126,9 +113,9 @@ TEST_F(RoomChangeTest, AChangeStandsUnlessItTakesTheRoomAWidgetHadAndAnUndoThatF
         World::makes = World::undos = 0;
         World::refuseMake = c.refuseMake;
         World::refuseUndo = c.refuseUndo;
-        Boxes::texts.clear();
-        Boxes::choices.clear();
-        Boxes::answer = c.answer;
+        NoRoomBoxes::texts.clear();
+        NoRoomBoxes::choices.clear();
+        NoRoomBoxes::answer = c.answer;
         RoomChange change = Raise();
         change.offerKeep = c.offerKeep;
         EXPECT_EQ(ChangeWithRoom(change), c.outcome);
@@ -136,12 +123,12 @@ TEST_F(RoomChangeTest, AChangeStandsUnlessItTakesTheRoomAWidgetHadAndAnUndoThatF
         EXPECT_EQ(World::makes, c.makes);
         EXPECT_EQ(World::undos, c.undos);
         if (!c.box) {
-            EXPECT_TRUE(Boxes::texts.empty());
+            EXPECT_TRUE(NoRoomBoxes::texts.empty());
             continue;
         }
-        ASSERT_EQ(Boxes::texts.size(), 1u);
-        EXPECT_EQ(Boxes::texts[0], std::wstring(c.box) == L"clock" ? NoRoom(L"Clock") : NotUndone(L"Clock"));
-        EXPECT_EQ(Boxes::choices[0], c.choice);
+        ASSERT_EQ(NoRoomBoxes::texts.size(), 1u);
+        EXPECT_EQ(NoRoomBoxes::texts[0], std::wstring(c.box) == L"clock" ? NoRoom(L"Clock") : NotUndone(L"Clock"));
+        EXPECT_EQ(NoRoomBoxes::choices[0], c.choice);
     }
 }
 
@@ -158,7 +145,7 @@ TEST_F(RoomChangeTest, TheBoxNamesTheFirstWidgetThatLostItsRoom)
     World::value = 0;
     World::limit = 0;
     World::refuseMake = World::refuseUndo = false;
-    Boxes::answer = false;
+    NoRoomBoxes::answer = false;
     EXPECT_EQ(ChangeWithRoom(Raise()), RoomOutcome::Refused);
     RoomChange renamed = Raise();
     renamed.title = [&](const ListEntry& lost) { return lost.id == weather ? std::wstring(L"Home") : std::wstring(); };
@@ -166,7 +153,7 @@ TEST_F(RoomChangeTest, TheBoxNamesTheFirstWidgetThatLostItsRoom)
     // A change that names no widget itself leaves the naming to the widget's own title.
     World::tooTall = {calendar};
     EXPECT_EQ(ChangeWithRoom(renamed), RoomOutcome::Refused);
-    EXPECT_EQ(Boxes::texts, (std::vector<std::wstring>{NoRoom(L"Oslo & Bergen"), NoRoom(L"Home"), NoRoom(L"Calendar")}));
+    EXPECT_EQ(NoRoomBoxes::texts, (std::vector<std::wstring>{NoRoom(L"Oslo & Bergen"), NoRoom(L"Home"), NoRoom(L"Calendar")}));
     EXPECT_EQ(World::value, 0);
 }
 

@@ -100,4 +100,17 @@ protected:
     }
 };
 
+// The room check's boxes shown, in order, each answered with answer.
+struct NoRoomBoxes {
+    static inline std::vector<std::wstring> texts;
+    static inline std::vector<bool> choices;
+    static inline bool answer = false;
+    static bool Show(const std::wstring& text, bool withChoice)
+    {
+        texts.push_back(text);
+        choices.push_back(withChoice);
+        return answer;
+    }
+};
+
 } // namespace PlvWidgetsTest

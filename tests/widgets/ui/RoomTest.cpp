@@ -46,19 +46,6 @@ std::vector<std::wstring> SlotIds(const std::vector<Slot>& slots)
     return ids;
 }
 
-// The boxes the room check showed, answered with choice's answer.
-struct Boxes {
-    static inline std::vector<std::wstring> texts;
-    static inline std::vector<bool> choices;
-    static inline bool answer = false;
-    static bool Show(const std::wstring& text, bool withChoice)
-    {
-        texts.push_back(text);
-        choices.push_back(withChoice);
-        return answer;
-    }
-};
-
 // The window as tall as its work area gives each side a pane of a fixed height: what a side's
 // pane of that height cannot lay out is undrawable.
 struct Room {
@@ -90,10 +77,10 @@ protected:
     void SetUp() override
     {
         WidgetsTest::SetUp();
-        Boxes::texts.clear();
-        Boxes::choices.clear();
-        Boxes::answer = false;
-        SetNoRoomBox(Boxes::Show);
+        NoRoomBoxes::texts.clear();
+        NoRoomBoxes::choices.clear();
+        NoRoomBoxes::answer = false;
+        SetNoRoomBox(NoRoomBoxes::Show);
     }
     void TearDown() override
     {
@@ -377,10 +364,10 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
-        SetNoRoomBox(Boxes::Show);
-        Boxes::texts.clear();
-        Boxes::choices.clear();
-        Boxes::answer = c.answer;
+        SetNoRoomBox(NoRoomBoxes::Show);
+        NoRoomBoxes::texts.clear();
+        NoRoomBoxes::choices.clear();
+        NoRoomBoxes::answer = c.answer;
         ASSERT_NO_FATAL_FAILURE(c.lay());
         DropCaches();
         LayOutPanes();
@@ -391,11 +378,11 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
         }
         ASSERT_NO_FATAL_FAILURE(c.act());
         if (c.box.empty()) {
-            EXPECT_TRUE(Boxes::texts.empty()) << PlvTestSupport::Printable(Boxes::texts.empty() ? L"" : Boxes::texts[0]);
+            EXPECT_TRUE(NoRoomBoxes::texts.empty()) << PlvTestSupport::Printable(NoRoomBoxes::texts.empty() ? L"" : NoRoomBoxes::texts[0]);
         } else {
-            ASSERT_EQ(Boxes::texts.size(), 1u);
-            EXPECT_EQ(Boxes::texts[0], c.box);
-            EXPECT_EQ(Boxes::choices[0], c.choice);
+            ASSERT_EQ(NoRoomBoxes::texts.size(), 1u);
+            EXPECT_EQ(NoRoomBoxes::texts[0], c.box);
+            EXPECT_EQ(NoRoomBoxes::choices[0], c.choice);
         }
         DropCaches();
         c.check();
