@@ -1,5 +1,7 @@
 // "-test widgets weather ..." run from a copy of Pilvandor.exe that has its own small cities table and
 // symbol pictures beside it, with the forecast cache in a folder of the test's own.
+#include "base/App.h"
+
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -322,7 +324,7 @@ TEST_F(WeatherCommands, GetReadsTheCacheWithoutTheNetwork)
 // Wine has no location service: the runtime's class is not registered, and the command says so quickly.
 TEST_F(WeatherCommands, HereReportsWhyThereIsNoPosition)
 {
-    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+    if (!PlvApp::RunsUnderWine())
         GTEST_SKIP() << "Windows answers with its own location settings";
     const DWORD start = GetTickCount();
     EXPECT_EQ(Run(L"here", 0),

@@ -1,4 +1,6 @@
 // "-test widgets fetch URL" and "-test widgets feed FILE" against the loopback server and the feed fixtures.
+#include "base/App.h"
+
 #include "Loopback.h"
 #include "Support.h"
 
@@ -9,11 +11,6 @@
 using namespace PlvTestSupport;
 
 namespace {
-
-bool UnderWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 std::wstring Quoted(const std::wstring& text)
 {
@@ -61,20 +58,20 @@ TEST_F(WebCommands, FetchSendsTheProgramsRequest)
     const std::wstring root = L"http://127.0.0.1:" + std::to_wstring(server_->Port());
     std::vector<std::string> lines = RunTest(L"widgets fetch " + root, 0);
     // Windows names the address that answered (with its "/"); under Wine the requested one stands in.
-    EXPECT_TRUE(HasLine(lines, "error=0 status=200 bytes=4 final=" + Narrow(root) + (UnderWine() ? "" : "/")))
+    EXPECT_TRUE(HasLine(lines, "error=0 status=200 bytes=4 final=" + Narrow(root) + (PlvApp::RunsUnderWine() ? "" : "/")))
         << Joined(lines);
     const std::string log = server_->Log().substr(before);
     EXPECT_EQ(log.rfind("GET / HTTP/1.1\n", 0), 0u) << log;
     EXPECT_NE(log.find("\nUser-Agent: TAVIK Start Menu\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("If-Modified-Since"), std::string::npos) << log;
-    if (UnderWine()) {
+    if (PlvApp::RunsUnderWine()) {
         EXPECT_NE(log.find("\nAccept-Encoding: identity\n"), std::string::npos) << log;
     }
 
     // A redirect: the target's bytes; Wine cannot name the final address, so the requested one is printed.
     const size_t middle = server_->Log().size();
     lines = RunTest(L"widgets fetch " + server_->Url(L"/moved"), 0);
-    const std::wstring final = server_->Url(UnderWine() ? L"/moved" : L"/target");
+    const std::wstring final = server_->Url(PlvApp::RunsUnderWine() ? L"/moved" : L"/target");
     EXPECT_TRUE(HasLine(lines, "error=0 status=200 bytes=18 final=" + Narrow(final))) << Joined(lines);
     EXPECT_NE(server_->Log().find("GET /target HTTP/1.1\n", middle), std::string::npos);
 }

@@ -1,3 +1,4 @@
+#include "base/App.h"
 #include "base/FileReads.h"
 #include "launch/Launch.h"
 #include "launch/shell/Shell.h"
@@ -673,7 +674,7 @@ TEST_F(LaunchEndToEnd, AShortcutToItselfIsRefusedAndTheProgramLivesOn)
 // refused with its box and not recorded, where Wine's shell would report it done and open nothing.
 TEST_F(LaunchEndToEnd, TheRunRowUnderWineSaysItCannotStartAndIsNotRecorded)
 {
-    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+    if (!PlvApp::RunsUnderWine())
         GTEST_SKIP() << "Windows opens the Run dialog";
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const ListItem root = PlvWinFolders::BuildRoot();

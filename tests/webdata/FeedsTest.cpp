@@ -1,3 +1,4 @@
+#include "base/App.h"
 #include "webdata/Feeds.h"
 
 #include "Support.h"
@@ -152,7 +153,7 @@ TEST(FeedsParse, Rss091WithItsDocumentTypeIsReadWithoutIt)
     ASSERT_TRUE(utf16.ok) << PlvTestSupport::Printable(utf16.error);
     EXPECT_EQ(utf16.feed.title, L"Caf\u00e9 \u20ac");
     // Wine 8's reader reads no UTF-16 of the big-endian order: this case is read on Windows only.
-    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+    if (!PlvApp::RunsUnderWine()) {
         const Outcome big = Read(bytesOf(wide, true));
         ASSERT_TRUE(big.ok) << PlvTestSupport::Printable(big.error);
         EXPECT_EQ(big.feed.title, L"Caf\u00e9 \u20ac");
@@ -177,8 +178,9 @@ TEST(FeedsParse, Rss091WithItsDocumentTypeIsReadWithoutIt)
     for (const Bytes& b : bytes) {
         std::string out = "untouched";
         EXPECT_EQ(PlvFeeds::SkipDocumentType(b.in, out), b.out != nullptr) << b.in;
-        if (b.out)
+        if (b.out) {
             EXPECT_EQ(out, b.out) << b.in;
+        }
     }
 }
 
@@ -443,7 +445,7 @@ TEST(FeedsParse, TheEncodingComesFromTheDocument)
     ASSERT_TRUE(utf8.ok) << PlvTestSupport::Printable(utf8.error);
     EXPECT_EQ(utf8.feed.title, L"Caf\u00e9");
     // Wine 8's reader refuses ISO-8859-1: this case is read on Windows only.
-    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+    if (PlvApp::RunsUnderWine())
         return;
     const Outcome latin1 = Read("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + Rss("<title>Caf\xE9</title>"));
     ASSERT_TRUE(latin1.ok) << PlvTestSupport::Printable(latin1.error);

@@ -1,3 +1,4 @@
+#include "base/App.h"
 #include "webdata/Http.h"
 
 #include "Loopback.h"
@@ -11,11 +12,6 @@
 namespace {
 
 using PlvTestSupport::LoopbackServer;
-
-bool UnderWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 // The bytes the server's routes send: 0..250 over and over.
 std::string Pattern(size_t size)
@@ -142,7 +138,7 @@ TEST_F(HttpDownload, TheServerSeesTheRequestAsSent)
     EXPECT_NE(log.find("\nUser-Agent: TAVIK Start Menu\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("If-Modified-Since"), std::string::npos) << log;
     // Wine cannot decode a compressed answer, so it must ask for none.
-    if (UnderWine()) {
+    if (PlvApp::RunsUnderWine()) {
         EXPECT_NE(log.find("\nAccept-Encoding: identity\n"), std::string::npos) << log;
     }
 
@@ -166,7 +162,7 @@ TEST_F(HttpDownload, ARedirectIsFollowed)
     const std::string log = server_->Log().substr(before);
     EXPECT_NE(log.find("GET /target HTTP/1.1\n"), std::string::npos) << log;
     // Wine does not answer the final-address query: the requested address stands in.
-    EXPECT_EQ(result.finalUrl, server_->Url(UnderWine() ? L"/moved" : L"/target"));
+    EXPECT_EQ(result.finalUrl, server_->Url(PlvApp::RunsUnderWine() ? L"/moved" : L"/target"));
 }
 
 TEST_F(HttpDownload, OtherSchemesAreRefusedWithoutTraffic)
