@@ -5,6 +5,7 @@
 #include "appearance/Backgrounds.h"
 #include "base/App.h"
 #include "base/KeyNav.h"
+#include "base/KeyState.h"
 #include "base/Log.h"
 #include "base/Payloads.h"
 #include "integration/HookPipe.h"
@@ -110,6 +111,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             PlvList::CancelAll();
             break;
         }
+        // Before any key of this activation is read: a modifier let go over another window must
+        // not hold the letters typed next.
+        PlvKeyState::CatchUpWithSystem();
         // The recent programs' time texts are brought up to date each time the menu opens, and
         // so is whether locking is offered (a policy may have changed meanwhile).
         PlvRecent::OnActivate();

@@ -963,4 +963,43 @@ TEST_F(Takeover, WordsTypedWithNoGapAfterTheWindowsKeyOrCtrlEscReachTheSearchBox
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << tries.size() << " words went wrong:\n" << all;
 }
 
+
+// Ctrl+Esc hides the menu while Ctrl is let go over the window in front, the next letters go there,
+// and the letters of the next show are letters, not Ctrl+letters: the menu's own key state must not
+// keep Ctrl down from the press it read before it hid.
+TEST_F(Takeover, ACtrlLetGoAfterCtrlEscHidTheMenuLeavesTheNextShowsLettersPlain)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithNotepad());
+    HWND edit = PlvMainWindowTest::SearchEdit(MenuWindow());
+    ASSERT_NE(edit, nullptr);
+    std::vector<std::string> wrong;
+    const wchar_t* const words[] = {L"WordPad", L"note", L"x7y2Z9"};
+    for (int round = 0; round < 9; round++) {
+        const std::wstring word = words[round % 3];
+        ASSERT_NO_FATAL_FAILURE(NotepadInFront());
+        // The menu has the keyboard once a letter typed reaches its search box.
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super type a"));
+        ASSERT_TRUE(WaitFor([&] { return PlvMainWindowTest::EditText(edit) == L"a"; }, 5000)) << mark.Text();
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(
+            L"keydown ctrl keydown Escape sleep 0.1 keyup Escape keyup ctrl type --delay 60 q7"));
+        ASSERT_TRUE(WaitFor([&] { return !MenuVisible() && PlvMainWindowTest::EditText(noteEdit) == L"q7"; }, 5000))
+            << PlvTestSupport::Printable(PlvMainWindowTest::EditText(noteEdit)) << mark.Text();
+        SetWindowTextW(noteEdit, L"");
+
+        LogMark typed;
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super type --delay 0 " + word));
+        WaitFor([&] { return PlvMainWindowTest::EditText(edit) == word; }, 5000);
+        const std::wstring got = PlvMainWindowTest::EditText(edit), lost = PlvMainWindowTest::EditText(noteEdit);
+        if (got != word || !lost.empty())
+            wrong.push_back(PlvTestSupport::Printable(word + L": search box \"" + got + L"\", Notepad \"" + lost + L"\"") +
+                            "\n" + typed.Text());
+        SetWindowTextW(noteEdit, L"");
+        ASSERT_TRUE(HideByKey()) << mark.Text();
+    }
+    std::string all;
+    for (const std::string& line : wrong)
+        all += line + "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 9 words went wrong:\n" << all;
+}
+
 } // namespace
