@@ -346,4 +346,19 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
     return true;
 }
 
+bool ReadClipboardText(std::wstring& text)
+{
+    text.clear();
+    if (!OpenClipboard(nullptr))
+        return false;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = units;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return true;
+}
+
 } // namespace PlvTestSupport

@@ -43,6 +43,9 @@ std::string Joined(const std::vector<std::string>& lines);
 // One character per UTF-16 unit: 32 to 126 pass, every other unit becomes '?' (how -test prints text).
 std::string Printable(const std::wstring& text);
 
+// The clipboard's text; false when the clipboard cannot be opened (another program has it open).
+bool ReadClipboardText(std::wstring& text);
+
 // Deletes HKEY_CURRENT_USER\Software\TAVIK\Pilvandor: every case starts from a fresh key.
 void ResetProgramKey();
 // Stores a REG_MULTI_SZ value under HKEY_CURRENT_USER as written: no store, cache or check of

@@ -365,17 +365,8 @@ TEST(Clipboard, AnEmptyTextIsOneTerminatingZero)
 // The text on the clipboard now, or "(closed)" when it cannot be opened.
 std::wstring ClipboardNow()
 {
-    if (!OpenClipboard(nullptr))
-        return L"(closed)";
     std::wstring text;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = units;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
+    return PlvTestSupport::ReadClipboardText(text) ? text : L"(closed)";
 }
 
 // Another program that has the clipboard open for a moment (as one reading what was just copied does)

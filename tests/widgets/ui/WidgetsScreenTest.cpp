@@ -56,15 +56,7 @@ protected:
     static std::wstring ClipboardText()
     {
         std::wstring text;
-        if (!OpenClipboard(nullptr))
-            return text;
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
-                text = units;
-                GlobalUnlock(data);
-            }
-        }
-        CloseClipboard();
+        (void)PlvTestSupport::ReadClipboardText(text); // not opened: no text yet, and the wait goes on
         return text;
     }
     static void EmptyTheClipboard()
