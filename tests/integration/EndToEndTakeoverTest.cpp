@@ -720,9 +720,7 @@ TEST_F(Takeover, LettersTypedRightAfterTheWindowsKeyReachTheSearchBox)
         SetWindowTextW(noteEdit, L"");
         ASSERT_TRUE(HideByKey()) << mark.Text();
     }
-    std::string all;
-    for (const std::string& line : wrong)
-        all += line + "\n";
+    const std::string all = PlvTestSupport::Joined(wrong);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 20 words did not reach the search box whole:\n" << all;
 }
 
@@ -900,9 +898,7 @@ TEST_F(Takeover, TwoQuickWindowsKeysThenAWordReachTheWindowInFrontWhole)
             ASSERT_TRUE(HideByKey()) << mark.Text();
         }
     }
-    std::string all;
-    for (const std::string& line : wrong)
-        all += line + "\n";
+    const std::string all = PlvTestSupport::Joined(wrong);
     printf("of %d words, %d compared whole; Wine spoiled %d before any hook: %d lost keys, %d came stamped out of "
            "order, %d came late\n",
            tries, compared, tries - compared, lostByWine, misstampedByWine, lateByWine);
@@ -957,9 +953,7 @@ TEST_F(Takeover, WordsTypedWithNoGapAfterTheWindowsKeyOrCtrlEscReachTheSearchBox
         SetWindowTextW(noteEdit, L"");
         ASSERT_TRUE(HideByKey()) << mark.Text();
     }
-    std::string all;
-    for (const std::string& line : wrong)
-        all += line + "\n";
+    const std::string all = PlvTestSupport::Joined(wrong);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << tries.size() << " words went wrong:\n" << all;
 }
 
@@ -996,9 +990,7 @@ TEST_F(Takeover, ACtrlLetGoAfterCtrlEscHidTheMenuLeavesTheNextShowsLettersPlain)
         SetWindowTextW(noteEdit, L"");
         ASSERT_TRUE(HideByKey()) << mark.Text();
     }
-    std::string all;
-    for (const std::string& line : wrong)
-        all += line + "\n";
+    const std::string all = PlvTestSupport::Joined(wrong);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 9 words went wrong:\n" << all;
 }
 
