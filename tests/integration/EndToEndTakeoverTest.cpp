@@ -966,6 +966,7 @@ TEST_F(Takeover, ACtrlLetGoAfterCtrlEscHidTheMenuLeavesTheNextShowsLettersPlain)
     ASSERT_NO_FATAL_FAILURE(StartWithNotepad());
     HWND edit = PlvMainWindowTest::SearchEdit(MenuWindow());
     ASSERT_NE(edit, nullptr);
+    KeyWatch watch;
     std::vector<std::string> wrong;
     const wchar_t* const words[] = {L"WordPad", L"note", L"x7y2Z9"};
     for (int round = 0; round < 9; round++) {
@@ -974,10 +975,14 @@ TEST_F(Takeover, ACtrlLetGoAfterCtrlEscHidTheMenuLeavesTheNextShowsLettersPlain)
         // The menu has the keyboard once a letter typed reaches its search box.
         ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super type a"));
         ASSERT_TRUE(WaitFor([&] { return PlvMainWindowTest::EditText(edit) == L"a"; }, 5000)) << mark.Text();
+        watch.TakeRecord();
         ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(
             L"keydown ctrl keydown Escape sleep 0.1 keyup Escape keyup ctrl type --delay 60 q7"));
         ASSERT_TRUE(WaitFor([&] { return !MenuVisible() && PlvMainWindowTest::EditText(noteEdit) == L"q7"; }, 5000))
-            << PlvTestSupport::Printable(PlvMainWindowTest::EditText(noteEdit)) << mark.Text();
+            << PlvTestSupport::Printable(L"Notepad \"" + PlvMainWindowTest::EditText(noteEdit) + L"\", search box \"" +
+                                         PlvMainWindowTest::EditText(edit) + L"\"")
+            << ", menu visible " << MenuVisible() << ", keys down: " << KeysDown()
+            << "\nkey events: " << watch.TakeEvents() << "\n" << mark.Text();
         SetWindowTextW(noteEdit, L"");
 
         LogMark typed;
