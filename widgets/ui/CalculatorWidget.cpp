@@ -53,16 +53,27 @@ std::string Digits(Wide m)
     return digits;
 }
 
-// The double nearest to mantissa * 10^-scale: infinite past a double's range, 0 below it.
+// The double nearest to digits * 10^-scale, digits being decimal digits without leading zeros:
+// infinite past a double's range, 0 below it. False when digits are no number.
+bool NearestDouble(const std::string& digits, int64_t scale, double& value)
+{
+    const std::string text = digits + "e" + std::to_string(-scale);
+    value = 0;
+    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (read.ec == std::errc::result_out_of_range)
+        value = static_cast<int64_t>(digits.size()) - scale > 0 ? HUGE_VAL : 0;
+    else if (read.ec != std::errc())
+        return false;
+    return true;
+}
+
+// The double nearest to mantissa * 10^-scale.
 double ToDouble(Wide mantissa, int64_t scale)
 {
     if (mantissa == 0)
         return 0;
-    const std::string text = Digits(mantissa) + "e" + std::to_string(-scale);
     double value = 0;
-    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (read.ec == std::errc::result_out_of_range)
-        value = static_cast<int64_t>(Digits(mantissa).size()) - scale > 0 ? HUGE_VAL : 0;
+    (void)NearestDouble(Digits(mantissa), scale, value); // a mantissa's digits always read
     return mantissa < 0 ? -value : value;
 }
 
@@ -359,12 +370,8 @@ bool ExpressionParser::Number(Operand& value)
     }
     // Too many digits to keep: the double nearest to them. Digits beyond a double's range read as
     // infinity; the range check at the end reports it.
-    const std::string ascii = digits.substr(first, last - first) + "e" + std::to_string(-scale);
     value = Inexact(0);
-    const std::from_chars_result read = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value.value);
-    if (read.ec == std::errc::result_out_of_range)
-        value.value = static_cast<int64_t>(last - first) - scale > 0 ? HUGE_VAL : 0;
-    else if (read.ec != std::errc())
+    if (!NearestDouble(digits.substr(first, last - first), scale, value.value))
         return Fail(L"Syntax error");
     return true;
 }
