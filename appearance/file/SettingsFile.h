@@ -143,13 +143,15 @@ inline constexpr DWORD CommandChangeWaitMs = 60000;
 // its backup (message says so). For the holder of the lock.
 enum class OtherChange { None, Running, PutBack };
 OtherChange SettleOtherChange(std::wstring& message);
-// Whether a change's record is there; no change writes over or removes another's.
-bool AnotherChangeRecorded();
+// The lock for a restore or a merge, taken as Take(0) takes it, and refused while a change's record
+// is there: no change writes over or removes another's.
+[[nodiscard]] bool TakeForChange(ChangeLock& lock, std::wstring& error);
 
 // A restore or a merge under way: before its first change the automatic backup is written and
 // the change is recorded (with the values a file cannot hold and the process making it) under
 // the program key's "RestoreUnderWay"; after its last the record goes. A record that outlives
-// its process is a change that was cut off. kind: "overwrite" or "merge".
+// its process is a change that was cut off. kind: "overwrite" or "merge". The caller holds the
+// lock from TakeForChange.
 [[nodiscard]] bool BeginChange(const wchar_t* kind, const std::vector<RawValue>& kept, std::wstring& backupPath,
                                std::wstring& error);
 void EndChange();

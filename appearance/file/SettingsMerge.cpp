@@ -268,8 +268,8 @@ bool Merge(const SettingsMergePlan& plan, const std::vector<bool>& ticks, std::w
     // then on, and this takes it again (or alone, for a plan of the state as it stands).
     ChangeLock lock;
     std::wstring lockError;
-    if (!lock.Take(0, lockError) || AnotherChangeRecorded()) {
-        error = lockError.empty() ? ChangeUnderWayText() : lockError;
+    if (!TakeForChange(lock, lockError)) {
+        error = lockError;
         return false;
     }
     std::wstring backupError = error;

@@ -225,25 +225,24 @@ void PruneBackups(const std::wstring& folder, const std::wstring& kept, size_t c
     }
 }
 
-bool AnotherChangeRecorded()
+bool TakeForChange(ChangeLock& lock, std::wstring& error)
 {
+    if (!lock.Take(0, error))
+        return false;
+    // The holder of the lock has settled a record that was cut off; one still there belongs to a
+    // change that runs, and is left to it.
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, FullKey(UnderWayKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+        return true;
     RegCloseKey(key);
-    return true;
+    error = ChangeUnderWayText();
+    return false;
 }
 
 bool BeginChange(const wchar_t* kind, const std::vector<RawValue>& kept, std::wstring& backupPath,
                  std::wstring& error)
 {
     backupPath.clear();
-    // The holder of the lock has settled a record that was cut off; one still there belongs to a
-    // change that runs, and is left to it.
-    if (AnotherChangeRecorded()) {
-        error = ChangeUnderWayText();
-        return false;
-    }
     if (!Backup(backupPath, error))
         return false;
     if (WriteRecord(kind, kept, backupPath))
@@ -327,12 +326,8 @@ bool Restore(const std::vector<SettingValue>& values, std::wstring& backupPath, 
     error.clear();
     backupPath.clear();
     ChangeLock lock;
-    if (!lock.Take(0, error))
+    if (!TakeForChange(lock, error))
         return false;
-    if (AnotherChangeRecorded()) {
-        error = ChangeUnderWayText();
-        return false;
-    }
     // Values the file cannot carry (binary data such as the colour box's custom colours) would
     // be lost with their keys; they are kept aside and written back after the file's values.
     std::vector<RawValue> unfileable = CollectUnfileable();
