@@ -29,6 +29,11 @@ Hold& TheHold()
     return hold;
 }
 
+std::wstring LockPath(const std::wstring& folder)
+{
+    return folder + L"\\Settings.lock";
+}
+
 enum class Try { Taken, Nested, Busy, Failed };
 
 Try TryOnce(DWORD& error)
@@ -47,8 +52,8 @@ Try TryOnce(DWORD& error)
         return Try::Failed;
     }
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr); // a failure shows as a failed open
-    HANDLE file = CreateFileW((folder + L"\\Settings.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(LockPath(folder).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? Try::Busy : Try::Failed;
@@ -57,6 +62,21 @@ Try TryOnce(DWORD& error)
     hold.thread = GetCurrentThreadId();
     hold.depth = 1;
     return Try::Taken;
+}
+
+std::wstring FailedLockText(DWORD code)
+{
+    const std::wstring folder = LocalDataFolder();
+    if (folder.empty())
+        return PlvLang::Format(L"The settings could not be locked for the change (Windows error %1); nothing was "
+                               L"changed.",
+                               std::to_wstring(code));
+    // Nothing clears a lock that is not a file the program can open (a folder, a file made
+    // read-only): it refuses every change until the user removes it, so they are told where it is.
+    return PlvLang::Format(L"The settings could not be locked for the change: the lock file \"%1\" could not be "
+                           L"opened or made (Windows error %2); nothing was changed. If no other change of the "
+                           L"TAVIK Start Menu settings is under way, remove \"%1\" and try again.",
+                           LockPath(folder), std::to_wstring(code));
 }
 
 } // namespace
@@ -83,9 +103,7 @@ bool ChangeLock::Acquire(DWORD waitMs, std::wstring& error, bool& nested)
             return true;
         }
         if (got == Try::Failed) {
-            error = PlvLang::Format(L"The settings could not be locked for the change (Windows error %1); nothing was "
-                                    L"changed.",
-                                    std::to_wstring(code));
+            error = FailedLockText(code);
             return false;
         }
         // The holder lets go when its change ends: no event tells another process, so it is looked for.

@@ -331,6 +331,7 @@ const wchar_t* const EnglishTexts[] = {
     L"The automatic backup of the current settings could not be written: nothing was merged. %1",
     L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.",
     L"The settings could not be locked for the change (Windows error %1); nothing was changed.",
+    L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.",
     L"Nothing else was changed; try again.",
     L"The registry refused some values; the backup of before is \"%1\".",
     L"Cannot create Task Scheduler instance (%1)",

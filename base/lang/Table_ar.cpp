@@ -331,6 +331,7 @@ extern const Pair PairsAr[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"تعذرت كتابة النسخة الاحتياطية التلقائية من الإعدادات الحالية: لم يتم دمج أي شيء. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"يجري تغيير آخر لإعدادات TAVIK Start Menu؛ لم يتم تغيير أي شيء. حاول مرة أخرى عند انتهائه."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"تعذر قفل الإعدادات لإجراء التغيير (خطأ Windows %1)؛ لم يتم تغيير أي شيء."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"تعذر قفل الإعدادات لإجراء التغيير: تعذر فتح ملف القفل \"%1\" أو إنشاؤه (خطأ Windows %2)؛ لم يتم تغيير أي شيء. إذا لم يكن هناك تغيير آخر لإعدادات TAVIK Start Menu قيد التنفيذ، فأزل \"%1\" وحاول مرة أخرى."},
     {L"Nothing else was changed; try again.", L"لم يتم تغيير أي شيء آخر؛ حاول مرة أخرى."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"رفض السجل بعض القيم؛ النسخة الاحتياطية السابقة هي \"%1\"."},
     {L"Cannot create Task Scheduler instance (%1)", L"يتعذر إنشاء مثيل لبرنامج جدولة المهام (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsBg[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Автоматичното резервно копие на текущите настройки не можа да бъде записано: нищо не е обединено. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Друга промяна на настройките на TAVIK Start Menu е в ход; нищо не е променено. Опитайте отново, когато тя приключи."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Настройките не можаха да бъдат заключени за промяната (грешка на Windows %1); нищо не е променено."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Настройките не можаха да бъдат заключени за промяната: заключващият файл \"%1\" не можа да бъде отворен или създаден (грешка на Windows %2); нищо не е променено. Ако няма друга промяна на настройките на TAVIK Start Menu в ход, премахнете \"%1\" и опитайте отново."},
     {L"Nothing else was changed; try again.", L"Нищо друго не е променено; опитайте отново."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Регистърът отказа някои стойности; резервното копие на предишните настройки е „%1“."},
     {L"Cannot create Task Scheduler instance (%1)", L"Не може да се създаде екземпляр на планировчика на задачи (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsCs[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Automatickou zálohu aktuálního nastavení nelze zapsat: nic nebylo sloučeno. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Probíhá jiná změna nastavení TAVIK Start Menu; nic nebylo změněno. Zkuste to znovu, až skončí."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Nastavení nelze pro změnu uzamknout (chyba Windows %1); nic nebylo změněno."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Nastavení nelze pro změnu uzamknout: zamykací soubor \"%1\" nelze otevřít ani vytvořit (chyba Windows %2); nic nebylo změněno. Pokud neprobíhá jiná změna nastavení TAVIK Start Menu, odeberte \"%1\" a zkuste to znovu."},
     {L"Nothing else was changed; try again.", L"Nic dalšího nebylo změněno; zkuste to znovu."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Registr odmítl některé hodnoty; záloha předchozího nastavení je „%1“."},
     {L"Cannot create Task Scheduler instance (%1)", L"Nelze vytvořit instanci Plánovače úloh (%1)"},

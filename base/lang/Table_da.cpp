@@ -331,6 +331,7 @@ extern const Pair PairsDa[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Den automatiske sikkerhedskopi af de aktuelle indstillinger kunne ikke skrives: intet er flettet. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"En anden ændring af indstillingerne for TAVIK Start Menu er i gang; intet er ændret. Prøv igen, når den er afsluttet."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Indstillingerne kunne ikke låses til ændringen (Windows-fejl %1); intet er ændret."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Indstillingerne kunne ikke låses til ændringen: låsefilen \"%1\" kunne ikke åbnes eller oprettes (Windows-fejl %2); intet er ændret. Hvis ingen anden ændring af indstillingerne for TAVIK Start Menu er i gang, skal du fjerne \"%1\" og prøve igen."},
     {L"Nothing else was changed; try again.", L"Intet andet er ændret; prøv igen."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Registreringsdatabasen afviste nogle værdier; den tidligere sikkerhedskopi er \"%1\"."},
     {L"Cannot create Task Scheduler instance (%1)", L"Kan ikke oprette en forekomst af Opgavestyring (%1)"},

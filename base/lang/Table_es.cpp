@@ -331,6 +331,7 @@ extern const Pair PairsEs[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"No se pudo escribir la copia de seguridad automática de la configuración actual: no se combinó nada. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Hay otro cambio de la configuración de TAVIK Start Menu en curso; no se cambió nada. Vuelva a intentarlo cuando haya terminado."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"No se pudo bloquear la configuración para el cambio (error de Windows %1); no se cambió nada."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"No se pudo bloquear la configuración para el cambio: no se pudo abrir ni crear el archivo de bloqueo \"%1\" (error de Windows %2); no se cambió nada. Si no hay otro cambio de la configuración de TAVIK Start Menu en curso, elimine \"%1\" y vuelva a intentarlo."},
     {L"Nothing else was changed; try again.", L"No se cambió nada más; vuelva a intentarlo."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"El Registro rechazó algunos valores; la copia de seguridad anterior es \"%1\"."},
     {L"Cannot create Task Scheduler instance (%1)", L"No se puede crear la instancia del Programador de tareas (%1)"},

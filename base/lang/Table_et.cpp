@@ -331,6 +331,7 @@ extern const Pair PairsEt[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Praeguste sätete automaatset varukoopiat ei saanud kirjutada: midagi ei ühendatud. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Käimas on teine TAVIK Start Menu sätete muudatus; midagi ei muudetud. Proovige uuesti, kui see on lõppenud."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Sätteid ei saanud muudatuse jaoks lukustada (Windowsi tõrge %1); midagi ei muudetud."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Sätteid ei saanud muudatuse jaoks lukustada: lukufaili \"%1\" ei saanud avada ega luua (Windowsi tõrge %2); midagi ei muudetud. Kui muud TAVIK Start Menu sätete muudatust ei käi, eemaldage \"%1\" ja proovige uuesti."},
     {L"Nothing else was changed; try again.", L"Muud midagi ei muudetud; proovige uuesti."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Register keeldus mõnest väärtusest; varasem varukoopia on \"%1\"."},
     {L"Cannot create Task Scheduler instance (%1)", L"Tööajasti eksemplari ei saa luua (%1)"},

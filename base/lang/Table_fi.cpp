@@ -331,6 +331,7 @@ extern const Pair PairsFi[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Nykyisten asetusten automaattista varmuuskopiota ei voitu kirjoittaa: mitään ei yhdistetty. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"TAVIK Start Menun asetusten toinen muutos on käynnissä; mitään ei muutettu. Yritä uudelleen, kun se on päättynyt."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Asetuksia ei voitu lukita muutosta varten (Windows-virhe %1); mitään ei muutettu."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Asetuksia ei voitu lukita muutosta varten: lukitustiedostoa \"%1\" ei voitu avata tai luoda (Windows-virhe %2); mitään ei muutettu. Jos mikään muu TAVIK Start Menun asetusten muutos ei ole käynnissä, poista \"%1\" ja yritä uudelleen."},
     {L"Nothing else was changed; try again.", L"Mitään muuta ei muutettu; yritä uudelleen."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Rekisteri hylkäsi joitakin arvoja; aiempi varmuuskopio on \"%1\"."},
     {L"Cannot create Task Scheduler instance (%1)", L"Tehtävien ajoituksen esiintymää ei voi luoda (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsHe[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"לא ניתן היה לכתוב את הגיבוי האוטומטי של ההגדרות הנוכחיות: שום דבר לא מוזג. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"שינוי אחר בהגדרות של TAVIK Start Menu מתבצע כעת; שום דבר לא שונה. נסה שוב כשיסתיים."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"לא ניתן היה לנעול את ההגדרות לצורך השינוי (שגיאת Windows %1); שום דבר לא שונה."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"לא ניתן היה לנעול את ההגדרות לצורך השינוי: לא ניתן היה לפתוח או ליצור את קובץ הנעילה \"%1\" (שגיאת Windows %2); שום דבר לא שונה. אם לא מתבצע כעת שינוי אחר בהגדרות של TAVIK Start Menu, הסר את \"%1\" ונסה שוב."},
     {L"Nothing else was changed; try again.", L"שום דבר נוסף לא שונה; נסה שוב."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"הרישום דחה חלק מהערכים; הגיבוי הקודם הוא \"%1\"."},
     {L"Cannot create Task Scheduler instance (%1)", L"לא ניתן ליצור מופע של מתזמן המשימות (%1)"},

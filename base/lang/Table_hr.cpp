@@ -331,6 +331,7 @@ extern const Pair PairsHr[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Automatsku sigurnosnu kopiju trenutnih postavki nije moguće zapisati: ništa nije spojeno. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"U tijeku je druga promjena postavki programa TAVIK Start Menu; ništa nije promijenjeno. Pokušajte ponovno kada završi."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Postavke nije moguće zaključati za promjenu (pogreška sustava Windows %1); ništa nije promijenjeno."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Postavke nije moguće zaključati za promjenu: datoteku zaključavanja \"%1\" nije moguće otvoriti ni stvoriti (pogreška sustava Windows %2); ništa nije promijenjeno. Ako nije u tijeku druga promjena postavki programa TAVIK Start Menu, uklonite \"%1\" i pokušajte ponovno."},
     {L"Nothing else was changed; try again.", L"Ništa drugo nije promijenjeno; pokušajte ponovno."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Registar je odbio neke vrijednosti; prijašnja sigurnosna kopija je „%1”."},
     {L"Cannot create Task Scheduler instance (%1)", L"Nije moguće stvoriti instancu Planera zadataka (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsHu[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"A jelenlegi beállítások automatikus biztonsági mentését nem sikerült írni: semmi sem lett egyesítve. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"A TAVIK Start Menu beállításainak egy másik módosítása folyamatban van; semmi sem változott. Próbálja újra, ha befejeződött."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"A beállításokat nem sikerült zárolni a módosításhoz (Windows-hiba: %1); semmi sem változott."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"A beállításokat nem sikerült zárolni a módosításhoz: a(z) \"%1\" zárolási fájlt nem sikerült megnyitni vagy létrehozni (Windows-hiba: %2); semmi sem változott. Ha a TAVIK Start Menu beállításainak nincs más módosítása folyamatban, távolítsa el a(z) \"%1\" elemet, és próbálja újra."},
     {L"Nothing else was changed; try again.", L"Más nem változott; próbálja újra."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"A beállításjegyzék elutasított néhány értéket; a korábbi biztonsági mentés: „%1”."},
     {L"Cannot create Task Scheduler instance (%1)", L"Nem hozható létre Feladatütemező-példány (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsJa[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"現在の設定の自動バックアップを書き込めませんでした。何もマージされていません。%1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"TAVIK Start Menu の設定の別の変更が進行中です。何も変更されていません。終了してからもう一度お試しください。"},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"変更のために設定をロックできませんでした (Windows エラー %1)。何も変更されていません。"},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"変更のために設定をロックできませんでした: ロック ファイル \"%1\" を開くことも作成することもできませんでした (Windows エラー %2)。何も変更されていません。TAVIK Start Menu の設定の別の変更が進行中でなければ、\"%1\" を削除してからもう一度お試しください。"},
     {L"Nothing else was changed; try again.", L"ほかには何も変更されていません。もう一度お試しください。"},
     {L"The registry refused some values; the backup of before is \"%1\".", L"レジストリが一部の値を拒否しました。以前の設定のバックアップは「%1」です。"},
     {L"Cannot create Task Scheduler instance (%1)", L"タスク スケジューラのインスタンスを作成できません (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsKo[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"현재 설정의 자동 백업을 쓸 수 없어 아무것도 병합하지 않았습니다. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"TAVIK Start Menu 설정의 다른 변경이 진행 중이어서 아무것도 변경하지 않았습니다. 끝난 후 다시 시도하세요."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"변경을 위해 설정을 잠글 수 없어 아무것도 변경하지 않았습니다(Windows 오류 %1)."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"변경을 위해 설정을 잠글 수 없어 아무것도 변경하지 않았습니다. 잠금 파일 \"%1\"을(를) 열거나 만들 수 없습니다(Windows 오류 %2). TAVIK Start Menu 설정의 다른 변경이 진행 중이 아니면 \"%1\"을(를) 제거하고 다시 시도하세요."},
     {L"Nothing else was changed; try again.", L"그 밖에는 아무것도 변경하지 않았습니다. 다시 시도하세요."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"레지스트리에서 일부 값을 거부했습니다. 이전 설정의 백업은 \"%1\"입니다."},
     {L"Cannot create Task Scheduler instance (%1)", L"작업 스케줄러 인스턴스를 만들 수 없습니다(%1)"},

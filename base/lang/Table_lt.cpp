@@ -331,6 +331,7 @@ extern const Pair PairsLt[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Automatinės dabartinių parametrų atsarginės kopijos nepavyko įrašyti: niekas nesulieta. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Vyksta kitas TAVIK Start Menu parametrų keitimas; niekas nepakeista. Bandykite dar kartą, kai jis baigsis."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Nepavyko užrakinti parametrų keitimui („Windows“ klaida %1); niekas nepakeista."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Nepavyko užrakinti parametrų keitimui: nepavyko atidaryti arba sukurti užrakto failo \"%1\" („Windows“ klaida %2); niekas nepakeista. Jei nevyksta joks kitas TAVIK Start Menu parametrų keitimas, pašalinkite \"%1\" ir bandykite dar kartą."},
     {L"Nothing else was changed; try again.", L"Niekas kita nepakeista; bandykite dar kartą."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Registras atmetė kai kurias reikšmes; ankstesnė atsarginė kopija yra „%1“."},
     {L"Cannot create Task Scheduler instance (%1)", L"Nepavyksta sukurti Užduočių planuoklio egzemplioriaus (%1)"},

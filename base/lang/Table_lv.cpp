@@ -331,6 +331,7 @@ extern const Pair PairsLv[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Pašreizējo iestatījumu automātisko dublējumu nevarēja ierakstīt: nekas netika sapludināts. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Notiek cita TAVIK Start Menu iestatījumu maiņa; nekas netika mainīts. Mēģiniet vēlreiz, kad tā būs beigusies."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Iestatījumus nevarēja bloķēt izmaiņai (Windows kļūda %1); nekas netika mainīts."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Iestatījumus nevarēja bloķēt izmaiņai: bloķēšanas failu \"%1\" nevarēja atvērt vai izveidot (Windows kļūda %2); nekas netika mainīts. Ja nenotiek cita TAVIK Start Menu iestatījumu maiņa, noņemiet \"%1\" un mēģiniet vēlreiz."},
     {L"Nothing else was changed; try again.", L"Nekas cits netika mainīts; mēģiniet vēlreiz."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Reģistrs atteica dažas vērtības; iepriekšējais dublējums ir „%1”."},
     {L"Cannot create Task Scheduler instance (%1)", L"Nevar izveidot Uzdevumu plānotāja instanci (%1)"},

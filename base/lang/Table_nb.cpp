@@ -331,6 +331,7 @@ extern const Pair PairsNb[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Den automatiske sikkerhetskopien av de gjeldende innstillingene kunne ikke skrives: ingenting ble slått sammen. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"En annen endring av innstillingene for TAVIK Start Menu pågår; ingenting ble endret. Prøv igjen når den er ferdig."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Innstillingene kunne ikke låses for endringen (Windows-feil %1); ingenting ble endret."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Innstillingene kunne ikke låses for endringen: låsefilen \"%1\" kunne ikke åpnes eller opprettes (Windows-feil %2); ingenting ble endret. Hvis ingen annen endring av innstillingene for TAVIK Start Menu pågår, fjerner du \"%1\" og prøver igjen."},
     {L"Nothing else was changed; try again.", L"Ingenting annet ble endret; prøv igjen."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Registeret avviste noen verdier; den tidligere sikkerhetskopien er \"%1\"."},
     {L"Cannot create Task Scheduler instance (%1)", L"Kan ikke opprette en forekomst av Oppgaveplanlegging (%1)"},

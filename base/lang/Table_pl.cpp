@@ -331,6 +331,7 @@ extern const Pair PairsPl[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Nie można zapisać automatycznej kopii zapasowej bieżących ustawień: niczego nie scalono. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Trwa inna zmiana ustawień TAVIK Start Menu; niczego nie zmieniono. Spróbuj ponownie, gdy się zakończy."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Nie można zablokować ustawień na czas zmiany (błąd systemu Windows %1); niczego nie zmieniono."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Nie można zablokować ustawień na czas zmiany: nie można otworzyć ani utworzyć pliku blokady \"%1\" (błąd systemu Windows %2); niczego nie zmieniono. Jeśli nie trwa inna zmiana ustawień TAVIK Start Menu, usuń \"%1\" i spróbuj ponownie."},
     {L"Nothing else was changed; try again.", L"Niczego więcej nie zmieniono; spróbuj ponownie."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Rejestr odrzucił niektóre wartości; kopia zapasowa poprzednich ustawień to „%1”."},
     {L"Cannot create Task Scheduler instance (%1)", L"Nie można utworzyć wystąpienia Harmonogramu zadań (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsRo[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Copia de rezervă automată a setărilor curente nu a putut fi scrisă: nu s-a combinat nimic. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"O altă modificare a setărilor TAVIK Start Menu este în curs; nu s-a modificat nimic. Încercați din nou după ce se termină."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Setările nu au putut fi blocate pentru modificare (eroare Windows %1); nu s-a modificat nimic."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Setările nu au putut fi blocate pentru modificare: fișierul de blocare \"%1\" nu a putut fi deschis sau creat (eroare Windows %2); nu s-a modificat nimic. Dacă nu este în curs o altă modificare a setărilor TAVIK Start Menu, eliminați \"%1\" și încercați din nou."},
     {L"Nothing else was changed; try again.", L"Nu s-a mai modificat nimic altceva; încercați din nou."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Registry a refuzat unele valori; copia de rezervă anterioară este „%1”."},
     {L"Cannot create Task Scheduler instance (%1)", L"Nu se poate crea instanța Planificatorului de activități (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsRu[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Не удалось записать автоматическую резервную копию текущих параметров: ничего не объединено. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Выполняется другое изменение параметров TAVIK Start Menu; ничего не изменено. Повторите попытку, когда оно завершится."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Не удалось заблокировать параметры для изменения (ошибка Windows %1); ничего не изменено."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Не удалось заблокировать параметры для изменения: не удалось открыть или создать файл блокировки \"%1\" (ошибка Windows %2); ничего не изменено. Если другое изменение параметров TAVIK Start Menu не выполняется, удалите \"%1\" и повторите попытку."},
     {L"Nothing else was changed; try again.", L"Больше ничего не изменено; повторите попытку."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Реестр отказал в записи некоторых значений; резервная копия прежних параметров — «%1»."},
     {L"Cannot create Task Scheduler instance (%1)", L"Не удалось создать экземпляр планировщика заданий (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsSk[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Automatickú zálohu aktuálneho nastavenia sa nepodarilo zapísať: nič sa nezlúčilo. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Prebieha iná zmena nastavenia TAVIK Start Menu; nič sa nezmenilo. Skúste to znova, keď sa skončí."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Nastavenie sa nepodarilo uzamknúť na zmenu (chyba systému Windows %1); nič sa nezmenilo."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Nastavenie sa nepodarilo uzamknúť na zmenu: súbor zámku \"%1\" sa nepodarilo otvoriť ani vytvoriť (chyba systému Windows %2); nič sa nezmenilo. Ak neprebieha iná zmena nastavenia TAVIK Start Menu, odstráňte \"%1\" a skúste to znova."},
     {L"Nothing else was changed; try again.", L"Nič iné sa nezmenilo; skúste to znova."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Register odmietol niektoré hodnoty; záloha predchádzajúceho nastavenia je „%1“."},
     {L"Cannot create Task Scheduler instance (%1)", L"Nedá sa vytvoriť inštancia Plánovača úloh (%1)"},

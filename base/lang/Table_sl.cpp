@@ -331,6 +331,7 @@ extern const Pair PairsSl[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Samodejne varnostne kopije trenutnih nastavitev ni bilo mogoče zapisati: nič ni bilo združeno. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Poteka druga sprememba nastavitev programa TAVIK Start Menu; nič ni bilo spremenjeno. Poskusite znova, ko se konča."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Nastavitev ni bilo mogoče zakleniti za spremembo (napaka sistema Windows %1); nič ni bilo spremenjeno."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Nastavitev ni bilo mogoče zakleniti za spremembo: datoteke zaklepa \"%1\" ni bilo mogoče odpreti ali ustvariti (napaka sistema Windows %2); nič ni bilo spremenjeno. Če ne poteka druga sprememba nastavitev programa TAVIK Start Menu, odstranite \"%1\" in poskusite znova."},
     {L"Nothing else was changed; try again.", L"Nič drugega ni bilo spremenjeno; poskusite znova."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Register je zavrnil nekatere vrednosti; prejšnja varnostna kopija je »%1«."},
     {L"Cannot create Task Scheduler instance (%1)", L"Primerka Razporejevalnika opravil ni mogoče ustvariti (%1)"},

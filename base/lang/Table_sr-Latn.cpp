@@ -331,6 +331,7 @@ extern const Pair PairsSrLatn[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Automatska rezervna kopija trenutnih postavki nije mogla da se upiše: ništa nije objedinjeno. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"U toku je druga promena postavki programa TAVIK Start Menu; ništa nije promenjeno. Pokušajte ponovo kada se završi."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Postavke nije bilo moguće zaključati za promenu (Windows greška %1); ništa nije promenjeno."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Postavke nije bilo moguće zaključati za promenu: datoteku zaključavanja \"%1\" nije bilo moguće otvoriti ni napraviti (Windows greška %2); ništa nije promenjeno. Ako nije u toku druga promena postavki programa TAVIK Start Menu, uklonite \"%1\" i pokušajte ponovo."},
     {L"Nothing else was changed; try again.", L"Ništa drugo nije promenjeno; pokušajte ponovo."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Registrator je odbio neke vrednosti; rezervna kopija prethodnih postavki je „%1“."},
     {L"Cannot create Task Scheduler instance (%1)", L"Nije moguće kreirati instancu Planera zadataka (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsSv[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Den automatiska säkerhetskopian av de aktuella inställningarna kunde inte skrivas: ingenting har sammanfogats. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"En annan ändring av inställningarna för TAVIK Start Menu pågår; ingenting har ändrats. Försök igen när den är klar."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Inställningarna kunde inte låsas för ändringen (Windows-fel %1); ingenting har ändrats."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Inställningarna kunde inte låsas för ändringen: låsfilen \"%1\" kunde inte öppnas eller skapas (Windows-fel %2); ingenting har ändrats. Om ingen annan ändring av inställningarna för TAVIK Start Menu pågår tar du bort \"%1\" och försöker igen."},
     {L"Nothing else was changed; try again.", L"Inget annat har ändrats; försök igen."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Registret vägrade några värden; den tidigare säkerhetskopian är \"%1\"."},
     {L"Cannot create Task Scheduler instance (%1)", L"Det går inte att skapa en instans av Schemaläggaren (%1)"},

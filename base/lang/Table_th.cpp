@@ -331,6 +331,7 @@ extern const Pair PairsTh[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"ไม่สามารถเขียนข้อมูลสำรองอัตโนมัติของการตั้งค่าปัจจุบันได้: ไม่มีการผสานสิ่งใด %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"กำลังมีการเปลี่ยนแปลงการตั้งค่า TAVIK Start Menu อื่นอยู่ ไม่มีการเปลี่ยนแปลงใด ลองอีกครั้งเมื่อเสร็จสิ้นแล้ว"},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"ไม่สามารถล็อกการตั้งค่าสำหรับการเปลี่ยนแปลงได้ (ข้อผิดพลาด Windows %1) ไม่มีการเปลี่ยนแปลงใด"},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"ไม่สามารถล็อกการตั้งค่าสำหรับการเปลี่ยนแปลงได้: ไม่สามารถเปิดหรือสร้างไฟล์ล็อก \"%1\" ได้ (ข้อผิดพลาด Windows %2) ไม่มีการเปลี่ยนแปลงใด หากไม่มีการเปลี่ยนแปลงการตั้งค่า TAVIK Start Menu อื่นกำลังดำเนินอยู่ ให้ลบ \"%1\" แล้วลองอีกครั้ง"},
     {L"Nothing else was changed; try again.", L"ไม่มีการเปลี่ยนแปลงอื่นใด ลองอีกครั้ง"},
     {L"The registry refused some values; the backup of before is \"%1\".", L"รีจิสทรีปฏิเสธบางค่า ข้อมูลสำรองก่อนหน้าคือ \"%1\""},
     {L"Cannot create Task Scheduler instance (%1)", L"ไม่สามารถสร้างอินสแตนซ์ของตัวจัดกำหนดการงานได้ (%1)"},

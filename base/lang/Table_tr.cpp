@@ -331,6 +331,7 @@ extern const Pair PairsTr[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Geçerli ayarların otomatik yedeği yazılamadı: hiçbir şey birleştirilmedi. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"TAVIK Start Menu ayarlarında başka bir değişiklik sürüyor; hiçbir şey değiştirilmedi. Bittiğinde yeniden deneyin."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Ayarlar değişiklik için kilitlenemedi (Windows hatası %1); hiçbir şey değiştirilmedi."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Ayarlar değişiklik için kilitlenemedi: \"%1\" kilit dosyası açılamadı veya oluşturulamadı (Windows hatası %2); hiçbir şey değiştirilmedi. TAVIK Start Menu ayarlarında başka bir değişiklik sürmüyorsa \"%1\" öğesini kaldırıp yeniden deneyin."},
     {L"Nothing else was changed; try again.", L"Başka hiçbir şey değiştirilmedi; yeniden deneyin."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Kayıt defteri bazı değerleri reddetti; önceki yedek: \"%1\"."},
     {L"Cannot create Task Scheduler instance (%1)", L"Görev Zamanlayıcı örneği oluşturulamıyor (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsUk[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"Не вдалося записати автоматичну резервну копію поточних настройок: нічого не об'єднано. %1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"Триває інша зміна настройок TAVIK Start Menu; нічого не змінено. Спробуйте ще раз, коли вона завершиться."},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"Не вдалося заблокувати настройки для зміни (помилка Windows %1); нічого не змінено."},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"Не вдалося заблокувати настройки для зміни: не вдалося відкрити або створити файл блокування \"%1\" (помилка Windows %2); нічого не змінено. Якщо інша зміна настройок TAVIK Start Menu не триває, видаліть \"%1\" і спробуйте ще раз."},
     {L"Nothing else was changed; try again.", L"Більше нічого не змінено; спробуйте ще раз."},
     {L"The registry refused some values; the backup of before is \"%1\".", L"Реєстр відмовив у записі деяких значень; резервна копія попередніх настройок — «%1»."},
     {L"Cannot create Task Scheduler instance (%1)", L"Не вдалося створити екземпляр планувальника завдань (%1)"},

@@ -331,6 +331,7 @@ extern const Pair PairsZhCn[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"无法写入当前设置的自动备份：未合并任何内容。%1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"TAVIK Start Menu 设置的另一项更改正在进行；未更改任何内容。请在其结束后重试。"},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"无法为此更改锁定设置（Windows 错误 %1）；未更改任何内容。"},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"无法为此更改锁定设置：无法打开或创建锁定文件 \"%1\"（Windows 错误 %2）；未更改任何内容。如果没有正在进行的其他 TAVIK Start Menu 设置更改，请删除 \"%1\" 后重试。"},
     {L"Nothing else was changed; try again.", L"未更改其他任何内容；请重试。"},
     {L"The registry refused some values; the backup of before is \"%1\".", L"注册表拒绝了部分值；之前的备份为“%1”。"},
     {L"Cannot create Task Scheduler instance (%1)", L"无法创建任务计划程序实例（%1）"},

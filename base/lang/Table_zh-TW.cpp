@@ -331,6 +331,7 @@ extern const Pair PairsZhTw[] = {
     {L"The automatic backup of the current settings could not be written: nothing was merged. %1", L"無法寫入目前設定的自動備份：未合併任何內容。%1"},
     {L"Another change of the TAVIK Start Menu settings is under way; nothing was changed. Try again when it has ended.", L"TAVIK Start Menu 設定的另一項變更正在進行；未變更任何內容。請在其結束後再試一次。"},
     {L"The settings could not be locked for the change (Windows error %1); nothing was changed.", L"無法為此變更鎖定設定（Windows 錯誤 %1）；未變更任何內容。"},
+    {L"The settings could not be locked for the change: the lock file \"%1\" could not be opened or made (Windows error %2); nothing was changed. If no other change of the TAVIK Start Menu settings is under way, remove \"%1\" and try again.", L"無法為此變更鎖定設定：無法開啟或建立鎖定檔案 \"%1\"（Windows 錯誤 %2）；未變更任何內容。如果沒有正在進行的其他 TAVIK Start Menu 設定變更，請移除 \"%1\" 後再試一次。"},
     {L"Nothing else was changed; try again.", L"未變更其他任何內容；請再試一次。"},
     {L"The registry refused some values; the backup of before is \"%1\".", L"登錄拒絕了部分值；先前的備份為「%1」。"},
     {L"Cannot create Task Scheduler instance (%1)", L"無法建立工作排程器執行個體 (%1)"},

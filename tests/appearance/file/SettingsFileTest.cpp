@@ -4,6 +4,7 @@
 #include "appearance/file/SettingsFile.h"
 
 #include "base/Files.h"
+#include "base/Lang.h"
 #include "base/Text.h"
 #include "base/dialogs/Dialogs.h"
 
@@ -933,6 +934,52 @@ TEST_F(SettingsRestore, OneChangeHoldsTheLockAtATime)
     CloseHandle(tried);
     EXPECT_TRUE(tookAfterRelease);
     EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(file_));
+}
+
+// A lock that is no file the program can open (a folder in its place) refuses every change until
+// the user removes it: the refusal names it whole and says what to do, in the language in use.
+TEST_F(SettingsRestore, ALockThatCannotBeOpenedIsNamedWithWhatToDo)
+{
+    struct FolderInItsPlace {
+        std::wstring path = PlvSettingsFile::LocalDataFolder() + L"\\Settings.lock";
+        ~FolderInItsPlace() { RemoveDirectoryW(path.c_str()); }
+    } lock;
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, lock.path.c_str(), nullptr), ERROR_SUCCESS) << Printable(lock.path);
+    const Values before = PlvSettingsFile::Collect();
+    const std::wstring quoted = L"\"" + lock.path + L"\"";
+    struct Case {
+        const wchar_t* language;
+        std::wstring said;
+    } cases[] = {
+        {L"en", L"The settings could not be locked for the change: the lock file " + quoted +
+                    L" could not be opened or made (Windows error 5); nothing was changed. If no other change of "
+                    L"the TAVIK Start Menu settings is under way, remove " + quoted + L" and try again."},
+        {L"de", L"Die Einstellungen konnten für die Änderung nicht gesperrt werden: Die Sperrdatei " + quoted +
+                    L" konnte nicht geöffnet oder erstellt werden (Windows-Fehler 5); es wurde nichts geändert. Wenn "
+                    L"keine andere Änderung der Einstellungen von TAVIK Start Menu läuft, entfernen Sie " + quoted +
+                    L" und versuchen Sie es erneut."},
+    };
+    const int language = PlvLang::Current();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Printable(c.language));
+        PlvLang::UseForTests(static_cast<unsigned>(PlvLang::IndexOfCode(c.language)));
+        std::wstring error, backup = L"x";
+        EXPECT_FALSE(PlvSettingsFile::Restore(file_, backup, error));
+        EXPECT_EQ(error, c.said);
+        EXPECT_TRUE(backup.empty());
+        error.clear();
+        EXPECT_FALSE(PlvSettingsFile::Merge(PlvSettingsFile::Differences(file_), {}, backup, error));
+        EXPECT_EQ(error, c.said);
+        PlvSettingsFile::ChangeLock taken; // the settings window's OK and the command line take it so
+        EXPECT_FALSE(taken.Take(0, error));
+        EXPECT_EQ(error, c.said);
+    }
+    PlvLang::UseForTests(static_cast<unsigned>(language));
+    EXPECT_EQ(Describe(PlvSettingsFile::Collect()), Describe(before));
+
+    ASSERT_TRUE(RemoveDirectoryW(lock.path.c_str()));
+    std::wstring error, backup;
+    EXPECT_TRUE(PlvSettingsFile::Restore(file_, backup, error)) << Printable(error);
 }
 
 TEST_F(SettingsRestore, AnUnreadableBackupIsToldAndTheRecordGoes)
