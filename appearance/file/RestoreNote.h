@@ -20,9 +20,10 @@ struct RestoreNote {
 // Deletes the record: a restart that started no copy leaves none behind.
 void DropRestoreNote();
 // Takes the record away. True with its note when it was left by the process parent (the one that
-// started this copy) and is gone now, so that it is never told twice; a record of any other process
-// (a copy that never started, a start since) is deleted and not told; a record that cannot be
-// deleted is not told either.
+// started this copy) and is gone now, so that it is never told twice. Another process's record is
+// left alone while its writer or a process the writer started runs (its copy may still come for
+// it), and deleted untold once neither does; a record not whole is deleted untold, and one that
+// cannot be deleted is not told either.
 [[nodiscard]] bool TakeRestoreNote(DWORD parent, RestoreNote& note);
 // What the new copy tells: the file, and where the settings of before are kept.
 std::wstring RestoreNoteText(const RestoreNote& note);

@@ -47,18 +47,18 @@ TEST_F(RestoreNotes, TheCopyOfTheProcessThatLeftItTakesItOnce)
     EXPECT_TRUE(taken.file.empty());
 }
 
-// A record that is not this copy's to tell, or not whole, is deleted untold.
-TEST_F(RestoreNotes, ARecordOfAnotherProcessOrNotWholeIsDroppedUntold)
+// A record not whole is nobody's: deleted untold.
+TEST_F(RestoreNotes, ARecordNotWholeIsDroppedUntold)
 {
     struct Case {
         const char* what;
         std::vector<std::wstring> items;
     } cases[] = {
-        {"another process's", {std::to_wstring(GetCurrentProcessId() + 4), L"overwrite", L"C:\\F", L"C:\\B"}},
         {"no backup", {Self(), L"overwrite", L"C:\\F"}},
         {"one too many", {Self(), L"overwrite", L"C:\\F", L"C:\\B", L"x"}},
         {"a kind unknown", {Self(), L"replace", L"C:\\F", L"C:\\B"}},
         {"no number", {Self() + L"x", L"merge", L"C:\\F", L"C:\\B"}},
+        {"no process", {L"0", L"merge", L"C:\\F", L"C:\\B"}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(PlvRegistry::WriteMultiString(PlvSettings::ProgramKey, NoteValue, c.items)) << c.what;
@@ -72,9 +72,78 @@ TEST_F(RestoreNotes, ARecordOfAnotherProcessOrNotWholeIsDroppedUntold)
     RestoreNote taken;
     EXPECT_FALSE(PlvSettingsFile::TakeRestoreNote(GetCurrentProcessId(), taken));
     EXPECT_FALSE(Present());
-    // An unknown parent tells nothing either.
-    ASSERT_TRUE(PlvSettingsFile::LeaveRestoreNote({false, L"C:\\F", L"C:\\B"}));
-    EXPECT_FALSE(PlvSettingsFile::TakeRestoreNote(0, taken));
+}
+
+// A copy of the test program that does nothing: a writer whose restart has not yet started its copy.
+class IdleProcess {
+public:
+    IdleProcess()
+    {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+        STARTUPINFOW startup = {sizeof(startup)};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                            &startup, &process_))
+            process_ = {};
+    }
+    ~IdleProcess()
+    {
+        End();
+        if (process_.hProcess) {
+            CloseHandle(process_.hThread);
+            CloseHandle(process_.hProcess);
+        }
+    }
+    IdleProcess(const IdleProcess&) = delete;
+    IdleProcess& operator=(const IdleProcess&) = delete;
+    DWORD Id() const { return process_.dwProcessId; }
+    // Ended, its handle kept so that its id is no other process's meanwhile.
+    bool End()
+    {
+        return process_.hProcess && TerminateProcess(process_.hProcess, 9) &&
+               WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0;
+    }
+
+private:
+    PROCESS_INFORMATION process_ = {};
+};
+
+// A floating copy started while a menu restarts, or a copy that cannot tell its parent, looks at the
+// record first: it is left to the copy it is for, which takes it after them.
+TEST_F(RestoreNotes, ACopyItIsNotForLeavesItToTheCopyItIsFor)
+{
+    IdleProcess started;
+    ASSERT_NE(started.Id(), 0u);
+    const RestoreNote left{false, L"C:\\Saved\\Mine.plvset", L"C:\\Backups\\Before.plvset"};
+    ASSERT_TRUE(PlvSettingsFile::LeaveRestoreNote(left));
+    RestoreNote taken;
+    for (DWORD parent : {started.Id(), DWORD(0)}) {
+        EXPECT_FALSE(PlvSettingsFile::TakeRestoreNote(parent, taken)) << parent;
+        EXPECT_TRUE(taken.file.empty()) << parent;
+        EXPECT_TRUE(Present()) << parent;
+    }
+    ASSERT_TRUE(PlvSettingsFile::TakeRestoreNote(GetCurrentProcessId(), taken));
+    EXPECT_FALSE(taken.merged);
+    EXPECT_EQ(taken.file, left.file);
+    EXPECT_EQ(taken.backup, left.backup);
+    EXPECT_FALSE(Present());
+}
+
+// A record whose writer has ended without a copy (a copy killed before it looked, a start that
+// failed) can reach no one: the next copy that looks deletes it untold.
+TEST_F(RestoreNotes, ARecordNoCopyCanComeForIsDroppedUntold)
+{
+    IdleProcess writer;
+    ASSERT_NE(writer.Id(), 0u);
+    ASSERT_TRUE(PlvRegistry::WriteMultiString(PlvSettings::ProgramKey, NoteValue,
+                                              {std::to_wstring(writer.Id()), L"merge", L"C:\\F", L"C:\\B"}));
+    RestoreNote taken;
+    EXPECT_FALSE(PlvSettingsFile::TakeRestoreNote(GetCurrentProcessId(), taken));
+    EXPECT_TRUE(Present()) << "its writer still runs";
+    ASSERT_TRUE(writer.End());
+    EXPECT_FALSE(PlvSettingsFile::TakeRestoreNote(GetCurrentProcessId(), taken));
+    EXPECT_TRUE(taken.file.empty());
     EXPECT_FALSE(Present());
 }
 
