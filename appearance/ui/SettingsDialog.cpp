@@ -178,6 +178,7 @@ void SwitchAspect(HWND dialog, DialogData& data, bool wide)
         Warn(dialog, PlvLang::Translate(L"The setting could not be saved in the registry; nothing was changed."));
         return;
     }
+    data.wideWritten = true;
     CloseNameList(dialog, data);
     Controls controls = BuildControls(wide);
     SendMessageW(dialog, WM_SETREDRAW, FALSE, 0);
@@ -205,6 +206,20 @@ void SwitchAspect(HWND dialog, DialogData& data, bool wide)
     SendMessageW(dialog, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(dialog, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     data.wide = wide;
+}
+
+// "Wide" is stored as it is clicked, so that the window takes the other aspect at once; Cancel puts
+// back what was stored when the window opened, unless another copy has stored its own since.
+void PutBackAspect(const DialogData& data)
+{
+    bool now = false;
+    if (!data.wideWritten || !ReadSettingsWide(now) || now != data.wide)
+        return;
+    // A refusal leaves the aspect last shown, which decides no more than how the window opens next.
+    if (data.storedWidePresent)
+        (void)SetSettingsWide(data.storedWide);
+    else
+        (void)ClearSettingsWide();
 }
 
 
@@ -318,6 +333,7 @@ Result ShowDialog(HWND owner, bool focusWidgetsBackground)
     DialogData data;
     data.owner = owner;
     data.focusWidgets = focusWidgetsBackground;
+    data.storedWidePresent = ReadSettingsWide(data.storedWide);
     data.wide = ChooseAspect(owner);
     std::vector<WORD> t = DialogTemplate(BuildControls(data.wide));
     PlvDialogs::RunDialog(t, owner, DialogProc, reinterpret_cast<LPARAM>(&data));
@@ -738,6 +754,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         case IDCANCEL:
             CloseNameList(dialog, *data);
             PlvAppearance::UndoPreviews(data->appearance);
+            PutBackAspect(*data);
             EndDialog(dialog, IDCANCEL);
             return TRUE;
         case IdHiddenItems:

@@ -25,6 +25,9 @@ struct DialogData {
     bool focusWidgets = false;
     PlvAppearance::Data* appearance = nullptr; // made at WM_INITDIALOG, freed after the dialog
     bool wide = false;
+    // The aspect stored when the window opened, and whether the window has stored its own since.
+    bool storedWidePresent = false, storedWide = false;
+    bool wideWritten = false;
 };
 
 // Runs the window modally.

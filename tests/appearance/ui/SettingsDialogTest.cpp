@@ -356,6 +356,60 @@ TEST_F(SettingsDialogTest, ARefusalWithNothingWrittenSaysNothingChanged)
     EXPECT_TRUE(PlvSettings::ColumnLines());
 }
 
+// "Wide" takes the other aspect and stores it at once; Cancel puts back what was stored when the
+// window opened (nothing stored included), unless another copy has stored its own since, and OK
+// keeps the aspect shown.
+TEST_F(SettingsDialogTest, CancelPutsBackTheStoredAspectAndOkKeepsTheOneShown)
+{
+    struct Case {
+        const char* what;
+        int stored; // -1: nothing stored
+        int clicks;
+        bool otherCopyStores;
+        bool ok;
+    } cases[] = {
+        {"nothing stored", -1, 1, false, false},
+        {"narrow stored", 0, 1, false, false},
+        {"wide stored", 1, 1, false, false},
+        {"there and back", -1, 2, false, false},
+        {"another copy's since", 0, 1, true, false},
+        {"OK", -1, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlvTestSupport::ResetProgramKey();
+        if (c.stored >= 0)
+            ASSERT_TRUE(PlvSettings::SetSettingsWide(c.stored == 1));
+        bool shown = false, storedAtOnce = false, closed = false;
+        Run([&](HWND dialog) {
+            ASSERT_NE(dialog, nullptr);
+            for (int i = 0; i < c.clicks; i++)
+                SendMessageW(GetDlgItem(dialog, PlvSettings::IdWide), BM_CLICK, 0, 0);
+            shown = IsDlgButtonChecked(dialog, PlvSettings::IdWide) == BST_CHECKED;
+            bool stored = !shown;
+            storedAtOnce = PlvSettings::ReadSettingsWide(stored) && stored == shown;
+            if (c.otherCopyStores)
+                ASSERT_TRUE(PlvSettings::SetSettingsWide(!shown));
+            PostMessageW(dialog, WM_COMMAND, c.ok ? IDOK : IDCANCEL, 0);
+            closed = WaitFor([&] { return !IsWindow(dialog); }, 5000);
+            Close(dialog);
+        });
+        EXPECT_TRUE(storedAtOnce);
+        EXPECT_TRUE(closed);
+        bool wide = false;
+        const bool present = PlvSettings::ReadSettingsWide(wide);
+        if (c.ok || c.otherCopyStores) {
+            EXPECT_TRUE(present);
+            EXPECT_EQ(wide, c.ok ? shown : !shown);
+        } else {
+            EXPECT_EQ(present, c.stored >= 0);
+            if (present) {
+                EXPECT_EQ(wide, c.stored == 1);
+            }
+        }
+    }
+}
+
 TEST_F(SettingsDialogTest, DependentControlsFollowTheirTickBoxes)
 {
     bool lockBefore = true, lockAfter = false, recentBefore = true, recentAfter = false;
