@@ -944,6 +944,7 @@ TEST_F(SettingsRestore, ALockThatCannotBeOpenedIsNamedWithWhatToDo)
         std::wstring path = PlvSettingsFile::LocalDataFolder() + L"\\Settings.lock";
         ~FolderInItsPlace() { RemoveDirectoryW(path.c_str()); }
     } lock;
+    DeleteFileW(lock.path.c_str()); // the file an earlier change left, not held
     ASSERT_EQ(SHCreateDirectoryExW(nullptr, lock.path.c_str(), nullptr), ERROR_SUCCESS) << Printable(lock.path);
     const Values before = PlvSettingsFile::Collect();
     const std::wstring quoted = L"\"" + lock.path + L"\"";
