@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 
 #include "Support.h"
+#include "tests/appearance/file/IdleCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 using namespace PlvTestSupport;
 using PlvSettingsFile::RestoreNote;
+using PlvSettingsTest::IdleCopy;
 
 namespace {
 
@@ -74,46 +76,11 @@ TEST_F(RestoreNotes, ARecordNotWholeIsDroppedUntold)
     EXPECT_FALSE(Present());
 }
 
-// A copy of the test program that does nothing: a writer whose restart has not yet started its copy.
-class IdleProcess {
-public:
-    IdleProcess()
-    {
-        wchar_t self[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
-        STARTUPINFOW startup = {sizeof(startup)};
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                            &startup, &process_))
-            process_ = {};
-    }
-    ~IdleProcess()
-    {
-        End();
-        if (process_.hProcess) {
-            CloseHandle(process_.hThread);
-            CloseHandle(process_.hProcess);
-        }
-    }
-    IdleProcess(const IdleProcess&) = delete;
-    IdleProcess& operator=(const IdleProcess&) = delete;
-    DWORD Id() const { return process_.dwProcessId; }
-    // Ended, its handle kept so that its id is no other process's meanwhile.
-    bool End()
-    {
-        return process_.hProcess && TerminateProcess(process_.hProcess, 9) &&
-               WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0;
-    }
-
-private:
-    PROCESS_INFORMATION process_ = {};
-};
-
 // A floating copy started while a menu restarts, or a copy that cannot tell its parent, looks at the
 // record first: it is left to the copy it is for, which takes it after them.
 TEST_F(RestoreNotes, ACopyItIsNotForLeavesItToTheCopyItIsFor)
 {
-    IdleProcess started;
+    IdleCopy started;
     ASSERT_NE(started.Id(), 0u);
     const RestoreNote left{false, L"C:\\Saved\\Mine.plvset", L"C:\\Backups\\Before.plvset"};
     ASSERT_TRUE(PlvSettingsFile::LeaveRestoreNote(left));
@@ -134,7 +101,7 @@ TEST_F(RestoreNotes, ACopyItIsNotForLeavesItToTheCopyItIsFor)
 // failed) can reach no one: the next copy that looks deletes it untold.
 TEST_F(RestoreNotes, ARecordNoCopyCanComeForIsDroppedUntold)
 {
-    IdleProcess writer;
+    IdleCopy writer;
     ASSERT_NE(writer.Id(), 0u);
     ASSERT_TRUE(PlvRegistry::WriteMultiString(PlvSettings::ProgramKey, NoteValue,
                                               {std::to_wstring(writer.Id()), L"merge", L"C:\\F", L"C:\\B"}));

@@ -11,6 +11,7 @@
 #include "FakeFileDialog.h"
 #include "Support.h"
 #include "tests/app/FakeDesktop.h"
+#include "tests/appearance/file/IdleCopy.h"
 #include "tests/appearance/SettingsValues.h"
 
 #include <gtest/gtest.h>
@@ -797,43 +798,21 @@ Values KilledHalfWay(const Values& file, std::wstring& backup)
     return PlvSettingsFile::Collect();
 }
 
-// Another copy of this program, held before its first instruction, that made the record of the change
-// under way; ended when the test says so, or at its end.
+// Another copy of this program that made the record of the change under way; ended when the test
+// says so, or at its end.
 class OtherCopy {
 public:
-    OtherCopy()
-    {
-        wchar_t self[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
-        STARTUPINFOW startup = {sizeof(startup)};
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                            &startup, &process_))
-            process_ = {};
-    }
-    ~OtherCopy() { End(); }
-    OtherCopy(const OtherCopy&) = delete;
-    OtherCopy& operator=(const OtherCopy&) = delete;
     bool MadeTheRecord()
     {
-        if (!process_.hProcess)
+        if (!copy_.Process())
             return false;
-        RawText(L"RestoreUnderWay", L"Process", REG_SZ, PlvSettingsFile::ProcessStamp(process_.hProcess) + L'\0');
+        RawText(L"RestoreUnderWay", L"Process", REG_SZ, PlvSettingsFile::ProcessStamp(copy_.Process()) + L'\0');
         return true;
     }
-    void End()
-    {
-        if (!process_.hProcess)
-            return;
-        TerminateProcess(process_.hProcess, 9);
-        WaitForSingleObject(process_.hProcess, 10000);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-        process_ = {};
-    }
+    void End() { (void)copy_.End(); } // a copy that never started has nothing to end
 
 private:
-    PROCESS_INFORMATION process_ = {};
+    IdleCopy copy_;
 };
 
 TEST_F(SettingsRestore, ARecordOfAProcessStillRunningIsLeftAlone)
