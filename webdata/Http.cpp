@@ -49,6 +49,9 @@ struct Watch {
     bool cut = false;           // the caller closed the request at the end of the download's time
     HINTERNET request = nullptr; // open and not yet closed from outside
     Result result;
+    // The answer's headers once read, copied for the caller: a thread still blocked in the body when
+    // the caller stops waiting has read them, and they are the caller's as on any other body failure.
+    Result headers;
 
     // Takes the request that was just opened; false when the time is already over (it is closed).
     bool Adopt(HINTERNET handle)
@@ -314,6 +317,10 @@ void Exchange(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, co
     QueryText(exchange.h, WINHTTP_QUERY_EXPIRES, result.expires);
     QueryText(exchange.h, WINHTTP_QUERY_LAST_MODIFIED, result.lastModified);
     QueryFinalUrl(exchange.h, url, result.finalUrl);
+    if (watch) {
+        std::lock_guard<std::mutex> guard(watch->lock);
+        watch->headers = result;
+    }
     ReadBody(exchange.h, byteLimit, deadline, result);
 }
 
@@ -364,10 +371,12 @@ void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const R
         watch->ended.wait_for(guard, std::chrono::milliseconds(EndingGraceMs), [&] { return watch->finished; });
     }
     if (!watch->finished) {
-        // Still blocked inside the system: it owns its copies and ends on its own; nothing of it is read.
+        // Still blocked inside the system: it owns its copies and ends on its own; of what it read,
+        // only the headers it handed over are taken.
+        result = watch->headers;
         guard.unlock();
         worker.detach();
-        result.error = ErrorTimeout;
+        Failed(result, ErrorTimeout);
         return;
     }
     guard.unlock();

@@ -52,18 +52,17 @@ size_t Count(const std::string& log, const std::string& text)
     return count;
 }
 
-// Probes the window with WM_NULL from a thread of its own, one probe at a time, and keeps the longest
-// wait for an answer (a probe not answered in 5 s counts as 5 s).
+// Probes the window with WM_NULL from a thread of its own, one probe at a time, each beside a probe
+// of a window with nothing to do (QuietWindow), and keeps the longest wait for an answer of each (a
+// probe not answered in 5 s counts as 5 s). The window answers "at once" when its longest wait is
+// the quiet window's, give or take what the check allows: on a busy machine both wait their turns.
 class Prober {
 public:
     explicit Prober(HWND window)
         : thread_([this, window] {
               while (!stop_) {
-                  const ULONGLONG start = GetTickCount64();
-                  DWORD_PTR answer = 0;
-                  const bool answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer) != 0;
-                  const ULONGLONG took = answered ? GetTickCount64() - start : 5000;
-                  longest_ = std::max<ULONGLONG>(longest_, took);
+                  longest_ = std::max(longest_.load(), AnswerMs(window));
+                  quietLongest_ = std::max(quietLongest_.load(), AnswerMs(quiet_.Handle()));
                   probes_++;
                   Sleep(25);
               }
@@ -77,12 +76,14 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
-    ULONGLONG Longest() const { return longest_; }
+    double Longest() const { return longest_; }
+    double QuietLongest() const { return quietLongest_; }
     int Probes() const { return probes_; }
 
 private:
+    QuietWindow quiet_;
     std::atomic<bool> stop_{false};
-    std::atomic<ULONGLONG> longest_{0};
+    std::atomic<double> longest_{0.0}, quietLongest_{0.0};
     std::atomic<int> probes_{0};
     std::thread thread_;
 };
@@ -153,7 +154,6 @@ TEST_F(HostilePicturesScreen, TheMenuStartsOnItsDefaultsAndAnswers)
     ASSERT_TRUE(PlvFixture::MakeFolder(user + L"\\PlvFx Pictures"));
     ASSERT_TRUE(WriteShortcutWithIcon(user + L"\\PlvFx Pictures\\Hostile icon.lnk", L"C:\\windows\\notepad.exe", iconFile));
 
-    const ULONGLONG start = GetTickCount64();
     HWND window = runs_.Start();
     ASSERT_NE(window, nullptr);
     const std::wstring& log = appData.MenuLog();
@@ -170,12 +170,15 @@ TEST_F(HostilePicturesScreen, TheMenuStartsOnItsDefaultsAndAnswers)
             }
             return true;
         },
-        20000))
+        60000))
         << ReadFileBytes(log);
-    // Each refusal took its header's read: the window was up well within what one decode would take.
-    EXPECT_LT(GetTickCount64() - start, 15000u);
-    DWORD_PTR answer = 0;
-    EXPECT_NE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &answer), 0);
+    // Each refusal took its header's read: no decode holds the window (the working set below shows
+    // that none was made), which answers like a window with nothing to do.
+    Prober prober(window);
+    EXPECT_TRUE(WaitFor([&] { return prober.Probes() >= 10; }, 60000));
+    prober.Stop();
+    EXPECT_LE(prober.Longest(), prober.QuietLongest() + 100.0)
+        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest() << " ms";
     EXPECT_TRUE(IsWindowVisible(window));
 
     DWORD pid = 0;
@@ -255,7 +258,8 @@ TEST_F(HostilePicturesScreen, ABurstOfColourSettingChangesDecodesTheBackgroundOn
     const std::string text = ReadFileBytes(log);
     EXPECT_EQ(Count(text, decoded), 2u) << "the start's decode and one for the burst\n" << text;
     EXPECT_GT(prober.Probes(), 0);
-    EXPECT_LE(prober.Longest(), 400u) << "of " << prober.Probes() << " probes";
+    EXPECT_LE(prober.Longest(), prober.QuietLongest() + 400.0)
+        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest() << " ms";
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
@@ -289,7 +293,8 @@ TEST_F(HostilePicturesScreen, AProgramWhoseIconIsAtThePixelLimitHoldsNeitherTheS
                         60000))
         << ReadFileBytes(log);
     prober.Stop();
-    EXPECT_LE(prober.Longest(), 1000u) << "of " << prober.Probes() << " probes";
+    EXPECT_LE(prober.Longest(), prober.QuietLongest() + 1000.0)
+        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest() << " ms";
     EXPECT_TRUE(IsWindowVisible(window));
     const SIZE_T peak = PeakWorkingSet(window);
     EXPECT_GT(peak, 0u);

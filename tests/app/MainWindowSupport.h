@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -157,6 +159,63 @@ inline bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
         Sleep(25);
     }
     return true;
+}
+
+// Milliseconds the window (of any thread) took to answer WM_NULL; the time given when it did not.
+inline double AnswerMs(HWND window, UINT timeoutMs = 5000)
+{
+    LARGE_INTEGER frequency{}, before{}, after{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &answer))
+        return timeoutMs;
+    QueryPerformanceCounter(&after);
+    return static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// A window with nothing to do, on a thread of its own: what "at once" is on this machine at this
+// moment. On a busy machine every thread waits its turn, a window with no work as well; a window
+// that answers "at once" answers like this one asked at the same moments.
+class QuietWindow {
+public:
+    QuietWindow()
+        : thread_([this] {
+              threadId_ = GetCurrentThreadId();
+              HWND made = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+              window_.set_value(made);
+              MSG msg;
+              while (made && GetMessageW(&msg, nullptr, 0, 0) > 0)
+                  DispatchMessageW(&msg);
+              if (made)
+                  DestroyWindow(made);
+          })
+    {
+        handle_ = window_.get_future().get();
+    }
+    ~QuietWindow()
+    {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    QuietWindow(const QuietWindow&) = delete;
+    QuietWindow& operator=(const QuietWindow&) = delete;
+    HWND Handle() const { return handle_; }
+
+private:
+    std::promise<HWND> window_;
+    DWORD threadId_ = 0; // set by the thread before it hands its window over
+    std::thread thread_;
+    HWND handle_ = nullptr;
+};
+
+// The answer at the rank (0..1) of the answers, which it sorts.
+inline double AtRank(std::vector<double>& answers, double rank)
+{
+    if (answers.empty())
+        return 0.0;
+    std::sort(answers.begin(), answers.end());
+    return answers[std::min(answers.size() - 1, static_cast<size_t>(static_cast<double>(answers.size()) * rank))];
 }
 
 // The dialog of that title once it is shown and in the foreground (5 s at most); null when it is not.

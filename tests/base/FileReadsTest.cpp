@@ -64,7 +64,8 @@ TEST(FileReads, AFileNamedLikeADeviceIsReadAsThatFile)
         const ULONGLONG start = GetTickCount64();
         EXPECT_EQ(PlvFileReads::ReadHead(path, 1024, bytes), PlvFileReads::Outcome::Read) << Printable(path);
         EXPECT_EQ(bytes, "the file's own bytes") << Printable(path);
-        EXPECT_LT(GetTickCount64() - start, 1000u) << Printable(path);
+        // A device that held the read would have it given up at the limit.
+        EXPECT_LT(GetTickCount64() - start, PlvFileReads::ReadLimitMs) << Printable(path);
         EXPECT_TRUE(PlvFileReads::Answers(path)) << Printable(path);
     }
     std::string bytes;

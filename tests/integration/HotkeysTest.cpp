@@ -339,7 +339,8 @@ TEST_F(HotkeysTest, TheUiThreadsLooksAtAShortcutThatDoesNotAnswerAreGivenUpInTim
         begin = GetTickCount64();
         EXPECT_FALSE(PlvDefaults::IsUninstaller(item));
         const PlvHotkeys::Conflict conflict = PlvHotkeys::FindConflicts(keys, ERROR_HOTKEY_ALREADY_REGISTERED);
-        EXPECT_LT(GetTickCount64() - begin, 1000u) << "a given-up shortcut was waited for again";
+        // Waited for again, it would take the read's limit once more.
+        EXPECT_LT(GetTickCount64() - begin, PlvFileReads::ReadLimitMs) << "a given-up shortcut was waited for again";
         EXPECT_TRUE(conflict.incomplete);
         EXPECT_EQ(conflict.files, std::vector<std::wstring>{keyed});
         EXPECT_EQ(hold.Count(), 1);

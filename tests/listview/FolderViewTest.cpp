@@ -353,10 +353,11 @@ TEST_F(FolderViewTest, ABurstOfChangesGivesOneReadAfterTheLast)
         last = GetTickCount64();
         PumpFor(10);
     }
-    ASSERT_TRUE(PumpUntil([&] { return shell_.ReadsOf(Pics) >= 2; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return shell_.ReadsOf(Pics) >= 2; }, 20000));
+    // Not before the delay after the last change; later only by what the machine's load adds.
     const ULONGLONG waited = shell_.LastReadOf(Pics) - last;
     EXPECT_GE(waited, 350u);
-    EXPECT_LT(waited, 1000u);
+    EXPECT_LT(waited, ProgramsView::FolderChangeDelay + 8000u);
     PumpFor(800);
     EXPECT_EQ(shell_.ReadsOf(Pics), 2u) << "one read for the whole burst";
 

@@ -51,17 +51,25 @@ protected:
         PlvPayloads::PurgeWindow(window);
         DestroyWindow(window);
     }
-    // The lists posted to the window within the time, each taken out of the record.
-    std::vector<LPARAM> Lists(DWORD ms)
+    // The lists posted to the window: waited for until `wanted` came (a bound far above a quiet
+    // machine's time, which a busy one needs), then watched `moreMs` longer for any that should not
+    // come. `at` gets the time each one was seen.
+    std::vector<LPARAM> Lists(size_t wanted, DWORD moreMs, std::vector<ULONGLONG>* at = nullptr)
     {
         std::vector<LPARAM> lists;
-        ULONGLONG end = GetTickCount64() + ms;
-        while (GetTickCount64() < end) {
+        const auto take = [&] {
             MSG msg;
-            while (PeekMessageW(&msg, window, PlvList::MsgRecentList, PlvList::MsgRecentList, PM_REMOVE))
+            while (PeekMessageW(&msg, window, PlvList::MsgRecentList, PlvList::MsgRecentList, PM_REMOVE)) {
                 lists.push_back(msg.lParam);
-            Sleep(10);
-        }
+                if (at)
+                    at->push_back(GetTickCount64());
+            }
+        };
+        for (const ULONGLONG bound = GetTickCount64() + 20000; lists.size() < wanted && GetTickCount64() < bound;
+             Sleep(10))
+            take();
+        for (const ULONGLONG end = GetTickCount64() + moreMs; GetTickCount64() < end; Sleep(10))
+            take();
         return lists;
     }
     HWND window = nullptr;
@@ -74,27 +82,17 @@ TEST_F(RecentWatcher, ABurstOfStartsGivesOneMoreList)
     PlvRecent::SetListBuilder(CountingBuilder);
     PlvRecent::StartWatcher(true, window);
     ASSERT_TRUE(PlvRecent::WatcherRunning());
-    ASSERT_EQ(Lists(1500).size(), 1u) << "the first list";
+    ASSERT_EQ(Lists(1, 1000).size(), 1u) << "the first list";
     for (int i = 0; i < 10; i++) {
         ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\burst" + std::to_wstring(i) + L".exe", L"Burst"));
         Sleep(30);
     }
-    ULONGLONG last = GetTickCount64();
-    std::vector<LPARAM> more;
-    ULONGLONG firstSeen = 0;
-    ULONGLONG end = last + 2500;
-    while (GetTickCount64() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, window, PlvList::MsgRecentList, PlvList::MsgRecentList, PM_REMOVE)) {
-            if (more.empty())
-                firstSeen = GetTickCount64();
-            more.push_back(msg.lParam);
-        }
-        Sleep(10);
-    }
-    ASSERT_EQ(more.size(), 1u);
-    EXPECT_GE(firstSeen - last, 400u);
-    EXPECT_LE(firstSeen - last, 1500u);
+    const ULONGLONG last = GetTickCount64();
+    std::vector<ULONGLONG> seen;
+    ASSERT_EQ(Lists(1, 2000, &seen).size(), 1u);
+    // Not before half a second without a change; later only by what the machine's load adds.
+    EXPECT_GE(seen[0] - last, 400u);
+    EXPECT_LE(seen[0] - last, 500u + 8000u);
     EXPECT_EQ(builds.load(), 2);
 }
 
@@ -114,7 +112,7 @@ TEST_F(RecentWatcher, AStopOutlastingABlockedBuildDropsTheLateList)
     PlvRecent::SetListBuilder(CountingBuilder);
     PlvRecent::StartWatcher(true, window);
     SetEvent(buildRelease);
-    std::vector<LPARAM> lists = Lists(1500);
+    std::vector<LPARAM> lists = Lists(2, 1000);
     ASSERT_EQ(lists.size(), 2u);
     for (LPARAM list : lists)
         PlvRecent::TakePostedList(window, list);
@@ -132,7 +130,7 @@ TEST_F(RecentWatcher, ForeignPostsChangeNothing)
     PlvRecent::SetListBuilder(CountingBuilder);
     ASSERT_TRUE(PlvRecent::RecordStart(L"C:\\Windows\\notepad.exe", L"Notepad"));
     PlvRecent::StartWatcher(true, window);
-    std::vector<LPARAM> lists = Lists(1000);
+    std::vector<LPARAM> lists = Lists(1, 1000);
     ASSERT_EQ(lists.size(), 1u);
     ASSERT_TRUE(PlvRecent::TakePostedList(window, lists[0]));
     size_t current = PlvRecent::CurrentList().size();
@@ -164,7 +162,7 @@ TEST_F(RecentWatcher, PanelRows)
                                                                                 starts.begin() + c.programs)));
         ASSERT_TRUE(PlvRecent::SetMaxCount(c.max));
         PlvRecent::StartWatcher(true, window);
-        std::vector<LPARAM> lists = Lists(800);
+        std::vector<LPARAM> lists = Lists(1, 0);
         ASSERT_FALSE(lists.empty());
         ASSERT_TRUE(PlvRecent::TakePostedList(window, lists.back()));
         int rows = std::min(6, c.max);

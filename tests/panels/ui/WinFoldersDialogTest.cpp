@@ -134,14 +134,22 @@ RECT CellOf(HWND dialog, const wchar_t* id)
     return cell;
 }
 
-// A real click in the middle of the row's Explorer cell, through the X pointer.
+// A real click in the middle of the row's Explorer cell, through the X pointer. The click reaches the
+// dialog's queue some time after xdotool ends (on a busy machine, after a button posted later), so a
+// row that can open in Explorer is waited for until its box turned. A click on any other row changes
+// nothing to wait for: the next click that does comes from the same queue after it.
 void ClickExplorerCell(HWND dialog, const wchar_t* id)
 {
+    const int row = RowOf(dialog, id);
+    ASSERT_GE(row, 0) << Printable(id);
+    const PlvWinFolders::ChooserState before = StateOf(dialog);
     RECT cell = CellOf(dialog, id);
     ASSERT_TRUE(PlvMainWindowTest::ClickAt({(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
-    // The click is handled once the dialog's thread has taken it from its queue.
-    Sleep(150);
-    SendMessageW(dialog, WM_NULL, 0, 0);
+    if (!before.canOpenInExplorer[static_cast<size_t>(row)])
+        return;
+    const bool was = before.opensInExplorer[static_cast<size_t>(row)];
+    EXPECT_TRUE(WaitFor([&] { return StateOf(dialog).opensInExplorer[static_cast<size_t>(row)] != was; }, 20000))
+        << "the click on the Explorer box of " << Printable(id) << " was not taken";
 }
 
 // The pixels of the row's Explorer cell with no row selected or focused, as they are drawn now.
@@ -152,7 +160,7 @@ std::vector<COLORREF> CellPixels(HWND dialog, const wchar_t* id)
     none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
     RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Sleep(100);
+    EXPECT_TRUE(PlvMainWindowTest::WaitForPaintOnScreen(list)) << "the list's paint never reached the screen";
     RECT cell = CellOf(dialog, id);
     // One pixel in from each side: the row's edges are not the box's.
     InflateRect(&cell, -1, -1);

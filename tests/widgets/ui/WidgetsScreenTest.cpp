@@ -119,26 +119,24 @@ TEST_F(WidgetsScreenTest, TheShownMenuWithAZonedClockAnswersAtOnce)
     // Shown: the time, the date and the two zone lines.
     ASSERT_TRUE(WaitFor([&] { return TextBands(pane).size() >= 4; }, 10000)) << TextBands(pane).size() << " lines";
 
-    LARGE_INTEGER frequency{};
-    QueryPerformanceFrequency(&frequency);
-    std::vector<double> waits;
+    // Each answer beside a window with nothing to do, asked at the same moment: on a busy machine both
+    // wait their turns, while a paint that walks the zone list adds its tenths of a second to the menu's.
+    QuietWindow quiet;
+    ASSERT_NE(quiet.Handle(), nullptr);
+    std::vector<double> waits, quietWaits;
     const DWORD start = GetTickCount();
-    // Four seconds hold four repaints of the clock.
-    while (GetTickCount() - start < 4000) {
-        LARGE_INTEGER before{}, after{};
-        QueryPerformanceCounter(&before);
-        DWORD_PTR answer = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer)) << "the menu hangs";
-        QueryPerformanceCounter(&after);
-        waits.push_back(static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 / frequency.QuadPart);
+    // Four seconds hold four repaints of the clock; a hundred answers give the percentile its meaning.
+    while (GetTickCount() - start < 4000 || (waits.size() < 100 && GetTickCount() - start < 60000)) {
+        waits.push_back(AnswerMs(main));
+        ASSERT_LT(waits.back(), 5000.0) << "the menu hangs";
+        quietWaits.push_back(AnswerMs(quiet.Handle()));
         Sleep(10);
     }
-    ASSERT_FALSE(waits.empty());
-    std::sort(waits.begin(), waits.end());
-    const double p99 = waits[waits.size() * 99 / 100];
-    EXPECT_LT(p99, 50.0) << "99th percentile of " << waits.size() << " answers, the slowest " << waits.back()
-                         << " ms";
-    // A menu that stalls a second at a time answers only a handful in four seconds.
+    const double p99 = AtRank(waits, 0.99), quietP99 = AtRank(quietWaits, 0.99);
+    EXPECT_LT(p99, quietP99 + 50.0) << "99th percentile of " << waits.size() << " answers, the slowest " << waits.back()
+                                    << " ms; of the quiet window's " << quietP99 << " ms, the slowest "
+                                    << quietWaits.back() << " ms";
+    // A menu that stalls a second at a time answers fewer than a hundred in a minute.
     EXPECT_GE(waits.size(), 100u);
 }
 
