@@ -2,6 +2,8 @@
 
 #include "webdata/ZoneCalls.h"
 
+#include "base/Lang.h"
+
 #include <algorithm>
 #include <map>
 #include <new>
@@ -16,6 +18,19 @@ const wchar_t EmptyText[] = L"The calendar is empty (nothing was received).";
 const wchar_t WebPageText[] = L"The address returned a web page, not an iCalendar file.";
 const wchar_t NotCalendarText[] = L"Not an iCalendar file (no BEGIN:VCALENDAR line).";
 const wchar_t NoMemoryText[] = L"Not enough memory to read the calendar.";
+const wchar_t EncodingText[] =
+    L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.";
+
+// Byte order marks of encodings that are not read, longest first where one begins another.
+struct Mark {
+    std::string_view bytes;
+    const wchar_t* name;
+};
+const Mark UnreadMarks[] = {
+    {std::string_view("\xFF\xFE\x00\x00", 4), L"UTF-32LE"}, {std::string_view("\x00\x00\xFE\xFF", 4), L"UTF-32BE"},
+    {"\x2B\x2F\x76", L"UTF-7"},  {"\xF7\x64\x4C", L"UTF-1"},      {"\xDD\x73\x66\x73", L"UTF-EBCDIC"},
+    {"\x0E\xFE\xFF", L"SCSU"},    {"\xFB\xEE\x28", L"BOCU-1"},    {"\x84\x31\x95\x33", L"GB18030"},
+};
 
 // Far beyond year 30827 in either direction, yet small enough that days * 86,400 plus any time stays in range.
 constexpr int64_t MaxDurationDays = 100000000000LL;
@@ -68,6 +83,50 @@ int64_t ReadSequence(std::string_view raw)
         value = std::min<int64_t>(value * 10 + (text[at] - '0'), 1000000000000LL);
     }
     return value;
+}
+
+// The name of the encoding the bytes are in when it is not UTF-8 and they cannot be read: a byte order
+// mark of another encoding, or the zero bytes of UTF-16 or UTF-32 saved without one (a calendar's first
+// characters are ASCII). Null for anything else, which is read as UTF-8.
+const wchar_t* UnreadEncoding(std::string_view bytes)
+{
+    for (const Mark& mark : UnreadMarks)
+        if (bytes.substr(0, mark.bytes.size()) == mark.bytes)
+            return mark.name;
+    if (bytes.size() < 4)
+        return nullptr;
+    const bool zero[4] = {bytes[0] == 0, bytes[1] == 0, bytes[2] == 0, bytes[3] == 0};
+    if (!zero[0] && zero[1] && zero[2] && zero[3])
+        return L"UTF-32LE";
+    if (zero[0] && zero[1] && zero[2] && !zero[3])
+        return L"UTF-32BE";
+    if (!zero[0] && zero[1] && !zero[2] && zero[3])
+        return L"UTF-16LE";
+    if (zero[0] && !zero[1] && zero[2] && !zero[3])
+        return L"UTF-16BE";
+    return nullptr;
+}
+
+// UTF-16 units as UTF-8; an odd last byte is dropped, unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian)
+{
+    std::wstring wide(bytes.size() / 2, L'\0');
+    for (size_t i = 0; i < wide.size(); i++) {
+        const unsigned first = static_cast<unsigned char>(bytes[2 * i]);
+        const unsigned second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        wide[i] = static_cast<wchar_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    if (wide.empty())
+        return {};
+    if (wide.size() > static_cast<size_t>(INT32_MAX))
+        throw std::length_error("text");
+    const int size = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+    return text;
 }
 
 } // namespace
@@ -632,6 +691,58 @@ std::string InstanceKey(Context& context, const Property& id)
     return "R" + Trim(id.value);
 }
 
+// One item of a master's EXDATE lines, by the day of its wall time.
+struct Exdate {
+    int64_t day = 0;
+    int64_t wall = 0;
+    bool dateOnly = false;
+    const Zone* zone = nullptr;
+};
+
+std::vector<Exdate> ReadExdates(Context& context, const RawEvent& master)
+{
+    std::vector<Exdate> items;
+    for (const Property& line : master.exdates) {
+        for (const std::string& item : SplitList(line.value)) {
+            Exdate e;
+            if (context.ParseValue(line, item, e.wall, e.dateOnly, e.zone)) {
+                e.day = FloorDiv(e.wall, 86400);
+                items.push_back(e);
+            }
+        }
+    }
+    std::sort(items.begin(), items.end(), [](const Exdate& a, const Exdate& b) { return a.day < b.day; });
+    return items;
+}
+
+// Whether the master's EXDATEs name the instance a RECURRENCE-ID names, as the master's own instances are
+// excluded: by the day where the master or either value is a date, else by the instant.
+bool Excludes(Context& context, const RawEvent& master, const std::vector<Exdate>& exdates, const Property& id)
+{
+    int64_t wall = 0, masterWall = 0, utc = 0;
+    bool dateOnly = false, masterDate = false;
+    const Zone* zone = nullptr;
+    const Zone* masterZone = nullptr;
+    if (!context.ParseValue(id, id.value, wall, dateOnly, zone))
+        return false;
+    const Property& start = master.dtstart;
+    const bool masterAllDay =
+        !start.name.empty() && context.ParseValue(start, start.value, masterWall, masterDate, masterZone) && masterDate;
+    const bool byDay = masterAllDay || dateOnly;
+    if (!byDay && !context.ZoneToUtc(*zone, wall, utc))
+        return false;
+    // Two walls of one instant lie less than two days apart, whatever their zones.
+    const int64_t day = FloorDiv(wall, 86400);
+    auto from = std::lower_bound(exdates.begin(), exdates.end(), day - 2,
+                                 [](const Exdate& e, int64_t value) { return e.day < value; });
+    for (auto e = from; e != exdates.end() && e->day <= day + 2; ++e) {
+        int64_t exUtc = 0;
+        if ((byDay || e->dateOnly) ? e->day == day : (context.ZoneToUtc(*e->zone, e->wall, exUtc) && exUtc == utc))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, const SYSTEMTIME& windowEnd,
@@ -642,16 +753,24 @@ bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, co
         errorText->clear();
     if (whole)
         *whole = false;
-    auto fail = [&](const wchar_t* reason) {
+    auto fail = [&](const std::wstring& reason) {
         events.clear();
         if (errorText)
             *errorText = reason;
         return false;
     };
 
+    // Some Windows programs save calendars as UTF-16 with its byte order mark.
+    std::string decoded;
     std::string_view body(text);
-    if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF")
+    if (const wchar_t* encoding = UnreadEncoding(body)) {
+        return fail(PlvLang::Format(EncodingText, encoding));
+    } else if (body.substr(0, 2) == "\xFF\xFE" || body.substr(0, 2) == "\xFE\xFF") {
+        decoded = Utf16ToUtf8(body.substr(2), body[0] == '\xFE');
+        body = decoded;
+    } else if (body.substr(0, 3) == "\xEF\xBB\xBF") {
         body.remove_prefix(3);
+    }
     const size_t firstVisible = body.find_first_not_of(" \t\r\n");
     if (firstVisible == std::string_view::npos)
         return fail(EmptyText);
@@ -722,6 +841,19 @@ bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, co
             overrides[key.first].push_back(&parser.events[at]);
     }
 
+    // A server that deletes a modified instance raises the series' SEQUENCE and excludes the day, and may
+    // leave the old override behind: an override older than its master whose instance the master excludes
+    // was deleted. One that is as new as the master stands.
+    std::unordered_map<const RawEvent*, std::vector<Exdate>> exdatesOf;
+    auto deleted = [&](const RawEvent& event, const RawEvent& master) {
+        if (event.sequence >= master.sequence || master.exdates.empty())
+            return false;
+        auto found = exdatesOf.find(&master);
+        if (found == exdatesOf.end())
+            found = exdatesOf.emplace(&master, ReadExdates(context, master)).first;
+        return Excludes(context, master, found->second, event.recurrenceId);
+    };
+
     for (size_t i = 0; i < parser.events.size(); i++) {
         const RawEvent& event = parser.events[i];
         if (superseded[i] || event.status == "CANCELLED")
@@ -731,6 +863,8 @@ bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, co
             context.ExpandEvent(event, nullptr, found == overrides.end() ? nullptr : &found->second);
         } else {
             auto found = event.uid.empty() ? masters.end() : masters.find(event.uid);
+            if (found != masters.end() && deleted(event, *found->second))
+                continue;
             context.ExpandEvent(event, found == masters.end() ? nullptr : found->second, nullptr);
         }
     }

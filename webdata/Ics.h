@@ -26,6 +26,7 @@ struct Event {
 };
 constexpr size_t TextLimit = 1024;
 
+// text: UTF-8, or UTF-16 with its byte order mark; any other encoding is refused with a text that names it.
 // [[nodiscard]] false with errorText: not a calendar, or out of memory. windowStart/windowEnd are the PC's
 // local time; only the date and the time of day are used. whole, when given, tells whether the calendar
 // ended with its END:VCALENDAR line: a document cut short (a download that broke off without a length to
@@ -136,6 +137,9 @@ struct Rule {
 };
 
 [[nodiscard]] bool ParseRule(std::string_view text, Rule& rule);
+// A VTIMEZONE block's rule, whose onset is at onsetWall: a BYHOUR, BYMINUTE or BYSECOND that names only the
+// onset's own hour, minute or second (as Lotus Notes writes them) changes nothing and is read past.
+[[nodiscard]] bool ParseZoneRule(std::string_view text, int64_t onsetWall, Rule& rule);
 [[nodiscard]] bool ParseIntList(std::string_view text, int32_t low, int32_t high, bool signs,
                                 std::vector<int32_t>& values);
 
@@ -185,10 +189,20 @@ struct ZoneTransition {
     int32_t offset = 0;
 };
 
+// A block of a VTIMEZONE by its first onset's month, day and wall time, and its offsets.
+struct Observance {
+    int32_t month = 1, day = 1;
+    int64_t timeOfDay = 0;
+    int32_t from = 0, to = 0;
+};
+
 struct Zone {
     int32_t kind = 0; // 0 the PC's local zone, 1 UTC, 2 transitions, 3 a Windows zone
     std::vector<ZoneTransition> transitions;
     int32_t initialOffset = 0;
+    // The blocks whose first onsets fall in the zone's first year, when there are two or more: a time
+    // before the first transition is read by them, year after year back.
+    std::vector<Observance> firstYear;
     DYNAMIC_TIME_ZONE_INFORMATION windowsZone{};
 
     int32_t OffsetAt(int64_t utc) const;

@@ -71,9 +71,22 @@ bool ParseIntList(std::string_view text, int32_t low, int32_t high, bool signs, 
     return true;
 }
 
-bool ParseRule(std::string_view raw, Rule& result)
+namespace {
+
+// A BYHOUR, BYMINUTE or BYSECOND value whose every item is the onset's own field.
+bool NamesOnly(std::string_view value, int32_t high, int32_t field)
+{
+    std::vector<int32_t> items;
+    if (!ParseIntList(value, 0, high, false, items))
+        return false;
+    return std::all_of(items.begin(), items.end(), [&](int32_t item) { return item == field; });
+}
+
+// onset: the wall seconds of a zone block's onset; null for an event's rule.
+bool ReadRule(std::string_view raw, const int64_t* onset, Rule& result)
 {
     Rule rule;
+    const int64_t timeOfDay = onset ? *onset - FloorDiv(*onset, SecondsPerDay) * SecondsPerDay : 0;
     const std::string text = ToUpper(Trim(raw));
     size_t at = 0;
     while (at <= text.size()) {
@@ -152,8 +165,14 @@ bool ParseRule(std::string_view raw, Rule& result)
                     rule.byDayOrdinal.push_back(ordinal);
                 }
             }
-        } else if (name == "BYHOUR" || name == "BYMINUTE" || name == "BYSECOND" || name == "BYYEARDAY" ||
-                   name == "BYWEEKNO") {
+        } else if (name == "BYHOUR" || name == "BYMINUTE" || name == "BYSECOND") {
+            // An event's rule with them makes one event; a zone's that names its own onset time is read.
+            const bool same = name == "BYHOUR"     ? NamesOnly(value, 23, static_cast<int32_t>(timeOfDay / 3600))
+                              : name == "BYMINUTE" ? NamesOnly(value, 59, static_cast<int32_t>(timeOfDay / 60 % 60))
+                                                   : NamesOnly(value, 60, static_cast<int32_t>(timeOfDay % 60));
+            if (!onset || !same)
+                return false;
+        } else if (name == "BYYEARDAY" || name == "BYWEEKNO") {
             return false;
         }
     }
@@ -176,6 +195,18 @@ bool ParseRule(std::string_view raw, Rule& result)
     }
     result = std::move(rule);
     return true;
+}
+
+} // namespace
+
+bool ParseRule(std::string_view text, Rule& rule)
+{
+    return ReadRule(text, nullptr, rule);
+}
+
+bool ParseZoneRule(std::string_view text, int64_t onsetWall, Rule& rule)
+{
+    return ReadRule(text, &onsetWall, rule);
 }
 
 // ---- The cursor ----
@@ -503,6 +534,54 @@ bool PeriodLength(Context& context, const Property& line, std::string_view end, 
     return true;
 }
 
+// One RDATE instance: its start in the event's wall clock and its length.
+struct Instance {
+    int64_t start = 0;
+    int64_t days = 0, seconds = 0;
+    int64_t length = 0;
+};
+
+// Hands every RDATE instance of the event to use, or with periodsOnly only its PERIODs.
+template <typename Use>
+void ForEachRdate(Context& context, const RawEvent& event, int64_t start, const EventExpansion& x, bool periodsOnly,
+                  Use use)
+{
+    const int64_t timeOfDay = start - FloorDiv(start, SecondsPerDay) * SecondsPerDay;
+    for (const Property& line : event.rdates) {
+        for (const std::string& whole : SplitList(line.value)) {
+            const size_t slash = whole.find('/');
+            if (periodsOnly && slash == std::string::npos)
+                continue;
+            const std::string item = whole.substr(0, slash);
+            int64_t wall = 0;
+            bool dateOnly = false;
+            const Zone* zone = nullptr;
+            if (!context.ParseValue(line, item, wall, dateOnly, zone))
+                continue;
+            // A PERIOD lasts as its own end or duration says; one whose end does not read, as the event.
+            Instance instance;
+            instance.days = x.durationDays;
+            instance.seconds = x.durationSeconds;
+            if (slash != std::string::npos)
+                (void)PeriodLength(context, line, std::string_view(whole).substr(slash + 1), wall, *zone, x.allDay,
+                                   instance.days, instance.seconds);
+            instance.length = std::min(instance.days * SecondsPerDay + instance.seconds, MaxLengthSeconds);
+            if (x.allDay) {
+                instance.start = FloorDiv(wall, SecondsPerDay) * SecondsPerDay;
+            } else if (dateOnly) {
+                instance.start = FloorDiv(wall, SecondsPerDay) * SecondsPerDay + timeOfDay;
+            } else if (zone == x.zone || (zone->kind == x.zone->kind && zone->kind < 2)) {
+                instance.start = wall;
+            } else {
+                int64_t utc = 0;
+                if (!context.ZoneToUtc(*zone, wall, utc) || !context.UtcToZone(*x.zone, utc, instance.start))
+                    continue;
+            }
+            use(instance);
+        }
+    }
+}
+
 } // namespace
 
 void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
@@ -546,7 +625,13 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
     }
 
     const int64_t length = std::min(x.durationDays * SecondsPerDay + x.durationSeconds, MaxLengthSeconds);
-    const int64_t low = std::min(windowStartLocal, windowStartUtc) - length - MarginSeconds;
+    // An RDATE PERIOD may last longer than the event: the window and the exclusions are looked at as far
+    // back as the longest instance reaches.
+    int64_t longest = length;
+    if (!isOverride)
+        ForEachRdate(*this, event, start, x, true,
+                     [&](const Instance& instance) { longest = std::max(longest, instance.length); });
+    const int64_t low = std::min(windowStartLocal, windowStartUtc) - longest - MarginSeconds;
     const int64_t high = std::max(windowEndUtc, windowEndLocal) + MarginSeconds;
 
     if (!isOverride) {
@@ -586,40 +671,11 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
             handedOut++;
     }
 
-    if (!isOverride) {
-        const int64_t timeOfDay = start - FloorDiv(start, SecondsPerDay) * SecondsPerDay;
-        for (const Property& line : event.rdates) {
-            for (const std::string& whole : SplitList(line.value)) {
-                const size_t slash = whole.find('/');
-                const std::string item = whole.substr(0, slash);
-                int64_t wall = 0;
-                bool dateOnly = false;
-                const Zone* zone = nullptr;
-                if (!ParseValue(line, item, wall, dateOnly, zone))
-                    continue;
-                // A PERIOD lasts as its own end or duration says; one whose end does not read, as the event.
-                int64_t days = x.durationDays, seconds = x.durationSeconds;
-                if (slash != std::string::npos)
-                    (void)PeriodLength(*this, line, std::string_view(whole).substr(slash + 1), wall, *zone, x.allDay,
-                                       days, seconds);
-                const int64_t ownLength = std::min(days * SecondsPerDay + seconds, MaxLengthSeconds);
-                int64_t r = 0;
-                if (x.allDay) {
-                    r = FloorDiv(wall, SecondsPerDay) * SecondsPerDay;
-                } else if (dateOnly) {
-                    r = FloorDiv(wall, SecondsPerDay) * SecondsPerDay + timeOfDay;
-                } else if (zone == x.zone || (zone->kind == x.zone->kind && zone->kind < 2)) {
-                    r = wall;
-                } else {
-                    int64_t utc = 0;
-                    if (!ZoneToUtc(*zone, wall, utc) || !UtcToZone(*x.zone, utc, r))
-                        continue;
-                }
-                if (r <= high && r + ownLength >= low)
-                    emit(r, days, seconds);
-            }
-        }
-    }
+    if (!isOverride)
+        ForEachRdate(*this, event, start, x, false, [&](const Instance& instance) {
+            if (instance.start <= high && instance.start + instance.length >= low)
+                emit(instance.start, instance.days, instance.seconds);
+        });
 
     Cut(own, !isOverride);
     occurrences.insert(occurrences.end(), own.begin(), own.end());

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int64_t SkipBefore1900 = -2208988800LL;
 constexpr int64_t SecondsPerDay = 86400;
+constexpr int64_t DaysPerYearAtMost = 366;
 constexpr size_t MaxIcuName = 200;
 constexpr DWORD MaxWindowsZones = 1000;
 
@@ -74,7 +75,7 @@ int64_t LastReach(const RawZoneRule& rule, int64_t startWall, int32_t from, int6
     first = startWall;
     int64_t last = startWall;
     Rule parsed;
-    if (rule.hasRrule && ParseRule(rule.rrule, parsed)) {
+    if (rule.hasRrule && ParseZoneRule(rule.rrule, startWall, parsed)) {
         if (parsed.hasUntil) {
             last = std::max(last, RuleUntil(parsed, from));
         } else if (parsed.count > 0) {
@@ -98,6 +99,29 @@ int64_t LastReach(const RawZoneRule& rule, int64_t startWall, int32_t from, int6
     return last;
 }
 
+// A VTIMEZONE's TZID is a TEXT value: Exchange and Outlook escape the commas and semicolons of their zone
+// names there ("(UTC+07:00) Bangkok\, Hanoi\, Jakarta") and quote them plainly in the events' TZID parameters.
+std::string UnescapeTzid(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\\' && i + 1 < text.size() &&
+            (text[i + 1] == ',' || text[i + 1] == ';' || text[i + 1] == '\\'))
+            i++;
+        out += text[i];
+    }
+    return out;
+}
+
+// The zone's own TZID as written, or unescaped, names the zone.
+bool NamesZone(const RawZone& zone, const std::string& tzid)
+{
+    const std::string own = Trim(zone.tzid);
+    return EqualsAsciiNoCase(own, tzid) ||
+           (own.find('\\') != std::string::npos && EqualsAsciiNoCase(Trim(UnescapeTzid(own)), tzid));
+}
+
 } // namespace
 
 void SetIcuEntryPointForTest(IcuWindowsId entry)
@@ -116,7 +140,28 @@ int32_t Zone::OffsetAt(int64_t utc) const
 {
     auto after = std::upper_bound(transitions.begin(), transitions.end(), utc,
                                   [](int64_t value, const ZoneTransition& t) { return value < t.instant; });
-    return after == transitions.begin() ? initialOffset : (after - 1)->offset;
+    if (after != transitions.begin())
+        return (after - 1)->offset;
+    if (firstYear.empty())
+        return initialOffset;
+    // Before the first onset the zone is read back by the day of the year: the block whose onset last
+    // came before the time, that year or the year before. Onsets of the years around are all looked at,
+    // as an offset moves an onset over the turn of a year.
+    int64_t year = 0;
+    int32_t month = 0, day = 0;
+    CivilFromDays(FloorDiv(utc, SecondsPerDay), year, month, day);
+    int64_t latest = INT64_MIN;
+    int32_t offset = initialOffset;
+    for (int64_t y = year - 2; y <= year + 1; y++) {
+        for (const Observance& o : firstYear) {
+            const int64_t onset = DaysFromCivil(y, o.month, o.day) * SecondsPerDay + o.timeOfDay - o.from;
+            if (onset <= utc && onset >= latest) {
+                latest = onset;
+                offset = o.to;
+            }
+        }
+    }
+    return offset;
 }
 
 const Zone& ResolveTimeZone(Context& context, std::string_view raw)
@@ -132,7 +177,7 @@ const Zone& ResolveTimeZone(Context& context, std::string_view raw)
 
     if (context.calendarZones)
         for (const RawZone& raw : *context.calendarZones)
-            if (EqualsAsciiNoCase(Trim(raw.tzid), tzid) && context.BuildTransitions(raw, zone))
+            if (NamesZone(raw, tzid) && context.BuildTransitions(raw, zone))
                 return zone;
 
     std::string_view name(tzid);
@@ -190,6 +235,7 @@ bool Context::BuildTransitions(const RawZone& raw, Zone& zone)
         int64_t instant;
         int32_t from;
         int32_t to;
+        size_t block;
     };
     struct Usable {
         size_t index;
@@ -231,13 +277,13 @@ bool Context::BuildTransitions(const RawZone& raw, Zone& zone)
         const int32_t from = chosen.from, to = chosen.to;
 
         Rule parsed;
-        const bool hasRule = rule.hasRrule && ParseRule(rule.rrule, parsed);
+        const bool hasRule = rule.hasRrule && ParseZoneRule(rule.rrule, startWall, parsed);
         const int64_t until = hasRule ? RuleUntil(parsed, from) : INT64_MAX;
         RuleCursor cursor;
         cursor.Init(hasRule ? &parsed : nullptr, startWall, until, SkipBefore1900, zoneHorizon, budget);
         int64_t t = 0;
         while (collected.size() < MaxTransitions && cursor.Next(t))
-            collected.push_back({t - from, from, to});
+            collected.push_back({t - from, from, to, chosen.index});
 
         for (const std::string& line : rule.rdates) {
             for (const std::string& item : SplitList(line)) {
@@ -247,7 +293,7 @@ bool Context::BuildTransitions(const RawZone& raw, Zone& zone)
                 if (!ParseDateTime(item, false, value) || value.dateOnly)
                     continue;
                 const int64_t wall = WallSeconds(value);
-                collected.push_back({value.utc ? wall : wall - from, from, to});
+                collected.push_back({value.utc ? wall : wall - from, from, to, chosen.index});
             }
         }
     }
@@ -261,6 +307,30 @@ bool Context::BuildTransitions(const RawZone& raw, Zone& zone)
     zone.transitions.reserve(collected.size());
     for (const Collected& c : collected)
         zone.transitions.push_back({c.instant, c.to});
+
+    // A zone written from its current rules (the standard's own example starts in October) describes
+    // the years before its first onset by the blocks of its first year, not by the first block's offset
+    // before the change, which may be summer time.
+    zone.firstYear.clear();
+    std::vector<size_t> seen;
+    for (const Collected& c : collected) {
+        if (c.instant >= collected.front().instant + DaysPerYearAtMost * SecondsPerDay)
+            break;
+        if (std::find(seen.begin(), seen.end(), c.block) != seen.end())
+            continue;
+        seen.push_back(c.block);
+        const int64_t wall = c.instant + c.from;
+        const int64_t days = FloorDiv(wall, SecondsPerDay);
+        Observance o;
+        int64_t year = 0;
+        CivilFromDays(days, year, o.month, o.day);
+        o.timeOfDay = wall - days * SecondsPerDay;
+        o.from = c.from;
+        o.to = c.to;
+        zone.firstYear.push_back(o);
+    }
+    if (zone.firstYear.size() < 2)
+        zone.firstYear.clear();
     return true;
 }
 

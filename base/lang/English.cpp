@@ -801,6 +801,7 @@ const wchar_t* const EnglishTexts[] = {
     L"The calendar could not be read: %1",
     L"A color name cannot be empty nor hold a tab.",
     L"the calendar is cut short (no END:VCALENDAR line): events may be missing.",
+    L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.",
     L"Next try at %1.",
     L"Read Again: MET Norway is not asked again before %1.",
     L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):",

@@ -801,6 +801,7 @@ extern const Pair PairsAr[] = {
     {L"The calendar could not be read: %1", L"تعذرت قراءة التقويم: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"لا يمكن أن يكون اسم اللون فارغاً أو أن يحتوي على علامة جدولة."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"التقويم مقطوع (لا يوجد سطر END:VCALENDAR): قد تكون بعض الأحداث مفقودة."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"التقويم محفوظ بترميز %1، وليس بترميز UTF-8 أو UTF-16 مع علامة ترتيب البايتات: لا يمكن قراءته."},
     {L"Next try at %1.", L"المحاولة التالية في %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"إعادة القراءة: لن يُسأل MET Norway مرة أخرى قبل %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"التقويمات عبر رابط خاص أو ملف .ics (Google وOutlook.com وiCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsBg[] = {
     {L"The calendar could not be read: %1", L"Календарът не можа да бъде прочетен: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Името на цвят не може да е празно, нито да съдържа табулация."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарът е прекъснат (няма ред END:VCALENDAR): може да липсват събития."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Календарът е записан като %1, а не като UTF-8 или като UTF-16 със знак за реда на байтовете: не може да бъде прочетен."},
     {L"Next try at %1.", L"Следващ опит в %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитане отново: MET Norway няма да бъде попитан отново преди %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари чрез частна връзка или .ics файл (Google, Outlook.com, iCloud ...):"},

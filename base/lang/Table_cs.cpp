@@ -801,6 +801,7 @@ extern const Pair PairsCs[] = {
     {L"The calendar could not be read: %1", L"Kalendář nelze přečíst: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Název barvy nesmí být prázdný ani obsahovat tabulátor."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendář je useknutý (chybí řádek END:VCALENDAR): některé události mohou chybět."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalendář je uložen jako %1, ne jako UTF-8 nebo jako UTF-16 se znakem pořadí bajtů: nelze jej přečíst."},
     {L"Next try at %1.", L"Další pokus v %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Načíst znovu: MET Norway nebude znovu dotázán před %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáře přes soukromý odkaz nebo soubor .ics (Google, Outlook.com, iCloud ...):"},

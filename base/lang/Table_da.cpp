@@ -801,6 +801,7 @@ extern const Pair PairsDa[] = {
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke læses: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Et farvenavn må ikke være tomt eller indeholde et tabulatortegn."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er afkortet (ingen END:VCALENDAR-linje): begivenheder kan mangle."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalenderen er gemt som %1, ikke som UTF-8 eller som UTF-16 med byte order mark: den kan ikke læses."},
     {L"Next try at %1.", L"Næste forsøg kl. %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Læs igen: MET Norway spørges ikke igen før kl. %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat link eller .ics-fil (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsDe[] = {
     {L"The calendar could not be read: %1", L"Der Kalender konnte nicht gelesen werden: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ein Farbname darf nicht leer sein und keinen Tabulator enthalten."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"der Kalender ist abgeschnitten (keine Zeile END:VCALENDAR): Termine können fehlen."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Der Kalender ist als %1 gespeichert, nicht als UTF-8 oder als UTF-16 mit Byte-Order-Mark: Er kann nicht gelesen werden."},
     {L"Next try at %1.", L"Nächster Versuch um %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Erneut lesen: MET Norway wird nicht vor %1 erneut gefragt."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalender über privaten Link oder .ics-Datei (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsEl[] = {
     {L"The calendar could not be read: %1", L"Δεν ήταν δυνατή η ανάγνωση του ημερολογίου: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ένα όνομα χρώματος δεν μπορεί να είναι κενό ούτε να περιέχει στηλοθέτη."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"το ημερολόγιο είναι κομμένο (δεν υπάρχει γραμμή END:VCALENDAR): μπορεί να λείπουν συμβάντα."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Το ημερολόγιο είναι αποθηκευμένο ως %1, όχι ως UTF-8 ή ως UTF-16 με σήμα σειράς byte: δεν μπορεί να διαβαστεί."},
     {L"Next try at %1.", L"Επόμενη προσπάθεια στις %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Νέα ανάγνωση: η MET Norway δεν ερωτάται ξανά πριν από τις %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Ημερολόγια μέσω ιδιωτικού συνδέσμου ή αρχείου .ics (Google, Outlook.com, iCloud ...):"},

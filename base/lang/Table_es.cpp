@@ -801,6 +801,7 @@ extern const Pair PairsEs[] = {
     {L"The calendar could not be read: %1", L"No se pudo leer el calendario: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nombre de color no puede estar vacío ni contener una tabulación."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"el calendario está cortado (falta la línea END:VCALENDAR): pueden faltar eventos."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"El calendario está guardado como %1, no como UTF-8 ni como UTF-16 con marca de orden de bytes: no se puede leer."},
     {L"Next try at %1.", L"Próximo intento a las %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Leer de nuevo: no se vuelve a consultar a MET Norway antes de las %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendarios por enlace privado o archivo .ics (Google, Outlook.com, iCloud ...):"},

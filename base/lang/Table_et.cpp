@@ -801,6 +801,7 @@ extern const Pair PairsEt[] = {
     {L"The calendar could not be read: %1", L"Kalendrit ei saanud lugeda: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värvi nimi ei tohi olla tühi ega sisaldada tabeldusmärki."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalender on poolik (END:VCALENDAR rida puudub): mõned sündmused võivad puududa."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalender on salvestatud kui %1, mitte UTF-8 ega baidijärjestuse märgiga UTF-16 kujul: seda ei saa lugeda."},
     {L"Next try at %1.", L"Järgmine katse kell %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Loe uuesti: MET Norwaylt ei küsita uuesti enne kella %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrid privaatse lingi või .ics-faili kaudu (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsFi[] = {
     {L"The calendar could not be read: %1", L"Kalenteria ei voitu lukea: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Värin nimi ei voi olla tyhjä eikä sisältää sarkainmerkkiä."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenteri on katkennut (END:VCALENDAR-rivi puuttuu): tapahtumia voi puuttua."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalenteri on tallennettu muodossa %1, ei UTF-8- tai tavujärjestysmerkillä varustettuna UTF-16-muodossa: sitä ei voi lukea."},
     {L"Next try at %1.", L"Seuraava yritys klo %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Lue uudelleen: MET Norwaylta ei kysytä uudelleen ennen klo %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalenterit yksityisen linkin tai .ics-tiedoston kautta (Google, Outlook.com, iCloud ...):"},

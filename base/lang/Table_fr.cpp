@@ -801,6 +801,7 @@ extern const Pair PairsFr[] = {
     {L"The calendar could not be read: %1", L"Le calendrier n'a pas pu être lu : %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nom de couleur ne peut pas être vide ni contenir de tabulation."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"le calendrier est tronqué (pas de ligne END:VCALENDAR) : des événements peuvent manquer."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Le calendrier est enregistré en %1, et non en UTF-8 ou en UTF-16 avec marque d'ordre des octets : il ne peut pas être lu."},
     {L"Next try at %1.", L"Prochain essai à %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Relire : MET Norway n'est pas interrogé de nouveau avant %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendriers par lien privé ou fichier .ics (Google, Outlook.com, iCloud ...) :"},

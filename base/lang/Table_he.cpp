@@ -801,6 +801,7 @@ extern const Pair PairsHe[] = {
     {L"The calendar could not be read: %1", L"לא ניתן היה לקרוא את לוח השנה: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"שם צבע אינו יכול להיות ריק או להכיל תו טאב."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"לוח השנה קטוע (אין שורת END:VCALENDAR): ייתכן שחסרים אירועים."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"לוח השנה שמור כ-%1, לא כ-UTF-8 או כ-UTF-16 עם סימן סדר בתים: לא ניתן לקרוא אותו."},
     {L"Next try at %1.", L"הניסיון הבא ב-%1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"קריאה חוזרת: MET Norway לא יישאל שוב לפני %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"לוחות שנה דרך קישור פרטי או קובץ ‎.ics (Google, Outlook.com, iCloud ...):"},

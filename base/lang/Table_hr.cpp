@@ -801,6 +801,7 @@ extern const Pair PairsHr[] = {
     {L"The calendar could not be read: %1", L"Kalendar nije moguće pročitati: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Naziv boje ne smije biti prazan niti sadržavati tabulator."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema retka END:VCALENDAR): neki događaji možda nedostaju."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalendar je spremljen kao %1, a ne kao UTF-8 ili kao UTF-16 s oznakom redoslijeda bajtova: ne može se pročitati."},
     {L"Next try at %1.", L"Sljedeći pokušaj u %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Ponovno čitanje: MET Norway se ne pita ponovno prije %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari putem privatne poveznice ili .ics datoteke (Google, Outlook.com, iCloud ...):"},

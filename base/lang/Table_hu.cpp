@@ -801,6 +801,7 @@ extern const Pair PairsHu[] = {
     {L"The calendar could not be read: %1", L"A naptár nem olvasható: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"A szín neve nem lehet üres, és nem tartalmazhat tabulátort."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"a naptár csonka (nincs END:VCALENDAR sor): események hiányozhatnak."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"A naptár %1 kódolással van mentve, nem UTF-8 vagy bájtsorrendjelet tartalmazó UTF-16 kódolással: nem olvasható be."},
     {L"Next try at %1.", L"Következő próbálkozás: %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Újraolvasás: a MET Norway-t %1 előtt nem kérdezzük újra."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Naptárak privát hivatkozással vagy .ics fájllal (Google, Outlook.com, iCloud ...):"},

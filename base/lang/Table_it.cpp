@@ -801,6 +801,7 @@ extern const Pair PairsIt[] = {
     {L"The calendar could not be read: %1", L"Impossibile leggere il calendario: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Il nome di un colore non può essere vuoto né contenere una tabulazione."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"il calendario è troncato (manca la riga END:VCALENDAR): alcuni eventi potrebbero mancare."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Il calendario è salvato come %1, non come UTF-8 o come UTF-16 con indicatore dell'ordine dei byte: non può essere letto."},
     {L"Next try at %1.", L"Prossimo tentativo alle %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Rileggi: MET Norway non viene interrogato di nuovo prima delle %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendari tramite link privato o file .ics (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsJa[] = {
     {L"The calendar could not be read: %1", L"カレンダーを読み取れませんでした: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"色の名前は空にできず、タブも使えません。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"カレンダーが途中で切れています (END:VCALENDAR 行がありません): 予定が欠けている可能性があります。"},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"カレンダーは %1 で保存されています。UTF-8 でも、バイト順マーク付きの UTF-16 でもないため、読み込めません。"},
     {L"Next try at %1.", L"次の試行は %1 です。"},
     {L"Read Again: MET Norway is not asked again before %1.", L"再読み込み: MET Norway には %1 まで再度問い合わせません。"},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"非公開リンクまたは .ics ファイルのカレンダー (Google、Outlook.com、iCloud ...):"},

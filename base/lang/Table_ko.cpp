@@ -801,6 +801,7 @@ extern const Pair PairsKo[] = {
     {L"The calendar could not be read: %1", L"달력을 읽을 수 없습니다: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"색 이름은 비워 둘 수 없으며 탭을 포함할 수 없습니다."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"달력이 중간에 잘렸습니다(END:VCALENDAR 줄 없음): 일부 일정이 빠졌을 수 있습니다."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"달력이 UTF-8이나 바이트 순서 표시가 있는 UTF-16이 아닌 %1(으)로 저장되어 있어 읽을 수 없습니다."},
     {L"Next try at %1.", L"다음 시도: %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"다시 읽기: %1 전에는 MET Norway에 다시 묻지 않습니다."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"비공개 링크 또는 .ics 파일의 캘린더(Google, Outlook.com, iCloud ...):"},

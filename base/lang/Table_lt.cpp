@@ -801,6 +801,7 @@ extern const Pair PairsLt[] = {
     {L"The calendar could not be read: %1", L"Nepavyko perskaityti kalendoriaus: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Spalvos pavadinimas negali būti tuščias ir negali turėti tabuliacijos simbolio."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendorius nutrūkęs (nėra eilutės END:VCALENDAR): gali trūkti įvykių."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalendorius įrašytas kaip %1, o ne kaip UTF-8 ar UTF-16 su baitų tvarkos žyme: jo negalima perskaityti."},
     {L"Next try at %1.", L"Kitas bandymas %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Skaityti iš naujo: MET Norway nebus klausiama iš naujo iki %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendoriai per privačią nuorodą arba .ics failą (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsLv[] = {
     {L"The calendar could not be read: %1", L"Kalendāru nevarēja nolasīt: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Krāsas nosaukums nedrīkst būt tukšs, un tajā nedrīkst būt tabulēšanas rakstzīmes."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendārs ir nepilnīgs (nav rindas END:VCALENDAR): daži notikumi var trūkt."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalendārs ir saglabāts kā %1, nevis kā UTF-8 vai UTF-16 ar baitu secības zīmi: to nevar nolasīt."},
     {L"Next try at %1.", L"Nākamais mēģinājums %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Lasīt vēlreiz: MET Norway netiek vaicāts atkārtoti pirms %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendāri ar privātu saiti vai .ics failu (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsNb[] = {
     {L"The calendar could not be read: %1", L"Kalenderen kunne ikke leses: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Et fargenavn kan ikke være tomt eller inneholde et tabulatortegn."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalenderen er avkortet (ingen END:VCALENDAR-linje): hendelser kan mangle."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalenderen er lagret som %1, ikke som UTF-8 eller som UTF-16 med byte order mark: den kan ikke leses."},
     {L"Next try at %1.", L"Neste forsøk kl. %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Les på nytt: MET Norway blir ikke spurt igjen før kl. %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat lenke eller .ics-fil (Google, Outlook.com, iCloud ...):"},

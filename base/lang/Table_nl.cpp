@@ -801,6 +801,7 @@ extern const Pair PairsNl[] = {
     {L"The calendar could not be read: %1", L"De agenda kan niet worden gelezen: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Een kleurnaam mag niet leeg zijn en geen tab bevatten."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"de agenda is afgebroken (geen regel END:VCALENDAR): er kunnen afspraken ontbreken."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"De agenda is opgeslagen als %1, niet als UTF-8 of als UTF-16 met bytevolgordemarkering: deze kan niet worden gelezen."},
     {L"Next try at %1.", L"Volgende poging om %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Opnieuw lezen: MET Norway wordt niet opnieuw gevraagd vóór %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Agenda's via privélink of .ics-bestand (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsPl[] = {
     {L"The calendar could not be read: %1", L"Nie można odczytać kalendarza: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Nazwa koloru nie może być pusta ani zawierać znaku tabulacji."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendarz jest ucięty (brak wiersza END:VCALENDAR): może brakować wydarzeń."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalendarz jest zapisany jako %1, a nie jako UTF-8 ani UTF-16 ze znacznikiem kolejności bajtów: nie można go odczytać."},
     {L"Next try at %1.", L"Następna próba o %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Odczytaj ponownie: MET Norway nie zostanie ponownie zapytany przed %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendarze przez prywatny link lub plik .ics (Google, Outlook.com, iCloud ...):"},

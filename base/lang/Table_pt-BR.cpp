@@ -801,6 +801,7 @@ extern const Pair PairsPtBr[] = {
     {L"The calendar could not be read: %1", L"Não foi possível ler o calendário: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"O nome de uma cor não pode ficar vazio nem conter uma tabulação."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"o calendário está cortado (sem a linha END:VCALENDAR): podem faltar eventos."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"O calendário está salvo como %1, não como UTF-8 nem como UTF-16 com marca de ordem de bytes: não pode ser lido."},
     {L"Next try at %1.", L"Próxima tentativa às %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Ler novamente: o MET Norway não é consultado de novo antes das %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendários por link privado ou arquivo .ics (Google, Outlook.com, iCloud ...):"},

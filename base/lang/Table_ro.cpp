@@ -801,6 +801,7 @@ extern const Pair PairsRo[] = {
     {L"The calendar could not be read: %1", L"Calendarul nu a putut fi citit: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Un nume de culoare nu poate fi gol și nu poate conține un caracter tab."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"calendarul este trunchiat (lipsește linia END:VCALENDAR): unele evenimente pot lipsi."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Calendarul este salvat ca %1, nu ca UTF-8 sau ca UTF-16 cu marcaj de ordine a octeților: nu poate fi citit."},
     {L"Next try at %1.", L"Următoarea încercare la %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Citește din nou: MET Norway nu este întrebat din nou înainte de %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendare prin link privat sau fișier .ics (Google, Outlook.com, iCloud ...):"},

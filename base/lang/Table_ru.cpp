@@ -801,6 +801,7 @@ extern const Pair PairsRu[] = {
     {L"The calendar could not be read: %1", L"Не удалось прочитать календарь: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Имя цвета не может быть пустым или содержать символ табуляции."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календарь обрывается (нет строки END:VCALENDAR): некоторые события могут отсутствовать."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Календарь сохранён в кодировке %1, а не в UTF-8 или UTF-16 с меткой порядка байтов: его нельзя прочитать."},
     {L"Next try at %1.", L"Следующая попытка в %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитать снова: MET Norway не будет запрошен повторно до %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари по частной ссылке или файлу .ics (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsSk[] = {
     {L"The calendar could not be read: %1", L"Kalendár sa nepodarilo prečítať: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Názov farby nemôže byť prázdny ani obsahovať tabulátor."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendár je odseknutý (chýba riadok END:VCALENDAR): niektoré udalosti môžu chýbať."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalendár je uložený ako %1, nie ako UTF-8 ani ako UTF-16 so značkou poradia bajtov: nedá sa prečítať."},
     {L"Next try at %1.", L"Ďalší pokus o %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Načítať znova: MET Norway nebude znova opýtaný pred %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáre cez súkromný odkaz alebo súbor .ics (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsSl[] = {
     {L"The calendar could not be read: %1", L"Koledarja ni bilo mogoče prebrati: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ime barve ne sme biti prazno in ne sme vsebovati tabulatorja."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"koledar je prekinjen (ni vrstice END:VCALENDAR): nekateri dogodki morda manjkajo."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Koledar je shranjen kot %1, ne kot UTF-8 ali kot UTF-16 z oznako vrstnega reda bajtov: ni ga mogoče prebrati."},
     {L"Next try at %1.", L"Naslednji poskus ob %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Ponovno branje: MET Norway ne bo ponovno vprašan pred %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Koledarji prek zasebne povezave ali datoteke .ics (Google, Outlook.com, iCloud ...):"},

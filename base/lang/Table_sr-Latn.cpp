@@ -801,6 +801,7 @@ extern const Pair PairsSrLatn[] = {
     {L"The calendar could not be read: %1", L"Kalendar nije mogao da se pročita: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ime boje ne može biti prazno niti sadržati tabulator."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendar je prekinut (nema reda END:VCALENDAR): neki događaji možda nedostaju."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalendar je sačuvan kao %1, a ne kao UTF-8 ili kao UTF-16 sa oznakom redosleda bajtova: ne može da se pročita."},
     {L"Next try at %1.", L"Sledeći pokušaj u %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Ponovo pročitaj: MET Norway se ne pita ponovo pre %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari preko privatne veze ili .ics datoteke (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsSv[] = {
     {L"The calendar could not be read: %1", L"Kalendern kunde inte läsas: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ett färgnamn får inte vara tomt eller innehålla ett tabbtecken."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"kalendern är avkortad (ingen END:VCALENDAR-rad): händelser kan saknas."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Kalendern är sparad som %1, inte som UTF-8 eller som UTF-16 med byteordningsmarkering: den kan inte läsas."},
     {L"Next try at %1.", L"Nästa försök kl. %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Läs igen: MET Norway tillfrågas inte igen före kl. %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrar via privat länk eller .ics-fil (Google, Outlook.com, iCloud ...):"},

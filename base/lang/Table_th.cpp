@@ -801,6 +801,7 @@ extern const Pair PairsTh[] = {
     {L"The calendar could not be read: %1", L"ไม่สามารถอ่านปฏิทินได้: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"ชื่อสีต้องไม่ว่างเปล่าและต้องไม่มีอักขระแท็บ"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"ปฏิทินถูกตัดขาด (ไม่มีบรรทัด END:VCALENDAR): อาจมีกิจกรรมบางรายการหายไป"},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"ปฏิทินถูกบันทึกเป็น %1 ไม่ใช่ UTF-8 หรือ UTF-16 ที่มีเครื่องหมายลำดับไบต์: จึงอ่านไม่ได้"},
     {L"Next try at %1.", L"ลองใหม่ครั้งถัดไปเวลา %1"},
     {L"Read Again: MET Norway is not asked again before %1.", L"อ่านอีกครั้ง: จะไม่ถาม MET Norway อีกก่อนเวลา %1"},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"ปฏิทินผ่านลิงก์ส่วนตัวหรือไฟล์ .ics (Google, Outlook.com, iCloud ...):"},

@@ -801,6 +801,7 @@ extern const Pair PairsTr[] = {
     {L"The calendar could not be read: %1", L"Takvim okunamadı: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Renk adı boş olamaz ve sekme karakteri içeremez."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"takvim yarıda kesilmiş (END:VCALENDAR satırı yok): bazı etkinlikler eksik olabilir."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Takvim UTF-8 veya bayt sırası işaretli UTF-16 olarak değil, %1 olarak kaydedilmiş: okunamıyor."},
     {L"Next try at %1.", L"Sonraki deneme: %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Yeniden oku: MET Norway'e %1 saatinden önce yeniden sorulmaz."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Özel bağlantı veya .ics dosyasıyla takvimler (Google, Outlook.com, iCloud ...):"},

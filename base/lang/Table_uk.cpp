@@ -801,6 +801,7 @@ extern const Pair PairsUk[] = {
     {L"The calendar could not be read: %1", L"Не вдалося прочитати календар: %1"},
     {L"A color name cannot be empty nor hold a tab.", L"Ім'я кольору не може бути порожнім або містити символ табуляції."},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"календар обривається (немає рядка END:VCALENDAR): деякі події можуть бути відсутні."},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"Календар збережено в кодуванні %1, а не в UTF-8 чи UTF-16 з міткою порядку байтів: його не можна прочитати."},
     {L"Next try at %1.", L"Наступна спроба о %1."},
     {L"Read Again: MET Norway is not asked again before %1.", L"Прочитати знову: MET Norway не буде запитано повторно до %1."},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календарі за приватним посиланням або файлом .ics (Google, Outlook.com, iCloud ...):"},

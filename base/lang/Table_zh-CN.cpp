@@ -801,6 +801,7 @@ extern const Pair PairsZhCn[] = {
     {L"The calendar could not be read: %1", L"无法读取日历：%1"},
     {L"A color name cannot be empty nor hold a tab.", L"颜色名称不能为空，也不能包含制表符。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"日历不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"日历以 %1 保存，而不是 UTF-8 或带字节顺序标记的 UTF-16：无法读取。"},
     {L"Next try at %1.", L"下次尝试时间：%1。"},
     {L"Read Again: MET Norway is not asked again before %1.", L"重新读取：%1 之前不会再次询问 MET Norway。"},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"通过私人链接或 .ics 文件添加的日历（Google、Outlook.com、iCloud ...）："},

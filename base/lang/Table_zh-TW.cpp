@@ -801,6 +801,7 @@ extern const Pair PairsZhTw[] = {
     {L"The calendar could not be read: %1", L"無法讀取行事曆：%1"},
     {L"A color name cannot be empty nor hold a tab.", L"色彩名稱不能空白，也不能包含定位字元。"},
     {L"the calendar is cut short (no END:VCALENDAR line): events may be missing.", L"行事曆不完整（缺少 END:VCALENDAR 行）：可能缺少部分事件。"},
+    {L"The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it cannot be read.", L"行事曆以 %1 儲存，而不是 UTF-8 或帶位元組順序標記的 UTF-16：無法讀取。"},
     {L"Next try at %1.", L"下次嘗試時間：%1。"},
     {L"Read Again: MET Norway is not asked again before %1.", L"重新讀取：%1 之前不會再次詢問 MET Norway。"},
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"透過私人連結或 .ics 檔案加入的行事曆 (Google、Outlook.com、iCloud ...)："},

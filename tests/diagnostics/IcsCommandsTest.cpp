@@ -1,5 +1,6 @@
 // -test widgets ics: a calendar file read for a window, in the PC's zone the run gives the program.
 #include "Support.h"
+#include "tests/webdata/IcsFixtures.h"
 
 #include <gtest/gtest.h>
 #include <psapi.h>
@@ -145,6 +146,44 @@ TEST_F(IcsCommand, ZonesOfTheCalendarOfWindowsAndOfThePc)
                          "event start=2024-10-27_00:30 end=2024-10-27_00:30 allday=0 summary=autumn",
                      }));
 
+}
+
+TEST_F(IcsCommand, CalendarsAsTheirWritersWriteThem)
+{
+    struct Case {
+        const wchar_t* name;
+        std::string bytes;
+        const wchar_t* window;
+        DWORD exitCode;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {L"exchange.ics", IcsFixtures::ExchangeCalendar(), L"2019-04-01 2019-05-01", 0,
+         {"ok=1 events=4 error=", "event start=2019-04-30_01:00 end=2019-04-30_02:00 allday=0 summary=Singapore",
+          "event start=2019-04-30_02:00 end=2019-04-30_03:00 allday=0 summary=Bangkok",
+          "event start=2019-04-30_03:30 end=2019-04-30_04:30 allday=0 summary=Mumbai",
+          "event start=2019-04-30_07:00 end=2019-04-30_08:00 allday=0 summary=Berlin"}},
+        {L"lotus.ics", IcsFixtures::LotusCalendar(), L"2005-01-01 2005-05-01", 0,
+         {"ok=1 events=2 error=", "event start=2005-01-10_14:00 end=2005-01-10_15:00 allday=0 summary=January",
+          "event start=2005-04-11_13:00 end=2005-04-11_14:00 allday=0 summary=April"}},
+        {L"rfc.ics", IcsFixtures::RfcNewYorkCalendar(), L"1998-03-01 1998-04-01", 0,
+         {"ok=1 events=1 error=",
+          "event start=1998-03-12_13:30 end=1998-03-12_14:30 allday=0 summary=XYZ Project Review"}},
+        {L"deleted.ics", IcsFixtures::DeletedOverrideCalendar(), L"2024-08-01 2024-09-01", 0,
+         {"ok=1 events=3 error=", "event start=2024-08-05_00:00 end=2024-08-06_00:00 allday=1 summary=Team day",
+          "event start=2024-08-12_00:00 end=2024-08-13_00:00 allday=1 summary=Team day",
+          "event start=2024-08-26_00:00 end=2024-08-27_00:00 allday=1 summary=Team day"}},
+        {L"period.ics", IcsFixtures::RdatePeriodCalendar(), L"2024-09-01 2024-10-01", 0,
+         {"ok=1 events=1 error=", "event start=2024-08-28_00:00 end=2024-09-02_00:00 allday=0 summary=Away"}},
+        {L"utf16le.ics", IcsFixtures::Utf16(IcsFixtures::PlainCalendar(), false), L"2024-01-01 2024-02-01", 0,
+         {"ok=1 events=1 error=", "event start=2024-01-10_09:00 end=2024-01-10_10:00 allday=0 summary=Caf? ?"}},
+        {L"utf16be.ics", IcsFixtures::Utf16(IcsFixtures::PlainCalendar(), true), L"2024-01-01 2024-02-01", 0,
+         {"ok=1 events=1 error=", "event start=2024-01-10_09:00 end=2024-01-10_10:00 allday=0 summary=Caf? ?"}},
+        {L"utf32.ics", std::string("\xFF\xFE\0\0B\0\0\0", 8), L"2024-01-01 2024-02-01", 1,
+         {"ok=0 events=0 error=The calendar is saved as UTF-32LE, not as UTF-8 or as UTF-16 with a byte order mark: "
+          "it cannot be read."}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Ics(Write(c.name, c.bytes), c.window, c.exitCode), c.lines) << Printable(c.name);
 }
 
 // A separate test run sets TZ=Asia/Tokyo and runs only this case; the UTC run passes it over.

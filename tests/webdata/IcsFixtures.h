@@ -1,9 +1,10 @@
 #pragma once
 // Calendar documents shared by the reader's tests: the standard's recurrence examples in New York time,
-// each with the instances the standard lists for it.
+// each with the instances the standard lists for it, and calendars in the shapes real writers give them.
 #include "webdata/Ics.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -195,6 +196,152 @@ inline std::string RfcDocument(const RfcExample& example)
     return std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n") + NewYorkZone() +
            "BEGIN:VEVENT\r\nUID:rfc@test\r\nDTSTART;TZID=America/New_York:" + example.start + "\r\n" +
            example.lines + "\r\nSUMMARY:rfc\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// ---- Calendars as real writers produce them ----
+
+// The lines joined with CR LF.
+inline std::string Crlf(std::initializer_list<const char*> lines)
+{
+    std::string text;
+    for (const char* line : lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+// Exchange's zone without daylight time: two equal blocks from 1601.
+inline std::string ExchangeFixedZone(const std::string& tzid, const std::string& offset)
+{
+    std::string zone = "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n";
+    for (const char* kind : {"STANDARD", "DAYLIGHT"})
+        zone += std::string("BEGIN:") + kind + "\r\nDTSTART:16010101T000000\r\nTZOFFSETFROM:" + offset +
+                "\r\nTZOFFSETTO:" + offset + "\r\nEND:" + kind + "\r\n";
+    return zone + "END:VTIMEZONE\r\n";
+}
+
+// Exchange 2010 and Outlook: the zone's name is a TEXT value with its commas and semicolons escaped, the
+// events name it in a quoted parameter.
+inline std::string ExchangeCalendar()
+{
+    return Crlf({"BEGIN:VCALENDAR", "METHOD:PUBLISH", "PRODID:Microsoft Exchange Server 2010", "VERSION:2.0",
+                 "X-WR-CALNAME:Calendar"}) +
+           ExchangeFixedZone("(UTC+07:00) Bangkok\\, Hanoi\\, Jakarta", "+0700") +
+           ExchangeFixedZone("(UTC+08:00) Kuala Lumpur\\, Singapore", "+0800") +
+           // A name of the user's own, with a semicolon and a backslash escaped.
+           ExchangeFixedZone("Site\\; Chennai\\, Kolkata \\\\ Mumbai", "+0530") +
+           Crlf({
+               "BEGIN:VTIMEZONE", "TZID:(UTC+01:00) Amsterdam\\, Berlin\\, Bern\\, Rome\\, Stockholm\\, Vienna",
+               "BEGIN:STANDARD", "DTSTART:16010101T030000", "TZOFFSETFROM:+0200", "TZOFFSETTO:+0100",
+               "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10", "END:STANDARD",
+               "BEGIN:DAYLIGHT", "DTSTART:16010101T020000", "TZOFFSETFROM:+0100", "TZOFFSETTO:+0200",
+               "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3", "END:DAYLIGHT",
+               "END:VTIMEZONE",
+               "BEGIN:VEVENT", "UID:040000008200E00074C5B7101A82E00800000000A0B1C2D3E4F5", "SUMMARY:Bangkok",
+               "DTSTART;TZID=\"(UTC+07:00) Bangkok, Hanoi, Jakarta\":20190430T090000",
+               "DTEND;TZID=\"(UTC+07:00) Bangkok, Hanoi, Jakarta\":20190430T100000", "END:VEVENT",
+               "BEGIN:VEVENT", "UID:040000008200E00074C5B7101A82E00800000000A0B1C2D3E4F6", "SUMMARY:Singapore",
+               "DTSTART;TZID=\"(UTC+08:00) Kuala Lumpur, Singapore\":20190430T090000",
+               "DTEND;TZID=\"(UTC+08:00) Kuala Lumpur, Singapore\":20190430T100000", "END:VEVENT",
+               "BEGIN:VEVENT", "UID:040000008200E00074C5B7101A82E00800000000A0B1C2D3E4F7", "SUMMARY:Berlin",
+               "DTSTART;TZID=\"(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna\":20190430T090000",
+               "DTEND;TZID=\"(UTC+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna\":20190430T100000",
+               "END:VEVENT",
+               "BEGIN:VEVENT", "UID:040000008200E00074C5B7101A82E00800000000A0B1C2D3E4F8", "SUMMARY:Mumbai",
+               "DTSTART;TZID=\"Site; Chennai, Kolkata \\ Mumbai\":20190430T090000",
+               "DTEND;TZID=\"Site; Chennai, Kolkata \\ Mumbai\":20190430T100000", "END:VEVENT",
+               "END:VCALENDAR",
+           });
+}
+
+// Lotus Notes: the zone's yearly rules name the onset's own hour and minute.
+inline std::string LotusZone(const char* byHour = "2")
+{
+    return "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\n"
+           "BEGIN:STANDARD\r\nDTSTART:19501029T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+           "RRULE:FREQ=YEARLY;BYMINUTE=0;BYHOUR=" + std::string(byHour) + ";BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
+           "BEGIN:DAYLIGHT\r\nDTSTART:19500402T020000\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+           "RRULE:FREQ=YEARLY;BYMINUTE=0;BYHOUR=" + std::string(byHour) + ";BYDAY=1SU;BYMONTH=4\r\nEND:DAYLIGHT\r\n"
+           "END:VTIMEZONE\r\n";
+}
+
+inline std::string LotusCalendar(const char* byHour = "2")
+{
+    return "BEGIN:VCALENDAR\r\nX-LOTUS-CHARSET:UTF-8\r\nVERSION:2.0\r\n"
+           "PRODID:-//Lotus Development Corporation//NONSGML Notes 8.5.3//EN_C\r\nMETHOD:PUBLISH\r\n" +
+           LotusZone(byHour) +
+           Crlf({"BEGIN:VEVENT", "DTSTART;TZID=\"Eastern\":20050110T090000", "DTEND;TZID=\"Eastern\":20050110T100000",
+                 "SUMMARY:January", "UID:85256FB2005B4A6E-Lotus_Notes_Generated-1", "END:VEVENT",
+                 "BEGIN:VEVENT", "DTSTART;TZID=\"Eastern\":20050411T090000", "DTEND;TZID=\"Eastern\":20050411T100000",
+                 "SUMMARY:April", "UID:85256FB2005B4A6E-Lotus_Notes_Generated-2", "END:VEVENT",
+                 "END:VCALENDAR"});
+}
+
+// The standard's own example: New York from an autumn onset of 1998 on, and a meeting in March 1998. start
+// replaces the meeting's date-times.
+inline std::string RfcNewYorkCalendar(const char* start = "19980312T083000", const char* end = "19980312T093000")
+{
+    return Crlf({"BEGIN:VCALENDAR", "PRODID:-//xyz Corp//NONSGML PDA Calendar Version 1.0//EN", "VERSION:2.0",
+                 "BEGIN:VTIMEZONE", "TZID:America/New_York",
+                 "BEGIN:STANDARD", "DTSTART:19981025T020000", "TZOFFSETFROM:-0400", "TZOFFSETTO:-0500",
+                 "TZNAME:EST", "END:STANDARD",
+                 "BEGIN:DAYLIGHT", "DTSTART:19990404T020000", "TZOFFSETFROM:-0500", "TZOFFSETTO:-0400",
+                 "TZNAME:EDT", "END:DAYLIGHT",
+                 "END:VTIMEZONE",
+                 "BEGIN:VEVENT", "DTSTAMP:19980309T231000Z", "UID:guid-1.example.com",
+                 "ORGANIZER:mailto:mrbig@example.com",
+                 "ATTENDEE;RSVP=TRUE;ROLE=REQ-PARTICIPANT;CUTYPE=GROUP:",
+                 " mailto:employee-A@example.com",
+                 "DESCRIPTION:Project XYZ Review Meeting", "CATEGORIES:MEETING", "CLASS:PUBLIC",
+                 "CREATED:19980309T130000Z", "SUMMARY:XYZ Project Review"}) +
+           "DTSTART;TZID=America/New_York:" + start + "\r\nDTEND;TZID=America/New_York:" + end + "\r\n" +
+           Crlf({"LOCATION:1CP Conference Room 4350", "END:VEVENT", "END:VCALENDAR"});
+}
+
+// A server deleted a moved instance: the series' SEQUENCE went up with an EXDATE, the old override stayed.
+// overrideSequence: the override's SEQUENCE.
+inline std::string DeletedOverrideCalendar(const char* overrideSequence = "1")
+{
+    return Crlf({"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Example Corp.//CalDAV Server//EN",
+                 "BEGIN:VEVENT", "UID:team-day@example.com", "SEQUENCE:1", "DTSTART;VALUE=DATE:20240805",
+                 "RRULE:FREQ=WEEKLY;COUNT=4", "SUMMARY:Team day", "END:VEVENT",
+                 "BEGIN:VEVENT", "UID:team-day@example.com", "SEQUENCE:2", "DTSTART;VALUE=DATE:20240805",
+                 "RRULE:FREQ=WEEKLY;COUNT=4", "EXDATE;VALUE=DATE:20240819", "SUMMARY:Team day", "END:VEVENT",
+                 "BEGIN:VEVENT", "UID:team-day@example.com", "RECURRENCE-ID;VALUE=DATE:20240819"}) +
+           "SEQUENCE:" + overrideSequence + "\r\n" +
+           Crlf({"DTSTART;VALUE=DATE:20240820", "SUMMARY:Team day (moved)", "END:VEVENT", "END:VCALENDAR"});
+}
+
+// Two RDATE periods that start before September and reach into it; the first is excluded.
+inline std::string RdatePeriodCalendar()
+{
+    return Crlf({"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//test//EN", "BEGIN:VEVENT", "UID:period@example.com",
+                 "DTSTART:20240820T120000Z", "RDATE;VALUE=PERIOD:20240825T000000Z/P10D,20240828T000000Z/P5D",
+                 "EXDATE:20240825T000000Z", "SUMMARY:Away", "END:VEVENT", "END:VCALENDAR"});
+}
+
+// A calendar with a non-ASCII summary, in UTF-8.
+inline std::string PlainCalendar()
+{
+    return Crlf({"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//test//EN", "BEGIN:VEVENT", "UID:plain@example.com",
+                 "DTSTART:20240110T090000Z", "DTEND:20240110T100000Z", "SUMMARY:Caf\xC3\xA9 \xE2\x82\xAC",
+                 "END:VEVENT", "END:VCALENDAR"});
+}
+
+// UTF-8 text as UTF-16 bytes, with the byte order mark when asked.
+inline std::string Utf16(const std::string& utf8, bool bigEndian, bool mark = true)
+{
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
+    if (mark)
+        wide.insert(wide.begin(), L'\xFEFF');
+    std::string bytes;
+    for (wchar_t unit : wide) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
 }
 
 inline std::chrono::sys_days Day(const std::string& text)

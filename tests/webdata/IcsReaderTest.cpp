@@ -852,3 +852,140 @@ TEST(IcsZones, NoMoreThan64BlocksAreExpandedWhenMoreReachTheYearsRead)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Calendars as real writers produce them ----
+
+TEST(IcsWriters, EachWritersShapeReadsAsItsWriterMeantIt)
+{
+    const std::string fixedZone = "BEGIN:VTIMEZONE\nTZID:Fixed\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                                  "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n";
+    const std::string oneBlock = "BEGIN:VTIMEZONE\nTZID:America/New_York\nBEGIN:STANDARD\nDTSTART:19981025T020000\n"
+                                 "TZOFFSETFROM:-0400\nTZOFFSETTO:-0500\nEND:STANDARD\nEND:VTIMEZONE\n";
+    const std::string unread = "The calendar is saved as %1, not as UTF-8 or as UTF-16 with a byte order mark: it "
+                               "cannot be read.";
+    auto encoding = [&](const char* name) {
+        std::string text = unread;
+        return text.replace(text.find("%1"), 2, name);
+    };
+    auto teamDay = [](int day) {
+        char text[64];
+        snprintf(text, sizeof(text), "2024-08-%02d_00:00 2024-08-%02d_00:00 1 Team day", day, day + 1);
+        return std::string(text);
+    };
+    const std::string plain = "2024-01-10_09:00 2024-01-10_10:00 0 Caf? ?";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* from;
+        const char* to;
+        std::string expected;
+        std::string error;
+    } cases[] = {
+        {"Exchange and Outlook: escaped zone names, quoted parameters", ExchangeCalendar(), "2019-04-01", "2019-05-01",
+         "2019-04-30_01:00 2019-04-30_02:00 0 Singapore | 2019-04-30_02:00 2019-04-30_03:00 0 Bangkok | "
+         "2019-04-30_03:30 2019-04-30_04:30 0 Mumbai | 2019-04-30_07:00 2019-04-30_08:00 0 Berlin"},
+        {"a parameter that keeps the backslashes still names the zone",
+         Cal("BEGIN:VTIMEZONE\nTZID:A\\, B\nBEGIN:STANDARD\nDTSTART:16010101T000000\nTZOFFSETFROM:+0700\n"
+             "TZOFFSETTO:+0700\nEND:STANDARD\nEND:VTIMEZONE\n" +
+             Vevent("DTSTART;TZID=\"A\\, B\":20190430T090000\nSUMMARY:raw") +
+             Vevent("DTSTART;TZID=\"A, B\":20190430T100000\nSUMMARY:plain")),
+         "2019-04-01", "2019-05-01", "2019-04-30_02:00 2019-04-30_02:00 0 raw | 2019-04-30_03:00 2019-04-30_03:00 0 plain"},
+        {"Lotus Notes: the rules name the onset's hour and minute", LotusCalendar(), "2005-01-01", "2005-05-01",
+         "2005-01-10_14:00 2005-01-10_15:00 0 January | 2005-04-11_13:00 2005-04-11_14:00 0 April"},
+        {"Lotus Notes shape with another hour: the rules are not read", LotusCalendar("3"), "2005-01-01", "2005-05-01",
+         "2005-01-10_14:00 2005-01-10_15:00 0 January | 2005-04-11_14:00 2005-04-11_15:00 0 April"},
+        {"the standard's New York example: March before the October onset", RfcNewYorkCalendar(), "1998-03-01",
+         "1998-04-01", "1998-03-12_13:30 1998-03-12_14:30 0 XYZ Project Review"},
+        {"the same zone in July before the onset", RfcNewYorkCalendar("19980712T083000", "19980712T093000"),
+         "1998-07-01", "1998-08-01", "1998-07-12_12:30 1998-07-12_13:30 0 XYZ Project Review"},
+        {"the same zone years before", RfcNewYorkCalendar("19900104T083000", "19900704T093000"), "1990-01-01",
+         "1990-02-01", "1990-01-04_13:30 1990-07-04_13:30 0 XYZ Project Review"},
+        {"the same zone after the onset", RfcNewYorkCalendar("19981215T083000", "19981215T093000"), "1998-12-01",
+         "1999-01-01", "1998-12-15_13:30 1998-12-15_14:30 0 XYZ Project Review"},
+        {"a zone of one block keeps its offset before the change",
+         Cal(oneBlock + Vevent("DTSTART;TZID=America/New_York:19980312T083000\nSUMMARY:one")), "1998-03-01",
+         "1998-04-01", "1998-03-12_12:30 1998-03-12_12:30 0 one"},
+        {"a deleted override: older than the master that excludes its day", DeletedOverrideCalendar("1"), "2024-08-01",
+         "2024-09-01", teamDay(5) + " | " + teamDay(12) + " | " + teamDay(26)},
+        {"an override as new as that master stands", DeletedOverrideCalendar("2"), "2024-08-01", "2024-09-01",
+         teamDay(5) + " | " + teamDay(12) + " | 2024-08-20_00:00 2024-08-21_00:00 1 Team day (moved) | " +
+             teamDay(26)},
+        {"an override newer than that master stands", DeletedOverrideCalendar("3"), "2024-08-01", "2024-09-01",
+         teamDay(5) + " | " + teamDay(12) + " | 2024-08-20_00:00 2024-08-21_00:00 1 Team day (moved) | " +
+             teamDay(26)},
+        {"timed: the excluded instant goes, an older override of another instance stays",
+         Cal(fixedZone +
+             Vevent("UID:t\nSEQUENCE:2\nDTSTART;TZID=Fixed:20240805T120000\nRRULE:FREQ=WEEKLY;COUNT=3\n"
+                    "EXDATE:20240812T090000Z\nSUMMARY:T") +
+             Vevent("UID:t\nSEQUENCE:1\nRECURRENCE-ID;TZID=Fixed:20240812T120000\n"
+                    "DTSTART;TZID=Fixed:20240813T120000\nSUMMARY:deleted") +
+             Vevent("UID:t\nSEQUENCE:1\nRECURRENCE-ID;TZID=Fixed:20240819T120000\n"
+                    "DTSTART;TZID=Fixed:20240820T120000\nSUMMARY:moved")),
+         "2024-08-01", "2024-09-01", "2024-08-05_09:00 2024-08-05_09:00 0 T | 2024-08-20_09:00 2024-08-20_09:00 0 moved"},
+        {"RDATE periods from before the window keep their EXDATE", RdatePeriodCalendar(), "2024-09-01", "2024-10-01",
+         "2024-08-28_00:00 2024-09-02_00:00 0 Away"},
+        {"UTF-8", PlainCalendar(), "2024-01-01", "2024-02-01", plain},
+        {"UTF-16 LE with its mark", Utf16(PlainCalendar(), false), "2024-01-01", "2024-02-01", plain},
+        {"UTF-16 BE with its mark", Utf16(PlainCalendar(), true), "2024-01-01", "2024-02-01", plain},
+        {"UTF-16 LE with an odd last byte", Utf16(PlainCalendar(), false) + "x", "2024-01-01", "2024-02-01", plain},
+        {"UTF-16 LE without a mark", Utf16(PlainCalendar(), false, false), "2024-01-01", "2024-02-01", "",
+         encoding("UTF-16LE")},
+        {"UTF-16 BE without a mark", Utf16(PlainCalendar(), true, false), "2024-01-01", "2024-02-01", "",
+         encoding("UTF-16BE")},
+        {"UTF-32 LE", std::string("\xFF\xFE\0\0B\0\0\0", 8), "2024-01-01", "2024-02-01", "", encoding("UTF-32LE")},
+        {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0B", 8), "2024-01-01", "2024-02-01", "", encoding("UTF-32BE")},
+        {"UTF-7", "+/v8-BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", "2024-01-01", "2024-02-01", "", encoding("UTF-7")},
+        {"GB 18030", "\x84\x31\x95\x33" + PlainCalendar(), "2024-01-01", "2024-02-01", "", encoding("GB18030")},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        std::wstring error;
+        EXPECT_EQ(Read(c.text, c.from, c.to, 500, &ok, &error), c.expected) << c.name;
+        EXPECT_EQ(ok, c.error.empty()) << c.name;
+        EXPECT_EQ(error, std::wstring(c.error.begin(), c.error.end())) << c.name;
+    }
+
+    // The summary of the UTF-16 calendar is the one written.
+    for (bool bigEndian : {false, true}) {
+        std::vector<PlvIcs::Event> events;
+        ASSERT_TRUE(PlvIcs::ReadCalendar(Utf16(PlainCalendar(), bigEndian), Date("2024-01-01"), Date("2024-02-01"),
+                                         10, events, nullptr));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].summary, L"Caf\u00e9 \u20ac");
+    }
+}
+
+TEST(IcsWriters, AZoneRuleMayNameItsOwnOnsetTime)
+{
+    const int64_t onset = PlvIcs::DaysFromCivil(1950, 4, 2) * 86400 + 2 * 3600 + 30 * 60;
+    struct Case {
+        const char* rule;
+        bool zone;
+        bool event;
+    } cases[] = {
+        {"FREQ=YEARLY;BYMINUTE=30;BYHOUR=2;BYDAY=1SU;BYMONTH=4", true, false},
+        {"FREQ=YEARLY;BYHOUR=2,2;BYSECOND=0;BYMONTH=4", true, false},
+        {"FREQ=YEARLY;BYHOUR=3;BYMONTH=4", false, false},
+        {"FREQ=YEARLY;BYMINUTE=0;BYMONTH=4", false, false},
+        {"FREQ=YEARLY;BYHOUR=2,3;BYMONTH=4", false, false},
+        {"FREQ=YEARLY;BYSECOND=1;BYMONTH=4", false, false},
+        {"FREQ=YEARLY;BYHOUR=24;BYMONTH=4", false, false},
+        {"FREQ=YEARLY;BYYEARDAY=92", false, false},
+        {"FREQ=YEARLY;BYDAY=1SU;BYMONTH=4", true, true},
+    };
+    for (const Case& c : cases) {
+        PlvIcs::Rule rule;
+        EXPECT_EQ(PlvIcs::ParseZoneRule(c.rule, onset, rule), c.zone) << c.rule;
+        EXPECT_EQ(PlvIcs::ParseRule(c.rule, rule), c.event) << c.rule;
+    }
+    PlvIcs::Rule rule;
+    ASSERT_TRUE(PlvIcs::ParseZoneRule("FREQ=YEARLY;BYMINUTE=30;BYHOUR=2;BYDAY=1SU;BYMONTH=4", onset, rule));
+    EXPECT_EQ(rule.freq, 4);
+    EXPECT_EQ(rule.byMonth, std::vector<int32_t>({4}));
+    EXPECT_EQ(rule.byDayWeekday, std::vector<int32_t>({0}));
+    EXPECT_EQ(rule.byDayOrdinal, std::vector<int32_t>({1}));
+}
+
+} // namespace
