@@ -1025,6 +1025,8 @@ void DestroyPanes()
     FreeFonts();
     PlvWeather::FreeSymbols();
     ResetDrag();
+    // The main window goes with them: nothing may post to, own a box over or open the clipboard for it after.
+    s.mainWindow = nullptr;
 }
 
 bool AddFromMenu(UINT commandId, UINT base, int side)
