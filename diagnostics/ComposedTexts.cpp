@@ -24,7 +24,7 @@ std::vector<ComposedText> ComposedTexts()
     // the secure connection's causes among them.
     for (const char* failure : {"unreached", "timeout", "error 12157", "error 12175", "error 12037", "error 12038",
                                 "error 12044", "error 12045", "error 12057", "error 12169", "error 12170",
-                                "error 12179", "error 12188", "error 223", "status 500", "empty", "page"})
+                                "error 12179", "error 12188", "error 31", "status 500", "empty", "page"})
         add(std::string("the weather's failure \"") + failure + "\"", PlvWeather::FailureText(failure));
     // The forecast reader's own phrases, from documents it refuses, inside the sentences that name them.
     for (const char* document : {"", "{\"properties\":{}}", "{\"properties\":{\"timeseries\":[{\"time\":\"x\"}]}}"}) {

@@ -183,8 +183,8 @@ const char* const MoreLines[] = {
 const char* const WidgetsLines[] = {
     "  widgets [list | kinds | add KIND left|right [AT] | remove ID | move ID left|right AT | set ID KEY VALUE |",
     "          countdown ID NAME SECONDS | reset]   (build 154: add ... reset WRITE: VMs only)",
-    "  widgets need left|right W [DPI] | layout W H [DPI] | data ID | calc EXPR | ics FILE [FROM TO] | feed FILE |",
-    "          fetch URL | wincal [DAYS] (counts only) | zones | render left|right W H FILE.png [DPI]",
+    "  widgets need left|right W [DPI] | layout W H [DPI] [LANG] | data ID | calc EXPR | ics FILE [FROM TO] |",
+    "          feed FILE | fetch URL | wincal [DAYS] (counts only) | zones | render left|right W H FILE.png [DPI]",
     "  widgets weather cities TEXT | latlon TEXT | parse FILE [NOW] | get LAT LON [net] | here   (build 155)",
 };
 

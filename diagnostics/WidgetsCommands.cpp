@@ -5,6 +5,8 @@
 #include "appearance/Backgrounds.h"
 #include "appearance/Theme.h"
 #include "base/Handles.h"
+#include "base/Lang.h"
+#include "diagnostics/ShellCommands.h"
 #include "listview/LeftPanel.h"
 #include "listview/Metrics.h"
 #include "panels/WinFolders.h"
@@ -116,11 +118,26 @@ int Need(Args& args)
     return 0;
 }
 
+// The note under a pane's widgets as the pane draws it: "No room for" and the widgets left out, or nothing.
+void PrintNote(const char* key, const RoomNote& note)
+{
+    Print("%s=%s", key, EscapeText(IsRectEmpty(&note.rect) ? std::wstring() : note.text).c_str());
+}
+
 int Layout(Args& args)
 {
-    int width = 0, height = 0, dpi = 96;
-    if (!ParseSide(args[1], width) || !ParseSide(args[2], height) || (args.size() > 3 && !ParseInt(args[3], dpi)))
+    int width = 0, height = 0, dpi = 96, language = 0;
+    if (!ParseSide(args[1], width) || !ParseSide(args[2], height))
         return Usage();
+    // After the size: the DPI, the language the notes are told in (a code), or both in that order.
+    size_t next = 3;
+    if (next < args.size() && ParsePositive(args[next], dpi))
+        next++;
+    if (next < args.size() && (language = PlvLang::IndexOfCode(args[next])) >= 0)
+        next++;
+    if (next < args.size())
+        return Usage();
+    PlvLang::UseForTests(static_cast<unsigned>(language));
     MainLayout::Inputs inputs = MainLayout::ReadInputs(dpi);
     MainLayout layout = MainLayout::Compute(width, height, dpi, -1, nullptr, -1, -1, inputs);
     // Whether the menu keeps a right column, also when this width leaves it no room.
@@ -139,7 +156,8 @@ int Layout(Args& args)
     }
     PrintRect("recentlist", layout.Recent);
     PrintRect("left", layout.LeftColumn);
-    std::vector<Slot> right = LayoutSide(1, layout.Widgets, dpi);
+    RoomNote note;
+    std::vector<Slot> right = LayoutSide(1, layout.Widgets, dpi, &note);
     Print("rightcells=%d of %d", static_cast<int>(right.size()), static_cast<int>(SideList(1).size()));
     for (const Slot& slot : right) {
         Print("cell id=%s", A(slot.id).c_str());
@@ -147,12 +165,13 @@ int Layout(Args& args)
         PrintRect("  title", slot.title);
         PrintRect("  body", slot.body);
     }
+    PrintNote("note", note);
     Print("leftneed=%d", NeededHeight(0, layout.LeftColumn.right - layout.LeftColumn.left, dpi));
     const int bandHeight = static_cast<int>(PlvWinFolders::BuildRoot().children.size()) * PlvList::RowHeight(dpi);
     RECT upper{}, folders{}, user{}, band{};
     PlvList::SplitFoldersBand(layout.LeftList, dpi, bandHeight, upper, folders);
     PlvList::SplitWidgetsArea(upper, dpi, user, band);
-    std::vector<Slot> left = LayoutSide(0, band, dpi);
+    std::vector<Slot> left = LayoutSide(0, band, dpi, &note);
     Print("leftband=%d leftcells=%d of %d userh=%d", static_cast<int>(band.bottom - band.top),
           static_cast<int>(left.size()), static_cast<int>(SideList(0).size()), static_cast<int>(user.bottom - user.top));
     PrintRect("leftbandr", band);
@@ -160,6 +179,7 @@ int Layout(Args& args)
         Print("leftcell id=%s", A(slot.id).c_str());
         PrintRect("  rc", slot.whole);
     }
+    PrintNote("leftnote", note);
     return 0;
 }
 
@@ -335,7 +355,7 @@ const WidgetsCommand Table[] = {
     {L"countdown", 4, 4, AddCountdown},
     {L"reset", 1, 1, Reset},
     {L"need", 3, 4, Need},
-    {L"layout", 3, 4, Layout},
+    {L"layout", 3, 5, Layout},
     {L"calc", 2, 2, Calc},
     {L"ics", 2, 4, WidgetsIcs},
     {L"feed", 2, 2, WidgetsFeed},

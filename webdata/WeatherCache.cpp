@@ -99,6 +99,9 @@ std::wstring FailureText(const std::string& failure)
     if (kind == "error" && !value.empty()) {
         // A secure connection that failed is named by its cause; the number stays for whoever helps.
         const uint32_t code = static_cast<uint32_t>(wcstoul(value.c_str(), nullptr, 10));
+        // The service, or whatever answered in its place, was reached: only its answer was refused.
+        if (code == PlvHttp::ErrorTooLarge)
+            return PlvLang::Translate(L"The answer is too large.");
         const std::wstring cause = PlvHttp::SecureFailureText(code);
         if (!cause.empty())
             return PlvLang::Format(L"The secure connection to MET Norway failed (error %1). %2", value, cause);

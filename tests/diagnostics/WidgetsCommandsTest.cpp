@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -183,6 +184,7 @@ TEST_F(WidgetsCommandsTest, LayoutPassesOverAWidgetThatDoesNotFit)
         std::string cells;    // the part of that line from the count on
         const char* cellPrefix;
         std::string ids;
+        std::string note; // the line that names the widget passed over
     } cases[] = {
         {"right",
          fiftyCountdowns,
@@ -190,14 +192,16 @@ TEST_F(WidgetsCommandsTest, LayoutPassesOverAWidgetThatDoesNotFit)
          "rightcells=",
          "rightcells=2 of 3",
          "cell id=",
-         "w1;w3;"},
+         "w1;w3;",
+         "note=No room for Timer"},
         {"left",
          {L"add calendar left", L"add clock left", L"set w1 Events 20", L"set w1 WeekNumbers 1"},
          L"layout 996 614",
          "leftband=",
          "leftcells=1 of 2",
          "leftcell id=",
-         "w2;"},
+         "w2;",
+         "leftnote=No room for Calendar"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,7 +218,52 @@ TEST_F(WidgetsCommandsTest, LayoutPassesOverAWidgetThatDoesNotFit)
         }
         EXPECT_NE(cells.find(c.cells), std::string::npos) << Joined(lines);
         EXPECT_EQ(ids, c.ids) << Joined(lines);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.note), lines.end()) << Joined(lines);
     }
+}
+
+// The right column of the menu at heights that hold all five widgets down to none: every widget the pane
+// leaves out is named in the note under the drawn ones, in the language shown, and a pane that draws every
+// widget has no note. The weather has its place and no forecast yet.
+TEST_F(WidgetsCommandsTest, LayoutNamesEveryWidgetLeftOutInTheLanguageShown)
+{
+    for (const wchar_t* step : {L"add weather right", L"add clock right", L"add system right", L"add calc right",
+                                L"add timer right", L"set w1 WeatherLat 59.9139", L"set w1 WeatherLon 10.7522"})
+        Widgets(step);
+    struct Language {
+        const wchar_t* code;
+        std::string noRoom;
+        std::vector<std::string> names; // of w1 to w5
+    } languages[] = {
+        {L"en", "No room for ", {"Weather", "Clock", "System", "Calculator", "Timer"}},
+        {L"de", "Kein Platz f\\u00fcr ", {"Wetter", "Uhr", "System", "Rechner", "Timer"}},
+    };
+    int leftOut = 0, whole = 0;
+    for (const Language& language : languages) {
+        for (int height : {1200, 700, 560, 480, 400, 330, 260, 200}) {
+            SCOPED_TRACE(Printable(language.code) + " " + std::to_string(height));
+            const std::vector<std::string> lines =
+                Widgets(L"layout 800 " + std::to_wstring(height) + L" " + language.code);
+            std::vector<std::string> drawn;
+            std::string note = "-";
+            for (const std::string& line : lines) {
+                if (line.rfind("cell id=", 0) == 0)
+                    drawn.push_back(line.substr(8));
+                if (line.rfind("note=", 0) == 0)
+                    note = line.substr(5);
+            }
+            std::string missing;
+            for (int i = 0; i < 5; i++) {
+                const std::string id = "w" + std::to_string(i + 1);
+                if (std::find(drawn.begin(), drawn.end(), id) == drawn.end())
+                    missing += (missing.empty() ? "" : ", ") + language.names[static_cast<size_t>(i)];
+            }
+            EXPECT_EQ(note, missing.empty() ? "" : language.noRoom + missing) << Joined(lines);
+            (missing.empty() ? whole : leftOut)++;
+        }
+    }
+    EXPECT_GT(whole, 0) << "a height that draws every widget";
+    EXPECT_GE(leftOut, 8) << "heights that leave widgets out, in both languages";
 }
 
 TEST_F(WidgetsCommandsTest, LayoutTellsTheRightColumnTheMenuKeepsEvenWithoutRoomForIt)

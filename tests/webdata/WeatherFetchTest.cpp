@@ -241,8 +241,9 @@ TEST_F(WeatherFetch, AnswersKeepOrReplaceTheForecast)
         {"500", 500, later, "oops", false, L"MET Norway answered 500.", false, Served, 5},
         {"404", 404, "", "gone", false, L"MET Norway answered 404.", false, Served, 5},
         {"closed port", 200, "", forecast_, true, unreachable, false, Unreached, 5},
-        {"too large", 200, "", std::string(2 * 1024 * 1024 + 1, ' '), false, L"MET Norway not reached (error 223).",
-         false, NotTheService, 5},
+        // Reached, and its answer refused for its size: said as such, not as a service not reached.
+        {"too large", 200, "", std::string(2 * 1024 * 1024 + 1, ' '), false, L"The answer is too large.", false,
+         NotTheService, 5},
         {"empty 200", 200, later, "", false, L"MET Norway's answer was empty.", false, NotTheService, 5},
         // A portal's page never replaces the last good forecast, and is not taken for the service's answer.
         {"HTML 200", 200, later, "\xEF\xBB\xBF \r\n<!DOCTYPE html><html>Sign in to the network</html>", false,
@@ -337,7 +338,8 @@ TEST(WeatherFailureText, EveryFailureIsASentenceOfItsOwnLanguage)
          L"The secure connection to MET Norway failed (error 12188). The secure connection to the proxy server "
          L"failed.",
          nullptr},
-        {"error 223", L"MET Norway not reached (error 223).", L"MET Norway nicht erreicht (Fehler 223)."},
+        {"error 223", L"The answer is too large.", L"Die Antwort ist zu gro\u00DF."},
+        {"error 31", L"MET Norway not reached (error 31).", L"MET Norway nicht erreicht (Fehler 31)."},
         {"page",
          L"The answer was a web page, not MET Norway's forecast: this network may ask you to sign in first, in a "
          L"browser.",
@@ -358,6 +360,16 @@ TEST(WeatherFailureText, EveryFailureIsASentenceOfItsOwnLanguage)
         if (c.german) {
             PlvLang::UseForTests(static_cast<unsigned>(german));
             EXPECT_EQ(PlvWeather::FailureText(c.failure), c.german) << c.failure;
+        }
+    }
+    // An answer too large is told in every language, also where an older run stored its number.
+    for (unsigned language = 0; language < PlvLang::Count(); language++) {
+        PlvLang::UseForTests(language);
+        const std::wstring told = PlvWeather::FailureText("error 223");
+        const std::string code = Printable(PlvLang::Info(language).code);
+        EXPECT_EQ(told, PlvLang::TranslateInto(language, L"The answer is too large.")) << code;
+        if (language > 0) {
+            EXPECT_NE(told, L"The answer is too large.") << code << ": not translated";
         }
     }
     PlvLang::UseForTests(0);

@@ -247,8 +247,9 @@ struct WeatherCounts {
     int days = 0;
 };
 WeatherCounts CountWeather(const Live& live);
-// The weather's body height at the width: the prompt's lines and the credit without a place; else the
-// rows, the status line wrapped (or the note standing in for a missing forecast).
+// The weather's body height at the width: the prompt's lines and the credit without a place; the place,
+// the note standing in for a missing forecast (at least the values' row) and the credit before one came;
+// else the forecast's rows with the status line wrapped.
 int WeatherHeight(const Live& live, HDC dc, int width, int lineHeight, int dpi);
 // WeatherLat "," WeatherLon, and "|here" when this PC's location is asked for: results of another key
 // belong to an older place.

@@ -340,30 +340,44 @@ int WidgetHeight(const Live& live, int width, int dpi)
 
 namespace {
 
-// The widgets laid out in the area, skipping those too tall for the room left; missing gets the
-// entries left out.
-std::vector<Slot> PlaceSide(int side, const RECT& area, int dpi, std::vector<ListEntry>& missing)
+// A listed widget with the height it takes at the pane's width, measured once for every try of a layout.
+struct Sized {
+    ListEntry entry;
+    int height = 0;
+    bool title = false;
+};
+
+std::vector<Sized> SizeSide(int side, int width, int dpi)
+{
+    std::vector<Sized> sized;
+    for (const ListEntry& entry : SideList(side)) {
+        const std::shared_ptr<Live> live = LiveOrStored(entry);
+        sized.push_back({entry, WidgetHeight(*live, width - 2 * M(dpi), dpi), live->settings.Title});
+    }
+    return sized;
+}
+
+// The widgets laid out in the area one under another, each too tall for the room left skipped: it leaves
+// that room to the ones after it. Every one placed leaves reserve pixels (and a margin) free below it, the
+// note's room; missing gets the entries left out.
+std::vector<Slot> PlaceSide(const std::vector<Sized>& sized, const RECT& area, int dpi, int reserve,
+                            std::vector<ListEntry>& missing)
 {
     std::vector<Slot> slots;
     missing.clear();
     const int m = M(dpi);
     const bool room = area.left + m < area.right - m && area.top < area.bottom;
-    for (const ListEntry& entry : SideList(side)) {
-        if (!room) {
-            missing.push_back(entry);
-            continue;
-        }
+    const int floor = area.bottom - m / 2 - (reserve > 0 ? m + reserve : 0);
+    for (const Sized& widget : sized) {
         const int y = slots.empty() ? area.top + m : slots.back().whole.bottom + m;
-        const std::shared_ptr<Live> live = LiveOrStored(entry);
-        const int h = WidgetHeight(*live, area.right - area.left - 2 * m, dpi);
-        // A widget too tall for the room left leaves that room to the ones after it.
-        if (y + h > area.bottom - m / 2) {
-            missing.push_back(entry);
+        const int h = widget.height;
+        if (!room || y + h > floor) {
+            missing.push_back(widget.entry);
             continue;
         }
-        const int t = live->settings.Title ? TitleLine(dpi) : 0;
+        const int t = widget.title ? TitleLine(dpi) : 0;
         Slot slot;
-        slot.id = entry.id;
+        slot.id = widget.entry.id;
         slot.whole = {area.left + m, y, area.right - m, y + h};
         slot.title = {area.left + 2 * m, y + m, area.right - 2 * m, y + m + t};
         slot.body = {area.left + 2 * m, y + m + t, area.right - 2 * m, y + h - m};
@@ -397,20 +411,40 @@ int NoteHeight(const std::wstring& text, int width, int dpi)
 
 std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note)
 {
+    const int m = M(dpi);
+    const std::vector<Sized> sized = SizeSide(side, area.right - area.left, dpi);
     std::vector<ListEntry> missing;
-    std::vector<Slot> slots = PlaceSide(side, area, dpi, missing);
+    std::vector<Slot> slots = PlaceSide(sized, area, dpi, 0, missing);
+    const int width = area.right - area.left - 4 * m;
+    if (missing.empty() || width <= 0) {
+        if (note)
+            *note = RoomNote();
+        return slots;
+    }
+    // A widget is left out: the note that names it keeps its room below the drawn ones, and a widget
+    // that would take that room gives way to it (and is named in it). The note names more as more give
+    // way, and may wrap to more lines: the layout is tried again until its room holds it, at the latest
+    // once no widget is drawn.
+    int reserve = LineHeight(dpi);
+    std::wstring text;
+    int height = 0;
+    for (;;) {
+        slots = PlaceSide(sized, area, dpi, reserve, missing);
+        text = NoteText(missing);
+        height = NoteHeight(text, width, dpi);
+        if (height <= reserve || slots.empty())
+            break;
+        reserve = height;
+    }
     if (!note)
         return slots;
     *note = RoomNote();
-    // In the room the drawn ones leave: a line of a widget's own never gives way to the note.
-    const int m = M(dpi);
-    if (missing.empty() || area.left + 2 * m >= area.right - 2 * m)
-        return slots;
+    // A pane too short for the note whole shows the lines of it that fit.
     const int top = slots.empty() ? area.top + m : slots.back().whole.bottom + m;
-    std::wstring text = NoteText(missing);
-    const int height = NoteHeight(text, area.right - area.left - 4 * m, dpi);
-    if (top + height <= area.bottom - m / 2) {
-        note->rect = {area.left + 2 * m, top, area.right - 2 * m, top + height};
+    const int lh = LineHeight(dpi);
+    const int lines = std::max(0, static_cast<int>(area.bottom) - m / 2 - top) / lh;
+    if (lines > 0) {
+        note->rect = {area.left + 2 * m, top, area.right - 2 * m, top + std::min(height, lines * lh)};
         note->text = std::move(text);
     }
     return slots;
@@ -418,12 +452,12 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note
 
 int NeededHeight(int side, int width, int dpi)
 {
-    std::vector<ListEntry> list = SideList(side);
-    if (list.empty())
+    const std::vector<Sized> sized = SizeSide(side, width, dpi);
+    if (sized.empty())
         return 0;
     int total = M(dpi);
-    for (const ListEntry& entry : list)
-        total += WidgetHeight(*LiveOrStored(entry), width - 2 * M(dpi), dpi) + M(dpi);
+    for (const Sized& widget : sized)
+        total += widget.height + M(dpi);
     return total;
 }
 
@@ -607,8 +641,13 @@ void PaintPane(Pane& pane, HDC target)
         }
     }
     if (!IsRectEmpty(&pane.note.rect)) {
+        // Cut to its room where the pane holds only some of its lines.
+        const RECT room = Offset(pane.note.rect, pane.area);
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, room.left, room.top, room.right, room.bottom);
         SetTextColor(dc, context.palette.DimText);
-        (void)DrawWrapped(dc, pane.note.text, Offset(pane.note.rect, pane.area), context.lineHeight);
+        (void)DrawWrapped(dc, pane.note.text, room, context.lineHeight);
+        RestoreDC(dc, saved);
     }
     const DragState& d = s.drag;
     if (d.dragging && d.targetIndex >= 0 && d.targetSide == pane.side) {
@@ -986,6 +1025,8 @@ void DestroyPanes()
     FreeFonts();
     PlvWeather::FreeSymbols();
     ResetDrag();
+    // The main window goes with them: nothing may post to, own a box over or open the clipboard for it after.
+    s.mainWindow = nullptr;
 }
 
 bool AddFromMenu(UINT commandId, UINT base, int side)

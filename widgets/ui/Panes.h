@@ -158,8 +158,8 @@ void PlacePane(int side, const RECT& rect, bool show);
 void RelayoutPanes();
 void RelayoutPane(Pane& pane);
 // The side's widgets laid out one under another in the area; those that find no room leave it to the
-// ones after them, and note (when asked for) names them below the drawn ones where the area has the
-// room for its lines.
+// ones after them. Once one is left out, note (when asked for) names every one left out below the drawn
+// ones, in room the widgets give way to: none is left out without a word, however the heights change.
 std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note = nullptr);
 // A widget's whole height in a slot of the width: its margins, its title line and its body
 // (Measure), which grows for the lines its texts wrap to.

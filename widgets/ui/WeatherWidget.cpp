@@ -94,14 +94,15 @@ int WeatherHeight(const Live& live, HDC dc, int width, int lineHeight, int dpi)
     const int lh = lineHeight;
     if (CountWeather(live).prompt)
         return WrappedHeight(dc, PlvLang::Translate(Prompt), width, lh) + lh;
-    const int rows = ForecastRows(live.settings, lh, dpi);
     const std::wstring note = WeatherStatusText(live);
     if (!live.forecast.valid) {
+        // Only the place, the note in the values' stead and the credit: a forecast's room kept while it
+        // is read or fails would push the widgets after it out of their pane for nothing.
         const std::wstring text = note.empty() ? std::wstring(PlvLang::Translate(Reading)) : note;
-        return lh + std::max(rows, WrappedHeight(dc, text, width, lh)) + lh;
+        return lh + std::max(BigRowHeight(dpi), WrappedHeight(dc, text, width, lh)) + lh;
     }
     const int status = note.empty() ? lh : WrappedHeight(dc, note, width, lh);
-    return lh + rows - lh + status + lh;
+    return lh + ForecastRows(live.settings, lh, dpi) - lh + status + lh;
 }
 
 void PaintWeather(Live& live, const RECT& body, PaintContext& context)

@@ -148,7 +148,14 @@ TEST_F(Kinds, BodyHeights)
     here.WeatherHere = true;
     here.WeatherDays = 2;
     here.WeatherHours = false;
-    EXPECT_EQ(Height(here, KindWeather, dpi), 3 * lh + big + 2 * (4 + lh));
+    EXPECT_EQ(Height(here, KindWeather, dpi), 2 * lh + big) << "the place, the note in the values' stead, the credit";
+    Live forecast;
+    forecast.kind = KindWeather;
+    forecast.settings = here;
+    forecast.forecast.valid = true;
+    EXPECT_EQ(Measure(forecast, 2000, dpi), 3 * lh + big + 2 * (4 + lh)) << "a forecast's days, also before they came";
+    forecast.settings.WeatherHours = true;
+    EXPECT_EQ(Measure(forecast, 2000, dpi), 3 * lh + big + 2 * (4 + lh) + HoursSectionHeight(dpi));
 }
 
 // A status, error or prompt wider than the widget takes the lines it wraps to, and the body grows by them.

@@ -3,6 +3,8 @@
 // a widget without room that had it before, the box naming that widget.
 #include "tests/widgets/WidgetsFixture.h"
 
+#include "appearance/Theme.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -111,8 +113,8 @@ protected:
 };
 
 // A widget too tall for its pane leaves the room to the ones after it, and a note under the drawn ones
-// names every widget left out, so that none is missing without a word, where the room they leave holds the
-// note's line (it takes no room a widget of the side has).
+// names every widget left out, so that none is missing without a word: once one is left out, the ones after
+// it keep the note's room free, or give way to it and are named in it.
 TEST_F(WidgetsRoom, AWidgetTooTallForItsPaneLeavesTheRoomToTheOnesAfterItAndIsNamed)
 {
     const std::wstring clock1 = Add(KindClock, 0);
@@ -132,7 +134,8 @@ TEST_F(WidgetsRoom, AWidgetTooTallForItsPaneLeavesTheRoomToTheOnesAfterItAndIsNa
         {"room for every widget", PaneFor({clockH, HeightOf(tall), clockH}), {clock1, tall, clock2}, L""},
         {"room for the two clocks and the note", PaneFor({clockH, clockH, line}), {clock1, clock2},
          L"No room for Calendar"},
-        {"room for the two clocks only", PaneFor({clockH, clockH}), {clock1, clock2}, L""},
+        // The second clock would fit in the room left, but it is the note's: the clock gives way and is named.
+        {"room for the two clocks only", PaneFor({clockH, clockH}), {clock1}, L"No room for Calendar, Tokyo"},
         {"room for one clock and the note", PaneFor({clockH, line}), {clock1}, L"No room for Calendar, Tokyo"},
         {"room for the note alone", PaneFor({line}), {}, L"No room for Clock, Calendar, Tokyo"},
         {"room for not even the note", Margin() + line, {}, L""},
@@ -142,7 +145,7 @@ TEST_F(WidgetsRoom, AWidgetTooTallForItsPaneLeavesTheRoomToTheOnesAfterItAndIsNa
         RoomNote note;
         const std::vector<Slot> slots = LayoutSide(0, {0, 0, PaneWidth, c.height}, Dpi, &note);
         EXPECT_EQ(SlotIds(slots), c.drawn);
-        EXPECT_EQ(SlotIds(LayoutSide(0, {0, 0, PaneWidth, c.height}, Dpi)), c.drawn) << "the note takes no room";
+        EXPECT_EQ(SlotIds(LayoutSide(0, {0, 0, PaneWidth, c.height}, Dpi)), c.drawn) << "the same without the note";
         EXPECT_EQ(note.text, c.note);
         EXPECT_EQ(IsRectEmpty(&note.rect) != FALSE, c.note.empty());
         int bottom = slots.empty() ? 0 : slots.back().whole.bottom;
@@ -157,6 +160,54 @@ TEST_F(WidgetsRoom, AWidgetTooTallForItsPaneLeavesTheRoomToTheOnesAfterItAndIsNa
         for (size_t i = 1; i < slots.size(); i++)
             EXPECT_EQ(slots[i].whole.top, slots[i - 1].whole.bottom + Margin()) << "drawn ones close up";
     }
+}
+
+// A note that wraps keeps room for all its lines (a widget that would fit beside one line gives way to the
+// second), and a pane too short for it whole shows the lines of it that fit.
+TEST_F(WidgetsRoom, ANoteThatWrapsKeepsItsLinesOrShowsThoseThatFit)
+{
+    const std::wstring clock1 = Add(KindClock, 0);
+    const std::wstring tall = TallCalendar(0);
+    const std::wstring clock2 = Add(KindClock, 0);
+    ASSERT_TRUE(SetSetting(tall, L"Name", L"The calendar of the house by the lake, with the school's holidays"));
+    ASSERT_TRUE(SetSetting(clock2, L"Name", L"Tokyo"));
+    DropCaches();
+    const int clockH = HeightOf(clock1), line = LineHeight(Dpi), m = Margin();
+    // The note's lines as the pane wraps them, in the widgets' font over the slot's inner width.
+    auto linesOf = [&](const std::wstring& text) {
+        HDC screen = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(screen, PlvTheme::BaseFont(Dpi));
+        const int height = WrappedHeight(screen, text, PaneWidth - 4 * m, line);
+        SelectObject(screen, old);
+        ReleaseDC(nullptr, screen);
+        return height / line;
+    };
+    const std::wstring one = L"No room for The calendar of the house by the lake, with the school's holidays";
+    const std::wstring both = one + L", Tokyo";
+    const std::wstring all = L"No room for Clock, The calendar of the house by the lake, with the school's holidays, Tokyo";
+    ASSERT_EQ(linesOf(one), 2) << "the calendar's name alone wraps the note";
+    ASSERT_LT(2 * line, clockH) << "the clock's room holds the note";
+    struct Case {
+        const char* name;
+        int height;
+        std::vector<std::wstring> drawn;
+        std::wstring note;
+        int noteLines;
+    } cases[] = {
+        {"two lines beside both clocks", PaneFor({clockH, clockH, 2 * line}), {clock1, clock2}, one, 2},
+        // The clocks and one line would fit: the second line takes the second clock's room.
+        {"one line beside both clocks", PaneFor({clockH, clockH, line}), {clock1}, both, linesOf(both)},
+        {"one line alone", PaneFor({line}), {}, all, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoomNote note;
+        EXPECT_EQ(SlotIds(LayoutSide(0, {0, 0, PaneWidth, c.height}, Dpi, &note)), c.drawn);
+        EXPECT_EQ(note.text, c.note);
+        EXPECT_EQ(note.rect.bottom - note.rect.top, c.noteLines * line);
+        EXPECT_LE(note.rect.bottom, c.height - m / 2);
+    }
+    EXPECT_GT(linesOf(all), 1) << "the last note is cut to the pane";
 }
 
 // The pane draws the note where the layout put it, in the pane's own coordinates; the widget it names is
@@ -356,10 +407,19 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
          [] {
              TallCalendar(0);
              const int clockH = HeightOf(Add(KindClock, 1));
-             UseRoom(PaneFor({clockH}), PaneFor({clockH}));
+             UseRoom(PaneFor({clockH}), PaneFor({clockH, LineHeight(Dpi)}));
          },
          [] { RunUndrawnCommand(510 + 1, 510, 1); }, false, L"", false,
          [] { EXPECT_EQ(SideList(1).size(), 2u) << "it was no better placed before"; }},
+        // Left out there too, it would leave the clock only the room of the note that names it.
+        {"a widget without room moved to a side whose widget then gives way to the note",
+         [] {
+             TallCalendar(0);
+             const int clockH = HeightOf(Add(KindClock, 1));
+             UseRoom(PaneFor({clockH}), PaneFor({clockH}));
+         },
+         [] { RunUndrawnCommand(510 + 1, 510, 1); }, false, Title(L"Clock"), false,
+         [] { EXPECT_EQ(SideList(1).size(), 1u) << "moved back"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
