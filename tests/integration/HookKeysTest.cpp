@@ -792,6 +792,19 @@ TEST_F(HookKeysWineTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrd
     Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, "post:forgot 75"}, {'u', VK_LWIN, Pass, MaskAndWin}});
 }
 
+// Seen: " (" of "A&B (x)" as Wine handed it to the hooks, in the order they came, stamped from base
+// on: 9's release first, then B's Shift, B, the space and the Shift of "(", all but two in one
+// millisecond; and what goes on, "B (".
+std::vector<Step> TypedAAndB(DWORD base)
+{
+    return {{'d', VK_LSHIFT, Swallow, "", 0, base + 57}, {'u', '9', Swallow, "", 0, base + 59},
+            {'d', 'B', Swallow, "", 0, base + 57},       {'u', VK_LSHIFT, Swallow, "", 0, base + 58},
+            {'u', 'B', Swallow, "", 0, base + 58},       {'d', VK_SPACE, Swallow, "", 0, base + 58},
+            {'u', VK_SPACE, Swallow, "", 0, base + 58},  {'d', VK_LSHIFT, Swallow, "", 0, base + 58},
+            {'d', '9', Swallow, "", 0, base + 58},       {'u', VK_LSHIFT, Swallow, "", 0, base + 59}};
+}
+const char* const AAndBHandedOn = "inject:A0d,42d,A0u,42u,A0u,20d,20u,A0d,39d,39u,A0u/PLV4";
+
 // Under Wine keys typed while the keyboard moves from one window to another reach the hook out of
 // their order, a release even before its press, each stamped with the time it was typed.
 TEST_F(HookKeysWineTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneStaysDown)
@@ -965,36 +978,13 @@ TEST_F(HookKeysWineTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNon
           {Timer, 0, Pass, "inject:A0u,4Fd,4Eu,4Fu/PLV4"}}},
         {"kept: \"A&B (x)\" with 9's release first and the Shift of \"(\" in the moment of B's Shift release: "
          "each key's events go on in the order they came, \"B (\"",
-         {{'d', VK_LWIN, Pass, ""},
-          {'u', VK_LWIN, Pass, MaskAndWin},
-          {'d', VK_LSHIFT, Swallow, "", 0, 57},
-          {'u', '9', Swallow, "", 0, 59},
-          {'d', 'B', Swallow, "", 0, 57},
-          {'u', VK_LSHIFT, Swallow, "", 0, 58},
-          {'u', 'B', Swallow, "", 0, 58},
-          {'d', VK_SPACE, Swallow, "", 0, 58},
-          {'u', VK_SPACE, Swallow, "", 0, 58},
-          {'d', VK_LSHIFT, Swallow, "", 0, 58},
-          {'d', '9', Swallow, "", 0, 58},
-          {'u', VK_LSHIFT, Swallow, "", 0, 59},
-          {Wait, 200, Pass, ""},
-          {Answer, 0, Pass, "inject:A0d,42d,A0u,42u,A0u,20d,20u,A0d,39d,39u,A0u/PLV4"}}},
+         Join({{{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}},
+               TypedAAndB(0),
+               {{Wait, 200, Pass, ""}, {Answer, 0, Pass, AAndBHandedOn}}})},
         {"handed on: \"A&B (x)\" as above in the moments after the answer: \"B (\"",
-         {{'d', VK_LWIN, Pass, ""},
-          {'u', VK_LWIN, Pass, MaskAndWin},
-          {Answer, 0, Pass, ""},
-          {'d', VK_LSHIFT, Swallow, "", 0, 5057},
-          {'u', '9', Swallow, "", 0, 5059},
-          {'d', 'B', Swallow, "", 0, 5057},
-          {'u', VK_LSHIFT, Swallow, "", 0, 5058},
-          {'u', 'B', Swallow, "", 0, 5058},
-          {'d', VK_SPACE, Swallow, "", 0, 5058},
-          {'u', VK_SPACE, Swallow, "", 0, 5058},
-          {'d', VK_LSHIFT, Swallow, "", 0, 5058},
-          {'d', '9', Swallow, "", 0, 5058},
-          {'u', VK_LSHIFT, Swallow, "", 0, 5059},
-          {Wait, 200, Pass, ""},
-          {Timer, 0, Pass, "inject:A0d,42d,A0u,42u,A0u,20d,20u,A0d,39d,39u,A0u/PLV4"}}},
+         Join({{{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {Answer, 0, Pass, ""}},
+               TypedAAndB(5000),
+               {{Wait, 200, Pass, ""}, {Timer, 0, Pass, AAndBHandedOn}}})},
         {"kept: a held A repeats, its release stamped a moment before the repeat: the release goes last",
          {{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
