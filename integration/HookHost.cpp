@@ -373,10 +373,19 @@ struct Host {
     // after it (seen: the host handed on "NotepadXyz4" in order, and Notepad, taking the keyboard
     // back from the hidden menu, got "notepadXyz4"). A message the window in front answers shows its
     // thread has handled what the X server sent it so far; a hung window is not waited for long.
+    // And Wine drops the keys injected while no window is in front: seen, after the menu hid itself,
+    // the letters handed on at once reached no window ("q7" after Ctrl+Esc, the N of "NotepadXyz19").
+    // The keys wait for a shown window in front too, as long.
     static void LetTheWindowInFrontCatchUp()
     {
+        const DWORD start = GetTickCount();
+        HWND front = GetForegroundWindow();
+        while ((!front || !IsWindowVisible(front)) && GetTickCount() - start < HoldMs) {
+            Sleep(5);
+            front = GetForegroundWindow();
+        }
         DWORD_PTR result = 0;
-        if (HWND front = GetForegroundWindow())
+        if (front)
             SendMessageTimeoutW(front, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, HoldMs, &result);
     }
 

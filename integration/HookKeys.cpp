@@ -111,7 +111,8 @@ template <typename Count> void InjectKept(HookThreadState& state, HookIo& io, Co
         const int going = std::min(count(), state.keptCount);
         if (going <= 0)
             break;
-        INPUT inputs[KeptKeyCount * 4];
+        // Each key, and under Wine what is restated before it.
+        INPUT inputs[KeptKeyCount * (1 + WineLayer::RestateMost)];
         UINT n = 0;
         for (int i = 0; i < going; i++) {
             if (state.wine.on)
@@ -595,8 +596,11 @@ Verdict OnKey(HookThreadState& state, SharedHookState& shared, const KeyEvent& i
         GoOnIfFree(state, io);
         return Verdict::Swallow;
     }
-    if (!Waits(state, event, wasDown, io))
+    if (!Waits(state, event, wasDown, io)) {
+        if (state.wine.on)
+            WineLayer::Passed(state, event);
         return Verdict::Pass;
+    }
     state.keptDown[event.vk] = event.press ? 1 : 0;
     KeptKey key = KeyOf(event, event.press, io.Now());
     if (state.wine.on) {

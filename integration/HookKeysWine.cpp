@@ -127,6 +127,16 @@ bool TakeLateSlot(HookThreadState& state, const KeyEvent& event, HookIo& io)
     return false;
 }
 
+// The system has the key down, though the hooks saw it go up or never let it reach the system: its
+// release goes in, tagged as the host's. True when it went.
+bool ReleaseIfDown(int vk, HookIo& io, ULONG_PTR tag = TagPlv4)
+{
+    if (!io.AsyncDown(vk))
+        return false;
+    INPUT release = TaggedKey(static_cast<WORD>(vk), true, tag);
+    return io.Inject(&release, 1) == 1;
+}
+
 // Kept keys silent for KeptSilentMs lost their release on the way: released where the system
 // still has them down, and forgotten. Shift, Ctrl and Alt only when modifiersToo: under X they
 // do not repeat while held, so silence tells nothing of them, except when the Windows key is
@@ -143,11 +153,8 @@ void ForgetSilentKeptKeys(HookThreadState& state, HookIo& io, bool modifiersToo)
         if ((!modifiersToo && IsModifierKey(static_cast<DWORD>(vk))) || PressQueued(state, vk))
             continue;
         WPARAM note = static_cast<WPARAM>(vk);
-        if (io.AsyncDown(vk)) {
-            INPUT release = TaggedKey(static_cast<WORD>(vk), true, TagPlv4);
-            if (io.Inject(&release, 1) == 1)
-                note |= KeyReleasedByHost;
-        }
+        if (ReleaseIfDown(vk, io))
+            note |= KeyReleasedByHost;
         state.keyDown[vk] = 0;
         state.keptDown[vk] = 0;
         io.Post(MsgKeyForgotten, note);
@@ -161,27 +168,29 @@ void ForgetSilentKeptKeys(HookThreadState& state, HookIo& io, bool modifiersToo)
 // is released, tagged as the host's.
 void ReleaseKeysDownAlone(HookThreadState& state, HookIo& io)
 {
-    if (io.AsyncDown(DummyKey)) {
-        INPUT release = TaggedKey(DummyKey, true);
-        io.Inject(&release, 1);
-    }
-    for (int vk = 1; vk < 256; vk++) {
-        if (!state.wine.swallowed[vk] || state.keyDown[vk] || !io.AsyncDown(vk))
-            continue;
-        INPUT release = TaggedKey(static_cast<WORD>(vk), true, TagPlv4);
-        io.Inject(&release, 1);
-    }
+    ReleaseIfDown(DummyKey, io, TagPlv1);
+    for (int vk = 1; vk < 256; vk++)
+        if (state.wine.swallowed[vk] && !state.keyDown[vk])
+            ReleaseIfDown(vk, io);
 }
 
 // Under Wine a window that gets the keyboard takes the X server's own key state, which knows
 // nothing of keys still held here: a Shift let go there may be down again for the next letter
 // (seen: "NOTEPADXyz20", the X server had Shift down while the next capital was typed, though the
 // host had handed on Shift's release). And while the keys go on the foreground may move, so that a
-// modifier's event and the letter it was for reach two windows. So each letter handed on carries
-// the state of Shift and Ctrl, wherever the keys handed on moved them since the request: their
-// press again (a repeat) or their release. Alt is left alone: a lone release of it opens a
-// window's menu bar.
+// modifier's event and the letter it was for reach two windows: a key that passed the hooks as well
+// (seen: Ctrl+Esc hid the menu, Ctrl was let go while the keyboard moved to Notepad and passed, and
+// "q7", handed on after it, typed nothing there: Notepad had Ctrl down). So each letter handed on
+// carries the state of Shift and Ctrl, wherever the keys that went on since the request moved them,
+// handed on or let pass: their press again (a repeat) or their release. Alt is left alone: a lone
+// release of it opens a window's menu bar.
 constexpr BYTE Restated[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL};
+static_assert(std::size(Restated) <= RestateMost, "the injection buffers hold RestateMost events before each key");
+
+bool IsRestated(DWORD vk)
+{
+    return std::find(std::begin(Restated), std::end(Restated), vk) != std::end(Restated);
+}
 
 } // namespace
 
@@ -228,7 +237,7 @@ bool TakeLatePress(HookThreadState& state, const SharedHookState& shared, const 
             KeptKey& release = state.kept[i + 1];
             state.kept[i] = KeyOf(event, true, release.arrived);
             state.kept[i].late = true;
-            state.kept[i].serial = release.serial;
+            state.kept[i].serial = state.serial++;
             if (static_cast<int32_t>(event.time - release.time) >= 0) {
                 state.kept[i].time = release.time;
                 release.moved = true;
@@ -339,15 +348,16 @@ void Keep(HookThreadState& state, KeptKey key, HookIo& io)
 // order they came, as on Windows. Keys of one moment that reach the hooks through two processes
 // carry two clocks a few milliseconds apart, so Shift, Ctrl and Alt are placed as hands type them
 // (each seen in the traces of two quick Windows keys and a word with capitals):
-// - A letter's press that came after its own release has lost its place of arrival: a modifier
-//   pressed in the same moment goes before it.
 // - Once a letter was pressed while a modifier was held, a letter pressed up to ModifierLetGoMs
 //   before the modifier's release is the next one, as a modifier is held over its own letter far
 //   longer: the release counts that much earlier ("NOtepad" before), but never ahead of a letter
 //   of its own stamp that came before it.
 // - Where the release's time was set from its press's (stamped before it, or its press came late),
 //   it came with the late clock and counts ModifierLetGoMs later.
-// No release goes before its own press.
+// No release goes before its own press. Keys of one stamp go in the order they came, and one key's
+// events of one stamp in the order they were kept: as they came, but for a press that came after its
+// own release, which is kept right before it. Seen: "A&B (x)" handed on as "A&B 9x)", where the
+// Shift of "(" went ahead of B's Shift release of the same stamp, and the late 9 with it.
 void Order(HookThreadState& state)
 {
     const int count = state.keptCount;
@@ -356,18 +366,12 @@ void Order(HookThreadState& state)
     const DWORD base = state.kept[0].time;
     auto at = [&](int i) { return Since(state.kept[i].time, base); };
     int64_t order[KeptKeyCount];
+    uint32_t came[KeptKeyCount]; // of one order, the one that came first goes first
     int index[KeptKeyCount];
     for (int i = 0; i < count; i++) {
         index[i] = i;
         order[i] = at(i) * 4 + 2;
-    }
-    for (int i = 0; i < count; i++) {
-        const KeptKey& key = state.kept[i];
-        for (int j = 0; j < count && key.press && IsModifierKey(key.vk); j++) {
-            const KeptKey& letter = state.kept[j];
-            if (letter.late && !IsModifierKey(letter.vk) && at(j) == at(i))
-                order[i] = at(i) * 4 + 1;
-        }
+        came[i] = state.kept[i].serial;
     }
     const WineKeyState& wine = state.wine;
     for (int i = 0; i < count; i++) {
@@ -416,7 +420,20 @@ void Order(HookThreadState& state)
         if (press >= 0)
             order[i] = std::max(order[i], order[press]);
     }
-    std::stable_sort(index, index + count, [&](int a, int b) { return order[a] < order[b]; });
+    auto before = [&](int a, int b) {
+        return order[a] != order[b] ? order[a] < order[b] : static_cast<int32_t>(came[a] - came[b]) < 0;
+    };
+    // Where the stamps differ they tell a key's order (a capital's Shift pressed before the last one's
+    // release came).
+    for (int i = 0; i < count; i++) {
+        for (int j = 0; j < i; j++) {
+            if (state.kept[j].vk == state.kept[i].vk && at(j) == at(i) && before(i, j)) {
+                order[i] = order[j];
+                came[i] = came[j];
+            }
+        }
+    }
+    std::stable_sort(index, index + count, before);
     KeptKey sorted[KeptKeyCount];
     for (int i = 0; i < count; i++)
         sorted[i] = state.kept[index[i]];
@@ -456,6 +473,12 @@ void Restate(HookThreadState& state, const KeptKey& key, INPUT* inputs, UINT& n)
     }
     if (IsModifierKey(key.vk))
         handed[key.vk] = key.press ? 1 : 2;
+}
+
+void Passed(HookThreadState& state, const KeyEvent& event)
+{
+    if (IsRestated(event.vk) && !HostTag(event.extra))
+        state.wine.handedModifier[event.vk] = event.press ? 1 : 2;
 }
 
 void RequestSent(HookThreadState& state)
@@ -512,10 +535,7 @@ void SwallowedRelease(HookThreadState& state, DWORD vk, HookIo& io)
 {
     // Watched from its release on for as long as the keyboard may be moving.
     state.wine.swallowedAt[vk] = io.Now();
-    if (io.AsyncDown(static_cast<int>(vk))) {
-        INPUT release = TaggedKey(static_cast<WORD>(vk), true, TagPlv4);
-        io.Inject(&release, 1);
-    }
+    ReleaseIfDown(static_cast<int>(vk), io);
 }
 
 bool Waits(const HookThreadState& state)

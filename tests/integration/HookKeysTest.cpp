@@ -792,6 +792,19 @@ TEST_F(HookKeysWineTest, KeysTypedAfterARequestWaitForTheMenusAnswerAndGoOnInOrd
     Play({{Wait, 600, Pass, ""}, {'d', VK_LWIN, Pass, "post:forgot 75"}, {'u', VK_LWIN, Pass, MaskAndWin}});
 }
 
+// Seen: " (" of "A&B (x)" as Wine handed it to the hooks, in the order they came, stamped from base
+// on: 9's release first, then B's Shift, B, the space and the Shift of "(", all but two in one
+// millisecond; and what goes on, "B (".
+std::vector<Step> TypedAAndB(DWORD base)
+{
+    return {{'d', VK_LSHIFT, Swallow, "", 0, base + 57}, {'u', '9', Swallow, "", 0, base + 59},
+            {'d', 'B', Swallow, "", 0, base + 57},       {'u', VK_LSHIFT, Swallow, "", 0, base + 58},
+            {'u', 'B', Swallow, "", 0, base + 58},       {'d', VK_SPACE, Swallow, "", 0, base + 58},
+            {'u', VK_SPACE, Swallow, "", 0, base + 58},  {'d', VK_LSHIFT, Swallow, "", 0, base + 58},
+            {'d', '9', Swallow, "", 0, base + 58},       {'u', VK_LSHIFT, Swallow, "", 0, base + 59}};
+}
+const char* const AAndBHandedOn = "inject:A0d,42d,A0u,42u,A0u,20d,20u,A0d,39d,39u,A0u/PLV4";
+
 // Under Wine keys typed while the keyboard moves from one window to another reach the hook out of
 // their order, a release even before its press, each stamped with the time it was typed.
 TEST_F(HookKeysWineTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNoneStaysDown)
@@ -963,6 +976,15 @@ TEST_F(HookKeysWineTest, KeysThatOvertookOthersGoOnInTheOrderTheyWereTypedAndNon
           {'u', 'O', Swallow, "", 0, 124},
           {Wait, 200, Pass, ""},
           {Timer, 0, Pass, "inject:A0u,4Fd,4Eu,4Fu/PLV4"}}},
+        {"kept: \"A&B (x)\" with 9's release first and the Shift of \"(\" in the moment of B's Shift release: "
+         "each key's events go on in the order they came, \"B (\"",
+         Join({{{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}},
+               TypedAAndB(0),
+               {{Wait, 200, Pass, ""}, {Answer, 0, Pass, AAndBHandedOn}}})},
+        {"handed on: \"A&B (x)\" as above in the moments after the answer: \"B (\"",
+         Join({{{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}, {Answer, 0, Pass, ""}},
+               TypedAAndB(5000),
+               {{Wait, 200, Pass, ""}, {Timer, 0, Pass, AAndBHandedOn}}})},
         {"kept: a held A repeats, its release stamped a moment before the repeat: the release goes last",
          {{'d', VK_LWIN, Pass, ""},
           {'u', VK_LWIN, Pass, MaskAndWin},
@@ -1251,6 +1273,104 @@ TEST_F(HookKeysWineTest, ADummyKeyTheSystemStillHasDownIsReleasedAtTheNextPress)
     Play({{'d', 'N', Pass, "inject:E8u/PLV1"}, {'u', 'N', Pass, ""}, {'d', 'O', Pass, ""}});
 }
 
+// Seen: Ctrl+Esc hid the menu, Ctrl was let go while the keyboard moved to Notepad, and "q7", typed
+// at once and handed on by the host some 100 ms later, typed nothing there (Notepad "", search box
+// ""): Notepad had Ctrl down. Ctrl's release passed the hooks, so the letters handed on carry it.
+TEST_F(HookKeysWineTest, AShiftOrCtrlLetGoPastTheHooksIsRestatedBeforeTheLettersHandedOn)
+{
+    struct Case {
+        const char* what;
+        DWORD start;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the trace: Ctrl let go in the moments after the answer, q7 handed on after it",
+         5383660,
+         {{Wait, 17, Pass, ""},
+          {'d', VK_LCONTROL, Pass, "", 0, 5383677},
+          {Wait, 15, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2", 0, 5383692},
+          {Wait, 68, Pass, ""},
+          {Answer, 0, Pass, ""},
+          {SystemDown, VK_ESCAPE, Pass, ""},
+          {Wait, 47, Pass, ""},
+          {'u', VK_ESCAPE, Swallow, "inject:1Bu/PLV4", 0, 5383807},
+          {Wait, 12, Pass, ""},
+          {'u', VK_LCONTROL, Pass, "", 0, 5383819},
+          {Wait, 20, Pass, ""},
+          {'d', 'Q', Swallow, "", 0, 5383839},
+          {Wait, 15, Pass, ""},
+          {'u', 'Q', Swallow, "", 0, 5383854},
+          {Wait, 18, Pass, ""},
+          {'d', '7', Swallow, "", 0, 5383872},
+          {Wait, 15, Pass, ""},
+          {'u', '7', Swallow, "", 0, 5383887},
+          {Wait, 85, Pass, ""},
+          {Timer, 0, Pass, "inject:A2u,51d,51u,A2u,37d,37u/PLV4"}}},
+        {"Ctrl let go before the answer, Q kept",
+         5000,
+         {{'d', VK_LCONTROL, Pass, "", 0, 5000},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2", 0, 5010},
+          {'u', VK_ESCAPE, Swallow, "", 0, 5050},
+          {'u', VK_LCONTROL, Pass, "", 0, 5060},
+          {'d', 'Q', Swallow, "", 0, 5080},
+          {'u', 'Q', Swallow, "", 0, 5090},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A2u,51d,51u/PLV4"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetMode(true);
+        io.now = c.start;
+        Play(c.steps);
+        Play({{Wait, PlvHook::PassOnMs, Pass, nullptr}, {Timer, 0, Pass, nullptr}});
+        ExpectNoKeyDown();
+    }
+}
+
+// Under Wine up to four Shift and Ctrl events are restated before each key handed on: a Windows key
+// while the menu is slow, both Shifts and both Ctrls pressed and let go, then a held A's presses
+// until the host holds all it can go on each once, at the answer, when the queue is full, or as the
+// host ends.
+TEST_F(HookKeysWineTest, AFullQueueWithEveryShiftAndCtrlRestatedGoesOnWhole)
+{
+    constexpr int Presses = PlvHook::KeptKeyCount - 8;
+    std::vector<Step> typed = {{'d', VK_LWIN, Pass, ""}, {'u', VK_LWIN, Pass, MaskAndWin}};
+    std::vector<std::string> batch;
+    for (DWORD vk : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL}) {
+        typed.push_back({'d', vk, Swallow, ""});
+        typed.push_back({'u', vk, Swallow, ""});
+        batch.push_back(Recorder::Name(static_cast<WORD>(vk), false));
+        batch.push_back(Recorder::Name(static_cast<WORD>(vk), true));
+    }
+    for (int i = 0; i < Presses; i++) {
+        typed.push_back({'d', 'A', Swallow, ""});
+        batch.insert(batch.end(), {"A0u", "A1u", "A2u", "A3u", "41d"});
+    }
+    const std::vector<Step> released = {{Wait, PlvHook::HoldMs, Pass, nullptr}, {Timer, 0, Pass, nullptr}};
+    struct Case {
+        const char* what;
+        std::vector<Step> last;
+        std::vector<std::string> before, after; // what reaches the system around the batch
+    } cases[] = {
+        {"at the answer", Join({{{Answer, 0, Pass, nullptr}, {'u', 'A', Swallow, nullptr}}, released}), {"|"}, {"41u"}},
+        {"when the queue is full", Join({{{'u', 'A', Swallow, nullptr}, {Answer, 0, Pass, nullptr}}, released}), {},
+         {"|", "41u"}},
+        {"as the host ends", {{HostEnds, 0, Pass, nullptr}, {'u', 'A', Pass, ""}}, {}, {"41u"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetMode(true);
+        Play(typed);
+        Play(c.last);
+        std::vector<std::string> whole = {"5Bd", "E8d", "E8u", "5Bu"};
+        whole.insert(whole.end(), c.before.begin(), c.before.end());
+        whole.insert(whole.end(), batch.begin(), batch.end());
+        whole.insert(whole.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(io.system, whole);
+        ExpectNoKeyDown();
+    }
+}
+
 // N, typed after a second Windows key's release, reaches the hook while the host's dummy key goes
 // out for that key (the system runs the hooks while it injects): it waits for the new request's
 // answer, as the keys typed after it will.
@@ -1326,7 +1446,8 @@ TEST_F(HookKeysWineTest, AnEscOfCtrlEscTheSystemHasDownIsReleased)
     // An Esc pressed again is the user's: it is not released under them.
     Play({{'d', VK_LCONTROL, Pass, ""}, {'d', VK_ESCAPE, Swallow, "post:trigger 2"}, {'u', VK_ESCAPE, Swallow, ""},
           {'u', VK_LCONTROL, Pass, ""}, {Answer, 0, Pass, ""}, {Wait, PlvHook::HoldMs, Pass, ""},
-          {'d', VK_ESCAPE, Swallow, "inject:1Bd/PLV4"}, {Timer, 0, Pass, ""}, {'u', VK_ESCAPE, Swallow, "inject:1Bu/PLV4"}});
+          {'d', VK_ESCAPE, Swallow, "inject:A2u,1Bd/PLV4"}, {Timer, 0, Pass, ""},
+          {'u', VK_ESCAPE, Swallow, "inject:1Bu/PLV4"}});
 }
 
 } // namespace
