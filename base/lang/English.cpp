@@ -807,6 +807,10 @@ const wchar_t* const EnglishTexts[] = {
     L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):",
     L"Private link or file",
     L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.",
+    L"The calendar is empty (nothing was received).",
+    L"The address returned a web page, not an iCalendar file.",
+    L"Not an iCalendar file (no BEGIN:VCALENDAR line).",
+    L"Not enough memory to read the calendar.",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

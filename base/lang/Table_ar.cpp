@@ -807,6 +807,10 @@ extern const Pair PairsAr[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"التقويمات عبر رابط خاص أو ملف .ics (Google وOutlook.com وiCloud ...):"},
     {L"Private link or file", L"رابط خاص أو ملف"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"لا توجد مساحة لعرض %1 حتى مع جعل القائمة بطول الشاشة: انقله إلى اللوحة الأخرى أو أزل عنصر واجهة."},
+    {L"The calendar is empty (nothing was received).", L"التقويم فارغ (لم يُستلم شيء)."},
+    {L"The address returned a web page, not an iCalendar file.", L"أعاد العنوان صفحة ويب وليس ملف iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"ليس ملف iCalendar (لا يوجد سطر BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"لا تتوفر ذاكرة كافية لقراءة التقويم."},
     {nullptr, nullptr},
 };
 

@@ -807,6 +807,10 @@ extern const Pair PairsBg[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари чрез частна връзка или .ics файл (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Частна връзка или файл"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Няма място за показване на %1 дори когато менюто е високо колкото екрана: преместете го в другия панел или премахнете приспособление."},
+    {L"The calendar is empty (nothing was received).", L"Календарът е празен (нищо не беше получено)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Адресът върна уеб страница, а не файл iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Не е файл iCalendar (няма ред BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Няма достатъчно памет за прочитане на календара."},
     {nullptr, nullptr},
 };
 

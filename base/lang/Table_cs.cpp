@@ -807,6 +807,10 @@ extern const Pair PairsCs[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáře přes soukromý odkaz nebo soubor .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Soukromý odkaz nebo soubor"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Pro zobrazení %1 není místo ani s nabídkou vysokou jako obrazovka: přesuňte jej na druhý panel nebo odeberte widget."},
+    {L"The calendar is empty (nothing was received).", L"Kalendář je prázdný (nic nebylo přijato)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Adresa vrátila webovou stránku, ne soubor iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Není to soubor iCalendar (chybí řádek BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Nedostatek paměti pro přečtení kalendáře."},
     {nullptr, nullptr},
 };
 

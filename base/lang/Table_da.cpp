@@ -807,6 +807,10 @@ extern const Pair PairsDa[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat link eller .ics-fil (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privat link eller fil"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Der er ikke plads til at vise %1, heller ikke med menuen lige så høj som skærmen: flyt den til det andet panel, eller fjern en widget."},
+    {L"The calendar is empty (nothing was received).", L"Kalenderen er tom (intet blev modtaget)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Adressen returnerede en webside, ikke en iCalendar-fil."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ikke en iCalendar-fil (ingen BEGIN:VCALENDAR-linje)."},
+    {L"Not enough memory to read the calendar.", L"Ikke nok hukommelse til at læse kalenderen."},
     {nullptr, nullptr},
 };
 

@@ -807,6 +807,10 @@ extern const Pair PairsDe[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalender über privaten Link oder .ics-Datei (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privater Link oder Datei"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Für %1 ist kein Platz, auch nicht mit einem Menü so hoch wie der Bildschirm: Verschieben Sie es in den anderen Bereich, oder entfernen Sie ein Widget."},
+    {L"The calendar is empty (nothing was received).", L"Der Kalender ist leer (es wurde nichts empfangen)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Die Adresse lieferte eine Webseite, keine iCalendar-Datei."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Keine iCalendar-Datei (keine Zeile BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Nicht genug Speicher, um den Kalender zu lesen."},
     {nullptr, nullptr},
 };
 

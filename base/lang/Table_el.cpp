@@ -807,6 +807,10 @@ extern const Pair PairsEl[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Ημερολόγια μέσω ιδιωτικού συνδέσμου ή αρχείου .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Ιδιωτικός σύνδεσμος ή αρχείο"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Δεν υπάρχει χώρος για την εμφάνιση του %1, ακόμη και με το μενού όσο ψηλό είναι η οθόνη: μετακινήστε το στο άλλο πλαίσιο ή αφαιρέστε ένα γραφικό στοιχείο."},
+    {L"The calendar is empty (nothing was received).", L"Το ημερολόγιο είναι κενό (δεν ελήφθη τίποτα)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Η διεύθυνση επέστρεψε μια ιστοσελίδα, όχι ένα αρχείο iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Δεν είναι αρχείο iCalendar (δεν υπάρχει γραμμή BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Δεν υπάρχει αρκετή μνήμη για την ανάγνωση του ημερολογίου."},
     {nullptr, nullptr},
 };
 

@@ -807,6 +807,10 @@ extern const Pair PairsEt[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrid privaatse lingi või .ics-faili kaudu (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privaatne link või fail"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"%1 kuvamiseks pole ruumi isegi siis, kui menüü on ekraani kõrgune: teisaldage see teisele paanile või eemaldage vidin."},
+    {L"The calendar is empty (nothing was received).", L"Kalender on tühi (midagi ei saadud)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Aadress tagastas veebilehe, mitte iCalendar-faili."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"See pole iCalendar-fail (puudub rida BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Kalendri lugemiseks pole piisavalt mälu."},
     {nullptr, nullptr},
 };
 

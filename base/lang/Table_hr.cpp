@@ -807,6 +807,10 @@ extern const Pair PairsHr[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari putem privatne poveznice ili .ics datoteke (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privatna poveznica ili datoteka"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nema mjesta za prikaz %1 ni kad je izbornik visok kao zaslon: premjestite ga na drugu ploču ili uklonite widget."},
+    {L"The calendar is empty (nothing was received).", L"Kalendar je prazan (ništa nije primljeno)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Adresa je vratila web-stranicu, a ne datoteku iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nije datoteka iCalendar (nema retka BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Nema dovoljno memorije za čitanje kalendara."},
     {nullptr, nullptr},
 };
 

@@ -807,6 +807,10 @@ extern const Pair PairsHu[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Naptárak privát hivatkozással vagy .ics fájllal (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privát hivatkozás vagy fájl"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nincs hely a(z) %1 megjelenítéséhez, még a képernyővel azonos magasságú menüben sem: helyezze át a másik panelre, vagy távolítson el egy minialkalmazást."},
+    {L"The calendar is empty (nothing was received).", L"A naptár üres (semmi sem érkezett)."},
+    {L"The address returned a web page, not an iCalendar file.", L"A cím egy weblapot adott vissza, nem iCalendar-fájlt."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nem iCalendar-fájl (nincs BEGIN:VCALENDAR sor)."},
+    {L"Not enough memory to read the calendar.", L"Nincs elég memória a naptár beolvasásához."},
     {nullptr, nullptr},
 };
 

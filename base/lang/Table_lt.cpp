@@ -807,6 +807,10 @@ extern const Pair PairsLt[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendoriai per privačią nuorodą arba .ics failą (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privati nuoroda arba failas"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nėra vietos rodyti %1, net kai meniu yra ekrano aukščio: perkelkite jį į kitą skydelį arba pašalinkite valdiklį."},
+    {L"The calendar is empty (nothing was received).", L"Kalendorius tuščias (nieko negauta)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Adresas grąžino tinklalapį, o ne iCalendar failą."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Tai ne iCalendar failas (nėra eilutės BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Nepakanka atminties kalendoriui perskaityti."},
     {nullptr, nullptr},
 };
 

@@ -807,6 +807,10 @@ extern const Pair PairsLv[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendāri ar privātu saiti vai .ics failu (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privāta saite vai fails"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nav vietas, lai parādītu %1, pat ja izvēlne ir ekrāna augstumā: pārvietojiet to uz otru paneli vai noņemiet logrīku."},
+    {L"The calendar is empty (nothing was received).", L"Kalendārs ir tukšs (nekas netika saņemts)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Adrese atgrieza tīmekļa lapu, nevis iCalendar failu."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Tas nav iCalendar fails (nav rindas BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Nepietiek atmiņas, lai nolasītu kalendāru."},
     {nullptr, nullptr},
 };
 

@@ -807,6 +807,10 @@ extern const Pair PairsNb[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat lenke eller .ics-fil (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privat lenke eller fil"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Det er ikke plass til å vise %1, heller ikke med menyen like høy som skjermen: flytt den til det andre panelet, eller fjern en widget."},
+    {L"The calendar is empty (nothing was received).", L"Kalenderen er tom (ingenting ble mottatt)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Adressen returnerte en nettside, ikke en iCalendar-fil."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ikke en iCalendar-fil (ingen BEGIN:VCALENDAR-linje)."},
+    {L"Not enough memory to read the calendar.", L"Ikke nok minne til å lese kalenderen."},
     {nullptr, nullptr},
 };
 

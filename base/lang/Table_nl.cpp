@@ -807,6 +807,10 @@ extern const Pair PairsNl[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Agenda's via privélink of .ics-bestand (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privélink of bestand"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Er is geen ruimte om %1 te tonen, zelfs niet met een menu zo hoog als het scherm: verplaats het naar het andere deelvenster of verwijder een widget."},
+    {L"The calendar is empty (nothing was received).", L"De agenda is leeg (er is niets ontvangen)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Het adres gaf een webpagina terug, geen iCalendar-bestand."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Geen iCalendar-bestand (geen regel BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Onvoldoende geheugen om de agenda te lezen."},
     {nullptr, nullptr},
 };
 

@@ -807,6 +807,10 @@ extern const Pair PairsPl[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendarze przez prywatny link lub plik .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Prywatny link lub plik"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Brak miejsca na wyświetlenie %1, nawet przy menu wysokim jak ekran: przenieś go do drugiego panelu lub usuń widżet."},
+    {L"The calendar is empty (nothing was received).", L"Kalendarz jest pusty (nic nie odebrano)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Adres zwrócił stronę internetową, a nie plik iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"To nie jest plik iCalendar (brak wiersza BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Za mało pamięci, aby odczytać kalendarz."},
     {nullptr, nullptr},
 };
 

@@ -807,6 +807,10 @@ extern const Pair PairsRu[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари по частной ссылке или файлу .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Частная ссылка или файл"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Нет места для показа %1, даже если меню высотой во весь экран: переместите его на другую панель или удалите виджет."},
+    {L"The calendar is empty (nothing was received).", L"Календарь пуст (ничего не получено)."},
+    {L"The address returned a web page, not an iCalendar file.", L"По адресу пришла веб-страница, а не файл iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Это не файл iCalendar (нет строки BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Недостаточно памяти, чтобы прочитать календарь."},
     {nullptr, nullptr},
 };
 

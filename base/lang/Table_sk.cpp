@@ -807,6 +807,10 @@ extern const Pair PairsSk[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendáre cez súkromný odkaz alebo súbor .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Súkromný odkaz alebo súbor"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Na zobrazenie %1 nie je miesto ani s ponukou vysokou ako obrazovka: presuňte ju na druhý panel alebo odstráňte miniaplikáciu."},
+    {L"The calendar is empty (nothing was received).", L"Kalendár je prázdny (nič sa neprijalo)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Adresa vrátila webovú stránku, nie súbor iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nie je to súbor iCalendar (chýba riadok BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Nedostatok pamäte na prečítanie kalendára."},
     {nullptr, nullptr},
 };
 

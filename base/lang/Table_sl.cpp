@@ -807,6 +807,10 @@ extern const Pair PairsSl[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Koledarji prek zasebne povezave ali datoteke .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Zasebna povezava ali datoteka"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Za prikaz %1 ni prostora niti z menijem, visokim kot zaslon: premaknite ga v drugo podokno ali odstranite pripomoček."},
+    {L"The calendar is empty (nothing was received).", L"Koledar je prazen (nič ni bilo prejeto)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Naslov je vrnil spletno stran, ne datoteke iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ni datoteka iCalendar (ni vrstice BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Ni dovolj pomnilnika za branje koledarja."},
     {nullptr, nullptr},
 };
 

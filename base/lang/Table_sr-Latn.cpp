@@ -807,6 +807,10 @@ extern const Pair PairsSrLatn[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendari preko privatne veze ili .ics datoteke (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privatna veza ili datoteka"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nema mesta za prikaz %1 ni kada je meni visok kao ekran: premestite ga u drugo okno ili uklonite vidžet."},
+    {L"The calendar is empty (nothing was received).", L"Kalendar je prazan (ništa nije primljeno)."},
+    {L"The address returned a web page, not an iCalendar file.", L"Adresa je vratila veb stranicu, a ne iCalendar datoteku."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nije iCalendar datoteka (nema reda BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Nema dovoljno memorije za čitanje kalendara."},
     {nullptr, nullptr},
 };
 

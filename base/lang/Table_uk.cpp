@@ -807,6 +807,10 @@ extern const Pair PairsUk[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календарі за приватним посиланням або файлом .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Приватне посилання або файл"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Немає місця для показу %1, навіть якщо меню заввишки з екран: перемістіть його на іншу панель або вилучіть віджет."},
+    {L"The calendar is empty (nothing was received).", L"Календар порожній (нічого не отримано)."},
+    {L"The address returned a web page, not an iCalendar file.", L"За адресою надійшла веб-сторінка, а не файл iCalendar."},
+    {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Це не файл iCalendar (немає рядка BEGIN:VCALENDAR)."},
+    {L"Not enough memory to read the calendar.", L"Недостатньо пам'яті, щоб прочитати календар."},
     {nullptr, nullptr},
 };
 
