@@ -811,6 +811,18 @@ extern const Pair PairsAr[] = {
     {L"The address returned a web page, not an iCalendar file.", L"أعاد العنوان صفحة ويب وليس ملف iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"ليس ملف iCalendar (لا يوجد سطر BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"لا تتوفر ذاكرة كافية لقراءة التقويم."},
+    {L"the document is not well-formed XML", L"المستند ليس XML سليم البنية"},
+    {L"the document has a DOCTYPE, which is not accepted", L"يحتوي المستند على DOCTYPE، وهو غير مقبول"},
+    {L"the document is too large", L"المستند كبير جدًا"},
+    {L"the document is nested too deeply", L"تداخل المستند عميق جدًا"},
+    {L"out of memory", L"الذاكرة غير كافية"},
+    {L"the XML reader is not available", L"قارئ XML غير متوفر"},
+    {L"the document cannot be read", L"لا يمكن قراءة المستند"},
+    {L"the document is empty", L"المستند فارغ"},
+    {L"the RSS document has no channel", L"لا توجد قناة في مستند RSS"},
+    {L"the RSS 1.0 document has no channel", L"لا توجد قناة في مستند RSS 1.0"},
+    {L"the document is not an RSS or Atom feed", L"المستند ليس موجز RSS أو Atom"},
+    {L"out of memory while reading the document", L"الذاكرة غير كافية أثناء قراءة المستند"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsBg[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Адресът върна уеб страница, а не файл iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Не е файл iCalendar (няма ред BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Няма достатъчно памет за прочитане на календара."},
+    {L"the document is not well-formed XML", L"документът не е правилно оформен XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"документът съдържа DOCTYPE, което не се приема"},
+    {L"the document is too large", L"документът е твърде голям"},
+    {L"the document is nested too deeply", L"документът е вложен твърде дълбоко"},
+    {L"out of memory", L"няма достатъчно памет"},
+    {L"the XML reader is not available", L"четецът на XML не е наличен"},
+    {L"the document cannot be read", L"документът не може да бъде прочетен"},
+    {L"the document is empty", L"документът е празен"},
+    {L"the RSS document has no channel", L"RSS документът няма канал"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 документът няма канал"},
+    {L"the document is not an RSS or Atom feed", L"документът не е RSS или Atom емисия"},
+    {L"out of memory while reading the document", L"няма достатъчно памет при четенето на документа"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsCs[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adresa vrátila webovou stránku, ne soubor iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Není to soubor iCalendar (chybí řádek BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Nedostatek paměti pro přečtení kalendáře."},
+    {L"the document is not well-formed XML", L"dokument není správně utvořený XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokument obsahuje DOCTYPE, který se nepřijímá"},
+    {L"the document is too large", L"dokument je příliš velký"},
+    {L"the document is nested too deeply", L"dokument je vnořen příliš hluboko"},
+    {L"out of memory", L"nedostatek paměti"},
+    {L"the XML reader is not available", L"čtečka XML není k dispozici"},
+    {L"the document cannot be read", L"dokument nelze přečíst"},
+    {L"the document is empty", L"dokument je prázdný"},
+    {L"the RSS document has no channel", L"dokument RSS nemá kanál"},
+    {L"the RSS 1.0 document has no channel", L"dokument RSS 1.0 nemá kanál"},
+    {L"the document is not an RSS or Atom feed", L"dokument není kanál RSS ani Atom"},
+    {L"out of memory while reading the document", L"nedostatek paměti při čtení dokumentu"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsDa[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adressen returnerede en webside, ikke en iCalendar-fil."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ikke en iCalendar-fil (ingen BEGIN:VCALENDAR-linje)."},
     {L"Not enough memory to read the calendar.", L"Ikke nok hukommelse til at læse kalenderen."},
+    {L"the document is not well-formed XML", L"dokumentet er ikke velformet XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokumentet har en DOCTYPE, som ikke accepteres"},
+    {L"the document is too large", L"dokumentet er for stort"},
+    {L"the document is nested too deeply", L"dokumentet er indlejret for dybt"},
+    {L"out of memory", L"ikke nok hukommelse"},
+    {L"the XML reader is not available", L"XML-læseren er ikke tilgængelig"},
+    {L"the document cannot be read", L"dokumentet kan ikke læses"},
+    {L"the document is empty", L"dokumentet er tomt"},
+    {L"the RSS document has no channel", L"RSS-dokumentet har ingen kanal"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0-dokumentet har ingen kanal"},
+    {L"the document is not an RSS or Atom feed", L"dokumentet er ikke et RSS- eller Atom-feed"},
+    {L"out of memory while reading the document", L"ikke nok hukommelse under læsning af dokumentet"},
     {nullptr, nullptr},
 };
 

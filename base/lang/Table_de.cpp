@@ -811,6 +811,18 @@ extern const Pair PairsDe[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Die Adresse lieferte eine Webseite, keine iCalendar-Datei."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Keine iCalendar-Datei (keine Zeile BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Nicht genug Speicher, um den Kalender zu lesen."},
+    {L"the document is not well-formed XML", L"das Dokument ist kein wohlgeformtes XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"das Dokument hat einen DOCTYPE, der nicht angenommen wird"},
+    {L"the document is too large", L"das Dokument ist zu groß"},
+    {L"the document is nested too deeply", L"das Dokument ist zu tief verschachtelt"},
+    {L"out of memory", L"nicht genug Speicher"},
+    {L"the XML reader is not available", L"der XML-Leser ist nicht verfügbar"},
+    {L"the document cannot be read", L"das Dokument kann nicht gelesen werden"},
+    {L"the document is empty", L"das Dokument ist leer"},
+    {L"the RSS document has no channel", L"das RSS-Dokument hat keinen Kanal"},
+    {L"the RSS 1.0 document has no channel", L"das RSS-1.0-Dokument hat keinen Kanal"},
+    {L"the document is not an RSS or Atom feed", L"das Dokument ist kein RSS- oder Atom-Feed"},
+    {L"out of memory while reading the document", L"nicht genug Speicher beim Lesen des Dokuments"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsEl[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Η διεύθυνση επέστρεψε μια ιστοσελίδα, όχι ένα αρχείο iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Δεν είναι αρχείο iCalendar (δεν υπάρχει γραμμή BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Δεν υπάρχει αρκετή μνήμη για την ανάγνωση του ημερολογίου."},
+    {L"the document is not well-formed XML", L"το έγγραφο δεν είναι σωστά διαμορφωμένο XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"το έγγραφο έχει DOCTYPE, που δεν γίνεται δεκτό"},
+    {L"the document is too large", L"το έγγραφο είναι πολύ μεγάλο"},
+    {L"the document is nested too deeply", L"το έγγραφο είναι εμφωλευμένο πολύ βαθιά"},
+    {L"out of memory", L"δεν υπάρχει αρκετή μνήμη"},
+    {L"the XML reader is not available", L"το πρόγραμμα ανάγνωσης XML δεν είναι διαθέσιμο"},
+    {L"the document cannot be read", L"το έγγραφο δεν μπορεί να διαβαστεί"},
+    {L"the document is empty", L"το έγγραφο είναι κενό"},
+    {L"the RSS document has no channel", L"το έγγραφο RSS δεν έχει κανάλι"},
+    {L"the RSS 1.0 document has no channel", L"το έγγραφο RSS 1.0 δεν έχει κανάλι"},
+    {L"the document is not an RSS or Atom feed", L"το έγγραφο δεν είναι ροή RSS ή Atom"},
+    {L"out of memory while reading the document", L"δεν υπάρχει αρκετή μνήμη για την ανάγνωση του εγγράφου"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsEs[] = {
     {L"The address returned a web page, not an iCalendar file.", L"La dirección devolvió una página web, no un archivo iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"No es un archivo iCalendar (no hay línea BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"No hay memoria suficiente para leer el calendario."},
+    {L"the document is not well-formed XML", L"el documento no es XML bien formado"},
+    {L"the document has a DOCTYPE, which is not accepted", L"el documento tiene un DOCTYPE, que no se acepta"},
+    {L"the document is too large", L"el documento es demasiado grande"},
+    {L"the document is nested too deeply", L"el documento está anidado a demasiada profundidad"},
+    {L"out of memory", L"memoria insuficiente"},
+    {L"the XML reader is not available", L"el lector de XML no está disponible"},
+    {L"the document cannot be read", L"no se puede leer el documento"},
+    {L"the document is empty", L"el documento está vacío"},
+    {L"the RSS document has no channel", L"el documento RSS no tiene canal"},
+    {L"the RSS 1.0 document has no channel", L"el documento RSS 1.0 no tiene canal"},
+    {L"the document is not an RSS or Atom feed", L"el documento no es una fuente RSS ni Atom"},
+    {L"out of memory while reading the document", L"memoria insuficiente al leer el documento"},
     {nullptr, nullptr},
 };
 

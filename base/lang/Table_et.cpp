@@ -811,6 +811,18 @@ extern const Pair PairsEt[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Aadress tagastas veebilehe, mitte iCalendar-faili."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"See pole iCalendar-fail (puudub rida BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Kalendri lugemiseks pole piisavalt mälu."},
+    {L"the document is not well-formed XML", L"dokument pole korrektne XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokumendil on DOCTYPE, mida ei aktsepteerita"},
+    {L"the document is too large", L"dokument on liiga suur"},
+    {L"the document is nested too deeply", L"dokument on liiga sügavalt pesastatud"},
+    {L"out of memory", L"mälu ei jätku"},
+    {L"the XML reader is not available", L"XML-lugeja pole saadaval"},
+    {L"the document cannot be read", L"dokumenti ei saa lugeda"},
+    {L"the document is empty", L"dokument on tühi"},
+    {L"the RSS document has no channel", L"RSS-dokumendil pole kanalit"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 dokumendil pole kanalit"},
+    {L"the document is not an RSS or Atom feed", L"dokument pole RSS- ega Atom-voog"},
+    {L"out of memory while reading the document", L"dokumendi lugemisel ei jätkunud mälu"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsFi[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Osoite palautti verkkosivun eikä iCalendar-tiedostoa."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ei iCalendar-tiedosto (BEGIN:VCALENDAR-riviä ei ole)."},
     {L"Not enough memory to read the calendar.", L"Muisti ei riitä kalenterin lukemiseen."},
+    {L"the document is not well-formed XML", L"asiakirja ei ole hyvin muodostettua XML:ää"},
+    {L"the document has a DOCTYPE, which is not accepted", L"asiakirjassa on DOCTYPE, jota ei hyväksytä"},
+    {L"the document is too large", L"asiakirja on liian suuri"},
+    {L"the document is nested too deeply", L"asiakirja on sisäkkäistetty liian syvälle"},
+    {L"out of memory", L"muisti ei riitä"},
+    {L"the XML reader is not available", L"XML-lukija ei ole käytettävissä"},
+    {L"the document cannot be read", L"asiakirjaa ei voi lukea"},
+    {L"the document is empty", L"asiakirja on tyhjä"},
+    {L"the RSS document has no channel", L"RSS-asiakirjassa ei ole kanavaa"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 -asiakirjassa ei ole kanavaa"},
+    {L"the document is not an RSS or Atom feed", L"asiakirja ei ole RSS- eikä Atom-syöte"},
+    {L"out of memory while reading the document", L"muisti ei riittänyt asiakirjan lukemiseen"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsFr[] = {
     {L"The address returned a web page, not an iCalendar file.", L"L'adresse a renvoyé une page web, et non un fichier iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ce n'est pas un fichier iCalendar (pas de ligne BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Pas assez de mémoire pour lire le calendrier."},
+    {L"the document is not well-formed XML", L"le document n'est pas du XML bien formé"},
+    {L"the document has a DOCTYPE, which is not accepted", L"le document contient un DOCTYPE, qui n'est pas accepté"},
+    {L"the document is too large", L"le document est trop volumineux"},
+    {L"the document is nested too deeply", L"le document est imbriqué trop profondément"},
+    {L"out of memory", L"mémoire insuffisante"},
+    {L"the XML reader is not available", L"le lecteur XML n'est pas disponible"},
+    {L"the document cannot be read", L"le document ne peut pas être lu"},
+    {L"the document is empty", L"le document est vide"},
+    {L"the RSS document has no channel", L"le document RSS n'a pas de canal"},
+    {L"the RSS 1.0 document has no channel", L"le document RSS 1.0 n'a pas de canal"},
+    {L"the document is not an RSS or Atom feed", L"le document n'est pas un flux RSS ou Atom"},
+    {L"out of memory while reading the document", L"mémoire insuffisante pendant la lecture du document"},
     {nullptr, nullptr},
 };
 

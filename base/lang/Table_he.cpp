@@ -811,6 +811,18 @@ extern const Pair PairsHe[] = {
     {L"The address returned a web page, not an iCalendar file.", L"הכתובת החזירה דף אינטרנט ולא קובץ iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"זה אינו קובץ iCalendar (אין שורת BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"אין די זיכרון כדי לקרוא את לוח השנה."},
+    {L"the document is not well-formed XML", L"המסמך אינו XML בנוי היטב"},
+    {L"the document has a DOCTYPE, which is not accepted", L"במסמך יש DOCTYPE, שאינו מתקבל"},
+    {L"the document is too large", L"המסמך גדול מדי"},
+    {L"the document is nested too deeply", L"המסמך מקונן לעומק רב מדי"},
+    {L"out of memory", L"אין די זיכרון"},
+    {L"the XML reader is not available", L"קורא ה-XML אינו זמין"},
+    {L"the document cannot be read", L"לא ניתן לקרוא את המסמך"},
+    {L"the document is empty", L"המסמך ריק"},
+    {L"the RSS document has no channel", L"למסמך ה-RSS אין ערוץ"},
+    {L"the RSS 1.0 document has no channel", L"למסמך ה-RSS 1.0 אין ערוץ"},
+    {L"the document is not an RSS or Atom feed", L"המסמך אינו הזנת RSS או Atom"},
+    {L"out of memory while reading the document", L"אין די זיכרון בזמן קריאת המסמך"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsHr[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adresa je vratila web-stranicu, a ne datoteku iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nije datoteka iCalendar (nema retka BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Nema dovoljno memorije za čitanje kalendara."},
+    {L"the document is not well-formed XML", L"dokument nije ispravno oblikovan XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokument ima DOCTYPE, koji se ne prihvaća"},
+    {L"the document is too large", L"dokument je prevelik"},
+    {L"the document is nested too deeply", L"dokument je preduboko ugniježđen"},
+    {L"out of memory", L"nema dovoljno memorije"},
+    {L"the XML reader is not available", L"čitač XML-a nije dostupan"},
+    {L"the document cannot be read", L"dokument se ne može pročitati"},
+    {L"the document is empty", L"dokument je prazan"},
+    {L"the RSS document has no channel", L"RSS dokument nema kanal"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 dokument nema kanal"},
+    {L"the document is not an RSS or Atom feed", L"dokument nije RSS ili Atom sažetak"},
+    {L"out of memory while reading the document", L"nema dovoljno memorije pri čitanju dokumenta"},
     {nullptr, nullptr},
 };
 

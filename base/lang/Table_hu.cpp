@@ -811,6 +811,18 @@ extern const Pair PairsHu[] = {
     {L"The address returned a web page, not an iCalendar file.", L"A cím egy weblapot adott vissza, nem iCalendar-fájlt."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nem iCalendar-fájl (nincs BEGIN:VCALENDAR sor)."},
     {L"Not enough memory to read the calendar.", L"Nincs elég memória a naptár beolvasásához."},
+    {L"the document is not well-formed XML", L"a dokumentum nem szabályos XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"a dokumentumban DOCTYPE van, ami nem fogadható el"},
+    {L"the document is too large", L"a dokumentum túl nagy"},
+    {L"the document is nested too deeply", L"a dokumentum túl mélyen egymásba ágyazott"},
+    {L"out of memory", L"nincs elég memória"},
+    {L"the XML reader is not available", L"az XML-olvasó nem érhető el"},
+    {L"the document cannot be read", L"a dokumentum nem olvasható"},
+    {L"the document is empty", L"a dokumentum üres"},
+    {L"the RSS document has no channel", L"az RSS-dokumentumnak nincs csatornája"},
+    {L"the RSS 1.0 document has no channel", L"az RSS 1.0-dokumentumnak nincs csatornája"},
+    {L"the document is not an RSS or Atom feed", L"a dokumentum nem RSS- vagy Atom-hírcsatorna"},
+    {L"out of memory while reading the document", L"nincs elég memória a dokumentum olvasásához"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsIt[] = {
     {L"The address returned a web page, not an iCalendar file.", L"L'indirizzo ha restituito una pagina web, non un file iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Non è un file iCalendar (manca la riga BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Memoria insufficiente per leggere il calendario."},
+    {L"the document is not well-formed XML", L"il documento non è XML ben formato"},
+    {L"the document has a DOCTYPE, which is not accepted", L"il documento ha un DOCTYPE, che non è accettato"},
+    {L"the document is too large", L"il documento è troppo grande"},
+    {L"the document is nested too deeply", L"il documento è annidato troppo in profondità"},
+    {L"out of memory", L"memoria insufficiente"},
+    {L"the XML reader is not available", L"il lettore XML non è disponibile"},
+    {L"the document cannot be read", L"il documento non può essere letto"},
+    {L"the document is empty", L"il documento è vuoto"},
+    {L"the RSS document has no channel", L"il documento RSS non ha un canale"},
+    {L"the RSS 1.0 document has no channel", L"il documento RSS 1.0 non ha un canale"},
+    {L"the document is not an RSS or Atom feed", L"il documento non è un feed RSS o Atom"},
+    {L"out of memory while reading the document", L"memoria insufficiente durante la lettura del documento"},
     {nullptr, nullptr},
 };
 

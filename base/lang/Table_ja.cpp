@@ -811,6 +811,18 @@ extern const Pair PairsJa[] = {
     {L"The address returned a web page, not an iCalendar file.", L"このアドレスが返したのは iCalendar ファイルではなく Web ページでした。"},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"iCalendar ファイルではありません (BEGIN:VCALENDAR 行がありません)。"},
     {L"Not enough memory to read the calendar.", L"カレンダーを読み込むためのメモリが足りません。"},
+    {L"the document is not well-formed XML", L"ドキュメントが整形式の XML ではありません"},
+    {L"the document has a DOCTYPE, which is not accepted", L"ドキュメントに DOCTYPE があり、受け付けられません"},
+    {L"the document is too large", L"ドキュメントが大きすぎます"},
+    {L"the document is nested too deeply", L"ドキュメントの入れ子が深すぎます"},
+    {L"out of memory", L"メモリが足りません"},
+    {L"the XML reader is not available", L"XML リーダーを使用できません"},
+    {L"the document cannot be read", L"ドキュメントを読み込めません"},
+    {L"the document is empty", L"ドキュメントが空です"},
+    {L"the RSS document has no channel", L"RSS ドキュメントにチャンネルがありません"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 ドキュメントにチャンネルがありません"},
+    {L"the document is not an RSS or Atom feed", L"ドキュメントは RSS フィードでも Atom フィードでもありません"},
+    {L"out of memory while reading the document", L"ドキュメントの読み込み中にメモリが足りなくなりました"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsKo[] = {
     {L"The address returned a web page, not an iCalendar file.", L"주소가 iCalendar 파일이 아니라 웹 페이지를 반환했습니다."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"iCalendar 파일이 아닙니다(BEGIN:VCALENDAR 줄이 없음)."},
     {L"Not enough memory to read the calendar.", L"달력을 읽을 메모리가 부족합니다."},
+    {L"the document is not well-formed XML", L"문서가 올바른 형식의 XML이 아님"},
+    {L"the document has a DOCTYPE, which is not accepted", L"문서에 허용되지 않는 DOCTYPE이 있음"},
+    {L"the document is too large", L"문서가 너무 큼"},
+    {L"the document is nested too deeply", L"문서의 중첩이 너무 깊음"},
+    {L"out of memory", L"메모리 부족"},
+    {L"the XML reader is not available", L"XML 판독기를 사용할 수 없음"},
+    {L"the document cannot be read", L"문서를 읽을 수 없음"},
+    {L"the document is empty", L"문서가 비어 있음"},
+    {L"the RSS document has no channel", L"RSS 문서에 채널이 없음"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 문서에 채널이 없음"},
+    {L"the document is not an RSS or Atom feed", L"문서가 RSS 또는 Atom 피드가 아님"},
+    {L"out of memory while reading the document", L"문서를 읽는 중 메모리 부족"},
     {nullptr, nullptr},
 };
 

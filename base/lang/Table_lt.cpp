@@ -811,6 +811,18 @@ extern const Pair PairsLt[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adresas grąžino tinklalapį, o ne iCalendar failą."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Tai ne iCalendar failas (nėra eilutės BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Nepakanka atminties kalendoriui perskaityti."},
+    {L"the document is not well-formed XML", L"dokumentas nėra taisyklingas XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokumente yra DOCTYPE, kuris nepriimamas"},
+    {L"the document is too large", L"dokumentas per didelis"},
+    {L"the document is nested too deeply", L"dokumentas įdėtas per giliai"},
+    {L"out of memory", L"nepakanka atminties"},
+    {L"the XML reader is not available", L"XML skaitytuvas nepasiekiamas"},
+    {L"the document cannot be read", L"dokumento negalima perskaityti"},
+    {L"the document is empty", L"dokumentas tuščias"},
+    {L"the RSS document has no channel", L"RSS dokumente nėra kanalo"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 dokumente nėra kanalo"},
+    {L"the document is not an RSS or Atom feed", L"dokumentas nėra RSS ar Atom informacijos santrauka"},
+    {L"out of memory while reading the document", L"skaitant dokumentą pritrūko atminties"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsLv[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adrese atgrieza tīmekļa lapu, nevis iCalendar failu."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Tas nav iCalendar fails (nav rindas BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Nepietiek atmiņas, lai nolasītu kalendāru."},
+    {L"the document is not well-formed XML", L"dokuments nav pareizi veidots XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokumentā ir DOCTYPE, kas netiek pieņemts"},
+    {L"the document is too large", L"dokuments ir pārāk liels"},
+    {L"the document is nested too deeply", L"dokuments ir ligzdots pārāk dziļi"},
+    {L"out of memory", L"nepietiek atmiņas"},
+    {L"the XML reader is not available", L"XML lasītājs nav pieejams"},
+    {L"the document cannot be read", L"dokumentu nevar nolasīt"},
+    {L"the document is empty", L"dokuments ir tukšs"},
+    {L"the RSS document has no channel", L"RSS dokumentam nav kanāla"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 dokumentam nav kanāla"},
+    {L"the document is not an RSS or Atom feed", L"dokuments nav RSS vai Atom plūsma"},
+    {L"out of memory while reading the document", L"nepietiek atmiņas dokumenta lasīšanai"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsNl[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Het adres gaf een webpagina terug, geen iCalendar-bestand."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Geen iCalendar-bestand (geen regel BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Onvoldoende geheugen om de agenda te lezen."},
+    {L"the document is not well-formed XML", L"het document is geen goed gevormde XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"het document heeft een DOCTYPE, dat niet wordt geaccepteerd"},
+    {L"the document is too large", L"het document is te groot"},
+    {L"the document is nested too deeply", L"het document is te diep genest"},
+    {L"out of memory", L"onvoldoende geheugen"},
+    {L"the XML reader is not available", L"de XML-lezer is niet beschikbaar"},
+    {L"the document cannot be read", L"het document kan niet worden gelezen"},
+    {L"the document is empty", L"het document is leeg"},
+    {L"the RSS document has no channel", L"het RSS-document heeft geen kanaal"},
+    {L"the RSS 1.0 document has no channel", L"het RSS 1.0-document heeft geen kanaal"},
+    {L"the document is not an RSS or Atom feed", L"het document is geen RSS- of Atom-feed"},
+    {L"out of memory while reading the document", L"onvoldoende geheugen bij het lezen van het document"},
     {nullptr, nullptr},
 };
 

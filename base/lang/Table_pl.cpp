@@ -811,6 +811,18 @@ extern const Pair PairsPl[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adres zwrócił stronę internetową, a nie plik iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"To nie jest plik iCalendar (brak wiersza BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Za mało pamięci, aby odczytać kalendarz."},
+    {L"the document is not well-formed XML", L"dokument nie jest poprawnie sformułowanym XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokument zawiera DOCTYPE, który nie jest akceptowany"},
+    {L"the document is too large", L"dokument jest za duży"},
+    {L"the document is nested too deeply", L"dokument jest zagnieżdżony zbyt głęboko"},
+    {L"out of memory", L"za mało pamięci"},
+    {L"the XML reader is not available", L"czytnik XML jest niedostępny"},
+    {L"the document cannot be read", L"nie można odczytać dokumentu"},
+    {L"the document is empty", L"dokument jest pusty"},
+    {L"the RSS document has no channel", L"dokument RSS nie ma kanału"},
+    {L"the RSS 1.0 document has no channel", L"dokument RSS 1.0 nie ma kanału"},
+    {L"the document is not an RSS or Atom feed", L"dokument nie jest kanałem RSS ani Atom"},
+    {L"out of memory while reading the document", L"za mało pamięci podczas odczytu dokumentu"},
     {nullptr, nullptr},
 };
 

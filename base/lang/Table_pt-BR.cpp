@@ -811,6 +811,18 @@ extern const Pair PairsPtBr[] = {
     {L"The address returned a web page, not an iCalendar file.", L"O endereço retornou uma página da Web, não um arquivo iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Não é um arquivo iCalendar (sem linha BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Não há memória suficiente para ler o calendário."},
+    {L"the document is not well-formed XML", L"o documento não é um XML bem formado"},
+    {L"the document has a DOCTYPE, which is not accepted", L"o documento tem um DOCTYPE, que não é aceito"},
+    {L"the document is too large", L"o documento é grande demais"},
+    {L"the document is nested too deeply", L"o documento está aninhado profundamente demais"},
+    {L"out of memory", L"memória insuficiente"},
+    {L"the XML reader is not available", L"o leitor de XML não está disponível"},
+    {L"the document cannot be read", L"o documento não pode ser lido"},
+    {L"the document is empty", L"o documento está vazio"},
+    {L"the RSS document has no channel", L"o documento RSS não tem canal"},
+    {L"the RSS 1.0 document has no channel", L"o documento RSS 1.0 não tem canal"},
+    {L"the document is not an RSS or Atom feed", L"o documento não é um feed RSS ou Atom"},
+    {L"out of memory while reading the document", L"memória insuficiente ao ler o documento"},
     {nullptr, nullptr},
 };
 

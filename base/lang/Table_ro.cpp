@@ -811,6 +811,18 @@ extern const Pair PairsRo[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adresa a returnat o pagină web, nu un fișier iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nu este un fișier iCalendar (lipsește linia BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Memorie insuficientă pentru a citi calendarul."},
+    {L"the document is not well-formed XML", L"documentul nu este XML bine format"},
+    {L"the document has a DOCTYPE, which is not accepted", L"documentul are un DOCTYPE, care nu este acceptat"},
+    {L"the document is too large", L"documentul este prea mare"},
+    {L"the document is nested too deeply", L"documentul este imbricat prea adânc"},
+    {L"out of memory", L"memorie insuficientă"},
+    {L"the XML reader is not available", L"cititorul XML nu este disponibil"},
+    {L"the document cannot be read", L"documentul nu poate fi citit"},
+    {L"the document is empty", L"documentul este gol"},
+    {L"the RSS document has no channel", L"documentul RSS nu are niciun canal"},
+    {L"the RSS 1.0 document has no channel", L"documentul RSS 1.0 nu are niciun canal"},
+    {L"the document is not an RSS or Atom feed", L"documentul nu este un flux RSS sau Atom"},
+    {L"out of memory while reading the document", L"memorie insuficientă la citirea documentului"},
     {nullptr, nullptr},
 };
 

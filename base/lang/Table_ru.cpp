@@ -811,6 +811,18 @@ extern const Pair PairsRu[] = {
     {L"The address returned a web page, not an iCalendar file.", L"По адресу пришла веб-страница, а не файл iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Это не файл iCalendar (нет строки BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Недостаточно памяти, чтобы прочитать календарь."},
+    {L"the document is not well-formed XML", L"документ не является правильно сформированным XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"в документе есть DOCTYPE, а он не принимается"},
+    {L"the document is too large", L"документ слишком велик"},
+    {L"the document is nested too deeply", L"вложенность документа слишком глубока"},
+    {L"out of memory", L"недостаточно памяти"},
+    {L"the XML reader is not available", L"средство чтения XML недоступно"},
+    {L"the document cannot be read", L"документ нельзя прочитать"},
+    {L"the document is empty", L"документ пуст"},
+    {L"the RSS document has no channel", L"в документе RSS нет канала"},
+    {L"the RSS 1.0 document has no channel", L"в документе RSS 1.0 нет канала"},
+    {L"the document is not an RSS or Atom feed", L"документ не является лентой RSS или Atom"},
+    {L"out of memory while reading the document", L"недостаточно памяти при чтении документа"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsSk[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adresa vrátila webovú stránku, nie súbor iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nie je to súbor iCalendar (chýba riadok BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Nedostatok pamäte na prečítanie kalendára."},
+    {L"the document is not well-formed XML", L"dokument nie je správne vytvorený XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokument obsahuje DOCTYPE, ktorý sa neprijíma"},
+    {L"the document is too large", L"dokument je príliš veľký"},
+    {L"the document is nested too deeply", L"dokument je vnorený príliš hlboko"},
+    {L"out of memory", L"nedostatok pamäte"},
+    {L"the XML reader is not available", L"čítačka XML nie je k dispozícii"},
+    {L"the document cannot be read", L"dokument sa nedá prečítať"},
+    {L"the document is empty", L"dokument je prázdny"},
+    {L"the RSS document has no channel", L"dokument RSS nemá kanál"},
+    {L"the RSS 1.0 document has no channel", L"dokument RSS 1.0 nemá kanál"},
+    {L"the document is not an RSS or Atom feed", L"dokument nie je informačný kanál RSS ani Atom"},
+    {L"out of memory while reading the document", L"nedostatok pamäte pri čítaní dokumentu"},
     {nullptr, nullptr},
 };
 

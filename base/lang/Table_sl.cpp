@@ -811,6 +811,18 @@ extern const Pair PairsSl[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Naslov je vrnil spletno stran, ne datoteke iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ni datoteka iCalendar (ni vrstice BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Ni dovolj pomnilnika za branje koledarja."},
+    {L"the document is not well-formed XML", L"dokument ni pravilno oblikovan XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokument ima DOCTYPE, ki ni sprejet"},
+    {L"the document is too large", L"dokument je prevelik"},
+    {L"the document is nested too deeply", L"dokument je pregloboko gnezden"},
+    {L"out of memory", L"ni dovolj pomnilnika"},
+    {L"the XML reader is not available", L"bralnik XML ni na voljo"},
+    {L"the document cannot be read", L"dokumenta ni mogoče prebrati"},
+    {L"the document is empty", L"dokument je prazen"},
+    {L"the RSS document has no channel", L"dokument RSS nima kanala"},
+    {L"the RSS 1.0 document has no channel", L"dokument RSS 1.0 nima kanala"},
+    {L"the document is not an RSS or Atom feed", L"dokument ni vir RSS ali Atom"},
+    {L"out of memory while reading the document", L"ni dovolj pomnilnika med branjem dokumenta"},
     {nullptr, nullptr},
 };
 

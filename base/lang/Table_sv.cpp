@@ -811,6 +811,18 @@ extern const Pair PairsSv[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adressen returnerade en webbsida, inte en iCalendar-fil."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Inte en iCalendar-fil (ingen BEGIN:VCALENDAR-rad)."},
     {L"Not enough memory to read the calendar.", L"Det finns inte tillräckligt med minne för att läsa kalendern."},
+    {L"the document is not well-formed XML", L"dokumentet är inte välformad XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"dokumentet har en DOCTYPE, som inte godtas"},
+    {L"the document is too large", L"dokumentet är för stort"},
+    {L"the document is nested too deeply", L"dokumentet är för djupt kapslat"},
+    {L"out of memory", L"inte tillräckligt med minne"},
+    {L"the XML reader is not available", L"XML-läsaren är inte tillgänglig"},
+    {L"the document cannot be read", L"dokumentet kan inte läsas"},
+    {L"the document is empty", L"dokumentet är tomt"},
+    {L"the RSS document has no channel", L"RSS-dokumentet har ingen kanal"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0-dokumentet har ingen kanal"},
+    {L"the document is not an RSS or Atom feed", L"dokumentet är inte ett RSS- eller Atom-flöde"},
+    {L"out of memory while reading the document", L"inte tillräckligt med minne när dokumentet lästes"},
     {nullptr, nullptr},
 };
 

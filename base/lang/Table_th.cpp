@@ -811,6 +811,18 @@ extern const Pair PairsTh[] = {
     {L"The address returned a web page, not an iCalendar file.", L"ที่อยู่นี้ส่งกลับหน้าเว็บ ไม่ใช่ไฟล์ iCalendar"},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"ไม่ใช่ไฟล์ iCalendar (ไม่มีบรรทัด BEGIN:VCALENDAR)"},
     {L"Not enough memory to read the calendar.", L"หน่วยความจำไม่พอสำหรับอ่านปฏิทิน"},
+    {L"the document is not well-formed XML", L"เอกสารไม่ใช่ XML ที่มีรูปแบบถูกต้อง"},
+    {L"the document has a DOCTYPE, which is not accepted", L"เอกสารมี DOCTYPE ซึ่งไม่ได้รับการยอมรับ"},
+    {L"the document is too large", L"เอกสารใหญ่เกินไป"},
+    {L"the document is nested too deeply", L"เอกสารซ้อนกันลึกเกินไป"},
+    {L"out of memory", L"หน่วยความจำไม่พอ"},
+    {L"the XML reader is not available", L"ตัวอ่าน XML ไม่พร้อมใช้งาน"},
+    {L"the document cannot be read", L"อ่านเอกสารไม่ได้"},
+    {L"the document is empty", L"เอกสารว่างเปล่า"},
+    {L"the RSS document has no channel", L"เอกสาร RSS ไม่มีช่อง"},
+    {L"the RSS 1.0 document has no channel", L"เอกสาร RSS 1.0 ไม่มีช่อง"},
+    {L"the document is not an RSS or Atom feed", L"เอกสารไม่ใช่ฟีด RSS หรือ Atom"},
+    {L"out of memory while reading the document", L"หน่วยความจำไม่พอขณะอ่านเอกสาร"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsTr[] = {
     {L"The address returned a web page, not an iCalendar file.", L"Adres bir iCalendar dosyası değil, bir web sayfası döndürdü."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Bir iCalendar dosyası değil (BEGIN:VCALENDAR satırı yok)."},
     {L"Not enough memory to read the calendar.", L"Takvimi okumak için yeterli bellek yok."},
+    {L"the document is not well-formed XML", L"belge iyi biçimlendirilmiş XML değil"},
+    {L"the document has a DOCTYPE, which is not accepted", L"belgede kabul edilmeyen bir DOCTYPE var"},
+    {L"the document is too large", L"belge çok büyük"},
+    {L"the document is nested too deeply", L"belge çok derin iç içe"},
+    {L"out of memory", L"bellek yetersiz"},
+    {L"the XML reader is not available", L"XML okuyucu kullanılamıyor"},
+    {L"the document cannot be read", L"belge okunamıyor"},
+    {L"the document is empty", L"belge boş"},
+    {L"the RSS document has no channel", L"RSS belgesinde kanal yok"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 belgesinde kanal yok"},
+    {L"the document is not an RSS or Atom feed", L"belge bir RSS veya Atom akışı değil"},
+    {L"out of memory while reading the document", L"belge okunurken bellek yetersiz kaldı"},
     {nullptr, nullptr},
 };
 

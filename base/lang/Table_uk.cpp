@@ -811,6 +811,18 @@ extern const Pair PairsUk[] = {
     {L"The address returned a web page, not an iCalendar file.", L"За адресою надійшла веб-сторінка, а не файл iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Це не файл iCalendar (немає рядка BEGIN:VCALENDAR)."},
     {L"Not enough memory to read the calendar.", L"Недостатньо пам'яті, щоб прочитати календар."},
+    {L"the document is not well-formed XML", L"документ не є правильно сформованим XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"у документі є DOCTYPE, а він не приймається"},
+    {L"the document is too large", L"документ завеликий"},
+    {L"the document is nested too deeply", L"вкладеність документа надто глибока"},
+    {L"out of memory", L"недостатньо пам'яті"},
+    {L"the XML reader is not available", L"засіб читання XML недоступний"},
+    {L"the document cannot be read", L"документ не можна прочитати"},
+    {L"the document is empty", L"документ порожній"},
+    {L"the RSS document has no channel", L"у документі RSS немає каналу"},
+    {L"the RSS 1.0 document has no channel", L"у документі RSS 1.0 немає каналу"},
+    {L"the document is not an RSS or Atom feed", L"документ не є стрічкою RSS або Atom"},
+    {L"out of memory while reading the document", L"недостатньо пам'яті під час читання документа"},
     {nullptr, nullptr},
 };
 

@@ -811,6 +811,18 @@ extern const Pair PairsZhCn[] = {
     {L"The address returned a web page, not an iCalendar file.", L"该地址返回的是网页，而不是 iCalendar 文件。"},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"不是 iCalendar 文件（没有 BEGIN:VCALENDAR 行）。"},
     {L"Not enough memory to read the calendar.", L"内存不足，无法读取日历。"},
+    {L"the document is not well-formed XML", L"文档不是格式正确的 XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"文档含有 DOCTYPE，这不被接受"},
+    {L"the document is too large", L"文档太大"},
+    {L"the document is nested too deeply", L"文档嵌套太深"},
+    {L"out of memory", L"内存不足"},
+    {L"the XML reader is not available", L"XML 读取器不可用"},
+    {L"the document cannot be read", L"无法读取文档"},
+    {L"the document is empty", L"文档为空"},
+    {L"the RSS document has no channel", L"RSS 文档没有频道"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 文档没有频道"},
+    {L"the document is not an RSS or Atom feed", L"文档不是 RSS 或 Atom 源"},
+    {L"out of memory while reading the document", L"读取文档时内存不足"},
     {nullptr, nullptr},
 };
 

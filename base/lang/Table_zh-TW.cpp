@@ -811,6 +811,18 @@ extern const Pair PairsZhTw[] = {
     {L"The address returned a web page, not an iCalendar file.", L"該位址傳回的是網頁，而不是 iCalendar 檔案。"},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"不是 iCalendar 檔案（沒有 BEGIN:VCALENDAR 行）。"},
     {L"Not enough memory to read the calendar.", L"記憶體不足，無法讀取行事曆。"},
+    {L"the document is not well-formed XML", L"文件不是格式正確的 XML"},
+    {L"the document has a DOCTYPE, which is not accepted", L"文件含有 DOCTYPE，這不被接受"},
+    {L"the document is too large", L"文件太大"},
+    {L"the document is nested too deeply", L"文件巢狀太深"},
+    {L"out of memory", L"記憶體不足"},
+    {L"the XML reader is not available", L"XML 讀取器無法使用"},
+    {L"the document cannot be read", L"無法讀取文件"},
+    {L"the document is empty", L"文件是空的"},
+    {L"the RSS document has no channel", L"RSS 文件沒有頻道"},
+    {L"the RSS 1.0 document has no channel", L"RSS 1.0 文件沒有頻道"},
+    {L"the document is not an RSS or Atom feed", L"文件不是 RSS 或 Atom 摘要"},
+    {L"out of memory while reading the document", L"讀取文件時記憶體不足"},
     {nullptr, nullptr},
 };
 
