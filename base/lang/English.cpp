@@ -807,6 +807,22 @@ const wchar_t* const EnglishTexts[] = {
     L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):",
     L"Private link or file",
     L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.",
+    L"The calendar is empty (nothing was received).",
+    L"The address returned a web page, not an iCalendar file.",
+    L"Not an iCalendar file (no BEGIN:VCALENDAR line).",
+    L"Not enough memory to read the calendar.",
+    L"the document is not well-formed XML",
+    L"the document has a DOCTYPE, which is not accepted",
+    L"the document is too large",
+    L"the document is nested too deeply",
+    L"out of memory",
+    L"the XML reader is not available",
+    L"the document cannot be read",
+    L"the document is empty",
+    L"the RSS document has no channel",
+    L"the RSS 1.0 document has no channel",
+    L"the document is not an RSS or Atom feed",
+    L"out of memory while reading the document",
 };
 
 const size_t EnglishTextCount = std::size(EnglishTexts);

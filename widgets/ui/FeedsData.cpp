@@ -155,7 +155,7 @@ void ReadFeedDocument(const std::wstring& address, bool network, PlvFeeds::Feed&
                 WriteCacheFile(cache, result.body);
             return;
         } else {
-            error = PlvLang::Format(L"Not a news feed: %1", readerError);
+            error = PlvLang::Format(L"Not a news feed: %1", PlvLang::Translate(readerError.c_str()));
         }
     }
     // The last good copy, beside the error of this attempt when there was one.
@@ -163,7 +163,7 @@ void ReadFeedDocument(const std::wstring& address, bool network, PlvFeeds::Feed&
     if (cached.empty())
         return;
     if (!PlvFeeds::Parse(cached, feed, &readerError, PlvHttp::NormalizeUrl(address)) && error.empty())
-        error = PlvLang::Format(L"Not a news feed: %1", readerError);
+        error = PlvLang::Format(L"Not a news feed: %1", PlvLang::Translate(readerError.c_str()));
 }
 
 std::wstring FeedsFolder()

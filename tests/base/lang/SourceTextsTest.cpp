@@ -1,7 +1,8 @@
 // Every English text that the code hands to the lookup as a literal is held by every language's
 // table: a new text that was not added to the tables is caught here, wherever it was written. A
 // literal counts as handed to the lookup also when it goes through a helper that hands its
-// parameter on (a dialog row, a warning), or when it is a named constant that is handed on.
+// parameter on (a dialog row, a warning), or when it is a named constant that is handed on. A named
+// constant called ...Text counts wherever it goes.
 #include "base/Lang.h"
 #include "base/lang/Tables.h"
 #include "base/Text.h"
@@ -750,6 +751,17 @@ TEST(SourceTexts, EveryLiteralTheCodeTranslatesIsInEveryTable)
     EXPECT_TRUE(helpersOf[L"widgets\\ui\\SettingsDialogs"].count("HeadingItem")) << "the helpers were not found";
 
     size_t checked = 0;
+    size_t named = 0;
+    auto check = [&](const std::string& where, const std::wstring& text) {
+        checked++;
+        if (!english.count(text)) {
+            ADD_FAILURE() << where << " is not in the English list of base/lang/English.cpp";
+            return;
+        }
+        for (unsigned index = 1; index < PlvLang::Count(); index++)
+            EXPECT_FALSE(PlvLang::TranslateInto(index, text.c_str()).empty())
+                << where << " has no " << Printable(PlvLang::Info(index).code) << " translation";
+    };
     for (const std::wstring& file : files) {
         const std::string& source = sources[file];
         const Helpers helpers = reachable(file);
@@ -759,18 +771,20 @@ TEST(SourceTexts, EveryLiteralTheCodeTranslatesIsInEveryTable)
         const bool format = source.find("using PlvLang::Format;") != std::string::npos ||
                             source.find("using namespace PlvLang;") != std::string::npos;
         for (const FoundText& found : SourceScanner(source, translate, format, &helpers, &constants).Texts()) {
-            checked++;
-            const std::string where = Printable(file) + ":" + std::to_string(found.line) + " \"" +
-                                      Printable(found.text) + "\"";
-            if (!english.count(found.text)) {
-                ADD_FAILURE() << where << " is not in the English list of base/lang/English.cpp";
-                continue;
+            check(Printable(file) + ":" + std::to_string(found.line) + " \"" + Printable(found.text) + "\"",
+                  found.text);
+        }
+        // A named text called ...Text is one for the user wherever it goes: an error text that a reader
+        // stores is translated only where a widget or a dialog shows it, out of this scan's sight.
+        for (const auto& [name, text] : constants) {
+            if (name.size() > 4 && name.ends_with("Text")) {
+                named++;
+                check(Printable(file) + " " + name + " \"" + Printable(text) + "\"", text);
             }
-            for (unsigned index = 1; index < PlvLang::Count(); index++)
-                EXPECT_FALSE(PlvLang::TranslateInto(index, found.text.c_str()).empty())
-                    << where << " has no " << Printable(PlvLang::Info(index).code) << " translation";
         }
     }
+    // The calendar reader's error texts and the other named ones were found.
+    EXPECT_GE(named, 7u);
     // Hundreds of texts go through the lookup: a scan that finds few of them is broken, not done.
     EXPECT_GT(checked, 400u);
 }

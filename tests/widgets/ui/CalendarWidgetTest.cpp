@@ -1,5 +1,6 @@
 #include "tests/widgets/WidgetsFixture.h"
 
+#include "base/Lang.h"
 #include "base/Payloads.h"
 #include "webdata/Appointments.h"
 
@@ -117,6 +118,26 @@ TEST_F(CalendarWidget, AFailingSourceLeavesItsTextAndTheOthersLines)
                            L"Page: not a calendar (The address returned a web page, not an iCalendar file.)")
         << "each failing source named, in the sources' order";
     EXPECT_EQ(result.events.size(), 1u);
+}
+
+// The reader hands its reasons on in English; the widget shows them in the user's language.
+TEST_F(CalendarWidget, WhyASourceIsNoCalendarIsShownInTheUsersLanguage)
+{
+    settings_.IcsUrl1 = Write(L"empty.ics", "");
+    settings_.IcsUrl2 = Write(L"page.ics", "\xEF\xBB\xBF  <html><body>Sign in</body></html>");
+    settings_.IcsName2 = L"Seite";
+    settings_.IcsUrl3 = Write(L"notes.ics", "BEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\n");
+    settings_.IcsName3 = L"Notizen";
+    const int german = PlvLang::IndexOfCode(L"de");
+    ASSERT_GT(german, 0);
+    const int before = PlvLang::Current();
+    PlvLang::UseForTests(static_cast<unsigned>(german));
+    const FetchResult result = Fetch();
+    PlvLang::UseForTests(static_cast<unsigned>(before));
+    EXPECT_EQ(result.note, L"Eine Kalenderdatei: kein Kalender (Der Kalender ist leer (es wurde nichts empfangen).)\n"
+                           L"Seite: kein Kalender (Die Adresse lieferte eine Webseite, keine iCalendar-Datei.)\n"
+                           L"Notizen: kein Kalender (Keine iCalendar-Datei (keine Zeile BEGIN:VCALENDAR).)");
+    EXPECT_TRUE(result.events.empty());
 }
 
 // A source that answers late keeps no other waiting: the healthy one's lines come at once, as a part,

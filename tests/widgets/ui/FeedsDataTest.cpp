@@ -5,6 +5,7 @@
 #include "widgets/ui/Kinds.h"
 
 #include "base/Files.h"
+#include "base/Lang.h"
 #include "base/Payloads.h"
 
 #include "Loopback.h"
@@ -210,6 +211,14 @@ TEST_F(FeedsData, WithoutADownloadTheCacheDecides)
     PlvWidgets::WriteCacheFile(cache, "<html><body>not a feed</body></html>");
     read = ReadFeed(address, false);
     EXPECT_EQ(read.error, L"Not a news feed: the document is not an RSS or Atom feed");
+    // The reader's reason is English; the line is in the user's language, the reason too.
+    const int german = PlvLang::IndexOfCode(L"de");
+    ASSERT_GT(german, 0);
+    const int before = PlvLang::Current();
+    PlvLang::UseForTests(static_cast<unsigned>(german));
+    read = ReadFeed(address, false);
+    PlvLang::UseForTests(static_cast<unsigned>(before));
+    EXPECT_EQ(read.error, L"Kein Newsfeed: das Dokument ist kein RSS- oder Atom-Feed");
 
     // A copy larger than a download may be is not read.
     std::string big = GoodFeed;
