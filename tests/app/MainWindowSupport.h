@@ -226,15 +226,6 @@ inline double ThreadCpuMs(DWORD threadId)
     return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
 }
 
-// The answer at the rank (0..1) of the answers, which it sorts.
-inline double AtRank(std::vector<double>& answers, double rank)
-{
-    if (answers.empty())
-        return 0.0;
-    std::sort(answers.begin(), answers.end());
-    return answers[std::min(answers.size() - 1, static_cast<size_t>(static_cast<double>(answers.size()) * rank))];
-}
-
 // The dialog of that title once it is shown and in the foreground (5 s at most); null when it is not.
 inline HWND WaitForForegroundDialog(const wchar_t* title)
 {
