@@ -209,13 +209,21 @@ private:
     HWND handle_ = nullptr;
 };
 
-// The answer at the rank (0..1) of the answers, which it sorts.
-inline double AtRank(std::vector<double>& answers, double rank)
+// Milliseconds of processor time the thread has spent so far, in its own code and the system's for it:
+// work a thread does costs it about the same on a busy machine as on a quiet one, where the time it
+// takes to answer does not. -1 when the thread cannot be looked at.
+inline double ThreadCpuMs(DWORD threadId)
 {
-    if (answers.empty())
-        return 0.0;
-    std::sort(answers.begin(), answers.end());
-    return answers[std::min(answers.size() - 1, static_cast<size_t>(static_cast<double>(answers.size()) * rank))];
+    HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId);
+    if (!thread)
+        return -1.0;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const BOOL read = GetThreadTimes(thread, &created, &exited, &kernel, &user);
+    CloseHandle(thread);
+    if (!read)
+        return -1.0;
+    const auto ticks = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
 }
 
 // The dialog of that title once it is shown and in the foreground (5 s at most); null when it is not.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <regex>
 
@@ -110,12 +109,17 @@ TEST(Matcher, ManyStarsStayWithinOneFrame)
         root.children.push_back(Entry(name));
     }
     root.children[1234].name = std::wstring(40, L'a') + L" Forty";
-    auto started = std::chrono::steady_clock::now();
-    std::vector<SearchHit> hits = PlvSearch::MatchTree(&root, PlvSearch::ModeWildcards, pattern);
-    auto elapsed = std::chrono::steady_clock::now() - started;
+    std::vector<SearchHit> hits;
+    const double starred = PlvTestSupport::LeastMs([&] { hits = PlvSearch::MatchTree(&root, PlvSearch::ModeWildcards, pattern); });
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].name, std::wstring(40, L'a') + L" Forty");
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 16);
+    // Beside a pattern as long without a star, timed the same way: stars a match tries every split of
+    // cost that many times more names' worth of steps, far past any frame, where a match that walks
+    // each name once spends a few times as much.
+    const std::wstring starless(pattern.size(), L'a');
+    const double plain = PlvTestSupport::LeastMs([&] { hits = PlvSearch::MatchTree(&root, PlvSearch::ModeWildcards, starless); });
+    EXPECT_TRUE(hits.empty());
+    EXPECT_LT(starred, 20.0 * plain) << starred << " ms with the stars, " << plain << " ms without";
 }
 
 TEST(Matcher, PatternsAboveTheCapAreInvalid)

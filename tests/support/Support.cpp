@@ -346,6 +346,24 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
     return true;
 }
 
+double LeastMs(const std::function<void()>& work, int runs)
+{
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    double least = 0.0;
+    for (int i = 0; i < runs; i++) {
+        LARGE_INTEGER before{}, after{};
+        QueryPerformanceCounter(&before);
+        work();
+        QueryPerformanceCounter(&after);
+        const double ms =
+            static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+        if (i == 0 || ms < least)
+            least = ms;
+    }
+    return least;
+}
+
 bool ReadClipboardText(std::wstring& text)
 {
     text.clear();

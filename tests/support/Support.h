@@ -104,6 +104,11 @@ std::vector<DWORD> ReadPicture(const std::wstring& path, UINT& width, UINT& heig
 // Polls done every 25 ms without pumping messages; false when it did not come true within timeoutMs.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
+// The least wall time of a few runs of the work, in milliseconds: the run the machine interrupted
+// least, near what the work costs on a busy machine too. Compared with a baseline timed the same way
+// in the same run, never with a fixed time.
+double LeastMs(const std::function<void()>& work, int runs = 5);
+
 // A Linux path of the source tree (given at configure time) as Wine sees it.
 std::wstring SourcePath(const char* relative);
 

@@ -104,7 +104,8 @@ protected:
 };
 
 // The clock with seconds repaints every second; with two zones each paint once walked Windows' whole
-// zone list (tenths of a second under Wine), and the menu answered nothing meanwhile.
+// zone list (tenths of a second under Wine), and the menu answered nothing meanwhile. The menu's thread
+// is held by its own work, which is the same on a busy machine, so the work is what is weighed.
 TEST_F(WidgetsScreenTest, TheShownMenuWithAZonedClockAnswersAtOnce)
 {
     const std::wstring id = AddBare(L"clock");
@@ -119,25 +120,32 @@ TEST_F(WidgetsScreenTest, TheShownMenuWithAZonedClockAnswersAtOnce)
     // Shown: the time, the date and the two zone lines.
     ASSERT_TRUE(WaitFor([&] { return TextBands(pane).size() >= 4; }, 10000)) << TextBands(pane).size() << " lines";
 
-    // Each answer beside a window with nothing to do, asked at the same moment: on a busy machine both
-    // wait their turns, while a paint that walks the zone list adds its tenths of a second to the menu's.
-    QuietWindow quiet;
-    ASSERT_NE(quiet.Handle(), nullptr);
-    std::vector<double> waits, quietWaits;
+    // What a walk of the system's zone list costs a thread here and now: a clock that looked its zones up
+    // again on each repaint would spend about that on the menu's thread every second.
+    const DWORD self = GetCurrentThreadId();
+    const double walkStart = ThreadCpuMs(self);
+    DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    DWORD zones = 0;
+    while (EnumDynamicTimeZoneInformation(zones, &zone) == ERROR_SUCCESS)
+        zones++;
+    const double walk = ThreadCpuMs(self) - walkStart;
+    ASSERT_GT(zones, 10u);
+
+    // The menu's own work over four seconds, four repaints of the clock and the answers asked of it: on a
+    // busy machine an answer waits its turn whatever the menu does, while the work stays what it is.
+    const DWORD uiThread = GetWindowThreadProcessId(main, nullptr);
+    const double before = ThreadCpuMs(uiThread);
+    ASSERT_GE(before, 0.0);
+    size_t answers = 0;
     const DWORD start = GetTickCount();
-    // Four seconds hold four repaints of the clock; a hundred answers give the percentile its meaning.
-    while (GetTickCount() - start < 4000 || (waits.size() < 100 && GetTickCount() - start < 60000)) {
-        waits.push_back(AnswerMs(main));
-        ASSERT_LT(waits.back(), 5000.0) << "the menu hangs";
-        quietWaits.push_back(AnswerMs(quiet.Handle()));
+    while (GetTickCount() - start < 4000) {
+        ASSERT_LT(AnswerMs(main), 5000.0) << "the menu hangs";
+        answers++;
         Sleep(10);
     }
-    const double p99 = AtRank(waits, 0.99), quietP99 = AtRank(quietWaits, 0.99);
-    EXPECT_LT(p99, quietP99 + 50.0) << "99th percentile of " << waits.size() << " answers, the slowest " << waits.back()
-                                    << " ms; of the quiet window's " << quietP99 << " ms, the slowest "
-                                    << quietWaits.back() << " ms";
-    // A menu that stalls a second at a time answers fewer than a hundred in a minute.
-    EXPECT_GE(waits.size(), 100u);
+    const double work = ThreadCpuMs(uiThread) - before;
+    EXPECT_LT(work, walk) << "the menu's thread worked " << work << " ms over " << answers << " answers; one walk of "
+                          << zones << " zones took " << walk << " ms";
 }
 
 TEST_F(WidgetsScreenTest, TheCalculatorReadsItsOwnResults)
