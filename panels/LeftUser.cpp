@@ -1,5 +1,6 @@
 #include "panels/LeftUser.h"
 
+#include "base/FileReads.h"
 #include "base/ListMerge.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
@@ -12,6 +13,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace PlvLeftUser {
 
@@ -442,6 +444,20 @@ bool PathIsMissing(const std::wstring& path)
     if (modeSet)
         SetThreadErrorMode(old, nullptr);
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool PathIsMissingWithin(const std::wstring& path, bool* answered)
+{
+    if (answered)
+        *answered = true;
+    // A path that is not looked at needs no reader.
+    if (path.size() < 3 || PathIsUNCW(path.c_str()) || path[1] != L':')
+        return false;
+    auto missing = std::make_shared<bool>(false);
+    const bool ended = PlvFileReads::Run(path, [path, missing] { *missing = PathIsMissing(path); });
+    if (answered)
+        *answered = ended;
+    return ended && *missing;
 }
 
 void KeepUndo(const std::vector<Row>& rows)

@@ -83,6 +83,9 @@ Row RowForPath(const std::wstring& path, bool isFolder);
 // True only when the path surely does not exist: network paths, unknown drives and drives
 // without a medium count as present.
 bool PathIsMissing(const std::wstring& path);
+// The same through a bounded reader (PlvFileReads), for a worker: a drive that does not answer within
+// the reader's limit counts as present, and answered (when given) is set false.
+bool PathIsMissingWithin(const std::wstring& path, bool* answered = nullptr);
 
 // The one-step undo of the last move.
 void KeepUndo(const std::vector<Row>& rows);
