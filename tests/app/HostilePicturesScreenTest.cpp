@@ -52,41 +52,6 @@ size_t Count(const std::string& log, const std::string& text)
     return count;
 }
 
-// Probes the window with WM_NULL from a thread of its own, one probe at a time, and keeps the longest
-// wait for an answer (a probe not answered in 5 s counts as 5 s).
-class Prober {
-public:
-    explicit Prober(HWND window)
-        : thread_([this, window] {
-              while (!stop_) {
-                  const ULONGLONG start = GetTickCount64();
-                  DWORD_PTR answer = 0;
-                  const bool answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer) != 0;
-                  const ULONGLONG took = answered ? GetTickCount64() - start : 5000;
-                  longest_ = std::max<ULONGLONG>(longest_, took);
-                  probes_++;
-                  Sleep(25);
-              }
-          })
-    {
-    }
-    ~Prober() { Stop(); }
-    void Stop()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    ULONGLONG Longest() const { return longest_; }
-    int Probes() const { return probes_; }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<ULONGLONG> longest_{0};
-    std::atomic<int> probes_{0};
-    std::thread thread_;
-};
-
 SIZE_T PeakWorkingSet(HWND window)
 {
     DWORD pid = 0;

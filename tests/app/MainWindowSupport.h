@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,13 +69,50 @@ inline void SaveDefaultFloatingPlace()
 
 inline bool WaitForPaintOnScreen(HWND window, DWORD timeoutMs = 15000);
 
+// Probes the window with WM_NULL from a thread of its own, one probe at a time, and keeps the longest
+// wait for an answer (a probe not answered in 5 s counts as 5 s).
+class Prober {
+public:
+    explicit Prober(HWND window)
+        : thread_([this, window] {
+              while (!stop_) {
+                  const ULONGLONG start = GetTickCount64();
+                  DWORD_PTR answer = 0;
+                  const bool answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer) != 0;
+                  const ULONGLONG took = answered ? GetTickCount64() - start : 5000;
+                  longest_ = std::max<ULONGLONG>(longest_, took);
+                  probes_++;
+                  Sleep(25);
+              }
+          })
+    {
+    }
+    ~Prober() { Stop(); }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    ULONGLONG Longest() const { return longest_; }
+    int Probes() const { return probes_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<ULONGLONG> longest_{0};
+    std::atomic<int> probes_{0};
+    std::thread thread_;
+};
+
 // Floating copies of the program, each with its window; closed and waited for at the end.
 class FloatingRuns {
 public:
     // Starts "-float -deelevated" and returns its new window, or null when none appeared in time.
     // A window without a saved place opens at the default one (SaveDefaultFloatingPlace) unless
     // firstStart asks for the first start's own fit.
-    HWND Start(const std::wstring& arguments = L"-float -deelevated", bool firstStart = false)
+    // showWithinMs bounds the wait for the window to show.
+    HWND Start(const std::wstring& arguments = L"-float -deelevated", bool firstStart = false,
+               DWORD showWithinMs = 15000)
     {
         if (!firstStart)
             SaveDefaultFloatingPlace();
@@ -80,7 +120,7 @@ public:
         auto run = std::make_shared<std::future<PlvTestSupport::RunResult>>(
             std::async(std::launch::async, [arguments] { return PlvTestSupport::RunPilvandor(arguments, 60000); }));
         HWND window = nullptr;
-        for (int i = 0; i < 600 && !window; i++) {
+        for (DWORD i = 0; i < showWithinMs / 25 && !window; i++) {
             Sleep(25);
             for (HWND candidate : MainWindows()) {
                 bool old = false;

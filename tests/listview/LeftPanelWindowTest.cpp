@@ -206,17 +206,41 @@ TEST_F(LeftPanelWindow, RowItemsOfEveryKind)
     EXPECT_EQ(PlvLeftPanel::ItemForRow({PlvLeftUser::RowSmallSpace, L"", L""}).kind, KindSmallSpace);
     EXPECT_EQ(PlvLeftPanel::ItemForRow({PlvLeftUser::RowSpace, L"", L""}).kind, KindSpace);
 
-    TempFolder temp;
-    ListItem folder = PlvLeftPanel::ItemForRow({PlvLeftUser::RowFolder, L"Temp", temp.Path()});
-    EXPECT_TRUE(folder.isFolder);
-    EXPECT_TRUE(folder.isShellFolder);
-    EXPECT_FALSE(folder.isMissing);
-    EXPECT_GE(folder.iconIndex, 0);
-    ListItem gone = PlvLeftPanel::ItemForRow({PlvLeftUser::RowFile, L"Gone", temp.Path() + L"\\gone.txt"});
-    EXPECT_TRUE(gone.isMissing);
-    EXPECT_GE(gone.iconIndex, 0); // from the file attributes alone
-    EXPECT_GE(PlvLeftPanel::RowIconIndex({PlvLeftUser::RowFile, L"UNC", L"\\\\server\\share\\x.txt"}), 0);
     EXPECT_EQ(PlvLeftPanel::RowIconIndex({PlvLeftUser::RowLine, L"", L""}), -1);
+}
+
+// A row's file and drive are looked at by a worker, never on the window's thread: a row shows as
+// present with the icon of its kind until its look arrives and is repainted; then a file gone from a
+// local disk is missing and keeps that icon, a folder that is there gets its own, and a network path
+// is never missing.
+TEST_F(LeftPanelWindow, RowsShowTheirKindUntilTheWorkerHasLookedAtTheirFiles)
+{
+    TempFolder temp;
+    const Row folder = {PlvLeftUser::RowFolder, L"Temp", temp.Path()};
+    const Row gone = {PlvLeftUser::RowFile, L"Gone", temp.Path() + L"\\gone.txt"};
+    const Row share = {PlvLeftUser::RowFile, L"UNC", L"\\\\server\\share\\x.txt"};
+    for (const Row& row : {folder, gone, share}) {
+        const ListItem before = PlvLeftPanel::ItemForRow(row);
+        EXPECT_FALSE(before.isMissing) << Printable(row.path);
+        EXPECT_GE(before.iconIndex, 0) << Printable(row.path);
+        EXPECT_FALSE(PlvLeftPanel::RowIsMissing(row));
+    }
+    const ListItem kindOfFile = PlvLeftPanel::ItemForRow(gone);
+
+    Open({folder, gone, share});
+    const std::vector<ListItem>& items = PlvList::Rows(PlvList::ItemsView);
+    ASSERT_GE(items.size(), 3u);
+    ASSERT_TRUE(PumpUntil([] { return !PlvLeftPanel::LooksPending(); }, 20000)) << "the looks did not arrive";
+    EXPECT_TRUE(PlvLeftPanel::RowItems()[1].isMissing);
+    EXPECT_EQ(items[1].iconIndex, kindOfFile.iconIndex);
+    EXPECT_TRUE(PlvLeftPanel::RowIsMissing(gone));
+    EXPECT_FALSE(items[0].isMissing);
+    EXPECT_TRUE(items[0].isFolder);
+    EXPECT_TRUE(items[0].isShellFolder);
+    EXPECT_GE(items[0].iconIndex, 0);
+    EXPECT_FALSE(items[2].isMissing);
+    EXPECT_FALSE(PlvLeftPanel::RowIsMissing(share));
+    EXPECT_GE(PlvLeftPanel::RowIconIndex(share), 0);
 }
 
 TEST_F(LeftPanelWindow, RecentProgramsBelowTheLeftPanelTakeALineAndTheirRows)
