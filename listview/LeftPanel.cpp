@@ -176,12 +176,35 @@ bool LeftRowsWhole(const RECT& rect, int dpi, int foldersHeight)
     return real >= rows.size();
 }
 
+namespace {
+
+// The widest name as last measured: every layout asks, and a text measure for each of tens of thousands
+// of rows takes the window's thread seconds. Kept for the rows, the DPI and the font it was measured with.
+struct MeasuredRows {
+    bool valid = false;
+    std::vector<PlvLeftUser::Row> rows;
+    int dpi = 0;
+    HFONT font = nullptr;
+    int width = 0;
+};
+MeasuredRows measuredRows;
+
+} // namespace
+
 int LeftPanelWidth(int dpi)
 {
     const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
     int margin = MarginAtDpi(dpi);
     if (PlvSettings::LeftIconView())
         return rows.empty() ? 0 : 2 * LeftTileWidth(dpi) + 2 * margin;
+    const HFONT font = ListFont(dpi);
+    const auto same = [](const PlvLeftUser::Row& a, const PlvLeftUser::Row& b) {
+        return a.kind == b.kind && a.name == b.name;
+    };
+    if (measuredRows.valid && measuredRows.dpi == dpi && measuredRows.font == font &&
+        std::equal(rows.begin(), rows.end(), measuredRows.rows.begin(), measuredRows.rows.end(), same))
+        return measuredRows.width;
+    measuredRows = {true, rows, dpi, font, 0};
     std::vector<ListItem> entries;
     for (const PlvLeftUser::Row& row : rows) {
         if (!PlvLeftUser::IsFileOrFolder(row))
@@ -199,7 +222,8 @@ int LeftPanelWidth(int dpi)
     int widest = 0;
     for (size_t i = 0; i < widths.size(); i++)
         widest = std::max(widest, ColumnWidth(widths[i], folders[i], dpi));
-    return widest + 2 * margin;
+    measuredRows.width = widest + 2 * margin;
+    return measuredRows.width;
 }
 
 LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight, int headRowHeight)
