@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,7 @@ namespace {
 class LeftPanelRowsScreen : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(PlvFixture::PrepareWindowKey()); }
-    void TearDown() override
-    {
-        runs_.CloseAll();
-        PlvFixture::Clear();
-    }
-
-    FloatingRuns runs_;
+    void TearDown() override { PlvFixture::Clear(); }
 };
 
 // 25,000 rows of programs that are not there, merged with exit 0: a -float start shows its window within
@@ -51,10 +46,31 @@ TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswe
     ASSERT_EQ(merged.exitCode, 0u) << merged.output;
     ASSERT_NE(merged.output.find("result=restored"), std::string::npos) << merged.output;
 
+    // The run outlives the looks, which take minutes on a busy machine (a drive look is a call to another
+    // process under Wine); the window's own close ends it.
+    SaveDefaultFloatingPlace();
     const ULONGLONG start = GetTickCount64();
-    HWND window = runs_.Start(L"-float -deelevated", false, 20000);
+    std::future<RunResult> run =
+        std::async(std::launch::async, [] { return RunPilvandor(L"-float -deelevated", 900000); });
+    HWND window = nullptr;
+    WaitFor(
+        [&] {
+            const std::vector<HWND> shown = MainWindows();
+            window = shown.empty() ? nullptr : shown[0];
+            return window != nullptr;
+        },
+        20000);
     ASSERT_NE(window, nullptr) << "no window within 20 s";
     EXPECT_LT(GetTickCount64() - start, 20000u);
+    struct Closer {
+        HWND window;
+        std::future<RunResult>& run;
+        ~Closer()
+        {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            run.wait();
+        }
+    } closer{window, run};
 
     const std::string looked =
         "left panel: looked at " + std::to_string(RowCount) + " of " + std::to_string(RowCount) + " paths";
