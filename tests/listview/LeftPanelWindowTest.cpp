@@ -10,6 +10,7 @@
 #include "listview/LeftPanel.h"
 #include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
+#include "listview/Metrics.h"
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
 #include "panels/LeftUser.h"
@@ -207,6 +208,47 @@ TEST_F(LeftPanelWindow, RowItemsOfEveryKind)
     EXPECT_EQ(PlvLeftPanel::ItemForRow({PlvLeftUser::RowSpace, L"", L""}).kind, KindSpace);
 
     EXPECT_EQ(PlvLeftPanel::RowIconIndex({PlvLeftUser::RowLine, L"", L""}), -1);
+}
+
+// A fit asks at many heights whether the rows are whole and what room they take, answered from counts
+// kept for the set of rows rather than a fitting of all of them at each height: the answers are the
+// fitting's at every height, also once the rows have changed.
+TEST_F(LeftPanelWindow, WholeRowsAndTheirRoomAreTheFittingsAtEveryHeight)
+{
+    const int dpi = 96;
+    const int margin = PlvList::MarginAtDpi(dpi);
+    const Row space = {PlvLeftUser::RowSpace, L"", L""};
+    const Row small = {PlvLeftUser::RowSmallSpace, L"", L""};
+    const std::vector<std::vector<Row>> sets = {
+        {File(L"a"), small, File(L"b"), space, space, File(L"c")},
+        {space, space, File(L"d"), small, File(L"e")},
+        {File(L"f")},
+        {},
+    };
+    for (size_t set = 0; set < sets.size(); set++) {
+        ASSERT_TRUE(PlvLeftUser::WriteRows(sets[set]));
+        const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+        for (int height = 0; height < 10 * PlvList::RowHeight(dpi); height++) {
+            const RECT area = {0, 0, 200, height};
+            RECT upper{}, band{}, items{}, widgets{};
+            PlvList::SplitFoldersBand(area, dpi, 0, upper, band);
+            PlvList::SplitWidgetsArea(upper, dpi, items, widgets);
+            const int width = static_cast<int>(items.right - items.left) - 2 * margin;
+            const int itemsHeight = static_cast<int>(items.bottom - items.top) - 2 * margin;
+            std::vector<int32_t> shown =
+                ProgramsView::UserShown(rows, std::max(0, itemsHeight), width, static_cast<unsigned>(dpi));
+            std::erase_if(shown, [&](int32_t i) { return i < 0 || static_cast<size_t>(i) >= rows.size(); });
+            const bool whole = band.bottom - band.top >= 2 * margin &&
+                               (rows.empty() || (itemsHeight >= 1 && shown.size() == rows.size()));
+            EXPECT_EQ(PlvList::LeftRowsWhole(area, dpi, 0), whole) << "set " << set << ", height " << height;
+
+            std::vector<int32_t> inArea = ProgramsView::UserShown(rows, std::max(0, height - 2 * margin),
+                                                                  200 - 2 * margin, static_cast<unsigned>(dpi));
+            std::erase_if(inArea, [&](int32_t i) { return i < 0 || static_cast<size_t>(i) >= rows.size(); });
+            const int room = rows.empty() ? 0 : PlvList::UserRowsHeight(rows, inArea, 200 - 2 * margin, dpi) + 2 * margin;
+            EXPECT_EQ(PlvList::UserRowsRoom(area, dpi), room) << "set " << set << ", height " << height;
+        }
+    }
 }
 
 // A row's file and drive are looked at by a worker, never on the window's thread: a row shows as
