@@ -88,37 +88,57 @@ std::shared_ptr<std::atomic<bool>> fetchStop;
 constexpr size_t LooksPerBatch = 256;
 constexpr ULONGLONG BatchEveryMs = 250;
 
-// A path on a local fixed or RAM drive: only such a file is asked for its own icon; removable,
-// network and UNC paths never wake a drive for a picture.
-bool OnLocalDisk(const std::wstring& path)
+// What a worker learnt of the drives in one fetch: a drive's type is asked once, as every ask may
+// be a call to another process, and a drive that did not answer in its time is given up.
+struct DriveFacts {
+    std::wstring dead;
+    std::unordered_map<wchar_t, UINT> types;
+};
+
+// The type of the path's drive, asked once a fetch through a bounded reader; false for a path without
+// a drive letter, or whose drive did not answer in its time (given up for the rest of the fetch).
+bool DriveTypeOf(const std::wstring& path, DriveFacts& drives, UINT& type)
 {
     if (path.size() < 3 || path[1] != L':' || PathIsUNCW(path.c_str()))
         return false;
-    const wchar_t root[] = {path[0], L':', L'\\', 0};
-    const UINT type = GetDriveTypeW(root);
-    return type == DRIVE_FIXED || type == DRIVE_RAMDISK;
+    const wchar_t letter = static_cast<wchar_t>(towupper(path[0]));
+    if (drives.dead.find(letter) != std::wstring::npos)
+        return false;
+    auto known = drives.types.find(letter);
+    if (known == drives.types.end()) {
+        const std::wstring root = {letter, L':', L'\\'};
+        auto asked = std::make_shared<UINT>(DRIVE_UNKNOWN);
+        if (!PlvFileReads::Run(root, [root, asked] { *asked = GetDriveTypeW(root.c_str()); })) {
+            drives.dead += letter;
+            return false;
+        }
+        known = drives.types.emplace(letter, *asked).first;
+    }
+    type = known->second;
+    return true;
 }
 
 // One path's look, on the worker. The file system is asked through a bounded reader: a drive that
 // does not answer in its time is given up for the rest of the fetch, its rows counted as present.
-RowLook LookAt(const std::wstring& path, std::wstring& deadDrives)
+RowLook LookAt(const std::wstring& path, DriveFacts& drives)
 {
     RowLook look;
     if (PlvApps::IsAppsFolderName(path)) {
         look.icon = PlvApps::AppIconIndex(path);
         return look;
     }
-    const wchar_t drive = path.size() > 1 && path[1] == L':' ? static_cast<wchar_t>(towupper(path[0])) : 0;
-    if (drive && deadDrives.find(drive) != std::wstring::npos)
+    UINT type = DRIVE_UNKNOWN;
+    if (!DriveTypeOf(path, drives, type))
         return look;
     bool answered = true;
-    look.missing = PlvLeftUser::PathIsMissingWithin(path, &answered);
+    look.missing = PlvLeftUser::PathIsMissingWithin(path, type, &answered);
     if (!answered) {
-        if (drive)
-            deadDrives += drive;
+        drives.dead += static_cast<wchar_t>(towupper(path[0]));
         return look;
     }
-    if (!look.missing && OnLocalDisk(path))
+    // Only a file on a local fixed or RAM drive is asked for its own icon; removable, network and UNC
+    // paths never wake a drive for a picture.
+    if (!look.missing && (type == DRIVE_FIXED || type == DRIVE_RAMDISK))
         look.icon = ProgramsView::EntryIcon(path);
     return look;
 }
@@ -127,7 +147,7 @@ DWORD WINAPI FetchLooks(void* parameter)
 {
     std::unique_ptr<LookFetch> fetch(static_cast<LookFetch*>(parameter));
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    std::wstring deadDrives;
+    DriveFacts drives;
     auto found = std::make_unique<RowLooks>();
     const ULONGLONG began = GetTickCount64();
     ULONGLONG posted = began;
@@ -135,7 +155,7 @@ DWORD WINAPI FetchLooks(void* parameter)
     for (const std::wstring& path : fetch->paths) {
         if (fetch->stop->load())
             break;
-        const RowLook look = LookAt(path, deadDrives);
+        const RowLook look = LookAt(path, drives);
         looked++;
         missing += look.missing ? 1 : 0;
         found->paths.push_back(path);
