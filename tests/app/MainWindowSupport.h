@@ -110,9 +110,7 @@ public:
     // Starts "-float -deelevated" and returns its new window, or null when none appeared in time.
     // A window without a saved place opens at the default one (SaveDefaultFloatingPlace) unless
     // firstStart asks for the first start's own fit.
-    // showWithinMs bounds the wait for the window to show.
-    HWND Start(const std::wstring& arguments = L"-float -deelevated", bool firstStart = false,
-               DWORD showWithinMs = 15000)
+    HWND Start(const std::wstring& arguments = L"-float -deelevated", bool firstStart = false)
     {
         if (!firstStart)
             SaveDefaultFloatingPlace();
@@ -120,7 +118,7 @@ public:
         auto run = std::make_shared<std::future<PlvTestSupport::RunResult>>(
             std::async(std::launch::async, [arguments] { return PlvTestSupport::RunPilvandor(arguments, 60000); }));
         HWND window = nullptr;
-        for (DWORD i = 0; i < showWithinMs / 25 && !window; i++) {
+        for (int i = 0; i < 600 && !window; i++) {
             Sleep(25);
             for (HWND candidate : MainWindows()) {
                 bool old = false;
