@@ -199,7 +199,7 @@ void Reload(MainWindow& window)
             continue;
         BottomEntry entry = MakeEntry(slot);
         model.iconIndices.push_back(entry.isFile ? PlvLeftPanel::RowIconIndex(entry.row) : -1);
-        model.missing.push_back(entry.isFile && PlvLeftUser::PathIsMissing(entry.row.path));
+        model.missing.push_back(entry.isFile && PlvLeftPanel::RowIsMissing(entry.row));
         model.entries.push_back(std::move(entry));
     }
     StopScroll(window);
@@ -214,16 +214,18 @@ void Reload(MainWindow& window)
         model.currentId.clear();
 }
 
-bool RefreshIcons(MainWindow& window)
+bool RefreshLooks(MainWindow& window)
 {
     Model& model = window.bottom;
     bool changed = false;
-    for (size_t i = 0; i < model.entries.size() && i < model.iconIndices.size(); i++) {
+    for (size_t i = 0; i < model.entries.size() && i < model.iconIndices.size() && i < model.missing.size(); i++) {
         if (!model.entries[i].isFile)
             continue;
         const int32_t icon = PlvLeftPanel::RowIconIndex(model.entries[i].row);
-        changed = changed || icon != model.iconIndices[i];
+        const bool missing = PlvLeftPanel::RowIsMissing(model.entries[i].row);
+        changed = changed || icon != model.iconIndices[i] || missing != model.missing[i];
         model.iconIndices[i] = icon;
+        model.missing[i] = missing;
     }
     return changed;
 }

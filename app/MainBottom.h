@@ -16,8 +16,9 @@ namespace PlvTabs {
 
 // Rebuilds the window's copy from the store; the hover and the name scrolling start again.
 void Reload(MainWindow& window);
-// The file entries take the icons known now (a worker finds them after a reload); true when one changed.
-bool RefreshIcons(MainWindow& window);
+// The file entries take the icons and missing marks known now (a worker finds them after a reload);
+// true when one changed.
+bool RefreshLooks(MainWindow& window);
 // One text per slot of the copy, in the form the layout takes.
 std::vector<std::wstring> SlotTexts(const MainWindow& window);
 // The entry whose id is the current id; -1 when none.

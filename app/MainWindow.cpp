@@ -173,9 +173,9 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     // Starts report to this window: it hides the menu and remembers the search after them.
     PlvLaunch::SetMainWindow(hwnd);
     CreateSearch(instance);
-    // The bottom panel's files show the icons the left panel's worker finds for them.
-    PlvLeftPanel::SetIconsArrived([this] {
-        if (PlvTabs::RefreshIcons(*this))
+    // The bottom panel's files show what the left panel's worker finds of them.
+    PlvLeftPanel::SetLooksArrived([this] {
+        if (PlvTabs::RefreshLooks(*this))
             InvalidateRect(hwnd, nullptr, FALSE);
     });
     PlvList::CreateLists(hwnd, instance, dpi);

@@ -501,7 +501,7 @@ void MainWindow::Destroyed()
     PlvWidgets::SetRoomCheck(nullptr);
     PlvWidgets::DestroyPanes();
     PlvList::DestroyLists();
-    PlvLeftPanel::SetIconsArrived(nullptr);
+    PlvLeftPanel::SetLooksArrived(nullptr);
     PlvLaunch::SetMainWindow(nullptr);
     PlvPayloads::PurgeWindow(hwnd);
     if (editBrush) {

@@ -353,7 +353,7 @@ EntryMenuChoice BottomEntryMenu(const Row& row, POINT screen, bool withLines)
     if (!acts.valid || !ItemsView.hwnd)
         return choice;
     const std::vector<PlvMenu::Entry> menu = BottomEntryMenuEntries(acts, withLines);
-    const std::wstring shellPath = PlvLeftUser::PathIsMissing(row.path) ? std::wstring() : row.path;
+    const std::wstring shellPath = RowIsMissing(row) ? std::wstring() : row.path;
 
     const UINT id = TrackEntries(menu, ItemsView.hwnd, screen, shellPath);
     switch (id) {

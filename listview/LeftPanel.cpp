@@ -19,6 +19,7 @@
 #include <memory>
 
 #include <algorithm>
+#include <climits>
 
 namespace PlvList {
 
@@ -119,7 +120,41 @@ std::vector<int32_t> FoldersTileKinds()
 
 namespace {
 
-// The height the user's own rows take in the area, with the list's margins.
+// The stored rows' heights in list view, counted once for each set of rows: a fit tries many heights,
+// and a walk over tens of thousands of rows at each held the window's thread for seconds.
+struct RowsExtent {
+    bool valid = false;
+    uint32_t generation = 0;
+    int64_t full = 0;     // rows of a whole row's height
+    int64_t small = 0;    // small spaces, of half a row
+    int64_t standing = 0; // rows that are no space, which the fitting never hides
+};
+RowsExtent rowsExtent;
+
+const RowsExtent& StoredRowsExtent()
+{
+    const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
+    if (rowsExtent.valid && rowsExtent.generation == PlvLeftUser::RowsGeneration())
+        return rowsExtent;
+    rowsExtent = {true, PlvLeftUser::RowsGeneration(), 0, 0, 0};
+    for (const PlvLeftUser::Row& row : rows) {
+        const bool small = row.kind == PlvLeftUser::RowSmallSpace;
+        rowsExtent.small += small ? 1 : 0;
+        rowsExtent.full += small ? 0 : 1;
+        rowsExtent.standing += PlvLeftUser::IsSpace(row) ? 0 : 1;
+    }
+    return rowsExtent;
+}
+
+// In list view the rows are all shown where their whole height fits; otherwise the fitting hides spaces
+// until they fit (all of them where even the rows without spaces are too tall).
+int64_t AllRowsHeight(const RowsExtent& extent, int rowHeight)
+{
+    return extent.full * rowHeight + extent.small * (rowHeight / 2);
+}
+
+} // namespace
+
 int UserRowsRoom(const RECT& rect, int dpi)
 {
     const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
@@ -127,14 +162,19 @@ int UserRowsRoom(const RECT& rect, int dpi)
         return 0;
     const int margin = MarginAtDpi(dpi);
     const int width = std::max(0, static_cast<int>(rect.right - rect.left) - 2 * margin);
-    std::vector<int32_t> shown = ProgramsView::UserShown(
-        rows, std::max(0, static_cast<int>(rect.bottom - rect.top) - 2 * margin), width, static_cast<unsigned>(dpi));
+    const int height = std::max(0, static_cast<int>(rect.bottom - rect.top) - 2 * margin);
+    if (!PlvSettings::LeftIconView()) {
+        const RowsExtent& extent = StoredRowsExtent();
+        const int rowHeight = RowHeight(dpi);
+        const int64_t all = AllRowsHeight(extent, rowHeight), standing = extent.standing * rowHeight;
+        if (all <= height || standing > height)
+            return static_cast<int>(std::min<int64_t>(all <= height ? all : standing, INT_MAX / 2)) + 2 * margin;
+    }
+    std::vector<int32_t> shown = ProgramsView::UserShown(rows, height, width, static_cast<unsigned>(dpi));
     // The empty slots the fitting adds below the rows hold no room against the widgets.
     std::erase_if(shown, [&](int32_t index) { return index < 0 || static_cast<size_t>(index) >= rows.size(); });
     return UserRowsHeight(rows, shown, width, dpi) + 2 * margin;
 }
-
-} // namespace
 
 void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band)
 {
@@ -169,6 +209,11 @@ bool LeftRowsWhole(const RECT& rect, int dpi, int foldersHeight)
     const int width = std::max(0, static_cast<int>(items.right - items.left) - 2 * margin);
     if (height < 1)
         return false;
+    if (!PlvSettings::LeftIconView()) {
+        // Every row stays where none is a space the fitting could hide.
+        const RowsExtent& extent = StoredRowsExtent();
+        return extent.full + extent.small == extent.standing || AllRowsHeight(extent, RowHeight(dpi)) <= height;
+    }
     std::vector<int32_t> shown = ProgramsView::UserShown(rows, height, width, static_cast<unsigned>(dpi));
     size_t real = 0;
     for (int32_t index : shown)
@@ -176,12 +221,33 @@ bool LeftRowsWhole(const RECT& rect, int dpi, int foldersHeight)
     return real >= rows.size();
 }
 
+namespace {
+
+// The widest name as last measured: every layout asks, and a text measure for each of tens of thousands
+// of rows takes the window's thread seconds. Kept for the set of rows, the DPI and the font it was measured with.
+struct MeasuredRows {
+    bool valid = false;
+    uint32_t generation = 0;
+    int dpi = 0;
+    HFONT font = nullptr;
+    int width = 0;
+};
+MeasuredRows measuredRows;
+
+} // namespace
+
 int LeftPanelWidth(int dpi)
 {
     const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
     int margin = MarginAtDpi(dpi);
     if (PlvSettings::LeftIconView())
         return rows.empty() ? 0 : 2 * LeftTileWidth(dpi) + 2 * margin;
+    const HFONT font = ListFont(dpi);
+    const uint32_t generation = PlvLeftUser::RowsGeneration();
+    if (measuredRows.valid && measuredRows.generation == generation && measuredRows.dpi == dpi &&
+        measuredRows.font == font)
+        return measuredRows.width;
+    measuredRows = {true, generation, dpi, font, 0};
     std::vector<ListItem> entries;
     for (const PlvLeftUser::Row& row : rows) {
         if (!PlvLeftUser::IsFileOrFolder(row))
@@ -199,7 +265,8 @@ int LeftPanelWidth(int dpi)
     int widest = 0;
     for (size_t i = 0; i < widths.size(); i++)
         widest = std::max(widest, ColumnWidth(widths[i], folders[i], dpi));
-    return widest + 2 * margin;
+    measuredRows.width = widest + 2 * margin;
+    return measuredRows.width;
 }
 
 LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight, int headRowHeight)

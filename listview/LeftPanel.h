@@ -30,6 +30,9 @@ bool LeftRowsWhole(const RECT& rect, int dpi, int foldersHeight);
 // every later row (the Windows folders) a full-width row.
 std::vector<int32_t> FoldersTileKinds(const std::vector<ListItem>& rows, int recentRows);
 std::vector<int32_t> FoldersTileKinds();
+// The height the user's own rows take in the rectangle (without the empty slots the fitting adds), with
+// the list's margins; 0 without rows.
+int UserRowsRoom(const RECT& rect, int dpi);
 // Takes the left widgets pane's band off the bottom of the rectangle; an empty band without one.
 void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band);
 // The width the left panel's own rows need: two tiles in icon view, else the widest file or

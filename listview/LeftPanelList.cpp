@@ -29,8 +29,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace PlvLeftPanel {
 
@@ -52,87 +54,168 @@ void Fail(const wchar_t* text)
     ShowText(text, MB_ICONWARNING);
 }
 
-// A path on a local fixed or RAM drive that is there: only such a path is asked on disk for its
-// icon; removable, network and UNC paths never wake a drive.
-bool AskDisk(const std::wstring& path, bool missing)
-{
-    if (missing || path.size() < 3 || path[1] != L':' || PathIsUNCW(path.c_str()))
-        return false;
-    wchar_t root[] = {path[0], L':', L'\\', 0};
-    UINT type = GetDriveTypeW(root);
-    return type == DRIVE_FIXED || type == DRIVE_RAMDISK;
-}
+// What a worker found of a row's path: whether it is surely gone, and its own icon (-1: the icon of its
+// kind), with the rebuild it was asked for.
+struct RowLook {
+    int32_t icon = -1;
+    bool missing = false;
+    uint32_t rebuild = 0;
+};
 
-// The icons of the rows' files as a worker found them, by lower-cased path: asking the shell about a
-// file may cost it a decode of the file's icon source, or a wait on the file, neither of which the UI
-// thread may take. A row shows the icon of its kind until its own comes.
-std::unordered_map<std::wstring, int32_t> knownIcons;
-std::vector<std::wstring> wantedIcons;
-std::function<void()> iconsArrived;
+// The looks at the rows' files, by lower-cased path. The UI thread never looks at a row's file or
+// drive: a drive may be asleep, removed or on the network, and the menu holds thousands of rows. A row
+// shows as present with the icon of its kind until its look comes, as a repaint; every rebuild asks
+// again (a file may have gone, come back or changed its icon), the last look shown meanwhile.
+std::unordered_map<std::wstring, RowLook> knownLooks;
+uint32_t rebuildCount = 0;
+std::unordered_set<std::wstring> wantedKeys;
+std::vector<std::wstring> wantedLooks;
+std::function<void()> looksArrived;
+// Where each path's rows are: the row indices by lower-cased path, and the list position showing
+// each row index (-1 for none), so that a look reaches its rows without a walk over all of them.
+std::unordered_map<std::wstring, std::vector<int32_t>> slotsByPath;
+std::vector<int32_t> positionOfSlot;
 
-// The worker that finds them: one at a time, told to stop between files.
-struct IconFetch {
+// The worker that looks: one path at a time, told to stop between paths, handing on what it found
+// in batches so that the rows shown first change first.
+struct LookFetch {
     HWND target = nullptr;
     std::vector<std::wstring> paths;
     std::shared_ptr<std::atomic<bool>> stop;
 };
 HANDLE fetchThread = nullptr;
 std::shared_ptr<std::atomic<bool>> fetchStop;
+constexpr size_t LooksPerBatch = 256;
+constexpr ULONGLONG BatchEveryMs = 250;
 
-DWORD WINAPI FetchIcons(void* parameter)
+// What a worker learnt of the drives in one fetch: a drive's type is asked once, as every ask may
+// be a call to another process, and a drive that did not answer in its time is given up.
+struct DriveFacts {
+    std::wstring dead;
+    std::unordered_map<wchar_t, UINT> types;
+};
+
+// The type of the path's drive, asked once a fetch through a bounded reader; false for a path without
+// a drive letter, or whose drive did not answer in its time (given up for the rest of the fetch).
+bool DriveTypeOf(const std::wstring& path, DriveFacts& drives, UINT& type)
 {
-    std::unique_ptr<IconFetch> fetch(static_cast<IconFetch*>(parameter));
+    if (path.size() < 3 || path[1] != L':' || PathIsUNCW(path.c_str()))
+        return false;
+    const wchar_t letter = static_cast<wchar_t>(towupper(path[0]));
+    if (drives.dead.find(letter) != std::wstring::npos)
+        return false;
+    auto known = drives.types.find(letter);
+    if (known == drives.types.end()) {
+        const std::wstring root = {letter, L':', L'\\'};
+        auto asked = std::make_shared<UINT>(DRIVE_UNKNOWN);
+        if (!PlvFileReads::Run(root, [root, asked] { *asked = GetDriveTypeW(root.c_str()); })) {
+            drives.dead += letter;
+            return false;
+        }
+        known = drives.types.emplace(letter, *asked).first;
+    }
+    type = known->second;
+    return true;
+}
+
+// One path's look, on the worker. The file system is asked through a bounded reader: a drive that
+// does not answer in its time is given up for the rest of the fetch, its rows counted as present.
+RowLook LookAt(const std::wstring& path, DriveFacts& drives)
+{
+    RowLook look;
+    if (PlvApps::IsAppsFolderName(path)) {
+        look.icon = PlvApps::AppIconIndex(path);
+        return look;
+    }
+    UINT type = DRIVE_UNKNOWN;
+    if (!DriveTypeOf(path, drives, type))
+        return look;
+    bool answered = true;
+    look.missing = PlvLeftUser::PathIsMissingWithin(path, type, &answered);
+    if (!answered) {
+        drives.dead += static_cast<wchar_t>(towupper(path[0]));
+        return look;
+    }
+    // Only a file on a local fixed or RAM drive is asked for its own icon; removable, network and UNC
+    // paths never wake a drive for a picture.
+    if (!look.missing && (type == DRIVE_FIXED || type == DRIVE_RAMDISK))
+        look.icon = ProgramsView::EntryIcon(path);
+    return look;
+}
+
+DWORD WINAPI FetchLooks(void* parameter)
+{
+    std::unique_ptr<LookFetch> fetch(static_cast<LookFetch*>(parameter));
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    auto found = std::make_unique<RowIcons>();
+    DriveFacts drives;
+    auto found = std::make_unique<RowLooks>();
+    const ULONGLONG began = GetTickCount64();
+    ULONGLONG posted = began;
+    size_t looked = 0, missing = 0;
     for (const std::wstring& path : fetch->paths) {
         if (fetch->stop->load())
             break;
+        const RowLook look = LookAt(path, drives);
+        looked++;
+        missing += look.missing ? 1 : 0;
         found->paths.push_back(path);
-        found->icons.push_back(ProgramsView::EntryIcon(path));
+        found->icons.push_back(look.icon);
+        found->missing.push_back(look.missing);
+        if (found->paths.size() >= LooksPerBatch || GetTickCount64() - posted >= BatchEveryMs) {
+            // A list that is gone refuses the post, which frees the looks; the rest are of no use then.
+            if (!PlvPayloads::Post(fetch->target, PlvList::MsgRowIcons, 0, std::move(found)))
+                break;
+            found = std::make_unique<RowLooks>();
+            posted = GetTickCount64();
+        }
     }
     if (SUCCEEDED(com))
         CoUninitialize();
-    // A list that is gone refuses the post, which frees the icons.
-    (void)PlvPayloads::Post(fetch->target, PlvList::MsgRowIcons, 0, std::move(found));
+    PlvLog::Print("menu", "left panel: looked at %d of %d paths in %llu ms, %d missing", static_cast<int>(looked),
+                  static_cast<int>(fetch->paths.size()), GetTickCount64() - began, static_cast<int>(missing));
+    // The last batch tells the list that the worker has ended (wParam 1), also when it is empty.
+    (void)PlvPayloads::Post(fetch->target, PlvList::MsgRowIcons, 1, std::move(found));
     return 0;
 }
 
-// Starts the worker on the icons wanted, unless one is running (its arrival starts the next).
+// Starts the worker on the looks wanted, unless one is running (its end starts the next).
 void FetchWanted()
 {
-    if (fetchThread || wantedIcons.empty() || !ItemsView.hwnd)
+    if (fetchThread || wantedLooks.empty() || !ItemsView.hwnd)
         return;
-    auto fetch = std::make_unique<IconFetch>();
+    auto fetch = std::make_unique<LookFetch>();
     fetch->target = ItemsView.hwnd;
-    fetch->paths.swap(wantedIcons);
+    fetch->paths.swap(wantedLooks);
     fetch->stop = fetchStop = std::make_shared<std::atomic<bool>>(false);
-    fetchThread = CreateThread(nullptr, 0, FetchIcons, fetch.get(), 0, nullptr);
-    if (fetchThread)
+    fetchThread = CreateThread(nullptr, 0, FetchLooks, fetch.get(), 0, nullptr);
+    if (fetchThread) {
         fetch.release();
-    else
-        PlvLog::Print("menu", "left panel: no thread for the rows' icons");
+    } else {
+        PlvLog::Print("menu", "left panel: no thread for the rows' looks");
+        wantedLooks.swap(fetch->paths);
+    }
 }
 
-int32_t IconFor(const Row& row, bool missing)
+// The look last found for the path, null when none was; a path not looked at since the last rebuild
+// is wanted.
+const RowLook* KnownLook(const std::wstring& path)
 {
+    std::wstring key = PlvText::ToLower(path);
+    auto known = knownLooks.find(key);
+    const bool fresh = known != knownLooks.end() && known->second.rebuild == rebuildCount;
+    if (!fresh && wantedKeys.insert(key).second)
+        wantedLooks.push_back(path);
+    return known == knownLooks.end() ? nullptr : &known->second;
+}
+
+int32_t IconFor(const Row& row, const RowLook* look)
+{
+    if (look && look->icon >= 0)
+        return look->icon;
+    // A packaged app has no file: its icon comes with its look.
     if (PlvApps::IsAppsFolderName(row.path))
-        return PlvApps::AppIconIndex(row.path);
-    bool folder = row.kind == PlvLeftUser::RowFolder;
-    DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-    if (AskDisk(row.path, missing)) {
-        auto known = knownIcons.find(PlvText::ToLower(row.path));
-        if (known != knownIcons.end() && known->second >= 0)
-            return known->second;
-        // A file the worker found no icon for keeps the icon of its kind.
-        if (known == knownIcons.end() &&
-            std::find(wantedIcons.begin(), wantedIcons.end(), row.path) == wantedIcons.end())
-            wantedIcons.push_back(row.path);
-    }
-    SHFILEINFOW info = {};
-    if (SHGetFileInfoW(row.path.c_str(), attributes, &info, sizeof(info),
-                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
-        return info.iIcon;
-    return -1;
+        return -1;
+    return ProgramsView::TypeIcon(row.path, row.kind == PlvLeftUser::RowFolder);
 }
 
 void HideTip()
@@ -141,6 +224,18 @@ void HideTip()
         SendMessageW(tip, TTM_POP, 0, 0);
     if (ItemsView.hwnd)
         KillTimer(ItemsView.hwnd, PlvList::TimerHover);
+}
+
+// The list positions of the stored rows, which come first in the list.
+void IndexPositions()
+{
+    positionOfSlot.assign(rowItems.size(), -1);
+    for (int32_t position = 0; position < rowItemCount && static_cast<size_t>(position) < shownIndices.size();
+         position++) {
+        const int32_t slot = shownIndices[static_cast<size_t>(position)];
+        if (slot >= 0 && static_cast<size_t>(slot) < positionOfSlot.size())
+            positionOfSlot[static_cast<size_t>(slot)] = position;
+    }
 }
 
 void Tell()
@@ -246,33 +341,58 @@ int32_t RowIconIndex(const Row& row)
 {
     if (!PlvLeftUser::IsFileOrFolder(row))
         return -1;
-    const int32_t icon = IconFor(row, PlvLeftUser::PathIsMissing(row.path));
+    const int32_t icon = IconFor(row, KnownLook(row.path));
     FetchWanted();
     return icon;
 }
 
-void SetIconsArrived(std::function<void()> arrived)
+bool RowIsMissing(const Row& row)
 {
-    iconsArrived = std::move(arrived);
+    if (!PlvLeftUser::IsFileOrFolder(row))
+        return false;
+    const RowLook* look = KnownLook(row.path);
+    FetchWanted();
+    return look && look->missing;
 }
 
-void TakeRowIcons(HWND window, LPARAM lParam)
+void SetLooksArrived(std::function<void()> arrived)
 {
-    std::unique_ptr<RowIcons> found = PlvPayloads::Take<RowIcons>(window, PlvList::MsgRowIcons, lParam);
+    looksArrived = std::move(arrived);
+}
+
+void TakeRowLooks(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    std::unique_ptr<RowLooks> found = PlvPayloads::Take<RowLooks>(window, PlvList::MsgRowIcons, lParam);
     if (!found)
         return;
-    if (fetchThread) {
+    const bool ended = wParam == 1;
+    if (ended && fetchThread) {
         CloseHandle(fetchThread);
         fetchThread = nullptr;
     }
+    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
     bool changed = false;
-    for (size_t i = 0; i < found->paths.size() && i < found->icons.size(); i++) {
-        const int32_t icon = found->icons[i];
-        knownIcons[PlvText::ToLower(found->paths[i])] = icon;
-        for (std::vector<ListItem>* items : {&rowItems, &rootItem.children}) {
-            for (ListItem& item : *items) {
-                if (icon >= 0 && item.iconIndex != icon && PlvText::EqualsNoCase(item.path, found->paths[i])) {
-                    item.iconIndex = icon;
+    for (size_t i = 0; i < found->paths.size() && i < found->icons.size() && i < found->missing.size(); i++) {
+        std::wstring key = PlvText::ToLower(found->paths[i]);
+        wantedKeys.erase(key);
+        RowLook& look = knownLooks[key];
+        look = {found->icons[i], found->missing[i], rebuildCount};
+        auto slots = slotsByPath.find(key);
+        if (slots == slotsByPath.end())
+            continue;
+        for (int32_t slot : slots->second) {
+            if (static_cast<size_t>(slot) >= rowItems.size() || static_cast<size_t>(slot) >= rows.size())
+                continue;
+            const int32_t icon = IconFor(rows[static_cast<size_t>(slot)], &look);
+            ListItem* items[] = {&rowItems[static_cast<size_t>(slot)], nullptr};
+            const int32_t position =
+                static_cast<size_t>(slot) < positionOfSlot.size() ? positionOfSlot[static_cast<size_t>(slot)] : -1;
+            if (position >= 0 && static_cast<size_t>(position) < rootItem.children.size())
+                items[1] = &rootItem.children[static_cast<size_t>(position)];
+            for (ListItem* item : items) {
+                if (item && (item->iconIndex != icon || item->isMissing != look.missing)) {
+                    item->iconIndex = icon;
+                    item->isMissing = look.missing;
                     changed = true;
                 }
             }
@@ -280,9 +400,10 @@ void TakeRowIcons(HWND window, LPARAM lParam)
     }
     if (changed)
         PlvList::Invalidate(ItemsView);
-    if (iconsArrived)
-        iconsArrived();
-    FetchWanted();
+    if (looksArrived)
+        looksArrived();
+    if (ended)
+        FetchWanted();
 }
 
 void StopIconFetch()
@@ -296,7 +417,13 @@ void StopIconFetch()
         CloseHandle(fetchThread);
         fetchThread = nullptr;
     }
-    wantedIcons.clear();
+    wantedLooks.clear();
+    wantedKeys.clear();
+}
+
+bool LooksPending()
+{
+    return fetchThread || !wantedKeys.empty();
 }
 
 ListItem ItemForRow(const Row& row)
@@ -319,13 +446,15 @@ ListItem ItemForRow(const Row& row)
         if (item.name.empty())
             item.name = row.name;
         break;
-    default:
+    default: {
         item.name = row.name;
         item.path = row.path;
         item.isFolder = item.isShellFolder = row.kind == PlvLeftUser::RowFolder;
-        item.isMissing = PlvLeftUser::PathIsMissing(row.path);
-        item.iconIndex = IconFor(row, item.isMissing);
+        const RowLook* look = KnownLook(row.path);
+        item.isMissing = look && look->missing;
+        item.iconIndex = IconFor(row, look);
         break;
+    }
     }
     return item;
 }
@@ -350,16 +479,28 @@ void Rebuild()
     rootItem.name = L"Left panel entries";
     rootItem.isFolder = true;
     rowItems.clear();
-    // Each rebuild asks for the files' icons afresh: a file may have changed its own.
-    knownIcons.clear();
-    for (const Row& row : PlvLeftUser::ReadRows())
-        rowItems.push_back(ItemForRow(row));
+    slotsByPath.clear();
+    // Each rebuild looks at the files afresh: the looks of a worker still running are of the rows
+    // before, so it stops and the next starts on these.
+    rebuildCount++;
+    wantedKeys.clear();
+    wantedLooks.clear();
+    if (fetchStop)
+        fetchStop->store(true);
+    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+    rowItems.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+        rowItems.push_back(ItemForRow(rows[i]));
+        if (PlvLeftUser::IsFileOrFolder(rows[i]))
+            slotsByPath[PlvText::ToLower(rows[i].path)].push_back(static_cast<int32_t>(i));
+    }
     FetchWanted();
     rootItem.children = rowItems;
     rowItemCount = static_cast<int32_t>(rowItems.size());
     shownIndices.clear();
     for (int32_t i = 0; i < rowItemCount; i++)
         shownIndices.push_back(i);
+    IndexPositions();
     ItemsView.root = &rootItem;
     ItemsView.hoverRow = ItemsView.openRow = ItemsView.keyboardRow = -1;
     Relayout();
@@ -405,6 +546,7 @@ void Relayout()
                 rootItem.children.push_back(std::move(space));
             }
         }
+        IndexPositions();
         ItemsView.hoverRow = ItemsView.openRow = -1;
         PlvList::LayoutSingleColumn(ItemsView);
         PlvList::RestoreSelection(ItemsView, kept);
@@ -419,6 +561,8 @@ void Forget()
     rowItems.clear();
     shownIndices.clear();
     rowItemCount = 0;
+    slotsByPath.clear();
+    positionOfSlot.clear();
 }
 
 bool EditRow(int command, int32_t slot)

@@ -21,22 +21,30 @@ namespace PlvLeftPanel {
 
 // The list item that shows a row.
 ListItem ItemForRow(const PlvLeftUser::Row& row);
-// The icon of a file or folder row; -1 for any other row. A file on a local disk shows the icon of its
-// kind until a worker has found its own (ProgramsView::EntryIcon), which then comes to the list as
-// PlvList::MsgRowIcons.
+// The icon of a file or folder row; -1 for any other row. The row shows the icon of its kind until a
+// worker has looked at its file (its own icon for a file on a local fixed disk,
+// ProgramsView::EntryIcon), which then comes to the list as PlvList::MsgRowIcons.
 int32_t RowIconIndex(const PlvLeftUser::Row& row);
+// Whether the worker found the file or folder row's path surely gone (PlvLeftUser::PathIsMissing);
+// false until it has looked. Neither asks the disk: both serve the bottom panel and the menus on the UI
+// thread.
+bool RowIsMissing(const PlvLeftUser::Row& row);
 
-// What the worker found: each path with its icon.
-struct RowIcons {
+// What the worker found: each path with its icon and whether it is missing. The last batch of a
+// worker comes with wParam 1.
+struct RowLooks {
     std::vector<std::wstring> paths;
     std::vector<int32_t> icons;
+    std::vector<bool> missing;
 };
-// The list's rows take the icons posted to it; then the callback set here runs (the main window's
-// bottom panel shows the same files' icons).
-void TakeRowIcons(HWND window, LPARAM lParam);
-void SetIconsArrived(std::function<void()> arrived);
+// The list's rows take the looks posted to it; then the callback set here runs (the main window's
+// bottom panel shows the same files).
+void TakeRowLooks(HWND window, WPARAM wParam, LPARAM lParam);
+void SetLooksArrived(std::function<void()> arrived);
 // Tells the worker to stop and waits for it a bounded time (the lists are going).
 void StopIconFetch();
+// Whether looks are wanted that have not arrived yet.
+bool LooksPending();
 
 // The items of the stored rows, in row order (the search walks them too).
 const std::vector<ListItem>& RowItems();

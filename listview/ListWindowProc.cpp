@@ -573,7 +573,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case MsgRowIcons:
         // Only the left panel's list is posted to; another list frees what it finds.
         if (list == &ItemsView)
-            PlvLeftPanel::TakeRowIcons(window, lParam);
+            PlvLeftPanel::TakeRowLooks(window, wParam, lParam);
         else
             PlvPayloads::Discard(window, message, lParam);
         return 0;

@@ -313,19 +313,10 @@ int RowsThatFit(int wanted)
     int rowH = PlvList::RowHeight(dpi);
     if (IsRectEmpty(&leftRect) || rowH <= 0)
         return r;
-    const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
     int margin = PlvList::MarginAtDpi(dpi);
-    int width = std::max(0, static_cast<int>(leftRect.right - leftRect.left) - 2 * margin);
     int height = leftRect.bottom - leftRect.top;
-    int usersH = 0;
-    if (!rows.empty()) {
-        std::vector<int32_t> shown = ProgramsView::UserShown(rows, height - 2 * margin, width,
-                                                             static_cast<unsigned>(dpi));
-        // The fitting adds empty slots down to the panel's bottom; only the rows themselves
-        // hold their room against the recent programs.
-        std::erase_if(shown, [&](int32_t index) { return index < 0 || static_cast<size_t>(index) >= rows.size(); });
-        usersH = PlvList::UserRowsHeight(rows, shown, width, dpi) + 2 * margin;
-    }
+    // The recent programs take what the user's own rows leave.
+    int usersH = PlvList::UserRowsRoom(leftRect, dpi);
     int folderRows = PlvList::RowCount(PlvList::FoldersView) - recentRowCount;
     int freeH = height - usersH - folderRows * rowH - 2 * margin;
     int n = 0;

@@ -138,8 +138,18 @@ std::vector<int32_t> UserShown(const std::vector<PlvLeftUser::Row>& rows, int he
     PlvLeftUser::HeightOf heightOf = [&](const std::vector<int32_t>& shown) {
         return PlvList::UserRowsHeight(rows, shown, width, iconView, metrics);
     };
-    if (!iconView)
+    if (!iconView) {
+        // Rows too tall for the height even without their spaces lose every space and gain no slot:
+        // that is known from one count, where the fitting would measure all the rows for each space.
+        std::vector<int32_t> standing;
+        for (size_t i = 0; i < rows.size(); i++) {
+            if (!PlvLeftUser::IsSpace(rows[i]))
+                standing.push_back(static_cast<int32_t>(i));
+        }
+        if (static_cast<int64_t>(standing.size()) * metrics.rowHeight > std::max(0, height))
+            return standing;
         return PlvLeftUser::ShownRows(rows, height, heightOf);
+    }
     std::vector<int32_t> all;
     for (size_t i = 0; i < rows.size(); i++)
         all.push_back(static_cast<int32_t>(i));

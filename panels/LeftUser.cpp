@@ -1,5 +1,6 @@
 #include "panels/LeftUser.h"
 
+#include "base/FileReads.h"
 #include "base/ListMerge.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
@@ -12,6 +13,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace PlvLeftUser {
 
@@ -34,6 +36,7 @@ const wchar_t* const KindWords[] = {L"space", L"small", L"line", L"file", L"fold
 
 std::vector<Row> cache;
 bool cacheLoaded = false;
+uint32_t cacheGeneration = 0;
 std::vector<Row> undoRows;
 bool undoPresent = false;
 RefuseWrite refuseWrite = nullptr;
@@ -130,6 +133,7 @@ const std::vector<Row>& ReadRows()
         return cache;
     cacheLoaded = true;
     cache = StoredRows();
+    cacheGeneration++;
     return cache;
 }
 
@@ -154,6 +158,7 @@ bool WriteRows(const std::vector<Row>& rows)
         return false;
     cache = std::move(trimmed);
     cacheLoaded = true;
+    cacheGeneration++;
     return true;
 }
 
@@ -161,6 +166,12 @@ void ForgetCache()
 {
     cache.clear();
     cacheLoaded = false;
+    cacheGeneration++;
+}
+
+uint32_t RowsGeneration()
+{
+    return cacheGeneration;
 }
 
 void SetRefuseWrite(RefuseWrite refuse)
@@ -426,13 +437,43 @@ Row RowForPath(const std::wstring& path, bool isFolder)
     return row;
 }
 
+namespace {
+
+bool OnDriveLetter(const std::wstring& path)
+{
+    return path.size() >= 3 && path[1] == L':' && !PathIsUNCW(path.c_str());
+}
+
+// Whether look() finds the path missing, asked through a bounded reader; a path without a drive letter
+// is never looked at.
+bool MissingWithin(const std::wstring& path, bool* answered, std::function<bool()> look)
+{
+    if (answered)
+        *answered = true;
+    // A path that is not looked at needs no reader.
+    if (!OnDriveLetter(path))
+        return false;
+    auto missing = std::make_shared<bool>(false);
+    const bool ended = PlvFileReads::Run(path, [look = std::move(look), missing] { *missing = look(); });
+    if (answered)
+        *answered = ended;
+    return ended && *missing;
+}
+
+} // namespace
+
 bool PathIsMissing(const std::wstring& path)
 {
-    if (path.size() < 3 || PathIsUNCW(path.c_str()) || path[1] != L':')
+    if (!OnDriveLetter(path))
         return false;
-    wchar_t root[] = {path[0], L':', L'\\', 0};
-    UINT type = GetDriveTypeW(root);
-    if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOTE)
+    const wchar_t root[] = {path[0], L':', L'\\', 0};
+    return PathIsMissingOn(path, GetDriveTypeW(root));
+}
+
+bool PathIsMissingOn(const std::wstring& path, unsigned int driveType)
+{
+    if (!OnDriveLetter(path) || driveType == DRIVE_UNKNOWN || driveType == DRIVE_NO_ROOT_DIR ||
+        driveType == DRIVE_REMOTE)
         return false;
     // A drive without a medium must not ask the user to insert one.
     DWORD old = 0;
@@ -442,6 +483,16 @@ bool PathIsMissing(const std::wstring& path)
     if (modeSet)
         SetThreadErrorMode(old, nullptr);
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool PathIsMissingWithin(const std::wstring& path, bool* answered)
+{
+    return MissingWithin(path, answered, [path] { return PathIsMissing(path); });
+}
+
+bool PathIsMissingWithin(const std::wstring& path, unsigned int driveType, bool* answered)
+{
+    return MissingWithin(path, answered, [path, driveType] { return PathIsMissingOn(path, driveType); });
 }
 
 void KeepUndo(const std::vector<Row>& rows)

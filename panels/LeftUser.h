@@ -39,6 +39,7 @@ inline constexpr int32_t MaxSlotsPast = 400;
 inline bool HasTarget(const Row& row) { return row.kind >= RowFile && row.kind <= RowCollection; }
 inline bool IsFileOrFolder(const Row& row) { return row.kind == RowFile || row.kind == RowFolder; }
 inline bool IsCollection(const Row& row) { return row.kind == RowCollection; }
+inline bool IsSpace(const Row& row) { return row.kind == RowSpace || row.kind == RowSmallSpace; }
 
 // The stored rows, read from the registry on the first call and served from the cache after.
 const std::vector<Row>& ReadRows();
@@ -48,6 +49,9 @@ const std::vector<Row>& ReadRows();
 [[nodiscard]] bool WriteRows(const std::vector<Row>& rows);
 // Empties the cache so that the next read goes to the registry (a test that resets the key).
 void ForgetCache();
+// Changes whenever the cache does (a read, a write, a forget): what is worked out from all the rows is
+// kept while it stays the same.
+uint32_t RowsGeneration();
 // A test seam under WriteRows: when set and returning true, the write is refused as the registry
 // refuses one (Wine enforces no key security).
 using RefuseWrite = bool (*)();
@@ -83,6 +87,14 @@ Row RowForPath(const std::wstring& path, bool isFolder);
 // True only when the path surely does not exist: network paths, unknown drives and drives
 // without a medium count as present.
 bool PathIsMissing(const std::wstring& path);
+// The same through a bounded reader (PlvFileReads), for a worker: a drive that does not answer within
+// the reader's limit counts as present, and answered (when given) is set false.
+bool PathIsMissingWithin(const std::wstring& path, bool* answered = nullptr);
+// The same for a path whose drive's type (GetDriveTypeW of its root) the caller has asked already: a
+// worker that looks at many paths asks each drive once, as under Wine every ask is a call to another
+// process.
+bool PathIsMissingOn(const std::wstring& path, unsigned int driveType);
+bool PathIsMissingWithin(const std::wstring& path, unsigned int driveType, bool* answered);
 
 // The one-step undo of the last move.
 void KeepUndo(const std::vector<Row>& rows);

@@ -235,7 +235,7 @@ std::vector<RecentItem> BuildList(int count, uint64_t now, IconOf iconOf)
                 item.iconIndex = info.iIcon;
             CoTaskMemFree(parsed);
         } else {
-            if (PlvLeftUser::PathIsMissing(start.path))
+            if (PlvLeftUser::PathIsMissingWithin(start.path))
                 continue;
             SHFILEINFOW info = {};
             if (iconOf)

@@ -98,6 +98,9 @@ void FillNameAndIcon(const std::wstring& path, ListItem& item);
 // shortcut's own icon where the shell gives the generic one (Wine does for every shortcut). The icon
 // of its kind for a file given up, refused or missing. Needs COM; not for the UI thread.
 int32_t EntryIcon(const std::wstring& path);
+// The icon the shell gives a path of that type without looking at the path (a shortcut shows the
+// shortcut's), asked once per type: what a row shows whose own file is not asked about, or not yet.
+int32_t TypeIcon(const std::wstring& path, bool isFolder);
 std::wstring DisplayNameOf(const std::wstring& path);
 HIMAGELIST SystemSmallImageList();
 // Natural order of the names (StrCmpLogicalW); equal names by path, code unit by code unit.

@@ -647,15 +647,12 @@ void RememberShellName(const IconJob& job, const std::wstring& name)
     facts.shellName = name;
 }
 
-int32_t GenericIcon(const std::wstring& path, bool isFolder)
+namespace {
+
+// The icon of a kind ("\\" a folder, else a file's extension), asked of the shell for a made-up name of
+// that kind: never the user's path, which a shell may still open for its icon (Wine does for a program).
+int32_t KindIcon(const std::wstring& kind)
 {
-    std::wstring kind = L"\\";
-    if (!isFolder) {
-        kind = Lower(PathFindExtensionW(path.c_str()));
-        // A shortcut, or a file of no type, stands for a program until its own icon is known.
-        if (kind.empty() || kind == L".lnk" || kind == L".pif" || kind == L".\\")
-            kind = L".exe";
-    }
     {
         std::lock_guard<std::mutex> hold(cacheLock);
         auto found = genericCache.find(kind);
@@ -664,6 +661,7 @@ int32_t GenericIcon(const std::wstring& path, bool isFolder)
     }
     SHFILEINFOW info = {};
     int32_t icon = -1;
+    const bool isFolder = kind == L"\\";
     const std::wstring name = isFolder ? std::wstring(L"folder") : L"file" + kind;
     if (ShellFileInfo(name.c_str(), isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
@@ -671,6 +669,27 @@ int32_t GenericIcon(const std::wstring& path, bool isFolder)
     std::lock_guard<std::mutex> hold(cacheLock);
     genericCache[kind] = icon;
     return icon;
+}
+
+std::wstring KindOf(const std::wstring& path, bool isFolder)
+{
+    return isFolder ? std::wstring(L"\\") : Lower(PathFindExtensionW(path.c_str()));
+}
+
+} // namespace
+
+int32_t GenericIcon(const std::wstring& path, bool isFolder)
+{
+    std::wstring kind = KindOf(path, isFolder);
+    // A shortcut, or a file of no type, stands for a program until its own icon is known.
+    if (!isFolder && (kind.empty() || kind == L".lnk" || kind == L".pif" || kind == L".\\"))
+        kind = L".exe";
+    return KindIcon(kind);
+}
+
+int32_t TypeIcon(const std::wstring& path, bool isFolder)
+{
+    return KindIcon(KindOf(path, isFolder));
 }
 
 void FetchIcons(const std::vector<IconJob>& given, const std::function<void(ProgramIcons&&)>& deliver)

@@ -6,9 +6,11 @@
 #include "appearance/Palette.h"
 #include "appearance/Sizes.h"
 #include "base/Settings.h"
+#include "listview/LeftPanelList.h"
 #include "panels/Collections.h"
 #include "panels/Tabs.h"
 
+#include "MenuFixture.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +100,12 @@ TEST_F(BottomPanelDisplay, ReloadBuildsEntriesSlotTextsAndForgetsACurrentIdWitho
     const PlvTabs::Model& model = window.bottom;
     ASSERT_EQ(model.entries.size(), 3u);
     EXPECT_EQ(model.iconIndices[0], -1);
-    // A local path that is gone is dimmed; a network path never counts as missing.
+    // The files are looked at by the left panel's worker, not by the reload: a local path that is gone
+    // is dimmed once its look arrives; a network path never counts as missing.
+    ASSERT_TRUE(PumpUntil([] { return !PlvLeftPanel::LooksPending(); }, 20000)) << "the looks did not arrive";
     EXPECT_EQ(model.missing, (std::vector<bool>{false, true, false}));
+    EXPECT_GE(model.iconIndices[1], 0);
+    EXPECT_GE(model.iconIndices[2], 0);
     std::vector<std::wstring> expected = {L"Alpha", L"", std::wstring(1, PlvTabs::IconMark) + L"Gone",
                                           std::wstring(1, PlvTabs::SeparatorMark),
                                           std::wstring(1, PlvTabs::IconMark) + L"Share"};

@@ -52,42 +52,6 @@ size_t Count(const std::string& log, const std::string& text)
     return count;
 }
 
-// Probes the window with WM_NULL from a thread of its own, one probe at a time, each beside a probe
-// of a window with nothing to do (QuietWindow), and keeps the longest wait for an answer of each (a
-// probe not answered in 5 s counts as 5 s). The window answers "at once" when its longest wait is
-// the quiet window's, give or take what the check allows: on a busy machine both wait their turns.
-class Prober {
-public:
-    explicit Prober(HWND window)
-        : thread_([this, window] {
-              while (!stop_) {
-                  longest_ = std::max(longest_.load(), AnswerMs(window));
-                  quietLongest_ = std::max(quietLongest_.load(), AnswerMs(quiet_.Handle()));
-                  probes_++;
-                  Sleep(25);
-              }
-          })
-    {
-    }
-    ~Prober() { Stop(); }
-    void Stop()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    double Longest() const { return longest_; }
-    double QuietLongest() const { return quietLongest_; }
-    int Probes() const { return probes_; }
-
-private:
-    QuietWindow quiet_;
-    std::atomic<bool> stop_{false};
-    std::atomic<double> longest_{0.0}, quietLongest_{0.0};
-    std::atomic<int> probes_{0};
-    std::thread thread_;
-};
-
 SIZE_T PeakWorkingSet(HWND window)
 {
     DWORD pid = 0;

@@ -10,6 +10,7 @@
 #include "listview/LeftPanel.h"
 #include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
+#include "listview/Metrics.h"
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
 #include "panels/LeftUser.h"
@@ -206,17 +207,82 @@ TEST_F(LeftPanelWindow, RowItemsOfEveryKind)
     EXPECT_EQ(PlvLeftPanel::ItemForRow({PlvLeftUser::RowSmallSpace, L"", L""}).kind, KindSmallSpace);
     EXPECT_EQ(PlvLeftPanel::ItemForRow({PlvLeftUser::RowSpace, L"", L""}).kind, KindSpace);
 
-    TempFolder temp;
-    ListItem folder = PlvLeftPanel::ItemForRow({PlvLeftUser::RowFolder, L"Temp", temp.Path()});
-    EXPECT_TRUE(folder.isFolder);
-    EXPECT_TRUE(folder.isShellFolder);
-    EXPECT_FALSE(folder.isMissing);
-    EXPECT_GE(folder.iconIndex, 0);
-    ListItem gone = PlvLeftPanel::ItemForRow({PlvLeftUser::RowFile, L"Gone", temp.Path() + L"\\gone.txt"});
-    EXPECT_TRUE(gone.isMissing);
-    EXPECT_GE(gone.iconIndex, 0); // from the file attributes alone
-    EXPECT_GE(PlvLeftPanel::RowIconIndex({PlvLeftUser::RowFile, L"UNC", L"\\\\server\\share\\x.txt"}), 0);
     EXPECT_EQ(PlvLeftPanel::RowIconIndex({PlvLeftUser::RowLine, L"", L""}), -1);
+}
+
+// A fit asks at many heights whether the rows are whole and what room they take, answered from counts
+// kept for the set of rows rather than a fitting of all of them at each height: the answers are the
+// fitting's at every height, also once the rows have changed.
+TEST_F(LeftPanelWindow, WholeRowsAndTheirRoomAreTheFittingsAtEveryHeight)
+{
+    const int dpi = 96;
+    const int margin = PlvList::MarginAtDpi(dpi);
+    const Row space = {PlvLeftUser::RowSpace, L"", L""};
+    const Row small = {PlvLeftUser::RowSmallSpace, L"", L""};
+    const std::vector<std::vector<Row>> sets = {
+        {File(L"a"), small, File(L"b"), space, space, File(L"c")},
+        {space, space, File(L"d"), small, File(L"e")},
+        {File(L"f")},
+        {},
+    };
+    for (size_t set = 0; set < sets.size(); set++) {
+        ASSERT_TRUE(PlvLeftUser::WriteRows(sets[set]));
+        const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+        for (int height = 0; height < 10 * PlvList::RowHeight(dpi); height++) {
+            const RECT area = {0, 0, 200, height};
+            RECT upper{}, band{}, items{}, widgets{};
+            PlvList::SplitFoldersBand(area, dpi, 0, upper, band);
+            PlvList::SplitWidgetsArea(upper, dpi, items, widgets);
+            const int width = static_cast<int>(items.right - items.left) - 2 * margin;
+            const int itemsHeight = static_cast<int>(items.bottom - items.top) - 2 * margin;
+            std::vector<int32_t> shown =
+                ProgramsView::UserShown(rows, std::max(0, itemsHeight), width, static_cast<unsigned>(dpi));
+            std::erase_if(shown, [&](int32_t i) { return i < 0 || static_cast<size_t>(i) >= rows.size(); });
+            const bool whole = band.bottom - band.top >= 2 * margin &&
+                               (rows.empty() || (itemsHeight >= 1 && shown.size() == rows.size()));
+            EXPECT_EQ(PlvList::LeftRowsWhole(area, dpi, 0), whole) << "set " << set << ", height " << height;
+
+            std::vector<int32_t> inArea = ProgramsView::UserShown(rows, std::max(0, height - 2 * margin),
+                                                                  200 - 2 * margin, static_cast<unsigned>(dpi));
+            std::erase_if(inArea, [&](int32_t i) { return i < 0 || static_cast<size_t>(i) >= rows.size(); });
+            const int room = rows.empty() ? 0 : PlvList::UserRowsHeight(rows, inArea, 200 - 2 * margin, dpi) + 2 * margin;
+            EXPECT_EQ(PlvList::UserRowsRoom(area, dpi), room) << "set " << set << ", height " << height;
+        }
+    }
+}
+
+// A row's file and drive are looked at by a worker, never on the window's thread: a row shows as
+// present with the icon of its kind until its look arrives and is repainted; then a file gone from a
+// local disk is missing and keeps that icon, a folder that is there gets its own, and a network path
+// is never missing.
+TEST_F(LeftPanelWindow, RowsShowTheirKindUntilTheWorkerHasLookedAtTheirFiles)
+{
+    TempFolder temp;
+    const Row folder = {PlvLeftUser::RowFolder, L"Temp", temp.Path()};
+    const Row gone = {PlvLeftUser::RowFile, L"Gone", temp.Path() + L"\\gone.txt"};
+    const Row share = {PlvLeftUser::RowFile, L"UNC", L"\\\\server\\share\\x.txt"};
+    for (const Row& row : {folder, gone, share}) {
+        const ListItem before = PlvLeftPanel::ItemForRow(row);
+        EXPECT_FALSE(before.isMissing) << Printable(row.path);
+        EXPECT_GE(before.iconIndex, 0) << Printable(row.path);
+        EXPECT_FALSE(PlvLeftPanel::RowIsMissing(row));
+    }
+    const ListItem kindOfFile = PlvLeftPanel::ItemForRow(gone);
+
+    Open({folder, gone, share});
+    const std::vector<ListItem>& items = PlvList::Rows(PlvList::ItemsView);
+    ASSERT_GE(items.size(), 3u);
+    ASSERT_TRUE(PumpUntil([] { return !PlvLeftPanel::LooksPending(); }, 20000)) << "the looks did not arrive";
+    EXPECT_TRUE(PlvLeftPanel::RowItems()[1].isMissing);
+    EXPECT_EQ(items[1].iconIndex, kindOfFile.iconIndex);
+    EXPECT_TRUE(PlvLeftPanel::RowIsMissing(gone));
+    EXPECT_FALSE(items[0].isMissing);
+    EXPECT_TRUE(items[0].isFolder);
+    EXPECT_TRUE(items[0].isShellFolder);
+    EXPECT_GE(items[0].iconIndex, 0);
+    EXPECT_FALSE(items[2].isMissing);
+    EXPECT_FALSE(PlvLeftPanel::RowIsMissing(share));
+    EXPECT_GE(PlvLeftPanel::RowIconIndex(share), 0);
 }
 
 TEST_F(LeftPanelWindow, RecentProgramsBelowTheLeftPanelTakeALineAndTheirRows)

@@ -373,6 +373,22 @@ TEST(LeftUserQueries, OnlySurelyMissingPathsAreMissing)
     }
     ASSERT_NE(letter, 0);
     EXPECT_FALSE(PlvLeftUser::PathIsMissing(std::wstring(1, letter) + L":\\gone.txt"));
+
+    // With the drive's type asked once for many paths: only a drive that can be asked finds a path gone.
+    struct Case {
+        UINT type;
+        bool missing;
+    } cases[] = {{DRIVE_FIXED, true},        {DRIVE_RAMDISK, true}, {DRIVE_REMOVABLE, true}, {DRIVE_CDROM, true},
+                 {DRIVE_REMOTE, false},      {DRIVE_UNKNOWN, false}, {DRIVE_NO_ROOT_DIR, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlvLeftUser::PathIsMissingOn(temp.Path() + L"\\gone.txt", c.type), c.missing) << c.type;
+        bool answered = false;
+        EXPECT_EQ(PlvLeftUser::PathIsMissingWithin(temp.Path() + L"\\gone.txt", c.type, &answered), c.missing)
+            << c.type;
+        EXPECT_TRUE(answered);
+        EXPECT_FALSE(PlvLeftUser::PathIsMissingOn(temp.Path(), c.type)) << c.type;
+    }
+    EXPECT_FALSE(PlvLeftUser::PathIsMissingOn(L"\\\\server\\share\\gone.txt", DRIVE_FIXED));
 }
 
 TEST_F(LeftUserStore, UndoSnapshot)

@@ -1,0 +1,102 @@
+// A left panel of tens of thousands of rows merged from a settings file: the menu's start is not held
+// by their files, and its window answers while a worker looks at them.
+#include "MainWindowSupport.h"
+#include "tests/programs/StartMenuFixture.h"
+
+#include "appearance/file/SettingsFile.h"
+#include "base/Log.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+using namespace PlvTestSupport;
+using namespace PlvMainWindowTest;
+
+namespace {
+
+class LeftPanelRowsScreen : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(PlvFixture::PrepareWindowKey()); }
+    void TearDown() override { PlvFixture::Clear(); }
+};
+
+// 25,000 rows of programs that are not there, merged with exit 0: a -float start shows its window within
+// 20 s, and the window answers WM_NULL within 400 ms from then until the worker has looked at every
+// row's file and found each one missing.
+// Not run yet: the window's thread still folds every row's name for the search when the programs
+// tree arrives (about 0.8 s at 25,000 rows under Wine) and repaints the whole list for each batch of
+// looks, so the longest answer is 500-800 ms on a busy machine; it runs again once neither holds it.
+TEST_F(LeftPanelRowsScreen, DISABLED_AStartWithTwentyFiveThousandMissingRowsShowsAndAnswersWhileTheyAreLookedAt)
+{
+    constexpr int RowCount = 25000;
+    LocalAppDataRedirect appData;
+    TempFolder folder;
+    PlvSettingsFile::SettingValue rows;
+    rows.key = L"LeftPanel";
+    rows.name = L"Rows";
+    rows.type = REG_MULTI_SZ;
+    for (int i = 0; i < RowCount; i++)
+        rows.list.push_back(L"file\tp" + std::to_wstring(i) + L"\tC:\\p\\p" + std::to_wstring(i) + L".exe");
+    const std::wstring file = folder.Path() + L"\\rows.plvset";
+    std::wstring error;
+    ASSERT_TRUE(PlvSettingsFile::WriteUtf8File(PlvSettingsFile::Format({rows}), file, error)) << Printable(error);
+    const RunResult merged = RunPilvandor(L"-test settingsfile restore merge \"" + file + L"\"", 120000);
+    ASSERT_EQ(merged.exitCode, 0u) << merged.output;
+    ASSERT_NE(merged.output.find("result=restored"), std::string::npos) << merged.output;
+
+    // The run outlives the looks, which take minutes on a busy machine (a drive look is a call to another
+    // process under Wine); the window's own close ends it.
+    SaveDefaultFloatingPlace();
+    const ULONGLONG start = GetTickCount64();
+    std::future<RunResult> run =
+        std::async(std::launch::async, [] { return RunPilvandor(L"-float -deelevated", 900000); });
+    HWND window = nullptr;
+    WaitFor(
+        [&] {
+            const std::vector<HWND> shown = MainWindows();
+            window = shown.empty() ? nullptr : shown[0];
+            return window != nullptr;
+        },
+        20000);
+    ASSERT_NE(window, nullptr) << "no window within 20 s";
+    EXPECT_LT(GetTickCount64() - start, 20000u);
+    struct Closer {
+        HWND window;
+        std::future<RunResult>& run;
+        ~Closer()
+        {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            run.wait();
+        }
+    } closer{window, run};
+
+    const std::string looked =
+        "left panel: looked at " + std::to_string(RowCount) + " of " + std::to_string(RowCount) + " paths";
+    const std::string allMissing = ", " + std::to_string(RowCount) + " missing";
+    const std::wstring log = appData.MenuLog();
+    Prober prober(window);
+    const bool done = WaitFor([&] { return ReadFileBytes(log).find(looked) != std::string::npos; }, 600000);
+    prober.Stop();
+    const std::string text = ReadFileBytes(log);
+    ASSERT_TRUE(done) << text;
+    const size_t from = text.find(looked);
+    const std::string line = text.substr(from, text.find_first_of("\r\n", from) - from);
+    const size_t comma = line.find(',');
+    EXPECT_EQ(comma == std::string::npos ? std::string() : line.substr(comma), allMissing) << line;
+    // The same window, its rows looked at, answering as a quiet menu does: a figure to set beside the
+    // one above when it fails on a busy machine.
+    Prober quiet(window);
+    WaitFor([&] { return quiet.Probes() >= 20; }, 30000);
+    quiet.Stop();
+    EXPECT_GT(prober.Probes(), 0);
+    EXPECT_LT(prober.Longest(), 400u) << prober.Probes() << " probes while the rows were looked at; " << quiet.Probes()
+                                      << " afterwards took at most " << quiet.Longest() << " ms";
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
+} // namespace
