@@ -8,6 +8,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace PlvSettingsFile {
 
 namespace {
@@ -87,17 +89,26 @@ std::wstring ValueText(const SettingValue& value)
 std::vector<WORD> MergeDialogTemplate()
 {
     using namespace PlvDialogs;
+    const std::wstring hint = PlvLang::Translate(
+        L"These settings differ. Tick the ones to take from the file; the others keep their value now.");
+    const std::wstring merge = PlvLang::Translate(L"Merge"), cancel = PlvLang::Translate(L"Cancel");
+    // Laid out for English; a language whose buttons need more room widens them leftwards from the
+    // right edge, and the dialog when they would pass its left margin. The hint takes as many lines
+    // as its words need at that width, and what is below it moves down by as much.
+    const int mergeWidth = std::max(52, TextNeed(L"BUTTON", BS_DEFPUSHBUTTON, merge));
+    const int cancelWidth = std::max(52, TextNeed(L"BUTTON", BS_PUSHBUTTON, cancel));
+    const int width = std::max(380, 8 + mergeWidth + 4 + cancelWidth + 8);
+    const int inner = width - 16;
+    const int lower = std::max(10, WrappedTextHeight(hint, inner)) - 10;
     std::vector<WORD> t;
-    BeginTemplate(t, FixedStyle, 4, 380, 200, PlvLang::Translate(L"Restore Settings (Merge)"));
-    AddControl(t, SS_LEFT, 8, 8, 364, 10, 0xFFFF, L"STATIC",
-               PlvLang::Translate(L"These settings differ. Tick the ones to take from the file; the others keep "
-                                  L"their value now."));
-    AddControl(t, LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP, 8, 22, 364, 148, ListId,
-               WC_LISTVIEWW, L"");
-    AddControl(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 264, 178, 52, 14, IDOK, L"BUTTON",
-               PlvLang::Translate(L"Merge"));
-    AddControl(t, BS_PUSHBUTTON | WS_TABSTOP, 320, 178, 52, 14, IDCANCEL, L"BUTTON",
-               PlvLang::Translate(L"Cancel"));
+    BeginTemplate(t, FixedStyle, 4, width, 200 + lower, PlvLang::Translate(L"Restore Settings (Merge)"));
+    AddControl(t, SS_LEFT, 8, 8, inner, 10 + lower, 0xFFFF, L"STATIC", hint.c_str());
+    AddControl(t, LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP, 8, 22 + lower, inner, 148,
+               ListId, WC_LISTVIEWW, L"");
+    AddControl(t, BS_DEFPUSHBUTTON | WS_TABSTOP, width - 8 - cancelWidth - 4 - mergeWidth, 178 + lower, mergeWidth,
+               14, IDOK, L"BUTTON", merge.c_str());
+    AddControl(t, BS_PUSHBUTTON | WS_TABSTOP, width - 8 - cancelWidth, 178 + lower, cancelWidth, 14, IDCANCEL,
+               L"BUTTON", cancel.c_str());
     return t;
 }
 

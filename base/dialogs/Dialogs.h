@@ -87,6 +87,9 @@ struct FitBox {
 // in the templates' font (9-point "Segoe UI"): a check box's box, a button's margins included.
 // 0 for an empty text or a control that shows none (edits, lists, frames).
 int TextNeed(const wchar_t* cls, DWORD style, const std::wstring& text);
+// The height in dialog units that a left-aligned label cx units wide needs to show the text whole,
+// its words wrapped onto as many lines as they take, in the templates' font. 0 for an empty text.
+int WrappedTextHeight(const std::wstring& text, int cx);
 // The width in dialog units that a one-line edit needs to show that many of the widest digits whole in the
 // templates' font, with its margins and edge.
 int NumberBoxNeed(int digits);

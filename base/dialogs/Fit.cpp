@@ -17,6 +17,7 @@ struct Measurer {
     HDC dc = nullptr;
     HFONT font = nullptr;
     int baseX = 0;
+    int baseY = 0;
 };
 
 Measurer& TheMeasurer()
@@ -45,6 +46,8 @@ bool Ready(Measurer& m)
     static const wchar_t alphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     SIZE extent = {};
     m.baseX = GetTextExtentPoint32W(m.dc, alphabet, 52, &extent) && extent.cx > 0 ? (extent.cx / 26 + 1) / 2 : 6;
+    TEXTMETRICW metrics = {};
+    m.baseY = GetTextMetricsW(m.dc, &metrics) && metrics.tmHeight > 0 ? static_cast<int>(metrics.tmHeight) : 16;
     return true;
 }
 
@@ -84,6 +87,21 @@ int TextNeed(const wchar_t* cls, DWORD style, const std::wstring& text)
         units += tick ? 14 : 10; // the box and its gap, or a push button's edges
     }
     return units;
+}
+
+int WrappedTextHeight(const std::wstring& text, int cx)
+{
+    if (text.empty() || cx <= 0)
+        return 0;
+    Measurer& m = TheMeasurer();
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (!Ready(m))
+        return 0;
+    // A unit narrower than the control, for the rounding of other DPIs' fonts: a line that only
+    // just fits here may break one word earlier there.
+    RECT rect = {0, 0, std::max(1, (cx - 1) * m.baseX / 4), 0};
+    DrawTextW(m.dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_WORDBREAK);
+    return (static_cast<int>(rect.bottom - rect.top) * 8 + m.baseY - 1) / m.baseY;
 }
 
 int NumberBoxNeed(int digits)

@@ -132,7 +132,9 @@ inline std::vector<HWND> ChildrenOf(HWND parent, const wchar_t* cls)
 // made again) with what the control draws beside its text: a tick box's box (12 pixels at 96 DPI and
 // one), the gap of half a digit's width and the pixel its focus frame takes before the text; a push
 // button's outline, edge and focus frame, 4 pixels on each side. "id \"text\" needs N px, has M px"
-// for each. Hidden controls, frames, owner-drawn buttons and controls without text are passed over.
+// for each. A left-aligned label two lines high or more is measured with its words wrapped at its
+// width: "id \"text\" needs N px high, has M px". Hidden controls, frames, owner-drawn buttons and
+// controls without text are passed over.
 inline std::vector<std::string> CutTexts(HWND dialog, HFONT font)
 {
     std::vector<std::string> cut;
@@ -156,13 +158,26 @@ inline std::vector<std::string> CutTexts(HWND dialog, HFONT font)
         const int length = static_cast<int>(SendMessageW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text)));
         if (length <= 0)
             continue;
+        RECT client = {};
+        GetClientRect(child, &client);
+        TEXTMETRICW metrics = {};
+        GetTextMetricsW(dc, &metrics);
+        // A left-aligned label two lines high or more wraps its words: it needs the height they take.
+        if (isStatic && type == SS_LEFT && metrics.tmHeight > 0 && client.bottom >= 2 * metrics.tmHeight) {
+            RECT lines = {0, 0, client.right, 0};
+            DrawTextW(dc, text, length, &lines,
+                      DT_CALCRECT | DT_WORDBREAK | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+            if (lines.bottom > client.bottom || lines.right > client.right)
+                cut.push_back(std::to_string(GetDlgCtrlID(child)) + " \"" + PlvTestSupport::Printable(text) +
+                              "\" needs " + std::to_string(lines.bottom) + " px high, has " +
+                              std::to_string(client.bottom) + " px");
+            continue;
+        }
         RECT need = {};
         UINT format = DT_CALCRECT | DT_SINGLELINE;
         if (isStatic && (style & SS_NOPREFIX))
             format |= DT_NOPREFIX;
         DrawTextW(dc, text, length, &need, format);
-        RECT client = {};
-        GetClientRect(child, &client);
         int room = client.right;
         const bool tick = type == BS_AUTOCHECKBOX || type == BS_CHECKBOX || type == BS_AUTORADIOBUTTON ||
                           type == BS_RADIOBUTTON || type == BS_AUTO3STATE || type == BS_3STATE;

@@ -2,6 +2,7 @@
 // give back.
 #include "appearance/file/SettingsFile.h"
 
+#include "base/Lang.h"
 #include "base/Places.h"
 
 #include "DialogSupport.h"
@@ -125,6 +126,43 @@ TEST_F(SettingsMergeDialog, RowsShowEachConflictAndMergeGivesTheTicks)
     EXPECT_EQ(widths[0], w * 34 / 100);
     EXPECT_EQ(widths[1], w * 33 / 100);
     EXPECT_EQ(widths[2], w * 33 / 100 - 4);
+}
+
+// The hint wraps onto as many lines as its words take and the buttons widen for their texts, so a
+// language with longer words than English loses none of them.
+TEST_F(SettingsMergeDialog, EveryControlShowsItsWholeTextInEveryLanguage)
+{
+    const int before = PlvLang::Current();
+    for (unsigned language = 0; language < PlvLang::Count(); language++) {
+        PlvLang::UseForTests(language);
+        const std::string code = Printable(PlvLang::Info(language).code);
+        const std::wstring title = PlvLang::Translate(Title);
+        std::vector<bool> ticks;
+        WhileShown<bool>(
+            title.c_str(), [&] { return PlvSettingsFile::MergeDialog(nullptr, conflicts_, ticks); },
+            [&](HWND dialog) {
+                ASSERT_TRUE(dialog) << code;
+                const HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+                std::vector<std::string> cut = CutTexts(dialog, font);
+                EXPECT_TRUE(cut.empty()) << code << ": " << Joined(cut);
+                // The list keeps its place under the hint and the buttons under the list, inside the dialog.
+                RECT hint = {}, list = {}, merge = {}, cancel = {}, inner = {};
+                GetWindowRect(FindWindowExW(dialog, nullptr, L"Static", nullptr), &hint);
+                GetWindowRect(GetDlgItem(dialog, 100), &list);
+                GetWindowRect(GetDlgItem(dialog, IDOK), &merge);
+                GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+                GetClientRect(dialog, &inner);
+                MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&inner), 2);
+                EXPECT_LE(hint.bottom, list.top) << code;
+                EXPECT_LE(list.bottom, merge.top) << code;
+                EXPECT_LE(merge.right, cancel.left) << code;
+                EXPECT_GE(merge.left, inner.left) << code;
+                EXPECT_LE(cancel.right, inner.right) << code;
+                EXPECT_LE(cancel.bottom, inner.bottom) << code;
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            });
+    }
+    PlvLang::UseForTests(static_cast<unsigned>(before));
 }
 
 TEST_F(SettingsMergeDialog, CancelLeavesTheTicksAlone)
