@@ -186,7 +186,7 @@ TEST(ListMerge, FiftyThousandEntriesInLittleTimeAndMemory)
     ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before)));
     std::vector<int> merged;
     const double largeMs =
-        PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(base, lists.ours, lists.theirs); }, 3);
+        PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(base, lists.ours, lists.theirs); });
     ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after)));
     EXPECT_LT(largeMs, 60 * smallMs) << largeMs << " ms against " << smallMs << " ms for 5,000 entries";
     printf("50,000 entries: %.1f ms, 5,000: %.1f ms\n", largeMs, smallMs);
@@ -250,7 +250,7 @@ TEST(ListMerge, ListsChangedEverywhereOnBothSidesMergeInBoundedTime)
     const Lists lists = changed(count);
     std::vector<int> merged;
     const double largeMs =
-        PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(lists.base, lists.ours, lists.theirs); }, 3);
+        PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(lists.base, lists.ours, lists.theirs); });
     EXPECT_LT(largeMs, 60 * smallMs) << largeMs << " ms against " << smallMs << " ms for " << count / 10;
     printf("%d entries: %.1f ms, %d: %.1f ms\n", count, largeMs, count / 10, smallMs);
 
@@ -282,7 +282,7 @@ TEST(ListMerge, ManyEntriesAddedOnBothSidesStandOnceAtOurPlace)
     const double smallMs = PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(base, ours, theirs); });
     EXPECT_EQ(merged, ours);
     added(50000, ours, theirs);
-    const double largeMs = PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(base, ours, theirs); }, 3);
+    const double largeMs = PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(base, ours, theirs); });
     EXPECT_LT(largeMs, 60 * smallMs) << largeMs << " ms against " << smallMs << " ms for 5,000 entries";
     printf("50,000 added: %.1f ms, 5,000: %.1f ms\n", largeMs, smallMs);
     EXPECT_EQ(merged, ours);
