@@ -309,9 +309,26 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
         {L"duration.ics", Calendar(Event(":20240110T090000", "d", "DURATION:P" + repeat("999999999W", 20000) + "\r\n")),
          "ok=1 events=0 error="},
     };
+    // A file of ordinary events about as large as the largest hostile one, read by the same command
+    // just before each hostile file: the start of the program dominates both on a quiet machine, and
+    // a busy machine slows both alike, while a run-away expansion takes many times as long.
+    std::string ordinary;
+    for (int i = 0; i < 10000; i++) {
+        snprintf(buffer, sizeof(buffer), ":2023%02d%02dT%02d0000", 1 + i % 12, 1 + i % 28, i % 24);
+        ordinary += Event(buffer, "o" + std::to_string(i),
+                          "DESCRIPTION:" + repeat(std::string(74, static_cast<char>('a' + i % 26)) + "\r\n ", 4) +
+                              "end\r\n");
+    }
+    const std::wstring ordinaryFile = Write(L"ordinary.ics", Calendar(ordinary + Event(":20240110T090000", "in")));
+    const DWORD wholeRun = 120000;
     for (const Case& c : cases) {
-        const DWORD began = GetTickCount();
-        HostileRun watched = RunWatched(Write(c.name, c.text), 10000);
+        DWORD began = GetTickCount();
+        const HostileRun plain = RunWatched(ordinaryFile, wholeRun);
+        const DWORD baseline = GetTickCount() - began;
+        ASSERT_FALSE(plain.run.timedOut);
+        ASSERT_EQ(Lines(plain.run.output).front(), "ok=1 events=1 error=");
+        began = GetTickCount();
+        HostileRun watched = RunWatched(Write(c.name, c.text), wholeRun);
         const DWORD took = GetTickCount() - began;
         EXPECT_FALSE(watched.run.timedOut) << Printable(c.name);
         EXPECT_EQ(watched.run.exitCode, 0u) << Printable(c.name) << "\n" << watched.run.output.substr(0, 300);
@@ -321,10 +338,12 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
             EXPECT_EQ(lines[0], c.firstLine) << Printable(c.name);
         else
             EXPECT_EQ(lines[0].rfind("ok=1 events=", 0), 0u) << Printable(c.name) << " " << lines[0];
-        EXPECT_LT(took, 10000u) << Printable(c.name);
+        EXPECT_LT(took, 8 * baseline) << Printable(c.name) << ": " << took << " ms against " << baseline
+                                      << " ms for the ordinary calendar";
         EXPECT_TRUE(watched.measured) << Printable(c.name) << ": the program's memory was never read";
         EXPECT_LT(watched.peak, 400u * 1024 * 1024) << Printable(c.name);
-        printf("hostile %s: %lu ms, peak %llu MB\n", Printable(c.name).c_str(), static_cast<unsigned long>(took),
+        printf("hostile %s: %lu ms (ordinary %lu ms), peak %llu MB\n", Printable(c.name).c_str(),
+               static_cast<unsigned long>(took), static_cast<unsigned long>(baseline),
                static_cast<unsigned long long>(watched.peak / (1024 * 1024)));
     }
 }

@@ -79,9 +79,15 @@ TEST_F(LeftCommands, EditsFarPastTheRowsAreRefusedAtOnce)
     AddFiles({L"A"});
     for (const wchar_t* edit : {L"leftuser add file C:\\b.txt 2000000000", L"leftuser move 1 2000000000 onto",
                                 L"leftuser line 402"}) {
+        // A listing of the same rows, timed just before: the start of the program dominates both,
+        // while an edit that walked to the far row took minutes.
         ULONGLONG start = GetTickCount64();
+        RunTest(L"leftuser", 0);
+        const ULONGLONG listing = GetTickCount64() - start;
+        start = GetTickCount64();
         std::vector<std::string> lines = RunTest(edit, 1);
-        EXPECT_LT(GetTickCount64() - start, 15000u) << edit;
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_LT(took, 10 * listing) << edit << ": " << took << " ms against " << listing << " ms";
         EXPECT_EQ(lines[0], "edit=refused") << edit;
     }
     EXPECT_EQ(StoredList(L"Rows"), std::vector<std::wstring>{L"file\tA\tC:\\A"});

@@ -430,22 +430,33 @@ TEST_F(SettingsFileCommand, TwoMergesAtOnceKeepBothFilesRows)
     }
 }
 
-// A list of 100,000 rows, half of them new, is compared with 100,000 rows now within 10 s (an item
-// looked for in the whole list took minutes); the new rows are united once each.
-TEST_F(SettingsFileCommand, AHundredThousandRowListIsCheckedWithinTenSeconds)
+// A list of 100,000 rows, half of them new, is compared with 100,000 rows now in not much longer
+// than a list of 1,000 (an item looked for in the whole list took minutes); the new rows are united
+// once each.
+TEST_F(SettingsFileCommand, AHundredThousandRowListIsCheckedInNotMuchLongerThanAThousand)
 {
-    std::wstring now;
-    for (int n = 0; n < 100000; n++)
-        now += Row(L"rows", n) + L'\0';
-    Text(L"LeftPanel", L"Rows", now + L'\0', REG_MULTI_SZ);
-    const std::wstring path = folder_.Path() + L"\\rows.plvset";
-    std::string file = RowsFile("rows", 50000, 100000);
-    file.insert(file.size() - 2, "%00file%09C:\\rows\\149999.txt"); // given twice in the list: united once
-    WriteBytes(path, file);
-    const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(RunTest(L"settingsfile check \"" + path + L"\"", 0),
-              (std::vector<std::string>{"values=1 skipped=0 add=0 lists=1 conflicts=0 groups=0", "widgets pairs=0 new=0"}));
-    EXPECT_LT(GetTickCount64() - start, 10000u);
+    auto check = [&](int rows) {
+        std::wstring now;
+        for (int n = 0; n < rows; n++)
+            now += Row(L"rows", n) + L'\0';
+        Text(L"LeftPanel", L"Rows", now + L'\0', REG_MULTI_SZ);
+        const std::wstring path = folder_.Path() + L"\\rows.plvset";
+        std::string file = RowsFile("rows", rows / 2, rows);
+        // given twice in the list: united once
+        file.insert(file.size() - 2, "%00file%09C:\\rows\\" + std::to_string(rows / 2 + rows - 1) + ".txt");
+        WriteBytes(path, file);
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(RunTest(L"settingsfile check \"" + path + L"\"", 0),
+                  (std::vector<std::string>{"values=1 skipped=0 add=0 lists=1 conflicts=0 groups=0",
+                                            "widgets pairs=0 new=0"}))
+            << rows;
+        return GetTickCount64() - start;
+    };
+    // The start of the program dominates a check of 1,000 rows; the quadratic look took minutes.
+    const ULONGLONG thousand = check(1000);
+    const ULONGLONG hundredThousand = check(100000);
+    EXPECT_LT(hundredThousand, 10 * thousand) << hundredThousand << " ms against " << thousand << " ms";
+    printf("100,000 rows: %llu ms, 1,000 rows: %llu ms\n", hundredThousand, thousand);
 }
 
 // A value given twice is named by the check, and the merge takes the last.

@@ -326,10 +326,16 @@ TEST_F(WeatherCommands, HereReportsWhyThereIsNoPosition)
 {
     if (!PlvApp::RunsUnderWine())
         GTEST_SKIP() << "Windows answers with its own location settings";
-    const DWORD start = GetTickCount();
+    // Against a usage answer timed just before: the start of the program dominates both, while a wait
+    // for a position that never comes would not end.
+    DWORD start = GetTickCount();
+    Run(L"nothing", 2);
+    const DWORD usage = GetTickCount() - start;
+    start = GetTickCount();
     EXPECT_EQ(Run(L"here", 0),
               std::vector<std::string>{"ok=0 lat=0.0 lon=0.0 error=Windows' location could not be read (0x80040154)."});
-    EXPECT_LT(GetTickCount() - start, 20000u);
+    const DWORD took = GetTickCount() - start;
+    EXPECT_LT(took, 10 * usage) << took << " ms against " << usage << " ms";
 }
 
 } // namespace
