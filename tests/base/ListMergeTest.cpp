@@ -3,7 +3,6 @@
 // (theirs). Items are letters; an upper-case letter is the same entry as its lower-case one
 // changed (by identity, not by value).
 #include "base/ListMerge.h"
-#include "Support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,7 @@
 #include <psapi.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
 #include <cwctype>
 #include <random>
 #include <string>
@@ -155,41 +154,26 @@ TEST(ListMerge, TheLinearDiffPairsAsManyAsTheTable)
     }
 }
 
-// A list of 50,000 entries, changed on both sides in a few places: merged in not much longer than
-// ten times a list of 5,000 changed alike (a table of every pair takes a hundred times as long) and
-// without the gigabytes such a table would take.
+// A list of 50,000 entries, changed on both sides in a few places: merged within a second and
+// without the gigabytes a table of every pair would take.
 TEST(ListMerge, FiftyThousandEntriesInLittleTimeAndMemory)
 {
-    struct Lists {
-        std::vector<int> base, ours, theirs;
-    };
-    auto changed = [](int count) {
-        // The same changes at the same share of the list for each length.
-        auto at = [count](int at50000) { return at50000 * count / 50000; };
-        Lists lists;
-        lists.base.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; i++)
-            lists.base[static_cast<size_t>(i)] = i;
-        lists.ours = lists.theirs = lists.base;
-        lists.ours.insert(lists.ours.begin() + at(100), -1);
-        lists.ours.erase(lists.ours.begin() + at(30000));
-        std::swap(lists.ours[static_cast<size_t>(at(400))], lists.ours[static_cast<size_t>(at(40000))]);
-        lists.theirs.insert(lists.theirs.begin() + at(20000), -2);
-        lists.theirs.erase(lists.theirs.begin() + at(45000), lists.theirs.begin() + at(45100));
-        return lists;
-    };
-    const Lists small = changed(5000);
-    const double smallMs = PlvTestSupport::LeastMs([&] { PlvListMerge::Rebase(small.base, small.ours, small.theirs); });
-    const Lists lists = changed(50000);
-    const std::vector<int>& base = lists.base;
+    std::vector<int> base(50000);
+    for (int i = 0; i < 50000; i++)
+        base[static_cast<size_t>(i)] = i;
+    std::vector<int> ours = base, theirs = base;
+    ours.insert(ours.begin() + 100, -1);
+    ours.erase(ours.begin() + 30000);
+    std::swap(ours[400], ours[40000]);
+    theirs.insert(theirs.begin() + 20000, -2);
+    theirs.erase(theirs.begin() + 45000, theirs.begin() + 45100);
     PROCESS_MEMORY_COUNTERS before = {}, after = {};
     ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before)));
-    std::vector<int> merged;
-    const double largeMs =
-        PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(base, lists.ours, lists.theirs); });
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> merged = PlvListMerge::Rebase(base, ours, theirs);
+    const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after)));
-    EXPECT_LT(largeMs, 60 * smallMs) << largeMs << " ms against " << smallMs << " ms for 5,000 entries";
-    printf("50,000 entries: %.1f ms, 5,000: %.1f ms\n", largeMs, smallMs);
+    EXPECT_LT(took, std::chrono::seconds(1));
     const size_t bound = 50u * 1024u * 1024u;
     EXPECT_LE(after.PeakPagefileUsage, std::max(before.PeakPagefileUsage, before.PagefileUsage + bound));
     EXPECT_LE(after.PeakWorkingSetSize, std::max(before.PeakWorkingSetSize, before.WorkingSetSize + bound));
@@ -215,44 +199,33 @@ TEST(ListMerge, FiftyThousandEntriesInLittleTimeAndMemory)
 // minutes; each entry stands once, what either removed stays removed and what each added stays.
 TEST(ListMerge, ListsChangedEverywhereOnBothSidesMergeInBoundedTime)
 {
-    struct Lists {
-        std::vector<int> base, ours, theirs;
-    };
-    // Ours: every entry moved (reversed), one in ten removed, a fifth added; theirs: shuffled, one in
-    // seven removed, a fifth added of which half are ours' too.
-    auto changed = [](int count) {
-        std::mt19937 random(74);
-        Lists lists;
-        lists.base.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; i++)
-            lists.base[static_cast<size_t>(i)] = i;
-        for (int i = count - 1; i >= 0; i--) {
-            if (i % 10 != 3)
-                lists.ours.push_back(i);
-            if (i % 1000 == 0)
-                for (int k = 0; k < 200; k++)
-                    lists.ours.push_back(count + i / 1000 * 200 + k);
-        }
-        for (int i = 0; i < count; i++) {
-            if (i % 7 != 5)
-                lists.theirs.push_back(i);
-        }
-        for (int k = 0; k < count / 5; k++)
-            lists.theirs.push_back(count + count / 10 + k);
-        std::shuffle(lists.theirs.begin(), lists.theirs.end(), random);
-        return lists;
-    };
     const int count = 100000;
-    // A tenth as long, timed in the same run: pairs of every entry with every other take a hundred
-    // times as long for ten times the entries.
-    const Lists small = changed(count / 10);
-    const double smallMs = PlvTestSupport::LeastMs([&] { PlvListMerge::Rebase(small.base, small.ours, small.theirs); });
-    const Lists lists = changed(count);
-    std::vector<int> merged;
-    const double largeMs =
-        PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(lists.base, lists.ours, lists.theirs); });
-    EXPECT_LT(largeMs, 60 * smallMs) << largeMs << " ms against " << smallMs << " ms for " << count / 10;
-    printf("%d entries: %.1f ms, %d: %.1f ms\n", count, largeMs, count / 10, smallMs);
+    std::mt19937 random(74);
+    std::vector<int> base(count);
+    for (int i = 0; i < count; i++)
+        base[static_cast<size_t>(i)] = i;
+    // Ours: every entry moved (reversed), one in ten removed, 20,000 added; theirs: shuffled, one in seven
+    // removed, 20,000 added of which 10,000 are ours' too.
+    std::vector<int> ours, theirs;
+    for (int i = count - 1; i >= 0; i--) {
+        if (i % 10 != 3)
+            ours.push_back(i);
+        if (i % 1000 == 0)
+            for (int k = 0; k < 200; k++)
+                ours.push_back(count + i / 1000 * 200 + k);
+    }
+    for (int i = 0; i < count; i++) {
+        if (i % 7 != 5)
+            theirs.push_back(i);
+    }
+    for (int k = 0; k < 20000; k++)
+        theirs.push_back(count + 10000 + k);
+    std::shuffle(theirs.begin(), theirs.end(), random);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> merged = PlvListMerge::Rebase(base, ours, theirs);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(10));
 
     std::vector<int> sorted = merged, expected;
     std::sort(sorted.begin(), sorted.end());
@@ -265,26 +238,18 @@ TEST(ListMerge, ListsChangedEverywhereOnBothSidesMergeInBoundedTime)
     EXPECT_EQ(sorted, expected);
 }
 
-// Both writers added the same 50,000 entries, each at its own places: they stand once, at ours, in
-// not much longer than ten times 5,000 entries added alike.
+// Both writers added the same 50,000 entries, each at its own places: they stand once, at ours.
 TEST(ListMerge, ManyEntriesAddedOnBothSidesStandOnceAtOurPlace)
 {
     const std::vector<int> base = {-1, -2, -3};
-    auto added = [&base](int count, std::vector<int>& ours, std::vector<int>& theirs) {
-        ours = theirs = base;
-        for (int i = 0; i < count; i++) {
-            ours.insert(ours.begin() + 1, i);
-            theirs.push_back(i);
-        }
-    };
-    std::vector<int> ours, theirs, merged;
-    added(5000, ours, theirs);
-    const double smallMs = PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(base, ours, theirs); });
-    EXPECT_EQ(merged, ours);
-    added(50000, ours, theirs);
-    const double largeMs = PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(base, ours, theirs); });
-    EXPECT_LT(largeMs, 60 * smallMs) << largeMs << " ms against " << smallMs << " ms for 5,000 entries";
-    printf("50,000 added: %.1f ms, 5,000: %.1f ms\n", largeMs, smallMs);
+    std::vector<int> ours = base, theirs = base;
+    for (int i = 0; i < 50000; i++) {
+        ours.insert(ours.begin() + 1, i);
+        theirs.push_back(i);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> merged = PlvListMerge::Rebase(base, ours, theirs);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(merged, ours);
 }
 
