@@ -187,9 +187,11 @@ void ReleaseKeysDownAlone(HookThreadState& state, HookIo& io)
 constexpr BYTE Restated[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL};
 static_assert(std::size(Restated) <= RestateMost, "the injection buffers hold RestateMost events before each key");
 
-bool IsRestated(DWORD vk)
+// A Shift or Ctrl event went on, handed on or let pass: where it leaves the key is restated.
+void NoteRestated(HookThreadState& state, DWORD vk, bool press)
 {
-    return std::find(std::begin(Restated), std::end(Restated), vk) != std::end(Restated);
+    if (std::find(std::begin(Restated), std::end(Restated), vk) != std::end(Restated))
+        state.wine.handedModifier[vk] = press ? 1 : 2;
 }
 
 } // namespace
@@ -471,14 +473,13 @@ void Restate(HookThreadState& state, const KeptKey& key, INPUT* inputs, UINT& n)
                 inputs[n++] = TaggedKey(vk, handed[vk] == 2, TagPlv4);
         }
     }
-    if (IsModifierKey(key.vk))
-        handed[key.vk] = key.press ? 1 : 2;
+    NoteRestated(state, key.vk, key.press);
 }
 
 void Passed(HookThreadState& state, const KeyEvent& event)
 {
-    if (IsRestated(event.vk) && !HostTag(event.extra))
-        state.wine.handedModifier[event.vk] = event.press ? 1 : 2;
+    if (!HostTag(event.extra))
+        NoteRestated(state, event.vk, event.press);
 }
 
 void RequestSent(HookThreadState& state)
