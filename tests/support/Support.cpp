@@ -346,6 +346,42 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
     return true;
 }
 
+Background::Background(const std::wstring& program, const std::wstring& arguments, DWORD flags)
+{
+    std::wstring command = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
+                        &process_))
+        process_ = {};
+}
+
+Background::~Background()
+{
+    (void)End();
+    if (process_.hProcess) {
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+}
+
+DWORD Background::Wait(DWORD timeoutMs)
+{
+    DWORD code = STILL_ACTIVE;
+    if (process_.hProcess && WaitForSingleObject(process_.hProcess, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+}
+
+bool Background::End()
+{
+    if (!process_.hProcess)
+        return false;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
+        TerminateProcess(process_.hProcess, 9);
+    return WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0;
+}
+
 double LeastMs(const std::function<void()>& work, int runs)
 {
     LARGE_INTEGER frequency{};
