@@ -125,6 +125,10 @@ std::vector<DWORD> ReadPicture(const std::wstring& path, UINT& width, UINT& heig
 
 // Polls done every 25 ms without pumping messages; false when it did not come true within timeoutMs.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
+// Dispatches this thread's waiting messages (a WM_QUIT is taken and dropped).
+void Pump();
+// Pumps this thread's messages until done() holds; false when timeoutMs passed first.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
 // The least wall time of a few runs of the work, in milliseconds: the run the machine interrupted
 // least, near what the work costs on a busy machine too. Compared with a baseline timed the same way
