@@ -403,18 +403,21 @@ bool Background::End()
     return WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0;
 }
 
+double ElapsedMs(const std::function<void()>& work)
+{
+    LARGE_INTEGER frequency{}, before{}, after{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
+    work();
+    QueryPerformanceCounter(&after);
+    return static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
 double LeastMs(const std::function<void()>& work, int runs)
 {
-    LARGE_INTEGER frequency{};
-    QueryPerformanceFrequency(&frequency);
     double least = 0.0;
     for (int i = 0; i < runs; i++) {
-        LARGE_INTEGER before{}, after{};
-        QueryPerformanceCounter(&before);
-        work();
-        QueryPerformanceCounter(&after);
-        const double ms =
-            static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+        const double ms = ElapsedMs(work);
         if (i == 0 || ms < least)
             least = ms;
     }

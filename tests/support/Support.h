@@ -130,6 +130,8 @@ void Pump();
 // Pumps this thread's messages until done() holds; false when timeoutMs passed first.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
+// The wall time of one run of the work, in milliseconds.
+double ElapsedMs(const std::function<void()>& work);
 // The least wall time of a few runs of the work, in milliseconds: the run the machine interrupted
 // least, near what the work costs on a busy machine too. Compared with a baseline timed the same way
 // in the same run, never with a fixed time.
