@@ -3,6 +3,8 @@
 // each with the instances the standard lists for it, and calendars in the shapes real writers give them.
 #include "webdata/Ics.h"
 
+#include "base/Text.h"
+
 #include <chrono>
 #include <initializer_list>
 #include <cstdio>
@@ -333,10 +335,7 @@ inline std::string PlainCalendar()
 // UTF-8 text as UTF-16 bytes, with the byte order mark when asked.
 inline std::string Utf16(const std::string& utf8, bool bigEndian, bool mark = true)
 {
-    std::wstring wide(utf8.size(), L'\0');
-    wide.resize(static_cast<size_t>(
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                            static_cast<int>(wide.size()))));
+    std::wstring wide = PlvText::Wide(utf8);
     if (mark)
         wide.insert(wide.begin(), L'\xFEFF');
     std::string bytes;
