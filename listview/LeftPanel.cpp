@@ -223,16 +223,18 @@ bool LeftRowsWhole(const RECT& rect, int dpi, int foldersHeight)
 
 namespace {
 
-// The widest name as last measured: every layout asks, and a text measure for each of tens of thousands
-// of rows takes the window's thread seconds. Kept for the set of rows, the DPI and the font it was measured with.
-struct MeasuredRows {
+// The widest names as last measured, of the file rows and of the folder rows (-1: none such): every
+// layout asks, and a text measure for each of tens of thousands of rows takes the window's thread
+// seconds. Kept for the set of rows and the font and cap they were measured with; the rest of a row's
+// width is added at each ask, as the appearance settings may have changed it since.
+struct MeasuredNames {
     bool valid = false;
     uint32_t generation = 0;
-    int dpi = 0;
     HFONT font = nullptr;
-    int width = 0;
+    int cap = 0;
+    int widest[2] = {-1, -1};
 };
-MeasuredRows measuredRows;
+MeasuredNames measuredNames;
 
 } // namespace
 
@@ -244,29 +246,34 @@ int LeftPanelWidth(int dpi)
         return rows.empty() ? 0 : 2 * LeftTileWidth(dpi) + 2 * margin;
     const HFONT font = ListFont(dpi);
     const uint32_t generation = PlvLeftUser::RowsGeneration();
-    if (measuredRows.valid && measuredRows.generation == generation && measuredRows.dpi == dpi &&
-        measuredRows.font == font)
-        return measuredRows.width;
-    measuredRows = {true, generation, dpi, font, 0};
-    std::vector<ListItem> entries;
-    for (const PlvLeftUser::Row& row : rows) {
-        if (!PlvLeftUser::IsFileOrFolder(row))
-            continue;
-        ListItem entry;
-        entry.name = row.name;
-        entry.isFolder = row.kind == PlvLeftUser::RowFolder;
-        entries.push_back(std::move(entry));
+    const int cap = MaxNameWidth(dpi);
+    MeasuredNames& names = measuredNames;
+    if (!names.valid || names.generation != generation || names.font != font || names.cap != cap) {
+        names = {true, generation, font, cap, {-1, -1}};
+        std::vector<ListItem> entries;
+        for (const PlvLeftUser::Row& row : rows) {
+            if (!PlvLeftUser::IsFileOrFolder(row))
+                continue;
+            ListItem entry;
+            entry.name = row.name;
+            entry.isFolder = row.kind == PlvLeftUser::RowFolder;
+            entries.push_back(std::move(entry));
+        }
+        std::vector<int32_t> widths;
+        std::vector<bool> folders;
+        MeasureNames(entries, dpi, widths, folders);
+        for (size_t i = 0; i < widths.size(); i++) {
+            int& widest = names.widest[folders[i] ? 1 : 0];
+            widest = std::max(widest, static_cast<int>(widths[i]));
+        }
     }
-    if (entries.empty())
-        return 0;
-    std::vector<int32_t> widths;
-    std::vector<bool> folders;
-    MeasureNames(entries, dpi, widths, folders);
-    int widest = 0;
-    for (size_t i = 0; i < widths.size(); i++)
-        widest = std::max(widest, ColumnWidth(widths[i], folders[i], dpi));
-    measuredRows.width = widest + 2 * margin;
-    return measuredRows.width;
+    // A row's width grows with its name's, so the widest names give the widest rows.
+    int widest = -1;
+    for (int folder = 0; folder < 2; folder++) {
+        if (names.widest[folder] >= 0)
+            widest = std::max(widest, ColumnWidth(names.widest[folder], folder == 1, dpi));
+    }
+    return widest < 0 ? 0 : widest + 2 * margin;
 }
 
 LeftPanelPlaces LeftPanelPlacesFor(const RECT& rect, int dpi, int foldersHeight, int headRowHeight)

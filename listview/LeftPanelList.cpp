@@ -45,6 +45,8 @@ const wchar_t RowsNotSaved[] = L"The left panel could not be saved in the regist
 
 ListItem rootItem;
 std::vector<ListItem> rowItems;
+// The row indices the list shows, ascending as the fitting gives them; past the stored rows, the empty
+// slots below them.
 std::vector<int32_t> shownIndices;
 int32_t rowItemCount = 0;
 ShowFailure showFailure = nullptr;
@@ -71,10 +73,9 @@ uint32_t rebuildCount = 0;
 std::unordered_set<std::wstring> wantedKeys;
 std::vector<std::wstring> wantedLooks;
 std::function<void()> looksArrived;
-// Where each path's rows are: the row indices by lower-cased path, and the list position showing
-// each row index (-1 for none), so that a look reaches its rows without a walk over all of them.
+// Where each path's rows are, by lower-cased path, so that a look reaches its rows without a walk
+// over all of them.
 std::unordered_map<std::wstring, std::vector<int32_t>> slotsByPath;
-std::vector<int32_t> positionOfSlot;
 
 // The worker that looks: one path at a time, told to stop between paths, handing on what it found
 // in batches so that the rows shown first change first.
@@ -226,28 +227,17 @@ void HideTip()
         KillTimer(ItemsView.hwnd, PlvList::TimerHover);
 }
 
-// The list positions of the stored rows, which come first in the list.
-void IndexPositions()
-{
-    positionOfSlot.assign(rowItems.size(), -1);
-    for (int32_t position = 0; position < rowItemCount && static_cast<size_t>(position) < shownIndices.size();
-         position++) {
-        const int32_t slot = shownIndices[static_cast<size_t>(position)];
-        if (slot >= 0 && static_cast<size_t>(slot) < positionOfSlot.size())
-            positionOfSlot[static_cast<size_t>(slot)] = position;
-    }
-}
-
 void Tell()
 {
     if (HWND main = PlvList::MainWindowHandle())
         PlvPayloads::PostCommand(main, PlvList::MsgLeftPanelChanged);
 }
 
+// The list position showing the row index; -1 for none.
 int32_t PositionOf(int32_t slot)
 {
-    auto at = std::find(shownIndices.begin(), shownIndices.end(), slot);
-    return at == shownIndices.end() ? -1 : static_cast<int32_t>(at - shownIndices.begin());
+    auto at = std::lower_bound(shownIndices.begin(), shownIndices.end(), slot);
+    return at == shownIndices.end() || *at != slot ? -1 : static_cast<int32_t>(at - shownIndices.begin());
 }
 
 // The stored file or folder row that the list shows at the position; null for any other.
@@ -385,8 +375,7 @@ void TakeRowLooks(HWND window, WPARAM wParam, LPARAM lParam)
                 continue;
             const int32_t icon = IconFor(rows[static_cast<size_t>(slot)], &look);
             ListItem* items[] = {&rowItems[static_cast<size_t>(slot)], nullptr};
-            const int32_t position =
-                static_cast<size_t>(slot) < positionOfSlot.size() ? positionOfSlot[static_cast<size_t>(slot)] : -1;
+            const int32_t position = PositionOf(slot);
             if (position >= 0 && static_cast<size_t>(position) < rootItem.children.size())
                 items[1] = &rootItem.children[static_cast<size_t>(position)];
             for (ListItem* item : items) {
@@ -500,7 +489,6 @@ void Rebuild()
     shownIndices.clear();
     for (int32_t i = 0; i < rowItemCount; i++)
         shownIndices.push_back(i);
-    IndexPositions();
     ItemsView.root = &rootItem;
     ItemsView.hoverRow = ItemsView.openRow = ItemsView.keyboardRow = -1;
     Relayout();
@@ -546,7 +534,6 @@ void Relayout()
                 rootItem.children.push_back(std::move(space));
             }
         }
-        IndexPositions();
         ItemsView.hoverRow = ItemsView.openRow = -1;
         PlvList::LayoutSingleColumn(ItemsView);
         PlvList::RestoreSelection(ItemsView, kept);
@@ -562,7 +549,6 @@ void Forget()
     shownIndices.clear();
     rowItemCount = 0;
     slotsByPath.clear();
-    positionOfSlot.clear();
 }
 
 bool EditRow(int command, int32_t slot)

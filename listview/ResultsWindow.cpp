@@ -46,12 +46,13 @@ ProgramIndex& KeptIndex()
     return kept;
 }
 
-// Every field a result row copies (the left panel's copies have no children).
+// Every field a result row copies (the left panel's copies have no children) but the looks a worker
+// finds of a left panel entry once it is made: its icon and whether it is missing.
 bool SameRow(const ListItem& a, const ListItem& b)
 {
     return a.name == b.name && a.path == b.path && a.sourcePaths == b.sourcePaths && a.isFolder == b.isFolder &&
-           a.iconIndex == b.iconIndex && a.isShellFolder == b.isShellFolder && a.opensInExplorer == b.opensInExplorer &&
-           a.childrenRead == b.childrenRead && a.kind == b.kind && a.isMissing == b.isMissing && a.note == b.note &&
+           a.isShellFolder == b.isShellFolder && a.opensInExplorer == b.opensInExplorer &&
+           a.childrenRead == b.childrenRead && a.kind == b.kind && a.note == b.note &&
            a.groupId == b.groupId && a.groupName == b.groupName && a.extraId == b.extraId &&
            a.arguments == b.arguments && a.runAsAdmin == b.runAsAdmin && a.isRecent == b.isRecent &&
            a.collectionId == b.collectionId && a.newestTime == b.newestTime;
@@ -101,8 +102,15 @@ void PrepareProgramIndex()
     ProgramIndex& kept = KeptIndex();
     ListItem leftRoot;
     PlvSearch::SearchRoots(leftRoot, CurrentTree, PlvLeftPanel::RowItems());
-    if (kept.built && SameRows(kept.leftRoot.children, leftRoot.children))
+    if (kept.built && SameRows(kept.leftRoot.children, leftRoot.children)) {
+        // The looks arrive in batches for as long as the worker looks at the entries: the names folded
+        // stay, and the copies the hits point into take the looks.
+        for (size_t i = 0; i < leftRoot.children.size(); i++) {
+            kept.leftRoot.children[i].iconIndex = leftRoot.children[i].iconIndex;
+            kept.leftRoot.children[i].isMissing = leftRoot.children[i].isMissing;
+        }
         return;
+    }
     // The rows shown may point into the left panel's old copies; the hits not read yet need the
     // old index to become rows.
     FreezeResultRows(SearchState());

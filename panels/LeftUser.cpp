@@ -21,8 +21,7 @@ namespace {
 
 bool IsSpaceAt(const std::vector<Row>& rows, int32_t index)
 {
-    return index >= 0 && static_cast<size_t>(index) < rows.size() &&
-           (rows[static_cast<size_t>(index)].kind == RowSpace || rows[static_cast<size_t>(index)].kind == RowSmallSpace);
+    return index >= 0 && static_cast<size_t>(index) < rows.size() && IsSpace(rows[static_cast<size_t>(index)]);
 }
 
 bool AllSpaces(const std::vector<Row>& rows, const std::vector<int32_t>& group)
@@ -444,14 +443,20 @@ bool OnDriveLetter(const std::wstring& path)
     return path.size() >= 3 && path[1] == L':' && !PathIsUNCW(path.c_str());
 }
 
-// Whether look() finds the path missing, asked through a bounded reader; a path without a drive letter
-// is never looked at.
-bool MissingWithin(const std::wstring& path, bool* answered, std::function<bool()> look)
+// Network drives, unknown drives and letters without a drive are never asked about a path.
+bool AskedDrive(unsigned int driveType)
+{
+    return driveType != DRIVE_UNKNOWN && driveType != DRIVE_NO_ROOT_DIR && driveType != DRIVE_REMOTE;
+}
+
+// Whether look() finds the path missing, asked through a bounded reader; a path without a drive letter,
+// or on a drive that is not asked, is never looked at.
+bool MissingWithin(const std::wstring& path, bool driveAsked, bool* answered, std::function<bool()> look)
 {
     if (answered)
         *answered = true;
     // A path that is not looked at needs no reader.
-    if (!OnDriveLetter(path))
+    if (!driveAsked || !OnDriveLetter(path))
         return false;
     auto missing = std::make_shared<bool>(false);
     const bool ended = PlvFileReads::Run(path, [look = std::move(look), missing] { *missing = look(); });
@@ -472,8 +477,7 @@ bool PathIsMissing(const std::wstring& path)
 
 bool PathIsMissingOn(const std::wstring& path, unsigned int driveType)
 {
-    if (!OnDriveLetter(path) || driveType == DRIVE_UNKNOWN || driveType == DRIVE_NO_ROOT_DIR ||
-        driveType == DRIVE_REMOTE)
+    if (!OnDriveLetter(path) || !AskedDrive(driveType))
         return false;
     // A drive without a medium must not ask the user to insert one.
     DWORD old = 0;
@@ -487,12 +491,13 @@ bool PathIsMissingOn(const std::wstring& path, unsigned int driveType)
 
 bool PathIsMissingWithin(const std::wstring& path, bool* answered)
 {
-    return MissingWithin(path, answered, [path] { return PathIsMissing(path); });
+    return MissingWithin(path, true, answered, [path] { return PathIsMissing(path); });
 }
 
 bool PathIsMissingWithin(const std::wstring& path, unsigned int driveType, bool* answered)
 {
-    return MissingWithin(path, answered, [path, driveType] { return PathIsMissingOn(path, driveType); });
+    return MissingWithin(path, AskedDrive(driveType), answered,
+                         [path, driveType] { return PathIsMissingOn(path, driveType); });
 }
 
 void KeepUndo(const std::vector<Row>& rows)

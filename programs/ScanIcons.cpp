@@ -361,11 +361,10 @@ int32_t IconOfFile(const std::wstring& file, int index)
     return -1;
 }
 
-// The icon the shell gives a shortcut it knows nothing of: what a shortcut shows when the shell has
-// not looked inside it.
-int32_t GenericShortcutIcon()
+// The icon of a kind ("\\" a folder, else a file's extension), asked of the shell for a made-up name of
+// that kind: never the user's path, which a shell may still open for its icon (Wine does for a program).
+int32_t KindIcon(const std::wstring& kind)
 {
-    const std::wstring kind = L"lnk|";
     {
         std::lock_guard<std::mutex> hold(cacheLock);
         auto found = genericCache.find(kind);
@@ -374,12 +373,26 @@ int32_t GenericShortcutIcon()
     }
     SHFILEINFOW info = {};
     int32_t icon = -1;
-    if (ShellFileInfo(L"file.lnk", FILE_ATTRIBUTE_NORMAL, &info,
+    const bool isFolder = kind == L"\\";
+    const std::wstring name = isFolder ? std::wstring(L"folder") : L"file" + kind;
+    if (ShellFileInfo(name.c_str(), isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
         icon = info.iIcon;
     std::lock_guard<std::mutex> hold(cacheLock);
     genericCache[kind] = icon;
     return icon;
+}
+
+std::wstring KindOf(const std::wstring& path, bool isFolder)
+{
+    return isFolder ? std::wstring(L"\\") : Lower(PathFindExtensionW(path.c_str()));
+}
+
+// The icon the shell gives a shortcut it knows nothing of: what a shortcut shows when the shell has
+// not looked inside it.
+int32_t GenericShortcutIcon()
+{
+    return KindIcon(L".lnk");
 }
 
 // The shell's answer for a shortcut, unless it is only the generic shortcut icon (Wine gives that for
@@ -646,37 +659,6 @@ void RememberShellName(const IconJob& job, const std::wstring& name)
     facts.hasShellName = true;
     facts.shellName = name;
 }
-
-namespace {
-
-// The icon of a kind ("\\" a folder, else a file's extension), asked of the shell for a made-up name of
-// that kind: never the user's path, which a shell may still open for its icon (Wine does for a program).
-int32_t KindIcon(const std::wstring& kind)
-{
-    {
-        std::lock_guard<std::mutex> hold(cacheLock);
-        auto found = genericCache.find(kind);
-        if (found != genericCache.end())
-            return found->second;
-    }
-    SHFILEINFOW info = {};
-    int32_t icon = -1;
-    const bool isFolder = kind == L"\\";
-    const std::wstring name = isFolder ? std::wstring(L"folder") : L"file" + kind;
-    if (ShellFileInfo(name.c_str(), isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
-                      SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
-        icon = info.iIcon;
-    std::lock_guard<std::mutex> hold(cacheLock);
-    genericCache[kind] = icon;
-    return icon;
-}
-
-std::wstring KindOf(const std::wstring& path, bool isFolder)
-{
-    return isFolder ? std::wstring(L"\\") : Lower(PathFindExtensionW(path.c_str()));
-}
-
-} // namespace
 
 int32_t GenericIcon(const std::wstring& path, bool isFolder)
 {

@@ -3,6 +3,7 @@
 #include "webdata/ZoneCalls.h"
 
 #include "base/Lang.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <map>
@@ -116,17 +117,9 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian)
         const unsigned second = static_cast<unsigned char>(bytes[2 * i + 1]);
         wide[i] = static_cast<wchar_t>(bigEndian ? first << 8 | second : second << 8 | first);
     }
-    if (wide.empty())
-        return {};
     if (wide.size() > static_cast<size_t>(INT32_MAX))
         throw std::length_error("text");
-    const int size = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
+    return PlvText::Utf8(wide);
 }
 
 } // namespace

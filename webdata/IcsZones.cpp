@@ -99,27 +99,14 @@ int64_t LastReach(const RawZoneRule& rule, int64_t startWall, int32_t from, int6
     return last;
 }
 
-// A VTIMEZONE's TZID is a TEXT value: Exchange and Outlook escape the commas and semicolons of their zone
-// names there ("(UTC+07:00) Bangkok\, Hanoi\, Jakarta") and quote them plainly in the events' TZID parameters.
-std::string UnescapeTzid(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '\\' && i + 1 < text.size() &&
-            (text[i + 1] == ',' || text[i + 1] == ';' || text[i + 1] == '\\'))
-            i++;
-        out += text[i];
-    }
-    return out;
-}
-
-// The zone's own TZID as written, or unescaped, names the zone.
+// The zone's own TZID as written, or unescaped, names the zone: it is a TEXT value, and Exchange
+// and Outlook escape the commas and semicolons of their zone names there
+// ("(UTC+07:00) Bangkok\, Hanoi\, Jakarta") and quote them plainly in the events' TZID parameters.
 bool NamesZone(const RawZone& zone, const std::string& tzid)
 {
     const std::string own = Trim(zone.tzid);
     return EqualsAsciiNoCase(own, tzid) ||
-           (own.find('\\') != std::string::npos && EqualsAsciiNoCase(Trim(UnescapeTzid(own)), tzid));
+           (own.find('\\') != std::string::npos && EqualsAsciiNoCase(Trim(UnescapeText(own)), tzid));
 }
 
 } // namespace

@@ -29,14 +29,10 @@ Hold& TheHold()
     return hold;
 }
 
-std::wstring LockPath(const std::wstring& folder)
-{
-    return folder + L"\\Settings.lock";
-}
-
 enum class Try { Taken, Nested, Busy, Failed };
 
-Try TryOnce(DWORD& error)
+// path: the lock file's, empty when the local application data folder is not known.
+Try TryOnce(DWORD& error, std::wstring& path)
 {
     Hold& hold = TheHold();
     std::lock_guard<std::mutex> guard(hold.lock);
@@ -51,8 +47,9 @@ Try TryOnce(DWORD& error)
         error = ERROR_PATH_NOT_FOUND;
         return Try::Failed;
     }
+    path = folder + L"\\Settings.lock";
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr); // a failure shows as a failed open
-    HANDLE file = CreateFileW(LockPath(folder).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = GetLastError();
@@ -64,10 +61,9 @@ Try TryOnce(DWORD& error)
     return Try::Taken;
 }
 
-std::wstring FailedLockText(DWORD code)
+std::wstring FailedLockText(DWORD code, const std::wstring& path)
 {
-    const std::wstring folder = LocalDataFolder();
-    if (folder.empty())
+    if (path.empty())
         return PlvLang::Format(L"The settings could not be locked for the change (Windows error %1); nothing was "
                                L"changed.",
                                std::to_wstring(code));
@@ -76,7 +72,7 @@ std::wstring FailedLockText(DWORD code)
     return PlvLang::Format(L"The settings could not be locked for the change: the lock file \"%1\" could not be "
                            L"opened or made (Windows error %2); nothing was changed. If no other change of the "
                            L"TAVIK Start Menu settings is under way, remove \"%1\" and try again.",
-                           LockPath(folder), std::to_wstring(code));
+                           path, std::to_wstring(code));
 }
 
 } // namespace
@@ -96,14 +92,15 @@ bool ChangeLock::Acquire(DWORD waitMs, std::wstring& error, bool& nested)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         DWORD code = ERROR_SUCCESS;
-        const Try got = TryOnce(code);
+        std::wstring path;
+        const Try got = TryOnce(code, path);
         if (got == Try::Taken || got == Try::Nested) {
             held_ = true;
             nested = got == Try::Nested;
             return true;
         }
         if (got == Try::Failed) {
-            error = FailedLockText(code);
+            error = FailedLockText(code, path);
             return false;
         }
         // The holder lets go when its change ends: no event tells another process, so it is looked for.

@@ -165,14 +165,12 @@ inline bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
 // Milliseconds the window (of any thread) took to answer WM_NULL; the time given when it did not.
 inline double AnswerMs(HWND window, UINT timeoutMs = 5000)
 {
-    LARGE_INTEGER frequency{}, before{}, after{};
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&before);
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &answer))
-        return timeoutMs;
-    QueryPerformanceCounter(&after);
-    return static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    bool answered = false;
+    const double ms = PlvTestSupport::ElapsedMs([&] {
+        DWORD_PTR answer = 0;
+        answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &answer) != 0;
+    });
+    return answered ? ms : timeoutMs;
 }
 
 // A window with nothing to do, on a thread of its own: what "at once" is on this machine at this

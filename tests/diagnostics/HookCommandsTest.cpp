@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+using PlvTestSupport::Background;
 using PlvTestSupport::Lines;
 using PlvTestSupport::RunPilvandor;
 
@@ -41,37 +42,6 @@ std::string ReadLog()
 {
     return PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false));
 }
-
-// A program started in the background, ended by its handle when the test is done with it.
-class Background {
-public:
-    Background(const std::wstring& program, const std::wstring& arguments)
-    {
-        std::wstring command = L"\"" + program + L"\" " + arguments;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process_))
-            process_ = {};
-    }
-    ~Background()
-    {
-        if (process_.hProcess) {
-            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(process_.hProcess, 9);
-            WaitForSingleObject(process_.hProcess, 5000);
-            CloseHandle(process_.hProcess);
-            CloseHandle(process_.hThread);
-        }
-    }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-    DWORD Pid() const { return process_.dwProcessId; }
-    HANDLE Process() const { return process_.hProcess; }
-
-private:
-    PROCESS_INFORMATION process_ = {};
-};
 
 bool WaitForLog(size_t from, const std::string& text, DWORD timeoutMs = 5000)
 {

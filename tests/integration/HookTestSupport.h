@@ -90,47 +90,7 @@ public:
     }
 };
 
-// A program started in the background; ended by its handle when still running at the end.
-class Background {
-public:
-    Background(const std::wstring& program, const std::wstring& arguments)
-    {
-        std::wstring command = L"\"" + program + L"\" " + arguments;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process_))
-            process_ = {};
-    }
-    ~Background() { End(); }
-    Background(const Background&) = delete;
-    Background& operator=(const Background&) = delete;
-
-    bool Started() const { return process_.hProcess != nullptr; }
-    DWORD Pid() const { return process_.dwProcessId; }
-    // The exit code once it ended within the time, else STILL_ACTIVE.
-    DWORD Wait(DWORD timeoutMs)
-    {
-        DWORD code = STILL_ACTIVE;
-        if (process_.hProcess && WaitForSingleObject(process_.hProcess, timeoutMs) == WAIT_OBJECT_0)
-            GetExitCodeProcess(process_.hProcess, &code);
-        return code;
-    }
-    void End()
-    {
-        if (!process_.hProcess)
-            return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(process_.hProcess, 9);
-        WaitForSingleObject(process_.hProcess, 5000);
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
-        process_ = {};
-    }
-
-private:
-    PROCESS_INFORMATION process_ = {};
-};
+using PlvTestSupport::Background;
 
 inline std::string ReadLog()
 {

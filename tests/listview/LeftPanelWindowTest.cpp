@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
+#include "appearance/Sizes.h"
 #include "base/Settings.h"
 #include "listview/FolderView.h"
 #include "listview/LeftPanel.h"
@@ -248,6 +249,38 @@ TEST_F(LeftPanelWindow, WholeRowsAndTheirRoomAreTheFittingsAtEveryHeight)
             const int room = rows.empty() ? 0 : PlvList::UserRowsHeight(rows, inArea, 200 - 2 * margin, dpi) + 2 * margin;
             EXPECT_EQ(PlvList::UserRowsRoom(area, dpi), room) << "set " << set << ", height " << height;
         }
+    }
+}
+
+// The rows' width is measured once for each set of rows, yet it follows at once the appearance settings
+// that shape a row (the settings window previews them): the names' cap and the icon size.
+TEST_F(LeftPanelWindow, TheRowsWidthFollowsTheNameCapAndTheIconSizeAtOnce)
+{
+    struct Sizes {
+        ~Sizes() { PlvAppearance::UnloadSizes(); }
+    } sizes;
+    const int dpi = 96;
+    ASSERT_TRUE(PlvLeftUser::WriteRows({{PlvLeftUser::RowFile, std::wstring(60, L'M'), L"C:\\nowhere\\m.txt"},
+                                        {PlvLeftUser::RowFolder, L"Short", L"C:\\nowhere"}}));
+    // What a measure of the same rows gives afresh.
+    auto measured = [dpi] {
+        PlvLeftUser::ForgetCache();
+        return PlvList::LeftPanelWidth(dpi);
+    };
+    struct Step {
+        bool shorten;
+        int chars;
+        int iconSize;
+    } steps[] = {{true, 10, 16}, {true, 40, 16}, {false, 40, 16}, {false, 40, 24}, {true, 10, 16}};
+    int before = 0;
+    for (const Step& step : steps) {
+        PlvAppearance::SetShortenNames(step.shorten);
+        PlvAppearance::SetMaxNameChars(step.chars);
+        PlvAppearance::SetIconSize(step.iconSize);
+        const int width = PlvList::LeftPanelWidth(dpi);
+        EXPECT_NE(width, before) << step.shorten << " " << step.chars << " " << step.iconSize;
+        EXPECT_EQ(width, measured()) << step.shorten << " " << step.chars << " " << step.iconSize;
+        before = width;
     }
 }
 

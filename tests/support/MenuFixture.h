@@ -6,6 +6,8 @@
 #include "launch/Launch.h"
 #include "listview/ListView.h"
 
+#include "Support.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -16,28 +18,6 @@
 #include <vector>
 
 namespace PlvTestSupport {
-
-inline void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT)
-            DispatchMessageW(&msg);
-    }
-}
-
-// Pumps until done() holds; false when timeoutMs passed first.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        Pump();
-    }
-    return true;
-}
 
 inline void PumpFor(DWORD ms)
 {

@@ -346,18 +346,78 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
     return true;
 }
 
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+Background::Background(const std::wstring& program, const std::wstring& arguments, DWORD flags)
+{
+    std::wstring command = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
+                        &process_))
+        process_ = {};
+}
+
+Background::~Background()
+{
+    (void)End();
+    if (process_.hProcess) {
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+}
+
+DWORD Background::Wait(DWORD timeoutMs)
+{
+    DWORD code = STILL_ACTIVE;
+    if (process_.hProcess && WaitForSingleObject(process_.hProcess, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+}
+
+bool Background::End()
+{
+    if (!process_.hProcess)
+        return false;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
+        TerminateProcess(process_.hProcess, 9);
+    return WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0;
+}
+
+double ElapsedMs(const std::function<void()>& work)
+{
+    LARGE_INTEGER frequency{}, before{}, after{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
+    work();
+    QueryPerformanceCounter(&after);
+    return static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
 double LeastMs(const std::function<void()>& work, int runs)
 {
-    LARGE_INTEGER frequency{};
-    QueryPerformanceFrequency(&frequency);
     double least = 0.0;
     for (int i = 0; i < runs; i++) {
-        LARGE_INTEGER before{}, after{};
-        QueryPerformanceCounter(&before);
-        work();
-        QueryPerformanceCounter(&after);
-        const double ms =
-            static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+        const double ms = ElapsedMs(work);
         if (i == 0 || ms < least)
             least = ms;
     }

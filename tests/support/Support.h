@@ -83,6 +83,28 @@ private:
     std::wstring saved_;
 };
 
+// A program started for a test, ended by its handle when it still runs once the test is done with it.
+// The handle is kept until then, so that its id names no other process meanwhile. flags go to
+// CreateProcessW (CREATE_SUSPENDED holds it before its first instruction).
+class Background {
+public:
+    Background(const std::wstring& program, const std::wstring& arguments, DWORD flags = 0);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    bool Started() const { return process_.hProcess != nullptr; }
+    DWORD Pid() const { return process_.dwProcessId; }
+    HANDLE Process() const { return process_.hProcess; }
+    // The exit code once it ended within the time, else STILL_ACTIVE.
+    DWORD Wait(DWORD timeoutMs);
+    // Ends it when it still runs; true once it has ended.
+    bool End();
+
+private:
+    PROCESS_INFORMATION process_ = {};
+};
+
 // Saves a shortcut (.lnk) at path to the target, with the arguments and working folder when not
 // empty and, when asked, the flag that runs it as administrator. Needs COM on the thread; false
 // when Windows did not save it.
@@ -103,7 +125,13 @@ std::vector<DWORD> ReadPicture(const std::wstring& path, UINT& width, UINT& heig
 
 // Polls done every 25 ms without pumping messages; false when it did not come true within timeoutMs.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
+// Dispatches this thread's waiting messages (a WM_QUIT is taken and dropped).
+void Pump();
+// Pumps this thread's messages until done() holds; false when timeoutMs passed first.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
+// The wall time of one run of the work, in milliseconds.
+double ElapsedMs(const std::function<void()>& work);
 // The least wall time of a few runs of the work, in milliseconds: the run the machine interrupted
 // least, near what the work costs on a busy machine too. Compared with a baseline timed the same way
 // in the same run, never with a fixed time.

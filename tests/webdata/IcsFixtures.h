@@ -3,6 +3,8 @@
 // each with the instances the standard lists for it, and calendars in the shapes real writers give them.
 #include "webdata/Ics.h"
 
+#include "base/Text.h"
+
 #include <chrono>
 #include <initializer_list>
 #include <cstdio>
@@ -209,14 +211,25 @@ inline std::string Crlf(std::initializer_list<const char*> lines)
     return text;
 }
 
+// One block of a VTIMEZONE (kind STANDARD or DAYLIGHT): its first onset, its offsets and a further line
+// when one is given.
+inline std::string ZoneBlock(const std::string& kind, const std::string& start, const std::string& from,
+                             const std::string& to, const std::string& line = "")
+{
+    return "BEGIN:" + kind + "\r\nDTSTART:" + start + "\r\nTZOFFSETFROM:" + from + "\r\nTZOFFSETTO:" + to + "\r\n" +
+           (line.empty() ? "" : line + "\r\n") + "END:" + kind + "\r\n";
+}
+
+inline std::string VTimezone(const std::string& tzid, const std::string& blocks)
+{
+    return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n" + blocks + "END:VTIMEZONE\r\n";
+}
+
 // Exchange's zone without daylight time: two equal blocks from 1601.
 inline std::string ExchangeFixedZone(const std::string& tzid, const std::string& offset)
 {
-    std::string zone = "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n";
-    for (const char* kind : {"STANDARD", "DAYLIGHT"})
-        zone += std::string("BEGIN:") + kind + "\r\nDTSTART:16010101T000000\r\nTZOFFSETFROM:" + offset +
-                "\r\nTZOFFSETTO:" + offset + "\r\nEND:" + kind + "\r\n";
-    return zone + "END:VTIMEZONE\r\n";
+    return VTimezone(tzid, ZoneBlock("STANDARD", "16010101T000000", offset, offset) +
+                               ZoneBlock("DAYLIGHT", "16010101T000000", offset, offset));
 }
 
 // Exchange 2010 and Outlook: the zone's name is a TEXT value with its commas and semicolons escaped, the
@@ -229,13 +242,12 @@ inline std::string ExchangeCalendar()
            ExchangeFixedZone("(UTC+08:00) Kuala Lumpur\\, Singapore", "+0800") +
            // A name of the user's own, with a semicolon and a backslash escaped.
            ExchangeFixedZone("Site\\; Chennai\\, Kolkata \\\\ Mumbai", "+0530") +
+           VTimezone("(UTC+01:00) Amsterdam\\, Berlin\\, Bern\\, Rome\\, Stockholm\\, Vienna",
+                     ZoneBlock("STANDARD", "16010101T030000", "+0200", "+0100",
+                               "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10") +
+                         ZoneBlock("DAYLIGHT", "16010101T020000", "+0100", "+0200",
+                                   "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3")) +
            Crlf({
-               "BEGIN:VTIMEZONE", "TZID:(UTC+01:00) Amsterdam\\, Berlin\\, Bern\\, Rome\\, Stockholm\\, Vienna",
-               "BEGIN:STANDARD", "DTSTART:16010101T030000", "TZOFFSETFROM:+0200", "TZOFFSETTO:+0100",
-               "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10", "END:STANDARD",
-               "BEGIN:DAYLIGHT", "DTSTART:16010101T020000", "TZOFFSETFROM:+0100", "TZOFFSETTO:+0200",
-               "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3", "END:DAYLIGHT",
-               "END:VTIMEZONE",
                "BEGIN:VEVENT", "UID:040000008200E00074C5B7101A82E00800000000A0B1C2D3E4F5", "SUMMARY:Bangkok",
                "DTSTART;TZID=\"(UTC+07:00) Bangkok, Hanoi, Jakarta\":20190430T090000",
                "DTEND;TZID=\"(UTC+07:00) Bangkok, Hanoi, Jakarta\":20190430T100000", "END:VEVENT",
@@ -256,12 +268,9 @@ inline std::string ExchangeCalendar()
 // Lotus Notes: the zone's yearly rules name the onset's own hour and minute.
 inline std::string LotusZone(const char* byHour = "2")
 {
-    return "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\n"
-           "BEGIN:STANDARD\r\nDTSTART:19501029T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
-           "RRULE:FREQ=YEARLY;BYMINUTE=0;BYHOUR=" + std::string(byHour) + ";BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
-           "BEGIN:DAYLIGHT\r\nDTSTART:19500402T020000\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
-           "RRULE:FREQ=YEARLY;BYMINUTE=0;BYHOUR=" + std::string(byHour) + ";BYDAY=1SU;BYMONTH=4\r\nEND:DAYLIGHT\r\n"
-           "END:VTIMEZONE\r\n";
+    const std::string rule = "RRULE:FREQ=YEARLY;BYMINUTE=0;BYHOUR=" + std::string(byHour) + ";BYDAY=";
+    return VTimezone("Eastern", ZoneBlock("STANDARD", "19501029T020000", "-0400", "-0500", rule + "-1SU;BYMONTH=10") +
+                                    ZoneBlock("DAYLIGHT", "19500402T020000", "-0500", "-0400", rule + "1SU;BYMONTH=4"));
 }
 
 inline std::string LotusCalendar(const char* byHour = "2")
@@ -280,14 +289,10 @@ inline std::string LotusCalendar(const char* byHour = "2")
 // replaces the meeting's date-times.
 inline std::string RfcNewYorkCalendar(const char* start = "19980312T083000", const char* end = "19980312T093000")
 {
-    return Crlf({"BEGIN:VCALENDAR", "PRODID:-//xyz Corp//NONSGML PDA Calendar Version 1.0//EN", "VERSION:2.0",
-                 "BEGIN:VTIMEZONE", "TZID:America/New_York",
-                 "BEGIN:STANDARD", "DTSTART:19981025T020000", "TZOFFSETFROM:-0400", "TZOFFSETTO:-0500",
-                 "TZNAME:EST", "END:STANDARD",
-                 "BEGIN:DAYLIGHT", "DTSTART:19990404T020000", "TZOFFSETFROM:-0500", "TZOFFSETTO:-0400",
-                 "TZNAME:EDT", "END:DAYLIGHT",
-                 "END:VTIMEZONE",
-                 "BEGIN:VEVENT", "DTSTAMP:19980309T231000Z", "UID:guid-1.example.com",
+    return Crlf({"BEGIN:VCALENDAR", "PRODID:-//xyz Corp//NONSGML PDA Calendar Version 1.0//EN", "VERSION:2.0"}) +
+           VTimezone("America/New_York", ZoneBlock("STANDARD", "19981025T020000", "-0400", "-0500", "TZNAME:EST") +
+                                             ZoneBlock("DAYLIGHT", "19990404T020000", "-0500", "-0400", "TZNAME:EDT")) +
+           Crlf({"BEGIN:VEVENT", "DTSTAMP:19980309T231000Z", "UID:guid-1.example.com",
                  "ORGANIZER:mailto:mrbig@example.com",
                  "ATTENDEE;RSVP=TRUE;ROLE=REQ-PARTICIPANT;CUTYPE=GROUP:",
                  " mailto:employee-A@example.com",
@@ -330,10 +335,7 @@ inline std::string PlainCalendar()
 // UTF-8 text as UTF-16 bytes, with the byte order mark when asked.
 inline std::string Utf16(const std::string& utf8, bool bigEndian, bool mark = true)
 {
-    std::wstring wide(utf8.size(), L'\0');
-    wide.resize(static_cast<size_t>(
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                            static_cast<int>(wide.size()))));
+    std::wstring wide = PlvText::Wide(utf8);
     if (mark)
         wide.insert(wide.begin(), L'\xFEFF');
     std::string bytes;

@@ -81,11 +81,11 @@ TEST_F(RestoreNotes, ARecordNotWholeIsDroppedUntold)
 TEST_F(RestoreNotes, ACopyItIsNotForLeavesItToTheCopyItIsFor)
 {
     IdleCopy started;
-    ASSERT_NE(started.Id(), 0u);
+    ASSERT_NE(started.Pid(), 0u);
     const RestoreNote left{false, L"C:\\Saved\\Mine.plvset", L"C:\\Backups\\Before.plvset"};
     ASSERT_TRUE(PlvSettingsFile::LeaveRestoreNote(left));
     RestoreNote taken;
-    for (DWORD parent : {started.Id(), DWORD(0)}) {
+    for (DWORD parent : {started.Pid(), DWORD(0)}) {
         EXPECT_FALSE(PlvSettingsFile::TakeRestoreNote(parent, taken)) << parent;
         EXPECT_TRUE(taken.file.empty()) << parent;
         EXPECT_TRUE(Present()) << parent;
@@ -102,9 +102,9 @@ TEST_F(RestoreNotes, ACopyItIsNotForLeavesItToTheCopyItIsFor)
 TEST_F(RestoreNotes, ARecordNoCopyCanComeForIsDroppedUntold)
 {
     IdleCopy writer;
-    ASSERT_NE(writer.Id(), 0u);
+    ASSERT_NE(writer.Pid(), 0u);
     ASSERT_TRUE(PlvRegistry::WriteMultiString(PlvSettings::ProgramKey, NoteValue,
-                                              {std::to_wstring(writer.Id()), L"merge", L"C:\\F", L"C:\\B"}));
+                                              {std::to_wstring(writer.Pid()), L"merge", L"C:\\F", L"C:\\B"}));
     RestoreNote taken;
     EXPECT_FALSE(PlvSettingsFile::TakeRestoreNote(GetCurrentProcessId(), taken));
     EXPECT_TRUE(Present()) << "its writer still runs";

@@ -7,7 +7,6 @@
 #include "Loopback.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,21 +18,6 @@ using namespace PlvWidgets;
 namespace {
 
 constexpr int PaneWidth = 300;
-
-// Pumps this thread's messages until done() holds; false when the time ran out first.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-    }
-    return true;
-}
 
 class RoomNoteWindow : public WidgetsTest {
 protected:
