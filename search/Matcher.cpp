@@ -433,6 +433,14 @@ void Walk(const ListItem& folder, std::vector<FlatEntry>& out, uint64_t rootInde
     }
 }
 
+// The folder whose name tells an entry apart from others of its name: none at the top of a collection
+// or the left panel, and none when the folder has no name.
+const ListItem* TellingFolder(const SearchRoot& root, const ListItem* folder)
+{
+    const ListItem* parent = root.kind != 0 && folder == root.item ? nullptr : folder;
+    return parent && !parent->name.empty() ? parent : nullptr;
+}
+
 // The key under which a name sorts as lstrcmpiW orders it (the user's locale, case ignored):
 // keys compare bytewise as the function compares the names. False when none can be made.
 bool SortKey(const std::wstring& name, std::string& key)
@@ -670,16 +678,41 @@ void NameIndex::Build(const std::vector<SearchRoot>& roots)
     }
     std::unordered_map<std::wstring, uint32_t> keyIds, nameIds;
     entries_.reserve(flat.size());
-    for (const auto& [item, folder, rootIndex] : flat) {
-        const SearchRoot& root = roots[rootIndex];
-        // An entry at the top of a collection or the left panel has no folder to be told by,
-        // and a folder without a name tells nothing apart.
-        const ListItem* parent = root.kind != 0 && folder == root.item ? nullptr : folder;
-        if (parent && parent->name.empty())
-            parent = nullptr;
-        AddEntry(*item, parent, static_cast<uint32_t>(rootIndex), keyIds, nameIds);
-    }
+    for (const auto& [item, folder, rootIndex] : flat)
+        AddEntry(*item, TellingFolder(roots[rootIndex], folder), static_cast<uint32_t>(rootIndex), keyIds, nameIds);
     Finish(keyIds.size(), nameIds.size());
+}
+
+bool NameIndex::TakeFrom(NameIndex& built, const std::vector<SearchRoot>& roots)
+{
+    std::vector<FlatEntry> flat;
+    for (size_t i = 0; i < roots.size(); i++) {
+        if (roots[i].item)
+            Walk(*roots[i].item, flat, i);
+    }
+    if (flat.size() != built.entries_.size() || roots.size() != built.roots_.size())
+        return false;
+    for (size_t i = 0; i < flat.size(); i++) {
+        const auto& [item, folder, rootIndex] = flat[i];
+        const Entry& entry = built.entries_[i];
+        const ListItem* telling = TellingFolder(roots[rootIndex], folder);
+        // What was folded and keyed: the names, the folder's that tells an entry apart, the paths.
+        if (entry.root != rootIndex || entry.item->name != item->name || entry.item->path != item->path ||
+            entry.item->sourcePaths != item->sourcePaths || !entry.folder != !telling ||
+            (telling && telling->name != entry.folder->name))
+            return false;
+    }
+    const uint64_t generation = generation_ + 1;
+    *this = std::move(built);
+    built.Clear();
+    generation_ = generation;
+    roots_ = roots;
+    for (size_t i = 0; i < flat.size(); i++) {
+        const auto& [item, folder, rootIndex] = flat[i];
+        entries_[i].item = item;
+        entries_[i].folder = TellingFolder(roots[rootIndex], folder);
+    }
+    return true;
 }
 
 void NameIndex::BuildFlat(const std::vector<ListItem>& items)

@@ -101,6 +101,10 @@ public:
     // The items of one list as the entries of an unnamed folder: their own children are not
     // walked, and no hit gets a folder's name.
     void BuildFlat(const std::vector<ListItem>& items);
+    // Takes what another index built (on another thread) over copies of these roots, pointed at the
+    // roots themselves; the hit lists of before go stale. False, and nothing changes, when the roots
+    // walk to other names or paths than the copies did.
+    bool TakeFrom(NameIndex& built, const std::vector<SearchRoot>& roots);
     void Clear();
     size_t Size() const { return entries_.size(); }
 

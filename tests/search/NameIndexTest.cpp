@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <functional>
+#include <memory>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -318,6 +321,69 @@ TEST(NameIndex, AHitListReadInAnyOrderGivesTheHitsOfAFullMatch)
             }
             EXPECT_EQ(Described(read), Described(scratch)) << "mode " << mode << " text " << Printable(text);
         }
+    }
+}
+
+// The index a worker builds over copies of the tree and of the left panel's entries, taken by the
+// index of the real ones: the hits of a search from scratch over the real roots, the items theirs;
+// roots that walk to another name, path or telling folder are refused and change nothing.
+TEST(NameIndex, AnIndexBuiltOverCopiesIsTakenForTheRootsItWasCopiedFrom)
+{
+    ProgramsTree tree = FixtureTree();
+    ListItem leftRoot;
+    const std::vector<SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &tree, FixtureLeft());
+    struct Copies {
+        ProgramsTree tree;
+        ListItem leftRoot;
+    };
+    auto builtOverCopies = [&] {
+        auto copy = std::make_unique<Copies>(Copies{tree, ListItem()});
+        NameIndex built;
+        built.Build(PlvSearch::SearchRoots(copy->leftRoot, &copy->tree, FixtureLeft()));
+        // The copies go before the taking is over: taken, the index reads no copy (a search below
+        // compares the items themselves).
+        return std::make_pair(std::move(copy), std::move(built));
+    };
+
+    NameIndex index;
+    index.Build(roots);
+    PlvSearch::HitList before = index.Find(PlvSearch::ModePlainText, L"help");
+    ASSERT_GT(before.Size(), 0u);
+    auto [copy, built] = builtOverCopies();
+    ASSERT_TRUE(index.TakeFrom(built, roots));
+    copy.reset();
+    EXPECT_EQ(built.Size(), 0u);
+    EXPECT_FALSE(before.Valid()) << "hit lists of before go stale";
+    for (int32_t mode : {PlvSearch::ModeWildcards, PlvSearch::ModePlainText, PlvSearch::ModeRegex}) {
+        for (const wchar_t* text : {L"help", L"editor", L"tool", L"a*z", L"ärger", L"foo", L"o"})
+            ExpectSame(index, roots, mode, text);
+    }
+
+    struct Change {
+        const char* what;
+        std::function<void(ProgramsTree&, std::vector<ListItem>&)> make;
+    };
+    const Change changes[] = {
+        {"a name", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[2].name = L"Help me"; }},
+        {"a path", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[2].path = L"C:\Other.lnk"; }},
+        {"a source", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[2].sourcePaths = {L"C:\S"}; }},
+        {"a folder's name", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[0].name = L"Alpha 2"; }},
+        {"an entry more", [](ProgramsTree& t, std::vector<ListItem>&) { t.hidden.children.push_back(Entry(L"X")); }},
+        {"an entry less", [](ProgramsTree&, std::vector<ListItem>& left) { left.pop_back(); }},
+        {"a collection less", [](ProgramsTree& t, std::vector<ListItem>&) { t.collectionTrees.clear(); }},
+    };
+    for (const Change& change : changes) {
+        ProgramsTree other = FixtureTree();
+        std::vector<ListItem> otherLeftEntries = FixtureLeft();
+        change.make(other, otherLeftEntries);
+        ListItem otherLeft;
+        const std::vector<SearchRoot> otherRoots = PlvSearch::SearchRoots(otherLeft, &other, otherLeftEntries);
+        auto [otherCopy, otherBuilt] = builtOverCopies();
+        PlvSearch::HitList kept = index.Find(PlvSearch::ModePlainText, L"help");
+        EXPECT_FALSE(index.TakeFrom(otherBuilt, otherRoots)) << change.what;
+        EXPECT_TRUE(kept.Valid()) << change.what;
+        EXPECT_EQ(otherBuilt.Size(), index.Size()) << change.what << ": the refused index keeps its entries";
+        ExpectSame(index, roots, PlvSearch::ModePlainText, L"help");
     }
 }
 
