@@ -608,7 +608,7 @@ void ApplyProgramsTree(ProgramsTree* tree)
     ForgetProgramIndex();
     delete CurrentTree;
     CurrentTree = tree;
-    PrepareProgramIndex();
+    StartProgramIndex();
 
     if (!PlaceKey.empty() &&
         std::find(tree->collectionIds.begin(), tree->collectionIds.end(), PlaceKey) == tree->collectionIds.end())

@@ -128,10 +128,14 @@ ListItem StartItemOf(const ListItem& row);
 // The icon of the Run row: the system's small application icon.
 int32_t RunRowIcon();
 
-// The programs' names folded for the search, made when a tree is shown (and again when the left
-// panel's entries changed) so that no keystroke folds them. Forget before the shown tree goes:
+// The programs' names folded for the search, begun on a worker when a tree is shown so that
+// neither the window nor a keystroke waits for them (a keystroke before they are made waits for the
+// rest), and made again when the left panel's entries changed. Forget before the shown tree goes:
 // the index points into it.
+void StartProgramIndex();
 void PrepareProgramIndex();
+// How many times the window's thread folded the names itself rather than take the worker's.
+uint32_t ProgramIndexesMadeHere();
 void ForgetProgramIndex();
 // The names the search box completes from: PlvSearch::AllProgramNames of the shown tree and the
 // left panel's entries, made again for a new tree or when those entries changed. Empty without

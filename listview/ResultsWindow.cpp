@@ -9,6 +9,7 @@
 #include "listview/Results.h"
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
+#include "panels/LeftUser.h"
 #include "search/FileSearch.h"
 #include "search/Matcher.h"
 #include "search/SearchWorker.h"
@@ -18,7 +19,12 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace PlvList {
 
@@ -30,6 +36,33 @@ void ClosePopupsOfResults()
         ClosePopups(1);
 }
 
+// An index made on a thread of its own from a copy of the tree and the left panel's entries as
+// stored: with tens of thousands of entries their sort keys held the window's thread for most of a
+// second, and a copy of the panel's own entries for as long again at 400,000. Where the stored
+// entries differ from the panel's (another copy changed them since), the index is not taken.
+struct IndexJob {
+    ProgramsTree tree;
+    ListItem leftRoot;
+    PlvSearch::NameIndex index;
+    std::promise<void> made;
+};
+
+// What the search reads of the left panel's file and folder rows: their names and targets.
+std::vector<ListItem> StoredLeftEntries()
+{
+    std::vector<ListItem> entries;
+    for (const PlvLeftUser::Row& row : PlvLeftUser::ReadStoredRows()) {
+        if (!PlvLeftUser::IsFileOrFolder(row))
+            continue;
+        ListItem entry;
+        entry.name = row.name;
+        entry.path = row.path;
+        entry.isFolder = row.kind == PlvLeftUser::RowFolder;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 // The names of the shown tree and of the left panel's entries, folded once for every keystroke
 // that follows: made again for a new tree, or when the left panel's entries changed.
 struct ProgramIndex {
@@ -38,6 +71,10 @@ struct ProgramIndex {
     bool built = false;
     std::vector<std::wstring> names; // the search box's candidates
     bool namesMade = false;
+    // The index begun for the shown tree, until it is taken.
+    std::shared_ptr<IndexJob> job;
+    std::shared_future<void> jobMade;
+    uint32_t madeHere = 0;
 };
 
 ProgramIndex& KeptIndex()
@@ -93,7 +130,45 @@ void Refill(SearchResultsState& state)
     ResultsView.openRow = ResultsView.pressedRow = -1;
 }
 
+// The index the worker made for the shown tree, pointed at the tree and at leftRoot's entries;
+// false when none was begun for it or the entries changed since.
+bool TakeMadeIndex(ProgramIndex& kept, const std::vector<PlvSearch::SearchRoot>& roots)
+{
+    std::shared_ptr<IndexJob> job = std::move(kept.job);
+    if (!job)
+        return false;
+    kept.jobMade.wait();
+    kept.jobMade = {};
+    return kept.index.TakeFrom(job->index, roots);
+}
+
 } // namespace
+
+void StartProgramIndex()
+{
+    ProgramIndex& kept = KeptIndex();
+    kept.job.reset();
+    if (!CurrentTree)
+        return;
+    auto job = std::make_shared<IndexJob>();
+    job->tree = *CurrentTree;
+    std::shared_future<void> made = job->made.get_future().share();
+    try {
+        std::thread([job] {
+            try {
+                job->index.Build(PlvSearch::SearchRoots(job->leftRoot, &job->tree, StoredLeftEntries()));
+            } catch (const std::bad_alloc&) {
+                job->index.Clear(); // the first keystroke tries again
+            }
+            job->made.set_value();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the first keystroke makes the index.
+        return;
+    }
+    kept.job = std::move(job);
+    kept.jobMade = std::move(made);
+}
 
 void PrepareProgramIndex()
 {
@@ -116,9 +191,19 @@ void PrepareProgramIndex()
     FreezeResultRows(SearchState());
     SearchState().rowSources.clear();
     kept.leftRoot = std::move(leftRoot);
-    kept.index.Build(PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, PlvLeftPanel::RowItems()));
+    const std::vector<PlvSearch::SearchRoot> roots =
+        PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, PlvLeftPanel::RowItems());
+    if (!TakeMadeIndex(kept, roots)) {
+        kept.index.Build(roots);
+        kept.madeHere++;
+    }
     kept.built = true;
     kept.namesMade = false;
+}
+
+uint32_t ProgramIndexesMadeHere()
+{
+    return KeptIndex().madeHere;
 }
 
 const std::vector<std::wstring>& ProgramNames()
@@ -147,6 +232,8 @@ void ForgetProgramIndex()
     kept.index.Clear();
     kept.leftRoot = ListItem();
     kept.built = false;
+    kept.job.reset(); // its thread keeps what it reads until it ends
+    kept.jobMade = {};
     kept.names.clear();
     kept.namesMade = false;
 }

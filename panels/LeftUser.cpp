@@ -126,6 +126,11 @@ std::wstring EntryKey(const Row& row)
 
 } // namespace
 
+std::vector<Row> ReadStoredRows()
+{
+    return StoredRows();
+}
+
 const std::vector<Row>& ReadRows()
 {
     if (cacheLoaded)

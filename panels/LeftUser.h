@@ -43,6 +43,8 @@ inline bool IsSpace(const Row& row) { return row.kind == RowSpace || row.kind ==
 
 // The stored rows, read from the registry on the first call and served from the cache after.
 const std::vector<Row>& ReadRows();
+// The rows as stored now, read afresh: on any thread (the cache is the window thread's).
+std::vector<Row> ReadStoredRows();
 // Writes the rows (trailing spaces dropped); on success the cache holds them. Rows stored by
 // another copy since the cache was read are kept: the change from the cache to rows is made on
 // them.

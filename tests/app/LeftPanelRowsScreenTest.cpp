@@ -28,10 +28,7 @@ protected:
 // 25,000 rows of programs that are not there, merged with exit 0: a -float start shows its window within
 // 20 s, and the window answers WM_NULL within 400 ms from then until the worker has looked at every
 // row's file and found each one missing.
-// Not run yet: the window's thread still folds every row's name for the search when the programs
-// tree arrives (about 0.8 s at 25,000 rows under Wine) and repaints the whole list for each batch of
-// looks, so the longest answer is 500-800 ms on a busy machine; it runs again once neither holds it.
-TEST_F(LeftPanelRowsScreen, DISABLED_AStartWithTwentyFiveThousandMissingRowsShowsAndAnswersWhileTheyAreLookedAt)
+TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswersWhileTheyAreLookedAt)
 {
     constexpr int RowCount = 25000;
     LocalAppDataRedirect appData;

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/Theme.h"
+#include "base/Registry.h"
 #include "base/Settings.h"
 #include "launch/Launch.h"
 #include "listview/Keys.h"
@@ -16,6 +17,7 @@
 #include "listview/ResultsHead.h"
 #include "listview/Scroll.h"
 #include "panels/LeftUser.h"
+#include "panels/WinFolders.h"
 
 #include "MenuFixture.h"
 #include "Support.h"
@@ -316,6 +318,33 @@ TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTreeAndTheLeftPan
     const std::vector<std::wstring>& after = PlvList::ProgramNames();
     EXPECT_EQ(after, PlvSearch::AllProgramNames(tree, PlvLeftPanel::RowItems()));
     EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvFx Notepad"), after.end());
+}
+
+// A tree that arrives has its names folded on a worker, the left panel's read from the stored rows:
+// the window's thread takes that index, unless the stored rows moved on (another copy wrote them)
+// and the panel still shows its own; then it folds the panel's names itself.
+TEST_F(ResultsWindowTest, TheNamesFoldedOnAWorkerAreTakenWhileTheStoredRowsAreThePanels)
+{
+    ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowFile, L"PlvFx Pinned", L"C:\\nowhere\\pinned.txt"}, -1));
+    ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowLine, L"", L""}, -1));
+    ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowFolder, L"PlvFx Stack", L"C:\\nowhere"}, -1));
+    PlvList::ApplyProgramsTree(new ProgramsTree(*PlvList::CurrentTree));
+    const uint32_t madeHere = PlvList::ProgramIndexesMadeHere();
+    const std::vector<std::wstring>& names = PlvList::ProgramNames();
+    EXPECT_EQ(PlvList::ProgramIndexesMadeHere(), madeHere) << "the worker's index was made again";
+    EXPECT_EQ(names, PlvSearch::AllProgramNames(PlvList::CurrentTree, PlvLeftPanel::RowItems()));
+    for (const wchar_t* name : {L"PlvFx Pinned", L"PlvFx Stack", L"PlvFx Notepad"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << Printable(name);
+
+    std::vector<std::wstring> stored;
+    ASSERT_TRUE(PlvRegistry::ReadMultiString(PlvWinFolders::LeftPanelKey, L"Rows", stored));
+    stored.push_back(L"file\tPlvFx Other\tC:\\nowhere\\other.txt");
+    ASSERT_TRUE(PlvRegistry::WriteMultiString(PlvWinFolders::LeftPanelKey, L"Rows", stored));
+    PlvList::ApplyProgramsTree(new ProgramsTree(*PlvList::CurrentTree));
+    const std::vector<std::wstring>& after = PlvList::ProgramNames();
+    EXPECT_EQ(PlvList::ProgramIndexesMadeHere(), madeHere + 1);
+    EXPECT_EQ(after, PlvSearch::AllProgramNames(PlvList::CurrentTree, PlvLeftPanel::RowItems()));
+    EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvFx Other"), after.end()) << "not in the panel shown";
 }
 
 TEST_F(ResultsWindowTest, KeysOfTheProgramsZoneOpenAndCloseAFolder)
