@@ -567,6 +567,14 @@ TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirH
         {L"grey.png", ZeroPng(8192, 8192, 8, 0), true, nullptr, 250},
         {L"one-frame.gif", ConstantGif(8192, 8192, 1), true, nullptr, 250},
     };
+    // A small sound picture drawn the same way, timed just before: the start of the program dominates
+    // it and a refusal, which reads headers only, while decoding one of these takes seconds.
+    const std::wstring small = folder.Path() + L"\\small.png";
+    ASSERT_TRUE(WritePicture(small, 64, 64, [](int x, int) { return x < 32 ? 0x336699u : 0x996633u; }));
+    const ULONGLONG smallStart = GetTickCount64();
+    const RunResult smallRun = RunPilvandor(L"-test bgrect 640 720 96 \"file:" + small + L"\"", 120000);
+    const ULONGLONG smallTook = GetTickCount64() - smallStart;
+    ASSERT_NE(smallRun.output.find("active=1 kind=image"), std::string::npos) << smallRun.output;
     for (const auto& c : cases) {
         const std::wstring file = folder.Path() + L"\\" + c.name;
         ASSERT_TRUE(WriteBytes(file, c.bytes)) << Printable(file);
@@ -578,10 +586,10 @@ TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirH
         EXPECT_FALSE(run.timedOut) << Printable(file);
         EXPECT_NE(run.output.find(c.drawn ? "active=1 kind=image" : "active=0 kind=none"), std::string::npos)
             << Printable(file) << run.output;
-        // The bound is the refusal's, which reads headers only; the pictures drawn are decoded and
-        // painted, which a loaded machine slows past it (a hang still ends the run at its timeout).
+        // The bound is the refusal's; the large pictures drawn are decoded and painted, which takes
+        // longer (a hang still ends the run at its timeout).
         if (!c.drawn) {
-            EXPECT_LT(took, 10000u) << Printable(file);
+            EXPECT_LT(took, 10 * smallTook) << Printable(file) << ": " << took << " ms against " << smallTook << " ms";
         }
         EXPECT_GT(run.peakWorkingSet, 0u);
         EXPECT_LT(run.peakWorkingSet, c.mostMegabytes * 1024u * 1024u) << Printable(file) << " " << run.peakWorkingSet;
