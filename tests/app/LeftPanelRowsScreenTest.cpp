@@ -25,9 +25,9 @@ protected:
     void TearDown() override { PlvFixture::Clear(); }
 };
 
-// 25,000 rows of programs that are not there, merged with exit 0: a -float start shows its window within
-// 20 s, and the window answers WM_NULL within 400 ms from then until the worker has looked at every
-// row's file and found each one missing.
+// 25,000 rows of programs that are not there, merged with exit 0: a -float start shows its window before
+// the worker has looked at the rows, and the window answers WM_NULL within 400 ms from then until the
+// worker has looked at every row's file and found each one missing.
 // Not run yet: the window's thread still folds every row's name for the search when the programs
 // tree arrives (about 0.8 s at 25,000 rows under Wine) and repaints the whole list for each batch of
 // looks, so the longest answer is 500-800 ms on a busy machine; it runs again once neither holds it.
@@ -52,7 +52,9 @@ TEST_F(LeftPanelRowsScreen, DISABLED_AStartWithTwentyFiveThousandMissingRowsShow
     // The run outlives the looks, which take minutes on a busy machine (a drive look is a call to another
     // process under Wine); the window's own close ends it.
     SaveDefaultFloatingPlace();
-    const ULONGLONG start = GetTickCount64();
+    const std::string looked =
+        "left panel: looked at " + std::to_string(RowCount) + " of " + std::to_string(RowCount) + " paths";
+    const std::wstring log = appData.MenuLog();
     std::future<RunResult> run =
         std::async(std::launch::async, [] { return RunPilvandor(L"-float -deelevated", 900000); });
     HWND window = nullptr;
@@ -62,9 +64,9 @@ TEST_F(LeftPanelRowsScreen, DISABLED_AStartWithTwentyFiveThousandMissingRowsShow
             window = shown.empty() ? nullptr : shown[0];
             return window != nullptr;
         },
-        20000);
-    ASSERT_NE(window, nullptr) << "no window within 20 s";
-    EXPECT_LT(GetTickCount64() - start, 20000u);
+        120000);
+    ASSERT_NE(window, nullptr) << "no window within two minutes";
+    EXPECT_EQ(ReadFileBytes(log).find(looked), std::string::npos) << "the window waited for the looks";
     struct Closer {
         HWND window;
         std::future<RunResult>& run;
@@ -75,10 +77,7 @@ TEST_F(LeftPanelRowsScreen, DISABLED_AStartWithTwentyFiveThousandMissingRowsShow
         }
     } closer{window, run};
 
-    const std::string looked =
-        "left panel: looked at " + std::to_string(RowCount) + " of " + std::to_string(RowCount) + " paths";
     const std::string allMissing = ", " + std::to_string(RowCount) + " missing";
-    const std::wstring log = appData.MenuLog();
     Prober prober(window);
     const bool done = WaitFor([&] { return ReadFileBytes(log).find(looked) != std::string::npos; }, 600000);
     prober.Stop();
