@@ -26,8 +26,9 @@ protected:
 };
 
 // 25,000 rows of programs that are not there, merged with exit 0: a -float start shows its window within
-// 20 s, and the window answers WM_NULL within 400 ms from then until the worker has looked at every
-// row's file and found each one missing.
+// 20 s (about 1.5 s on a quiet machine) and before the worker has looked at the rows, and the window
+// answers WM_NULL within 400 ms from then until the worker has looked at every row's file and found
+// each one missing.
 TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswersWhileTheyAreLookedAt)
 {
     constexpr int RowCount = 25000;
@@ -49,7 +50,9 @@ TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswe
     // The run outlives the looks, which take minutes on a busy machine (a drive look is a call to another
     // process under Wine); the window's own close ends it.
     SaveDefaultFloatingPlace();
-    const ULONGLONG start = GetTickCount64();
+    const std::string looked =
+        "left panel: looked at " + std::to_string(RowCount) + " of " + std::to_string(RowCount) + " paths";
+    const std::wstring log = appData.MenuLog();
     std::future<RunResult> run =
         std::async(std::launch::async, [] { return RunPilvandor(L"-float -deelevated", 900000); });
     HWND window = nullptr;
@@ -61,7 +64,7 @@ TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswe
         },
         20000);
     ASSERT_NE(window, nullptr) << "no window within 20 s";
-    EXPECT_LT(GetTickCount64() - start, 20000u);
+    EXPECT_EQ(ReadFileBytes(log).find(looked), std::string::npos) << "the window waited for the looks";
     struct Closer {
         HWND window;
         std::future<RunResult>& run;
@@ -72,10 +75,7 @@ TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswe
         }
     } closer{window, run};
 
-    const std::string looked =
-        "left panel: looked at " + std::to_string(RowCount) + " of " + std::to_string(RowCount) + " paths";
     const std::string allMissing = ", " + std::to_string(RowCount) + " missing";
-    const std::wstring log = appData.MenuLog();
     Prober prober(window);
     const bool done = WaitFor([&] { return ReadFileBytes(log).find(looked) != std::string::npos; }, 600000);
     prober.Stop();

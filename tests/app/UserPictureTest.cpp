@@ -10,6 +10,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace PlvTestSupport;
@@ -133,7 +134,8 @@ TEST(UserPicture, TheBitmapIsASquareOfTheSideWithTheTile)
 }
 
 // The account's picture is whatever file its registry value names: a hostile one is refused from its
-// headers within a second, and the tile is the disc of the colour, as without a picture.
+// headers, in less time than a small sound picture takes, and the tile is the disc of the colour, as
+// without a picture.
 TEST(UserPicture, AHugePictureIsRefusedFromItsHeadersAndTheDiscDrawn)
 {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -152,21 +154,49 @@ TEST(UserPicture, AHugePictureIsRefusedFromItsHeadersAndTheDiscDrawn)
     HKEY users = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &users, nullptr),
               ERROR_SUCCESS);
+    const auto name = [&](const std::wstring& path) {
+        return RegSetValueExW(users, L"Image448", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                              static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    };
+    // The tile of small sound pictures made the same way in the same run, each file once: decoding one
+    // costs more than reading a header, while a decoder let loose on the hostile ones takes seconds.
+    double sound = 0.0;
+    for (int i = 0; i < 3; i++) {
+        const std::wstring path = folder.Path() + L"\\sound-" + std::to_wstring(i) + L".png";
+        ASSERT_TRUE(WritePicture(path, 96, 96, [](int x, int) { return x < 48 ? 0x336699u : 0x996633u; }));
+        ASSERT_TRUE(name(path));
+        std::vector<uint32_t> pixels;
+        HBITMAP bitmap = nullptr;
+        bool decoded = false;
+        const double ms = ElapsedMs([&] {
+            decoded = PlvUserTile::DecodeSquare(path, 48, pixels);
+            bitmap = PlvUserTile::PictureBitmap(48, RGB(0, 0x78, 0xD7));
+        });
+        ASSERT_TRUE(decoded) << Printable(path);
+        ASSERT_NE(bitmap, nullptr);
+        DeleteObject(bitmap);
+        sound = i == 0 ? ms : std::min(sound, ms);
+    }
     for (const auto& c : cases) {
         const std::wstring path = folder.Path() + L"\\" + c.name;
         ASSERT_GT(c.bytes.size(), 100u);
         ASSERT_TRUE(WriteBytes(path, c.bytes));
-        ASSERT_EQ(RegSetValueExW(users, L"Image448", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                                 static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))),
-                  ERROR_SUCCESS);
+        ASSERT_TRUE(name(path));
         bool fromAccount = false;
         ASSERT_EQ(PlvUserTile::PicturePath(448, &fromAccount), path);
         const size_t logStart = ReadFileBytes(PlvLog::LogPath(false)).size();
-        const ULONGLONG start = GetTickCount64();
         std::vector<uint32_t> pixels;
-        EXPECT_FALSE(PlvUserTile::DecodeSquare(path, 48, pixels)) << Printable(path);
-        HBITMAP bitmap = PlvUserTile::PictureBitmap(48, RGB(0, 0x78, 0xD7));
-        EXPECT_LT(GetTickCount64() - start, 1000u) << Printable(path);
+        bool decoded = true;
+        HBITMAP bitmap = nullptr;
+        const auto tile = [&] {
+            decoded = PlvUserTile::DecodeSquare(path, 48, pixels);
+            if (bitmap)
+                DeleteObject(bitmap);
+            bitmap = PlvUserTile::PictureBitmap(48, RGB(0, 0x78, 0xD7));
+        };
+        const double refused = std::min(ElapsedMs(tile), LeastMs(tile, 2));
+        EXPECT_FALSE(decoded) << Printable(path);
+        EXPECT_LT(refused, 10 * sound) << Printable(path) << ": " << refused << " ms against " << sound << " ms";
         ASSERT_NE(bitmap, nullptr);
         DIBSECTION dib = {};
         ASSERT_EQ(GetObjectW(bitmap, sizeof(dib), &dib), static_cast<int>(sizeof(dib)));

@@ -16,6 +16,7 @@
 #include <psapi.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -440,9 +441,34 @@ TEST(PictureHeaders, LargePicturesAreReducedToTheCap)
     }
 }
 
-// Each hostile picture, under the names a user may give it: refused from its headers within a second,
-// the process never near the gigabytes its decoder would take, the background falling back to the
-// plain colour, and the file named in the log.
+// What the background's calls make of a picture file: its pixels, its size, it chosen as the background
+// and painted, and its swatch.
+struct Look {
+    bool decoded = false, sized = false, applied = false, swatch = false;
+    int kind = -1;
+    COLORREF middle = 0;
+};
+
+Look LookAt(const std::wstring& file)
+{
+    Look look;
+    PlvBackgrounds::DecodedImage image;
+    look.decoded = PlvBackgrounds::DecodePixels(file, image) || !image.pixels.empty();
+    int width = 0, height = 0;
+    look.sized = PlvBackgrounds::ImageSize(file, width, height);
+    look.applied = PlvBackgrounds::Apply(L"file:" + file, 0);
+    look.kind = PlvBackgrounds::Placement(0).kind;
+    look.middle = PaintInto(8, 8, {0, 0}, 0).At(4, 4);
+    HBITMAP swatch = PlvBackgrounds::Swatch(L"file:" + file, 32);
+    look.swatch = swatch != nullptr;
+    if (swatch)
+        DeleteObject(swatch);
+    return look;
+}
+
+// Each hostile picture, under the names a user may give it: refused from its headers, in less time than
+// a small sound picture takes, the process never near the gigabytes its decoder would take, the
+// background falling back to the plain colour, and the file named in the log.
 TEST_F(BackgroundsTest, APictureWithAHugeHeaderIsRefusedBeforeItIsDecoded)
 {
     using namespace PlvTestSupport;
@@ -470,23 +496,32 @@ TEST_F(BackgroundsTest, APictureWithAHugeHeaderIsRefusedBeforeItIsDecoded)
          ": its pixel size cannot be read from its headers (no known picture)"},
     };
     PlvBackgrounds::Resize(640, 720, 96, false);
+    // Small sound pictures looked at the same way in the same run, each file once: decoding and painting
+    // one costs more than reading a header, while a decoder let loose on the hostile ones takes seconds.
+    double sound = 0.0;
+    for (int i = 0; i < 3; i++) {
+        const std::wstring file = folder.Path() + L"\\sound-" + std::to_wstring(i) + L".png";
+        ASSERT_TRUE(WritePicture(file, 64, 64, [](int x, int) { return x < 32 ? 0x336699u : 0x996633u; }));
+        Look look;
+        const double ms = ElapsedMs([&] { look = LookAt(file); });
+        ASSERT_TRUE(look.decoded && look.sized && look.applied && look.swatch) << PlvLog::Utf8(file);
+        sound = i == 0 ? ms : std::min(sound, ms);
+    }
     for (const auto& c : cases) {
         const std::wstring file = folder.Path() + L"\\" + c.name;
         ASSERT_TRUE(WriteBytes(file, c.bytes));
         const size_t logStart = ReadFileBytes(PlvLog::LogPath(false)).size();
-        const ULONGLONG start = GetTickCount64();
-        PlvBackgrounds::DecodedImage image;
-        EXPECT_FALSE(PlvBackgrounds::DecodePixels(file, image)) << PlvLog::Utf8(file);
-        EXPECT_TRUE(image.pixels.empty());
-        int width = 0, height = 0;
-        EXPECT_FALSE(PlvBackgrounds::ImageSize(file, width, height)) << PlvLog::Utf8(file);
+        Look look;
+        const double first = ElapsedMs([&] { look = LookAt(file); });
+        EXPECT_FALSE(look.decoded) << PlvLog::Utf8(file);
+        EXPECT_FALSE(look.sized) << PlvLog::Utf8(file);
         // Chosen as the background it falls back as an unreadable file does.
-        EXPECT_FALSE(PlvBackgrounds::Apply(L"file:" + file, 0)) << PlvLog::Utf8(file);
-        EXPECT_EQ(PlvBackgrounds::Placement(0).kind, PlvBackgrounds::KindNone);
-        Painted painted = PaintInto(8, 8, {0, 0}, 0);
-        EXPECT_EQ(painted.At(4, 4), PlvBackgrounds::PlainColour());
-        EXPECT_EQ(PlvBackgrounds::Swatch(L"file:" + file, 32), nullptr);
-        EXPECT_LT(GetTickCount64() - start, 1000u) << PlvLog::Utf8(file);
+        EXPECT_FALSE(look.applied) << PlvLog::Utf8(file);
+        EXPECT_EQ(look.kind, PlvBackgrounds::KindNone);
+        EXPECT_EQ(look.middle, PlvBackgrounds::PlainColour());
+        EXPECT_FALSE(look.swatch) << PlvLog::Utf8(file);
+        const double refused = std::min(first, LeastMs([&] { LookAt(file); }, 2));
+        EXPECT_LT(refused, 10 * sound) << PlvLog::Utf8(file) << ": " << refused << " ms against " << sound << " ms";
         const std::string log = ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
         EXPECT_NE(log.find("picture refused: " + PlvLog::Utf8(file) + c.logged), std::string::npos) << log;
     }
@@ -532,6 +567,14 @@ TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirH
         {L"grey.png", ZeroPng(8192, 8192, 8, 0), true, nullptr, 250},
         {L"one-frame.gif", ConstantGif(8192, 8192, 1), true, nullptr, 250},
     };
+    // A small sound picture drawn the same way, timed just before: the start of the program dominates
+    // it and a refusal, which reads headers only, while decoding one of these takes seconds.
+    const std::wstring small = folder.Path() + L"\\small.png";
+    ASSERT_TRUE(WritePicture(small, 64, 64, [](int x, int) { return x < 32 ? 0x336699u : 0x996633u; }));
+    const ULONGLONG smallStart = GetTickCount64();
+    const RunResult smallRun = RunPilvandor(L"-test bgrect 640 720 96 \"file:" + small + L"\"", 120000);
+    const ULONGLONG smallTook = GetTickCount64() - smallStart;
+    ASSERT_NE(smallRun.output.find("active=1 kind=image"), std::string::npos) << smallRun.output;
     for (const auto& c : cases) {
         const std::wstring file = folder.Path() + L"\\" + c.name;
         ASSERT_TRUE(WriteBytes(file, c.bytes)) << Printable(file);
@@ -543,10 +586,10 @@ TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirH
         EXPECT_FALSE(run.timedOut) << Printable(file);
         EXPECT_NE(run.output.find(c.drawn ? "active=1 kind=image" : "active=0 kind=none"), std::string::npos)
             << Printable(file) << run.output;
-        // The bound is the refusal's, which reads headers only; the pictures drawn are decoded and
-        // painted, which a loaded machine slows past it (a hang still ends the run at its timeout).
+        // The bound is the refusal's; the large pictures drawn are decoded and painted, which takes
+        // longer (a hang still ends the run at its timeout).
         if (!c.drawn) {
-            EXPECT_LT(took, 10000u) << Printable(file);
+            EXPECT_LT(took, 10 * smallTook) << Printable(file) << ": " << took << " ms against " << smallTook << " ms";
         }
         EXPECT_GT(run.peakWorkingSet, 0u);
         EXPECT_LT(run.peakWorkingSet, c.mostMegabytes * 1024u * 1024u) << Printable(file) << " " << run.peakWorkingSet;

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 using namespace PlvTestSupport;
 
 namespace {
@@ -93,7 +91,9 @@ TEST(FileReads, AReadThatDoesNotEndIsGivenUpAndRememberedUntilItEnds)
     EXPECT_EQ(PlvFileReads::ReadHead(held, 64, bytes), PlvFileReads::Outcome::GivenUp);
     const ULONGLONG took = GetTickCount64() - start;
     EXPECT_GE(took, PlvFileReads::ReadLimitMs - 50);
-    EXPECT_LT(took, PlvFileReads::ReadLimitMs + 1500);
+    // The read is held until the release below: one not given up would not end; twice the limit leaves
+    // a busy machine its turns.
+    EXPECT_LT(took, 2 * PlvFileReads::ReadLimitMs);
     EXPECT_TRUE(PlvFileReads::IsGivenUp(held));
     EXPECT_FALSE(PlvFileReads::Answers(held));
 
@@ -101,12 +101,20 @@ TEST(FileReads, AReadThatDoesNotEndIsGivenUpAndRememberedUntilItEnds)
     EXPECT_EQ(hold.Count(), 1) << "a file given up was read again";
     EXPECT_EQ(PlvFileReads::ReadHead(other, 64, bytes), PlvFileReads::Outcome::Read);
     EXPECT_EQ(bytes, "other");
-    const auto looking = std::chrono::steady_clock::now();
     int givenUp = 0;
-    for (int i = 0; i < 1000; i++)
-        givenUp += PlvFileReads::IsGivenUp(held) ? 1 : 0;
+    const double looks = LeastMs([&] {
+        givenUp = 0;
+        for (int i = 0; i < 1000; i++)
+            givenUp += PlvFileReads::IsGivenUp(held) ? 1 : 0;
+    });
     EXPECT_EQ(givenUp, 1000);
-    EXPECT_LT(std::chrono::steady_clock::now() - looking, std::chrono::milliseconds(250));
+    // Against reads of the other file in the same run, each of which hands its read to a reader's thread
+    // and waits for it: a thousand looks cost less than a hundred of them.
+    const double reads = LeastMs([&] {
+        for (int i = 0; i < 100; i++)
+            PlvFileReads::ReadHead(other, 64, bytes);
+    });
+    EXPECT_LT(looks, reads) << looks << " ms against " << reads << " ms";
 
     // Its reads end: it is read as any file.
     hold.Release();

@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -316,13 +315,18 @@ TEST_F(BottomCommands, MovesDropsAndSwaps)
     EXPECT_EQ(RunTest(L"tabs drop g3 5 onto", 0), std::vector<std::string>({"result=nochange positions=g1,-,|1,g2,-,g3"}));
     EXPECT_EQ(RunTest(L"tabs drop @5 3 before", 1), std::vector<std::string>({"result=invalid positions=g1,-,|1,g2,-,g3"}));
 
-    // Slots never grow without bound: far targets are refused at once, however large.
+    // Slots never grow without bound: far targets are refused at once, however large. Each refusal is
+    // weighed against a refusal of a tab that is not there, timed just before: the start of the program
+    // dominates both, while a walk to the far slot took minutes.
     const std::vector<std::wstring> before = ReadList(TabsKey, L"Order");
-    auto start = std::chrono::steady_clock::now();
     for (const wchar_t* arguments : {L"tabs drop g1 2000000000 onto", L"tabs drop g1 2147483647 after",
-                                     L"tabs drop g1 406 onto", L"tabs item add file C:\\x.txt 2000000000"})
-        EXPECT_EQ(Field(RunTest(arguments, 1).at(0), "result"), "invalid") << Printable(arguments);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+                                     L"tabs drop g1 406 onto", L"tabs item add file C:\\x.txt 2000000000"}) {
+        const double plain = ElapsedMs([&] { RunTest(L"tabs drop @5 3 before", 1); });
+        std::string result;
+        const double took = ElapsedMs([&] { result = Field(RunTest(arguments, 1).at(0), "result"); });
+        EXPECT_EQ(result, "invalid") << Printable(arguments);
+        EXPECT_LT(took, 10 * plain) << Printable(arguments) << ": " << took << " ms against " << plain << " ms";
+    }
     EXPECT_EQ(ReadList(TabsKey, L"Order"), before);
     EXPECT_EQ(Field(RunTest(L"tabs drop g1 405 onto", 0).at(0), "result"), "moved");
 }

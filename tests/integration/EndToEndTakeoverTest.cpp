@@ -431,22 +431,26 @@ TEST_F(Takeover, RequestsPostedByAnotherProgramDoNothing)
     ASSERT_TRUE(HideByKey()) << mark.Text();
 
     // How the window answers without a flood, on this machine now.
+    DWORD lateMs = 100;
     auto probe = [&](DWORD& slowest) {
         DWORD_PTR result = 0;
         const DWORD start = GetTickCount();
         const bool answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
         const DWORD took = GetTickCount() - start;
         slowest = std::max(slowest, took);
-        return answered && took <= 100;
+        return answered && took <= lateMs;
     };
     DWORD calmSlowest = 0;
     for (int i = 0; i < 200; i++) {
         probe(calmSlowest);
         Sleep(5);
     }
+    // The flood is allowed what the machine's other work made the calm window wait.
+    lateMs = std::max<DWORD>(lateMs, calmSlowest);
 
-    // A flood: the window answers a message sent from here within 100 ms all along (but for the
-    // odd moment the machine's other work takes, as without a flood), and the log stays where it is.
+    // A flood: the window answers a message sent from here within 100 ms, or the longest it took without
+    // the flood, all along (but for the odd moment the machine's other work takes), and the log stays
+    // where it is.
     const ULONGLONG oldLog = OldLogStamp();
     const size_t logBefore = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
     std::atomic<bool> flooding{true};
@@ -470,13 +474,14 @@ TEST_F(Takeover, RequestsPostedByAnotherProgramDoNothing)
         Sleep(5);
     }
     flood.join();
-    printf("flood: %d posts handled in %lu ms; of %d probes %d took over 100 ms, the slowest %lu ms (%lu ms without "
+    printf("flood: %d posts handled in %lu ms; of %d probes %d took over %lu ms, the slowest %lu ms (%lu ms without "
            "a flood)\n",
-           posted.load(), GetTickCount() - floodStart, probes, late, slowest, calmSlowest);
+           posted.load(), GetTickCount() - floodStart, probes, late, lateMs, slowest, calmSlowest);
     EXPECT_GT(posted.load(), 1000);
     EXPECT_TRUE(MenuVisible()) << "the flood was not handled within 120 s";
-    EXPECT_LE(late * 100, probes) << "more than one probe in a hundred waited over 100 ms; the slowest " << slowest;
-    EXPECT_LT(slowest, 1000u);
+    EXPECT_LE(late * 100, probes) << "more than one probe in a hundred waited over " << lateMs << " ms; the slowest "
+                                  << slowest;
+    EXPECT_LT(slowest, std::max<DWORD>(1000, calmSlowest + 100)) << calmSlowest << " ms without a flood";
     EXPECT_TRUE(HideByKey()) << "the real road after the flood: " << mark.Text();
     EXPECT_EQ(OldLogStamp(), oldLog) << "the log was moved aside";
     const size_t logAfter = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();

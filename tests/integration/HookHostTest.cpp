@@ -372,13 +372,13 @@ TEST_F(HookHostTest, MalformedMessageEndsTheHost)
         if (!WriteFile(pipe, bytes, c.length, nullptr, &overlapped))
             GetOverlappedResult(pipe, &overlapped, &written, TRUE);
         CloseHandle(overlapped.hEvent);
-        DWORD start = GetTickCount();
         EXPECT_EQ(host->Join(), 0) << c.length;
-        EXPECT_LT(GetTickCount() - start, 8000u);
         host.reset();
         CloseHandle(pipe);
         std::string log = NewLog();
         EXPECT_EQ(log.find("armed (ui ready)"), std::string::npos) << "never acted on: " << c.length;
+        // Else it ends only when its two minutes without a menu are over, and says so.
+        EXPECT_EQ(log.find("no UI in"), std::string::npos) << "ended by the message: " << c.length;
     }
 }
 

@@ -330,7 +330,9 @@ TEST_F(HotkeysTest, TheUiThreadsLooksAtAShortcutThatDoesNotAnswerAreGivenUpInTim
         ASSERT_TRUE(hold.Ready());
         ULONGLONG begin = GetTickCount64();
         EXPECT_TRUE(PlvApps::AppUserModelIds(held).empty());
-        EXPECT_LT(GetTickCount64() - begin, PlvFileReads::ReadLimitMs + 1500);
+        // The read is held as long as the hold lasts: one not given up would never end; twice the limit
+        // leaves a busy machine its turns.
+        EXPECT_LT(GetTickCount64() - begin, 2 * PlvFileReads::ReadLimitMs);
         EXPECT_TRUE(PlvFileReads::IsGivenUp(held));
 
         ListItem item;

@@ -1,3 +1,4 @@
+#include "base/Log.h"
 #include "integration/HookPipe.h"
 #include "integration/StartupTask.h"
 
@@ -168,11 +169,14 @@ TEST_F(StartupTaskTest, ConnectingWithoutHost)
     // script its time (at most ten seconds); any later one fails at once.
     std::wstring error;
     for (int look = 0; look < 2; look++) {
-        DWORD start = GetTickCount();
+        const size_t logStart = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
         EXPECT_FALSE(PlvHook::ConnectToHost(nullptr, WM_APP, error));
         EXPECT_EQ(error, L"its start-up task is missing");
         if (look == 1) {
-            EXPECT_LT(GetTickCount() - start, 2000u);
+            // Its log says whether it waited for a host: a later look that waited would say so.
+            const std::string log = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).substr(logStart);
+            EXPECT_NE(log.find("no host and its start-up task is missing"), std::string::npos) << log;
+            EXPECT_EQ(log.find("waiting for a host started another way"), std::string::npos) << log;
         }
         EXPECT_FALSE(PlvHook::IsConnected());
     }
@@ -199,11 +203,14 @@ TEST_F(StartupTaskTest, TaskWhoseHostNeverComesIsRunAgainEveryThreeSeconds)
     EXPECT_FALSE(PlvHook::ConnectToHost(nullptr, WM_APP, error));
     DWORD took = GetTickCount() - start;
     EXPECT_EQ(error, L"its start-up task did not answer");
-    EXPECT_GE(took, 9000u);
-    EXPECT_LE(took, 16000u);
-    // About 10 s of tries, one run at once and one every 3000 ms after.
+    // A hundred tries a tenth of a second apart, each of which a busy machine lengthens: twice their
+    // time still ends a look that never gave up.
+    const DWORD triesMs = 100 * 100;
+    EXPECT_GE(took, triesMs - 1000);
+    EXPECT_LT(took, 2 * triesMs);
+    // One run at once and one every 3000 ms after, however long the tries took.
     EXPECT_GE(fake.task.runs, 3);
-    EXPECT_LE(fake.task.runs, 5);
+    EXPECT_LE(fake.task.runs, static_cast<int>(1 + took / 3000)) << took << " ms";
 }
 
 // The real Task Scheduler: under Wine it has no such task; on Windows without the installation

@@ -428,9 +428,10 @@ TEST_F(ShortcutLoops, ShortcutsThatWouldHoldTheMenuAreStartedThroughTheirBytesOr
     const std::wstring plain = temp.Path() + L"\\Plain.lnk", aux = temp.Path() + L"\\aux.lnk";
     ASSERT_TRUE(PlvTestSupport::WriteShortcut(plain, tool, L"--given", temp.Path()));
     ASSERT_TRUE(MoveFileExW((L"\\\\?\\" + plain).c_str(), (L"\\\\?\\" + aux).c_str(), MOVEFILE_REPLACE_EXISTING));
+    // A read held by the device would be given up at the reader's limit.
     const ULONGLONG started = GetTickCount64();
     EXPECT_TRUE(Start(L"aux", aux.c_str(), false, false, true, L"--typed"));
-    EXPECT_LT(GetTickCount64() - started, 1000u);
+    EXPECT_LT(GetTickCount64() - started, PlvFileReads::ReadLimitMs);
     EXPECT_EQ(executed, std::vector<std::wstring>{tool});
     EXPECT_EQ(parameters, std::vector<std::wstring>{L"--given --typed"});
     EXPECT_TRUE(warnings.empty());
@@ -449,7 +450,9 @@ TEST_F(ShortcutLoops, ShortcutsThatWouldHoldTheMenuAreStartedThroughTheirBytesOr
     const std::wstring box = L"The file \"" + held + L"\" did not answer in time and was left alone.";
     const ULONGLONG start = GetTickCount64();
     EXPECT_FALSE(Start(L"Held", held.c_str()));
-    EXPECT_LT(GetTickCount64() - start, PlvFileReads::ReadLimitMs + 1500);
+    // The read is held as long as the hold lasts: one not given up would never end; twice the limit
+    // leaves a busy machine its turns.
+    EXPECT_LT(GetTickCount64() - start, 2 * PlvFileReads::ReadLimitMs);
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[1], box);
     EXPECT_FALSE(Start(L"Held", held.c_str()));

@@ -519,9 +519,30 @@ TEST_F(EditGroupDialogTest, F5PressesOkAndAnUnknownGroupShowsNothing)
     PlvArrange::Group group;
     ASSERT_TRUE(PlvArrange::ReadGroup(id, group));
     EXPECT_EQ(group.name, L"Held");
-    DWORD start = GetTickCount();
-    EXPECT_FALSE(PlvDialogs::EditGroupDialog(nullptr, L"999"));
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    // A dialog box made for it would be modal: it is counted and its making refused, so that the call
+    // comes back either way (the known group shows that the count sees one).
+    static int dialogsMade;
+    const auto dialogsFor = [](const std::wstring& group) {
+        dialogsMade = 0;
+        HHOOK hook = SetWindowsHookExW(
+            WH_CBT,
+            [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                wchar_t cls[16] = {};
+                if (code == HCBT_CREATEWND && GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 16) &&
+                    wcscmp(cls, L"#32770") == 0) {
+                    dialogsMade++;
+                    return 1;
+                }
+                return CallNextHookEx(nullptr, code, wParam, lParam);
+            },
+            nullptr, GetCurrentThreadId());
+        EXPECT_NE(hook, nullptr);
+        EXPECT_FALSE(PlvDialogs::EditGroupDialog(nullptr, group));
+        UnhookWindowsHookEx(hook);
+        return dialogsMade;
+    };
+    EXPECT_EQ(dialogsFor(id), 1);
+    EXPECT_EQ(dialogsFor(L"999"), 0);
 }
 
 } // namespace

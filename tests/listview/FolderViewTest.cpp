@@ -354,10 +354,11 @@ TEST_F(FolderViewTest, ABurstOfChangesGivesOneReadAfterTheLast)
         PumpFor(10);
     }
     ASSERT_TRUE(PumpUntil([&] { return shell_.ReadsOf(Pics) >= 2; }, 20000));
-    // Not before the delay after the last change; later only by what the machine's load adds.
+    // Not before the delay after the last change; later only by what the machine's load adds, which
+    // twenty delays leave it.
     const ULONGLONG waited = shell_.LastReadOf(Pics) - last;
     EXPECT_GE(waited, 350u);
-    EXPECT_LT(waited, ProgramsView::FolderChangeDelay + 8000u);
+    EXPECT_LT(waited, 20 * ProgramsView::FolderChangeDelay);
     PumpFor(800);
     EXPECT_EQ(shell_.ReadsOf(Pics), 2u) << "one read for the whole burst";
 

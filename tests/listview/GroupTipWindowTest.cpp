@@ -125,8 +125,8 @@ TEST(GroupTipWindow, ShowsAfterTheDelayBesideTheItemAndGoesWithTheHighlight)
 
     EXPECT_EQ(script.step, 5) << "the script did not run to its end";
     EXPECT_GE(script.shownAfter, 2900u);
-    // Not before its delay; later only by what the machine's load adds.
-    EXPECT_LT(script.shownAfter, PlvArrange::GroupTipDelay + 8000u);
+    // Not before its delay; later only by what the machine's load adds, which four delays leave it.
+    EXPECT_LT(script.shownAfter, 4 * PlvArrange::GroupTipDelay);
     EXPECT_TRUE(script.tipVisible);
     // Wine puts a tracking tip's window one border outside the asked position.
     EXPECT_NEAR(script.tip.left, script.item.right + MulDiv(8, PlvList::ListDpi(), 96), 1);

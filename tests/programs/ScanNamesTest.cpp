@@ -19,7 +19,7 @@
 #include <shobjidl.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -135,6 +135,21 @@ void BuildLikeTheWatcher(ProgramsTree& tree)
     std::vector<ProgramsView::IconJob> later;
     ProgramsView::BuildProgramsTree(tree, &later);
     ProgramsView::FetchIcons(later, [&](ProgramsView::ProgramIcons&& lot) { ProgramsView::ApplyIcons(tree.root, lot); });
+}
+
+// Records the paths the scan asks the shell about, and those whose icons it asks the shell to read from
+// the file (not a kind's icon, not a name).
+std::mutex callsLock;
+std::vector<std::wstring> calls, reading;
+DWORD_PTR CountingFileInfo(const wchar_t* path, DWORD attributes, SHFILEINFOW* info, UINT flags)
+{
+    {
+        std::lock_guard<std::mutex> hold(callsLock);
+        calls.push_back(path);
+        if ((flags & (SHGFI_ICON | SHGFI_SYSICONINDEX)) && !(flags & SHGFI_USEFILEATTRIBUTES))
+            reading.push_back(path);
+    }
+    return SHGetFileInfoW(path, attributes, info, sizeof(*info), flags);
 }
 
 class ScanNamesTest : public PlvFixture::StartMenuTest {
@@ -272,7 +287,8 @@ TEST_F(ScanNamesTest, ShortcutsShowTheIconsOfTheirTargetsOrIconLocations)
 
 // An icon file a shortcut names, and one lying among the programs, whatever they are called: the shell
 // would read every picture in them to choose one. Pictures past the limit are refused from their
-// headers within a second: the rows show the generic icons, and the files are named in the log.
+// headers before the shell is asked about them: the rows show the generic icons, and the files are
+// named in the log.
 TEST_F(ScanNamesTest, IconFilesOfHugePicturesAreRefusedBeforeTheShellReadsThem)
 {
     const std::string hugeIcon =
@@ -290,10 +306,22 @@ TEST_F(ScanNamesTest, IconFilesOfHugePicturesAreRefusedBeforeTheShellReadsThem)
 
     ProgramsTree tree;
     std::vector<ProgramsView::IconJob> later;
+    {
+        std::lock_guard<std::mutex> hold(callsLock);
+        calls.clear();
+        reading.clear();
+    }
+    ProgramsView::SetFileInfoCall(CountingFileInfo);
     ProgramsView::BuildProgramsTree(tree, &later);
-    const ULONGLONG start = GetTickCount64();
     ProgramsView::FetchIcons(later, [&](ProgramsView::ProgramIcons&& lot) { ProgramsView::ApplyIcons(tree.root, lot); });
-    EXPECT_LT(GetTickCount64() - start, 1000u);
+    ProgramsView::SetFileInfoCall(nullptr);
+    {
+        // The shell, asked about any of them, would read the pictures.
+        std::lock_guard<std::mutex> hold(callsLock);
+        for (const std::wstring& path : {iconFile, lying, hostile, targetIcon})
+            EXPECT_EQ(std::count(reading.begin(), reading.end(), path), 0) << PlvTestSupport::Printable(path);
+        EXPECT_EQ(std::count(reading.begin(), reading.end(), plain), 1) << "the program beside them is read";
+    }
 
     const int generic = GenericShortcutIcon();
     for (const std::wstring& path : {hostile, targetIcon}) {
@@ -322,6 +350,12 @@ TEST_F(ScanNamesTest, IconFilesOfHugePicturesAreRefusedBeforeTheShellReadsThem)
 // and stays small; the rows show the icons of their kinds and the program is named in the log.
 TEST_F(ScanNamesTest, AProgramWhoseOnlyIconIsHugeCostsTheScanNothing)
 {
+    // The same scan of the programs without them, timed just before: the start of the program dominates
+    // it, while the shell's decoding of the icons took minutes.
+    ULONGLONG start = GetTickCount64();
+    ASSERT_EQ(PlvTestSupport::RunPilvandor(L"-test programs 2", 180000).exitCode, 0u);
+    const ULONGLONG ordinary = GetTickCount64() - start;
+
     const std::wstring program = folder_ + L"\\Huge icon.exe";
     ASSERT_TRUE(PlvTestSupport::WriteBytes(
         program, PlvTestSupport::ProgramWithIcon(PlvTestSupport::ZeroPng(12000, 12000, 1, 0))));
@@ -329,13 +363,13 @@ TEST_F(ScanNamesTest, AProgramWhoseOnlyIconIsHugeCostsTheScanNothing)
     ASSERT_TRUE(WriteShortcutWithIcon(folder_ + L"\\Huge location.lnk", L"C:\\windows\\notepad.exe", program, 0));
     const size_t logStart = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
 
-    const ULONGLONG start = GetTickCount64();
+    start = GetTickCount64();
     const PlvTestSupport::RunResult run = PlvTestSupport::RunPilvandor(L"-test programs 2", 180000);
     const ULONGLONG took = GetTickCount64() - start;
     ASSERT_TRUE(run.started);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_LT(took, 15000u);
+    EXPECT_LT(took, 10 * ordinary) << took << " ms against " << ordinary << " ms";
     EXPECT_GT(run.peakWorkingSet, 0u);
     EXPECT_LT(run.peakWorkingSet, 500u * 1024u * 1024u) << run.peakWorkingSet;
     for (const char* row : {"name=Huge icon", "name=Huge target\r\n", "name=Huge location\r\n"})
@@ -432,18 +466,6 @@ TEST_F(ScanNamesTest, DesktopIniNamesTheEntriesPlainAndIndirect)
     EXPECT_NE(out.find("name=Inner Localised\n"), std::string::npos) << out;
 }
 
-// Records the paths the scan asks the shell about.
-std::mutex callsLock;
-std::vector<std::wstring> calls;
-DWORD_PTR CountingFileInfo(const wchar_t* path, DWORD attributes, SHFILEINFOW* info, UINT flags)
-{
-    {
-        std::lock_guard<std::mutex> hold(callsLock);
-        calls.push_back(path);
-    }
-    return SHGetFileInfoW(path, attributes, info, sizeof(*info), flags);
-}
-
 TEST_F(ScanNamesTest, RescanAsksTheShellOnlyAboutTheNewShortcut)
 {
     for (int i = 0; i < 6; i++)
@@ -484,18 +506,24 @@ TEST_F(ScanNamesTest, RescanAsksTheShellOnlyAboutTheNewShortcut)
     EXPECT_EQ(about, std::vector<std::wstring>{added});
 }
 
-// Stands for the shell's parser on a damaged shortcut, which can spend seconds on one.
+// Stands for the shell's parser on a damaged shortcut, which can spend seconds on one: its call is held
+// until the test lets it go (or a minute passes), and says when it has ended.
 std::wstring slowPath;
+HANDLE slowRelease = nullptr;
+std::atomic<bool> slowEnded{false};
 DWORD_PTR SlowOnOneFile(const wchar_t* path, DWORD attributes, SHFILEINFOW* info, UINT flags)
 {
-    if (slowPath == path)
-        Sleep(1500);
+    if (slowPath == path) {
+        WaitForSingleObject(slowRelease, 60000);
+        slowEnded = true;
+    }
     return SHGetFileInfoW(path, attributes, info, sizeof(*info), flags);
 }
 
 TEST_F(ScanNamesTest, DamagedShortcutHoldsUpOnlyItsOwnIcon)
 {
-    for (int i = 0; i < 4; i++)
+    const int goodCount = 4;
+    for (int i = 0; i < goodCount; i++)
         ASSERT_TRUE(PlvFixture::MakeShortcut(folder_ + L"\\Good " + std::to_wstring(i) + L".lnk",
                                              i % 2 ? L"C:\\windows\\notepad.exe" : L"C:\\windows\\regedit.exe"));
     // A sound header and a body of noise.
@@ -507,33 +535,45 @@ TEST_F(ScanNamesTest, DamagedShortcutHoldsUpOnlyItsOwnIcon)
     const std::wstring damaged = folder_ + L"\\Damaged.lnk";
     ASSERT_TRUE(WriteBytes(damaged, bytes));
     slowPath = damaged;
+    slowRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(slowRelease, nullptr);
+    slowEnded = false;
     ProgramsView::SetFileInfoCall(SlowOnOneFile);
 
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
+    // The damaged shortcut's call is held until every good icon is in: a tree or an icon that waited for
+    // it would come only once its minute is over, after the call ended.
     ProgramsTree tree;
     std::vector<ProgramsView::IconJob> later;
     ProgramsView::BuildProgramsTree(tree, &later);
-    auto treeTime = Clock::now() - start;
     const ListItem* row = FindPath(tree.root, damaged);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->name, L"Damaged");
-    EXPECT_LT(treeTime, std::chrono::milliseconds(1000)) << "the tree never waits for a shortcut's body";
+    EXPECT_FALSE(slowEnded) << "the tree never waits for a shortcut's body";
 
-    Clock::duration goodKnown{}, damagedKnown{};
+    int goodKnown = 0, goodAfterTheStall = 0;
+    bool damagedKnown = false, damagedAfterTheStall = false;
     ProgramsView::FetchIcons(later, [&](ProgramsView::ProgramIcons&& lot) {
         for (const std::wstring& path : lot.paths) {
-            if (path == damaged)
-                damagedKnown = Clock::now() - start;
-            else if (path.find(L"\\Good ") != std::wstring::npos)
-                goodKnown = std::max(goodKnown, Clock::now() - start);
+            if (path == damaged) {
+                damagedKnown = true;
+                damagedAfterTheStall = slowEnded;
+            } else if (path.find(L"\\Good ") != std::wstring::npos) {
+                goodKnown++;
+                goodAfterTheStall += slowEnded ? 1 : 0;
+            }
         }
         ProgramsView::ApplyIcons(tree.root, lot);
+        if (goodKnown == goodCount)
+            SetEvent(slowRelease);
     });
     ProgramsView::SetFileInfoCall(nullptr);
-    EXPECT_GT(goodKnown.count(), 0);
-    EXPECT_GE(damagedKnown, std::chrono::milliseconds(1500));
-    EXPECT_LT(goodKnown, std::chrono::milliseconds(1000)) << "the other icons do not wait for it";
+    SetEvent(slowRelease);
+    CloseHandle(slowRelease);
+    slowRelease = nullptr;
+    EXPECT_EQ(goodKnown, goodCount);
+    EXPECT_TRUE(damagedKnown);
+    EXPECT_TRUE(damagedAfterTheStall) << "its own icon comes from the held call";
+    EXPECT_EQ(goodAfterTheStall, 0) << "the other icons do not wait for it";
     EXPECT_EQ(FindPath(tree.root, damaged)->iconIndex, AskShell(damaged).icon);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -20,6 +21,7 @@ struct Received {
     std::unique_ptr<ProgramsTree> tree;
 };
 std::vector<Received> received;
+ULONGLONG startedAt = 0; // when the watcher was started
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -69,6 +71,7 @@ protected:
                                   nullptr);
         ASSERT_NE(window_, nullptr);
         stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        startedAt = GetTickCount64();
         thread_ = PlvWatch::Start(window_, stop_);
         ASSERT_NE(thread_, nullptr);
     }
@@ -118,7 +121,12 @@ TEST_F(WatchTest, OneRebuildAfterABurstOfCopiesAndTheNextTreeAfterADelete)
     PumpFor(2000);
     ASSERT_EQ(received.size(), 2u) << "one rebuild for the whole burst";
     EXPECT_GE(received[1].at, lastCopy + PlvWatch::QuietMs - 50) << "not before the quiet period";
-    EXPECT_LE(received[1].at, lastCopy + PlvWatch::QuietMs + 8000);
+    // Later only by a rebuild, weighed against the first tree's scan in this run (a busy machine slows
+    // both) or, were that one quicker, the quiet period.
+    const ULONGLONG firstScan = received[0].at - startedAt;
+    const ULONGLONG rebuild = std::max<ULONGLONG>(firstScan, PlvWatch::QuietMs);
+    EXPECT_LE(received[1].at, lastCopy + PlvWatch::QuietMs + 4 * rebuild)
+        << received[1].at - lastCopy << " ms after the last copy; the first tree took " << firstScan << " ms";
     const ListItem* burst = Child(received[1].tree->root, L"PlvFx Burst");
     ASSERT_NE(burst, nullptr);
     EXPECT_EQ(burst->children.size(), 10u);

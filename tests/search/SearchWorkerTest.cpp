@@ -219,8 +219,11 @@ TEST(SearchWorker, AProcessLeftWithAWorkerInsideTheIndexExitsCleanly)
     EXPECT_EQ(run.exitCode, 0u);
     std::vector<std::string> lines = PlvTestSupport::Lines(run.output);
     ASSERT_EQ(lines.size(), 1u) << run.output;
-    int stopped = -1, running = -1;
-    ASSERT_EQ(sscanf(lines[0].c_str(), "stopped_ms=%d running=%d", &stopped, &running), 2) << lines[0];
+    int stopped = -1, running = -1, held = -1;
+    ASSERT_EQ(sscanf(lines[0].c_str(), "stopped_ms=%d running=%d held=%d", &stopped, &running, &held), 3) << lines[0];
+    // The query is held past the run's own time: the stop came back while it was, within its wait and
+    // a busy machine's turns.
+    EXPECT_EQ(held, 1);
     EXPECT_LE(stopped, PlvSearch::StopWaitMs + 10000);
     EXPECT_EQ(running, 0);
 }

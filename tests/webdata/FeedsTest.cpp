@@ -533,10 +533,15 @@ TEST(FeedsParse, DamagedDocumentsAreReadOrRefusedQuickly)
                                               Fixture("userland.xml")};
     const char* const fragments[] = {"<", ">", "&", "&#x", ";", "</title>", "<title>", "<![CDATA[", "]]>", "\"",
                                   "xml:base=\"", "<!DOCTYPE x>", "\xEF\xBB\xBF", "\xC3", "\0", "<item>", "<entry>"};
+    const int runs = 4000;
+    // The sound documents read as many times in the same run: the damage does not make reading them dear.
+    const double sound = PlvTestSupport::ElapsedMs([&] {
+        for (int run = 0; run < runs; run++)
+            Read(sources[run % sources.size()], L"http://a.example/feed");
+    });
     std::mt19937 random(20261214);
     const auto start = std::chrono::steady_clock::now();
     int read = 0;
-    const int runs = 4000;
     for (int run = 0; run < runs; run++) {
         std::string document = sources[random() % sources.size()];
         for (int change = 1 + random() % 4; change > 0; change--) {
@@ -574,8 +579,8 @@ TEST(FeedsParse, DamagedDocumentsAreReadOrRefusedQuickly)
             EXPECT_TRUE(outcome.feed.title.empty() && outcome.feed.items.empty()) << "run " << run;
         }
     }
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(60));
+    const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 10 * sound) << took << " ms against " << sound << " ms";
     // Some damage leaves a readable feed, most does not: both paths were walked.
     EXPECT_GT(read, 0);
     EXPECT_LT(read, runs);

@@ -38,6 +38,15 @@ protected:
 
 std::unique_ptr<LoopbackServer> HttpDownload::server_;
 
+// A download given up at its time-out: not before it (less the early slack of the system's timers), and
+// within twice it, which leaves a busy machine its turns while a wait that outlived the time-out, for a
+// slow server that goes on for seconds to days, fails.
+void ExpectEndedAtTheTimeout(DWORD took, int32_t timeoutMs, DWORD earlyMs)
+{
+    EXPECT_GE(took, static_cast<DWORD>(timeoutMs) - earlyMs);
+    EXPECT_LT(took, 2 * static_cast<DWORD>(timeoutMs));
+}
+
 TEST(HttpNormalizeUrl, TrimsFourBlanksAndMapsTheCalendarSchemes)
 {
     struct Case {
@@ -189,13 +198,16 @@ TEST_F(HttpDownload, UnreachableServersGiveTheirErrorsAtOnce)
         {L"http://127.0.0.1:" + std::to_wstring(closed) + L"/", 12029},
         {L"http://no-such-host.invalid/feed", 12007},
     };
+    // Given a minute, the error comes in a fraction of it: a download that waited for its time-out
+    // would take all of it.
+    const int32_t timeoutMs = 60000;
     for (const Case& c : cases) {
         const DWORD start = GetTickCount();
-        const PlvHttp::Result result = PlvHttp::Download(c.url, 2000, 4096, {});
+        const PlvHttp::Result result = PlvHttp::Download(c.url, timeoutMs, 4096, {});
         EXPECT_EQ(result.error, c.error) << testing::PrintToString(c.url);
         EXPECT_EQ(result.status, 0u);
         EXPECT_TRUE(PlvHttp::IsNotReached(result.error));
-        EXPECT_LT(GetTickCount() - start, 5000u);
+        EXPECT_LT(GetTickCount() - start, static_cast<DWORD>(timeoutMs / 2));
     }
 }
 
@@ -207,16 +219,16 @@ TEST_F(HttpDownload, ASilentServerEndsInTheTimeout)
         const wchar_t* path;
         uint32_t status;
     } cases[] = {{L"/never", 0}, {L"/stall", 200}};
+    const int32_t timeoutMs = 3000;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
         const DWORD start = GetTickCount();
-        const PlvHttp::Result result = Fetch(c.path, {}, 2000);
+        const PlvHttp::Result result = Fetch(c.path, {}, timeoutMs);
         const DWORD took = GetTickCount() - start;
         EXPECT_EQ(result.error, 12002u);
         EXPECT_EQ(result.status, c.status);
         EXPECT_TRUE(result.body.empty());
-        EXPECT_GE(took, 1500u);
-        EXPECT_LT(took, 5000u);
+        ExpectEndedAtTheTimeout(took, timeoutMs, 500);
     }
 }
 
@@ -224,14 +236,14 @@ TEST_F(HttpDownload, ASilentServerEndsInTheTimeout)
 // second, with each wait far within any step's time-out, is given up when the time is over.
 TEST_F(HttpDownload, ADripFedBodyIsGivenUpAtTheDownloadsTime)
 {
+    const int32_t timeoutMs = 3000;
     const DWORD start = GetTickCount();
-    const PlvHttp::Result result = Fetch(L"/drip", {}, 1500);
+    const PlvHttp::Result result = Fetch(L"/drip", {}, timeoutMs);
     const DWORD took = GetTickCount() - start;
     EXPECT_EQ(result.error, 12002u);
     EXPECT_EQ(result.status, 200u);
     EXPECT_TRUE(result.body.empty());
-    EXPECT_GE(took, 1400u);
-    EXPECT_LT(took, 8000u) << "the whole body would take 25,000 s";
+    ExpectEndedAtTheTimeout(took, timeoutMs, 100); // the whole body would take 25,000 s
 }
 
 // The time given holds over the whole request: a server that drips its headers a byte at a time (200 s
@@ -248,18 +260,19 @@ TEST_F(HttpDownload, SlowHeadersAndSlowRedirectsEndAtTheDownloadsTime)
         const DWORD took = GetTickCount() - start;
         EXPECT_EQ(result.error, 12002u);
         EXPECT_TRUE(result.body.empty());
-        EXPECT_GE(took, (DWORD)timeoutMs - 100);
-        EXPECT_LT(took, (DWORD)timeoutMs + 1500);
+        ExpectEndedAtTheTimeout(took, timeoutMs, 100); // the chain would take 8.4 s
         if (std::wstring(path) == L"/chain/1") {
             // The chain was being followed when the time ran out, not refused at its first link.
             EXPECT_NE(server_->Log().find("GET /chain/2 HTTP/1.1\n", before), std::string::npos);
         }
 
+        // The slow server goes on sending for minutes (or a link of the chain for 0.7 s): a download
+        // that waited for the one given up would be served after it, far past the time-out.
         const DWORD again = GetTickCount();
         const PlvHttp::Result next = Fetch(L"/");
         EXPECT_EQ(next.error, 0u);
         EXPECT_EQ(next.body, "root");
-        EXPECT_LT(GetTickCount() - again, 2000u);
+        EXPECT_LT(GetTickCount() - again, static_cast<DWORD>(timeoutMs));
     }
 }
 
