@@ -127,10 +127,11 @@ protected:
         ClientToScreen(main, &centre);
         if (!ClickAt(centre))
             return false;
-        if (!WaitFor([] { return FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)); },
-                     5000))
+        if (!WaitFor(MenuShown, 5000))
             return false;
-        Sleep(200);
+        // The menu's keys come through the X keyboard, which goes to the window the menu belongs to.
+        if (!WaitFor([&] { return XKeyboardFocusIs(main); }, 5000))
+            return false;
         return PressKeys(key);
     }
 
@@ -144,7 +145,8 @@ TEST_F(BandMenusScreen, FileThenNAddsOneLineToTheLeftPanel)
     const int before = LineRows();
     ASSERT_TRUE(Choose(main, "file=", L"n"));
     EXPECT_TRUE(WaitFor([&] { return LineRows() == before + 1; }, 5000)) << LineRows();
-    Sleep(300);
+    // Once the window has come back from the command, a second line it added is stored too.
+    ASSERT_TRUE(Answers(main));
     EXPECT_EQ(LineRows(), before + 1);
     EXPECT_EQ(windows_.Close(0).exitCode, 0u);
 }
@@ -215,7 +217,9 @@ TEST_F(BandMenusScreen, ExportThenMergeBackRestartsAndExitEnds)
     // Exit from the new window's File menu ends it.
     HANDLE copy = ProcessOf(again);
     ASSERT_TRUE(copy);
-    Sleep(500);
+    // The band is clicked once the new window is in front, with its paint on the screen.
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == again; }, 5000));
+    ASSERT_TRUE(WaitForPaintOnScreen(again));
     ASSERT_TRUE(Choose(again, "file=", L"x"));
     EXPECT_EQ(ExitCodeOf(copy), 0u);
 }

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <oleacc.h>
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -463,14 +466,101 @@ inline HWND SearchEdit(HWND main)
     return found;
 }
 
-// The window that has the keyboard focus in the thread of the given window; null when none has.
-inline HWND FocusedWindow(HWND window)
+// What the thread of the given window (of any process) holds: focus, capture; all null when it cannot be read.
+inline GUITHREADINFO ThreadHolds(HWND window)
 {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
     if (!window || !GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
-        return nullptr;
-    return info.hwndFocus;
+        return GUITHREADINFO{};
+    return info;
+}
+
+// The window that has the keyboard focus in the thread of the given window; null when none has.
+inline HWND FocusedWindow(HWND window)
+{
+    return ThreadHolds(window).hwndFocus;
+}
+
+// The window that holds the mouse capture in the thread of the given window; null when none does.
+inline HWND CapturingWindow(HWND window)
+{
+    return ThreadHolds(window).hwndCapture;
+}
+
+// True once the thread of the window (of any process) has answered WM_NULL: what it was handling
+// when asked, a command or the rest of a box's handler, has returned. A check that something did not
+// follow waits for this, not for a time.
+inline bool Answers(HWND window, UINT timeoutMs = 15000)
+{
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &answer) != 0;
+}
+
+// The rows of a list (of any process) as a screen reader reads them: a row's name, with its note
+// after a comma; empty for a line or a space. None when the list cannot be read. Needs COM on the thread.
+inline std::vector<std::wstring> AccessibleRows(HWND list)
+{
+    std::vector<std::wstring> rows;
+    IAccessible* object = nullptr;
+    if (!list || AccessibleObjectFromWindow(list, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                            reinterpret_cast<void**>(&object)) != S_OK || !object)
+        return rows;
+    LONG count = 0;
+    if (SUCCEEDED(object->get_accChildCount(&count))) {
+        for (LONG id = 1; id <= count; id++) {
+            VARIANT child;
+            VariantInit(&child);
+            child.vt = VT_I4;
+            child.lVal = id;
+            BSTR text = nullptr;
+            const bool named = object->get_accName(child, &text) == S_OK && text;
+            rows.push_back(named ? std::wstring(text, SysStringLen(text)) : std::wstring());
+            SysFreeString(text);
+        }
+    }
+    object->Release();
+    return rows;
+}
+
+// The first of the rows that is named so, its note aside; -1 when none is.
+inline int AccessibleRowOf(const std::vector<std::wstring>& rows, const std::wstring& name)
+{
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (rows[i] == name || rows[i].rfind(name + L", ", 0) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Waits until the list shows a row of that name: the watcher hands the list its first tree some time
+// after the window shows, the later on a busy machine. Needs COM on the thread.
+inline bool WaitForRow(HWND list, const std::wstring& name, DWORD timeoutMs = 20000)
+{
+    return WaitFor([&] { return AccessibleRowOf(AccessibleRows(list), name) >= 0; }, timeoutMs);
+}
+
+// True while a process of that program file name ("plv_marker.exe") runs. A program a window started
+// has either ended, after all it did, or shows here.
+inline bool ProgramRuns(const wchar_t* fileName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = lstrcmpiW(entry.szExeFile, fileName) == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
+// True when a pop-up menu shows.
+inline bool MenuShown()
+{
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu && IsWindowVisible(menu);
 }
 
 // Starts xdotool with the arguments on the X display that Wine draws on. Wine gives no handle

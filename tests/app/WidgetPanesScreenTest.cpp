@@ -145,12 +145,16 @@ TEST_F(WidgetPanesScreenTest, TitlesDragWidgetsAndSmallMovesChangeNothing)
 
     // A first click brings the window forward; Wine passes the click that activates it to nobody.
     const POINT first = ScreenPoint(main, (titles[0].left + titles[0].right) / 2, (titles[0].top + titles[0].bottom) / 2);
-    // The helper only starts xdotool: each script is given its own time before the next one starts.
     ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(first.x) + L" " + std::to_wstring(first.y) +
                                 L" click 1"));
-    Sleep(700);
-    ASSERT_TRUE(XdotoolAndWait(MouseDownAndMove(second, {second.x + 1, second.y + 1}) + L" sleep 0.2 mouseup 1"));
-    Sleep(1600);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }, 5000)) << "the first click";
+    // The press on the title takes the capture and the release lets it go: once the window has
+    // answered after that, the small move has done all it does.
+    ASSERT_TRUE(XdotoolAndWait(MouseDownAndMove(second, {second.x + 1, second.y + 1})));
+    ASSERT_TRUE(WaitFor([&] { return CapturingWindow(main) != nullptr; }, 5000)) << "the press on the title";
+    ASSERT_TRUE(XdotoolAndWait(L"sleep 0.2 mouseup 1"));
+    ASSERT_TRUE(WaitFor([&] { return CapturingWindow(main) == nullptr; }, 5000)) << "the release";
+    ASSERT_TRUE(Answers(main));
     EXPECT_EQ(SideIds("right"), (std::vector<std::string>{"w1", "w2", "w3"})) << "within the drag distance";
 
     const RECT& third = titles[2];
@@ -182,10 +186,11 @@ TEST_F(WidgetPanesScreenTest, APressOnABodyMovesTheWindowAndTabReachesTheWidgets
     };
     EXPECT_FALSE(focusFrameShown());
     bool reached = false;
+    // Which part has the keyboard shows only in the window's pixels: after each Tab the frame is
+    // waited for as long as a busy machine takes to draw it, and a Tab that went elsewhere costs that.
     for (int press = 0; press < 9 && !reached; press++) {
         ASSERT_TRUE(PressKeys(L"Tab"));
-        Sleep(250);
-        reached = focusFrameShown();
+        reached = WaitFor(focusFrameShown, 3000);
     }
     EXPECT_TRUE(reached) << "Tab reaches the widgets and their focus frame shows";
 
@@ -196,14 +201,12 @@ TEST_F(WidgetPanesScreenTest, APressOnABodyMovesTheWindowAndTabReachesTheWidgets
     const POINT body = ScreenPoint(main, titles[0].left + 30, titles[0].bottom + 12);
     ASSERT_TRUE(XdotoolAndWait(MouseDownAndMove(body, {body.x - 40, body.y + 30}) + L" sleep 0.2 mouseup 1"));
     RECT after{};
-    EXPECT_TRUE(WaitFor(
+    WaitFor(
         [&] {
             GetWindowRect(main, &after);
-            return after.left != before.left;
+            return after.left < before.left && after.top > before.top;
         },
-        3000));
-    Sleep(300);
-    GetWindowRect(main, &after);
+        10000);
     EXPECT_LT(after.left, before.left) << "the window followed the mouse";
     EXPECT_GT(after.top, before.top);
 }
@@ -219,14 +222,14 @@ TEST_F(WidgetPanesScreenTest, TheMenuMovesAndAsksBeforeRemoving)
     const POINT second = ScreenPoint(main, (titles[1].left + titles[1].right) / 2, titles[1].bottom + 10);
     const std::wstring at = std::to_wstring(second.x) + L" " + std::to_wstring(second.y);
     ASSERT_TRUE(XdotoolAndWait(L"mousemove " + at + L" click 3"));
-    Sleep(400);
+    ASSERT_TRUE(WaitFor(MenuShown, 5000)) << "the widget's menu";
     ASSERT_TRUE(PressKeys(L"u"));
     EXPECT_TRUE(WaitFor([] { return SideIds("right") == std::vector<std::string>{"w2", "w1"}; }, 3000));
 
     const POINT first = ScreenPoint(main, (titles[0].left + titles[0].right) / 2, titles[0].bottom + 10);
     ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(first.x) + L" " + std::to_wstring(first.y) +
                                 L" click 3"));
-    Sleep(400);
+    ASSERT_TRUE(WaitFor(MenuShown, 5000)) << "the widget's menu";
     ASSERT_TRUE(PressKeys(L"m"));
     HWND box = nullptr;
     EXPECT_TRUE(WaitFor([&box] { return (box = FindWindowW(L"#32770", L"TAVIK Start Menu")) != nullptr; }, 3000));
@@ -236,7 +239,7 @@ TEST_F(WidgetPanesScreenTest, TheMenuMovesAndAsksBeforeRemoving)
     EXPECT_STREQ(text, L"Remove the widget \"Clock\"? Its settings are deleted.");
     std::vector<std::wstring> said;
     AnswerBox(said); // Enter: No is the default button
-    Sleep(300);
+    ASSERT_TRUE(Answers(main)) << "the menu's command came back from the box";
     EXPECT_EQ(SideIds("right"), (std::vector<std::string>{"w2", "w1"})) << "No keeps the widget";
 }
 
@@ -254,7 +257,7 @@ TEST_F(WidgetPanesScreenTest, MovingTheOnlyWidgetRightWidensTheWindow)
     const POINT body = ScreenPoint(left, 40, MulDiv(60, static_cast<int>(GetDpiForWindow(main)), 96));
     ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(body.x) + L" " + std::to_wstring(body.y) +
                                 L" click 3"));
-    Sleep(400);
+    ASSERT_TRUE(WaitFor(MenuShown, 5000)) << "the widget's menu";
     ASSERT_TRUE(PressKeys(L"g"));
     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(Pane(main, L"Widgets")); }, 3000));
     RECT after{};
@@ -293,11 +296,26 @@ TEST_F(WidgetPanesScreenTest, CountdownsThatEndShowOneBoxEach)
     HWND main = windows_.Start();
     ASSERT_NE(main, nullptr);
     std::vector<std::wstring> said;
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 9000) {
-        AnswerBox(said);
-        Sleep(50);
-    }
+    // Both end 3 s from now; each box is answered as it shows.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            AnswerBox(said);
+            return said.size() >= 2;
+        },
+        30000));
+    // Answered, each countdown is stored stopped and back at its length: none can end again. The window
+    // then answers, and a box it still had to show is up by then.
+    const auto stopped = [] {
+        bool tea = false, egg = false;
+        for (const std::string& line : RunTest(L"widgets", 0)) {
+            tea = tea || line == "  countdown name=Tea seconds=3 running=0 left=3";
+            egg = egg || line == "  countdown name=Egg seconds=5 running=0 left=5";
+        }
+        return tea && egg;
+    };
+    EXPECT_TRUE(WaitFor(stopped, 15000)) << Joined(RunTest(L"widgets", 0));
+    ASSERT_TRUE(Answers(main));
+    AnswerBox(said);
     EXPECT_EQ(said.size(), 2u);
     EXPECT_EQ(std::count(said.begin(), said.end(), L"Tea: the time is up (00:00:03)."), 1);
     EXPECT_EQ(std::count(said.begin(), said.end(), L"Egg: the time is up (00:00:05)."), 1);

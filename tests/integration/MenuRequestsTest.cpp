@@ -251,7 +251,7 @@ TEST_F(MenuWindowRequests, LateRequestIsOnlyAnswered)
     OpenMenu(mark);
     Request(PlvHook::CodeToggle, 41);
     Request(PlvHook::CodeShow, 42);
-    Sleep(1150);
+    Sleep(1150); // part of the input: the menu's thread looks at nothing while the requests age past 1000 ms
     WaitFor([&] { return mark.Has("seq 42 came"); }, 2000);
     std::string log = mark.Text();
     EXPECT_NE(log.find("seq 41 came 1"), std::string::npos) << log;

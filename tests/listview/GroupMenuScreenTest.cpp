@@ -14,12 +14,6 @@ using namespace PlvMainWindowTest;
 
 namespace {
 
-bool MenuShown()
-{
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    return menu && IsWindowVisible(menu);
-}
-
 class GroupMenuScreenTest : public testing::Test {
 protected:
     void SetUp() override
@@ -53,7 +47,7 @@ TEST_F(GroupMenuScreenTest, BelowTheFirstOfTwoLeadingGroupsPutsALineBetweenThem)
     ASSERT_NE(main, nullptr);
     HWND list = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (list = ProgramsListOf(main)) != nullptr; }, 10000));
-    Sleep(1500); // the watcher's first tree
+    ASSERT_TRUE(WaitForRow(list, L"First")) << "the watcher's first tree";
     POINT at = RowPoint(list, 0, false);
     ASSERT_TRUE(XdotoolAndWait(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y) + L" click 3"));
     ASSERT_TRUE(WaitFor(MenuShown, 5000)) << "no menu on the group row";

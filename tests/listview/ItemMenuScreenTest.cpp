@@ -30,12 +30,6 @@ std::wstring ProgramFiles()
     return text;
 }
 
-bool MenuShown()
-{
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    return menu && IsWindowVisible(menu);
-}
-
 class ItemMenuScreenTest : public testing::Test {
 protected:
     void SetUp() override
@@ -119,7 +113,7 @@ TEST_F(ItemMenuScreenTest, UninstallAsksWithNoAsTheDefaultAndYesStartsTheEntrysU
     ASSERT_NE(main, nullptr);
     HWND list = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (list = ProgramsListOf(main)) != nullptr; }, 10000));
-    Sleep(1500); // the watcher's first tree
+    ASSERT_TRUE(WaitForRow(list, L"PlvFx Screen")) << "the watcher's first tree";
     POINT at = RowPoint(list, row, false);
 
     HWND box = AskToUninstall(at);
@@ -131,7 +125,10 @@ TEST_F(ItemMenuScreenTest, UninstallAsksWithNoAsTheDefaultAndYesStartsTheEntrysU
     PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(box, WM_KEYUP, VK_RETURN, 0xC0000000);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
-    Sleep(1500);
+    // The menu's command has come back from the box once the list answers: an uninstaller it started
+    // by then either runs or has written its file.
+    ASSERT_TRUE(Answers(list));
+    EXPECT_FALSE(ProgramRuns(L"uninst.exe")) << "No started the uninstaller";
     EXPECT_FALSE(FileExists(ran_)) << "No started the uninstaller";
     EXPECT_TRUE(IsWindowVisible(main) && !IsIconic(main));
 

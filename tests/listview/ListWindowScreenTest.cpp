@@ -94,25 +94,36 @@ TEST_F(ListWindowScreenTest, RestingOnFolderRowsOpensTheirPopupsAndAClickOutside
     int popupMargin = PlvList::PopupMargin(dpi);
     UINT delay = 400;
     SystemParametersInfoW(SPI_GETMENUSHOWDELAY, 0, &delay, 0);
-    // Give the watcher time to hand over its first tree.
-    Sleep(1500);
+    ASSERT_TRUE(WaitForRow(list, L"PlvFx Folder")) << "the watcher's first tree";
+    const std::vector<std::wstring> rows = AccessibleRows(list);
 
-    // Rest on each row of the first column in turn; note the pop-ups by their number of lines.
+    // Rest on each folder row of the first column in turn: its pop-up, a whole number of rows high,
+    // replaces the one before. Note the pop-ups by their number of lines.
+    struct Folder {
+        const wchar_t* name;
+        int lines;
+    };
     std::map<int, POINT> rowsOfPopups; // lines -> where the folder row is
     int rowsThatFit = (listRect.bottom - listRect.top - 2 * margin) / rowHeight;
-    for (int row = 0; row < std::min(rowsThatFit, 12); row++) {
+    for (const Folder& folder : {Folder{L"PlvFx Folder", 3}, Folder{L"PlvFx Pair", 2}, Folder{L"PlvFx Void", 1}}) {
+        const int row = AccessibleRowOf(rows, folder.name);
+        ASSERT_GE(row, 0) << Printable(folder.name);
+        ASSERT_LT(row, rowsThatFit) << Printable(folder.name) << " lies in the first column";
         POINT at = {listRect.left + margin + 30, listRect.top + margin + row * rowHeight + rowHeight / 2};
         ASSERT_TRUE(RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y)));
-        Sleep(delay + 700);
-        std::vector<Popup> open = Popups(main);
-        ASSERT_LE(open.size(), 1u) << "resting on another row replaces the pop-up";
-        if (open.empty())
+        std::vector<Popup> open;
+        const bool opened = WaitFor(
+            [&] {
+                open = Popups(main);
+                return open.size() == 1 && open[0].rect.bottom == 2 * popupMargin + folder.lines * rowHeight;
+            },
+            delay + 5000);
+        EXPECT_TRUE(opened) << Printable(folder.name) << ": " << open.size() << " pop-ups, the first "
+                            << (open.empty() ? 0 : open[0].rect.bottom) << " px high";
+        if (!opened)
             continue;
-        int height = open[0].rect.bottom;
-        int lines = (height - 2 * popupMargin) / rowHeight;
-        EXPECT_EQ(height, 2 * popupMargin + lines * rowHeight) << "a pop-up is a whole number of rows high";
         EXPECT_GE(open[0].rect.right, PlvList::Scale(120, dpi));
-        rowsOfPopups[lines] = at;
+        rowsOfPopups[folder.lines] = at;
     }
     EXPECT_TRUE(rowsOfPopups.count(3)) << "the folder of three opened";
     EXPECT_TRUE(rowsOfPopups.count(2)) << "the folder of two opened";

@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,82 @@ Result WhileShown(const wchar_t* title, const std::function<Result()>& show, con
     Result result = show();
     driver.wait();
     return result;
+}
+
+// Counts the messages of the kinds given that a thread of this process takes from its queue while
+// this lives (one counter at a time): a check that an input did nothing first sees that the thread took
+// it. A mark of the tests' own, posted behind what a window's queue holds, is counted too.
+class TakenMessages {
+public:
+    TakenMessages(DWORD thread, std::initializer_list<UINT> messages)
+    {
+        size_t i = 0;
+        for (UINT message : messages) {
+            if (i + 1 < Kinds)
+                watched_[i++] = message;
+        }
+        watched_[i] = Mark();
+        for (std::atomic<int>& count : counts_)
+            count = 0;
+        hook_ = SetWindowsHookExW(WH_GETMESSAGE, Taken, nullptr, thread);
+    }
+    ~TakenMessages()
+    {
+        if (hook_)
+            UnhookWindowsHookEx(hook_);
+        watched_ = {};
+    }
+    TakenMessages(const TakenMessages&) = delete;
+    TakenMessages& operator=(const TakenMessages&) = delete;
+
+    bool Watching() const { return hook_ != nullptr; }
+    int Count(UINT message) const
+    {
+        for (size_t i = 0; i < Kinds; i++) {
+            if (watched_[i] == message)
+                return counts_[i].load();
+        }
+        return 0;
+    }
+    // True once the window's thread has taken a mark posted behind everything posted to the window so
+    // far and then answered a message: what those messages did has been done.
+    bool Drained(HWND window, DWORD timeoutMs = 15000) const
+    {
+        const int before = Count(Mark());
+        return PostMessageW(window, Mark(), 0, 0) &&
+               PlvMainWindowTest::WaitFor([&] { return Count(Mark()) > before; }, timeoutMs) &&
+               PlvMainWindowTest::Answers(window, timeoutMs);
+    }
+
+private:
+    static constexpr size_t Kinds = 4;
+    static UINT Mark()
+    {
+        static const UINT mark = RegisterWindowMessageW(L"PlvTestQueueMark");
+        return mark;
+    }
+    static LRESULT CALLBACK Taken(int code, WPARAM removal, LPARAM message)
+    {
+        if (code == HC_ACTION && removal == PM_REMOVE) {
+            const UINT kind = reinterpret_cast<const MSG*>(message)->message;
+            for (size_t i = 0; i < Kinds; i++) {
+                if (watched_[i] != 0 && watched_[i] == kind)
+                    counts_[i]++;
+            }
+        }
+        return CallNextHookEx(nullptr, code, removal, message);
+    }
+
+    static inline std::array<UINT, Kinds> watched_ = {};
+    static inline std::array<std::atomic<int>, Kinds> counts_;
+    HHOOK hook_ = nullptr;
+};
+
+// True when the dialog still shows once its thread has come back from the command that showed a box
+// (OK, a button): the rest of that command has run by then.
+inline bool StaysAfterBox(HWND dialog)
+{
+    return PlvMainWindowTest::Answers(dialog) && IsWindowVisible(dialog) != FALSE;
 }
 
 // The window text of a window of another thread.

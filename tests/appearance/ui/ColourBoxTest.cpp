@@ -225,7 +225,7 @@ TEST_F(ColourBoxTest, NewColourNeedsANameThatIsNotBlank)
 {
     std::wstring newName = L"untouched";
     COLORREF colour = RGB(1, 2, 3);
-    bool startDisabled = false, blanksDisabled = false, tabDisabled = false, tealEnabled = false;
+    bool startDisabled = false, blanksDisabled = false, tabDisabled = false, refusedKept = false, tealEnabled = false;
     LRESULT limit = 0;
     std::wstring text, name = L"?";
     bool result = Run(NewTitle, L"", newName, colour, [&](HWND box) {
@@ -239,8 +239,10 @@ TEST_F(ColourBoxTest, NewColourNeedsANameThatIsNotBlank)
         blanksDisabled = !OkEnabled(box);
         Type(box, L" \t ");
         tabDisabled = !OkEnabled(box);
-        PostMessageW(box, WM_COMMAND, IDOK, 0); // OK refused the blanks; so does the box
-        Sleep(200);
+        // OK refused the blanks; so does the box, and it stays. Sent: handled once the call returns.
+        DWORD_PTR answer = 0;
+        refusedKept = SendMessageTimeoutW(box, WM_COMMAND, IDOK, 0, SMTO_NORMAL, 15000, &answer) != 0 &&
+                      IsWindowVisible(box) != FALSE;
         Type(box, L"  Teal  ");
         tealEnabled = OkEnabled(box);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -251,6 +253,7 @@ TEST_F(ColourBoxTest, NewColourNeedsANameThatIsNotBlank)
     EXPECT_TRUE(startDisabled);
     EXPECT_TRUE(blanksDisabled);
     EXPECT_TRUE(tabDisabled);
+    EXPECT_TRUE(refusedKept);
     EXPECT_TRUE(tealEnabled);
     EXPECT_TRUE(result);
     EXPECT_EQ(newName, L"Teal");
@@ -394,7 +397,7 @@ TEST_F(ColourBoxTest, EyedropperPreviewsOnceAtTheDrop)
     MakePatch(pink);
     std::wstring newName;
     COLORREF colour = RGB(1, 2, 3);
-    bool painted = false, followed = false, taken = false;
+    bool painted = false, followed = false, taken = false, dropped = false;
     int previewsWhileMoving = -1;
     bool result = Run(NewTitle, L"", newName, colour, [&](HWND box) {
         if (!box)
@@ -407,7 +410,8 @@ TEST_F(ColourBoxTest, EyedropperPreviewsOnceAtTheDrop)
         previewsWhileMoving = seen_.previews;
         EXPECT_TRUE(PlvMainWindowTest::RunXdotool(L"mouseup 1"));
         taken = PlvMainWindowTest::WaitFor([&] { return seen_.previews > 0; }, 5000);
-        Sleep(300);
+        // The drop ends the drag, capture and all, before the name and OK go in.
+        dropped = PlvMainWindowTest::WaitFor([&] { return !PlvMainWindowTest::CapturingWindow(box); }, 10000);
         Type(box, L"Pink");
         PostMessageW(box, WM_COMMAND, IDOK, 0);
     });
@@ -415,6 +419,7 @@ TEST_F(ColourBoxTest, EyedropperPreviewsOnceAtTheDrop)
     EXPECT_TRUE(followed);
     EXPECT_EQ(previewsWhileMoving, 0);
     EXPECT_TRUE(taken);
+    EXPECT_TRUE(dropped);
     EXPECT_EQ(seen_.previews, 1);
     EXPECT_EQ(seen_.lastPreview, pink);
     EXPECT_TRUE(result);
@@ -427,7 +432,7 @@ TEST_F(ColourBoxTest, EscapeDuringADragPutsTheColourBackAndKeepsTheBox)
     MakePatch(pink);
     std::wstring newName = L"untouched";
     COLORREF colour = RGB(1, 2, 3);
-    bool followed = false, restored = false, kept = false, stillOld = false;
+    bool followed = false, restored = false, kept = false, released = false, stillOld = false;
     bool result = Run(NewTitle, L"", newName, colour, [&](HWND box) {
         if (!box)
             return;
@@ -439,15 +444,21 @@ TEST_F(ColourBoxTest, EscapeDuringADragPutsTheColourBackAndKeepsTheBox)
         PressEscape(box);
         restored = ShowsText(box, L"#010203   (1, 2, 3)");
         kept = IsWindowVisible(box) != FALSE;
-        // The button comes up after the drag was dropped: nothing is taken.
+        // The button comes up after the drag was dropped: nothing is taken, once the box's thread
+        // has taken the release and done what it led to. (Wine, the capture gone, hands it on as a move.)
+        TakenMessages mouse(GetWindowThreadProcessId(box, nullptr), {WM_LBUTTONUP, WM_MOUSEMOVE});
         PlvMainWindowTest::RunXdotool(L"mouseup 1");
-        Sleep(500);
+        released = mouse.Watching() &&
+                   PlvMainWindowTest::WaitFor(
+                       [&] { return mouse.Count(WM_LBUTTONUP) + mouse.Count(WM_MOUSEMOVE) > 0; }, 10000) &&
+                   mouse.Drained(box);
         stillOld = TextOf(GetDlgItem(box, 103)) == L"#010203   (1, 2, 3)";
         PressEscape(box);
     });
     EXPECT_TRUE(followed);
     EXPECT_TRUE(restored);
     EXPECT_TRUE(kept);
+    EXPECT_TRUE(released);
     EXPECT_TRUE(stillOld);
     EXPECT_EQ(seen_.previews, 0);
     EXPECT_FALSE(result);

@@ -167,8 +167,7 @@ TEST_F(SettingsDialogTest, NumbersOutsideTheirRangeStopTheApply)
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
             if (*c.message) {
                 message = AnswerBox();
-                Sleep(100);
-                stayed = IsWindow(dialog) != FALSE;
+                stayed = PlvDialogTest::StaysAfterBox(dialog);
                 focus = GetDlgItem(dialog, c.box);
             }
             WaitFor([&] { return !IsWindow(dialog); }, *c.message ? 0 : 5000);
@@ -323,8 +322,7 @@ TEST_F(SettingsDialogTest, ARefusalAmongWrittenValuesSaysAChangeWasNotSavedAndTh
         SendMessageW(GetDlgItem(dialog, PlvSettings::IdGroupsFirst), BM_SETCHECK, BST_UNCHECKED, 0);
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         first = AnswerBox();
-        Sleep(100);
-        stayed = IsWindow(dialog) != FALSE;
+        stayed = PlvDialogTest::StaysAfterBox(dialog);
         refused.clear();
         setterCalls.clear();
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -566,22 +564,26 @@ TEST_F(SettingsNamesTest, TickAllFollowsTheNamesAndSetsThemAll)
 
 TEST_F(SettingsNamesTest, AClickOnTheBoxWhileOpenClosesTheListWithoutReopeningIt)
 {
-    bool opened = false, closed = false, reopened = true;
+    bool opened = false, closed = false, released = false, reopened = true;
     Run([&](HWND dialog) {
         ASSERT_NE(dialog, nullptr);
         HWND box = GetDlgItem(dialog, PlvSettings::IdNamesBox);
         ASSERT_TRUE(PlvMainWindowTest::ClickAt(PlvMainWindowTest::CentreOf(box)));
         HWND list = NameListOf(dialog);
         opened = list != nullptr;
-        Sleep(GetDoubleClickTime() + 100);
+        Sleep(GetDoubleClickTime() + 100); // part of the input: a second click, not a double click
+        PlvDialogTest::TakenMessages ups(GetWindowThreadProcessId(dialog, nullptr), {WM_LBUTTONUP});
+        ASSERT_TRUE(ups.Watching());
         ASSERT_TRUE(PlvMainWindowTest::ClickAt(PlvMainWindowTest::CentreOf(box)));
         closed = WaitFor([&] { return NameListOf(dialog, 0) == nullptr; }, 3000);
-        Sleep(400);
+        // The click's release taken and what it posted done: a list it opened again shows by then.
+        released = WaitFor([&] { return ups.Count(WM_LBUTTONUP) > 0; }, 10000) && ups.Drained(dialog);
         reopened = NameListOf(dialog, 0) != nullptr;
         Close(dialog);
     });
     EXPECT_TRUE(opened);
     EXPECT_TRUE(closed);
+    EXPECT_TRUE(released);
     EXPECT_FALSE(reopened);
 }
 
@@ -639,8 +641,7 @@ TEST_F(SettingsNamesTest, ANameThatCannotBeRestoredIsNamedAloneAndStaysTicked)
         EXPECT_TRUE(PlvLeftUser::WriteRows(changed));
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         message = AnswerBox();
-        Sleep(100);
-        stayed = IsWindow(dialog) != FALSE;
+        stayed = PlvDialogTest::StaysAfterBox(dialog);
         OpenList(dialog);
         HWND again = NameListOf(dialog);
         if (again)
@@ -818,19 +819,23 @@ TEST_F(SettingsDialogTest, AnActionEntryChosenByKeyOpensItsChooserAndACancelKeep
             return false;
         });
     int selection = -2, none = -1;
+    bool answered = false;
     std::wstring source = L"?";
     Run([&](HWND dialog) {
         ASSERT_NE(dialog, nullptr);
         none = EntryIndex(dialog, 6102, L"None");
         SelectEntry(dialog, 6102, EntryIndex(dialog, 6102, L"+ New color..."));
         WaitFor([&] { return opened > 0; }, 3000);
-        Sleep(200);
+        // The choice's handling, with the cancelled chooser in it, and what it posted have ended.
+        PlvDialogTest::TakenMessages queue(GetWindowThreadProcessId(dialog, nullptr), {});
+        answered = queue.Drained(dialog);
         selection = static_cast<int>(SendDlgItemMessageW(dialog, 6102, CB_GETCURSEL, 0, 0));
         source = PlvBackgrounds::CurrentSource(0);
         Close(dialog);
     });
     PlvAppearance::SetColourDialogForTests({});
     EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(answered);
     EXPECT_EQ(selection, none);
     EXPECT_EQ(source, L"");
 }

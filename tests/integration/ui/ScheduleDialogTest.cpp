@@ -627,7 +627,7 @@ TEST_F(ScheduleDialogTest, CreateWarnsAndFocusesWhatIsMissing)
 
 TEST_F(ScheduleDialogTest, EnterClosesAnOpenListBeforeAnythingElse)
 {
-    bool closed = false;
+    bool closed = false, answered = false;
     const bool created = Run([&](HWND dialog) {
         AddTime(dialog, 8, 0);
         Click(dialog, 103);
@@ -636,9 +636,11 @@ TEST_F(ScheduleDialogTest, EnterClosesAnOpenListBeforeAnythingElse)
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         PlvMainWindowTest::WaitFor([&] { return !SendDlgItemMessageW(dialog, 120, CB_GETDROPPEDSTATE, 0, 0); }, 3000);
         closed = !SendDlgItemMessageW(dialog, 120, CB_GETDROPPEDSTATE, 0, 0);
-        Sleep(200);
+        // The dialog answers once the Enter's handling has come back: a task it made is made by then.
+        answered = PlvMainWindowTest::Answers(dialog);
     });
     EXPECT_TRUE(closed);
+    EXPECT_TRUE(answered);
     EXPECT_FALSE(created);
     EXPECT_TRUE(fake_.registrations.empty());
 }
@@ -879,8 +881,7 @@ TEST_F(ScheduleDialogTest, NoToReplacingKeepsTheDialogAndTheTask)
         AddTime(dialog, 8, 0);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(160, BN_CLICKED), 0);
         question = Answer(dialog, IDNO).text;
-        Sleep(200);
-        stillOpen = IsWindowVisible(dialog);
+        stillOpen = PlvDialogTest::StaysAfterBox(dialog);
     });
     EXPECT_FALSE(created);
     EXPECT_TRUE(stillOpen);
@@ -901,8 +902,7 @@ TEST_F(ScheduleDialogTest, AFailureIsShownAndTheDialogStays)
         AddTime(dialog, 8, 0);
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(160, BN_CLICKED), 0);
         failure = Answer(dialog, IDOK);
-        Sleep(200);
-        stillOpen = IsWindowVisible(dialog);
+        stillOpen = PlvDialogTest::StaysAfterBox(dialog);
     });
     EXPECT_FALSE(created);
     EXPECT_TRUE(stillOpen);
