@@ -376,8 +376,9 @@ TEST_F(SettingsDialogTest, CancelPutsBackTheStoredAspectAndOkKeepsTheOneShown)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlvTestSupport::ResetProgramKey();
-        if (c.stored >= 0)
+        if (c.stored >= 0) {
             ASSERT_TRUE(PlvSettings::SetSettingsWide(c.stored == 1));
+        }
         bool shown = false, storedAtOnce = false, closed = false;
         Run([&](HWND dialog) {
             ASSERT_NE(dialog, nullptr);
@@ -386,8 +387,9 @@ TEST_F(SettingsDialogTest, CancelPutsBackTheStoredAspectAndOkKeepsTheOneShown)
             shown = IsDlgButtonChecked(dialog, PlvSettings::IdWide) == BST_CHECKED;
             bool stored = !shown;
             storedAtOnce = PlvSettings::ReadSettingsWide(stored) && stored == shown;
-            if (c.otherCopyStores)
+            if (c.otherCopyStores) {
                 ASSERT_TRUE(PlvSettings::SetSettingsWide(!shown));
+            }
             PostMessageW(dialog, WM_COMMAND, c.ok ? IDOK : IDCANCEL, 0);
             closed = WaitFor([&] { return !IsWindow(dialog); }, 5000);
             Close(dialog);
