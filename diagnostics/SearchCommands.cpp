@@ -90,18 +90,9 @@ int Search(Args& args)
     ProgramsView::BuildProgramsTree(tree);
     PlvCollections::BuildItemTrees(PlvCollections::ReadAll(), tree);
 
-    // The left panel's file and folder rows, each named and located like its row.
     ListItem leftRoot;
     leftRoot.isFolder = true;
-    for (const PlvLeftUser::Row& row : PlvLeftUser::ReadRows()) {
-        if (!PlvLeftUser::IsFileOrFolder(row))
-            continue;
-        ListItem child;
-        child.name = row.name;
-        child.path = row.path;
-        child.isFolder = row.kind == PlvLeftUser::RowFolder;
-        leftRoot.children.push_back(std::move(child));
-    }
+    leftRoot.children = PlvLeftUser::SearchEntries(PlvLeftUser::ReadRows());
     std::vector<PlvSearch::SearchRoot> roots;
     std::vector<const char*> origins;
     roots.push_back({&tree.root, std::wstring(), 0});

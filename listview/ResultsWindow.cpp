@@ -47,22 +47,6 @@ struct IndexJob {
     std::promise<void> made;
 };
 
-// What the search reads of the left panel's file and folder rows: their names and targets.
-std::vector<ListItem> StoredLeftEntries()
-{
-    std::vector<ListItem> entries;
-    for (const PlvLeftUser::Row& row : PlvLeftUser::ReadStoredRows()) {
-        if (!PlvLeftUser::IsFileOrFolder(row))
-            continue;
-        ListItem entry;
-        entry.name = row.name;
-        entry.path = row.path;
-        entry.isFolder = row.kind == PlvLeftUser::RowFolder;
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
 // The names of the shown tree and of the left panel's entries, folded once for every keystroke
 // that follows: made again for a new tree, or when the left panel's entries changed.
 struct ProgramIndex {
@@ -156,7 +140,8 @@ void StartProgramIndex()
     try {
         std::thread([job] {
             try {
-                job->index.Build(PlvSearch::SearchRoots(job->leftRoot, &job->tree, StoredLeftEntries()));
+                const std::vector<ListItem> left = PlvLeftUser::SearchEntries(PlvLeftUser::ReadStoredRows());
+                job->index.Build(PlvSearch::SearchRoots(job->leftRoot, &job->tree, left));
             } catch (const std::bad_alloc&) {
                 job->index.Clear(); // the first keystroke tries again
             }

@@ -131,6 +131,21 @@ std::vector<Row> ReadStoredRows()
     return StoredRows();
 }
 
+std::vector<ListItem> SearchEntries(const std::vector<Row>& rows)
+{
+    std::vector<ListItem> entries;
+    for (const Row& row : rows) {
+        if (!IsFileOrFolder(row))
+            continue;
+        ListItem entry;
+        entry.name = row.name;
+        entry.path = row.path;
+        entry.isFolder = row.kind == RowFolder;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 const std::vector<Row>& ReadRows()
 {
     if (cacheLoaded)

@@ -3,6 +3,8 @@
 // a process-wide cache, the slot edits and the move rule, the hit test, the fitting of the rows
 // into the panel's height (spaces dropped while the rows do not fit, empty slots added while they
 // do), the lock flag and the one-step undo of the last move. UI thread only; no window.
+#include "programs/items/ListItem.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,6 +47,8 @@ inline bool IsSpace(const Row& row) { return row.kind == RowSpace || row.kind ==
 const std::vector<Row>& ReadRows();
 // The rows as stored now, read afresh: on any thread (the cache is the window thread's).
 std::vector<Row> ReadStoredRows();
+// What the search reads of the file and folder rows: entries named and located like their rows.
+std::vector<ListItem> SearchEntries(const std::vector<Row>& rows);
 // Writes the rows (trailing spaces dropped); on success the cache holds them. Rows stored by
 // another copy since the cache was read are kept: the change from the cache to rows is made on
 // them.
