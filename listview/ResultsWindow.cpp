@@ -23,8 +23,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace PlvList {
 
@@ -126,6 +124,20 @@ bool TakeMadeIndex(ProgramIndex& kept, const std::vector<PlvSearch::SearchRoot>&
     return kept.index.TakeFrom(job->index, roots);
 }
 
+DWORD WINAPI MakeIndex(void* parameter)
+{
+    std::unique_ptr<std::shared_ptr<IndexJob>> held(static_cast<std::shared_ptr<IndexJob>*>(parameter));
+    IndexJob& job = **held;
+    try {
+        const std::vector<ListItem> left = PlvLeftUser::SearchEntries(PlvLeftUser::ReadStoredRows());
+        job.index.Build(PlvSearch::SearchRoots(job.leftRoot, &job.tree, left));
+    } catch (const std::bad_alloc&) {
+        job.index.Clear(); // the first keystroke tries again
+    }
+    job.made.set_value();
+    return 0;
+}
+
 } // namespace
 
 void StartProgramIndex()
@@ -137,20 +149,14 @@ void StartProgramIndex()
     auto job = std::make_shared<IndexJob>();
     job->tree = *CurrentTree;
     std::shared_future<void> made = job->made.get_future().share();
-    try {
-        std::thread([job] {
-            try {
-                const std::vector<ListItem> left = PlvLeftUser::SearchEntries(PlvLeftUser::ReadStoredRows());
-                job->index.Build(PlvSearch::SearchRoots(job->leftRoot, &job->tree, left));
-            } catch (const std::bad_alloc&) {
-                job->index.Clear(); // the first keystroke tries again
-            }
-            job->made.set_value();
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread: the first keystroke makes the index.
+    // The thread holds the job until it ends; nothing waits for it but a keystroke, through made.
+    auto* held = new std::shared_ptr<IndexJob>(job);
+    HANDLE thread = CreateThread(nullptr, 0, MakeIndex, held, 0, nullptr);
+    if (!thread) {
+        delete held; // the first keystroke makes the index
         return;
     }
+    CloseHandle(thread);
     kept.job = std::move(job);
     kept.jobMade = std::move(made);
 }
