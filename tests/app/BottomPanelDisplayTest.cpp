@@ -28,6 +28,8 @@ namespace {
 
 class BottomPanelDisplay : public testing::Test {
 protected:
+    PlvTestSupport::MenuThreadApartment apartment_;
+
     void SetUp() override
     {
         ResetProgramKey();

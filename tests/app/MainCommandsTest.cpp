@@ -10,6 +10,7 @@
 #include "integration/Power.h"
 #include "programs/Arrangements.h"
 
+#include "MenuFixture.h"
 #include "PowerFake.h"
 #include "Support.h"
 #include "tests/app/MainWindowSupport.h"
@@ -39,6 +40,8 @@ struct TrackSeen {
 
 class MainCommands : public testing::Test {
 protected:
+    PlvTestSupport::MenuThreadApartment apartment_;
+
     void SetUp() override
     {
         ResetProgramKey();

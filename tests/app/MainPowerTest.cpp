@@ -10,6 +10,7 @@
 #include "integration/Schedule.h"
 
 #include "FakeTaskScheduler.h"
+#include "MenuFixture.h"
 #include "PowerFake.h"
 #include "Support.h"
 
@@ -95,6 +96,8 @@ private:
 
 class MainPower : public testing::Test {
 protected:
+    PlvTestSupport::MenuThreadApartment apartment_;
+
     void SetUp() override
     {
         ResetProgramKey();

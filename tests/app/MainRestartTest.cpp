@@ -8,6 +8,7 @@
 #include "appearance/file/SettingsFile.h"
 #include "base/Settings.h"
 
+#include "MenuFixture.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ struct BoxSeen {
 
 class MainRestart : public testing::Test {
 protected:
+    PlvTestSupport::MenuThreadApartment apartment_;
+
     void SetUp() override
     {
         ResetProgramKey();

@@ -5,6 +5,7 @@
 #include "base/Registry.h"
 #include "base/Settings.h"
 
+#include "MenuFixture.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ namespace {
 
 class MainWindowInProcess : public testing::Test {
 protected:
+    PlvTestSupport::MenuThreadApartment apartment_;
+
     void SetUp() override
     {
         ResetProgramKey();

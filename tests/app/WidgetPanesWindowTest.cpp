@@ -28,6 +28,8 @@ namespace {
 
 class WidgetPanesWindow : public testing::Test {
 protected:
+    PlvTestSupport::MenuThreadApartment apartment_;
+
     void SetUp() override
     {
         ASSERT_TRUE(PlvFixture::PrepareWindowKey());

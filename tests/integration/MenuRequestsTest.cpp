@@ -8,6 +8,7 @@
 #include "integration/HookPipe.h"
 
 #include "HookTestSupport.h"
+#include "MenuFixture.h"
 #include "Support.h"
 #include "tests/app/MainWindowSupport.h"
 
@@ -111,6 +112,7 @@ private:
 
 class MenuWindowRequests : public testing::Test {
 protected:
+    PlvTestSupport::MenuThreadApartment apartment_;
     TaskStartsHost task;
     std::unique_ptr<HostThread> host;
     std::unique_ptr<MainWindow> menu;

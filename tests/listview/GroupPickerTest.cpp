@@ -10,6 +10,7 @@
 #include "listview/Scroll.h"
 
 #include "DialogSupport.h"
+#include "MenuFixture.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,8 @@ constexpr int RowTools = 7, RowGroup = 8, RowLine = 9, RowExtra = 10;
 
 class GroupPicker : public testing::Test {
 protected:
+    PlvTestSupport::MenuThreadApartment apartment_;
+
     void SetUp() override
     {
         ResetProgramKey();

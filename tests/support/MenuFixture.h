@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "base/Com.h"
 #include "launch/Launch.h"
 #include "listview/ListView.h"
 
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace PlvTestSupport {
+
+// The apartment the menu's window thread is in, entered for a case's life before its window is made.
+// A thread that joined none counts as a member of the process's shared apartment once any worker has
+// made that; the single-threaded shell objects a window makes (the drop target's drag helper) are then
+// made on a thread of COM's own and reached by marshalling, which the menu never does, and which under
+// Wine can wait for ever on a busy machine.
+using MenuThreadApartment = PlvApp::ComScope;
 
 inline void PumpFor(DWORD ms)
 {
