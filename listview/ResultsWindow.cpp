@@ -181,9 +181,10 @@ void PrepareProgramIndex()
     // old index to become rows.
     FreezeResultRows(SearchState());
     SearchState().rowSources.clear();
-    kept.leftRoot = std::move(leftRoot);
-    const std::vector<PlvSearch::SearchRoot> roots =
-        PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, PlvLeftPanel::RowItems());
+    // The roots point at the kept left root, which takes the copies just made rather than copy the
+    // panel's entries again.
+    const std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, {});
+    kept.leftRoot.children = std::move(leftRoot.children);
     if (!TakeMadeIndex(kept, roots)) {
         kept.index.Build(roots);
         kept.madeHere++;
