@@ -1,6 +1,8 @@
 #include "webdata/Http.h"
 
+#include "base/App.h"
 #include "base/Lang.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 
 #include <windows.h>
@@ -8,11 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 
 namespace PlvHttp {
 
@@ -43,8 +42,8 @@ struct Handle {
 // Windows; where that does not end it (Wine), the thread is left to finish alone and its result is
 // dropped.
 struct Watch {
-    std::mutex lock;
-    std::condition_variable ended;
+    PlvSync::Lock lock;
+    PlvSync::Condition ended;
     bool finished = false;
     bool cut = false;           // the caller closed the request at the end of the download's time
     HINTERNET request = nullptr; // open and not yet closed from outside
@@ -56,7 +55,7 @@ struct Watch {
     // Takes the request that was just opened; false when the time is already over (it is closed).
     bool Adopt(HINTERNET handle)
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<PlvSync::Lock> guard(lock);
         if (cut) {
             WinHttpCloseHandle(handle);
             return false;
@@ -67,20 +66,23 @@ struct Watch {
     // Closes the request unless the caller already did: each handle is closed once.
     void Release()
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<PlvSync::Lock> guard(lock);
         if (request)
             WinHttpCloseHandle(request);
         request = nullptr;
     }
     void Cut()
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<PlvSync::Lock> guard(lock);
         cut = true;
         if (request) {
             // Every further wait of a call still running on it ends at once, where the system reads
-            // the time-outs again; then the handle goes.
+            // the time-outs again; then the handle goes. Wine hands the time-outs to the request's
+            // connection, which it makes only inside the send, and crashes on a request cut before
+            // it has one: there the close alone must do.
             const int shortest = 1;
-            WinHttpSetTimeouts(request, shortest, shortest, shortest, shortest);
+            if (!PlvApp::RunsUnderWine())
+                WinHttpSetTimeouts(request, shortest, shortest, shortest, shortest);
             DWORD response = 1;
             WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof(response));
             WinHttpCloseHandle(request);
@@ -318,7 +320,7 @@ void Exchange(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, co
     QueryText(exchange.h, WINHTTP_QUERY_LAST_MODIFIED, result.lastModified);
     QueryFinalUrl(exchange.h, url, result.finalUrl);
     if (watch) {
-        std::lock_guard<std::mutex> guard(watch->lock);
+        std::lock_guard<PlvSync::Lock> guard(watch->lock);
         watch->headers = result;
     }
     ReadBody(exchange.h, byteLimit, deadline, result);
@@ -341,7 +343,7 @@ void RunWatched(const std::shared_ptr<Watch>& watch, const std::wstring& url, in
     } catch (...) {
         Failed(watch->result, ErrorGeneral);
     }
-    std::lock_guard<std::mutex> guard(watch->lock);
+    std::lock_guard<PlvSync::Lock> guard(watch->lock);
     watch->finished = true;
     watch->ended.notify_all();
 }
@@ -355,15 +357,15 @@ void Get(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, const R
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int32_t>(timeoutMs, 0));
     auto watch = std::make_shared<Watch>();
-    std::thread worker;
-    try {
-        worker = std::thread(RunWatched, watch, url, timeoutMs, byteLimit, request);
-    } catch (const std::system_error&) {
+    PlvSync::Thread worker([watch, url, timeoutMs, byteLimit, request] {
+        RunWatched(watch, url, timeoutMs, byteLimit, request);
+    });
+    if (!worker.joinable()) {
         // No thread to spare: the exchange runs here, bounded per step as before.
         Exchange(url, timeoutMs, byteLimit, request, result, nullptr);
         return;
     }
-    std::unique_lock<std::mutex> guard(watch->lock);
+    PlvSync::Hold guard(watch->lock);
     if (!watch->ended.wait_until(guard, end, [&] { return watch->finished; })) {
         guard.unlock();
         watch->Cut();
