@@ -4,6 +4,7 @@
 #include "base/Handles.h"
 #include "base/Payloads.h"
 #include "base/Pictures.h"
+#include "base/Sync.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace PlvUserTile {
 
@@ -201,7 +201,7 @@ namespace {
 
 // The one picture decoded off the UI thread: for which file and side, and whether its decode ended.
 struct Decoded {
-    std::mutex lock;
+    PlvSync::Lock lock;
     std::wstring path;
     int side = 0;
     bool ended = false;
@@ -235,7 +235,7 @@ DWORD WINAPI DecodeTile(void* parameter)
     std::vector<uint32_t> pixels;
     const bool decoded = DecodeSquare(job->path, job->side, pixels);
     {
-        std::lock_guard<std::mutex> hold(decodedTile.lock);
+        std::lock_guard<PlvSync::Lock> hold(decodedTile.lock);
         // A newer request (another side or file) has the record now: this one is dropped.
         if (decodedTile.path != job->path || decodedTile.side != job->side)
             return 0;
@@ -257,7 +257,7 @@ HBITMAP TileBitmap(int side, COLORREF colour, HWND window, UINT message)
     if (path.empty())
         return TileOf(side, nullptr, colour);
     {
-        std::lock_guard<std::mutex> hold(decodedTile.lock);
+        std::lock_guard<PlvSync::Lock> hold(decodedTile.lock);
         if (decodedTile.path == path && decodedTile.side == side) {
             if (!decodedTile.ended)
                 return TileOf(side, nullptr, colour);
@@ -277,7 +277,7 @@ HBITMAP TileBitmap(int side, COLORREF colour, HWND window, UINT message)
     // Without a thread the picture is decoded here, as it always was.
     std::vector<uint32_t> pixels;
     const bool decoded = DecodeSquare(path, side, pixels);
-    std::lock_guard<std::mutex> hold(decodedTile.lock);
+    std::lock_guard<PlvSync::Lock> hold(decodedTile.lock);
     decodedTile.ended = true;
     decodedTile.decoded = decoded;
     decodedTile.pixels = pixels;

@@ -5,15 +5,14 @@
 #include "appearance/Theme.h"
 #include "base/Log.h"
 #include "base/Payloads.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 
 #include <objbase.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace PlvBackgrounds {
@@ -40,8 +39,8 @@ struct Target {
 // What the UI thread asked and the worker has not taken yet. The thread keeps the record alive while
 // it runs: a thread left running after its stop ends alone and frees it.
 struct Work {
-    std::mutex lock;
-    std::condition_variable wake;
+    PlvSync::Lock lock;
+    PlvSync::Condition wake;
     bool stop = false;
     HWND window = nullptr;
     UINT message = 0;
@@ -68,7 +67,7 @@ bool SameFile(const std::wstring& a, const std::wstring& b)
 // the picture goes to it instead of being decoded again.
 bool TakeJoining(Work& record, PendingPicture& picture)
 {
-    std::lock_guard<std::mutex> hold(record.lock);
+    std::lock_guard<PlvSync::Lock> hold(record.lock);
     std::optional<PendingPicture>& newer = record.applies[picture.which == 1 ? 1 : 0];
     if (!newer || !SameFile(newer->file, picture.file))
         return false;
@@ -95,7 +94,7 @@ void Decode(Work& record, PendingPicture& picture)
     (void)TakeJoining(record, picture);
     do {
         {
-            std::lock_guard<std::mutex> hold(record.lock);
+            std::lock_guard<PlvSync::Lock> hold(record.lock);
             if (record.target) {
                 picture.state.targetWidth = record.target->width;
                 picture.state.targetHeight = record.target->height;
@@ -118,7 +117,7 @@ DWORD WINAPI Serve(void* parameter)
         HWND window = nullptr;
         UINT message = 0;
         {
-            std::unique_lock<std::mutex> hold(record->lock);
+            PlvSync::Hold hold(record->lock);
             record->wake.wait(hold, [&] {
                 return record->stop || record->applies[0] || record->applies[1] || !record->swatches.empty();
             });
@@ -199,7 +198,7 @@ void SetDecodeWindow(HWND window, UINT message)
     if (window) {
         if (!work)
             work = std::make_shared<Work>();
-        std::lock_guard<std::mutex> hold(work->lock);
+        std::lock_guard<PlvSync::Lock> hold(work->lock);
         work->window = window;
         work->message = message;
         return;
@@ -207,7 +206,7 @@ void SetDecodeWindow(HWND window, UINT message)
     if (!work)
         return;
     {
-        std::lock_guard<std::mutex> hold(work->lock);
+        std::lock_guard<PlvSync::Lock> hold(work->lock);
         work->stop = true;
         work->window = nullptr;
         for (std::optional<PendingPicture>& apply : work->applies)
@@ -231,7 +230,7 @@ void ApplySoon(const std::wstring& source, int which)
         return; // a colour or none: applied already
     if (work && work->window && Running()) {
         {
-            std::lock_guard<std::mutex> hold(work->lock);
+            std::lock_guard<PlvSync::Lock> hold(work->lock);
             work->applies[picture.which == 1 ? 1 : 0].emplace(std::move(picture));
         }
         work->wake.notify_all();
@@ -245,7 +244,7 @@ void NoteTarget(int width, int height, int dpi, bool fast)
 {
     if (!work)
         return;
-    std::lock_guard<std::mutex> hold(work->lock);
+    std::lock_guard<PlvSync::Lock> hold(work->lock);
     work->target = Target{width, height, dpi, fast};
 }
 
@@ -284,7 +283,7 @@ HBITMAP SwatchSoon(const std::wstring& source, int size, HWND window, UINT messa
     job.window = window;
     job.message = message;
     {
-        std::lock_guard<std::mutex> hold(work->lock);
+        std::lock_guard<PlvSync::Lock> hold(work->lock);
         work->swatches.push_back(std::move(job));
     }
     work->wake.notify_all();

@@ -3,13 +3,12 @@
 #include "base/FileReads.h"
 
 #include "base/Log.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -29,8 +28,8 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix)
 
 // One read handed to the reader's thread.
 struct Reader::Slot {
-    std::mutex lock;
-    std::condition_variable wake, done;
+    PlvSync::Lock lock;
+    PlvSync::Condition wake, done;
     bool asked = false, answered = false, stop = false;
     std::wstring path;
     std::function<void()> job;
@@ -43,8 +42,8 @@ namespace {
 // when the try ended within the read limit; a try that took longer waits twice as long for the
 // next. A try that never ends keeps its thread, as the read given up keeps its own.
 struct Retry {
-    std::mutex lock;
-    std::condition_variable wake;
+    PlvSync::Lock lock;
+    PlvSync::Condition wake;
     bool stop = false;
     std::atomic<bool> answered{false};
     std::wstring path;
@@ -82,7 +81,7 @@ DWORD WINAPI RunRetry(void* given)
     unsigned long waitMs = retryFirstMs;
     for (;;) {
         {
-            std::unique_lock<std::mutex> hold(retry->lock);
+            PlvSync::Hold hold(retry->lock);
             if (retry->wake.wait_for(hold, std::chrono::milliseconds(waitMs), [&] { return retry->stop; }))
                 break;
         }
@@ -125,7 +124,7 @@ void StopRetry(const std::shared_ptr<Retry>& retry)
 {
     if (!retry)
         return;
-    std::lock_guard<std::mutex> hold(retry->lock);
+    std::lock_guard<PlvSync::Lock> hold(retry->lock);
     retry->stop = true;
     retry->wake.notify_one();
 }
@@ -136,14 +135,14 @@ struct GivenUpFile {
     std::shared_ptr<Reader::Slot> slot;
     std::shared_ptr<Retry> retry;
 };
-std::mutex givenUpLock;
+PlvSync::Lock givenUpLock;
 std::unordered_map<std::wstring, GivenUpFile> givenUp;
 
 void Remember(const std::wstring& path, const std::shared_ptr<Reader::Slot>& slot)
 {
     std::shared_ptr<Retry> retry = StartRetry(path);
     try {
-        std::lock_guard<std::mutex> hold(givenUpLock);
+        std::lock_guard<PlvSync::Lock> hold(givenUpLock);
         GivenUpFile& file = givenUp[PlvText::ToLower(path)];
         StopRetry(file.retry); // a file given up again has one retry
         file = {slot, retry};
@@ -158,7 +157,7 @@ void Remember(const std::wstring& path, const std::shared_ptr<Reader::Slot>& slo
 // that callers on several threads read at once and no read starts a thread. Never freed: at the
 // process's end its threads are gone.
 struct Pool {
-    std::mutex lock;
+    PlvSync::Lock lock;
     std::vector<std::unique_ptr<Reader>> idle;
 };
 Pool& ReaderPool()
@@ -233,7 +232,7 @@ DWORD WINAPI Reader::Serve(void* given)
 {
     std::unique_ptr<std::shared_ptr<Slot>> owned(static_cast<std::shared_ptr<Slot>*>(given));
     const std::shared_ptr<Slot> slot = *owned;
-    std::unique_lock<std::mutex> hold(slot->lock);
+    PlvSync::Hold hold(slot->lock);
     for (;;) {
         slot->wake.wait(hold, [&] { return slot->asked || slot->stop; });
         if (!slot->asked)
@@ -280,7 +279,7 @@ void Reader::Stop()
     if (!slot_)
         return;
     {
-        std::lock_guard<std::mutex> hold(slot_->lock);
+        std::lock_guard<PlvSync::Lock> hold(slot_->lock);
         slot_->stop = true;
         slot_->wake.notify_one();
     }
@@ -302,7 +301,7 @@ bool Reader::Run(const std::wstring& path, std::function<void()> job)
         job();
         return true;
     }
-    std::unique_lock<std::mutex> hold(slot_->lock);
+    PlvSync::Hold hold(slot_->lock);
     slot_->path = path;
     slot_->job = std::move(job);
     slot_->asked = true;
@@ -326,7 +325,7 @@ bool Run(const std::wstring& path, std::function<void()> job)
     Pool& pool = ReaderPool();
     std::unique_ptr<Reader> reader;
     {
-        std::lock_guard<std::mutex> hold(pool.lock);
+        std::lock_guard<PlvSync::Lock> hold(pool.lock);
         if (!pool.idle.empty()) {
             reader = std::move(pool.idle.back());
             pool.idle.pop_back();
@@ -340,7 +339,7 @@ bool Run(const std::wstring& path, std::function<void()> job)
         }
     }
     const bool ended = reader->Run(path, std::move(job));
-    std::lock_guard<std::mutex> hold(pool.lock);
+    std::lock_guard<PlvSync::Lock> hold(pool.lock);
     if (pool.idle.size() < MostIdleReaders) {
         try {
             pool.idle.push_back(std::move(reader));
@@ -418,7 +417,7 @@ bool IsGivenUp(const std::wstring& path)
 {
     // Every read asks, the UI thread's too: the answer is what the record holds, with no look at
     // the file (which could wait on it as the read did).
-    std::lock_guard<std::mutex> hold(givenUpLock);
+    std::lock_guard<PlvSync::Lock> hold(givenUpLock);
     if (givenUp.empty())
         return false;
     auto found = givenUp.find(PlvText::ToLower(path));
@@ -426,7 +425,7 @@ bool IsGivenUp(const std::wstring& path)
         return false;
     bool ended = found->second.retry && found->second.retry->answered;
     if (!ended) {
-        std::lock_guard<std::mutex> slot(found->second.slot->lock);
+        std::lock_guard<PlvSync::Lock> slot(found->second.slot->lock);
         ended = found->second.slot->answered;
     }
     if (!ended)
@@ -438,7 +437,7 @@ bool IsGivenUp(const std::wstring& path)
 
 void ForgetGivenUp()
 {
-    std::lock_guard<std::mutex> hold(givenUpLock);
+    std::lock_guard<PlvSync::Lock> hold(givenUpLock);
     for (auto& [key, file] : givenUp)
         StopRetry(file.retry);
     givenUp.clear();

@@ -3,10 +3,10 @@
 #include "base/lang/Tables.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 
 #include <atomic>
-#include <mutex>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -60,7 +60,7 @@ std::atomic<int> current{-2};
 
 // One map per language, built on its first lookup; afterwards only read, so lookups take no lock.
 struct LanguageMap {
-    std::once_flag built;
+    PlvSync::Once built;
     std::unordered_map<std::wstring_view, const wchar_t*> map;
 };
 LanguageMap maps[LanguageCount];
@@ -68,7 +68,7 @@ LanguageMap maps[LanguageCount];
 const std::unordered_map<std::wstring_view, const wchar_t*>& MapOf(unsigned index)
 {
     LanguageMap& slot = maps[index];
-    std::call_once(slot.built, [&] {
+    slot.built.Run([&] {
         for (const Pair* pair = Languages[index].pairs; pair && pair->english; pair++)
             slot.map.emplace(pair->english, pair->translation); // the first of a doubled text wins
     });

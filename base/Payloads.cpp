@@ -1,8 +1,9 @@
 #include "base/Payloads.h"
 
+#include "base/Sync.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace PlvPayloads {
@@ -18,9 +19,9 @@ struct Entry {
 
 // Worker threads post while the UI thread takes and purges. Made once and never freed: a worker
 // left running after its stop wait may still post while the runtime destroys its statics.
-std::mutex& Lock()
+PlvSync::Lock& Lock()
 {
-    static std::mutex* lock = new std::mutex;
+    static PlvSync::Lock* lock = new PlvSync::Lock;
     return *lock;
 }
 
@@ -48,7 +49,7 @@ std::vector<Command>& Commands()
 uint64_t Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     static uint64_t last = 0;
-    std::lock_guard<std::mutex> guard(Lock());
+    std::lock_guard<PlvSync::Lock> guard(Lock());
     const uint64_t number = ++last;
     Commands().push_back({window, message, wParam, lParam, number});
     return number;
@@ -56,7 +57,7 @@ uint64_t Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 bool Forget(uint64_t number)
 {
-    std::lock_guard<std::mutex> guard(Lock());
+    std::lock_guard<PlvSync::Lock> guard(Lock());
     std::vector<Command>& commands = Commands();
     for (size_t i = 0; i < commands.size(); i++) {
         if (commands[i].number == number) {
@@ -70,7 +71,7 @@ bool Forget(uint64_t number)
 // Removes the matching entry under the lock; the caller frees it outside the lock.
 bool Remove(HWND window, UINT message, void* payload, Entry& removed)
 {
-    std::lock_guard<std::mutex> guard(Lock());
+    std::lock_guard<PlvSync::Lock> guard(Lock());
     std::vector<Entry>& record = Record();
     for (size_t i = 0; i < record.size(); i++) {
         if (record[i].window == window && record[i].message == message && record[i].payload == payload) {
@@ -94,7 +95,7 @@ size_t FreeAll(const Match& matches)
 {
     std::vector<Entry> freed;
     {
-        std::lock_guard<std::mutex> guard(Lock());
+        std::lock_guard<PlvSync::Lock> guard(Lock());
         std::vector<Entry>& record = Record();
         for (size_t i = 0; i < record.size();) {
             if (matches(record[i])) {
@@ -122,7 +123,7 @@ bool PostRaw(HWND window, UINT message, WPARAM wParam, void* payload, Deleter de
         return false;
     }
     {
-        std::lock_guard<std::mutex> guard(Lock());
+        std::lock_guard<PlvSync::Lock> guard(Lock());
         Record().push_back({window, message, payload, deleter});
     }
     if (PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(payload)))
@@ -163,7 +164,7 @@ size_t Purge(HWND window, UINT message)
 size_t PurgeWindow(HWND window)
 {
     {
-        std::lock_guard<std::mutex> guard(Lock());
+        std::lock_guard<PlvSync::Lock> guard(Lock());
         std::vector<Command>& commands = Commands();
         commands.erase(std::remove_if(commands.begin(), commands.end(),
                                       [&](const Command& command) { return command.window == window; }),
@@ -174,7 +175,7 @@ size_t PurgeWindow(HWND window)
 
 size_t Pending(HWND window, UINT message)
 {
-    std::lock_guard<std::mutex> guard(Lock());
+    std::lock_guard<PlvSync::Lock> guard(Lock());
     size_t count = 0;
     for (const Entry& entry : Record()) {
         if (!window || (entry.window == window && entry.message == message))
@@ -208,7 +209,7 @@ LRESULT SendCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 bool TakeCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    std::lock_guard<std::mutex> guard(Lock());
+    std::lock_guard<PlvSync::Lock> guard(Lock());
     std::vector<Command>& commands = Commands();
     for (size_t i = commands.size(); i-- > 0;) {
         const Command& c = commands[i];
@@ -222,7 +223,7 @@ bool TakeCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 size_t PendingCommands(HWND window)
 {
-    std::lock_guard<std::mutex> guard(Lock());
+    std::lock_guard<PlvSync::Lock> guard(Lock());
     if (!window)
         return Commands().size();
     return static_cast<size_t>(std::count_if(Commands().begin(), Commands().end(),

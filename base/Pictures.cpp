@@ -4,6 +4,7 @@
 #include "base/FileReads.h"
 #include "base/Handles.h"
 #include "base/Log.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 
 #include <windows.h>
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <set>
 #include <unordered_map>
@@ -655,7 +655,7 @@ Reading ReadFrom(const std::wstring& path, Sharing sharing)
 
 // The refusals logged, per lower-cased path: a file refused again for the same reason, as every scan
 // and every theme change asks, is named once.
-std::mutex loggedLock;
+PlvSync::Lock loggedLock;
 std::unordered_map<std::wstring, std::string> logged;
 constexpr size_t MostLogged = 4096;
 
@@ -667,7 +667,7 @@ void LogOnce(const std::wstring& path, const Reading& reading, const std::string
              static_cast<unsigned long long>(reading.lastWrite));
     const std::string key = line + version;
     {
-        std::lock_guard<std::mutex> hold(loggedLock);
+        std::lock_guard<PlvSync::Lock> hold(loggedLock);
         const std::wstring name = PlvText::ToLower(path);
         auto found = logged.find(name);
         if (found != logged.end() && found->second == key)
@@ -723,7 +723,7 @@ bool WithinLimits(const Header& header)
 }
 
 std::atomic<int> decodesWholeAnswer{-1};
-std::mutex probeLock;
+PlvSync::Lock probeLock;
 
 // The reference count of a COM object of this file, and its answer for the interfaces it has.
 template <typename Interface>
@@ -1269,7 +1269,7 @@ bool DecodersDecodeWhole(IWICImagingFactory* factory)
     const int answer = decodesWholeAnswer.load();
     if (answer >= 0)
         return answer == 1;
-    std::lock_guard<std::mutex> hold(probeLock);
+    std::lock_guard<PlvSync::Lock> hold(probeLock);
     if (decodesWholeAnswer.load() >= 0)
         return decodesWholeAnswer.load() == 1;
     bool whole = true; // without a decoder to watch, the safe answer
@@ -1411,7 +1411,7 @@ IWICBitmapSource* ViewOf(const unsigned char* bytes, uint32_t width, uint32_t he
 
 void ForgetChecks()
 {
-    std::lock_guard<std::mutex> hold(loggedLock);
+    std::lock_guard<PlvSync::Lock> hold(loggedLock);
     logged.clear();
 }
 

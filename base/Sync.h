@@ -6,7 +6,7 @@
 // program (and of its tests, which share the process with its windows) goes through here.
 //
 // The names follow the standard types where a reader knows them: a Lock works with
-// std::lock_guard and std::unique_lock, a Condition waits as std::condition_variable does.
+// std::lock_guard and std::unique_lock, a Condition waits as the standard condition variable does.
 #include <windows.h>
 
 #include <chrono>

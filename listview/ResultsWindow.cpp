@@ -1,6 +1,7 @@
 // The search results list window: filled from the search model, shown in place of the left
 // panel's lists while the search box holds text, and started from the search box's keys.
 #include "base/Lang.h"
+#include "base/Sync.h"
 #include "launch/Launch.h"
 #include "listview/LeftPanel.h"
 #include "listview/LeftPanelList.h"
@@ -19,7 +20,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <future>
 #include <memory>
 #include <new>
 #include <optional>
@@ -42,7 +42,7 @@ struct IndexJob {
     ProgramsTree tree;
     ListItem leftRoot;
     PlvSearch::NameIndex index;
-    std::promise<void> made;
+    PlvSync::Signal made;
 };
 
 // The names of the shown tree and of the left panel's entries, folded once for every keystroke
@@ -55,7 +55,6 @@ struct ProgramIndex {
     bool namesMade = false;
     // The index begun for the shown tree, until it is taken.
     std::shared_ptr<IndexJob> job;
-    std::shared_future<void> jobMade;
     uint32_t madeHere = 0;
 };
 
@@ -119,8 +118,7 @@ bool TakeMadeIndex(ProgramIndex& kept, const std::vector<PlvSearch::SearchRoot>&
     std::shared_ptr<IndexJob> job = std::move(kept.job);
     if (!job)
         return false;
-    kept.jobMade.wait();
-    kept.jobMade = {};
+    job->made.Wait();
     return kept.index.TakeFrom(job->index, roots);
 }
 
@@ -134,7 +132,7 @@ DWORD WINAPI MakeIndex(void* parameter)
     } catch (const std::bad_alloc&) {
         job.index.Clear(); // the first keystroke tries again
     }
-    job.made.set_value();
+    job.made.Set();
     return 0;
 }
 
@@ -148,7 +146,6 @@ void StartProgramIndex()
         return;
     auto job = std::make_shared<IndexJob>();
     job->tree = *CurrentTree;
-    std::shared_future<void> made = job->made.get_future().share();
     // The thread holds the job until it ends; nothing waits for it but a keystroke, through made.
     auto* held = new std::shared_ptr<IndexJob>(job);
     HANDLE thread = CreateThread(nullptr, 0, MakeIndex, held, 0, nullptr);
@@ -158,7 +155,6 @@ void StartProgramIndex()
     }
     CloseHandle(thread);
     kept.job = std::move(job);
-    kept.jobMade = std::move(made);
 }
 
 void PrepareProgramIndex()
@@ -225,7 +221,6 @@ void ForgetProgramIndex()
     kept.leftRoot = ListItem();
     kept.built = false;
     kept.job.reset(); // its thread keeps what it reads until it ends
-    kept.jobMade = {};
     kept.names.clear();
     kept.namesMade = false;
 }

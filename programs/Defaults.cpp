@@ -1,6 +1,7 @@
 #include "programs/Defaults.h"
 
 #include "base/FileReads.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 #include "programs/ScanCache.h"
 
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 namespace PlvDefaults {
@@ -23,7 +23,7 @@ struct KnownShortcut {
     uint64_t written = 0;
     bool uninstaller = false;
 };
-std::mutex uninstallerLock;
+PlvSync::Lock uninstallerLock;
 std::unordered_map<std::wstring, KnownShortcut> uninstallerOf; // by lower-cased path
 
 bool Refused(const wchar_t* subKey, const std::wstring& name)
@@ -374,13 +374,13 @@ bool IsUninstaller(const ListItem& entry)
         (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     const std::wstring key = Lower(entry.path);
     {
-        std::lock_guard<std::mutex> hold(uninstallerLock);
+        std::lock_guard<PlvSync::Lock> hold(uninstallerLock);
         auto known = uninstallerOf.find(key);
         if (known != uninstallerOf.end() && known->second.size == size && known->second.written == written)
             return known->second.uninstaller;
     }
     bool uninstaller = IsUninstallerShortcut(ProgramsView::ReadShortcutQuickly(entry.path));
-    std::lock_guard<std::mutex> hold(uninstallerLock);
+    std::lock_guard<PlvSync::Lock> hold(uninstallerLock);
     uninstallerOf[key] = {size, written, uninstaller};
     return uninstaller;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // What the scans of this process learned per file and per icon source, shared by the tree scan
 // and the icon fetch. Every function may be called from any thread.
+#include "base/Sync.h"
 #include "launch/shell/Shell.h"
 #include "programs/ProgramsView.h"
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -45,7 +45,7 @@ public:
     bool TimeOf(const std::wstring& target, uint64_t& time);
 
 private:
-    std::mutex lock_;
+    PlvSync::Lock lock_;
     std::unordered_map<std::wstring, std::pair<bool, uint64_t>> byTarget_; // lower-cased target
     std::unordered_map<wchar_t, bool> localDrive_;
 };

@@ -4,6 +4,7 @@
 
 #include "base/FileReads.h"
 #include "base/Pictures.h"
+#include "base/Sync.h"
 #include "launch/shell/Shell.h"
 #include "programs/Highlight.h"
 
@@ -14,13 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace ProgramsView {
@@ -42,7 +39,7 @@ struct FileFacts {
     uint64_t targetTime = 0;
 };
 
-std::mutex cacheLock;
+PlvSync::Lock cacheLock;
 std::unordered_map<std::wstring, FileFacts> fileCache;     // by lower-cased path
 std::unordered_map<std::wstring, int32_t> sourceCache;     // by icon source key
 std::unordered_map<std::wstring, int32_t> genericCache;    // by kind: "\\" for folders, else extension
@@ -366,7 +363,7 @@ int32_t IconOfFile(const std::wstring& file, int index)
 int32_t KindIcon(const std::wstring& kind)
 {
     {
-        std::lock_guard<std::mutex> hold(cacheLock);
+        std::lock_guard<PlvSync::Lock> hold(cacheLock);
         auto found = genericCache.find(kind);
         if (found != genericCache.end())
             return found->second;
@@ -378,7 +375,7 @@ int32_t KindIcon(const std::wstring& kind)
     if (ShellFileInfo(name.c_str(), isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
         icon = info.iIcon;
-    std::lock_guard<std::mutex> hold(cacheLock);
+    std::lock_guard<PlvSync::Lock> hold(cacheLock);
     genericCache[kind] = icon;
     return icon;
 }
@@ -513,7 +510,7 @@ bool TargetTimes::TimeOf(const std::wstring& target, uint64_t& time)
     const std::wstring key = Lower(target);
     bool local = false;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<PlvSync::Lock> hold(lock_);
         auto known = byTarget_.find(key);
         if (known != byTarget_.end()) {
             time = known->second.second;
@@ -531,15 +528,14 @@ bool TargetTimes::TimeOf(const std::wstring& target, uint64_t& time)
     }
     if (local)
         time = PlvHighlight::FileNewestTime(target);
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<PlvSync::Lock> hold(lock_);
     byTarget_[key] = {local, time};
     return local;
 }
 
 unsigned ScanThreads()
 {
-    unsigned threads = std::thread::hardware_concurrency();
-    return std::clamp(threads == 0 ? 2u : threads, 2u, 8u);
+    return std::clamp(PlvSync::Cores(), 2u, 8u);
 }
 
 void ShareOut(size_t count, unsigned threads, bool com, const std::function<void(unsigned, size_t)>& work)
@@ -552,16 +548,19 @@ void ShareOut(size_t count, unsigned threads, bool com, const std::function<void
         if (SUCCEEDED(apartment))
             CoUninitialize();
     };
-    std::vector<std::thread> workers;
+    std::vector<PlvSync::Thread> workers;
     for (unsigned t = 1; t < threads && count > workers.size() + 1; t++) {
-        try {
-            workers.emplace_back(loop, t);
-        } catch (const std::system_error&) {
+        PlvSync::Thread worker([&loop, t] { loop(t); });
+        if (!worker.joinable())
             break; // the threads that did start, this one among them, share out every item
+        try {
+            workers.push_back(std::move(worker));
+        } catch (const std::bad_alloc&) {
+            break; // the worker is waited for as it goes: its items are shared out all the same
         }
     }
     loop(0);
-    for (std::thread& worker : workers)
+    for (PlvSync::Thread& worker : workers)
         worker.join();
 }
 
@@ -606,7 +605,7 @@ namespace {
 KnownFacts RecallStored(const IconJob& job, std::wstring& target, uint64_t& targetTime)
 {
     KnownFacts known;
-    std::lock_guard<std::mutex> hold(cacheLock);
+    std::lock_guard<PlvSync::Lock> hold(cacheLock);
     if (IsPlainFolder(job.attributes)) {
         auto found = sourceCache.find(PlainFolderKey);
         if (found != sourceCache.end()) {
@@ -643,7 +642,7 @@ KnownFacts Recall(const IconJob& job, TargetTimes& targets)
         return known;
     // The target changed in place since: the entry's newest time is taken again, as for a new entry.
     known.newestTime = std::max(job.ownNewest, now);
-    std::lock_guard<std::mutex> hold(cacheLock);
+    std::lock_guard<PlvSync::Lock> hold(cacheLock);
     FileFacts& facts = FactsFor(job);
     facts.hasNewest = true;
     facts.newestTime = known.newestTime;
@@ -654,7 +653,7 @@ KnownFacts Recall(const IconJob& job, TargetTimes& targets)
 
 void RememberShellName(const IconJob& job, const std::wstring& name)
 {
-    std::lock_guard<std::mutex> hold(cacheLock);
+    std::lock_guard<PlvSync::Lock> hold(cacheLock);
     FileFacts& facts = FactsFor(job);
     facts.hasShellName = true;
     facts.shellName = name;
@@ -683,12 +682,12 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     std::vector<uint64_t> newest(jobs.size(), 0);
     std::vector<char> readable(jobs.size(), 1);
     std::vector<LinkFacts> links(jobs.size());
-    std::mutex deliverLock;
+    PlvSync::Lock deliverLock;
     TargetTimes targets;
     auto send = [&](ProgramIcons&& icons) {
         if (icons.paths.empty())
             return;
-        std::lock_guard<std::mutex> hold(deliverLock);
+        std::lock_guard<PlvSync::Lock> hold(deliverLock);
         deliver(std::move(icons));
     };
 
@@ -714,7 +713,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         bool watchTarget = false;
         newest[i] = known.hasNewest ? known.newestTime
                                     : NewestOf(job, shortcut ? &link : nullptr, targets, watchTarget, targetTime);
-        std::lock_guard<std::mutex> hold(cacheLock);
+        std::lock_guard<PlvSync::Lock> hold(cacheLock);
         FileFacts& facts = FactsFor(job);
         facts.hasNewest = true;
         facts.newestTime = newest[i];
@@ -729,7 +728,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     ProgramIcons ready;
     {
         std::unordered_map<std::wstring, size_t> groupOf;
-        std::lock_guard<std::mutex> hold(cacheLock);
+        std::lock_guard<PlvSync::Lock> hold(cacheLock);
         for (size_t i = 0; i < jobs.size(); i++) {
             if (!readable[i])
                 continue;
@@ -769,7 +768,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         const int32_t icon = GroupIcon(jobs[first], links[first]);
         ProgramIcons lot;
         {
-            std::lock_guard<std::mutex> hold(cacheLock);
+            std::lock_guard<PlvSync::Lock> hold(cacheLock);
             if (!group.key.empty() && icon >= 0)
                 sourceCache[group.key] = icon;
             for (size_t i : group.members) {
@@ -852,7 +851,7 @@ bool ApplyIconsTo(const std::vector<ListItem*>& items, const ProgramIcons& icons
 
 void ForgetScans()
 {
-    std::lock_guard<std::mutex> hold(cacheLock);
+    std::lock_guard<PlvSync::Lock> hold(cacheLock);
     fileCache.clear();
     sourceCache.clear();
     genericCache.clear();

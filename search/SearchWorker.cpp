@@ -1,16 +1,13 @@
 #include "search/SearchWorker.h"
 
 #include "base/Payloads.h"
+#include "base/Sync.h"
 #include "search/Matcher.h"
 
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace PlvSearch {
@@ -19,8 +16,8 @@ namespace {
 
 // Everything the UI thread and the worker share, under one lock.
 struct QuerySlot {
-    std::mutex lock;
-    std::condition_variable wake;
+    PlvSync::Lock lock;
+    PlvSync::Condition wake;
     std::wstring text;
     int32_t mode = 0;
     bool pending = false;
@@ -33,7 +30,7 @@ struct QuerySlot {
     // take queries meant for a worker started later nor report that one as ended.
     uint64_t generation = 0;
     bool running = false;
-    std::thread thread;
+    PlvSync::Thread thread;
 };
 
 // Made once and never freed: a worker left to end on its own after the stop wait still takes
@@ -47,7 +44,7 @@ QuerySlot& Slot()
 void WorkerLoop(QuerySlot* slot, uint64_t generation, std::shared_ptr<FileIndex> index)
 {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    std::unique_lock<std::mutex> hold(slot->lock);
+    PlvSync::Hold hold(slot->lock);
     auto leaving = [&] { return slot->stop || slot->generation != generation; };
     for (;;) {
         if (leaving())
@@ -107,7 +104,7 @@ bool StartWorker(HWND window, UINT message, std::shared_ptr<FileIndex> index)
     if (!index)
         return false;
     QuerySlot& slot = Slot();
-    std::lock_guard<std::mutex> hold(slot.lock);
+    std::lock_guard<PlvSync::Lock> hold(slot.lock);
     if (slot.running)
         return true;
     slot.window = window;
@@ -115,9 +112,10 @@ bool StartWorker(HWND window, UINT message, std::shared_ptr<FileIndex> index)
     slot.stop = false;
     slot.ended = false;
     slot.generation++;
-    try {
-        slot.thread = std::thread(WorkerLoop, &slot, slot.generation, std::move(index));
-    } catch (const std::system_error&) {
+    slot.thread = PlvSync::Thread([&slot, generation = slot.generation, index = std::move(index)] {
+        WorkerLoop(&slot, generation, index);
+    });
+    if (!slot.thread.joinable()) {
         // No thread: no file results, the rest of the search goes on.
         slot.window = nullptr;
         slot.ended = true;
@@ -130,14 +128,14 @@ bool StartWorker(HWND window, UINT message, std::shared_ptr<FileIndex> index)
 void StopWorker()
 {
     QuerySlot& slot = Slot();
-    std::unique_lock<std::mutex> hold(slot.lock);
+    PlvSync::Hold hold(slot.lock);
     if (!slot.running)
         return;
     slot.stop = true;
     slot.window = nullptr;
     slot.wake.notify_all();
     const bool ended = slot.wake.wait_for(hold, std::chrono::milliseconds(StopWaitMs), [&] { return slot.ended; });
-    std::thread thread = std::move(slot.thread);
+    PlvSync::Thread thread = std::move(slot.thread);
     slot.running = false;
     hold.unlock();
     if (ended)
@@ -151,7 +149,7 @@ int32_t PostQuery(int32_t mode, const std::wstring& text)
     QuerySlot& slot = Slot();
     int32_t sequence = 0;
     {
-        std::lock_guard<std::mutex> hold(slot.lock);
+        std::lock_guard<PlvSync::Lock> hold(slot.lock);
         slot.mode = mode;
         slot.text = text;
         slot.pending = true;
@@ -164,7 +162,7 @@ int32_t PostQuery(int32_t mode, const std::wstring& text)
 bool WorkerRunning()
 {
     QuerySlot& slot = Slot();
-    std::lock_guard<std::mutex> hold(slot.lock);
+    std::lock_guard<PlvSync::Lock> hold(slot.lock);
     return slot.running;
 }
 

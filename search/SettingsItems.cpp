@@ -2,6 +2,7 @@
 
 #include "base/Lang.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 #include "search/Matcher.h"
 
 #include <objbase.h>
@@ -38,7 +39,7 @@ SettingsStore::~SettingsStore()
 
 const std::vector<ListItem>& SettingsStore::Items()
 {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<PlvSync::Lock> hold(lock_);
     if (done_)
         return items_;
     // Marked first: a source that fails is not asked again.
@@ -68,7 +69,7 @@ PCIDLIST_ABSOLUTE SettingsStore::ItemFor(const std::wstring& path)
     size_t index = 0;
     if (!SettingIndexFor(path, index))
         return nullptr;
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<PlvSync::Lock> hold(lock_);
     return index < idLists_.size() ? idLists_[index] : nullptr;
 }
 
@@ -131,9 +132,9 @@ std::vector<ListItem> MatchSettings(int32_t mode, const std::wstring& text, int3
         return {};
     // The kept list never changes once filled: its names are folded once, at the first search.
     const std::vector<ListItem>& kept = SettingsItems();
-    static std::mutex lock;
+    static PlvSync::Lock lock;
     static KeptSettingsSearch* search = nullptr; // never destroyed, as the store it reads
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<PlvSync::Lock> hold(lock);
     if (!search)
         search = new KeptSettingsSearch(kept);
     return search->Match(mode, text, maxCount);

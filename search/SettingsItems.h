@@ -2,6 +2,7 @@
 // The Windows settings and Control Panel tasks that the search offers beside the programs: read
 // once per process from the shell's list of all tasks, each kept with its ID list under a path
 // "::plv-setting\<index>" that is valid only for the current run.
+#include "base/Sync.h"
 #include "programs/items/ListItem.h"
 #include "search/Matcher.h"
 
@@ -11,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,7 @@ public:
 
 private:
     SettingsSource source_;
-    std::mutex lock_;
+    PlvSync::Lock lock_;
     bool done_ = false;
     std::vector<ListItem> items_;
     std::vector<PIDLIST_ABSOLUTE> idLists_;

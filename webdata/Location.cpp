@@ -3,6 +3,7 @@
 #include "base/Com.h"
 #include "base/Handles.h"
 #include "base/Lang.h"
+#include "base/Sync.h"
 #include "webdata/GeolocationAbi.h"
 
 #include <activation.h>
@@ -10,7 +11,6 @@
 #include <winstring.h>
 
 #include <cstdio>
-#include <mutex>
 #include <new>
 
 namespace PlvLocation {
@@ -33,9 +33,9 @@ struct Factories {
 // so they are never released. A failed activation is tried again next time.
 HRESULT GetFactories(Factories& out)
 {
-    static std::mutex lock;
+    static PlvSync::Lock lock;
     static Factories cached;
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<PlvSync::Lock> guard(lock);
     if (!cached.activation) {
         HSTRING name = nullptr;
         HRESULT hr = WindowsCreateString(GeolocatorClass, (UINT32)wcslen(GeolocatorClass), &name);

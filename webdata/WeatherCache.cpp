@@ -2,6 +2,7 @@
 
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Sync.h"
 #include "webdata/CacheFiles.h"
 #include "webdata/Http.h"
 
@@ -10,7 +11,6 @@
 
 #include <cstdio>
 #include <cwchar>
-#include <mutex>
 
 namespace PlvWeather {
 
@@ -26,7 +26,7 @@ constexpr uint64_t Interval = 108000000000ULL;
 // TLS handshake) keeps the service from being asked again: the widget's own refresh time.
 constexpr uint64_t RetryWait = 6000000000ULL;
 
-std::mutex ServiceBaseLock;
+PlvSync::Lock ServiceBaseLock;
 std::wstring ServiceBaseOverride;
 
 std::wstring PlaceText(const wchar_t* format, double latitude, double longitude)
@@ -129,13 +129,13 @@ std::wstring UnreadText(const std::wstring& readerError)
 
 std::wstring ServiceBase()
 {
-    std::lock_guard<std::mutex> lock(ServiceBaseLock);
+    std::lock_guard<PlvSync::Lock> lock(ServiceBaseLock);
     return ServiceBaseOverride.empty() ? std::wstring(L"https://") + ServiceHost : ServiceBaseOverride;
 }
 
 void SetServiceBaseForTests(const std::wstring& base)
 {
-    std::lock_guard<std::mutex> lock(ServiceBaseLock);
+    std::lock_guard<PlvSync::Lock> lock(ServiceBaseLock);
     ServiceBaseOverride = base;
 }
 

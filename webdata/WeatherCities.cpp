@@ -1,9 +1,10 @@
 #include "webdata/Weather.h"
 
+#include "base/Sync.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
-#include <mutex>
 #include <stdexcept>
 
 namespace PlvWeather {
@@ -12,7 +13,7 @@ namespace {
 
 constexpr DWORD MaxTableBytes = 0xFFFFFF;
 
-std::mutex ProgramFolderLock;
+PlvSync::Lock ProgramFolderLock;
 std::wstring ProgramFolderOverride;
 
 // A text field: bytes are Latin-1 units; "\\" is one backslash and "\uXXXX" one UTF-16 unit.
@@ -337,7 +338,7 @@ std::wstring NormalizeName(const std::wstring& text)
 std::wstring ProgramFolder()
 {
     {
-        std::lock_guard<std::mutex> lock(ProgramFolderLock);
+        std::lock_guard<PlvSync::Lock> lock(ProgramFolderLock);
         if (!ProgramFolderOverride.empty())
             return ProgramFolderOverride;
     }
@@ -350,7 +351,7 @@ std::wstring ProgramFolder()
 
 void SetProgramFolderForTests(const std::wstring& folder)
 {
-    std::lock_guard<std::mutex> lock(ProgramFolderLock);
+    std::lock_guard<PlvSync::Lock> lock(ProgramFolderLock);
     ProgramFolderOverride = folder;
 }
 

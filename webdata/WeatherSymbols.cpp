@@ -2,12 +2,12 @@
 
 #include "base/Handles.h"
 #include "base/Pictures.h"
+#include "base/Sync.h"
 
 #include <wincodec.h>
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 
 namespace PlvWeather {
 
@@ -19,7 +19,7 @@ constexpr WICBitmapInterpolationMode HighQualityCubic = static_cast<WICBitmapInt
 // "code|side" to the picture at that side; a null handle remembers a picture that could not be loaded.
 struct SymbolCache {
     std::map<std::wstring, HBITMAP> bitmaps;
-    std::mutex lock;
+    PlvSync::Lock lock;
 };
 
 SymbolCache& Symbols()
@@ -89,7 +89,7 @@ bool DrawSymbol(HDC dc, const std::wstring& code, const RECT& rect)
     HBITMAP bitmap = nullptr;
     {
         SymbolCache& cache = Symbols();
-        std::lock_guard<std::mutex> lock(cache.lock);
+        std::lock_guard<PlvSync::Lock> lock(cache.lock);
         const auto found = cache.bitmaps.find(key);
         if (found != cache.bitmaps.end()) {
             bitmap = found->second;
@@ -115,7 +115,7 @@ bool DrawSymbol(HDC dc, const std::wstring& code, const RECT& rect)
 void FreeSymbols()
 {
     SymbolCache& cache = Symbols();
-    std::lock_guard<std::mutex> lock(cache.lock);
+    std::lock_guard<PlvSync::Lock> lock(cache.lock);
     for (auto& entry : cache.bitmaps) {
         if (entry.second)
             DeleteObject(entry.second);

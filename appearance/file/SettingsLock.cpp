@@ -5,12 +5,11 @@
 #include "appearance/file/SettingsFile.h"
 
 #include "base/Lang.h"
+#include "base/Sync.h"
 
 #include <shlobj.h>
 
 #include <chrono>
-#include <mutex>
-#include <thread>
 
 namespace PlvSettingsFile {
 
@@ -18,7 +17,7 @@ namespace {
 
 // The process's hold: one file handle, kept by one thread, taken again there as often as it nests.
 struct Hold {
-    std::mutex lock;
+    PlvSync::Lock lock;
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD thread = 0;
     int depth = 0;
@@ -35,7 +34,7 @@ enum class Try { Taken, Nested, Busy, Failed };
 Try TryOnce(DWORD& error, std::wstring& path)
 {
     Hold& hold = TheHold();
-    std::lock_guard<std::mutex> guard(hold.lock);
+    std::lock_guard<PlvSync::Lock> guard(hold.lock);
     if (hold.depth > 0) {
         if (hold.thread != GetCurrentThreadId())
             return Try::Busy;
@@ -108,7 +107,7 @@ bool ChangeLock::Acquire(DWORD waitMs, std::wstring& error, bool& nested)
             error = ChangeUnderWayText();
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Sleep(20);
     }
 }
 
@@ -142,7 +141,7 @@ void ChangeLock::Release()
         return;
     held_ = false;
     Hold& hold = TheHold();
-    std::lock_guard<std::mutex> guard(hold.lock);
+    std::lock_guard<PlvSync::Lock> guard(hold.lock);
     if (--hold.depth > 0)
         return;
     CloseHandle(hold.file);

@@ -5,6 +5,7 @@
 #include "base/Lang.h"
 #include "base/Places.h"
 #include "base/Screen.h"
+#include "base/Sync.h"
 #include "integration/Power.h"
 #include "integration/Setup.h"
 #include "launch/shell/Apps.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 
 namespace PlvSettings {
 
@@ -274,9 +274,9 @@ SIZE BaseUnits(int dpi)
     if (dpi <= 0)
         dpi = 96;
     // Measuring creates a font and a DC; the window's DPI rarely changes, so keep each result.
-    static std::mutex lock;
+    static PlvSync::Lock lock;
     static std::map<int, SIZE> known;
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<PlvSync::Lock> guard(lock);
     auto found = known.find(dpi);
     if (found != known.end())
         return found->second;

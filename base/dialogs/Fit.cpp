@@ -1,7 +1,8 @@
 #include "base/dialogs/Dialogs.h"
 
+#include "base/Sync.h"
+
 #include <algorithm>
-#include <mutex>
 
 namespace PlvDialogs {
 
@@ -13,7 +14,7 @@ constexpr int InnerMargin = 7;
 // The templates' font at 96 DPI and its average character width, measured once: dialog units
 // scale with the font, so widths in units hold at every DPI.
 struct Measurer {
-    std::mutex lock;
+    PlvSync::Lock lock;
     HDC dc = nullptr;
     HFONT font = nullptr;
     int baseX = 0;
@@ -71,7 +72,7 @@ int TextNeed(const wchar_t* cls, DWORD style, const std::wstring& text)
     if (isButton && (type == BS_GROUPBOX || type == BS_OWNERDRAW))
         return 0;
     Measurer& m = TheMeasurer();
-    std::lock_guard<std::mutex> guard(m.lock);
+    std::lock_guard<PlvSync::Lock> guard(m.lock);
     if (!Ready(m))
         return 0;
     RECT rect = {0, 0, 0, 0};
@@ -94,7 +95,7 @@ int WrappedTextHeight(const std::wstring& text, int cx)
     if (text.empty() || cx <= 0)
         return 0;
     Measurer& m = TheMeasurer();
-    std::lock_guard<std::mutex> guard(m.lock);
+    std::lock_guard<PlvSync::Lock> guard(m.lock);
     if (!Ready(m))
         return 0;
     // A unit narrower than the control, for the rounding of other DPIs' fonts: a line that only
@@ -107,7 +108,7 @@ int WrappedTextHeight(const std::wstring& text, int cx)
 int NumberBoxNeed(int digits)
 {
     Measurer& m = TheMeasurer();
-    std::lock_guard<std::mutex> guard(m.lock);
+    std::lock_guard<PlvSync::Lock> guard(m.lock);
     if (!Ready(m) || digits <= 0)
         return 0;
     int widest = 0;

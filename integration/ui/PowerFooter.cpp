@@ -6,10 +6,10 @@
 #include "base/Lang.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 
 namespace PlvPower {
 
@@ -49,9 +49,9 @@ int CALLBACK HasGlyphFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM fou
 
 const wchar_t* GlyphFace()
 {
-    static std::once_flag once;
+    static PlvSync::Once once;
     static const wchar_t* face = L"Segoe MDL2 Assets";
-    std::call_once(once, [] {
+    once.Run([] {
         HDC screen = GetDC(nullptr);
         LOGFONTW wanted = {};
         wanted.lfCharSet = DEFAULT_CHARSET;

@@ -2,6 +2,7 @@
 
 #include "base/Handles.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 #include "launch/shell/Shell.h"
 #include "launch/shell/Uninstall.h"
@@ -17,7 +18,6 @@
 #include <shobjidl.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace PlvApps {
 
@@ -25,7 +25,7 @@ namespace {
 
 const wchar_t ProgramsKey[] = L"Software\\TAVIK\\Pilvandor\\Programs";
 
-std::mutex appListLock;
+PlvSync::Lock appListLock;
 std::vector<AppEntry> appList;
 
 // Set once by a test before use; the menu never changes them.
@@ -172,13 +172,13 @@ void SetLinkAppIdReader(LinkAppIdReader reader)
 void SetAppList(const std::vector<AppEntry>& apps)
 {
     std::vector<AppEntry> copy(apps);
-    std::lock_guard<std::mutex> hold(appListLock);
+    std::lock_guard<PlvSync::Lock> hold(appListLock);
     appList.swap(copy);
 }
 
 std::vector<AppEntry> AppList()
 {
-    std::lock_guard<std::mutex> hold(appListLock);
+    std::lock_guard<PlvSync::Lock> hold(appListLock);
     return appList;
 }
 

@@ -4,6 +4,7 @@
 #include "base/Com.h"
 #include "base/FileReads.h"
 #include "base/Lang.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 #include "launch/shell/Apps.h"
 #include "launch/shell/DeploymentAbi.h"
@@ -21,7 +22,6 @@
 #include <cwchar>
 #include <cwctype>
 #include <memory>
-#include <thread>
 
 namespace PlvUninstall {
 
@@ -142,7 +142,10 @@ bool DefaultMsiProductCode(const std::wstring& shortcut, std::wstring& productCo
 bool DefaultStartRemoval(const std::wstring& fullName, const std::wstring& name)
 {
     try {
-        std::thread([fullName, name] { RemovePackageAndTell(fullName, name); }).detach();
+        PlvSync::Thread removal([fullName, name] { RemovePackageAndTell(fullName, name); });
+        if (!removal.joinable())
+            return false;
+        removal.detach(); // it tells the user itself when the removal ends
         return true;
     } catch (...) {
         return false;

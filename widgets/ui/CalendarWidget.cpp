@@ -1,6 +1,8 @@
 #include "widgets/ui/Kinds.h"
 
+#include "base/Errors.h"
 #include "base/Lang.h"
+#include "base/Sync.h"
 #include "webdata/Appointments.h"
 #include "webdata/Http.h"
 #include "webdata/Ics.h"
@@ -9,12 +11,9 @@
 #include <objbase.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace PlvWidgets {
 
@@ -37,8 +36,8 @@ struct CachedBody {
 // Shared by every fetch thread. Allocated once and never destroyed: a detached fetch may still use it while
 // the process ends.
 struct IcsCacheRecord {
-    std::mutex lock;
-    std::condition_variable answered;
+    PlvSync::Lock lock;
+    PlvSync::Condition answered;
     std::map<std::wstring, CachedBody> bodies;
 };
 
@@ -130,7 +129,7 @@ bool Answer(const CachedBody& entry, std::string& body, std::wstring& message)
 bool ReadSourceLink(const std::wstring& link, bool force, std::string& body, std::wstring& message)
 {
     IcsCacheRecord& cache = IcsCache();
-    std::unique_lock<std::mutex> hold(cache.lock);
+    PlvSync::Hold hold(cache.lock);
     if (cache.bodies[link].pending) {
         cache.answered.wait(hold, [&] { return !cache.bodies[link].pending; });
         return Answer(cache.bodies[link], body, message);
@@ -158,7 +157,7 @@ bool ReadSourceLink(const std::wstring& link, bool force, std::string& body, std
 bool LinkKept(const std::wstring& link, bool force)
 {
     IcsCacheRecord& cache = IcsCache();
-    std::lock_guard<std::mutex> hold(cache.lock);
+    std::lock_guard<PlvSync::Lock> hold(cache.lock);
     auto found = cache.bodies.find(link);
     return !force && found != cache.bodies.end() && !found->second.pending && Fresh(found->second);
 }
@@ -191,7 +190,7 @@ void SetIcsDownload(IcsDownload download)
 void ForgetIcsCache()
 {
     IcsCacheRecord& cache = IcsCache();
-    std::lock_guard<std::mutex> hold(cache.lock);
+    std::lock_guard<PlvSync::Lock> hold(cache.lock);
     // An entry whose download is on its way stays: its reader stores the answer there.
     for (auto entry = cache.bodies.begin(); entry != cache.bodies.end();)
         entry = entry->second.pending ? std::next(entry) : cache.bodies.erase(entry);
@@ -321,10 +320,11 @@ void FetchCalendars(FetchResult& result, const Settings& settings, const std::ws
         std::wstring path;
         waits = waits || (!url->empty() && !LocalPathOf(*url, path) && !LinkKept(*url, force));
     }
-    std::mutex lock;
-    std::condition_variable came;
+    PlvSync::Lock lock;
+    PlvSync::Condition came;
     std::vector<size_t> ready;
-    std::vector<std::thread> readers;
+    std::vector<PlvSync::Thread> readers;
+    readers.reserve(5);
     size_t out = 0;
     for (size_t i = 0; i < 5; i++) {
         if (urls[i]->empty())
@@ -334,24 +334,24 @@ void FetchCalendars(FetchResult& result, const Settings& settings, const std::ws
             std::vector<PlvCalendar::Entry> entries;
             std::wstring text;
             ReadIcsSource(*names[i], *urls[i], multiple, windowStart, windowEnd, entries, text, force);
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<PlvSync::Lock> hold(lock);
             part.entries = std::move(entries);
             part.text = std::move(text);
             ready.push_back(i + 1);
             came.notify_one();
         };
         out++;
-        try {
-            readers.emplace_back(read);
-        } catch (const std::exception&) {
+        PlvSync::Thread reader(read);
+        if (reader.joinable())
+            readers.push_back(std::move(reader));
+        else
             read(); // no thread to be had: this one reads it
-        }
     }
     if (settings.WindowsCalendar && allowWindows) {
         std::vector<PlvCalendar::Entry> entries;
         std::wstring text;
         ReadWindowsCalendar(windowStart, windowEnd, entries, text);
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<PlvSync::Lock> hold(lock);
         parts[0].entries = std::move(entries);
         parts[0].text = std::move(text);
         ready.push_back(0);
@@ -359,7 +359,7 @@ void FetchCalendars(FetchResult& result, const Settings& settings, const std::ws
     }
     for (size_t arrived = 0; arrived < out;) {
         {
-            std::unique_lock<std::mutex> hold(lock);
+            PlvSync::Hold hold(lock);
             came.wait(hold, [&ready] { return !ready.empty(); });
             for (size_t index : ready)
                 parts[index].done = true;
@@ -371,7 +371,7 @@ void FetchCalendars(FetchResult& result, const Settings& settings, const std::ws
             progress(result);
         }
     }
-    for (std::thread& reader : readers)
+    for (PlvSync::Thread& reader : readers)
         reader.join();
     combine();
 }
@@ -383,18 +383,18 @@ FetchResult FetchCalendarNow(const Settings& settings, const SYSTEMTIME& windowS
     FetchNowJob job{&result, &settings, windowStart, windowEnd, allowWindows, force};
     if (started)
         *started = true;
-    try {
-        // A thread of its own: the reads join the multithreaded apartment, whatever the caller's is.
-        std::thread worker(CalendarNowThread, job);
+    // A thread of its own: the reads join the multithreaded apartment, whatever the caller's is.
+    PlvSync::Thread worker([job] { CalendarNowThread(job); });
+    if (worker.joinable()) {
         worker.join();
-    } catch (const std::system_error& error) {
+    } else {
+        const DWORD error = GetLastError();
         if (started)
             *started = false;
         result.isCalendar = true;
         result.windowStart = windowStart;
         result.windowEnd = windowEnd;
-        const std::string what = error.what();
-        result.note = PlvLang::Format(L"The calendar could not be read: %1", std::wstring(what.begin(), what.end()));
+        result.note = PlvLang::Format(L"The calendar could not be read: %1", PlvApp::ErrorText(error));
     }
     return result;
 }

@@ -2,17 +2,15 @@
 
 #include "base/Lang.h"
 #include "base/Payloads.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace PlvWidgets {
@@ -90,28 +88,29 @@ void FeedsFetchBody(const FeedsJob& job)
     if (reading)
         PostFeeds(job, feeds, true);
     struct Arrivals {
-        std::mutex lock;
-        std::condition_variable came;
+        PlvSync::Lock lock;
+        PlvSync::Condition came;
         std::vector<std::pair<size_t, FeedData>> ready;
     } arrivals;
-    std::vector<std::thread> readers;
+    std::vector<PlvSync::Thread> readers;
+    readers.reserve(count);
     for (size_t i = 0; i < count; i++) {
         auto read = [&arrivals, &job, i] {
             FeedData feed = ReadCut(job.addresses[i], true, job.headlines);
-            std::lock_guard<std::mutex> hold(arrivals.lock);
+            std::lock_guard<PlvSync::Lock> hold(arrivals.lock);
             arrivals.ready.emplace_back(i, std::move(feed));
             arrivals.came.notify_one();
         };
-        try {
-            readers.emplace_back(read);
-        } catch (const std::exception&) {
+        PlvSync::Thread reader(read);
+        if (reader.joinable())
+            readers.push_back(std::move(reader));
+        else
             read(); // no thread to be had: this one reads it
-        }
     }
     for (size_t arrived = 0; arrived < count;) {
         std::vector<std::pair<size_t, FeedData>> ready;
         {
-            std::unique_lock<std::mutex> hold(arrivals.lock);
+            PlvSync::Hold hold(arrivals.lock);
             arrivals.came.wait(hold, [&arrivals] { return !arrivals.ready.empty(); });
             ready.swap(arrivals.ready);
         }
@@ -122,7 +121,7 @@ void FeedsFetchBody(const FeedsJob& job)
         // Posted from this thread alone, so the pane takes the parts in the order they were made.
         PostFeeds(job, feeds, arrived < count);
     }
-    for (std::thread& reader : readers)
+    for (PlvSync::Thread& reader : readers)
         reader.join();
 }
 

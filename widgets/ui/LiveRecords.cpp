@@ -1,14 +1,13 @@
 #include "widgets/ui/Kinds.h"
 
 #include "base/Payloads.h"
+#include "base/Sync.h"
 #include "widgets/ui/FeedsData.h"
 
 #include <objbase.h>
 
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace PlvWidgets {
 
@@ -333,14 +332,18 @@ bool MergeResult(const FetchResult& result)
 FetchResult FetchWeatherNow(const Settings& settings, bool network)
 {
     FetchResult result;
-    std::thread worker([&] {
+    auto fetch = [&] {
         HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         FetchResult own = FetchWeather(settings, L"", network);
         MoveFetchResult(own, result);
         if (SUCCEEDED(com))
             CoUninitialize();
-    });
-    worker.join();
+    };
+    PlvSync::Thread worker(fetch);
+    if (worker.joinable())
+        worker.join();
+    else
+        fetch(); // no thread to be had: read here, in whatever apartment the caller is
     return result;
 }
 
