@@ -2,12 +2,16 @@
 #include "webdata/Http.h"
 
 #include "Loopback.h"
+#include "Tasks.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -274,6 +278,59 @@ TEST_F(HttpDownload, SlowHeadersAndSlowRedirectsEndAtTheDownloadsTime)
         EXPECT_EQ(next.body, "root");
         EXPECT_LT(GetTickCount() - again, static_cast<DWORD>(timeoutMs));
     }
+}
+
+// Downloads' lives, many times over: answers that come before the time is over, at it and after
+// it, so that the end of the exchange races the caller's wait, the close from outside and the grace
+// wait after it; now and then a server that never answers leaves its exchange to end alone. A lock
+// or a wait that can be left shut shows as a run that does not end.
+TEST_F(HttpDownload, TenThousandDownloadsRacingTheirTimeAllEnd)
+{
+    constexpr int Rounds = 10000;
+    // A server of its own that outlives the rounds on a busy machine (the suite's ends after three
+    // minutes when a test dies before stopping it).
+    LoopbackServer server(1800);
+    ASSERT_NE(server.Port(), 0);
+    struct Tally {
+        int answered = 0, timedOut = 0, other = 0, neverAnswered = 0;
+        std::string firstOther;
+    };
+    std::atomic<int> round{0};
+    PlvTestSupport::Task<Tally> loop([&] {
+        Tally tally;
+        const int32_t timeouts[] = {1, 2, 4, 8, 15000};
+        for (int i = 0; i < Rounds; i++, round++) {
+            const bool never = i % 500 == 250;
+            const std::wstring path = never ? L"/never/" + std::to_wstring(i) : L"/";
+            const PlvHttp::Result result =
+                PlvHttp::Download(server.Url(path), never ? 1 : timeouts[i % 5], 4096, {});
+            if (result.error == 0 && result.status == 200 && result.body == "root" && !never) {
+                tally.answered++;
+            } else if (result.error == 12002 && result.body.empty()) {
+                tally.timedOut++;
+                tally.neverAnswered += never ? 1 : 0;
+            } else {
+                if (!tally.other)
+                    tally.firstOther = "round " + std::to_string(i) + ": error " + std::to_string(result.error) +
+                                       ", status " + std::to_string(result.status);
+                tally.other++;
+            }
+        }
+        return tally;
+    });
+    // Far above the run's own time on a busy machine: only a hang reaches it.
+    ASSERT_TRUE(loop.Ended(std::chrono::minutes(8))) << "the loop hung in round " << round.load();
+    const Tally tally = loop.get();
+    EXPECT_EQ(tally.other, 0) << tally.firstOther;
+    EXPECT_EQ(tally.answered + tally.timedOut, Rounds);
+    EXPECT_EQ(tally.neverAnswered, Rounds / 500);
+    // The downloads given the usual time are answered: the loopback server takes milliseconds.
+    EXPECT_GE(tally.answered, Rounds / 5);
+
+    // The next download after them all is served as any other.
+    const PlvHttp::Result next = PlvHttp::Download(server.Url(L"/"), 15000, 4096, {});
+    EXPECT_EQ(next.error, 0u);
+    EXPECT_EQ(next.body, "root");
 }
 
 } // namespace
