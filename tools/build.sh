@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (Pilvandor.exe, the tests and their tools).
+# Configures build/ once and builds everything there (Pilvandor.exe, the tests and their tools, the
+# probes and the benches), or only the targets given (--target plv_start: what tools/start.sh needs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/deps.sh"

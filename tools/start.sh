@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds Pilvandor.exe and starts it under Wine, in the shell desktop of a private prefix kept in
-# build/wine/start. Without arguments it opens the floating menu (-float -deelevated: every Wine
-# process counts as elevated). On the user's display the window stays until it is closed; without
-# a display it runs on Xvfb, a screenshot of the screen is saved and its path printed, and the
-# program is ended. Extra arguments go to Pilvandor.exe instead.
+# Builds Pilvandor.exe (with the data beside it and the tools of its Wine world, not the tests) and
+# starts it under Wine, in the shell desktop of a private prefix kept in build/wine/start. Without
+# arguments it opens the floating menu (-float -deelevated: every Wine process counts as elevated).
+# On the user's display the window stays until it is closed; without a display it runs on Xvfb, a
+# screenshot of the screen is saved and its path printed, and the program is ended. Extra arguments
+# go to Pilvandor.exe instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PLV_BUILD_DIR:-$root/build}
-"$root/tools/build.sh"
+# Said before anything is installed or compiled, so that a first start's silence is not taken for a hang.
+[ -f "$build/Pilvandor.exe" ] ||
+    echo "start: the first build takes some minutes (the program only: tools/test.sh builds the tests)" >&2
+"$root/tools/build.sh" --target plv_start
 # Wine takes only an absolute prefix path, and PLV_BUILD_DIR may be relative.
 build=$(cd "$build" && pwd)
 own_display=

@@ -3,6 +3,7 @@
 // (theirs). Items are letters; an upper-case letter is the same entry as its lower-case one
 // changed (by identity, not by value).
 #include "base/ListMerge.h"
+#include "Support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <psapi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cwctype>
 #include <random>
 #include <string>
@@ -102,8 +102,9 @@ TEST(ListMerge, EveryPairOfSingleMovesKeepsEachEntryOnce)
             std::wstring text(merged.begin(), merged.end()), sorted = text;
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(sorted, base) << "ours " << ours << ", theirs " << theirs << ": " << text;
-            if (ours == theirs)
+            if (ours == theirs) {
                 EXPECT_EQ(text, ours) << "both made the same move";
+            }
             pairs++;
         }
     }
@@ -154,26 +155,46 @@ TEST(ListMerge, TheLinearDiffPairsAsManyAsTheTable)
     }
 }
 
-// A list of 50,000 entries, changed on both sides in a few places: merged within a second and
-// without the gigabytes a table of every pair would take.
+// Three lists as one writer read it (base), made it (ours) and found it (theirs).
+struct Lists {
+    std::vector<int> base, ours, theirs;
+};
+
+// The least time of merging each of the lists, in milliseconds.
+double MergeMs(const std::vector<Lists>& all, int runs)
+{
+    return PlvTestSupport::LeastMs(
+        [&] {
+            for (const Lists& lists : all)
+                PlvListMerge::Rebase(lists.base, lists.ours, lists.theirs);
+        },
+        runs);
+}
+
+// A list of 50,000 entries, changed on both sides in a few places: merged in little more time than the
+// same entries that neither writer changed, timed in the same run (the lists' keys and the pairing's
+// diagonals cost both alike, and a busy machine slows both alike; the few changes add their
+// differences' steps, where pairs of every entry with every other would add minutes), and without the
+// gigabytes a table of every pair would take.
 TEST(ListMerge, FiftyThousandEntriesInLittleTimeAndMemory)
 {
     std::vector<int> base(50000);
     for (int i = 0; i < 50000; i++)
         base[static_cast<size_t>(i)] = i;
+    const Lists unchanged = {base, base, base};
     std::vector<int> ours = base, theirs = base;
     ours.insert(ours.begin() + 100, -1);
     ours.erase(ours.begin() + 30000);
     std::swap(ours[400], ours[40000]);
     theirs.insert(theirs.begin() + 20000, -2);
     theirs.erase(theirs.begin() + 45000, theirs.begin() + 45100);
+    const double unchangedMs = MergeMs({unchanged}, 5);
     PROCESS_MEMORY_COUNTERS before = {}, after = {};
     ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before)));
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<int> merged = PlvListMerge::Rebase(base, ours, theirs);
-    const auto took = std::chrono::steady_clock::now() - start;
+    std::vector<int> merged;
+    const double tookMs = PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(base, ours, theirs); });
     ASSERT_TRUE(K32GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after)));
-    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(tookMs, 10 * unchangedMs) << tookMs << " ms against " << unchangedMs << " ms unchanged";
     const size_t bound = 50u * 1024u * 1024u;
     EXPECT_LE(after.PeakPagefileUsage, std::max(before.PeakPagefileUsage, before.PagefileUsage + bound));
     EXPECT_LE(after.PeakWorkingSetSize, std::max(before.PeakWorkingSetSize, before.WorkingSetSize + bound));
@@ -195,37 +216,43 @@ TEST(ListMerge, FiftyThousandEntriesInLittleTimeAndMemory)
 
 // Both writers changed long lists everywhere: each moved every entry, removed some and added its own
 // thousands, some of them the same. The pairing spends a bounded number of steps and the copies are
-// found by their keys, so this takes seconds where pairs of every entry with every other took
-// minutes; each entry stands once, what either removed stays removed and what each added stays.
+// found by their keys, so this takes a few times what eight lists of 2,500 entries changed alike take
+// in the same run (the shortest lists that pair by the same bounded diff, each spending its least
+// steps), where pairs of every entry with every other took minutes; each entry stands once, what
+// either removed stays removed and what each added stays.
 TEST(ListMerge, ListsChangedEverywhereOnBothSidesMergeInBoundedTime)
 {
+    // Ours: every entry moved (reversed), one in ten removed, a fifth added (200 after each thousandth
+    // entry); theirs: shuffled, one in seven removed, a fifth added of which half are ours' too.
+    auto changed = [](int count) {
+        std::mt19937 random(74);
+        Lists lists;
+        lists.base.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; i++)
+            lists.base[static_cast<size_t>(i)] = i;
+        for (int i = count - 1; i >= 0; i--) {
+            if (i % 10 != 3)
+                lists.ours.push_back(i);
+            if (i % 1000 == 0)
+                for (int k = 0; k < 200; k++)
+                    lists.ours.push_back(count + i / 1000 * 200 + k);
+        }
+        for (int i = 0; i < count; i++) {
+            if (i % 7 != 5)
+                lists.theirs.push_back(i);
+        }
+        for (int k = 0; k < count / 5; k++)
+            lists.theirs.push_back(count + count / 10 + k);
+        std::shuffle(lists.theirs.begin(), lists.theirs.end(), random);
+        return lists;
+    };
+    const double shortMs = MergeMs(std::vector<Lists>(8, changed(2500)), 3);
     const int count = 100000;
-    std::mt19937 random(74);
-    std::vector<int> base(count);
-    for (int i = 0; i < count; i++)
-        base[static_cast<size_t>(i)] = i;
-    // Ours: every entry moved (reversed), one in ten removed, 20,000 added; theirs: shuffled, one in seven
-    // removed, 20,000 added of which 10,000 are ours' too.
-    std::vector<int> ours, theirs;
-    for (int i = count - 1; i >= 0; i--) {
-        if (i % 10 != 3)
-            ours.push_back(i);
-        if (i % 1000 == 0)
-            for (int k = 0; k < 200; k++)
-                ours.push_back(count + i / 1000 * 200 + k);
-    }
-    for (int i = 0; i < count; i++) {
-        if (i % 7 != 5)
-            theirs.push_back(i);
-    }
-    for (int k = 0; k < 20000; k++)
-        theirs.push_back(count + 10000 + k);
-    std::shuffle(theirs.begin(), theirs.end(), random);
-
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<int> merged = PlvListMerge::Rebase(base, ours, theirs);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(10));
+    const Lists lists = changed(count);
+    std::vector<int> merged;
+    const double tookMs =
+        PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(lists.base, lists.ours, lists.theirs); }, 3);
+    EXPECT_LT(tookMs, 10 * shortMs) << tookMs << " ms against " << shortMs << " ms for the short lists";
 
     std::vector<int> sorted = merged, expected;
     std::sort(sorted.begin(), sorted.end());
@@ -238,19 +265,28 @@ TEST(ListMerge, ListsChangedEverywhereOnBothSidesMergeInBoundedTime)
     EXPECT_EQ(sorted, expected);
 }
 
-// Both writers added the same 50,000 entries, each at its own places: they stand once, at ours.
+// Both writers added the same 50,000 entries, each at its own places: they stand once, at ours, in a
+// small multiple of what the same entries added alike to a hundred lists of a menu's length (500) take
+// in the same run; a look through every copy for each entry takes a hundred times as long as there.
 TEST(ListMerge, ManyEntriesAddedOnBothSidesStandOnceAtOurPlace)
 {
-    const std::vector<int> base = {-1, -2, -3};
-    std::vector<int> ours = base, theirs = base;
-    for (int i = 0; i < 50000; i++) {
-        ours.insert(ours.begin() + 1, i);
-        theirs.push_back(i);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<int> merged = PlvListMerge::Rebase(base, ours, theirs);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(merged, ours);
+    auto added = [](int count) {
+        Lists lists;
+        lists.base = {-1, -2, -3};
+        lists.ours = lists.theirs = lists.base;
+        for (int i = 0; i < count; i++) {
+            lists.ours.insert(lists.ours.begin() + 1, i);
+            lists.theirs.push_back(i);
+        }
+        return lists;
+    };
+    const double ordinaryMs = MergeMs(std::vector<Lists>(100, added(500)), 5);
+    const Lists lists = added(50000);
+    std::vector<int> merged;
+    const double tookMs =
+        PlvTestSupport::LeastMs([&] { merged = PlvListMerge::Rebase(lists.base, lists.ours, lists.theirs); }, 3);
+    EXPECT_LT(tookMs, 20 * ordinaryMs) << tookMs << " ms against " << ordinaryMs << " ms for the short lists";
+    EXPECT_EQ(merged, lists.ours);
 }
 
 } // namespace

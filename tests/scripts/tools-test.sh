@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests of the build and test scripts themselves: a missing command stops the run early with one
-# line that names it, Xvfb finds a free display where another server holds one through an
-# abstract socket only, a template interrupted half-way is built again, not reused, and the run
-# script's hook host comes back for a menu that restarted itself.
+# line that names it, the start builds the program and its Wine world's tools and nothing of the
+# tests, Xvfb finds a free display where another server holds one through an abstract socket only,
+# a template interrupted half-way is built again, not reused, and the run script's hook host comes
+# back for a menu that restarted itself.
 # Run by ctest inside a test world; BUILD is the build tree.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,6 +38,19 @@ status=$?
 check "a missing wineserver stops the test command with one line" $? "status $status: $out"
 [ ! -e "$scratch/build" ]
 check "nothing is built when a command is missing" $?
+
+# What tools/start.sh builds: the program, the data beside it and the tools of its Wine world; no
+# other program and nothing of the tests, which a first start would otherwise wait for.
+commands=$(ninja -C "$build" -t commands plv_start 2>&1)
+status=$?
+programs=$(grep -oE ' -o [^ ]+\.exe' <<<"$commands" | sed 's/^ -o //' | LC_ALL=C sort | tr '\n' ' ')
+[ "$status" -eq 0 ] && [ "$programs" = "Pilvandor.exe plv_wine_keeper.exe plv_wine_shortcuts.exe " ] &&
+    grep -qF "copy_directory $root/Weather " <<<"$commands" &&
+    grep -qF "copy_directory $root/Backgrounds " <<<"$commands"
+check "the start builds the program, its data and its Wine world's tools" $? "status $status: $programs"
+tested=$(grep -F -e "$root/tests/" -e "$root/bench/" -e googletest <<<"$commands")
+[ -z "$tested" ]
+check "the start builds nothing of the tests" $? "$(grep -oE '[^ ]+$' <<<"$tested" | head -n 3 | tr '\n' ' ')"
 
 # Another X server on the lowest free display, its socket file hidden in a /tmp of its own.
 # shellcheck source=../../tools/wine/world.sh
