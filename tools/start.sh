@@ -55,21 +55,40 @@ if [ -z "$own_display" ]; then
     exit "$status"
 fi
 
-# On Xvfb nobody sees the window: keep a picture of it instead.
+# On Xvfb nobody sees the window: keep a picture of it instead, once the window is shown and its
+# paint has settled (two pictures a moment apart are the same), not a fixed time after it exists: on
+# a busy machine the first paint of a new prefix comes seconds later.
 "$root/tools/wine/wine-run" "$build/Pilvandor.exe" "${args[@]}" &
 program=$!
-for _ in $(seq 1 200); do
+shot="$build/start-screenshot.png"
+last=$(mktemp --suffix=.png)
+trap 'rm -f "$last"' EXIT
+shown=
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$program" 2>/dev/null || break
-    if xdotool search --name '^TAVIK Start Menu$' >/dev/null 2>&1; then
-        sleep 1
-        shot="$build/start-screenshot.png"
+    if [ -z "$shown" ] && xdotool search --onlyvisible --name '^TAVIK Start Menu$' >/dev/null 2>&1; then
+        shown=1
+    fi
+    if [ -n "$shown" ]; then
         import -window root "$shot"
-        echo "screenshot: $shot"
-        kill "$program" 2>/dev/null || true
-        wait "$program" 2>/dev/null || true
-        exit 0
+        if cmp -s "$shot" "$last"; then
+            echo "screenshot: $shot"
+            kill "$program" 2>/dev/null || true
+            wait "$program" 2>/dev/null || true
+            exit 0
+        fi
+        cp "$shot" "$last"
+        sleep 0.3
+        continue
     fi
     sleep 0.1
 done
+if kill -0 "$program" 2>/dev/null; then
+    echo "start: no window \"TAVIK Start Menu\" was shown and painted within two minutes" >&2
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+    exit 1
+fi
 set +e
 wait "$program"
