@@ -247,8 +247,9 @@ TEST(MainFit, LeftRowsAreShownWholeWhenTheWorkAreaAllows)
         EXPECT_GE(layout.LeftList.bottom - layout.LeftList.top, need);
         EXPECT_GT(fit.size.cy, small.size.cy);
         EXPECT_TRUE(ProgramsWhole(layout, names, 96));
-        if (c.rightWidgets)
+        if (c.rightWidgets) {
             EXPECT_GE(layout.Widgets.bottom - layout.Widgets.top, 900);
+        }
     }
 
     // Rows that no height shows leave the choice to the programs alone.

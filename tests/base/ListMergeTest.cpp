@@ -102,8 +102,9 @@ TEST(ListMerge, EveryPairOfSingleMovesKeepsEachEntryOnce)
             std::wstring text(merged.begin(), merged.end()), sorted = text;
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(sorted, base) << "ours " << ours << ", theirs " << theirs << ": " << text;
-            if (ours == theirs)
+            if (ours == theirs) {
                 EXPECT_EQ(text, ours) << "both made the same move";
+            }
             pairs++;
         }
     }

@@ -472,7 +472,7 @@ TEST(PictureSizes, TheFileMeasuredForTheShellIsHeldUntilItIsReleased)
     }
     EXPECT_EQ(writable(), static_cast<DWORD>(ERROR_SUCCESS));
     // A file another program is writing is not handed to the shell at all, and named in the log.
-    const std::wstring written = folder.Path() + L"\written.exe";
+    const std::wstring written = folder.Path() + L"\\written.exe";
     ASSERT_TRUE(WriteBytes(written, ProgramWithIcon(HeaderOnlyPng(32, 32))));
     HANDLE writing = CreateFileW(written.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writing, INVALID_HANDLE_VALUE);

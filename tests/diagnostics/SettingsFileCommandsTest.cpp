@@ -204,9 +204,10 @@ TEST_F(SettingsFileCommand, AnExportCutAtALineEndIsRefused)
         const std::string refused = "result=refused error=Line " + std::to_string(lines) +
                                     " of the file cannot be read: its line end is missing: the file was cut off.";
         for (const wchar_t* form : {L"check", L"restore overwrite", L"restore merge"}) {
-            if (length == lastEnd || std::wstring(form) == L"restore overwrite")
+            if (length == lastEnd || std::wstring(form) == L"restore overwrite") {
                 EXPECT_EQ(RunTest(L"settingsfile " + std::wstring(form) + L" \"" + cut + L"\"", 1),
                           (std::vector<std::string>{refused}));
+            }
         }
     }
     EXPECT_EQ(RawOf(L"Settings", L"ColumnLines"), std::string("4:\1\0\0\0", 6));

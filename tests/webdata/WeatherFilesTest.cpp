@@ -213,8 +213,9 @@ TEST(WeatherFiles, AWholeNameComesFirstAndOnlyAWholeLineIsTakenUnpicked)
     for (const Case& c : cases) {
         PlvWeather::City city;
         EXPECT_EQ(PlvWeather::FindPlace(table, c.typed, city), c.region != nullptr) << Printable(c.typed);
-        if (c.region)
+        if (c.region) {
             EXPECT_EQ(city.region, c.region) << Printable(c.typed);
+        }
     }
 }
 

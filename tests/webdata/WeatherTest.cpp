@@ -159,8 +159,9 @@ TEST(WeatherCities, APlaceIsTakenUnpickedOnlyWhenNamedWholeWithItsCountry)
         const bool found = FindPlace(table, c.typed, city);
         EXPECT_EQ(found, c.name != nullptr) << testing::PrintToString(std::wstring(c.typed));
         EXPECT_EQ(city.name, c.name ? c.name : L"untouched") << testing::PrintToString(std::wstring(c.typed));
-        if (c.name)
+        if (c.name) {
             EXPECT_EQ(city.region, c.region) << testing::PrintToString(std::wstring(c.typed));
+        }
     }
 }
 

@@ -209,8 +209,9 @@ TEST(SettingsText, AFileCutOffIsRefusedWhereverItWasCut)
             if (length == full.size() || wholeLines) {
                 accepted++;
                 EXPECT_TRUE(read) << Printable(error);
-                if (length == full.size())
+                if (length == full.size()) {
                     EXPECT_EQ(values.size(), 4u);
+                }
                 continue;
             }
             refused++;
@@ -246,8 +247,9 @@ TEST(SettingsText, AFileCutOffIsRefusedWhereverItWasCut)
         Texts skipped;
         std::wstring error;
         EXPECT_EQ(PlvSettingsFile::Parse(c.text, values, skipped, error), c.read) << Printable(c.text);
-        if (!c.read)
+        if (!c.read) {
             EXPECT_NE(error.find(L"the file was cut off."), std::wstring::npos) << Printable(error);
+        }
     }
     // The marks are key lines with no value under them: read by the rules of before the marks
     // (no mark at the start), the end line adds nothing and skips nothing.
