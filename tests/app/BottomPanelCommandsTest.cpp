@@ -19,13 +19,13 @@
 #include "MainWindowSupport.h"
 #include "MenuFixture.h"
 #include "Support.h"
+#include "Tasks.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -732,10 +732,10 @@ TEST_F(BottomPanelDrops, TheDropMessageFromAnotherProcessIsIgnored)
         swprintf(arguments, 128, L"%llx %x %x 1000", static_cast<unsigned long long>(
                                                           reinterpret_cast<ULONG_PTR>(window.hwnd)),
                  MainWindow::MsgBottomPanelDrop, phase);
-        auto run = std::async(std::launch::async, [&] {
+        auto run = RunAsTask([&] {
             return RunProgram(BuiltProgram(L"plv_send_message.exe"), arguments, 20000);
         });
-        while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        while (!run.Ended(std::chrono::milliseconds(10)))
             Pump();
         RunResult result = run.get();
         Pump();

@@ -2,6 +2,7 @@
 #include "app/Help.h"
 #include "base/Lang.h"
 #include "base/Registry.h"
+#include "base/Sync.h"
 
 #include "MainWindowSupport.h"
 #include "Support.h"
@@ -10,7 +11,6 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 using namespace PlvTestSupport;
 
@@ -53,7 +53,7 @@ protected:
     {
         std::vector<std::wstring> texts;
         std::atomic<bool> done{false};
-        std::thread answerer([&] {
+        PlvSync::Thread answerer([&] {
             while (!done) {
                 PlvMainWindowTest::AnswerBox(texts);
                 Sleep(25);

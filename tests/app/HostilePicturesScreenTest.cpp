@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace PlvTestSupport;

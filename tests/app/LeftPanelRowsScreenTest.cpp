@@ -7,10 +7,10 @@
 #include "base/Log.h"
 
 #include "Support.h"
+#include "Tasks.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <string>
 #include <vector>
 
@@ -53,8 +53,7 @@ TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswe
     const std::string looked =
         "left panel: looked at " + std::to_string(RowCount) + " of " + std::to_string(RowCount) + " paths";
     const std::wstring log = appData.MenuLog();
-    std::future<RunResult> run =
-        std::async(std::launch::async, [] { return RunPilvandor(L"-float -deelevated", 900000); });
+    Task<RunResult> run = RunAsTask([] { return RunPilvandor(L"-float -deelevated", 900000); });
     HWND window = nullptr;
     WaitFor(
         [&] {
@@ -67,11 +66,11 @@ TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswe
     EXPECT_EQ(ReadFileBytes(log).find(looked), std::string::npos) << "the window waited for the looks";
     struct Closer {
         HWND window;
-        std::future<RunResult>& run;
+        Task<RunResult>& run;
         ~Closer()
         {
             PostMessageW(window, WM_CLOSE, 0, 0);
-            run.wait();
+            run.get();
         }
     } closer{window, run};
 

@@ -7,6 +7,7 @@
 #include "appearance/Backgrounds.h"
 #include "base/Payloads.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 #include "integration/Power.h"
 #include "programs/Arrangements.h"
 
@@ -20,7 +21,6 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace PlvTestSupport;
@@ -416,7 +416,7 @@ TEST_F(MainCommands, RestartTipFollowsTheHighlightInTheRealMenu)
         bool shown = false, hiddenAfter = false;
         PlvMainSeams::Seams seams;
         seams.trackMenu = [&](HMENU menu, UINT flags, int x, int y, HWND owner, const RECT*) {
-            std::thread driver([&, menu] {
+            PlvSync::Thread driver([&, menu] {
                 HWND popup = nullptr;
                 for (int i = 0; i < 200 && !popup; i++) {
                     popup = FindWindowW(L"#32768", nullptr);

@@ -5,6 +5,7 @@
 #include "appearance/Backgrounds.h"
 #include "appearance/Theme.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 #include "integration/ClockMark.h"
 #include "integration/Power.h"
 #include "integration/Schedule.h"
@@ -21,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace PlvTestSupport;
@@ -34,7 +34,7 @@ class BoxAnswerer {
 public:
     explicit BoxAnswerer(std::deque<int> answers) : answers_(std::move(answers))
     {
-        thread_ = std::thread([this] { Run(); });
+        thread_ = PlvSync::Thread([this] { Run(); });
     }
     ~BoxAnswerer()
     {
@@ -45,12 +45,12 @@ public:
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
     std::vector<std::wstring> Texts()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<PlvSync::Lock> lock(lock_);
         return texts_;
     }
     std::vector<int> Defaults()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<PlvSync::Lock> lock(lock_);
         return defaults_;
     }
 
@@ -73,7 +73,7 @@ private:
                 }
                 int answer = IDOK;
                 {
-                    std::lock_guard<std::mutex> lock(mutex_);
+                    std::lock_guard<PlvSync::Lock> lock(lock_);
                     texts_.push_back(text);
                     defaults_.push_back(id);
                     if (!answers_.empty()) {
@@ -87,11 +87,11 @@ private:
         }
     }
     std::deque<int> answers_;
-    std::mutex mutex_;
+    PlvSync::Lock lock_;
     std::vector<std::wstring> texts_;
     std::vector<int> defaults_;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    PlvSync::Thread thread_;
 };
 
 class MainPower : public testing::Test {
@@ -187,7 +187,7 @@ TEST_F(MainPower, RemoveFromTheFooterRewritesTheList)
     // A second running copy pinned Lock meanwhile: it stays.
     ASSERT_TRUE(PlvPower::WritePowerButtons({PlvPower::ActionLock, 8, 9}));
     // The menu's own loop takes the keys: the second entry, then Enter.
-    std::thread chooser([] {
+    PlvSync::Thread chooser([] {
         for (int i = 0; i < 200; i++) {
             HWND menu = FindWindowW(L"#32768", nullptr);
             if (menu && IsWindowVisible(menu)) {
@@ -226,7 +226,7 @@ TEST_F(MainPower, RightClickOnTheLockOrPowerButtonOpensItsTimer)
         bool comboEnabled = !c.comboEnabled;
         HWND focused = nullptr, date = nullptr;
         std::atomic<bool> closed{false};
-        std::thread driver([&] {
+        PlvSync::Thread driver([&] {
             for (int i = 0; i < 500 && !closed; i++) {
                 HWND dialog = FindWindowW(L"#32770", c.title);
                 if (dialog && IsWindowVisible(dialog)) {

@@ -4,11 +4,13 @@
 #include "app/MainWindow.h"
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Sync.h"
 #include "listview/Layout.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
 
 #include "Support.h"
+#include "Tasks.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -23,10 +25,8 @@
 #include <cstdlib>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,8 +83,8 @@ public:
         if (!firstStart)
             SaveDefaultFloatingPlace();
         std::vector<HWND> before = MainWindows();
-        auto run = std::make_shared<std::future<PlvTestSupport::RunResult>>(
-            std::async(std::launch::async, [arguments] { return PlvTestSupport::RunPilvandor(arguments, 60000); }));
+        auto run = std::make_shared<PlvTestSupport::Task<PlvTestSupport::RunResult>>(
+            PlvTestSupport::RunAsTask([arguments] { return PlvTestSupport::RunPilvandor(arguments, 60000); }));
         HWND window = nullptr;
         for (int i = 0; i < 600 && !window; i++) {
             Sleep(25);
@@ -95,7 +95,7 @@ public:
                 if (!old)
                     window = candidate;
             }
-            if (run->wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+            if (run->Ended(std::chrono::milliseconds(0)))
                 break;
         }
         runs_.push_back({window, run});
@@ -131,7 +131,7 @@ public:
 private:
     struct Run {
         HWND window;
-        std::shared_ptr<std::future<PlvTestSupport::RunResult>> done;
+        std::shared_ptr<PlvTestSupport::Task<PlvTestSupport::RunResult>> done;
     };
     std::vector<Run> runs_;
 };
@@ -185,7 +185,8 @@ public:
         : thread_([this] {
               threadId_ = GetCurrentThreadId();
               HWND made = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-              window_.set_value(made);
+              handle_ = made;
+              made_.Set();
               MSG msg;
               while (made && GetMessageW(&msg, nullptr, 0, 0) > 0)
                   DispatchMessageW(&msg);
@@ -193,7 +194,7 @@ public:
                   DestroyWindow(made);
           })
     {
-        handle_ = window_.get_future().get();
+        made_.Wait();
     }
     ~QuietWindow()
     {
@@ -205,10 +206,11 @@ public:
     HWND Handle() const { return handle_; }
 
 private:
-    std::promise<HWND> window_;
-    DWORD threadId_ = 0; // set by the thread before it hands its window over
-    std::thread thread_;
+    PlvSync::Signal made_;
+    // Set by the thread before it hands its window over: made before it, so that nothing sets them again after.
+    DWORD threadId_ = 0;
     HWND handle_ = nullptr;
+    PlvSync::Thread thread_;
 };
 
 // Probes the window with WM_NULL from a thread of its own, one probe at a time, each beside a probe
@@ -244,7 +246,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<double> longest_{0.0}, quietLongest_{0.0};
     std::atomic<int> probes_{0};
-    std::thread thread_;
+    PlvSync::Thread thread_;
 };
 
 // Milliseconds of processor time the thread has spent so far, in its own code and the system's for it:
@@ -282,11 +284,11 @@ inline HWND WaitForForegroundDialog(const wchar_t* title)
 inline PlvTestSupport::RunResult RunAnsweringBoxes(const std::wstring& arguments, std::vector<std::wstring>& texts,
                                                    DWORD lingerMs)
 {
-    std::future<PlvTestSupport::RunResult> done =
-        std::async(std::launch::async, [arguments] { return PlvTestSupport::RunPilvandor(arguments, 30000); });
+    PlvTestSupport::Task<PlvTestSupport::RunResult> done =
+        PlvTestSupport::RunAsTask([arguments] { return PlvTestSupport::RunPilvandor(arguments, 30000); });
     DWORD endedAt = 0;
     for (;;) {
-        bool ended = done.wait_for(std::chrono::milliseconds(25)) == std::future_status::ready;
+        bool ended = done.Ended(std::chrono::milliseconds(25));
         if (ended && endedAt == 0)
             endedAt = GetTickCount();
         AnswerBox(texts);

@@ -5,6 +5,7 @@
 #include "app/FirstRun.h"
 #include "app/MainWindow.h"
 #include "base/KeyNav.h"
+#include "base/Sync.h"
 #include "webdata/Weather.h"
 #include "widgets/Records.h"
 #include "widgets/ui/Kinds.h"
@@ -19,7 +20,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace PlvTestSupport;
@@ -160,7 +160,7 @@ TEST_F(WidgetPanesWindow, AWeatherFailureIsNamedAndReadAgainSaysWhenItAsks)
 
     // Read Again from the widget's menu, by the X mouse: the menu's loop runs inside this thread's pump, so
     // a helper thread waits for the menu and clicks its first item, "Read Again".
-    std::thread clicker;
+    PlvSync::Thread clicker;
     auto readAgain = [&] {
         if (clicker.joinable())
             clicker.join();
@@ -168,7 +168,7 @@ TEST_F(WidgetPanesWindow, AWeatherFailureIsNamedAndReadAgainSaysWhenItAsks)
         POINT at = {(body.left + body.right) / 2, body.top + 4};
         // The slots stand in the main window's client coordinates.
         ClientToScreen(GetParent(PlvWidgets::PaneWindow(1)), &at);
-        clicker = std::thread([] {
+        clicker = PlvSync::Thread([] {
             HWND menu = nullptr;
             PlvMainWindowTest::WaitFor([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); },
                     10000);

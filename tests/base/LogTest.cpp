@@ -1,4 +1,5 @@
 #include "base/Log.h"
+#include "base/Sync.h"
 
 #include "Support.h"
 
@@ -6,7 +7,6 @@
 
 #include <atomic>
 #include <regex>
-#include <thread>
 
 using namespace PlvTestSupport;
 
@@ -234,10 +234,10 @@ TEST_F(LogTest, AWriteHeldUpByTheDiskHoldsUpNoOtherThread)
             WaitForSingleObject(writeRelease, 30000);
         }
     });
-    std::thread slow([] { PlvLog::Print("menu", "a line on a slow disk"); });
+    PlvSync::Thread slow([] { PlvLog::Print("menu", "a line on a slow disk"); });
     ASSERT_EQ(WaitForSingleObject(writeEntered, 10000), WAIT_OBJECT_0);
     std::atomic<bool> done{false};
-    std::thread quick([&] {
+    PlvSync::Thread quick([&] {
         PlvLog::Print("menu", "a line of another thread");
         done = true;
     });
@@ -294,8 +294,8 @@ TEST_F(LogTest, TwoProcessesPastTheCapMoveTheLogAsideOnce)
     WriteFiller(LogFile(), 1048576 - 40000, 'a');
     std::wstring writer = BuiltProgram(L"plv_logwriter.exe");
     RunResult first, second;
-    std::thread a([&] { first = RunProgram(writer, L"1000 alpha", 120000); });
-    std::thread b([&] { second = RunProgram(writer, L"1000 beta", 120000); });
+    PlvSync::Thread a([&] { first = RunProgram(writer, L"1000 alpha", 120000); });
+    PlvSync::Thread b([&] { second = RunProgram(writer, L"1000 beta", 120000); });
     a.join();
     b.join();
     ASSERT_TRUE(first.started && second.started);
@@ -315,8 +315,8 @@ TEST_F(LogTest, TwoProcessesWritingAtOnceLeaveWholeLines)
 {
     std::wstring writer = BuiltProgram(L"plv_logwriter.exe");
     RunResult first, second;
-    std::thread a([&] { first = RunProgram(writer, L"1000 alpha", 120000); });
-    std::thread b([&] { second = RunProgram(writer, L"1000 beta", 120000); });
+    PlvSync::Thread a([&] { first = RunProgram(writer, L"1000 alpha", 120000); });
+    PlvSync::Thread b([&] { second = RunProgram(writer, L"1000 beta", 120000); });
     a.join();
     b.join();
     ASSERT_TRUE(first.started && second.started);

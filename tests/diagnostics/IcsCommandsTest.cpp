@@ -1,4 +1,6 @@
 // -test widgets ics: a calendar file read for a window, in the PC's zone the run gives the program.
+#include "base/Sync.h"
+
 #include "Support.h"
 #include "tests/webdata/IcsFixtures.h"
 
@@ -7,7 +9,6 @@
 #include <tlhelp32.h>
 
 #include <atomic>
-#include <thread>
 
 using namespace PlvTestSupport;
 
@@ -221,7 +222,7 @@ HostileRun RunWatched(const std::wstring& path, DWORD timeoutMs)
 {
     HostileRun result;
     std::atomic<bool> done{false};
-    std::thread runner([&] {
+    PlvSync::Thread runner([&] {
         result.run = RunPilvandor(L"-test widgets ics \"" + path + L"\" 2024-01-01 2024-02-01", timeoutMs);
         done = true;
     });

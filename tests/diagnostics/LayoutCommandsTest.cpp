@@ -1,10 +1,10 @@
 #include "Support.h"
+#include "Tasks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <iterator>
 #include <map>
 #include <string>
@@ -129,12 +129,11 @@ TEST_F(LayoutCommands, SizesPastTheLargestWindowAreUsage)
     // the suite a start of the program each.
     const size_t batch = 5;
     for (size_t first = 0; first < std::size(cases); first += batch) {
-        std::vector<std::pair<const char*, std::future<RunResult>>> runs;
+        std::vector<std::pair<const char*, Task<RunResult>>> runs;
         for (size_t i = first; i < std::min(first + batch, std::size(cases)); i++) {
             std::wstring arguments = L"-test " + std::wstring(cases[i], cases[i] + strlen(cases[i]));
             // Far longer than a start of the program takes, far shorter than laying out such a window.
-            runs.emplace_back(cases[i], std::async(std::launch::async,
-                                                   [arguments] { return RunPilvandor(arguments, 15000); }));
+            runs.emplace_back(cases[i], RunAsTask([arguments] { return RunPilvandor(arguments, 15000); }));
         }
         for (auto& [arguments, done] : runs) {
             RunResult run = done.get();

@@ -1,13 +1,13 @@
 // -test settingsfile: the settings scope written to a file, a file that cannot be written, a file
 // compared with the settings, and a file restored over them or merged into them.
 #include "Support.h"
+#include "Tasks.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -402,10 +402,10 @@ TEST_F(SettingsFileCommand, TwoMergesAtOnceKeepBothFilesRows)
         SCOPED_TRACE(round);
         ResetProgramKey();
         Text(L"LeftPanel", L"Rows", std::wstring(L"file\tC:\\here.txt\0", 18), REG_MULTI_SZ);
-        std::future<RunResult> a = std::async(std::launch::async, [&] {
+        Task<RunResult> a = RunAsTask([&] {
             return RunPilvandor(L"-test settingsfile restore merge \"" + first + L"\"", 120000);
         });
-        std::future<RunResult> b = std::async(std::launch::async, [&] {
+        Task<RunResult> b = RunAsTask([&] {
             return RunPilvandor(L"-test settingsfile restore merge \"" + second + L"\"", 120000);
         });
         const RunResult ranA = a.get(), ranB = b.get();

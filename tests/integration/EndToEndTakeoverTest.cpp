@@ -5,6 +5,7 @@
 #include "appearance/Backgrounds.h"
 #include "base/App.h"
 #include "base/Log.h"
+#include "base/Sync.h"
 #include "integration/HookKeys.h"
 #include "integration/HookPipe.h"
 #include "panels/LeftUser.h"
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace PlvHookTest;
@@ -455,7 +455,7 @@ TEST_F(Takeover, RequestsPostedByAnotherProgramDoNothing)
     const size_t logBefore = PlvTestSupport::ReadFileBytes(PlvLog::LogPath(false)).size();
     std::atomic<bool> flooding{true};
     std::atomic<int> posted{0};
-    std::thread flood([&] {
+    PlvSync::Thread flood([&] {
         const WPARAM codes[] = {PlvHook::CodeNoAck, PlvHook::CodeToggle, PlvHook::CodeShow, PlvHook::PipeBroken, 99};
         for (int i = 0; i < 10000; i++)
             posted += PostMessageW(window, request, codes[i % 5], i) ? 1 : 0;
@@ -540,7 +540,7 @@ public:
     KeyWatch()
     {
         self = this;
-        thread_ = std::thread([this] {
+        thread_ = PlvSync::Thread([this] {
             threadId_ = GetCurrentThreadId();
             HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, Proc, GetModuleHandleW(nullptr), 0);
             ready_ = true;
@@ -564,7 +564,7 @@ public:
     // The letters (lower case) and digits pressed since the last call.
     std::wstring Take()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<PlvSync::Lock> lock(lock_);
         std::wstring taken;
         taken.swap(typed_);
         return taken;
@@ -579,7 +579,7 @@ public:
     // Every key event since the last call, in the order they came.
     std::vector<Event> TakeRecord()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<PlvSync::Lock> lock(lock_);
         std::vector<Event> taken;
         taken.swap(record_);
         return taken;
@@ -605,24 +605,24 @@ private:
     {
         const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
         if (code == HC_ACTION && self) {
-            std::lock_guard<std::mutex> lock(self->mutex_);
+            std::lock_guard<PlvSync::Lock> lock(self->lock_);
             self->record_.push_back({key->vkCode, (key->flags & LLKHF_UP) == 0, (key->flags & LLKHF_INJECTED) != 0,
                                      key->time, GetTickCount()});
         }
         if (code == HC_ACTION && self && wParam == WM_KEYDOWN && !(key->flags & LLKHF_INJECTED)) {
             const DWORD vk = key->vkCode;
             if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
-                std::lock_guard<std::mutex> lock(self->mutex_);
+                std::lock_guard<PlvSync::Lock> lock(self->lock_);
                 self->typed_ += static_cast<wchar_t>(vk >= 'A' ? vk - 'A' + 'a' : vk);
             }
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
     static inline KeyWatch* self = nullptr;
-    std::thread thread_;
+    PlvSync::Thread thread_;
     std::atomic<DWORD> threadId_{0};
     std::atomic<bool> ready_{false};
-    std::mutex mutex_;
+    PlvSync::Lock lock_;
     std::wstring typed_;
     std::vector<Event> record_;
 };

@@ -3,6 +3,7 @@
 // other's peer check; keys go in through SendInput and reach the host's low-level hooks.
 #include "base/App.h"
 #include "base/Log.h"
+#include "base/Sync.h"
 #include "integration/HookHost.h"
 #include "integration/HookKeys.h"
 #include "integration/HookPipe.h"
@@ -16,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -237,7 +237,7 @@ TEST_F(HookHostTest, WithoutItsTaskAMenuWaitsForAHostThatIsStarting)
     HANDLE starting = CreateMutexW(nullptr, FALSE, PlvHook::HostMutexName);
     ASSERT_NE(starting, nullptr);
     PlvHookTest::LogMark second;
-    std::thread comes([&] {
+    PlvSync::Thread comes([&] {
         const bool waits =
             PlvHookTest::WaitFor([&] { return second.Has("waiting for a host started another way"); }, 10000);
         CloseHandle(starting);

@@ -2,6 +2,7 @@
 // What the hook tests share: the host on a thread of the test process, a start-up task that
 // starts it there, programs in the background, and the shared log read from a mark.
 #include "base/Log.h"
+#include "base/Sync.h"
 #include "integration/HookHost.h"
 #include "integration/StartupTask.h"
 
@@ -13,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace PlvHookTest {
 
@@ -25,7 +25,7 @@ public:
         PlvHook::HostOptions options;
         options.noMenuLimitMs = noMenuLimitMs;
         options.openWindowsStart = false;
-        thread_ = std::thread([this, options] {
+        thread_ = PlvSync::Thread([this, options] {
             threadId_ = GetCurrentThreadId();
             exitCode_ = PlvHook::HostRun(options);
         });
@@ -46,7 +46,7 @@ public:
     DWORD ThreadId() const { return threadId_.load(); }
 
 private:
-    std::thread thread_;
+    PlvSync::Thread thread_;
     std::atomic<DWORD> threadId_{0};
     int exitCode_ = -1;
 };

@@ -5,6 +5,7 @@
 #include "appearance/Backgrounds.h"
 #include "base/Screen.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 #include "integration/HookPipe.h"
 
 #include "HookTestSupport.h"
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 
 using namespace PlvHookTest;
 
@@ -227,7 +227,7 @@ TEST_F(MenuWindowRequests, AShowWhileTheMenusOwnBoxIsOpenBringsTheBoxToTheFront)
         seen.clicked = ok && PlvMainWindowTest::ClickAt(PlvMainWindowTest::CentreOf(ok)) &&
                        WaitFor([&] { return !IsWindow(seen.box); }, 5000);
     };
-    std::thread keys([&] {
+    PlvSync::Thread keys([&] {
         steps();
         // Whatever went wrong, the box is closed, or this thread would wait for it for ever.
         if (HWND box = FindWindowW(L"#32770", title))

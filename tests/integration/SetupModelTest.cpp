@@ -4,9 +4,9 @@
 #include "tests/integration/SetupFixture.h"
 
 #include "base/Lang.h"
+#include "base/Sync.h"
 
 #include <atomic>
-#include <thread>
 
 using namespace PlvSetupFixture;
 using PlvTestSupport::Joined;
@@ -411,7 +411,7 @@ public:
 private:
     std::atomic<bool> stop_{false};
     std::wstring text_;
-    std::thread thread_;
+    PlvSync::Thread thread_;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "appearance/Backgrounds.h"
 #include "base/Payloads.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 #include "launch/Launch.h"
 #include "listview/FolderView.h"
 #include "listview/GroupDrag.h"
@@ -26,12 +27,12 @@
 
 #include "MenuFixture.h"
 #include "Support.h"
+#include "Tasks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,7 @@ namespace {
 
 // The shell's answer for each folder path; reads of a held path wait until the test lets them go.
 struct FakeFolders : PlvWinFolders::Shell {
-    std::mutex lock;
+    PlvSync::Lock lock;
     std::map<std::wstring, std::vector<PlvWinFolders::Child>> folders;
     std::set<std::wstring> held;
     std::vector<std::pair<std::wstring, ULONGLONG>> reads; // path and tick of each read
@@ -63,7 +64,7 @@ struct FakeFolders : PlvWinFolders::Shell {
     }
     void Add(const std::wstring& folder, const std::wstring& name, bool isFolder = false)
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<PlvSync::Lock> guard(lock);
         PlvWinFolders::Child child;
         child.name = name;
         child.path = folder + L"\\" + name;
@@ -72,13 +73,13 @@ struct FakeFolders : PlvWinFolders::Shell {
     }
     void Hold(const std::wstring& path)
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<PlvSync::Lock> guard(lock);
         ResetEvent(release);
         held.insert(path);
     }
     size_t ReadsOf(const std::wstring& path)
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<PlvSync::Lock> guard(lock);
         size_t count = 0;
         for (const auto& read : reads)
             count += read.first == path;
@@ -86,12 +87,12 @@ struct FakeFolders : PlvWinFolders::Shell {
     }
     size_t AnsweredOf(const std::wstring& path)
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<PlvSync::Lock> guard(lock);
         return static_cast<size_t>(std::count(answered.begin(), answered.end(), path));
     }
     ULONGLONG LastReadOf(const std::wstring& path)
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<PlvSync::Lock> guard(lock);
         ULONGLONG tick = 0;
         for (const auto& read : reads) {
             if (read.first == path)
@@ -103,13 +104,13 @@ struct FakeFolders : PlvWinFolders::Shell {
     {
         bool wait = false;
         {
-            std::lock_guard<std::mutex> guard(lock);
+            std::lock_guard<PlvSync::Lock> guard(lock);
             reads.emplace_back(path, GetTickCount64());
             wait = held.count(path) > 0;
         }
         if (wait)
             WaitForSingleObject(release, 10000);
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<PlvSync::Lock> guard(lock);
         answered.push_back(path);
         auto found = folders.find(path);
         if (found == folders.end())
@@ -430,10 +431,10 @@ TEST_F(FolderViewTest, ResultsForgedByAnotherProcessAreIgnored)
         wchar_t arguments[128];
         swprintf(arguments, 128, L"%llx %x 0 1000",
                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(programs)), message);
-        auto run = std::async(std::launch::async, [&] {
+        auto run = RunAsTask([&] {
             return RunProgram(BuiltProgram(L"plv_send_message.exe"), arguments, 20000);
         });
-        while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        while (!run.Ended(std::chrono::milliseconds(10)))
             Pump();
         RunResult result = run.get();
         PumpFor(100);

@@ -2,11 +2,11 @@
 // exactly once by whoever removes it, also when worker threads post while the UI thread purges.
 // Commands (private messages without a payload) count only when this process recorded them.
 #include "base/Payloads.h"
+#include "base/Sync.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -90,7 +90,7 @@ TEST_F(PayloadsTest, AFailedPostAndADiscardFreeThePayload)
 TEST_F(PayloadsTest, PurgeRemovesQueuedMessagesAndFreesWhatWorkersPosted)
 {
     // Four threads post while this thread takes some; then the purge frees the rest.
-    std::vector<std::thread> workers;
+    std::vector<PlvSync::Thread> workers;
     for (int t = 0; t < 4; t++) {
         workers.emplace_back([this] {
             for (int i = 0; i < 50; i++)
@@ -108,7 +108,7 @@ TEST_F(PayloadsTest, PurgeRemovesQueuedMessagesAndFreesWhatWorkersPosted)
             Sleep(1);
         }
     }
-    for (std::thread& worker : workers)
+    for (PlvSync::Thread& worker : workers)
         worker.join();
     EXPECT_GT(taken, 0);
     EXPECT_EQ(static_cast<int>(PlvPayloads::Pending(window_, Msg)), alive.load());

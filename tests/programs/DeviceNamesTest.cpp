@@ -1,6 +1,7 @@
 #include "StartMenuFixture.h"
 
 #include "base/FileReads.h"
+#include "base/Sync.h"
 #include "programs/ScanCache.h"
 
 #include "HeldReads.h"
@@ -9,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -28,16 +27,15 @@ std::wstring Literal(const std::wstring& path)
 std::shared_ptr<ProgramsTree> BuildWithin(DWORD timeoutMs)
 {
     auto tree = std::make_shared<ProgramsTree>();
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> ended = done->get_future();
-    std::thread([tree, done] {
+    auto done = std::make_shared<PlvSync::Signal>();
+    PlvSync::Thread([tree, done] {
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         ProgramsView::BuildProgramsTree(*tree);
         if (SUCCEEDED(com))
             CoUninitialize();
-        done->set_value();
+        done->Set();
     }).detach();
-    if (ended.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+    if (!done->WaitFor(std::chrono::milliseconds(timeoutMs)))
         return nullptr;
     return tree;
 }

@@ -1,6 +1,7 @@
 #include "StartMenuFixture.h"
 
 #include "base/Log.h"
+#include "base/Sync.h"
 #include "launch/shell/Shell.h"
 #include "programs/Highlight.h"
 #include "programs/ProgramsView.h"
@@ -139,12 +140,12 @@ void BuildLikeTheWatcher(ProgramsTree& tree)
 
 // Records the paths the scan asks the shell about, and those whose icons it asks the shell to read from
 // the file (not a kind's icon, not a name).
-std::mutex callsLock;
+PlvSync::Lock callsLock;
 std::vector<std::wstring> calls, reading;
 DWORD_PTR CountingFileInfo(const wchar_t* path, DWORD attributes, SHFILEINFOW* info, UINT flags)
 {
     {
-        std::lock_guard<std::mutex> hold(callsLock);
+        std::lock_guard<PlvSync::Lock> hold(callsLock);
         calls.push_back(path);
         if ((flags & (SHGFI_ICON | SHGFI_SYSICONINDEX)) && !(flags & SHGFI_USEFILEATTRIBUTES))
             reading.push_back(path);
@@ -307,7 +308,7 @@ TEST_F(ScanNamesTest, IconFilesOfHugePicturesAreRefusedBeforeTheShellReadsThem)
     ProgramsTree tree;
     std::vector<ProgramsView::IconJob> later;
     {
-        std::lock_guard<std::mutex> hold(callsLock);
+        std::lock_guard<PlvSync::Lock> hold(callsLock);
         calls.clear();
         reading.clear();
     }
@@ -317,7 +318,7 @@ TEST_F(ScanNamesTest, IconFilesOfHugePicturesAreRefusedBeforeTheShellReadsThem)
     ProgramsView::SetFileInfoCall(nullptr);
     {
         // The shell, asked about any of them, would read the pictures.
-        std::lock_guard<std::mutex> hold(callsLock);
+        std::lock_guard<PlvSync::Lock> hold(callsLock);
         for (const std::wstring& path : {iconFile, lying, hostile, targetIcon})
             EXPECT_EQ(std::count(reading.begin(), reading.end(), path), 0) << PlvTestSupport::Printable(path);
         EXPECT_EQ(std::count(reading.begin(), reading.end(), plain), 1) << "the program beside them is read";
@@ -477,7 +478,7 @@ TEST_F(ScanNamesTest, RescanAsksTheShellOnlyAboutTheNewShortcut)
     const std::wstring added = folder_ + L"\\Added.lnk";
     ASSERT_TRUE(WriteShortcutWithIcon(added, L"C:\\windows\\notepad.exe", L"C:\\windows\\system32\\shell32.dll", 5));
     {
-        std::lock_guard<std::mutex> hold(callsLock);
+        std::lock_guard<PlvSync::Lock> hold(callsLock);
         calls.clear();
     }
     ProgramsView::SetFileInfoCall(CountingFileInfo);
@@ -497,7 +498,7 @@ TEST_F(ScanNamesTest, RescanAsksTheShellOnlyAboutTheNewShortcut)
         ASSERT_TRUE(before && after);
         EXPECT_EQ(after->iconIndex, before->iconIndex);
     }
-    std::lock_guard<std::mutex> hold(callsLock);
+    std::lock_guard<PlvSync::Lock> hold(callsLock);
     std::vector<std::wstring> about;
     for (const std::wstring& path : calls) {
         if (path.find(L"\\") != std::wstring::npos) // the generic icons of a kind name no file

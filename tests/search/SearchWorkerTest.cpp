@@ -1,6 +1,7 @@
 #include "search/SearchWorker.h"
 
 #include "base/Payloads.h"
+#include "base/Sync.h"
 
 #include "Support.h"
 
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -27,7 +27,7 @@ public:
     bool Query(const std::wstring& term, std::vector<PlvSearch::IndexRow>& rows, std::wstring&) override
     {
         {
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<PlvSync::Lock> hold(lock);
             terms.push_back(term);
             times.push_back(Clock::now());
         }
@@ -42,7 +42,7 @@ public:
     }
     std::vector<std::wstring> Terms()
     {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<PlvSync::Lock> hold(lock);
         return terms;
     }
     ~RecordingIndex() override
@@ -51,7 +51,7 @@ public:
         CloseHandle(release);
     }
 
-    std::mutex lock;
+    PlvSync::Lock lock;
     std::vector<std::wstring> terms;
     std::vector<Clock::time_point> times;
     std::atomic<bool> holdQueries{false};

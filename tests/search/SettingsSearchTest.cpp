@@ -3,13 +3,13 @@
 #include "search/Matcher.h"
 
 #include "base/Settings.h"
+#include "base/Sync.h"
 
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(SettingsSearch, KeptEntriesAreNumberedInEnumerationOrder)
         found.push_back(Found(L"Date and Time"));
     });
     // Two threads asking at once enumerate once.
-    std::thread other([&] { store.Items(); });
+    PlvSync::Thread other([&] { store.Items(); });
     const std::vector<ListItem>& items = store.Items();
     other.join();
     EXPECT_EQ(calls.load(), 1);

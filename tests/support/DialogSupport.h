@@ -1,6 +1,7 @@
 #pragma once
 // Reading a dialog template back item by item, and driving a modal dialog of the test's own
 // thread from a second thread.
+#include "base/Sync.h"
 #include "tests/app/MainWindowSupport.h"
 
 #include <windows.h>
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -106,9 +106,9 @@ inline HWND WaitForDialog(const wchar_t* title, DWORD timeoutMs = 10000)
 template <typename Result>
 Result WhileShown(const wchar_t* title, const std::function<Result()>& show, const std::function<void(HWND)>& drive)
 {
-    std::future<void> driver = std::async(std::launch::async, [&] { drive(WaitForDialog(title)); });
+    PlvSync::Thread driver([&] { drive(WaitForDialog(title)); });
     Result result = show();
-    driver.wait();
+    driver.join();
     return result;
 }
 

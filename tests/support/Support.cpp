@@ -1,6 +1,7 @@
 #include "Support.h"
 
 #include "base/Handles.h"
+#include "base/Sync.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <wincodec.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace PlvTestSupport {
 
@@ -70,7 +70,7 @@ RunResult RunProgram(const std::wstring& program, const std::wstring& arguments,
     result.started = true;
 
     // Read on a thread so a child that fills the pipe never blocks its own exit.
-    std::thread reader([&] {
+    PlvSync::Thread reader([&] {
         char buffer[4096];
         DWORD got = 0;
         while (ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0)

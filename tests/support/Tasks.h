@@ -1,6 +1,6 @@
 #pragma once
 // A call run on a thread of its own whose result the test takes when it has ended: what the tests
-// once asked of std::async, on the program's own threads (base/Sync.h).
+// once asked of the standard library's asynchronous calls, on the program's own threads (base/Sync.h).
 #include "base/Sync.h"
 
 #include <chrono>

@@ -1,16 +1,17 @@
 #include "app/MainWindow.h"
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Sync.h"
 #include "diagnostics/Test.h"
 
 #include "Support.h"
+#include "Tasks.h"
 #include "tests/app/MainWindowSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <future>
 
 using namespace PlvTestSupport;
 
@@ -93,11 +94,10 @@ protected:
 // for one the run script may be starting, so the box is looked for as long as the program runs.
 DWORD AnswerBox(const std::wstring& arguments, const std::wstring& expectedText)
 {
-    std::future<RunResult> done =
-        std::async(std::launch::async, [arguments] { return RunPilvandor(arguments, 60000); });
+    Task<RunResult> done = RunAsTask([arguments] { return RunPilvandor(arguments, 60000); });
 
     HWND box = nullptr;
-    while (!box && done.wait_for(std::chrono::milliseconds(25)) != std::future_status::ready)
+    while (!box && !done.Ended(std::chrono::milliseconds(25)))
         box = FindWindowW(L"#32770", L"TAVIK Start Menu");
     EXPECT_NE(box, nullptr) << "no message box titled TAVIK Start Menu";
     if (box) {
@@ -206,13 +206,13 @@ TEST_F(EntryTest, AWindowInTheMenusPlaceIsToldAndEndsWithOne)
 {
     PretendRunningMenu(true, true);
     showRequests = 0;
-    std::future<DWORD> done = std::async(std::launch::async, [] {
+    Task<DWORD> done = RunAsTask([] {
         return AnswerBox(L"-deelevated", L"TAVIK Start Menu cannot start: another program holds the name of its running "
                                          L"menu and shows a window in its place that does not answer as the menu.\n\n"
                                          L"End that program, or sign out and sign in again.");
     });
     // The stand-in lives on this thread: its messages are pumped while the start runs.
-    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    while (!done.Ended(std::chrono::milliseconds(20)))
         PumpMessages();
     EXPECT_EQ(done.get(), 1u);
     PumpMessages();
@@ -284,7 +284,7 @@ TEST_F(EntryTest, ARestartedMenuTakesOverWhenTheOldCopyEnds)
         SCOPED_TRACE(abandon ? "old copy died holding it" : "old copy released it");
         HANDLE owned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         // The old copy: owns the mutex for half a second, then lets go or dies with it.
-        std::thread old([&] {
+        PlvSync::Thread old([&] {
             HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\TAVIK_Pilvandor_Menu");
             SetEvent(owned);
             Sleep(500);

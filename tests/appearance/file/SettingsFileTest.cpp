@@ -5,6 +5,7 @@
 
 #include "base/Files.h"
 #include "base/Lang.h"
+#include "base/Sync.h"
 #include "base/Text.h"
 #include "base/dialogs/Dialogs.h"
 
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace PlvTestSupport;
@@ -891,7 +891,7 @@ TEST_F(SettingsRestore, OneChangeHoldsTheLockAtATime)
     std::wstring otherError, otherBackup = L"x";
     bool otherRestored = true;
     HANDLE tried = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread other([&] {
+    PlvSync::Thread other([&] {
         otherRestored = PlvSettingsFile::Restore(file_, otherBackup, otherError);
         PlvSettingsFile::ChangeLock theirs;
         std::wstring error;

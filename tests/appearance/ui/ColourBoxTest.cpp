@@ -4,6 +4,7 @@
 #include "base/dialogs/Dialogs.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 
 #include "DialogSupport.h"
 #include "Support.h"
@@ -139,7 +140,7 @@ TEST(TargetCursor, CentredHotSpotAndOutlineFromFortyEightPixels)
 struct Seen {
     std::atomic<int> previews{0};
     std::atomic<COLORREF> lastPreview{0};
-    std::mutex lock;
+    PlvSync::Lock lock;
     CHOOSECOLORW choose = {};
     COLORREF customAtStart[16] = {};
     bool chooserRan = false;
@@ -328,7 +329,7 @@ TEST_F(ColourBoxTest, ChooseKeepsTheCustomColoursAndShowsTheChoice)
               ERROR_SUCCESS);
     BOOL answer = TRUE;
     PlvDialogs::SetColourChooserForTests([&](CHOOSECOLORW& choose) {
-        std::lock_guard<std::mutex> hold(seen_.lock);
+        std::lock_guard<PlvSync::Lock> hold(seen_.lock);
         seen_.choose = choose;
         std::copy(choose.lpCustColors, choose.lpCustColors + 16, seen_.customAtStart);
         seen_.chooserRan = true;
@@ -377,7 +378,7 @@ TEST_F(ColourBoxTest, ChooseKeepsTheCustomColoursAndShowsTheChoice)
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), 0);
         PlvMainWindowTest::WaitFor(
             [&] {
-                std::lock_guard<std::mutex> hold(seen_.lock);
+                std::lock_guard<PlvSync::Lock> hold(seen_.lock);
                 return seen_.customAtStart[0] == RGB(255, 255, 255);
             },
             5000);

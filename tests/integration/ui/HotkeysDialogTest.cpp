@@ -1,6 +1,7 @@
 // The two shortcut dialogs as real windows: the keys dialog hands back what the hot-key control
 // holds, and the taken dialog disables Force Take where it cannot work.
 #include "base/App.h"
+#include "base/Sync.h"
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -23,7 +23,7 @@ class DialogDriver {
 public:
     explicit DialogDriver(std::function<void(HWND)> act)
     {
-        thread_ = std::thread([this, act] {
+        thread_ = PlvSync::Thread([this, act] {
             for (int i = 0; i < 400; i++) {
                 HWND dialog = FindWindowW(L"#32770", L"Keyboard Shortcut in PLV");
                 if (dialog && IsWindowVisible(dialog)) {
@@ -42,7 +42,7 @@ public:
 
 private:
     std::atomic<bool> found_{false};
-    std::thread thread_;
+    PlvSync::Thread thread_;
 };
 
 constexpr uint16_t CtrlAltK = (HOTKEYF_CONTROL | HOTKEYF_ALT) << 8 | 'K';
@@ -122,11 +122,11 @@ protected:
         PlvHotkeys::HostLink link;
         link.isConnected = [] { return true; };
         link.send = [this](uint32_t code, uint32_t, uint32_t value2) {
-            std::lock_guard<std::mutex> hold(lock_);
+            std::lock_guard<PlvSync::Lock> hold(lock_);
             sent_.push_back({code, value2});
         };
         link.start = [this](const std::wstring& path) {
-            std::lock_guard<std::mutex> hold(lock_);
+            std::lock_guard<PlvSync::Lock> hold(lock_);
             started_.push_back(path);
         };
         PlvHotkeys::SetHostLinkForTests(link);
@@ -141,24 +141,24 @@ protected:
     }
     std::vector<std::pair<uint32_t, uint32_t>> Sent()
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<PlvSync::Lock> hold(lock_);
         return sent_;
     }
     void ClearSent()
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<PlvSync::Lock> hold(lock_);
         sent_.clear();
     }
     size_t Starts()
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<PlvSync::Lock> hold(lock_);
         return started_.size();
     }
     // Whether another thread could register the keys now: nobody holds them.
     static bool FreeElsewhere(uint16_t code)
     {
         bool free = false;
-        std::thread([&] {
+        PlvSync::Thread([&] {
             free = RegisterHotKey(nullptr, 0x7001, PlvHotkeys::ToModifiers(code), PlvHotkeys::KeyOf(code)) != FALSE;
             if (free)
                 UnregisterHotKey(nullptr, 0x7001);
@@ -173,7 +173,7 @@ protected:
     const std::wstring wordpad_ = L"C:\\Apps\\WordPad.lnk";
     const std::wstring forced_ = L"C:\\Apps\\Forced.lnk";
     bool held_ = false;
-    std::mutex lock_;
+    PlvSync::Lock lock_;
     std::vector<std::pair<uint32_t, uint32_t>> sent_;
     std::vector<std::wstring> started_;
 };

@@ -1,3 +1,4 @@
+#include "base/Sync.h"
 #include "base/Text.h"
 #include "launch/shell/Shell.h"
 
@@ -10,7 +11,6 @@
 #include <shobjidl.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -378,7 +378,7 @@ TEST(Clipboard, ACopyWaitsForAMomentsHolderButNotForOneThatKeepsIt)
         HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         // The holder opens the clipboard for a window of its own, as another program does.
-        std::thread holder([&] {
+        PlvSync::Thread holder([&] {
             HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                           nullptr);
             const bool open = window && OpenClipboard(window);
@@ -390,7 +390,10 @@ TEST(Clipboard, ACopyWaitsForAMomentsHolderButNotForOneThatKeepsIt)
             if (window)
                 DestroyWindow(window);
         });
-        ASSERT_EQ(WaitForSingleObject(opened, 10000), WAIT_OBJECT_0);
+        const bool holderOpened = WaitForSingleObject(opened, 10000) == WAIT_OBJECT_0;
+        if (!holderOpened)
+            SetEvent(release); // else a holder that opens it late keeps it for ever, and the case waits for the holder
+        ASSERT_TRUE(holderOpened);
         const BOOL openHere = OpenClipboard(nullptr);
         if (openHere)
             CloseClipboard();

@@ -2,13 +2,13 @@
 
 #include "base/Lang.h"
 #include "base/Payloads.h"
+#include "base/Sync.h"
 #include "webdata/Appointments.h"
 
 #include "Loopback.h"
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 using namespace PlvWidgetsTest;
 using namespace PlvWidgets;
@@ -155,20 +155,20 @@ TEST_F(CalendarWidget, SourcesAreReadAtOnceAndEachComesAsItIsRead)
     settings_.IcsName3 = L"Gone";
     settings_.IcsUrl3 = server.Url(L"/missing");
     struct Seen {
-        std::mutex lock;
+        PlvSync::Lock lock;
         std::vector<FetchResult> parts;
     } seen;
     const ULONGLONG start = GetTickCount64();
     FetchResult whole;
-    std::thread fetch([&] {
+    PlvSync::Thread fetch([&] {
         FetchCalendars(whole, settings_, L"w7", Day(2030, 1, 1), Day(2030, 2, 1), false, false,
                        [&seen](const FetchResult& part) {
-                           std::lock_guard<std::mutex> hold(seen.lock);
+                           std::lock_guard<PlvSync::Lock> hold(seen.lock);
                            seen.parts.push_back(part);
                        });
     });
     auto partsSeen = [&seen] {
-        std::lock_guard<std::mutex> hold(seen.lock);
+        std::lock_guard<PlvSync::Lock> hold(seen.lock);
         return seen.parts.size();
     };
     // Whether the second part came while the slow source was out its note says: it names the slow
@@ -267,7 +267,7 @@ TEST_F(CalendarWidget, LinksAreDownloadedOnceInAQuarterOfAnHourUnlessForced)
 
 // Fetch threads started by the widget's clicks, on threads the case can wait for.
 struct Joinable {
-    static inline std::vector<std::thread> threads;
+    static inline std::vector<PlvSync::Thread> threads;
     static bool Start(LPTHREAD_START_ROUTINE routine, void* block)
     {
         threads.emplace_back([routine, block] { routine(block); });
@@ -275,7 +275,7 @@ struct Joinable {
     }
     static void JoinAll()
     {
-        for (std::thread& thread : threads)
+        for (PlvSync::Thread& thread : threads)
             thread.join();
         threads.clear();
     }

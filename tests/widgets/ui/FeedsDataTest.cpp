@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "base/Lang.h"
 #include "base/Payloads.h"
+#include "base/Sync.h"
 
 #include "Loopback.h"
 #include "Support.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace PlvTestSupport;
@@ -300,7 +300,7 @@ TEST_F(FeedsData, ASlowFeedFirstCostsTheGoodFeedAfterItNothing)
     job.sequence = 7;
     ResultSink sink;
     job.pane = sink.window;
-    std::thread fetch([&job] { PlvWidgets::FeedsFetchBody(job); });
+    PlvSync::Thread fetch([&job] { PlvWidgets::FeedsFetchBody(job); });
 
     // The good feed shows while the slow one still sends a byte every quarter of a second.
     const PlvWidgets::FetchResult* first = sink.WaitFor(
@@ -371,7 +371,7 @@ TEST_F(FeedsData, ReadsAndFailuresAreShownWithEachFeedsCachedHeadlines)
     job.sequence = 1;
     ResultSink sink;
     job.pane = sink.window;
-    std::thread first([&job] { PlvWidgets::FeedsFetchBody(job); });
+    PlvSync::Thread first([&job] { PlvWidgets::FeedsFetchBody(job); });
     const PlvWidgets::FetchResult* alpha = sink.WaitFor(
         [](const PlvWidgets::FetchResult& result) { return result.feeds.size() == 2 && !result.feeds[0].reading; },
         20000);
@@ -419,14 +419,14 @@ TEST_F(FeedsData, ASilentServerIsSaidNotToAnswerInTime)
     const double latitude = 1.2345, longitude = 2.3456;
     const std::wstring place = PlvWeather::CachePath(latitude, longitude);
     PlvWeather::SetServiceBaseForTests(server_->Url(L"/never"));
-    std::thread feeds([&] { read = ReadFeed(feed, true); });
-    std::thread calendar([&] {
+    PlvSync::Thread feeds([&] { read = ReadFeed(feed, true); });
+    PlvSync::Thread calendar([&] {
         std::vector<PlvCalendar::Entry> entries;
         SYSTEMTIME start{2030, 1, 0, 1}, end{2030, 2, 0, 1};
         PlvWidgets::ReadIcsSource(L"Work", server_->Url(L"/never/work.ics"), false, start, end, entries, calendarText,
                                   true);
     });
-    std::thread weather([&] { forecast = PlvWeather::FetchForecast(latitude, longitude, true); });
+    PlvSync::Thread weather([&] { forecast = PlvWeather::FetchForecast(latitude, longitude, true); });
     feeds.join();
     calendar.join();
     weather.join();
