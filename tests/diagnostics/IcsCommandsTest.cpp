@@ -289,11 +289,46 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
         zones += "END:VTIMEZONE\r\n";
         zoned += Event(";TZID=Z" + std::to_string(z) + ":20240115T090000", "z");
     }
+    // 18,000 overrides of 15 January older than their master, beside 86,400 EXDATEs of the master in its zone:
+    // every second of 16 January (dense), or one a day from 1900 on (spread, the same size and counts).
+    auto beside = [&](bool dense) {
+        std::string text = "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+                           "BEGIN:DAYLIGHT\r\nDTSTART:19810329T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+                           "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+                           "BEGIN:STANDARD\r\nDTSTART:19961027T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+                           "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+                           "BEGIN:VEVENT\r\nUID:u\r\nSEQUENCE:2\r\nDTSTART;TZID=Europe/Berlin:20240101T090000\r\n"
+                           "RRULE:FREQ=DAILY\r\nSUMMARY:m\r\n";
+        const int64_t firstDay = PlvIcs::DaysFromCivil(1900, 1, 1);
+        for (int i = 0; i < 86400; i++) {
+            int64_t year = 2024;
+            int32_t month = 1, day = 16;
+            if (!dense)
+                PlvIcs::CivilFromDays(firstDay + i, year, month, day);
+            const int second = dense ? i : 10 * 3600;
+            snprintf(buffer, sizeof(buffer), "%s%04d%02d%02dT%02d%02d%02d", i % 100 ? "," : "EXDATE;TZID=Europe/Berlin:",
+                     static_cast<int>(year), month, day, second / 3600, second / 60 % 60, second % 60);
+            text += buffer;
+            if (i % 100 == 99)
+                text += "\r\n";
+        }
+        text += "END:VEVENT\r\n";
+        for (int i = 0; i < 18000; i++) {
+            const int second = 4 * i;
+            snprintf(buffer, sizeof(buffer), "RECURRENCE-ID;TZID=Europe/Berlin:20240115T%02d%02d%02d\r\n", second / 3600,
+                     second / 60 % 60, second % 60);
+            text += std::string("BEGIN:VEVENT\r\nUID:u\r\nSEQUENCE:1\r\n") + buffer + "SUMMARY:o\r\nEND:VEVENT\r\n";
+        }
+        return Calendar(text);
+    };
     struct Case {
         const wchar_t* name;
         std::string text;
         const char* firstLine;
-    } cases[] = {
+        const Case* against = nullptr; // the calendar it is timed against; the ordinary one when none
+    };
+    const Case spread = {L"spread.ics", beside(false), "ok=1 events=500 error="};
+    const Case cases[] = {
         {L"nested.ics", Calendar(repeat("BEGIN:X\r\n", 10000) + Event(":20240110T090000", "deep")), "ok=1 events=0 error="},
         {L"rdates.ics", Calendar(Event(":20240110T090000", "r", rdateLines)), "ok=1 events=500 error="},
         {L"rdateline.ics", Calendar(Event(":20240110T090000", "r", "RDATE:" + rdateItems + "\r\n")),
@@ -308,6 +343,7 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
         {L"zones.ics", Calendar(zones + zoned), "ok=1 events=100 error="},
         {L"duration.ics", Calendar(Event(":20240110T090000", "d", "DURATION:P" + repeat("999999999W", 20000) + "\r\n")),
          "ok=1 events=0 error="},
+        {L"dense.ics", beside(true), "ok=1 events=500 error=", &spread},
     };
     // A file of ordinary events about as large as the largest hostile one, read by the same command
     // just before each hostile file: the start of the program dominates both on a quiet machine, and
@@ -322,11 +358,12 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
     const std::wstring ordinaryFile = Write(L"ordinary.ics", Calendar(ordinary + Event(":20240110T090000", "in")));
     const DWORD wholeRun = 120000;
     for (const Case& c : cases) {
+        const std::wstring baselineFile = c.against ? Write(c.against->name, c.against->text) : ordinaryFile;
         DWORD began = GetTickCount();
-        const HostileRun plain = RunWatched(ordinaryFile, wholeRun);
+        const HostileRun plain = RunWatched(baselineFile, wholeRun);
         const DWORD baseline = GetTickCount() - began;
-        ASSERT_FALSE(plain.run.timedOut);
-        ASSERT_EQ(Lines(plain.run.output).front(), "ok=1 events=1 error=");
+        ASSERT_FALSE(plain.run.timedOut) << Printable(baselineFile);
+        ASSERT_EQ(Lines(plain.run.output).front(), c.against ? c.against->firstLine : "ok=1 events=1 error=");
         began = GetTickCount();
         HostileRun watched = RunWatched(Write(c.name, c.text), wholeRun);
         const DWORD took = GetTickCount() - began;
@@ -338,12 +375,13 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
             EXPECT_EQ(lines[0], c.firstLine) << Printable(c.name);
         else
             EXPECT_EQ(lines[0].rfind("ok=1 events=", 0), 0u) << Printable(c.name) << " " << lines[0];
-        EXPECT_LT(took, 8 * baseline) << Printable(c.name) << ": " << took << " ms against " << baseline
-                                      << " ms for the ordinary calendar";
+        EXPECT_LT(took, 8 * baseline) << Printable(c.name) << ": " << took << " ms against " << baseline << " ms for "
+                                      << Printable(baselineFile);
         EXPECT_TRUE(watched.measured) << Printable(c.name) << ": the program's memory was never read";
         EXPECT_LT(watched.peak, 400u * 1024 * 1024) << Printable(c.name);
-        printf("hostile %s: %lu ms (ordinary %lu ms), peak %llu MB\n", Printable(c.name).c_str(),
-               static_cast<unsigned long>(took), static_cast<unsigned long>(baseline),
+        printf("hostile %s: %lu ms (%s %lu ms), peak %llu MB\n", Printable(c.name).c_str(),
+               static_cast<unsigned long>(took), c.against ? Printable(c.against->name).c_str() : "ordinary.ics",
+               static_cast<unsigned long>(baseline),
                static_cast<unsigned long long>(watched.peak / (1024 * 1024)));
     }
 }

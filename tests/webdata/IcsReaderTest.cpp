@@ -727,6 +727,45 @@ TEST(IcsReader, CopiesOfOneInstanceGiveItOnceTheHighestSequenceWinning)
         EXPECT_EQ(Read(c.text), c.expected) << c.name;
 }
 
+// An override older than its master is gone when the master's EXDATEs name its instance: in any zone or as a
+// date, however many other overrides of the same days are asked about.
+TEST(IcsReader, OlderOverridesOfExcludedInstancesAreGone)
+{
+    const std::string fixedZone = "BEGIN:VTIMEZONE\nTZID:Fixed\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                                  "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n";
+    const std::string master =
+        Vevent("UID:x\nSEQUENCE:2\nDTSTART;TZID=Fixed:20240805T120000\nRRULE:FREQ=DAILY;COUNT=7\n"
+               "EXDATE:20240806T100000Z,20240806T090000Z,20240806T070000Z\nEXDATE;TZID=Fixed:20240808T120000\n"
+               "EXDATE;VALUE=DATE:20240810\nSUMMARY:M");
+    auto older = [](const std::string& id, const char* summary) {
+        return Vevent("UID:x\nSEQUENCE:1\nRECURRENCE-ID" + id + "\nSUMMARY:" + summary);
+    };
+    auto at = [](const char* day, const char* time, const char* summary) {
+        return std::string("2024-08-") + day + "_" + time + " 2024-08-" + day + "_" + time + " 0 " + summary;
+    };
+    const std::string m5 = at("05", "09:00", "M"), m7 = at("07", "09:00", "M"), m9 = at("09", "09:00", "M"),
+                      m11 = at("11", "09:00", "M");
+    const std::string series = m5 + " | " + m7 + " | " + m9 + " | " + m11;
+    struct Case {
+        const char* name;
+        std::string overrides;
+        std::string expected;
+    } cases[] = {
+        {"named in the zone, excluded in UTC among others of its day", older(";TZID=Fixed:20240806T120000", "a"),
+         series},
+        {"the same day asked again after its EXDATEs were read",
+         older(";TZID=Fixed:20240806T140000", "kept") + older(":20240806T100000Z", "b") +
+             older(";TZID=Fixed:20240806T100000", "c"),
+         m5 + " | " + at("06", "11:00", "kept") + " | " + m7 + " | " + m9 + " | " + m11},
+        {"named in UTC, excluded in the zone", older(":20240808T090000Z", "d"), series},
+        {"on a day excluded as a date", older(";TZID=Fixed:20240810T120000", "e"), series},
+        {"an instance not excluded stays replaced", older(";TZID=Fixed:20240809T120000", "f"),
+         m5 + " | " + m7 + " | " + at("09", "09:00", "f") + " | " + m11},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(Cal(fixedZone + master + c.overrides), "2024-08-01", "2024-09-01"), c.expected) << c.name;
+}
+
 // ---- RDATE periods ----
 
 TEST(IcsReader, AnRdatePeriodLastsAsItsOwnEndOrDurationSays)
