@@ -462,6 +462,8 @@ bool SplitContentLine(std::string_view line, Property& property)
             p.tzid = first;
         else if (name == "VALUE")
             p.valueType = ToUpper(Trim(first));
+        else if (name == "RANGE")
+            p.range = ToUpper(Trim(first));
     }
     if (at >= line.size() || line[at] != ':')
         return false;
@@ -894,18 +896,33 @@ bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, co
             found = exdatesOf.emplace(&master, ReadExdates(context, master)).first;
         return Excludes(context, found->second, event.recurrenceId);
     };
+    // The overrides that stand, and of them those that change every later instance of their series too.
+    std::vector<char> standing(parser.events.size(), 1);
+    std::unordered_map<std::string, std::vector<const RawEvent*>> changes;
+    for (size_t i = 0; i < parser.events.size(); i++) {
+        const RawEvent& event = parser.events[i];
+        if (superseded[i] || event.recurrenceId.name.empty() || event.uid.empty())
+            continue;
+        auto found = masters.find(event.uid);
+        if (found == masters.end())
+            continue;
+        if (deleted(event, *found->second))
+            standing[i] = 0;
+        else if (event.recurrenceId.range == "THISANDFUTURE")
+            changes[event.uid].push_back(&event);
+    }
 
     for (size_t i = 0; i < parser.events.size(); i++) {
         const RawEvent& event = parser.events[i];
-        if (superseded[i] || event.status == "CANCELLED")
+        if (superseded[i] || !standing[i] || event.status == "CANCELLED")
             continue;
         if (event.recurrenceId.name.empty()) {
             auto found = event.uid.empty() ? overrides.end() : overrides.find(event.uid);
-            context.ExpandEvent(event, nullptr, found == overrides.end() ? nullptr : &found->second);
+            auto changed = event.uid.empty() ? changes.end() : changes.find(event.uid);
+            context.ExpandEvent(event, nullptr, found == overrides.end() ? nullptr : &found->second,
+                                changed == changes.end() ? nullptr : &changed->second);
         } else {
             auto found = event.uid.empty() ? masters.end() : masters.find(event.uid);
-            if (found != masters.end() && deleted(event, *found->second))
-                continue;
             context.ExpandEvent(event, found == masters.end() ? nullptr : found->second, nullptr);
         }
     }
