@@ -462,6 +462,8 @@ bool SplitContentLine(std::string_view line, Property& property)
             p.tzid = first;
         else if (name == "VALUE")
             p.valueType = ToUpper(Trim(first));
+        else if (name == "RANGE")
+            p.range = ToUpper(Trim(first));
     }
     if (at >= line.size() || line[at] != ':')
         return false;
@@ -692,45 +694,93 @@ struct Exdate {
     const Zone* zone = nullptr;
 };
 
-std::vector<Exdate> ReadExdates(Context& context, const RawEvent& master)
+// A master's EXDATE items, read once for all the overrides asked about. A date-time item is converted to
+// UTC the first time an override of a day near its own is asked about, and never again: thousands of
+// overrides beside a day of thousands of EXDATEs would otherwise convert each of them once per override.
+struct Exdates {
+    bool masterAllDay = false;
+    std::vector<Exdate> items;     // sorted by day
+    std::vector<int64_t> dateDays; // the days of the DATE items, sorted
+    // Per item: its instant in UTC, or NoInstant for a DATE or a failed conversion. The instants of one
+    // day's items are converted together and then sorted among themselves.
+    std::vector<int64_t> instants;
+    std::vector<char> converted; // by the first item of each day
+};
+
+constexpr int64_t NoInstant = INT64_MIN;
+
+Exdates ReadExdates(Context& context, const RawEvent& master)
 {
-    std::vector<Exdate> items;
+    Exdates exdates;
+    int64_t masterWall = 0;
+    bool masterDate = false;
+    const Zone* masterZone = nullptr;
+    const Property& start = master.dtstart;
+    exdates.masterAllDay = !start.name.empty() &&
+                           context.ParseValue(start, start.value, masterWall, masterDate, masterZone) && masterDate;
     for (const Property& line : master.exdates) {
         for (const std::string& item : SplitList(line.value)) {
             Exdate e;
             if (context.ParseValue(line, item, e.wall, e.dateOnly, e.zone)) {
                 e.day = FloorDiv(e.wall, 86400);
-                items.push_back(e);
+                exdates.items.push_back(e);
+                if (e.dateOnly)
+                    exdates.dateDays.push_back(e.day);
             }
         }
     }
-    std::sort(items.begin(), items.end(), [](const Exdate& a, const Exdate& b) { return a.day < b.day; });
-    return items;
+    std::sort(exdates.items.begin(), exdates.items.end(),
+              [](const Exdate& a, const Exdate& b) { return a.day < b.day; });
+    std::sort(exdates.dateDays.begin(), exdates.dateDays.end());
+    exdates.instants.assign(exdates.items.size(), NoInstant);
+    exdates.converted.assign(exdates.items.size(), 0);
+    return exdates;
 }
 
 // Whether the master's EXDATEs name the instance a RECURRENCE-ID names, as the master's own instances are
 // excluded: by the day where the master or either value is a date, else by the instant.
-bool Excludes(Context& context, const RawEvent& master, const std::vector<Exdate>& exdates, const Property& id)
+bool Excludes(Context& context, Exdates& exdates, const Property& id)
 {
-    int64_t wall = 0, masterWall = 0, utc = 0;
-    bool dateOnly = false, masterDate = false;
+    int64_t wall = 0, utc = 0;
+    bool dateOnly = false;
     const Zone* zone = nullptr;
-    const Zone* masterZone = nullptr;
     if (!context.ParseValue(id, id.value, wall, dateOnly, zone))
         return false;
-    const Property& start = master.dtstart;
-    const bool masterAllDay =
-        !start.name.empty() && context.ParseValue(start, start.value, masterWall, masterDate, masterZone) && masterDate;
-    const bool byDay = masterAllDay || dateOnly;
-    if (!byDay && !context.ZoneToUtc(*zone, wall, utc))
+    const int64_t day = FloorDiv(wall, 86400);
+    auto itemsOf = [&](int64_t d) {
+        auto from = std::lower_bound(exdates.items.begin(), exdates.items.end(), d,
+                                     [](const Exdate& e, int64_t value) { return e.day < value; });
+        auto to = std::upper_bound(from, exdates.items.end(), d,
+                                   [](int64_t value, const Exdate& e) { return value < e.day; });
+        return std::pair<size_t, size_t>(static_cast<size_t>(from - exdates.items.begin()),
+                                         static_cast<size_t>(to - exdates.items.begin()));
+    };
+    if (exdates.masterAllDay || dateOnly) {
+        const auto [from, to] = itemsOf(day);
+        return from != to;
+    }
+    if (std::binary_search(exdates.dateDays.begin(), exdates.dateDays.end(), day))
+        return true;
+    if (!context.ZoneToUtc(*zone, wall, utc))
         return false;
     // Two walls of one instant lie less than two days apart, whatever their zones.
-    const int64_t day = FloorDiv(wall, 86400);
-    auto from = std::lower_bound(exdates.begin(), exdates.end(), day - 2,
-                                 [](const Exdate& e, int64_t value) { return e.day < value; });
-    for (auto e = from; e != exdates.end() && e->day <= day + 2; ++e) {
-        int64_t exUtc = 0;
-        if ((byDay || e->dateOnly) ? e->day == day : (context.ZoneToUtc(*e->zone, e->wall, exUtc) && exUtc == utc))
+    for (int64_t d = day - 2; d <= day + 2; d++) {
+        const auto [from, to] = itemsOf(d);
+        if (from == to)
+            continue;
+        const auto first = exdates.instants.begin() + static_cast<ptrdiff_t>(from);
+        const auto last = exdates.instants.begin() + static_cast<ptrdiff_t>(to);
+        if (!exdates.converted[from]) {
+            for (size_t i = from; i < to; i++) {
+                const Exdate& e = exdates.items[i];
+                int64_t instant = 0;
+                if (!e.dateOnly && context.ZoneToUtc(*e.zone, e.wall, instant))
+                    exdates.instants[i] = instant;
+            }
+            std::sort(first, last);
+            exdates.converted[from] = 1;
+        }
+        if (std::binary_search(first, last, utc))
             return true;
     }
     return false;
@@ -837,27 +887,42 @@ bool ReadCalendarText(const std::string& text, const SYSTEMTIME& windowStart, co
     // A server that deletes a modified instance raises the series' SEQUENCE and excludes the day, and may
     // leave the old override behind: an override older than its master whose instance the master excludes
     // was deleted. One that is as new as the master stands.
-    std::unordered_map<const RawEvent*, std::vector<Exdate>> exdatesOf;
+    std::unordered_map<const RawEvent*, Exdates> exdatesOf;
     auto deleted = [&](const RawEvent& event, const RawEvent& master) {
         if (event.sequence >= master.sequence || master.exdates.empty())
             return false;
         auto found = exdatesOf.find(&master);
         if (found == exdatesOf.end())
             found = exdatesOf.emplace(&master, ReadExdates(context, master)).first;
-        return Excludes(context, master, found->second, event.recurrenceId);
+        return Excludes(context, found->second, event.recurrenceId);
     };
+    // The overrides that stand, and of them those that change every later instance of their series too.
+    std::vector<char> standing(parser.events.size(), 1);
+    std::unordered_map<std::string, std::vector<const RawEvent*>> changes;
+    for (size_t i = 0; i < parser.events.size(); i++) {
+        const RawEvent& event = parser.events[i];
+        if (superseded[i] || event.recurrenceId.name.empty() || event.uid.empty())
+            continue;
+        auto found = masters.find(event.uid);
+        if (found == masters.end())
+            continue;
+        if (deleted(event, *found->second))
+            standing[i] = 0;
+        else if (event.recurrenceId.range == "THISANDFUTURE")
+            changes[event.uid].push_back(&event);
+    }
 
     for (size_t i = 0; i < parser.events.size(); i++) {
         const RawEvent& event = parser.events[i];
-        if (superseded[i] || event.status == "CANCELLED")
+        if (superseded[i] || !standing[i] || event.status == "CANCELLED")
             continue;
         if (event.recurrenceId.name.empty()) {
             auto found = event.uid.empty() ? overrides.end() : overrides.find(event.uid);
-            context.ExpandEvent(event, nullptr, found == overrides.end() ? nullptr : &found->second);
+            auto changed = event.uid.empty() ? changes.end() : changes.find(event.uid);
+            context.ExpandEvent(event, nullptr, found == overrides.end() ? nullptr : &found->second,
+                                changed == changes.end() ? nullptr : &changed->second);
         } else {
             auto found = event.uid.empty() ? masters.end() : masters.find(event.uid);
-            if (found != masters.end() && deleted(event, *found->second))
-                continue;
             context.ExpandEvent(event, found == masters.end() ? nullptr : found->second, nullptr);
         }
     }

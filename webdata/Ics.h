@@ -42,6 +42,7 @@ struct Property {
     std::string value;
     std::string tzid;
     std::string valueType;
+    std::string range; // RANGE, upper-cased: THISANDFUTURE on a RECURRENCE-ID changes the rest of the series
 };
 
 struct RawEvent {
@@ -277,7 +278,10 @@ struct Context {
     bool BuildTransitions(const RawZone& raw, Zone& zone);
     bool FindWindowsZone(const std::wstring& keyName, DYNAMIC_TIME_ZONE_INFORMATION& zone);
 
-    void ExpandEvent(const RawEvent& event, const RawEvent* master, const std::vector<const RawEvent*>* overrides);
+    // changes: the master's overrides of "this and all future" instances that stand, each of which takes
+    // over the master's instances after its own.
+    void ExpandEvent(const RawEvent& event, const RawEvent* master, const std::vector<const RawEvent*>* overrides,
+                     const std::vector<const RawEvent*>* changes = nullptr);
     // True when the occurrence was kept (it overlaps the window and survives the exclusions).
     // The length is the event's, or an RDATE period's own.
     bool EmitOccurrence(const EventExpansion& expansion, int64_t t, int64_t durationDays, int64_t durationSeconds,

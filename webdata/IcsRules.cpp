@@ -582,33 +582,100 @@ void ForEachRdate(Context& context, const RawEvent& event, int64_t start, const 
     }
 }
 
-} // namespace
-
-void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
-                          const std::vector<const RawEvent*>* overrides)
+// An event's start: its wall seconds, whether it is a date, its zone; false when it has none that reads.
+bool EventStart(Context& context, const RawEvent& event, int64_t& start, bool& allDay, const Zone*& zone)
 {
-    const Property& startProperty = event.dtstart.name.empty() ? event.recurrenceId : event.dtstart;
-    if (startProperty.name.empty())
-        return;
-    EventExpansion x;
-    int64_t start = 0;
-    if (!ParseValue(startProperty, startProperty.value, start, x.allDay, x.zone))
-        return;
-    const bool isOverride = !event.recurrenceId.name.empty();
+    const Property& property = event.dtstart.name.empty() ? event.recurrenceId : event.dtstart;
+    return !property.name.empty() && context.ParseValue(property, property.value, start, allDay, zone);
+}
 
-    if (!OwnLength(*this, event, start, x.allDay, *x.zone, x.durationDays, x.durationSeconds) && isOverride &&
-        master) {
-        const Property& masterStart = master->dtstart.name.empty() ? master->recurrenceId : master->dtstart;
+// An event's length into x: its own, or for an override without one its master's, when the master's start
+// is a date exactly when the override's is.
+void EventLength(Context& context, const RawEvent& event, const RawEvent* master, int64_t start, EventExpansion& x)
+{
+    if (!OwnLength(context, event, start, x.allDay, *x.zone, x.durationDays, x.durationSeconds) &&
+        !event.recurrenceId.name.empty() && master) {
         int64_t masterWall = 0;
         bool masterAllDay = false;
         const Zone* masterZone = nullptr;
-        if (!masterStart.name.empty() &&
-            ParseValue(masterStart, masterStart.value, masterWall, masterAllDay, masterZone) &&
-            masterAllDay == x.allDay)
-            OwnLength(*this, *master, masterWall, masterAllDay, *masterZone, x.durationDays, x.durationSeconds);
+        if (EventStart(context, *master, masterWall, masterAllDay, masterZone) && masterAllDay == x.allDay)
+            OwnLength(context, *master, masterWall, masterAllDay, *masterZone, x.durationDays, x.durationSeconds);
     }
     if (x.allDay && x.durationDays == 0)
         x.durationDays = 1;
+}
+
+bool SameClock(const Zone& a, const Zone& b)
+{
+    return &a == &b || (a.kind == b.kind && a.kind < 2);
+}
+
+// Wall seconds of one clock as those of another, through UTC.
+bool WallIn(Context& context, const Zone& from, int64_t wall, const Zone& to, int64_t& out)
+{
+    if (SameClock(from, to)) {
+        out = wall;
+        return true;
+    }
+    int64_t utc = 0;
+    return context.ZoneToUtc(from, wall, utc) && context.UtcToZone(to, utc, out);
+}
+
+EventTexts TextsOf(const RawEvent& event)
+{
+    EventTexts texts;
+    texts.summary = Utf8ToWideCut(event.summary, TextLimit);
+    texts.location = Utf8ToWideCut(event.location, TextLimit);
+    texts.uid = Utf8ToWideCut(event.uid, TextLimit);
+    return texts;
+}
+
+// An override of "this and all future" instances, as the instances after its own take it: each is moved by
+// the override's start against the instance it names, a shift of wall time in the override's zone, and
+// takes the override's length and texts.
+struct SeriesChange {
+    int64_t after = 0; // the master's instances after these wall seconds of its clock take the change
+    int64_t shift = 0;
+    bool hidden = false; // cancelled: those instances are gone
+    EventExpansion shape; // zone, date or time, length and texts of the changed instances; no exclusions
+};
+
+bool ReadChange(Context& context, const RawEvent& change, const RawEvent& master, const EventExpansion& x,
+                SeriesChange& out)
+{
+    const Property& id = change.recurrenceId;
+    int64_t idWall = 0, start = 0;
+    bool idDate = false;
+    const Zone* idZone = nullptr;
+    if (!context.ParseValue(id, id.value, idWall, idDate, idZone) ||
+        !EventStart(context, change, start, out.shape.allDay, out.shape.zone))
+        return false;
+    // The instance named, as the master's own instances are excluded: by its day where the master or the
+    // value is a date, else by its instant in the master's clock.
+    if (x.allDay || idDate)
+        out.after = FloorDiv(idWall, SecondsPerDay) * SecondsPerDay + SecondsPerDay - 1;
+    else if (!WallIn(context, *idZone, idWall, *x.zone, out.after))
+        return false;
+    int64_t named = 0;
+    if (!WallIn(context, *idZone, idWall, *out.shape.zone, named))
+        return false;
+    out.shift = start - named;
+    out.hidden = change.status == "CANCELLED";
+    EventLength(context, change, &master, start, out.shape);
+    return true;
+}
+
+} // namespace
+
+void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
+                          const std::vector<const RawEvent*>* overrides, const std::vector<const RawEvent*>* changes)
+{
+    EventExpansion x;
+    int64_t start = 0;
+    if (!EventStart(*this, event, start, x.allDay, x.zone))
+        return;
+    const bool isOverride = !event.recurrenceId.name.empty();
+    EventLength(*this, event, master, start, x);
 
     Rule rule;
     const bool hasRule = !isOverride && event.hasRrule && ParseRule(event.rrule, rule);
@@ -624,6 +691,20 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
         }
     }
 
+    std::vector<SeriesChange> series;
+    if (!isOverride && changes) {
+        for (const RawEvent* change : *changes) {
+            SeriesChange c;
+            if (!ReadChange(*this, *change, event, x, c))
+                continue;
+            c.shape.texts = static_cast<uint32_t>(this->texts.size());
+            this->texts.push_back(TextsOf(*change));
+            series.push_back(std::move(c));
+        }
+        std::stable_sort(series.begin(), series.end(),
+                         [](const SeriesChange& a, const SeriesChange& b) { return a.after < b.after; });
+    }
+
     const int64_t length = std::min(x.durationDays * SecondsPerDay + x.durationSeconds, MaxLengthSeconds);
     // An RDATE PERIOD may last longer than the event: the window and the exclusions are looked at as far
     // back as the longest instance reaches.
@@ -631,8 +712,18 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
     if (!isOverride)
         ForEachRdate(*this, event, start, x, true,
                      [&](const Instance& instance) { longest = std::max(longest, instance.length); });
+    // A changed instance starts where its shift and its clock put it and lasts as the change says: instances
+    // that far before or after the window may be moved into it. The extra day allows for the clocks.
+    int64_t ahead = 0;
+    for (const SeriesChange& c : series) {
+        const int64_t shift = std::clamp(c.shift, -MaxLengthSeconds, MaxLengthSeconds);
+        const int64_t changedLength =
+            std::min(c.shape.durationDays * SecondsPerDay + c.shape.durationSeconds, MaxLengthSeconds);
+        longest = std::max(longest, changedLength + std::max<int64_t>(shift, 0) + SecondsPerDay);
+        ahead = std::max(ahead, std::max<int64_t>(-shift, 0) + SecondsPerDay);
+    }
     const int64_t low = std::min(windowStartLocal, windowStartUtc) - longest - MarginSeconds;
-    const int64_t high = std::max(windowEndUtc, windowEndLocal) + MarginSeconds;
+    const int64_t high = std::max(windowEndUtc, windowEndLocal) + ahead + MarginSeconds;
 
     if (!isOverride) {
         for (const Property& line : event.exdates)
@@ -644,19 +735,32 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
         std::sort(x.excludedDays.begin(), x.excludedDays.end());
     }
 
-    EventTexts texts;
-    texts.summary = Utf8ToWideCut(event.summary, TextLimit);
-    texts.location = Utf8ToWideCut(event.location, TextLimit);
-    texts.uid = Utf8ToWideCut(event.uid, TextLimit);
     x.texts = static_cast<uint32_t>(this->texts.size());
-    this->texts.push_back(std::move(texts));
+    this->texts.push_back(TextsOf(event));
+
+    // An instance after a change is excluded by its own time, as the series gives it, and then handed out as
+    // the latest change before it makes it.
+    auto emitChanged = [&](const SeriesChange& c, int64_t t, std::vector<Occurrence>& out) {
+        if (c.hidden || std::binary_search(x.excludedDays.begin(), x.excludedDays.end(), FloorDiv(t, SecondsPerDay)))
+            return false;
+        int64_t utc = 0, wall = 0;
+        if (!x.allDay && (!ZoneToUtc(*x.zone, t, utc) ||
+                          std::binary_search(x.excludedInstants.begin(), x.excludedInstants.end(), utc)))
+            return false;
+        if (!WallIn(*this, *x.zone, t, *c.shape.zone, wall))
+            return false;
+        return EmitOccurrence(c.shape, wall + c.shift, c.shape.durationDays, c.shape.durationSeconds, out);
+    };
 
     // Only the earliest maxCount of one event can survive its own cut, so the list is trimmed as it grows:
     // dense RDATE lines would otherwise hold every occurrence at once.
     std::vector<Occurrence> own;
     const size_t trimAt = maxCount > 100000 ? SIZE_MAX : static_cast<size_t>(maxCount) * 2 + 64;
     auto emit = [&](int64_t t, int64_t days, int64_t seconds) {
-        const bool kept = EmitOccurrence(x, t, days, seconds, own);
+        auto later = std::lower_bound(series.begin(), series.end(), t,
+                                      [](const SeriesChange& c, int64_t value) { return c.after < value; });
+        const bool kept = later == series.begin() ? EmitOccurrence(x, t, days, seconds, own)
+                                                  : emitChanged(*std::prev(later), t, own);
         if (own.size() >= trimAt)
             Cut(own, true);
         return kept;

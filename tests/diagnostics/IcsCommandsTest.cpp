@@ -179,6 +179,17 @@ TEST_F(IcsCommand, CalendarsAsTheirWritersWriteThem)
          {"ok=1 events=1 error=", "event start=2024-01-10_09:00 end=2024-01-10_10:00 allday=0 summary=Caf? ?"}},
         {L"utf16be.ics", IcsFixtures::Utf16(IcsFixtures::PlainCalendar(), true), L"2024-01-01 2024-02-01", 0,
          {"ok=1 events=1 error=", "event start=2024-01-10_09:00 end=2024-01-10_10:00 allday=0 summary=Caf? ?"}},
+        {L"thisandfuture.ics", IcsFixtures::ThisAndFutureCalendar(), L"2024-09-01 2024-10-01", 0,
+         {"ok=1 events=10 error=", "event start=2024-09-02_09:00 end=2024-09-02_10:00 allday=0 summary=Standup",
+          "event start=2024-09-03_09:00 end=2024-09-03_10:00 allday=0 summary=Standup",
+          "event start=2024-09-04_09:00 end=2024-09-04_10:00 allday=0 summary=Standup",
+          "event start=2024-09-05_11:00 end=2024-09-05_11:30 allday=0 summary=Standup moved",
+          "event start=2024-09-06_11:00 end=2024-09-06_11:30 allday=0 summary=Standup moved",
+          "event start=2024-09-07_11:00 end=2024-09-07_11:30 allday=0 summary=Standup moved",
+          "event start=2024-09-08_11:00 end=2024-09-08_11:30 allday=0 summary=Standup moved",
+          "event start=2024-09-09_11:00 end=2024-09-09_11:30 allday=0 summary=Standup moved",
+          "event start=2024-09-10_11:00 end=2024-09-10_11:30 allday=0 summary=Standup moved",
+          "event start=2024-09-11_11:00 end=2024-09-11_11:30 allday=0 summary=Standup moved"}},
         {L"utf32.ics", std::string("\xFF\xFE\0\0B\0\0\0", 8), L"2024-01-01 2024-02-01", 1,
          {"ok=0 events=0 error=The calendar is saved as UTF-32LE, not as UTF-8 or as UTF-16 with a byte order mark: "
           "it cannot be read."}},
@@ -290,11 +301,46 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
         zones += "END:VTIMEZONE\r\n";
         zoned += Event(";TZID=Z" + std::to_string(z) + ":20240115T090000", "z");
     }
+    // 18,000 overrides of 15 January older than their master, beside 86,400 EXDATEs of the master in its zone:
+    // every second of 16 January (dense), or one a day from 1900 on (spread, the same size and counts).
+    auto beside = [&](bool dense) {
+        std::string text = "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+                           "BEGIN:DAYLIGHT\r\nDTSTART:19810329T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+                           "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+                           "BEGIN:STANDARD\r\nDTSTART:19961027T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+                           "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+                           "BEGIN:VEVENT\r\nUID:u\r\nSEQUENCE:2\r\nDTSTART;TZID=Europe/Berlin:20240101T090000\r\n"
+                           "RRULE:FREQ=DAILY\r\nSUMMARY:m\r\n";
+        const int64_t firstDay = PlvIcs::DaysFromCivil(1900, 1, 1);
+        for (int i = 0; i < 86400; i++) {
+            int64_t year = 2024;
+            int32_t month = 1, day = 16;
+            if (!dense)
+                PlvIcs::CivilFromDays(firstDay + i, year, month, day);
+            const int second = dense ? i : 10 * 3600;
+            snprintf(buffer, sizeof(buffer), "%s%04d%02d%02dT%02d%02d%02d", i % 100 ? "," : "EXDATE;TZID=Europe/Berlin:",
+                     static_cast<int>(year), month, day, second / 3600, second / 60 % 60, second % 60);
+            text += buffer;
+            if (i % 100 == 99)
+                text += "\r\n";
+        }
+        text += "END:VEVENT\r\n";
+        for (int i = 0; i < 18000; i++) {
+            const int second = 4 * i;
+            snprintf(buffer, sizeof(buffer), "RECURRENCE-ID;TZID=Europe/Berlin:20240115T%02d%02d%02d\r\n", second / 3600,
+                     second / 60 % 60, second % 60);
+            text += std::string("BEGIN:VEVENT\r\nUID:u\r\nSEQUENCE:1\r\n") + buffer + "SUMMARY:o\r\nEND:VEVENT\r\n";
+        }
+        return Calendar(text);
+    };
     struct Case {
         const wchar_t* name;
         std::string text;
         const char* firstLine;
-    } cases[] = {
+        const Case* against = nullptr; // the calendar it is timed against; the ordinary one when none
+    };
+    const Case spread = {L"spread.ics", beside(false), "ok=1 events=500 error="};
+    const Case cases[] = {
         {L"nested.ics", Calendar(repeat("BEGIN:X\r\n", 10000) + Event(":20240110T090000", "deep")), "ok=1 events=0 error="},
         {L"rdates.ics", Calendar(Event(":20240110T090000", "r", rdateLines)), "ok=1 events=500 error="},
         {L"rdateline.ics", Calendar(Event(":20240110T090000", "r", "RDATE:" + rdateItems + "\r\n")),
@@ -309,6 +355,7 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
         {L"zones.ics", Calendar(zones + zoned), "ok=1 events=100 error="},
         {L"duration.ics", Calendar(Event(":20240110T090000", "d", "DURATION:P" + repeat("999999999W", 20000) + "\r\n")),
          "ok=1 events=0 error="},
+        {L"dense.ics", beside(true), "ok=1 events=500 error=", &spread},
     };
     // A file of ordinary events about as large as the largest hostile one, read by the same command
     // just before each hostile file: the start of the program dominates both on a quiet machine, and
@@ -323,11 +370,12 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
     const std::wstring ordinaryFile = Write(L"ordinary.ics", Calendar(ordinary + Event(":20240110T090000", "in")));
     const DWORD wholeRun = 120000;
     for (const Case& c : cases) {
+        const std::wstring baselineFile = c.against ? Write(c.against->name, c.against->text) : ordinaryFile;
         DWORD began = GetTickCount();
-        const HostileRun plain = RunWatched(ordinaryFile, wholeRun);
+        const HostileRun plain = RunWatched(baselineFile, wholeRun);
         const DWORD baseline = GetTickCount() - began;
-        ASSERT_FALSE(plain.run.timedOut);
-        ASSERT_EQ(Lines(plain.run.output).front(), "ok=1 events=1 error=");
+        ASSERT_FALSE(plain.run.timedOut) << Printable(baselineFile);
+        ASSERT_EQ(Lines(plain.run.output).front(), c.against ? c.against->firstLine : "ok=1 events=1 error=");
         began = GetTickCount();
         HostileRun watched = RunWatched(Write(c.name, c.text), wholeRun);
         const DWORD took = GetTickCount() - began;
@@ -339,12 +387,13 @@ TEST_F(IcsCommand, HostileFilesEndQuicklyInLittleMemory)
             EXPECT_EQ(lines[0], c.firstLine) << Printable(c.name);
         else
             EXPECT_EQ(lines[0].rfind("ok=1 events=", 0), 0u) << Printable(c.name) << " " << lines[0];
-        EXPECT_LT(took, 8 * baseline) << Printable(c.name) << ": " << took << " ms against " << baseline
-                                      << " ms for the ordinary calendar";
+        EXPECT_LT(took, 8 * baseline) << Printable(c.name) << ": " << took << " ms against " << baseline << " ms for "
+                                      << Printable(baselineFile);
         EXPECT_TRUE(watched.measured) << Printable(c.name) << ": the program's memory was never read";
         EXPECT_LT(watched.peak, 400u * 1024 * 1024) << Printable(c.name);
-        printf("hostile %s: %lu ms (ordinary %lu ms), peak %llu MB\n", Printable(c.name).c_str(),
-               static_cast<unsigned long>(took), static_cast<unsigned long>(baseline),
+        printf("hostile %s: %lu ms (%s %lu ms), peak %llu MB\n", Printable(c.name).c_str(),
+               static_cast<unsigned long>(took), c.against ? Printable(c.against->name).c_str() : "ordinary.ics",
+               static_cast<unsigned long>(baseline),
                static_cast<unsigned long long>(watched.peak / (1024 * 1024)));
     }
 }

@@ -324,6 +324,18 @@ inline std::string RdatePeriodCalendar()
                  "EXDATE:20240825T000000Z", "SUMMARY:Away", "END:VEVENT", "END:VCALENDAR"});
 }
 
+// "This and all following events" of a daily stand-up changed from 5 September on: one override whose
+// RECURRENCE-ID carries RANGE=THISANDFUTURE moves them to 11:00 for half an hour under a new name.
+inline std::string ThisAndFutureCalendar()
+{
+    return Crlf({"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Example Corp.//Web Calendar//EN", "BEGIN:VEVENT",
+                 "UID:r1", "DTSTAMP:20240901T080000Z", "DTSTART:20240902T090000Z", "DTEND:20240902T100000Z",
+                 "RRULE:FREQ=DAILY;COUNT=10", "SUMMARY:Standup", "END:VEVENT", "BEGIN:VEVENT", "UID:r1",
+                 "DTSTAMP:20240904T170000Z", "RECURRENCE-ID;RANGE=THISANDFUTURE:20240905T090000Z",
+                 "DTSTART:20240905T110000Z", "DTEND:20240905T113000Z", "SUMMARY:Standup moved", "END:VEVENT",
+                 "END:VCALENDAR"});
+}
+
 // A calendar with a non-ASCII summary, in UTF-8.
 inline std::string PlainCalendar()
 {

@@ -727,6 +727,148 @@ TEST(IcsReader, CopiesOfOneInstanceGiveItOnceTheHighestSequenceWinning)
         EXPECT_EQ(Read(c.text), c.expected) << c.name;
 }
 
+// ---- Changes to this and all future instances ----
+
+TEST(IcsReader, AChangeToThisAndAllFutureInstancesCarriesOnUntilTheNext)
+{
+    const std::string series = "UID:r1\nDTSTART:20240902T090000Z\nDTEND:20240902T100000Z\nRRULE:FREQ=DAILY;COUNT=";
+    const std::string master = Vevent(series + "10\nSUMMARY:Standup");
+    auto override = [](const std::string& id, const char* start, const char* end, const char* summary,
+                       const std::string& more = "") {
+        return Vevent("UID:r1\nRECURRENCE-ID" + id + "\nDTSTART:" + start + (*end ? "\nDTEND:" : "") + end +
+                      "\nSUMMARY:" + summary + more);
+    };
+    const std::string moved = override(";RANGE=THISANDFUTURE:20240905T090000Z", "20240905T110000Z",
+                                       "20240905T113000Z", "Standup moved");
+    // Days first to last of September, each from..to (UTC) with the summary.
+    auto days = [](int first, int last, const char* from, const char* to, const char* summary) {
+        std::string out;
+        for (int day = first; day <= last; day++) {
+            char text[96];
+            snprintf(text, sizeof(text), "%s2024-09-%02d_%s 2024-09-%02d_%s 0 %s", out.empty() ? "" : " | ", day, from,
+                     day, to, summary);
+            out += text;
+        }
+        return out;
+    };
+    const std::string before = days(2, 4, "09:00", "10:00", "Standup");
+    const std::string berlin = BerlinZone();
+    const std::string fridays = Vevent("UID:w\nDTSTART;TZID=Europe/Berlin:20240315T090000\n"
+                                       "DTEND;TZID=Europe/Berlin:20240315T100000\nRRULE:FREQ=WEEKLY;COUNT=5\nSUMMARY:Friday");
+    const std::string march = "2024-03-15_08:00 2024-03-15_09:00 0 Friday | 2024-03-22_08:00 2024-03-22_09:00 0 Friday | ";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+        const char* from = "2024-09-01";
+        const char* to = "2024-10-01";
+    } cases[] = {
+        {"the instance named and every later one move, last and are named as the override says",
+         ThisAndFutureCalendar(), before + " | " + days(5, 11, "11:00", "11:30", "Standup moved")},
+        {"RANGE is read in any case",
+         Cal(master + override(";RANGE=thisAndFuture:20240905T090000Z", "20240905T110000Z", "20240905T113000Z", "M")),
+         before + " | " + days(5, 11, "11:00", "11:30", "M")},
+        {"another RANGE changes the one instance",
+         Cal(master + override(";RANGE=THISANDPRIOR:20240905T090000Z", "20240905T110000Z", "20240905T113000Z", "M")),
+         before + " | 2024-09-05_11:00 2024-09-05_11:30 0 M | " + days(6, 11, "09:00", "10:00", "Standup")},
+        {"a later change, first in the file, takes over from its own instance; without an end, the series' length",
+         Cal(override(";RANGE=THISANDFUTURE:20240908T090000Z", "20240908T140000Z", "", "Afternoon") + master + moved),
+         before + " | " + days(5, 7, "11:00", "11:30", "Standup moved") + " | " +
+             days(8, 11, "14:00", "15:00", "Afternoon")},
+        {"an override of one later instance replaces that one only",
+         Cal(master + moved + override(":20240909T090000Z", "20240909T160000Z", "20240909T170000Z", "Once")),
+         before + " | " + days(5, 8, "11:00", "11:30", "Standup moved") +
+             " | 2024-09-09_16:00 2024-09-09_17:00 0 Once | " + days(10, 11, "11:00", "11:30", "Standup moved")},
+        {"EXDATE and RDATE of the series count by their own times",
+         Cal(Vevent(series + "10\nEXDATE:20240907T090000Z,20240908T110000Z\nEXDATE;VALUE=DATE:20240910\n"
+                             "RDATE:20240915T090000Z\nSUMMARY:Standup") +
+             moved),
+         before + " | " + days(5, 6, "11:00", "11:30", "Standup moved") + " | " +
+             days(8, 9, "11:00", "11:30", "Standup moved") + " | " + days(11, 11, "11:00", "11:30", "Standup moved") +
+             " | " + days(15, 15, "11:00", "11:30", "Standup moved")},
+        {"a cancelled change ends the series at its instance", Cal(master + override(";RANGE=THISANDFUTURE:20240905T090000Z",
+                                                                                  "20240905T110000Z", "20240905T113000Z",
+                                                                                  "M", "\nSTATUS:CANCELLED")),
+         before},
+        {"a change older than the master that excludes its instance was deleted",
+         Cal(Vevent(series + "10\nSEQUENCE:2\nEXDATE:20240905T090000Z\nSUMMARY:Standup") +
+             override(";RANGE=THISANDFUTURE:20240905T090000Z", "20240905T110000Z", "20240905T113000Z", "M",
+                      "\nSEQUENCE:1")),
+         before + " | " + days(6, 11, "09:00", "10:00", "Standup")},
+        {"moved days later: instances from before the window come into it",
+         Cal(Vevent(series + "30\nSUMMARY:Standup") +
+             override(";RANGE=THISANDFUTURE:20240905T090000Z", "20240910T090000Z", "20240910T100000Z", "Later")),
+         days(12, 13, "09:00", "10:00", "Later"), "2024-09-12", "2024-09-14"},
+        {"moved days earlier: instances from after the window come into it",
+         Cal(Vevent(series + "30\nSUMMARY:Standup") +
+             override(";RANGE=THISANDFUTURE:20240920T090000Z", "20240915T110000Z", "20240915T120000Z", "Earlier")),
+         "2024-09-16_09:00 2024-09-16_10:00 0 Standup | 2024-09-16_11:00 2024-09-16_12:00 0 Earlier | "
+         "2024-09-17_09:00 2024-09-17_10:00 0 Standup | 2024-09-17_11:00 2024-09-17_12:00 0 Earlier",
+         "2024-09-16", "2024-09-18"},
+        {"a zoned series moved across the change to summer time keeps the wall time of the override's zone",
+         Cal(berlin + fridays +
+             Vevent("UID:w\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240329T090000\n"
+                    "DTSTART;TZID=Europe/Berlin:20240401T100000\nDTEND;TZID=Europe/Berlin:20240401T110000\nSUMMARY:Monday")),
+         march + "2024-04-01_08:00 2024-04-01_09:00 0 Monday | 2024-04-08_08:00 2024-04-08_09:00 0 Monday | "
+                 "2024-04-15_08:00 2024-04-15_09:00 0 Monday",
+         "2024-03-01", "2024-05-01"},
+        {"an override written in UTC shifts by UTC's clock",
+         Cal(berlin + fridays +
+             Vevent("UID:w\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240329T080000Z\nDTSTART:20240401T080000Z\n"
+                    "DTEND:20240401T090000Z\nSUMMARY:Monday")),
+         march + "2024-04-01_08:00 2024-04-01_09:00 0 Monday | 2024-04-08_07:00 2024-04-08_08:00 0 Monday | "
+                 "2024-04-15_07:00 2024-04-15_08:00 0 Monday",
+         "2024-03-01", "2024-05-01"},
+        {"all-day instances move by days and last as the override",
+         Cal(Vevent("UID:a\nDTSTART;VALUE=DATE:20240902\nRRULE:FREQ=WEEKLY;COUNT=4\nSUMMARY:Office") +
+             Vevent("UID:a\nRECURRENCE-ID;VALUE=DATE;RANGE=THISANDFUTURE:20240909\nDTSTART;VALUE=DATE:20240910\n"
+                    "DTEND;VALUE=DATE:20240912\nSUMMARY:Away")),
+         "2024-09-02_00:00 2024-09-03_00:00 1 Office | 2024-09-10_00:00 2024-09-12_00:00 1 Away | "
+         "2024-09-17_00:00 2024-09-19_00:00 1 Away | 2024-09-24_00:00 2024-09-26_00:00 1 Away"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(c.text, c.from, c.to), c.expected) << c.name;
+}
+
+// An override older than its master is gone when the master's EXDATEs name its instance: in any zone or as a
+// date, however many other overrides of the same days are asked about.
+TEST(IcsReader, OlderOverridesOfExcludedInstancesAreGone)
+{
+    const std::string fixedZone = "BEGIN:VTIMEZONE\nTZID:Fixed\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                                  "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nEND:STANDARD\nEND:VTIMEZONE\n";
+    const std::string master =
+        Vevent("UID:x\nSEQUENCE:2\nDTSTART;TZID=Fixed:20240805T120000\nRRULE:FREQ=DAILY;COUNT=7\n"
+               "EXDATE:20240806T100000Z,20240806T090000Z,20240806T070000Z\nEXDATE;TZID=Fixed:20240808T120000\n"
+               "EXDATE;VALUE=DATE:20240810\nSUMMARY:M");
+    auto older = [](const std::string& id, const char* summary) {
+        return Vevent("UID:x\nSEQUENCE:1\nRECURRENCE-ID" + id + "\nSUMMARY:" + summary);
+    };
+    auto at = [](const char* day, const char* time, const char* summary) {
+        return std::string("2024-08-") + day + "_" + time + " 2024-08-" + day + "_" + time + " 0 " + summary;
+    };
+    const std::string m5 = at("05", "09:00", "M"), m7 = at("07", "09:00", "M"), m9 = at("09", "09:00", "M"),
+                      m11 = at("11", "09:00", "M");
+    const std::string series = m5 + " | " + m7 + " | " + m9 + " | " + m11;
+    struct Case {
+        const char* name;
+        std::string overrides;
+        std::string expected;
+    } cases[] = {
+        {"named in the zone, excluded in UTC among others of its day", older(";TZID=Fixed:20240806T120000", "a"),
+         series},
+        {"the same day asked again after its EXDATEs were read",
+         older(";TZID=Fixed:20240806T140000", "kept") + older(":20240806T100000Z", "b") +
+             older(";TZID=Fixed:20240806T100000", "c"),
+         m5 + " | " + at("06", "11:00", "kept") + " | " + m7 + " | " + m9 + " | " + m11},
+        {"named in UTC, excluded in the zone", older(":20240808T090000Z", "d"), series},
+        {"on a day excluded as a date", older(";TZID=Fixed:20240810T120000", "e"), series},
+        {"an instance not excluded stays replaced", older(";TZID=Fixed:20240809T120000", "f"),
+         m5 + " | " + m7 + " | " + at("09", "09:00", "f") + " | " + m11},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(Cal(fixedZone + master + c.overrides), "2024-08-01", "2024-09-01"), c.expected) << c.name;
+}
+
 // ---- RDATE periods ----
 
 TEST(IcsReader, AnRdatePeriodLastsAsItsOwnEndOrDurationSays)
