@@ -109,8 +109,8 @@ struct WineKeyState {
     KeptKey lately[KeptKeyCount] = {};
     int latelyNext = 0;
     int latelyCount = 0;
-    // Shift and Ctrl as the keys that went on since the request left them, handed on or let pass:
-    // 1 down, 2 up, 0 untouched.
+    // Shift and Ctrl as they were held at the request and as the keys that went on since then left
+    // them, handed on or let pass: 1 down, 2 up, 0 untouched.
     uint8_t handedModifier[256] = {};
     DWORD keptPressAt[256] = {}; // a kept key's last press or repeat
     uint8_t releasedUp[256] = {}; // the key's last event was a release that came while it was up

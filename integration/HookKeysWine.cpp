@@ -181,9 +181,9 @@ void ReleaseKeysDownAlone(HookThreadState& state, HookIo& io)
 // modifier's event and the letter it was for reach two windows: a key that passed the hooks as well
 // (seen: Ctrl+Esc hid the menu, Ctrl was let go while the keyboard moved to Notepad and passed, and
 // "q7", handed on after it, typed nothing there: Notepad had Ctrl down). So each letter handed on
-// carries the state of Shift and Ctrl, wherever the keys that went on since the request moved them,
-// handed on or let pass: their press again (a repeat) or their release. Alt is left alone: a lone
-// release of it opens a window's menu bar.
+// carries the state of Shift and Ctrl, where they were held at the request and wherever the keys
+// that went on since then moved them, handed on or let pass: their press again (a repeat) or their
+// release. Alt is left alone: a lone release of it opens a window's menu bar.
 constexpr BYTE Restated[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL};
 static_assert(std::size(Restated) <= RestateMost, "the injection buffers hold RestateMost events before each key");
 
@@ -482,10 +482,21 @@ void Passed(HookThreadState& state, const KeyEvent& event)
         NoteRestated(state, event.vk, event.press);
 }
 
+// A Shift or Ctrl held at the request went on before it, to the window that had the keyboard then;
+// the one the kept keys reach may have read it up. Seen: Ctrl held over Ctrl+Esc, which hid the menu,
+// and A and C typed with it reached Notepad as "ac", nothing selected or copied: Notepad had last read
+// Ctrl up, before the menu showed. Its press is restated too, unless it still waits among the kept
+// keys, which go on in their order. Until its release reaches the hooks it is taken as held, whatever
+// the system says: seen, Ctrl's release and C reached the hooks 440 ms after they were typed, after A
+// had been handed on, and the system had Ctrl up as A reached them.
 void RequestSent(HookThreadState& state)
 {
-    std::fill(std::begin(state.wine.handedModifier), std::end(state.wine.handedModifier), uint8_t{0});
-    state.wine.passingOn = false;
+    WineKeyState& wine = state.wine;
+    std::fill(std::begin(wine.handedModifier), std::end(wine.handedModifier), uint8_t{0});
+    for (BYTE vk : Restated)
+        if (state.keyDown[vk] && !PressQueued(state, vk))
+            wine.handedModifier[vk] = 1;
+    wine.passingOn = false;
 }
 
 // Seen: after the menu has taken the foreground the X server still gives the keys to the window

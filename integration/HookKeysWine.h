@@ -50,8 +50,8 @@ void Order(HookThreadState& state);
 // How many of the kept keys, from the first, may go now: those typed by typedBy, or, in the
 // moments after the answer, those held long enough (the first that is not holds back the rest).
 int Ready(const HookThreadState& state, HookIo& io, const DWORD* typedBy, bool holdsToo);
-// Written before a key handed on: Shift and Ctrl as the keys that went on since the request left
-// them, at most RestateMost events.
+// Written before a key handed on: Shift and Ctrl as they were held at the request and as the keys
+// that went on since then left them, at most RestateMost events.
 inline constexpr int RestateMost = 4;
 void Restate(HookThreadState& state, const KeptKey& key, INPUT* inputs, UINT& n);
 // A key went its way past the hooks: a Shift or Ctrl among them is restated before the keys handed on.
