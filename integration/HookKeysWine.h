@@ -54,6 +54,9 @@ int Ready(const HookThreadState& state, HookIo& io, const DWORD* typedBy, bool h
 // that went on since then left them, at most RestateMost events.
 inline constexpr int RestateMost = 4;
 void Restate(HookThreadState& state, const KeptKey& key, INPUT* inputs, UINT& n);
+// Written after the keys handed on: a Shift or Ctrl restated for the last of them as it stood before
+// its last event went past the hooks, as it stands now; at most RestateMost events.
+void SettleOwed(HookThreadState& state, INPUT* inputs, UINT& n);
 // A key went its way past the hooks: a Shift or Ctrl among them is restated before the keys handed on.
 void Passed(HookThreadState& state, const KeyEvent& event);
 // A request went out, or the menu answered it.
