@@ -111,8 +111,8 @@ template <typename Count> void InjectKept(HookThreadState& state, HookIo& io, Co
         const int going = std::min(count(), state.keptCount);
         if (going <= 0)
             break;
-        // Each key, and under Wine what is restated before it.
-        INPUT inputs[KeptKeyCount * (1 + WineLayer::RestateMost)];
+        // Each key, and under Wine what is restated before it and after the last.
+        INPUT inputs[KeptKeyCount * (1 + WineLayer::RestateMost) + WineLayer::RestateMost];
         UINT n = 0;
         for (int i = 0; i < going; i++) {
             if (state.wine.on)
@@ -121,6 +121,8 @@ template <typename Count> void InjectKept(HookThreadState& state, HookIo& io, Co
         }
         std::copy(state.kept + going, state.kept + state.keptCount, state.kept);
         state.keptCount -= going;
+        if (state.wine.on)
+            WineLayer::SettleOwed(state, inputs, n);
         InjectAll(inputs, n, io);
     }
     state.injecting = false;

@@ -109,9 +109,15 @@ struct WineKeyState {
     KeptKey lately[KeptKeyCount] = {};
     int latelyNext = 0;
     int latelyCount = 0;
-    // Shift and Ctrl as the keys that went on since the request left them, handed on or let pass:
-    // 1 down, 2 up, 0 untouched.
+    // Shift and Ctrl as they were held at the request and as the keys that went on since then left
+    // them, handed on or let pass: 1 down, 2 up, 0 untouched.
     uint8_t handedModifier[256] = {};
+    // Where the last of those events went past the hooks: when it was typed, and where it left the
+    // key before (for kept keys typed before it that reach the hooks after it); 0 where none did.
+    DWORD passedAt[256] = {};
+    uint8_t beforePass[256] = {};
+    // The last key handed on went with such a key as it stood before: it is restated after them.
+    uint8_t owed[256] = {};
     DWORD keptPressAt[256] = {}; // a kept key's last press or repeat
     uint8_t releasedUp[256] = {}; // the key's last event was a release that came while it was up
     DWORD releasedUpTime[256] = {}; // when that release was typed

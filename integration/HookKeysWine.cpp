@@ -181,17 +181,26 @@ void ReleaseKeysDownAlone(HookThreadState& state, HookIo& io)
 // modifier's event and the letter it was for reach two windows: a key that passed the hooks as well
 // (seen: Ctrl+Esc hid the menu, Ctrl was let go while the keyboard moved to Notepad and passed, and
 // "q7", handed on after it, typed nothing there: Notepad had Ctrl down). So each letter handed on
-// carries the state of Shift and Ctrl, wherever the keys that went on since the request moved them,
-// handed on or let pass: their press again (a repeat) or their release. Alt is left alone: a lone
-// release of it opens a window's menu bar.
+// carries the state of Shift and Ctrl, where they were held at the request and wherever the keys
+// that went on since then moved them, handed on or let pass: their press again (a repeat) or their
+// release. Alt is left alone: a lone release of it opens a window's menu bar.
 constexpr BYTE Restated[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL};
 static_assert(std::size(Restated) <= RestateMost, "the injection buffers hold RestateMost events before each key");
+
+bool IsRestated(DWORD vk)
+{
+    return std::find(std::begin(Restated), std::end(Restated), vk) != std::end(Restated);
+}
 
 // A Shift or Ctrl event went on, handed on or let pass: where it leaves the key is restated.
 void NoteRestated(HookThreadState& state, DWORD vk, bool press)
 {
-    if (std::find(std::begin(Restated), std::end(Restated), vk) != std::end(Restated))
-        state.wine.handedModifier[vk] = press ? 1 : 2;
+    if (!IsRestated(vk))
+        return;
+    WineKeyState& wine = state.wine;
+    wine.handedModifier[vk] = press ? 1 : 2;
+    wine.beforePass[vk] = 0;
+    wine.owed[vk] = 0;
 }
 
 } // namespace
@@ -465,27 +474,61 @@ int Ready(const HookThreadState& state, HookIo& io, const DWORD* typedBy, bool h
 
 void Restate(HookThreadState& state, const KeptKey& key, INPUT* inputs, UINT& n)
 {
-    uint8_t* handed = state.wine.handedModifier;
+    WineKeyState& wine = state.wine;
     if (key.press && !IsModifierKey(key.vk)) {
         for (BYTE vk : Restated) {
+            // Typed before the key's last event went past the hooks: as the key stood then.
+            const bool before = wine.beforePass[vk] != 0 && Since(key.time, wine.passedAt[vk]) < 0;
+            const uint8_t stands = before ? wine.beforePass[vk] : wine.handedModifier[vk];
+            wine.owed[vk] = before && stands != wine.handedModifier[vk] ? 1 : 0;
             const bool justSaid = n > 0 && inputs[n - 1].ki.wVk == vk;
-            if (handed[vk] != 0 && !justSaid)
-                inputs[n++] = TaggedKey(vk, handed[vk] == 2, TagPlv4);
+            if (stands != 0 && !justSaid)
+                inputs[n++] = TaggedKey(vk, stands == 2, TagPlv4);
         }
     }
     NoteRestated(state, key.vk, key.press);
 }
 
-void Passed(HookThreadState& state, const KeyEvent& event)
+void SettleOwed(HookThreadState& state, INPUT* inputs, UINT& n)
 {
-    if (!HostTag(event.extra))
-        NoteRestated(state, event.vk, event.press);
+    for (BYTE vk : Restated) {
+        if (!state.wine.owed[vk])
+            continue;
+        inputs[n++] = TaggedKey(vk, state.wine.handedModifier[vk] == 2, TagPlv4);
+        state.wine.owed[vk] = 0;
+    }
 }
 
+// Seen: Ctrl held over Ctrl+Esc and A and C typed with it, and Ctrl's release, typed after them,
+// reached the hooks before them (typed 894, come at 912; A typed 679, come at 922): it went its way,
+// and the letters handed on after it went without Ctrl. The letters typed before such an event are
+// restated as the key stood before it, and the key as it stands now once they have gone.
+void Passed(HookThreadState& state, const KeyEvent& event)
+{
+    if (HostTag(event.extra) || !IsRestated(event.vk))
+        return;
+    NoteRestated(state, event.vk, event.press);
+    state.wine.beforePass[event.vk] = event.press ? 2 : 1;
+    state.wine.passedAt[event.vk] = event.time;
+}
+
+// A Shift or Ctrl held at the request went on before it, to the window that had the keyboard then;
+// the one the kept keys reach may have read it up. Seen: Ctrl held over Ctrl+Esc, which hid the menu,
+// and A and C typed with it reached Notepad as "ac", nothing selected or copied: Notepad had last read
+// Ctrl up, before the menu showed. Its press is restated too, unless it still waits among the kept
+// keys, which go on in their order. Until its release reaches the hooks it is taken as held, whatever
+// the system says: seen, Ctrl's release and C reached the hooks 440 ms after they were typed, after A
+// had been handed on, and the system had Ctrl up as A reached them.
 void RequestSent(HookThreadState& state)
 {
-    std::fill(std::begin(state.wine.handedModifier), std::end(state.wine.handedModifier), uint8_t{0});
-    state.wine.passingOn = false;
+    WineKeyState& wine = state.wine;
+    std::fill(std::begin(wine.handedModifier), std::end(wine.handedModifier), uint8_t{0});
+    std::fill(std::begin(wine.beforePass), std::end(wine.beforePass), uint8_t{0});
+    std::fill(std::begin(wine.owed), std::end(wine.owed), uint8_t{0});
+    for (BYTE vk : Restated)
+        if (state.keyDown[vk] && !PressQueued(state, vk))
+            wine.handedModifier[vk] = 1;
+    wine.passingOn = false;
 }
 
 // Seen: after the menu has taken the foreground the X server still gives the keys to the window

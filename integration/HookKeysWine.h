@@ -50,10 +50,13 @@ void Order(HookThreadState& state);
 // How many of the kept keys, from the first, may go now: those typed by typedBy, or, in the
 // moments after the answer, those held long enough (the first that is not holds back the rest).
 int Ready(const HookThreadState& state, HookIo& io, const DWORD* typedBy, bool holdsToo);
-// Written before a key handed on: Shift and Ctrl as the keys that went on since the request left
-// them, at most RestateMost events.
+// Written before a key handed on: Shift and Ctrl as they were held at the request and as the keys
+// that went on since then left them, at most RestateMost events.
 inline constexpr int RestateMost = 4;
 void Restate(HookThreadState& state, const KeptKey& key, INPUT* inputs, UINT& n);
+// Written after the keys handed on: a Shift or Ctrl restated for the last of them as it stood before
+// its last event went past the hooks, as it stands now; at most RestateMost events.
+void SettleOwed(HookThreadState& state, INPUT* inputs, UINT& n);
 // A key went its way past the hooks: a Shift or Ctrl among them is restated before the keys handed on.
 void Passed(HookThreadState& state, const KeyEvent& event);
 // A request went out, or the menu answered it.

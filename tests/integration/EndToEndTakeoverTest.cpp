@@ -1004,4 +1004,117 @@ TEST_F(Takeover, ACtrlLetGoAfterCtrlEscHidTheMenuLeavesTheNextShowsLettersPlain)
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of 9 words went wrong:\n" << all;
 }
 
+// The clipboard emptied, once no other program has it open.
+bool EmptyClipboardNow()
+{
+    return WaitFor(
+        [] {
+            if (!OpenClipboard(nullptr))
+                return false;
+            const bool emptied = EmptyClipboard() != FALSE;
+            CloseClipboard();
+            return emptied;
+        },
+        2000);
+}
+
+// The clipboard's text, or "(busy)" while another program has it open.
+std::wstring ClipboardText()
+{
+    std::wstring text;
+    return PlvTestSupport::ReadClipboardText(text) ? text : L"(busy)";
+}
+
+// What a program copied since the clipboard's number was emptied: "(nothing)" while the number is
+// the same, else the text once the program let go of the clipboard. The clipboard is not opened
+// before the number changed: opened now and then, it would keep a copy out.
+std::wstring CopiedSince(DWORD emptied, const std::wstring& expected)
+{
+    if (GetClipboardSequenceNumber() == emptied)
+        return L"(nothing)";
+    std::wstring copied;
+    WaitFor([&] { return (copied = ClipboardText()) == expected; }, 2000);
+    return copied;
+}
+
+// An edit's selection in another process, "0-12".
+std::wstring Selection(HWND edit)
+{
+    DWORD_PTR both = 0;
+    if (!SendMessageTimeoutW(edit, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &both))
+        return L"(no answer)";
+    return std::to_wstring(LOWORD(both)) + L"-" + std::to_wstring(HIWORD(both));
+}
+
+// Ctrl held down over Ctrl+Esc and over the letters typed after it, then let go: the window that
+// gets the keyboard gets Ctrl+A and Ctrl+C, whatever window had it when Ctrl went down. With the menu
+// shown over Notepad, Ctrl+Esc hides it and Notepad selects its text whole and copies it, with nothing
+// typed, as it does with no menu at all; with the menu hidden, Ctrl+Esc shows it, its search box takes
+// them and types nothing, and the letters typed once Ctrl is up are plain.
+TEST_F(Takeover, CtrlHeldOverCtrlEscGoesWithTheLettersTypedWhileItIsHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithNotepad());
+    HWND edit = PlvMainWindowTest::SearchEdit(MenuWindow());
+    ASSERT_NE(edit, nullptr);
+    KeyWatch watch;
+    // In a hurry (xdotool's 12 ms from key to key), and as slower hands type.
+    const wchar_t* const paces[] = {L"keydown ctrl key Escape a c keyup ctrl",
+                                    L"keydown ctrl sleep 0.1 key --delay 60 Escape a c sleep 0.06 keyup ctrl"};
+    std::vector<std::string> wrong;
+    constexpr int Rounds = 8;
+    for (int round = 0; round < Rounds; round++) {
+        const std::wstring ctrlEscAc = paces[round % 2];
+        const std::wstring text = L"Plv copy " + std::to_wstring(round);
+        const std::wstring whole = L"0-" + std::to_wstring(text.size());
+        const std::wstring none = std::to_wstring(text.size()) + L"-" + std::to_wstring(text.size());
+
+        // Shown over Notepad: Notepad gets them.
+        ASSERT_NO_FATAL_FAILURE(NotepadInFront());
+        SetWindowTextW(noteEdit, text.c_str());
+        SendMessageW(noteEdit, EM_SETSEL, text.size(), text.size());
+        ASSERT_TRUE(EmptyClipboardNow());
+        DWORD emptied = GetClipboardSequenceNumber();
+        // The menu has the keyboard once a letter typed reaches its search box.
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super type a"));
+        ASSERT_TRUE(WaitFor([&] { return PlvMainWindowTest::EditText(edit) == L"a"; }, 5000)) << mark.Text();
+        watch.TakeRecord();
+        LogMark hidden;
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(ctrlEscAc));
+        WaitFor([&] { return !MenuVisible() && GetClipboardSequenceNumber() != emptied && KeysDown().empty(); },
+                5000);
+        std::wstring got = PlvMainWindowTest::EditText(noteEdit), selected = Selection(noteEdit),
+                     copied = CopiedSince(emptied, text);
+        if (MenuVisible() || got != text || selected != whole || copied != text || !KeysDown().empty())
+            wrong.push_back(PlvTestSupport::Printable(L"the menu shown: Notepad \"" + got + L"\" selected " +
+                                                      selected + L", clipboard \"" + copied + L"\"") +
+                            ", menu visible " + std::to_string(MenuVisible()) + ", keys down: " + KeysDown() +
+                            "\nkey events: " + watch.TakeEvents() + "\n" + hidden.Text());
+
+        // Hidden: the search box gets them, and Notepad nothing.
+        ASSERT_NO_FATAL_FAILURE(NotepadInFront());
+        SetWindowTextW(noteEdit, text.c_str());
+        SendMessageW(noteEdit, EM_SETSEL, text.size(), text.size());
+        ASSERT_TRUE(EmptyClipboardNow());
+        emptied = GetClipboardSequenceNumber();
+        watch.TakeRecord();
+        LogMark shown;
+        ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(ctrlEscAc + L" type --delay 60 xy"));
+        WaitFor([&] { return PlvMainWindowTest::EditText(edit) == L"xy" && KeysDown().empty(); }, 5000);
+        const std::wstring searched = PlvMainWindowTest::EditText(edit);
+        got = PlvMainWindowTest::EditText(noteEdit);
+        selected = Selection(noteEdit);
+        copied = CopiedSince(emptied, L"");
+        if (!MenuVisible() || searched != L"xy" || got != text || selected != none || copied != L"(nothing)" ||
+            !KeysDown().empty())
+            wrong.push_back(PlvTestSupport::Printable(L"the menu hidden: search box \"" + searched + L"\", Notepad \"" +
+                                                      got + L"\" selected " + selected + L", clipboard \"" + copied +
+                                                      L"\"") +
+                            ", menu visible " + std::to_string(MenuVisible()) + ", keys down: " + KeysDown() +
+                            "\nkey events: " + watch.TakeEvents() + "\n" + shown.Text());
+        ASSERT_TRUE(HideByKey()) << mark.Text();
+    }
+    const std::string all = PlvTestSupport::Joined(wrong);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << 2 * Rounds << " tries went wrong:\n" << all;
+}
+
 } // namespace

@@ -123,7 +123,8 @@ std::string Typed(const std::vector<std::string>& events)
 // is the menu's answer (the kept keys handed over), 'o' an answer given by a main thread that had
 // heard only the vk's number of requests, 'a' the host arming itself, 'm' the hook thread hearing
 // of it, 'f' the hook thread's timer, 'e' the host ending, 'c' a click on the Start button, 's' the
-// system setting the vk down by itself (under Wine, taking the X server's key state).
+// system setting the vk down by itself (under Wine, taking the X server's key state), 'r' the system
+// setting it up (a release that went its way past the hooks).
 constexpr char Wait = 't';
 constexpr char Timer = 'f';
 constexpr char Answer = 'h';
@@ -133,6 +134,7 @@ constexpr char ArmedMessage = 'm';
 constexpr char HostEnds = 'e';
 constexpr char Click = 'c';
 constexpr char SystemDown = 's';
+constexpr char SystemUp = 'r';
 struct Step {
     char action;
     DWORD vk;
@@ -233,8 +235,8 @@ protected:
                 PlvHook::HandOnHeldKeys(state, io);
             } else if (step.action == HostEnds) {
                 PlvHook::FlushKeptKeys(state, io);
-            } else if (step.action == SystemDown) {
-                io.asyncDown[step.vk] = true;
+            } else if (step.action == SystemDown || step.action == SystemUp) {
+                io.asyncDown[step.vk] = step.action == SystemDown;
             } else if (step.action == Click) {
                 PlvHook::OnMouse(state, shared, WM_LBUTTONDOWN, {10, 790}, io);
                 verdict = PlvHook::OnMouse(state, shared, WM_LBUTTONUP, {10, 790}, io);
@@ -1276,7 +1278,10 @@ TEST_F(HookKeysWineTest, ADummyKeyTheSystemStillHasDownIsReleasedAtTheNextPress)
 // Seen: Ctrl+Esc hid the menu, Ctrl was let go while the keyboard moved to Notepad, and "q7", typed
 // at once and handed on by the host some 100 ms later, typed nothing there (Notepad "", search box
 // ""): Notepad had Ctrl down. Ctrl's release passed the hooks, so the letters handed on carry it.
-TEST_F(HookKeysWineTest, AShiftOrCtrlLetGoPastTheHooksIsRestatedBeforeTheLettersHandedOn)
+// And seen: Ctrl held over Ctrl+Esc, which hid the menu, and over A and C: Notepad got "ac", nothing
+// selected or copied, as it had last read Ctrl up. A Shift or Ctrl held at the request is restated as
+// well, as held until its release reaches the hooks.
+TEST_F(HookKeysWineTest, AShiftOrCtrlHeldAtTheRequestOrLetGoPastTheHooksIsRestatedBeforeTheLettersHandedOn)
 {
     struct Case {
         const char* what;
@@ -1316,11 +1321,144 @@ TEST_F(HookKeysWineTest, AShiftOrCtrlLetGoPastTheHooksIsRestatedBeforeTheLetters
           {'u', 'Q', Swallow, "", 0, 5090},
           {Wait, 200, Pass, ""},
           {Answer, 0, Pass, "inject:A2u,51d,51u/PLV4"}}},
+        {"the trace: Ctrl held over Ctrl+Esc, which hid the menu, and over A and C, whose presses came late "
+         "and C's first; the letters handed on with Ctrl, then its release",
+         4141011,
+         {{'d', VK_LCONTROL, Pass, "", 0, 4141003},
+          {Wait, 111, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2", 0, 4141117},
+          {Wait, 121, Pass, ""},
+          {'d', 'C', Swallow, "", 0, 4141242},
+          {Wait, 3, Pass, ""},
+          {Answer, 0, Pass, ""},
+          {Wait, 13, Pass, ""},
+          {'u', VK_ESCAPE, Swallow, "", 0, 4141148},
+          {Wait, 4, Pass, ""},
+          {'d', 'A', Swallow, "", 0, 4141179},
+          {Wait, 3, Pass, ""},
+          {'u', 'A', Swallow, "", 0, 4141210},
+          {Wait, 69, Pass, ""},
+          {'u', 'C', Swallow, "", 0, 4141273},
+          {Wait, 32, Pass, ""},
+          {'u', VK_LCONTROL, Swallow, "", 0, 4141364},
+          {Wait, 108, Pass, ""},
+          {Timer, 0, Pass, "inject:A2d,41d,41u,A2d,43d,43u,A2u/PLV4"}}},
+        {"the trace: Ctrl held over Ctrl+Esc, which showed the menu, and over A and C, its release come 285 ms "
+         "late, after them: the letters handed on with Ctrl, x and y after its release without",
+         6284466,
+         {{'d', VK_LCONTROL, Pass, "", 0, 6284463},
+          {Wait, 14, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2", 0, 6284478},
+          {Wait, 14, Pass, ""},
+          {'u', VK_ESCAPE, Swallow, "", 0, 6284484},
+          {Wait, 9, Pass, ""},
+          {'d', 'A', Swallow, "", 0, 6284492},
+          {Wait, 4, Pass, ""},
+          {'u', 'A', Swallow, "", 0, 6284499},
+          {Wait, 8, Pass, ""},
+          {'d', 'C', Swallow, "", 0, 6284507},
+          {Wait, 6, Pass, ""},
+          {'u', 'C', Swallow, "", 0, 6284514},
+          {Wait, 30, Pass, ""},
+          {Answer, 0, Pass, ""},
+          {Wait, 158, Pass, ""},
+          {Timer, 0, Pass, "inject:A2d,41d,41u/PLV4"},
+          {Wait, 22, Pass, ""},
+          {Timer, 0, Pass, "inject:A2d,43d,43u/PLV4"},
+          {Wait, 75, Pass, ""},
+          {'u', VK_LCONTROL, Pass, "", 0, 6284521},
+          {Wait, 2, Pass, ""},
+          {'d', 'X', Swallow, "inject:A2u,58d/PLV4", 0, 6284536},
+          {Wait, 13, Pass, ""},
+          {'u', 'X', Swallow, "inject:58u/PLV4", 0, 6284554},
+          {Wait, 95, Pass, ""},
+          {'d', 'Y', Swallow, "inject:A2u,59d/PLV4", 0, 6284755},
+          {Wait, 10, Pass, ""},
+          {'u', 'Y', Swallow, "inject:59u/PLV4", 0, 6284778}}},
+        {"the trace: Ctrl held over Ctrl+Esc, which hid the menu, and over A and C, its release typed after them "
+         "and come before them: it goes its way, the letters go with Ctrl, and Ctrl goes up after them",
+         8212505,
+         {{'d', VK_LCONTROL, Pass, "", 0, 8212501},
+          {Wait, 118, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2", 0, 8212614},
+          {Wait, 33, Pass, ""},
+          {'u', VK_ESCAPE, Swallow, "", 0, 8212644},
+          {Wait, 256, Pass, ""},
+          {'u', VK_LCONTROL, Pass, "", 0, 8212894},
+          {Wait, 10, Pass, ""},
+          {'d', 'A', Swallow, "", 0, 8212679},
+          {Wait, 15, Pass, ""},
+          {'u', 'A', Swallow, "", 0, 8212712},
+          {Wait, 12, Pass, ""},
+          {'d', 'C', Swallow, "", 0, 8212745},
+          {Wait, 13, Pass, ""},
+          {'u', 'C', Swallow, "", 0, 8212777},
+          {Wait, 6, Pass, ""},
+          {Answer, 0, Pass, ""},
+          {Wait, 200, Pass, ""},
+          {Timer, 0, Pass, "inject:A2d,41d,41u,A2d,43d,43u,A2u/PLV4"}}},
+        {"Shift held over a click on the Start button and over N",
+         5000,
+         {{'d', VK_LSHIFT, Pass, "", 0, 4990},
+          {Click, 0, Swallow, "post:trigger 3"},
+          {'d', 'N', Swallow, "", 0, 5040},
+          {'u', 'N', Swallow, "", 0, 5048},
+          {'u', VK_LSHIFT, Swallow, "", 0, 5120},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:A0d,4Ed,4Eu,A0u/PLV4"}}},
+        {"the trace: Ctrl held over Ctrl+Esc, which showed the menu slowly, and over A and C; the system has Ctrl "
+         "up as A comes, and Ctrl's release and C come 440 ms late, after A was handed on: C goes with Ctrl all "
+         "the same, x and y after its release without",
+         6695233,
+         {{'d', VK_LCONTROL, Pass, "", 0, 6695220},
+          {Wait, 111, Pass, ""},
+          {'d', VK_ESCAPE, Swallow, "post:trigger 2", 0, 6695335},
+          {Wait, 33, Pass, ""},
+          {'u', VK_ESCAPE, Swallow, "", 0, 6695366},
+          {Wait, 26, Pass, ""},
+          {SystemUp, VK_LCONTROL, Pass, ""},
+          {'d', 'A', Swallow, "post:forgot 162", 0, 6695396},
+          {Wait, 49, Pass, ""},
+          {'u', 'A', Swallow, "", 0, 6695427},
+          {Wait, 405, Pass, ""},
+          {Answer, 0, Pass, "inject:A2d,41d,41u/PLV4"},
+          {Wait, 42, Pass, ""},
+          {'d', 'C', Swallow, "", 0, 6695459},
+          {Wait, 33, Pass, ""},
+          {'u', 'C', Swallow, "", 0, 6695520},
+          {Wait, 16, Pass, ""},
+          {'u', VK_LCONTROL, Swallow, "", 0, 6695617},
+          {Wait, 2, Pass, ""},
+          {'d', 'X', Swallow, "", 0, 6695634},
+          {Wait, 4, Pass, ""},
+          {'u', 'X', Swallow, "", 0, 6695687},
+          {Wait, 5, Pass, ""},
+          {'d', 'Y', Swallow, "", 0, 6695720},
+          {Wait, 2, Pass, ""},
+          {'u', 'Y', Swallow, "", 0, 6695742},
+          {Wait, 112, Pass, ""},
+          {Timer, 0, Pass, "inject:A2d,43d,43u,A2u,58d,58u,A2u,59d,59u/PLV4"}}},
+        {"Shift pressed after a second Windows key, come before its late release: its press waits among the "
+         "kept keys, and the a typed before it goes without it",
+         3994,
+         {{'d', VK_LWIN, Pass, "", 0, 3994},
+          {'u', VK_LWIN, Pass, MaskAndWin, 0, 4014},
+          {'d', 'A', Swallow, "", 0, 4085},
+          {'u', 'A', Swallow, "", 0, 4092},
+          {'d', VK_LSHIFT, Swallow, "", 0, 4099},
+          {'d', VK_LWIN, Swallow, "inject:5Bd/PLV4", 0, 4030},
+          {'u', VK_LWIN, Swallow, "inject:E8d,E8u,5Bu/PLV4 | post:trigger 1", 0, 4048},
+          {'d', 'N', Swallow, "", 0, 4099},
+          {'u', VK_LSHIFT, Swallow, "", 0, 4107},
+          {'u', 'N', Swallow, "", 0, 4107},
+          {Wait, 200, Pass, ""},
+          {Answer, 0, Pass, "inject:41d,41u,A0d,4Ed,A0u,4Eu/PLV4"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetMode(true);
         io.now = c.start;
+        io.onButton = true;
         Play(c.steps);
         Play({{Wait, PlvHook::PassOnMs, Pass, nullptr}, {Timer, 0, Pass, nullptr}});
         ExpectNoKeyDown();
