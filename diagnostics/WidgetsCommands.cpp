@@ -118,7 +118,8 @@ int Need(Args& args)
     return 0;
 }
 
-// The note under a pane's widgets as the pane draws it: "No room for" and the widgets left out, or nothing.
+// The note under a pane's widgets as the pane draws it: "No room for" and the widgets left out (those its
+// lines hold, and "..." for the rest), or nothing.
 void PrintNote(const char* key, const RoomNote& note)
 {
     Print("%s=%s", key, EscapeText(IsRectEmpty(&note.rect) ? std::wstring() : note.text).c_str());

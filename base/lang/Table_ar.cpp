@@ -573,7 +573,7 @@ extern const Pair PairsAr[] = {
     {L"Widgets", L"الأدوات"},
     {L"The widget could not be added: the registry refused the write.", L"تعذرت إضافة الأداة: رفض السجل الكتابة."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"لا توجد مساحة لعرض %1 حتى مع جعل القائمة بطول الشاشة، وتعذر التراجع عن التغيير: رفض السجل الكتابة. انقل %1 إلى اللوحة الأخرى أو أزل عنصر واجهة."},
-    {L"No room for %1", L"لا توجد مساحة لـ %1"},
+    {L"No room for %1", L"لا توجد مساحة: %1"},
     {L"Reading the events...", L"جارٍ قراءة الأحداث..."},
     {L"No events.", L"لا توجد أحداث."},
     {L"CPU: %1", L"CPU: %1"},

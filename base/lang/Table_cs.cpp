@@ -573,7 +573,7 @@ extern const Pair PairsCs[] = {
     {L"Widgets", L"Widgety"},
     {L"The widget could not be added: the registry refused the write.", L"Widget nelze přidat: registr odmítl zápis."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Pro zobrazení %1 není místo ani s nabídkou vysokou jako obrazovka a změnu nelze vrátit zpět: registr odmítl zápis. Přesuňte %1 na druhý panel nebo odeberte widget."},
-    {L"No room for %1", L"Není místo pro %1"},
+    {L"No room for %1", L"Není místo: %1"},
     {L"Reading the events...", L"Načítání událostí..."},
     {L"No events.", L"Žádné události."},
     {L"CPU: %1", L"Procesor: %1"},

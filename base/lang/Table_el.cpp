@@ -573,7 +573,7 @@ extern const Pair PairsEl[] = {
     {L"Widgets", L"Γραφικά στοιχεία"},
     {L"The widget could not be added: the registry refused the write.", L"Δεν ήταν δυνατή η προσθήκη του γραφικού στοιχείου: το μητρώο αρνήθηκε την εγγραφή."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Δεν υπάρχει χώρος για την εμφάνιση του %1, ακόμη και με το μενού όσο ψηλό είναι η οθόνη, και η αλλαγή δεν ήταν δυνατό να αναιρεθεί: το μητρώο αρνήθηκε την εγγραφή. Μετακινήστε το %1 στο άλλο πλαίσιο ή αφαιρέστε ένα γραφικό στοιχείο."},
-    {L"No room for %1", L"Δεν υπάρχει χώρος για %1"},
+    {L"No room for %1", L"Δεν υπάρχει χώρος: %1"},
     {L"Reading the events...", L"Ανάγνωση των συμβάντων..."},
     {L"No events.", L"Δεν υπάρχουν συμβάντα."},
     {L"CPU: %1", L"CPU: %1"},

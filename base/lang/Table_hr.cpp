@@ -573,7 +573,7 @@ extern const Pair PairsHr[] = {
     {L"Widgets", L"Widgeti"},
     {L"The widget could not be added: the registry refused the write.", L"Widget nije moguće dodati: registar je odbio zapisivanje."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Nema mjesta za prikaz %1 ni kad je izbornik visok kao zaslon, a promjenu nije moguće poništiti: registar je odbio zapisivanje. Premjestite %1 na drugu ploču ili uklonite widget."},
-    {L"No room for %1", L"Nema mjesta za %1"},
+    {L"No room for %1", L"Nema mjesta: %1"},
     {L"Reading the events...", L"Čitanje događaja..."},
     {L"No events.", L"Nema događaja."},
     {L"CPU: %1", L"CPU: %1"},

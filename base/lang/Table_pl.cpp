@@ -573,7 +573,7 @@ extern const Pair PairsPl[] = {
     {L"Widgets", L"Widżety"},
     {L"The widget could not be added: the registry refused the write.", L"Nie można dodać widżetu: rejestr odmówił zapisu."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Brak miejsca na wyświetlenie %1, nawet przy menu wysokim jak ekran, a zmiany nie można było cofnąć: rejestr odmówił zapisu. Przenieś %1 do drugiego panelu lub usuń widżet."},
-    {L"No room for %1", L"Brak miejsca na %1"},
+    {L"No room for %1", L"Brak miejsca: %1"},
     {L"Reading the events...", L"Odczytywanie zdarzeń..."},
     {L"No events.", L"Brak zdarzeń."},
     {L"CPU: %1", L"Procesor: %1"},

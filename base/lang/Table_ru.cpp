@@ -573,7 +573,7 @@ extern const Pair PairsRu[] = {
     {L"Widgets", L"Мини-приложения"},
     {L"The widget could not be added: the registry refused the write.", L"Не удалось добавить мини-приложение: реестр отказал в записи."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Нет места для показа %1, даже если меню высотой во весь экран, а изменение не удалось отменить: реестр отказал в записи. Переместите %1 на другую панель или удалите виджет."},
-    {L"No room for %1", L"Нет места для %1"},
+    {L"No room for %1", L"Нет места: %1"},
     {L"Reading the events...", L"Чтение событий..."},
     {L"No events.", L"Нет событий."},
     {L"CPU: %1", L"ЦП: %1"},

@@ -573,7 +573,7 @@ extern const Pair PairsSk[] = {
     {L"Widgets", L"Miniaplikácie"},
     {L"The widget could not be added: the registry refused the write.", L"Miniaplikáciu sa nepodarilo pridať: register odmietol zápis."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Na zobrazenie %1 nie je miesto ani s ponukou vysokou ako obrazovka a zmenu sa nepodarilo vrátiť späť: register odmietol zápis. Presuňte %1 na druhý panel alebo odstráňte miniaplikáciu."},
-    {L"No room for %1", L"Nie je miesto pre %1"},
+    {L"No room for %1", L"Nie je miesto: %1"},
     {L"Reading the events...", L"Načítavajú sa udalosti..."},
     {L"No events.", L"Žiadne udalosti."},
     {L"CPU: %1", L"Procesor: %1"},

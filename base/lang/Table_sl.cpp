@@ -573,7 +573,7 @@ extern const Pair PairsSl[] = {
     {L"Widgets", L"Pripomočki"},
     {L"The widget could not be added: the registry refused the write.", L"Pripomočka ni bilo mogoče dodati: register je zavrnil zapis."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Za prikaz %1 ni prostora niti z menijem, visokim kot zaslon, spremembe pa ni bilo mogoče razveljaviti: register je zavrnil zapis. Premaknite %1 v drugo podokno ali odstranite pripomoček."},
-    {L"No room for %1", L"Ni prostora za %1"},
+    {L"No room for %1", L"Ni prostora: %1"},
     {L"Reading the events...", L"Branje dogodkov..."},
     {L"No events.", L"Ni dogodkov."},
     {L"CPU: %1", L"CPE: %1"},

@@ -573,7 +573,7 @@ extern const Pair PairsSrLatn[] = {
     {L"Widgets", L"Vidžeti"},
     {L"The widget could not be added: the registry refused the write.", L"Vidžet nije mogao da se doda: registrator je odbio upis."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Nema mesta za prikaz %1 ni kada je meni visok kao ekran, a promena nije mogla da se opozove: registrator je odbio upis. Premestite %1 u drugo okno ili uklonite vidžet."},
-    {L"No room for %1", L"Nema mesta za %1"},
+    {L"No room for %1", L"Nema mesta: %1"},
     {L"Reading the events...", L"Čitanje događaja..."},
     {L"No events.", L"Nema događaja."},
     {L"CPU: %1", L"CPU: %1"},

@@ -573,7 +573,7 @@ extern const Pair PairsUk[] = {
     {L"Widgets", L"Віджети"},
     {L"The widget could not be added: the registry refused the write.", L"Не вдалося додати віджет: реєстр відмовив у записі."},
     {L"There is no room to show %1, even with the menu as tall as the screen, and the change could not be undone: the registry refused the write. Move %1 to the other panel or remove a widget.", L"Немає місця для показу %1, навіть якщо меню заввишки з екран, а зміну не вдалося скасувати: реєстр відмовив у записі. Перемістіть %1 на іншу панель або вилучіть віджет."},
-    {L"No room for %1", L"Немає місця для %1"},
+    {L"No room for %1", L"Немає місця: %1"},
     {L"Reading the events...", L"Читання подій..."},
     {L"No events.", L"Немає подій."},
     {L"CPU: %1", L"ЦП: %1"},

@@ -75,7 +75,10 @@ struct PaintContext {
 // that none is left out without a word; a click on it opens the pane's menu, which reaches them.
 struct RoomNote {
     RECT rect{}; // main window client coordinates, like the slots; empty when every widget has a slot
+    // As drawn: where the pane holds fewer lines than all the names take, the names that fit, whole, and
+    // "..." for the rest.
     std::wstring text;
+    std::vector<std::wstring> lines; // the text broken at the pane's width, one line height each
 };
 
 struct Pane {
