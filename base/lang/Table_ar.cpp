@@ -807,6 +807,8 @@ extern const Pair PairsAr[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"التقويمات عبر رابط خاص أو ملف .ics (Google وOutlook.com وiCloud ...):"},
     {L"Private link or file", L"رابط خاص أو ملف"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"لا توجد مساحة لعرض %1 حتى مع جعل القائمة بطول الشاشة: انقله إلى اللوحة الأخرى أو أزل عنصر واجهة."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"لا توجد مساحة لعرض عناصر الواجهة هذه حتى مع جعل القائمة بطول الشاشة: %1. انقل أحدها إلى اللوحة الأخرى أو أزل عنصر واجهة."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"لا توجد مساحة لعرض عناصر الواجهة هذه حتى مع جعل القائمة بطول الشاشة، وتعذر التراجع عن التغيير (رفض السجل الكتابة): %1. انقل أحدها إلى اللوحة الأخرى أو أزل عنصر واجهة."},
     {L"The calendar is empty (nothing was received).", L"التقويم فارغ (لم يُستلم شيء)."},
     {L"The address returned a web page, not an iCalendar file.", L"أعاد العنوان صفحة ويب وليس ملف iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"ليس ملف iCalendar (لا يوجد سطر BEGIN:VCALENDAR)."},

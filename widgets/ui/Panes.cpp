@@ -130,6 +130,7 @@ bool MoveWithRoom(const std::wstring& id, int side, int index, int toSide, int p
     RoomChange change;
     change.make = [&] { return MoveWidget(id, toSide, position); };
     change.undo = [&] { return MoveWidget(id, side, index); };
+    change.subject = [&] { return id; };
     const RoomOutcome outcome = ChangeWithRoom(change);
     const bool moved = outcome == RoomOutcome::Kept || outcome == RoomOutcome::Stuck;
     if (moved && toSide != side)
@@ -138,13 +139,15 @@ bool MoveWithRoom(const std::wstring& id, int side, int index, int toSide, int p
 }
 
 // Adds a widget of the kind at the end of the side; when that leaves a widget undrawable (the new
-// one or another) it is taken out again and the user told. True when it was added.
+// one or another) it is taken out again and the user told which: the new one when it found no room,
+// else the ones it pushed out. True when it was added.
 bool AddWithRoom(int kind, int side)
 {
     std::wstring id;
     RoomChange change;
     change.make = [&] { return !(id = AddWidget(kind, side, -1)).empty(); };
     change.undo = [&] { return RemoveWidget(id); };
+    change.subject = [&] { return id; };
     switch (ChangeWithRoom(change)) {
     case RoomOutcome::NotMade:
         WarnAddFailed();
@@ -1154,6 +1157,7 @@ bool EditWidgetSettings(HWND owner, Live& live)
     RoomChange change;
     change.make = [&] { return save(copy); };
     change.undo = [&] { return save(before); };
+    change.subject = [&] { return id; };
     // Named as the user just named it when the widget itself is the one without room.
     change.title = [&](const ListEntry& lost) {
         if (lost.id != id)

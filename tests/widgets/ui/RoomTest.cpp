@@ -1,6 +1,7 @@
 // Room for the widgets: a widget too tall for its pane leaves the room to the ones after it, a widget
 // that found no room is reached from the menus of both panes, and a change is kept unless it leaves
-// a widget without room that had it before, the box naming that widget.
+// a widget without room that had it before, the box naming the widget changed when it lost its room, else
+// those the change pushed out.
 #include "tests/widgets/WidgetsFixture.h"
 
 #include "appearance/Theme.h"
@@ -110,6 +111,11 @@ protected:
     {
         return L"There is no room to show " + kind +
                L", even with the menu as tall as the screen: move it to the other panel or remove a widget.";
+    }
+    static std::wstring Titles(const std::wstring& names)
+    {
+        return L"There is no room to show these widgets, even with the menu as tall as the screen: " + names +
+               L". Move one of them to the other panel or remove a widget.";
     }
 };
 
@@ -424,6 +430,38 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
          },
          [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindCalendar); }, false, Title(L"Calendar"), false,
          [] { EXPECT_EQ(SideList(1).size(), 1u) << "taken out again"; }},
+        // The timer before it gives way to the note that would name the calendar: the box names the
+        // calendar the user added, not the timer that was first in the list to lose its room.
+        {"a calendar added after widgets whose last then gives way to the note",
+         [] {
+             const int clockH = HeightOf(Add(KindClock, 1));
+             const int timerH = HeightOf(Add(KindTimer, 1));
+             UseRoom(0, PaneFor({clockH, timerH}));
+         },
+         [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindCalendar); }, false, Title(L"Calendar"), false,
+         [] { EXPECT_EQ(SideList(1).size(), 2u) << "taken out again"; }},
+        // The calendar still fits with its twenty lines; the two clocks after it do not.
+        {"a calendar made taller that pushes the two clocks after it out",
+         [] {
+             const std::wstring calendar = Add(KindCalendar, 1);
+             const std::wstring tokyo = Add(KindClock, 1);
+             const std::wstring oslo = Add(KindClock, 1);
+             ASSERT_TRUE(SetSetting(tokyo, L"Name", L"Tokyo") && SetSetting(oslo, L"Name", L"Oslo"));
+             DropCaches();
+             Settings taller = ReadSettings(calendar);
+             taller.Events = 20;
+             const int room = PaneFor({HeightWith(taller, KindCalendar), LineHeight(Dpi)});
+             ASSERT_LE(PaneFor({HeightOf(calendar), HeightOf(tokyo), HeightOf(oslo)}), room) << "all drawn before";
+             ASSERT_GT(PaneFor({HeightWith(taller, KindCalendar), HeightOf(tokyo)}), room);
+             UseRoom(0, room);
+             dialogs = 0;
+             SetSettingsDialog([](HWND, int, Settings& settings) {
+                 settings.Events = 20;
+                 return ++dialogs == 1;
+             });
+         },
+         [=] { settingsOf(0); }, false, Titles(L"Tokyo, Oslo"), true,
+         [] { EXPECT_NE(ReadSettings(SideList(1)[0].id).Events, 20); }},
         {"the weather made smaller while a calendar never fits",
          [] {
              TallCalendar(0);
