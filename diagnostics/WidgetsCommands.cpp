@@ -139,6 +139,9 @@ int Layout(Args& args)
     if (next < args.size())
         return Usage();
     PlvLang::UseForTests(static_cast<unsigned>(language));
+    // The weather as tall as the menu shows it: with the forecast its cache holds.
+    RebuildLive();
+    ReadCachedForecasts();
     MainLayout::Inputs inputs = MainLayout::ReadInputs(dpi);
     MainLayout layout = MainLayout::Compute(width, height, dpi, -1, nullptr, -1, -1, inputs);
     // Whether the menu keeps a right column, also when this width leaves it no room.
