@@ -118,7 +118,8 @@ int Need(Args& args)
     return 0;
 }
 
-// The note under a pane's widgets as the pane draws it: "No room for" and the widgets left out, or nothing.
+// The note under a pane's widgets as the pane draws it: "No room for" and the widgets left out (those its
+// lines hold, and "..." for the rest), or nothing.
 void PrintNote(const char* key, const RoomNote& note)
 {
     Print("%s=%s", key, EscapeText(IsRectEmpty(&note.rect) ? std::wstring() : note.text).c_str());
@@ -138,6 +139,9 @@ int Layout(Args& args)
     if (next < args.size())
         return Usage();
     PlvLang::UseForTests(static_cast<unsigned>(language));
+    // The weather as tall as the menu shows it: with the forecast its cache holds.
+    RebuildLive();
+    ReadCachedForecasts();
     MainLayout::Inputs inputs = MainLayout::ReadInputs(dpi);
     MainLayout layout = MainLayout::Compute(width, height, dpi, -1, nullptr, -1, -1, inputs);
     // Whether the menu keeps a right column, also when this width leaves it no room.

@@ -2,6 +2,7 @@
 
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Text.h"
 #include "widgets/Records.h"
 
 #include <algorithm>
@@ -40,19 +41,18 @@ std::vector<std::wstring> Undrawable()
     return R().check ? R().check() : std::vector<std::wstring>();
 }
 
-bool RoomLost(const std::vector<std::wstring>& before, ListEntry& lost)
+bool RoomLost(const std::vector<std::wstring>& before, std::vector<ListEntry>& lost)
 {
+    lost.clear();
     const std::vector<std::wstring> after = Undrawable();
     if (after.empty())
         return false;
     for (const ListEntry& entry : ReadList()) {
         const bool now = std::find(after.begin(), after.end(), entry.id) != after.end();
-        if (now && std::find(before.begin(), before.end(), entry.id) == before.end()) {
-            lost = entry;
-            return true;
-        }
+        if (now && std::find(before.begin(), before.end(), entry.id) == before.end())
+            lost.push_back(entry);
     }
-    return false;
+    return !lost.empty();
 }
 
 std::wstring TitleOf(const ListEntry& entry)
@@ -66,35 +66,57 @@ RoomOutcome ChangeWithRoom(const RoomChange& change)
     const std::vector<std::wstring> before = Undrawable();
     if (!change.make || !change.make())
         return RoomOutcome::NotMade;
-    ListEntry lost;
+    std::vector<ListEntry> lost;
     if (!RoomLost(before, lost))
         return RoomOutcome::Kept;
-    std::wstring title = change.title ? change.title(lost) : std::wstring();
-    if (title.empty())
-        title = TitleOf(lost);
+    // The widget the user just added or changed is the one to name when it is left out, whatever came
+    // before it in the list; the others it pushed out are then not the change's point.
+    const std::wstring subject = change.subject ? change.subject() : std::wstring();
+    const auto own = std::find_if(lost.begin(), lost.end(), [&](const ListEntry& entry) {
+        return !subject.empty() && PlvText::EqualsNoCase(entry.id, subject);
+    });
+    if (own != lost.end())
+        lost = {*own};
+    std::vector<std::wstring> titles;
+    for (const ListEntry& entry : lost) {
+        std::wstring title = change.title ? change.title(entry) : std::wstring();
+        titles.push_back(title.empty() ? TitleOf(entry) : title);
+    }
     if (!change.undo || !change.undo()) {
-        TellNoRoom(title, false, change.owner, false);
+        TellNoRoom(titles, false, change.owner, false);
         return RoomOutcome::Stuck;
     }
     // A box without the choice answers OK as well: only the choice keeps the change.
-    const bool keep = TellNoRoom(title, change.offerKeep, change.owner);
+    const bool keep = TellNoRoom(titles, change.offerKeep, change.owner);
     if (!change.offerKeep || !keep)
         return RoomOutcome::Refused;
     // The user keeps it, once told: made again as it was.
     return change.make() ? RoomOutcome::Kept : RoomOutcome::NotMade;
 }
 
-bool TellNoRoom(const std::wstring& title, bool withChoice, HWND owner, bool undone)
+bool TellNoRoom(const std::vector<std::wstring>& titles, bool withChoice, HWND owner, bool undone)
 {
+    std::wstring names;
+    for (const std::wstring& title : titles)
+        names += (names.empty() ? L"" : L", ") + title;
     // The window has already tried every height its screen allows: more height is not the way.
-    const std::wstring text =
-        undone ? PlvLang::Format(L"There is no room to show %1, even with the menu as tall as the screen: move it to "
-                                 L"the other panel or remove a widget.",
-                                 title)
-               : PlvLang::Format(L"There is no room to show %1, even with the menu as tall as the screen, and the "
-                                 L"change could not be undone: the registry refused the write. Move %1 to the other "
-                                 L"panel or remove a widget.",
-                                 title);
+    std::wstring text;
+    if (titles.size() == 1)
+        text = undone ? PlvLang::Format(L"There is no room to show %1, even with the menu as tall as the screen: move "
+                                        L"it to the other panel or remove a widget.",
+                                        names)
+                      : PlvLang::Format(L"There is no room to show %1, even with the menu as tall as the screen, and "
+                                        L"the change could not be undone: the registry refused the write. Move %1 to "
+                                        L"the other panel or remove a widget.",
+                                        names);
+    else
+        text = undone ? PlvLang::Format(L"There is no room to show these widgets, even with the menu as tall as the "
+                                        L"screen: %1. Move one of them to the other panel or remove a widget.",
+                                        names)
+                      : PlvLang::Format(L"There is no room to show these widgets, even with the menu as tall as the "
+                                        L"screen, and the change could not be undone (the registry refused the "
+                                        L"write): %1. Move one of them to the other panel or remove a widget.",
+                                        names);
     if (R().box)
         return R().box(text, withChoice && undone);
     return MessageBoxW(owner ? owner : R().owner, text.c_str(), PlvApp::ProductName,

@@ -21,8 +21,8 @@ void SetRoomCheck(std::function<std::vector<std::wstring>()> check);
 void SetRoomOwner(HWND owner);
 std::vector<std::wstring> Undrawable();
 // True when a change made since before (Undrawable() as it answered before the change) left a listed
-// widget undrawable that was not so before; lost is the first such in list order.
-bool RoomLost(const std::vector<std::wstring>& before, ListEntry& lost);
+// widget undrawable that was not so before; lost gets every such one in list order.
+bool RoomLost(const std::vector<std::wstring>& before, std::vector<ListEntry>& lost);
 
 // The title a widget shows: its Name, else the translated display name of its kind.
 std::wstring TitleOf(const ListEntry& entry);
@@ -33,7 +33,11 @@ struct RoomChange {
     std::function<bool()> make;
     // Puts back what stood before it; false when that could not be done.
     std::function<bool()> undo;
-    // Names the widget left without room; TitleOf when empty (a widget just renamed by the change
+    // The id of the widget the change is made to (one added, moved or edited), once it is made; none or
+    // empty for a change to the room itself. When that widget is left without room the box names it alone;
+    // otherwise it names every widget the change pushed out.
+    std::function<std::wstring()> subject;
+    // Names a widget left without room; TitleOf when empty (a widget just renamed by the change
     // itself is named as the user named it).
     std::function<std::wstring(const ListEntry& lost)> title;
     // The box offers to keep the change anyway: OK makes it again, Cancel leaves it undone.
@@ -50,13 +54,13 @@ enum class RoomOutcome {
 };
 
 // Notes what is undrawable, makes the change, sees whether a widget lost its room, and if so undoes it
-// and tells the user which widget (or that the undo failed).
+// and tells the user which widgets (or that the undo failed).
 [[nodiscard]] RoomOutcome ChangeWithRoom(const RoomChange& change);
 
-// The box that tells the user there is no room to show the widget of that title, even with the menu as
-// tall as its screen allows; with a choice (OK and Cancel), true when the user chose OK. undone false:
-// the change could not be taken back, and the box says so.
-bool TellNoRoom(const std::wstring& title, bool withChoice, HWND owner = nullptr, bool undone = true);
+// The box that tells the user there is no room to show the widgets of those titles (one or more), even
+// with the menu as tall as its screen allows; with a choice (OK and Cancel), true when the user chose OK.
+// undone false: the change could not be taken back, and the box says so.
+bool TellNoRoom(const std::vector<std::wstring>& titles, bool withChoice, HWND owner = nullptr, bool undone = true);
 // Seam under that box: what it would show and whether it offers the choice, answering for the user;
 // null puts the box back.
 using NoRoomBox = bool (*)(const std::wstring& text, bool withChoice);

@@ -807,6 +807,8 @@ const wchar_t* const EnglishTexts[] = {
     L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):",
     L"Private link or file",
     L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.",
+    L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.",
+    L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.",
     L"The calendar is empty (nothing was received).",
     L"The address returned a web page, not an iCalendar file.",
     L"Not an iCalendar file (no BEGIN:VCALENDAR line).",

@@ -807,6 +807,8 @@ extern const Pair PairsBg[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Календари чрез частна връзка или .ics файл (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Частна връзка или файл"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Няма място за показване на %1 дори когато менюто е високо колкото екрана: преместете го в другия панел или премахнете приспособление."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Няма място за показване на тези приспособления дори когато менюто е високо колкото екрана: %1. Преместете едно от тях в другия панел или премахнете приспособление."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Няма място за показване на тези приспособления дори когато менюто е високо колкото екрана, а промяната не можа да бъде отменена (регистърът отказа записа): %1. Преместете едно от тях в другия панел или премахнете приспособление."},
     {L"The calendar is empty (nothing was received).", L"Календарът е празен (нищо не беше получено)."},
     {L"The address returned a web page, not an iCalendar file.", L"Адресът върна уеб страница, а не файл iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Не е файл iCalendar (няма ред BEGIN:VCALENDAR)."},

@@ -807,6 +807,8 @@ extern const Pair PairsDa[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat link eller .ics-fil (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privat link eller fil"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Der er ikke plads til at vise %1, heller ikke med menuen lige så høj som skærmen: flyt den til det andet panel, eller fjern en widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Der er ikke plads til at vise disse widgets, heller ikke med menuen lige så høj som skærmen: %1. Flyt en af dem til det andet panel, eller fjern en widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Der er ikke plads til at vise disse widgets, heller ikke med menuen lige så høj som skærmen, og ændringen kunne ikke fortrydes (registreringsdatabasen afviste skrivningen): %1. Flyt en af dem til det andet panel, eller fjern en widget."},
     {L"The calendar is empty (nothing was received).", L"Kalenderen er tom (intet blev modtaget)."},
     {L"The address returned a web page, not an iCalendar file.", L"Adressen returnerede en webside, ikke en iCalendar-fil."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ikke en iCalendar-fil (ingen BEGIN:VCALENDAR-linje)."},

@@ -807,6 +807,8 @@ extern const Pair PairsEs[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendarios por enlace privado o archivo .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Enlace privado o archivo"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"No hay espacio para mostrar %1, ni siquiera con el menú tan alto como la pantalla: muévalo al otro panel o quite un widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"No hay espacio para mostrar estos widgets, ni siquiera con el menú tan alto como la pantalla: %1. Mueva uno de ellos al otro panel o quite un widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"No hay espacio para mostrar estos widgets, ni siquiera con el menú tan alto como la pantalla, y no se pudo deshacer el cambio (el Registro rechazó la escritura): %1. Mueva uno de ellos al otro panel o quite un widget."},
     {L"The calendar is empty (nothing was received).", L"El calendario está vacío (no se recibió nada)."},
     {L"The address returned a web page, not an iCalendar file.", L"La dirección devolvió una página web, no un archivo iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"No es un archivo iCalendar (no hay línea BEGIN:VCALENDAR)."},

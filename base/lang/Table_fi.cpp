@@ -807,6 +807,8 @@ extern const Pair PairsFi[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalenterit yksityisen linkin tai .ics-tiedoston kautta (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Yksityinen linkki tai tiedosto"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Kohteelle %1 ei ole tilaa, vaikka valikko olisi näytön korkuinen: siirrä se toiseen paneeliin tai poista pienoisohjelma."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Näille pienoisohjelmille ei ole tilaa, vaikka valikko olisi näytön korkuinen: %1. Siirrä yksi niistä toiseen paneeliin tai poista pienoisohjelma."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Näille pienoisohjelmille ei ole tilaa, vaikka valikko olisi näytön korkuinen, eikä muutosta voitu kumota (rekisteri hylkäsi kirjoituksen): %1. Siirrä yksi niistä toiseen paneeliin tai poista pienoisohjelma."},
     {L"The calendar is empty (nothing was received).", L"Kalenteri on tyhjä (mitään ei vastaanotettu)."},
     {L"The address returned a web page, not an iCalendar file.", L"Osoite palautti verkkosivun eikä iCalendar-tiedostoa."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ei iCalendar-tiedosto (BEGIN:VCALENDAR-riviä ei ole)."},

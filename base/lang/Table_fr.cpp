@@ -807,6 +807,8 @@ extern const Pair PairsFr[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendriers par lien privé ou fichier .ics (Google, Outlook.com, iCloud ...) :"},
     {L"Private link or file", L"Lien privé ou fichier"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Il n'y a pas de place pour afficher %1, même avec un menu aussi haut que l'écran : déplacez-le dans l'autre volet ou supprimez un widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Il n'y a pas de place pour afficher ces widgets, même avec un menu aussi haut que l'écran : %1. Déplacez l'un d'eux dans l'autre volet ou supprimez un widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Il n'y a pas de place pour afficher ces widgets, même avec un menu aussi haut que l'écran, et la modification n'a pas pu être annulée (le Registre a refusé l'écriture) : %1. Déplacez l'un d'eux dans l'autre volet ou supprimez un widget."},
     {L"The calendar is empty (nothing was received).", L"Le calendrier est vide (rien n'a été reçu)."},
     {L"The address returned a web page, not an iCalendar file.", L"L'adresse a renvoyé une page web, et non un fichier iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ce n'est pas un fichier iCalendar (pas de ligne BEGIN:VCALENDAR)."},

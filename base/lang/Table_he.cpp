@@ -807,6 +807,8 @@ extern const Pair PairsHe[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"לוחות שנה דרך קישור פרטי או קובץ ‎.ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"קישור פרטי או קובץ"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"אין מקום להציג את %1, גם כשהתפריט בגובה המסך: העבר אותו לחלונית האחרת או הסר יישומון."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"אין מקום להציג את היישומונים האלה, גם כשהתפריט בגובה המסך: %1. העבר אחד מהם לחלונית האחרת או הסר יישומון."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"אין מקום להציג את היישומונים האלה, גם כשהתפריט בגובה המסך, ולא ניתן היה לבטל את השינוי (הרישום דחה את הכתיבה): %1. העבר אחד מהם לחלונית האחרת או הסר יישומון."},
     {L"The calendar is empty (nothing was received).", L"לוח השנה ריק (לא התקבל דבר)."},
     {L"The address returned a web page, not an iCalendar file.", L"הכתובת החזירה דף אינטרנט ולא קובץ iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"זה אינו קובץ iCalendar (אין שורת BEGIN:VCALENDAR)."},

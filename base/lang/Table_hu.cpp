@@ -807,6 +807,8 @@ extern const Pair PairsHu[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Naptárak privát hivatkozással vagy .ics fájllal (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privát hivatkozás vagy fájl"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nincs hely a(z) %1 megjelenítéséhez, még a képernyővel azonos magasságú menüben sem: helyezze át a másik panelre, vagy távolítson el egy minialkalmazást."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Nincs hely ezeknek a minialkalmazásoknak a megjelenítéséhez, még a képernyővel azonos magasságú menüben sem: %1. Helyezze át az egyiket a másik panelre, vagy távolítson el egy minialkalmazást."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Nincs hely ezeknek a minialkalmazásoknak a megjelenítéséhez, még a képernyővel azonos magasságú menüben sem, és a módosítást nem sikerült visszavonni (a beállításjegyzék elutasította az írást): %1. Helyezze át az egyiket a másik panelre, vagy távolítson el egy minialkalmazást."},
     {L"The calendar is empty (nothing was received).", L"A naptár üres (semmi sem érkezett)."},
     {L"The address returned a web page, not an iCalendar file.", L"A cím egy weblapot adott vissza, nem iCalendar-fájlt."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nem iCalendar-fájl (nincs BEGIN:VCALENDAR sor)."},

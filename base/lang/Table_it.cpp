@@ -807,6 +807,8 @@ extern const Pair PairsIt[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendari tramite link privato o file .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Link privato o file"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Non c'è spazio per mostrare %1, nemmeno con il menu alto quanto lo schermo: spostalo nell'altro riquadro o rimuovi un widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Non c'è spazio per mostrare questi widget, nemmeno con il menu alto quanto lo schermo: %1. Spostane uno nell'altro riquadro o rimuovi un widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Non c'è spazio per mostrare questi widget, nemmeno con il menu alto quanto lo schermo, e non è stato possibile annullare la modifica (il Registro di sistema ha rifiutato la scrittura): %1. Spostane uno nell'altro riquadro o rimuovi un widget."},
     {L"The calendar is empty (nothing was received).", L"Il calendario è vuoto (non è stato ricevuto nulla)."},
     {L"The address returned a web page, not an iCalendar file.", L"L'indirizzo ha restituito una pagina web, non un file iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Non è un file iCalendar (manca la riga BEGIN:VCALENDAR)."},

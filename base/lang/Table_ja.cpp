@@ -807,6 +807,8 @@ extern const Pair PairsJa[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"非公開リンクまたは .ics ファイルのカレンダー (Google、Outlook.com、iCloud ...):"},
     {L"Private link or file", L"非公開リンクまたはファイル"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"メニューを画面の高さいっぱいにしても %1 を表示する場所がありません。もう一方のパネルに移動するか、ウィジェットを削除してください。"},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"メニューを画面の高さいっぱいにしても、次のウィジェットを表示する場所がありません: %1。いずれかをもう一方のパネルに移動するか、ウィジェットを削除してください。"},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"メニューを画面の高さいっぱいにしても次のウィジェットを表示する場所がなく、変更を元に戻せませんでした (レジストリへの書き込みが拒否されました): %1。いずれかをもう一方のパネルに移動するか、ウィジェットを削除してください。"},
     {L"The calendar is empty (nothing was received).", L"カレンダーが空です (何も受信されませんでした)。"},
     {L"The address returned a web page, not an iCalendar file.", L"このアドレスが返したのは iCalendar ファイルではなく Web ページでした。"},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"iCalendar ファイルではありません (BEGIN:VCALENDAR 行がありません)。"},

@@ -807,6 +807,8 @@ extern const Pair PairsKo[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"비공개 링크 또는 .ics 파일의 캘린더(Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"비공개 링크 또는 파일"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"메뉴를 화면 높이만큼 늘려도 %1을(를) 표시할 공간이 없습니다. 다른 패널로 옮기거나 위젯을 제거하십시오."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"메뉴를 화면 높이만큼 늘려도 다음 위젯을 표시할 공간이 없습니다: %1. 그중 하나를 다른 패널로 옮기거나 위젯을 제거하십시오."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"메뉴를 화면 높이만큼 늘려도 다음 위젯을 표시할 공간이 없으며 변경 내용을 취소할 수 없습니다(레지스트리에서 쓰기를 거부했습니다): %1. 그중 하나를 다른 패널로 옮기거나 위젯을 제거하십시오."},
     {L"The calendar is empty (nothing was received).", L"달력이 비어 있습니다(받은 내용이 없음)."},
     {L"The address returned a web page, not an iCalendar file.", L"주소가 iCalendar 파일이 아니라 웹 페이지를 반환했습니다."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"iCalendar 파일이 아닙니다(BEGIN:VCALENDAR 줄이 없음)."},

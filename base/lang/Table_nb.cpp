@@ -807,6 +807,8 @@ extern const Pair PairsNb[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendere via privat lenke eller .ics-fil (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privat lenke eller fil"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Det er ikke plass til å vise %1, heller ikke med menyen like høy som skjermen: flytt den til det andre panelet, eller fjern en widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Det er ikke plass til å vise disse widgetene, heller ikke med menyen like høy som skjermen: %1. Flytt en av dem til det andre panelet, eller fjern en widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Det er ikke plass til å vise disse widgetene, heller ikke med menyen like høy som skjermen, og endringen kunne ikke angres (registeret avviste skrivingen): %1. Flytt en av dem til det andre panelet, eller fjern en widget."},
     {L"The calendar is empty (nothing was received).", L"Kalenderen er tom (ingenting ble mottatt)."},
     {L"The address returned a web page, not an iCalendar file.", L"Adressen returnerte en nettside, ikke en iCalendar-fil."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Ikke en iCalendar-fil (ingen BEGIN:VCALENDAR-linje)."},

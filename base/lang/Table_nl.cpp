@@ -807,6 +807,8 @@ extern const Pair PairsNl[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Agenda's via privélink of .ics-bestand (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privélink of bestand"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Er is geen ruimte om %1 te tonen, zelfs niet met een menu zo hoog als het scherm: verplaats het naar het andere deelvenster of verwijder een widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Er is geen ruimte om deze widgets te tonen, zelfs niet met een menu zo hoog als het scherm: %1. Verplaats er één naar het andere deelvenster of verwijder een widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Er is geen ruimte om deze widgets te tonen, zelfs niet met een menu zo hoog als het scherm, en de wijziging kon niet ongedaan worden gemaakt (het register heeft het schrijven geweigerd): %1. Verplaats er één naar het andere deelvenster of verwijder een widget."},
     {L"The calendar is empty (nothing was received).", L"De agenda is leeg (er is niets ontvangen)."},
     {L"The address returned a web page, not an iCalendar file.", L"Het adres gaf een webpagina terug, geen iCalendar-bestand."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Geen iCalendar-bestand (geen regel BEGIN:VCALENDAR)."},

@@ -807,6 +807,8 @@ extern const Pair PairsPtPt[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendários por ligação privada ou ficheiro .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Ligação privada ou ficheiro"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Não há espaço para mostrar %1, nem com o menu da altura do ecrã: mova-o para o outro painel ou remova um widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Não há espaço para mostrar estes widgets, nem com o menu da altura do ecrã: %1. Mova um deles para o outro painel ou remova um widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Não há espaço para mostrar estes widgets, nem com o menu da altura do ecrã, e não foi possível anular a alteração (o registo recusou a escrita): %1. Mova um deles para o outro painel ou remova um widget."},
     {L"The calendar is empty (nothing was received).", L"O calendário está vazio (não foi recebido nada)."},
     {L"The address returned a web page, not an iCalendar file.", L"O endereço devolveu uma página Web, não um ficheiro iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Não é um ficheiro iCalendar (sem linha BEGIN:VCALENDAR)."},

@@ -807,6 +807,8 @@ extern const Pair PairsRo[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Calendare prin link privat sau fișier .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Link privat sau fișier"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Nu există loc pentru a afișa %1, nici cu meniul înalt cât ecranul: mutați-l în celălalt panou sau eliminați un widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Nu există loc pentru a afișa aceste widgeturi, nici cu meniul înalt cât ecranul: %1. Mutați unul dintre ele în celălalt panou sau eliminați un widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Nu există loc pentru a afișa aceste widgeturi, nici cu meniul înalt cât ecranul, iar modificarea nu a putut fi anulată (registry a refuzat scrierea): %1. Mutați unul dintre ele în celălalt panou sau eliminați un widget."},
     {L"The calendar is empty (nothing was received).", L"Calendarul este gol (nu s-a primit nimic)."},
     {L"The address returned a web page, not an iCalendar file.", L"Adresa a returnat o pagină web, nu un fișier iCalendar."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Nu este un fișier iCalendar (lipsește linia BEGIN:VCALENDAR)."},

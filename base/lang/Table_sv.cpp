@@ -807,6 +807,8 @@ extern const Pair PairsSv[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Kalendrar via privat länk eller .ics-fil (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Privat länk eller fil"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Det finns inte plats att visa %1, inte ens med menyn lika hög som skärmen: flytta den till den andra panelen eller ta bort en widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Det finns inte plats att visa de här widgetarna, inte ens med menyn lika hög som skärmen: %1. Flytta en av dem till den andra panelen eller ta bort en widget."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Det finns inte plats att visa de här widgetarna, inte ens med menyn lika hög som skärmen, och ändringen kunde inte ångras (registret vägrade skrivningen): %1. Flytta en av dem till den andra panelen eller ta bort en widget."},
     {L"The calendar is empty (nothing was received).", L"Kalendern är tom (ingenting togs emot)."},
     {L"The address returned a web page, not an iCalendar file.", L"Adressen returnerade en webbsida, inte en iCalendar-fil."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Inte en iCalendar-fil (ingen BEGIN:VCALENDAR-rad)."},

@@ -807,6 +807,8 @@ extern const Pair PairsTh[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"ปฏิทินผ่านลิงก์ส่วนตัวหรือไฟล์ .ics (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"ลิงก์ส่วนตัวหรือไฟล์"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"ไม่มีพื้นที่แสดง %1 แม้ให้เมนูสูงเท่าหน้าจอ: ย้ายไปยังแผงอีกด้านหรือเอาวิดเจ็ตออก"},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"ไม่มีพื้นที่แสดงวิดเจ็ตเหล่านี้ แม้ให้เมนูสูงเท่าหน้าจอ: %1 ย้ายวิดเจ็ตหนึ่งไปยังแผงอีกด้านหรือเอาวิดเจ็ตออก"},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"ไม่มีพื้นที่แสดงวิดเจ็ตเหล่านี้ แม้ให้เมนูสูงเท่าหน้าจอ และไม่สามารถเลิกทำการเปลี่ยนแปลงได้ (รีจิสทรีปฏิเสธการเขียน): %1 ย้ายวิดเจ็ตหนึ่งไปยังแผงอีกด้านหรือเอาวิดเจ็ตออก"},
     {L"The calendar is empty (nothing was received).", L"ปฏิทินว่างเปล่า (ไม่ได้รับข้อมูลใด)"},
     {L"The address returned a web page, not an iCalendar file.", L"ที่อยู่นี้ส่งกลับหน้าเว็บ ไม่ใช่ไฟล์ iCalendar"},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"ไม่ใช่ไฟล์ iCalendar (ไม่มีบรรทัด BEGIN:VCALENDAR)"},

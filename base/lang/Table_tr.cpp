@@ -807,6 +807,8 @@ extern const Pair PairsTr[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"Özel bağlantı veya .ics dosyasıyla takvimler (Google, Outlook.com, iCloud ...):"},
     {L"Private link or file", L"Özel bağlantı veya dosya"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"Menü ekran kadar yüksek olsa bile %1 öğesini gösterecek yer yok: onu diğer panele taşıyın veya bir pencere öğesini kaldırın."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"Menü ekran kadar yüksek olsa bile şu pencere öğelerini gösterecek yer yok: %1. Birini diğer panele taşıyın veya bir pencere öğesini kaldırın."},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"Menü ekran kadar yüksek olsa bile şu pencere öğelerini gösterecek yer yok ve değişiklik geri alınamadı (kayıt defteri yazmayı reddetti): %1. Birini diğer panele taşıyın veya bir pencere öğesini kaldırın."},
     {L"The calendar is empty (nothing was received).", L"Takvim boş (hiçbir şey alınmadı)."},
     {L"The address returned a web page, not an iCalendar file.", L"Adres bir iCalendar dosyası değil, bir web sayfası döndürdü."},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"Bir iCalendar dosyası değil (BEGIN:VCALENDAR satırı yok)."},

@@ -807,6 +807,8 @@ extern const Pair PairsZhCn[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"通过私人链接或 .ics 文件添加的日历（Google、Outlook.com、iCloud ...）："},
     {L"Private link or file", L"私人链接或文件"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"即使菜单与屏幕一样高，也没有空间显示 %1：请将它移到另一个面板，或删除一个小组件。"},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"即使菜单与屏幕一样高，也没有空间显示这些小组件：%1。请将其中一个移到另一个面板，或删除一个小组件。"},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"即使菜单与屏幕一样高，也没有空间显示这些小组件，而且无法撤消此更改（注册表拒绝写入）：%1。请将其中一个移到另一个面板，或删除一个小组件。"},
     {L"The calendar is empty (nothing was received).", L"日历为空（未收到任何内容）。"},
     {L"The address returned a web page, not an iCalendar file.", L"该地址返回的是网页，而不是 iCalendar 文件。"},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"不是 iCalendar 文件（没有 BEGIN:VCALENDAR 行）。"},

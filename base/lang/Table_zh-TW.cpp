@@ -807,6 +807,8 @@ extern const Pair PairsZhTw[] = {
     {L"Calendars by private link or .ics file (Google, Outlook.com, iCloud ...):", L"透過私人連結或 .ics 檔案加入的行事曆 (Google、Outlook.com、iCloud ...)："},
     {L"Private link or file", L"私人連結或檔案"},
     {L"There is no room to show %1, even with the menu as tall as the screen: move it to the other panel or remove a widget.", L"即使功能表與螢幕一樣高，也沒有空間顯示 %1：請將它移到另一個面板，或移除一個小工具。"},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen: %1. Move one of them to the other panel or remove a widget.", L"即使功能表與螢幕一樣高，也沒有空間顯示這些小工具：%1。請將其中一個移到另一個面板，或移除一個小工具。"},
+    {L"There is no room to show these widgets, even with the menu as tall as the screen, and the change could not be undone (the registry refused the write): %1. Move one of them to the other panel or remove a widget.", L"即使功能表與螢幕一樣高，也沒有空間顯示這些小工具，而且無法復原此變更（登錄拒絕寫入）：%1。請將其中一個移到另一個面板，或移除一個小工具。"},
     {L"The calendar is empty (nothing was received).", L"行事曆是空的（未收到任何內容）。"},
     {L"The address returned a web page, not an iCalendar file.", L"該位址傳回的是網頁，而不是 iCalendar 檔案。"},
     {L"Not an iCalendar file (no BEGIN:VCALENDAR line).", L"不是 iCalendar 檔案（沒有 BEGIN:VCALENDAR 行）。"},

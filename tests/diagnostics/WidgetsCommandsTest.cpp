@@ -1,5 +1,7 @@
 #include "diagnostics/WidgetsCommands.h"
 #include "panels/Recent.h"
+#include "webdata/CacheFiles.h"
+#include "webdata/Weather.h"
 
 #include "Loopback.h"
 #include "Support.h"
@@ -264,6 +266,81 @@ TEST_F(WidgetsCommandsTest, LayoutNamesEveryWidgetLeftOutInTheLanguageShown)
     }
     EXPECT_GT(whole, 0) << "a height that draws every widget";
     EXPECT_GE(leftOut, 8) << "heights that leave widgets out, in both languages";
+}
+
+// The weather laid out as the pane shows it once its place's forecast is in the cache: as tall as its days,
+// the same at every height, and the widgets it then leaves no room for named in the note, where without the
+// forecast every widget was drawn.
+TEST_F(WidgetsCommandsTest, LayoutTakesTheWeatherWithTheForecastItsCacheHolds)
+{
+    for (const wchar_t* step : {L"add weather right", L"add clock right", L"add system right", L"add calc right",
+                                L"add timer right", L"set w1 WeatherLat 59.9139", L"set w1 WeatherLon 10.7522"})
+        Widgets(step);
+    const std::wstring cache = PlvWeather::CachePath(59.9139, 10.7522);
+    ASSERT_FALSE(cache.empty());
+    struct Remove {
+        std::wstring base;
+        ~Remove()
+        {
+            DeleteFileW((base + L".json").c_str());
+            DeleteFileW((base + L".meta").c_str());
+        }
+    } remove{cache};
+    DeleteFileW((cache + L".json").c_str());
+    DeleteFileW((cache + L".meta").c_str());
+    struct Laid {
+        int weather = -1; // the weather's height
+        int drawn = 0;
+        std::string note, missing; // the note, and the one that names what has no cell
+    };
+    auto layout = [&](int height) {
+        const char* const names[] = {"Weather", "Clock", "System", "Calculator", "Timer"};
+        Laid laid;
+        std::vector<std::string> cells;
+        for (const std::string& line : Widgets(L"layout 800 " + std::to_wstring(height))) {
+            long left = 0, top = 0, right = 0, bottom = 0, w = 0, h = 0;
+            if (line.rfind("cell id=", 0) == 0)
+                cells.push_back(line.substr(8));
+            else if (!cells.empty() && cells.back() == "w1" && laid.weather < 0 &&
+                     sscanf(line.c_str(), "  rc=%ld,%ld,%ld,%ld size=%ldx%ld", &left, &top, &right, &bottom, &w,
+                            &h) == 6)
+                laid.weather = static_cast<int>(h);
+            if (line.rfind("note=", 0) == 0)
+                laid.note = line.substr(5);
+        }
+        laid.drawn = static_cast<int>(cells.size());
+        std::string list;
+        for (int i = 0; i < 5; i++) {
+            if (std::find(cells.begin(), cells.end(), "w" + std::to_string(i + 1)) == cells.end())
+                list += (list.empty() ? "" : ", ") + std::string(names[i]);
+        }
+        laid.missing = list.empty() ? "" : "No room for " + list;
+        return laid;
+    };
+    const int heights[] = {1200, 760, 640, 560};
+    std::vector<Laid> without;
+    for (int height : heights)
+        without.push_back(layout(height));
+    ASSERT_TRUE(PlvWidgets::WriteCacheFile(cache + L".json",
+                                           ReadFileBytes(SourcePath("tests/webdata/weather/forecast.json"))));
+    int pushedOut = 0;
+    int grown = -1;
+    for (size_t i = 0; i < std::size(heights); i++) {
+        SCOPED_TRACE(heights[i]);
+        const Laid with = layout(heights[i]);
+        ASSERT_GT(without[i].weather, 0);
+        ASSERT_GT(with.weather, without[i].weather + 100) << "the forecast's days";
+        if (grown < 0)
+            grown = with.weather - without[i].weather;
+        EXPECT_EQ(with.weather - without[i].weather, grown) << "the same forecast at every height";
+        EXPECT_LE(with.drawn, without[i].drawn);
+        EXPECT_EQ(with.note, with.missing);
+        if (without[i].drawn == 5 && with.drawn < 5) {
+            pushedOut++;
+            EXPECT_EQ(without[i].note, "");
+        }
+    }
+    EXPECT_GT(pushedOut, 0) << "a height whose five widgets the forecast leaves without room";
 }
 
 TEST_F(WidgetsCommandsTest, LayoutTellsTheRightColumnTheMenuKeepsEvenWithoutRoomForIt)

@@ -1,6 +1,6 @@
 // The one check every change that can take a widget's room goes through: a change that leaves a widget
-// without the room it had is undone and the box names that widget; one whose undo fails stands and the box
-// says so; with a choice, OK makes the change again and Cancel leaves it undone.
+// without the room it had is undone and the box names the widgets it left without room; one whose undo
+// fails stands and the box says so; with a choice, OK makes the change again and Cancel leaves it undone.
 #include "widgets/Room.h"
 
 #include "tests/widgets/WidgetsFixture.h"
@@ -37,6 +37,19 @@ std::wstring NotUndone(const std::wstring& title)
            L", even with the menu as tall as the screen, and the change could not be undone: the registry refused "
            L"the write. Move " +
            title + L" to the other panel or remove a widget.";
+}
+
+std::wstring Several(const std::wstring& titles)
+{
+    return L"There is no room to show these widgets, even with the menu as tall as the screen: " + titles +
+           L". Move one of them to the other panel or remove a widget.";
+}
+
+std::wstring SeveralNotUndone(const std::wstring& titles)
+{
+    return L"There is no room to show these widgets, even with the menu as tall as the screen, and the change "
+           L"could not be undone (the registry refused the write): " +
+           titles + L". Move one of them to the other panel or remove a widget.";
 }
 
 class RoomChangeTest : public WidgetsTest {
@@ -132,29 +145,49 @@ TEST_F(RoomChangeTest, AChangeStandsUnlessItTakesTheRoomAWidgetHadAndAnUndoThatF
     }
 }
 
-// The box names the first widget in list order that lost its room, by its own name, or as the change
-// names it (a widget just renamed by the change itself).
-TEST_F(RoomChangeTest, TheBoxNamesTheFirstWidgetThatLostItsRoom)
+// The box names the widget the change was made to when that one lost its room, else every widget that
+// lost it, in list order (by its own name, or as the change names it: a widget just renamed by the change
+// itself), also when the change could not be undone.
+TEST_F(RoomChangeTest, TheBoxNamesTheChangedWidgetWhenItLostItsRoomElseEveryOneThatDid)
 {
     const std::wstring calendar = Add(KindCalendar, 0);
     const std::wstring weather = Add(KindWeather, 1);
     const std::wstring clock = Add(KindClock, 1);
     ASSERT_TRUE(SetSetting(weather, L"Name", L"Oslo & Bergen"));
     DropCaches();
-    World::tooTall = {clock, weather};
-    World::value = 0;
-    World::limit = 0;
-    World::refuseMake = World::refuseUndo = false;
-    NoRoomBoxes::answer = false;
-    EXPECT_EQ(ChangeWithRoom(Raise()), RoomOutcome::Refused);
-    RoomChange renamed = Raise();
-    renamed.title = [&](const ListEntry& lost) { return lost.id == weather ? std::wstring(L"Home") : std::wstring(); };
-    EXPECT_EQ(ChangeWithRoom(renamed), RoomOutcome::Refused);
-    // A change that names no widget itself leaves the naming to the widget's own title.
-    World::tooTall = {calendar};
-    EXPECT_EQ(ChangeWithRoom(renamed), RoomOutcome::Refused);
-    EXPECT_EQ(NoRoomBoxes::texts, (std::vector<std::wstring>{NoRoom(L"Oslo & Bergen"), NoRoom(L"Home"), NoRoom(L"Calendar")}));
-    EXPECT_EQ(World::value, 0);
+    const auto home = [&](const ListEntry& lost) { return lost.id == weather ? std::wstring(L"Home") : std::wstring(); };
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> lost;
+        std::wstring subject;
+        bool renames, refuseUndo;
+        std::wstring box;
+    } cases[] = {
+        {"a change to the room itself", {clock, weather}, L"", false, false, Several(L"Oslo & Bergen, Clock")},
+        {"the changed widget among them", {clock, weather}, clock, false, false, NoRoom(L"Clock")},
+        {"the changed widget still drawn", {clock, weather}, calendar, false, false, Several(L"Oslo & Bergen, Clock")},
+        {"the changed widget renamed by the change", {clock, weather}, weather, true, false, NoRoom(L"Home")},
+        {"another widget than the renamed one", {calendar}, weather, true, false, NoRoom(L"Calendar")},
+        {"several, not undone", {clock, weather}, L"", false, true, SeveralNotUndone(L"Oslo & Bergen, Clock")},
+        {"the changed widget, not undone", {clock, weather}, weather, false, true, NotUndone(L"Oslo & Bergen")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World::tooTall = c.lost;
+        World::value = 0;
+        World::limit = 0;
+        World::refuseMake = false;
+        World::refuseUndo = c.refuseUndo;
+        NoRoomBoxes::answer = false;
+        NoRoomBoxes::texts.clear();
+        RoomChange change = Raise();
+        if (!c.subject.empty())
+            change.subject = [&] { return c.subject; };
+        if (c.renames)
+            change.title = home;
+        EXPECT_EQ(ChangeWithRoom(change), c.refuseUndo ? RoomOutcome::Stuck : RoomOutcome::Refused);
+        EXPECT_EQ(NoRoomBoxes::texts, std::vector<std::wstring>{c.box});
+    }
 }
 
 } // namespace

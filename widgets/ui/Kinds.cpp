@@ -468,6 +468,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
                 };
                 // A longer name can wrap to a line more: undone, the countdown is as it was, running or not.
                 change.undo = [&] { return ReplaceCountdown(live.id, countdowns, copy, original); };
+                change.subject = [&] { return live.id; };
                 // A refused write is not reported here: the widget shows what it holds.
                 (void)ChangeWithRoom(change);
                 Refresh();
@@ -502,6 +503,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
             };
             // One more line makes the timer taller.
             change.undo = [&] { return ReplaceCountdown(live.id, countdowns, fresh, std::nullopt); };
+            change.subject = [&] { return live.id; };
             // A refused write is not reported here: the widget shows what it holds.
             (void)ChangeWithRoom(change);
             Refresh();

@@ -347,10 +347,24 @@ FetchResult FetchWeatherNow(const Settings& settings, bool network)
     return result;
 }
 
+void ReadCachedForecasts()
+{
+    for (const std::shared_ptr<Live>& live : AllLive()) {
+        if (live->kind != KindWeather)
+            continue;
+        FetchResult weather = FetchWeatherNow(live->settings, false);
+        live->forecast = weather.forecast;
+        live->weatherNote = weather.note;
+        live->placeLabel = weather.placeLabel;
+        live->weatherAt = 1;
+    }
+}
+
 bool RenderSnapshot(int side, int width, int height, int dpi, HDC dc)
 {
     SetDefaultDpi(dpi == 0 ? 96 : dpi);
     RebuildLive();
+    ReadCachedForecasts();
     for (const std::shared_ptr<Live>& live : AllLive()) {
         switch (live->kind) {
         case KindSystem:
@@ -359,14 +373,6 @@ bool RenderSnapshot(int side, int width, int height, int dpi, HDC dc)
             live->counters = SampleCounters();
             live->drives = FixedDrives();
             break;
-        case KindWeather: {
-            FetchResult weather = FetchWeatherNow(live->settings, false);
-            live->forecast = weather.forecast;
-            live->weatherNote = weather.note;
-            live->placeLabel = weather.placeLabel;
-            live->weatherAt = 1;
-            break;
-        }
         case KindCalendar: {
             SYSTEMTIME today{};
             GetLocalTime(&today);

@@ -130,6 +130,7 @@ bool MoveWithRoom(const std::wstring& id, int side, int index, int toSide, int p
     RoomChange change;
     change.make = [&] { return MoveWidget(id, toSide, position); };
     change.undo = [&] { return MoveWidget(id, side, index); };
+    change.subject = [&] { return id; };
     const RoomOutcome outcome = ChangeWithRoom(change);
     const bool moved = outcome == RoomOutcome::Kept || outcome == RoomOutcome::Stuck;
     if (moved && toSide != side)
@@ -138,13 +139,15 @@ bool MoveWithRoom(const std::wstring& id, int side, int index, int toSide, int p
 }
 
 // Adds a widget of the kind at the end of the side; when that leaves a widget undrawable (the new
-// one or another) it is taken out again and the user told. True when it was added.
+// one or another) it is taken out again and the user told which: the new one when it found no room,
+// else the ones it pushed out. True when it was added.
 bool AddWithRoom(int kind, int side)
 {
     std::wstring id;
     RoomChange change;
     change.make = [&] { return !(id = AddWidget(kind, side, -1)).empty(); };
     change.undo = [&] { return RemoveWidget(id); };
+    change.subject = [&] { return id; };
     switch (ChangeWithRoom(change)) {
     case RoomOutcome::NotMade:
         WarnAddFailed();
@@ -386,32 +389,112 @@ std::vector<Slot> PlaceSide(const std::vector<Sized>& sized, const RECT& area, i
     return slots;
 }
 
-std::wstring NoteText(const std::vector<ListEntry>& missing)
+// What stands for the names a note has no room for.
+const wchar_t MoreMark[] = L"...";
+
+// The note naming the first count of the titles, and the mark for the rest when it names fewer.
+std::wstring NoteText(const std::vector<std::wstring>& titles, size_t count)
 {
-    std::wstring titles;
-    for (const ListEntry& entry : missing)
-        titles += (titles.empty() ? L"" : L", ") + TitleOf(entry);
-    return PlvLang::Format(L"No room for %1", titles);
+    std::wstring list;
+    for (size_t i = 0; i < count && i < titles.size(); i++)
+        list += (i == 0 ? L"" : L", ") + titles[i];
+    if (count < titles.size())
+        list += (count == 0 ? L"" : L", ") + std::wstring(MoreMark);
+    return PlvLang::Format(L"No room for %1", list);
 }
 
-// The note's height over the width in the widgets' base font, wrapped as the panes draw it.
-int NoteHeight(const std::wstring& text, int width, int dpi)
-{
-    int height = LineHeight(dpi);
-    if (HDC screen = GetDC(nullptr)) {
-        HGDIOBJ old = SelectObject(screen, PlvTheme::BaseFont(dpi));
-        height = WrappedHeight(screen, text, width, LineHeight(dpi));
-        SelectObject(screen, old);
-        ReleaseDC(nullptr, screen);
+// Breaks a note into the lines the pane draws, in the widgets' base font: at spaces, as many words on a
+// line as its width holds; the mark stays on the line of the name before it, and a word wider than a line
+// goes on over the next ones.
+class NoteWrap {
+public:
+    NoteWrap(int width, int dpi) : width_(width), dc_(GetDC(nullptr))
+    {
+        if (dc_)
+            old_ = SelectObject(dc_, PlvTheme::BaseFont(dpi));
     }
-    return height;
-}
+    ~NoteWrap()
+    {
+        if (dc_) {
+            SelectObject(dc_, old_);
+            ReleaseDC(nullptr, dc_);
+        }
+    }
+    NoteWrap(const NoteWrap&) = delete;
+    NoteWrap& operator=(const NoteWrap&) = delete;
+
+    std::vector<std::wstring> Lines(const std::wstring& text) const
+    {
+        std::vector<std::wstring> words;
+        for (size_t start = 0;;) {
+            const size_t space = text.find(L' ', start);
+            std::wstring word = text.substr(start, space == std::wstring::npos ? std::wstring::npos : space - start);
+            if (word == MoreMark && !words.empty())
+                words.back() += L' ' + word;
+            else
+                words.push_back(std::move(word));
+            if (space == std::wstring::npos)
+                break;
+            start = space + 1;
+        }
+        std::vector<std::wstring> lines;
+        std::wstring line;
+        bool open = false;
+        for (std::wstring& word : words) {
+            std::wstring longer = open ? line + L' ' + word : word;
+            if (Fits(longer)) {
+                line = std::move(longer);
+                open = true;
+                continue;
+            }
+            if (open)
+                lines.push_back(std::move(line));
+            while (!Fits(word)) {
+                const size_t cut = FittingPart(word);
+                lines.push_back(word.substr(0, cut));
+                word.erase(0, cut);
+            }
+            line = std::move(word);
+            open = true;
+        }
+        lines.push_back(std::move(line));
+        return lines;
+    }
+
+private:
+    bool Fits(const std::wstring& text) const
+    {
+        SIZE size{};
+        // One character goes on a line of its own whatever its width.
+        if (!dc_ || text.size() <= 1 || (text.size() == 2 && IS_HIGH_SURROGATE(text[0])))
+            return true;
+        return (GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size) && size.cx <= width_);
+    }
+    // The characters of a word too wide for a line that the line holds: at least one, and never half of a
+    // surrogate pair.
+    size_t FittingPart(const std::wstring& word) const
+    {
+        INT fitted = 0;
+        SIZE size{};
+        if (!GetTextExtentExPointW(dc_, word.c_str(), static_cast<int>(word.size()), width_, &fitted, nullptr, &size))
+            fitted = 1;
+        size_t cut = std::clamp<size_t>(static_cast<size_t>(std::max(fitted, 1)), 1, word.size() - 1);
+        if (IS_HIGH_SURROGATE(word[cut - 1]))
+            cut = cut > 1 ? cut - 1 : cut + 1;
+        return cut;
+    }
+
+    int width_;
+    HDC dc_;
+    HGDIOBJ old_ = nullptr;
+};
 
 } // namespace
 
 std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note)
 {
     const int m = M(dpi);
+    const int lh = LineHeight(dpi);
     const std::vector<Sized> sized = SizeSide(side, area.right - area.left, dpi);
     std::vector<ListEntry> missing;
     std::vector<Slot> slots = PlaceSide(sized, area, dpi, 0, missing);
@@ -425,13 +508,17 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note
     // that would take that room gives way to it (and is named in it). The note names more as more give
     // way, and may wrap to more lines: the layout is tried again until its room holds it, at the latest
     // once no widget is drawn.
-    int reserve = LineHeight(dpi);
-    std::wstring text;
-    int height = 0;
+    const NoteWrap wrap(width, dpi);
+    int reserve = lh;
+    std::vector<std::wstring> titles;
+    std::vector<std::wstring> lines;
     for (;;) {
         slots = PlaceSide(sized, area, dpi, reserve, missing);
-        text = NoteText(missing);
-        height = NoteHeight(text, width, dpi);
+        titles.clear();
+        for (const ListEntry& entry : missing)
+            titles.push_back(TitleOf(entry));
+        lines = wrap.Lines(NoteText(titles, titles.size()));
+        const int height = static_cast<int>(lines.size()) * lh;
         if (height <= reserve || slots.empty())
             break;
         reserve = height;
@@ -439,14 +526,30 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note
     if (!note)
         return slots;
     *note = RoomNote();
-    // A pane too short for the note whole shows the lines of it that fit.
     const int top = slots.empty() ? area.top + m : slots.back().whole.bottom + m;
-    const int lh = LineHeight(dpi);
-    const int lines = std::max(0, static_cast<int>(area.bottom) - m / 2 - top) / lh;
-    if (lines > 0) {
-        note->rect = {area.left + 2 * m, top, area.right - 2 * m, top + std::min(height, lines * lh)};
-        note->text = std::move(text);
+    const size_t room = static_cast<size_t>(std::max(0, static_cast<int>(area.bottom) - m / 2 - top) / lh);
+    if (room == 0)
+        return slots;
+    // A pane too short for the note whole names the widgets whose names its lines hold, each whole, and
+    // marks the rest: a name cut off at the pane's edge would read as another widget's.
+    std::wstring text = NoteText(titles, titles.size());
+    if (lines.size() > room) {
+        text = NoteText(titles, 0);
+        lines = wrap.Lines(text);
+        for (size_t count = 1; count < titles.size(); count++) {
+            std::wstring longer = NoteText(titles, count);
+            std::vector<std::wstring> more = wrap.Lines(longer);
+            if (more.size() > room)
+                break;
+            text = std::move(longer);
+            lines = std::move(more);
+        }
+        if (lines.size() > room)
+            lines.resize(room); // not even the mark alone fits: the lines of it that the pane holds
     }
+    note->rect = {area.left + 2 * m, top, area.right - 2 * m, top + static_cast<LONG>(lines.size()) * lh};
+    note->text = std::move(text);
+    note->lines = std::move(lines);
     return slots;
 }
 
@@ -641,13 +744,13 @@ void PaintPane(Pane& pane, HDC target)
         }
     }
     if (!IsRectEmpty(&pane.note.rect)) {
-        // Cut to its room where the pane holds only some of its lines.
         const RECT room = Offset(pane.note.rect, pane.area);
-        const int saved = SaveDC(dc);
-        IntersectClipRect(dc, room.left, room.top, room.right, room.bottom);
         SetTextColor(dc, context.palette.DimText);
-        (void)DrawWrapped(dc, pane.note.text, room, context.lineHeight);
-        RestoreDC(dc, saved);
+        for (size_t i = 0; i < pane.note.lines.size(); i++) {
+            const LONG top = room.top + static_cast<LONG>(i) * context.lineHeight;
+            DrawLine(dc, pane.note.lines[i], {room.left, top, room.right, top + context.lineHeight},
+                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }
     }
     const DragState& d = s.drag;
     if (d.dragging && d.targetIndex >= 0 && d.targetSide == pane.side) {
@@ -1054,6 +1157,7 @@ bool EditWidgetSettings(HWND owner, Live& live)
     RoomChange change;
     change.make = [&] { return save(copy); };
     change.undo = [&] { return save(before); };
+    change.subject = [&] { return id; };
     // Named as the user just named it when the widget itself is the one without room.
     change.title = [&](const ListEntry& lost) {
         if (lost.id != id)

@@ -75,7 +75,10 @@ struct PaintContext {
 // that none is left out without a word; a click on it opens the pane's menu, which reaches them.
 struct RoomNote {
     RECT rect{}; // main window client coordinates, like the slots; empty when every widget has a slot
+    // As drawn: where the pane holds fewer lines than all the names take, the names that fit, whole, and
+    // "..." for the rest.
     std::wstring text;
+    std::vector<std::wstring> lines; // the text broken at the pane's width, one line height each
 };
 
 struct Pane {
@@ -258,6 +261,9 @@ void StartCalendarFetch(HWND pane, Live& live, const SYSTEMTIME& windowStart, co
 // Merges a result into its live record; false when it was dropped (no record, or a newer request exists).
 bool MergeResult(const FetchResult& result);
 FetchResult FetchWeatherNow(const Settings& settings, bool network);
+// Each weather widget's record takes what its place's cache holds (the forecast, the note on the last
+// try), as the first read once the menu is shown gives it while the cache is fresh; nothing is fetched.
+void ReadCachedForecasts();
 bool RenderSnapshot(int side, int width, int height, int dpi, HDC dc);
 
 // Seams: how a detached worker is started (false when it could not be) and the millisecond tick.

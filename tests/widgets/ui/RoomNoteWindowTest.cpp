@@ -104,16 +104,22 @@ protected:
             EXPECT_GE(pane.note.rect.top, pane.slots.empty() ? pane.area.top : pane.slots.back().whole.bottom);
             EXPECT_LE(pane.note.rect.bottom, pane.area.bottom);
         }
-        std::vector<std::wstring> drawn;
-        SetLineRecorder([&](const DrawnLine& line) { drawn.push_back(line.text); });
+        std::vector<DrawnLine> drawn;
+        SetLineRecorder([&](const DrawnLine& line) { drawn.push_back(line); });
         RedrawWindow(pane.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         SetLineRecorder(nullptr);
         const auto notes = std::count_if(drawn.begin(), drawn.end(),
-                                         [](const std::wstring& text) { return text.rfind(L"No room for ", 0) == 0; });
+                                         [](const DrawnLine& line) { return line.text.rfind(L"No room for ", 0) == 0; });
         EXPECT_EQ(notes, expected.empty() ? 0 : 1) << "painted by the pane's window";
-        if (!expected.empty()) {
-            EXPECT_NE(std::find(drawn.begin(), drawn.end(), expected), drawn.end()) << "painted whole";
+        // Its lines, one under another in the note's place.
+        RECT room = pane.note.rect;
+        OffsetRect(&room, -pane.area.left, -pane.area.top);
+        std::wstring painted;
+        for (const DrawnLine& line : drawn) {
+            if (line.rect.top >= room.top && line.rect.bottom <= room.bottom)
+                painted += (painted.empty() ? L"" : L" ") + line.text;
         }
+        EXPECT_EQ(painted, expected) << "painted whole";
     }
 
     static std::unique_ptr<LoopbackServer> server_;

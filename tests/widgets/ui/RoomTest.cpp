@@ -1,9 +1,11 @@
 // Room for the widgets: a widget too tall for its pane leaves the room to the ones after it, a widget
 // that found no room is reached from the menus of both panes, and a change is kept unless it leaves
-// a widget without room that had it before, the box naming that widget.
+// a widget without room that had it before, the box naming the widget changed when it lost its room, else
+// those the change pushed out.
 #include "tests/widgets/WidgetsFixture.h"
 
 #include "appearance/Theme.h"
+#include "base/Lang.h"
 
 #include <algorithm>
 #include <functional>
@@ -110,6 +112,11 @@ protected:
         return L"There is no room to show " + kind +
                L", even with the menu as tall as the screen: move it to the other panel or remove a widget.";
     }
+    static std::wstring Titles(const std::wstring& names)
+    {
+        return L"There is no room to show these widgets, even with the menu as tall as the screen: " + names +
+               L". Move one of them to the other panel or remove a widget.";
+    }
 };
 
 // A widget too tall for its pane leaves the room to the ones after it, and a note under the drawn ones
@@ -163,8 +170,8 @@ TEST_F(WidgetsRoom, AWidgetTooTallForItsPaneLeavesTheRoomToTheOnesAfterItAndIsNa
 }
 
 // A note that wraps keeps room for all its lines (a widget that would fit beside one line gives way to the
-// second), and a pane too short for it whole shows the lines of it that fit.
-TEST_F(WidgetsRoom, ANoteThatWrapsKeepsItsLinesOrShowsThoseThatFit)
+// second), and a pane too short for it whole names what its lines hold.
+TEST_F(WidgetsRoom, ANoteThatWrapsKeepsItsLinesOrNamesWhatTheyHold)
 {
     const std::wstring clock1 = Add(KindClock, 0);
     const std::wstring tall = TallCalendar(0);
@@ -184,7 +191,6 @@ TEST_F(WidgetsRoom, ANoteThatWrapsKeepsItsLinesOrShowsThoseThatFit)
     };
     const std::wstring one = L"No room for The calendar of the house by the lake, with the school's holidays";
     const std::wstring both = one + L", Tokyo";
-    const std::wstring all = L"No room for Clock, The calendar of the house by the lake, with the school's holidays, Tokyo";
     ASSERT_EQ(linesOf(one), 2) << "the calendar's name alone wraps the note";
     ASSERT_LT(2 * line, clockH) << "the clock's room holds the note";
     struct Case {
@@ -197,7 +203,8 @@ TEST_F(WidgetsRoom, ANoteThatWrapsKeepsItsLinesOrShowsThoseThatFit)
         {"two lines beside both clocks", PaneFor({clockH, clockH, 2 * line}), {clock1, clock2}, one, 2},
         // The clocks and one line would fit: the second line takes the second clock's room.
         {"one line beside both clocks", PaneFor({clockH, clockH, line}), {clock1}, both, linesOf(both)},
-        {"one line alone", PaneFor({line}), {}, all, 1},
+        // The calendar's name would be cut at the line's end: the clock is named, the rest marked.
+        {"one line alone", PaneFor({line}), {}, L"No room for Clock, ...", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +214,6 @@ TEST_F(WidgetsRoom, ANoteThatWrapsKeepsItsLinesOrShowsThoseThatFit)
         EXPECT_EQ(note.rect.bottom - note.rect.top, c.noteLines * line);
         EXPECT_LE(note.rect.bottom, c.height - m / 2);
     }
-    EXPECT_GT(linesOf(all), 1) << "the last note is cut to the pane";
 }
 
 // The pane draws the note where the layout put it, in the pane's own coordinates; the widget it names is
@@ -236,6 +242,107 @@ TEST_F(WidgetsRoom, ThePaneDrawsTheNoteWhereTheLayoutPutIt)
     EXPECT_EQ(drawn->rect.top, expected.top);
     EXPECT_EQ(drawn->rect.left, expected.left);
     EXPECT_EQ(Ids(UndrawnEntries(0)), (std::vector<std::wstring>{SideList(0)[1].id}));
+}
+
+// A note with more names than its pane's lines hold names the first ones whole and marks the rest with
+// "...", in each language: the pane draws exactly the note's lines, one a line height, each within the
+// width, and a name never ends at the pane's edge half drawn. Where one line is all there is, one more name
+// would not have fitted on it. The first row is the pane on which "No room for Calendar, News" used to
+// stand for Calendar and News Feeds.
+TEST_F(WidgetsRoom, ANoteTooLongForItsLinesEndsAtANamesEndWithAnEllipsis)
+{
+    for (int kind : {KindCalendar, KindFeeds, KindClock, KindWeather, KindSystem})
+        Add(kind, 0);
+    ASSERT_TRUE(SetSetting(SideList(0)[1].id, L"Feed1", L"https://example.org/news.xml")); // its headlines' lines
+    DropCaches();
+    RebuildLive();
+    const int line = LineHeight(Dpi), m = Margin();
+    struct Restore {
+        ~Restore() { PlvLang::UseForTests(0); }
+    } restore;
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    HGDIOBJ font = SelectObject(screen, PlvTheme::BaseFont(Dpi));
+    auto widthOf = [&](const std::wstring& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    // The note naming the first count of the titles, "..." standing for the rest.
+    auto noteOf = [](const std::vector<std::wstring>& titles, size_t count) {
+        std::wstring list;
+        for (size_t i = 0; i < count; i++)
+            list += (i == 0 ? L"" : L", ") + titles[i];
+        if (count < titles.size())
+            list += count == 0 ? L"..." : L", ...";
+        return PlvLang::Format(L"No room for %1", list);
+    };
+    const int cutWidth = widthOf(L"No room for Calendar, News") + 4 * m;
+    ASSERT_GT(widthOf(L"No room for Calendar, News Feeds") + 4 * m, cutWidth);
+    ASSERT_LE(widthOf(L"No room for Calendar, ...") + 4 * m, cutWidth);
+    struct Row {
+        const wchar_t* language;
+        int width;
+        size_t lines; // the lines the pane holds
+        const wchar_t* exact;
+    };
+    std::vector<Row> rows = {{L"en", cutWidth, 1, L"No room for Calendar, ..."}};
+    // The left pane at its least width.
+    for (const wchar_t* language : {L"en", L"de", L"ru", L"pl", L"ja"})
+        for (size_t lines : {1u, 2u, 3u})
+            rows.push_back({language, MinWidth(0, Dpi), lines, nullptr});
+    int cut = 0, whole = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(PlvTestSupport::Printable(row.language) + " " + std::to_string(row.width) + " px, " +
+                     std::to_string(row.lines) + " lines");
+        PlvLang::UseForTests(static_cast<unsigned>(PlvLang::IndexOfCode(row.language)));
+        const int height = m + static_cast<int>(row.lines) * line + m / 2;
+        std::vector<std::wstring> titles;
+        for (const ListEntry& entry : SideList(0)) {
+            ASSERT_GT(HeightOf(entry.id), height) << "no widget fits";
+            titles.push_back(TitleOf(entry));
+        }
+        Pane& pane = PaneOf(0);
+        pane.area = {0, 0, row.width, height};
+        RelayoutPane(pane);
+        ASSERT_TRUE(pane.slots.empty());
+        const RoomNote& note = pane.note;
+        size_t named = titles.size() + 1;
+        for (size_t count = 0; count <= titles.size(); count++) {
+            if (note.text == noteOf(titles, count))
+                named = count;
+        }
+        ASSERT_LE(named, titles.size()) << "whole names in list order: " << PlvTestSupport::Printable(note.text);
+        if (row.exact) {
+            EXPECT_EQ(note.text, row.exact);
+        }
+        (named < titles.size() ? cut : whole)++;
+        if (row.lines == 1 && named < titles.size()) {
+            EXPECT_GT(widthOf(noteOf(titles, named + 1)), row.width - 4 * m) << "the next name would fit the line";
+        }
+
+        std::vector<DrawnLine> drawn;
+        SetLineRecorder([&](const DrawnLine& l) { drawn.push_back(l); });
+        PaintPane(pane, screen);
+        SetLineRecorder(nullptr);
+        ASSERT_EQ(drawn.size(), note.lines.size()) << "the note alone";
+        ASSERT_LE(drawn.size(), row.lines);
+        EXPECT_EQ(note.rect.bottom - note.rect.top, static_cast<LONG>(drawn.size()) * line);
+        std::wstring joined;
+        for (size_t i = 0; i < drawn.size(); i++) {
+            SCOPED_TRACE(PlvTestSupport::Printable(drawn[i].text));
+            EXPECT_EQ(drawn[i].text, note.lines[i]);
+            EXPECT_EQ(drawn[i].rect.top, note.rect.top + static_cast<LONG>(i) * line);
+            EXPECT_EQ(drawn[i].rect.bottom - drawn[i].rect.top, line);
+            EXPECT_LE(widthOf(drawn[i].text), row.width - 4 * m) << "within the pane";
+            joined += (i == 0 ? L"" : L" ") + drawn[i].text;
+        }
+        EXPECT_EQ(joined, note.text) << "the note as drawn";
+    }
+    SelectObject(screen, font);
+    ReleaseDC(nullptr, screen);
+    EXPECT_GE(cut, 6) << "notes cut in every language";
+    EXPECT_GE(whole, 5) << "and whole where the lines hold them";
 }
 
 // The left pane shows nothing when its only widget is too tall; that widget is listed by name in the
@@ -323,6 +430,38 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
          },
          [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindCalendar); }, false, Title(L"Calendar"), false,
          [] { EXPECT_EQ(SideList(1).size(), 1u) << "taken out again"; }},
+        // The timer before it gives way to the note that would name the calendar: the box names the
+        // calendar the user added, not the timer that was first in the list to lose its room.
+        {"a calendar added after widgets whose last then gives way to the note",
+         [] {
+             const int clockH = HeightOf(Add(KindClock, 1));
+             const int timerH = HeightOf(Add(KindTimer, 1));
+             UseRoom(0, PaneFor({clockH, timerH}));
+         },
+         [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindCalendar); }, false, Title(L"Calendar"), false,
+         [] { EXPECT_EQ(SideList(1).size(), 2u) << "taken out again"; }},
+        // The calendar still fits with its twenty lines; the two clocks after it do not.
+        {"a calendar made taller that pushes the two clocks after it out",
+         [] {
+             const std::wstring calendar = Add(KindCalendar, 1);
+             const std::wstring tokyo = Add(KindClock, 1);
+             const std::wstring oslo = Add(KindClock, 1);
+             ASSERT_TRUE(SetSetting(tokyo, L"Name", L"Tokyo") && SetSetting(oslo, L"Name", L"Oslo"));
+             DropCaches();
+             Settings taller = ReadSettings(calendar);
+             taller.Events = 20;
+             const int room = PaneFor({HeightWith(taller, KindCalendar), LineHeight(Dpi)});
+             ASSERT_LE(PaneFor({HeightOf(calendar), HeightOf(tokyo), HeightOf(oslo)}), room) << "all drawn before";
+             ASSERT_GT(PaneFor({HeightWith(taller, KindCalendar), HeightOf(tokyo)}), room);
+             UseRoom(0, room);
+             dialogs = 0;
+             SetSettingsDialog([](HWND, int, Settings& settings) {
+                 settings.Events = 20;
+                 return ++dialogs == 1;
+             });
+         },
+         [=] { settingsOf(0); }, false, Titles(L"Tokyo, Oslo"), true,
+         [] { EXPECT_NE(ReadSettings(SideList(1)[0].id).Events, 20); }},
         {"the weather made smaller while a calendar never fits",
          [] {
              TallCalendar(0);
