@@ -54,7 +54,8 @@ struct IndexJob {
     std::atomic<bool> stop{false};
     PlvSearch::NameIndex index;
     std::vector<std::wstring> names;
-    bool made = false; // written before ended is set
+    bool made = false;   // written before ended is set
+    bool failed = false; // no memory for the fold; likewise
     PlvSync::Signal ended;
 };
 
@@ -70,6 +71,9 @@ struct ProgramIndex {
     uint32_t leftChange = 0;
     std::vector<std::wstring> names;            // the search box's candidates, in the index's walk order
     std::shared_ptr<IndexJob> job;              // the running job, or the one ended and not taken yet
+    // The tree and rows whose job failed for want of memory: not begun again until either changes.
+    const ProgramsTree* failedTree = nullptr;
+    uint32_t failedChange = 0;
     ProgramIndexCounts counts;
 };
 
@@ -108,6 +112,7 @@ DWORD WINAPI MakeIndex(void* parameter)
     } catch (const std::bad_alloc&) {
         job.index.Clear(); // the search keeps the index it has; the next change tries again
         job.names.clear();
+        job.failed = true;
     }
     if (!job.made)
         jobsStopped++;
@@ -123,6 +128,8 @@ void BeginIndex()
 {
     ProgramIndex& kept = KeptIndex();
     if (!CurrentTree || IndexIsCurrent(kept))
+        return;
+    if (kept.failedTree == CurrentTree && kept.failedChange == PlvLeftPanel::RowsChangeCount())
         return;
     if (kept.job) {
         if (!JobIsCurrent(*kept.job))
@@ -239,6 +246,10 @@ void TakeProgramIndex()
     if (!kept.job || !kept.job->ended.IsSet())
         return;
     std::shared_ptr<IndexJob> job = std::move(kept.job);
+    if (job->failed) {
+        kept.failedTree = job->shownTree;
+        kept.failedChange = job->leftChange;
+    }
     if (job->made && CurrentTree && job->shownTree == CurrentTree) {
         const std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(CurrentTree, job->leftRows.get());
         auto take = [&] {
@@ -333,6 +344,7 @@ void ForgetProgramIndex()
     kept.index.Clear();
     kept.built = false;
     kept.tree = nullptr;
+    kept.failedTree = nullptr;
     kept.formerTree.reset();
     kept.leftRows.reset();
     kept.names.clear();
