@@ -12,6 +12,7 @@
 #include "panels/Tabs.h"
 
 #include "MenuFixture.h"
+#include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -91,9 +92,7 @@ TEST_F(BottomPanelDisplay, TheFilesAreLookedAtFromTheFirstReloadWhateverTheLeftP
 {
     TempFolder temp;
     const std::wstring there = temp.Path() + L"\\there.txt";
-    HANDLE file = CreateFileW(there.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    ASSERT_TRUE(WriteBytes(there, ""));
     std::vector<std::wstring> slots;
     FileEntry(slots, L"Gone", temp.Path() + L"\\gone.txt");
     FileEntry(slots, L"There", there);

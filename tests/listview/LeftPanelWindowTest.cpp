@@ -21,6 +21,7 @@
 #include "panels/WinFolders.h"
 
 #include "MenuFixture.h"
+#include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -340,9 +341,7 @@ TEST_F(LeftPanelWindow, AFileThatDoesNotAnswerLeavesOnlyItsOwnRowUnknown)
 {
     TempFolder temp;
     const std::wstring slow = temp.Path() + L"\\slow.txt";
-    HANDLE file = CreateFileW(slow.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
+    ASSERT_TRUE(WriteBytes(slow, ""));
     const Row held = {PlvLeftUser::RowFile, L"Slow", slow};
     const Row heldToo = {PlvLeftUser::RowFile, L"Slow too", slow};
     const Row gone = {PlvLeftUser::RowFile, L"Gone", temp.Path() + L"\\gone.txt"};
