@@ -7,11 +7,19 @@
 // (the list makes the others only when they are scrolled to). The baseline is a substring scan over the same names lower-cased
 // once in advance, timed at the same keystrokes. Prints, per menu, the time to fold the names,
 // each mode's median and worst milliseconds per keystroke and their ratios to the baseline's.
+// A third menu adds 100,000 rows of the user's own to the left panel of the first, and types the same
+// keys as the menu's window takes them: the results list's search of the menu's index (the left
+// panel's rows among its names) and the search box's own look for the first name it completes to.
+#include "listview/LeftPanelList.h"
+#include "listview/ListWindow.h"
 #include "listview/Results.h"
+#include "panels/LeftUser.h"
 #include "search/Matcher.h"
 #include "search/SettingsItems.h"
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,13 +91,12 @@ double Ratio(double value, double baseline)
     return baseline > 0 ? value / baseline : 0.0;
 }
 
-void RunMenu(int folders, const std::vector<ListItem>& settings, std::mt19937& random)
+ProgramsTree MakeTree(int folders, std::mt19937& random, std::vector<std::wstring>& folded)
 {
     auto pick = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
     ProgramsTree tree;
     tree.root.name = L"Programs";
     tree.root.isFolder = true;
-    std::vector<std::wstring> folded;
     for (int f = 0; f < folders; f++) {
         ListItem folder;
         folder.name = pick(Vendors) + L" " + std::to_wstring(f);
@@ -104,35 +111,23 @@ void RunMenu(int folders, const std::vector<ListItem>& settings, std::mt19937& r
         }
         tree.root.children.push_back(std::move(folder));
     }
-    for (const ListItem& setting : settings)
-        folded.push_back(PlvSearch::Lower(setting.name));
+    return tree;
+}
 
-    // What the results list does when a tree arrives and when the settings are kept.
-    double started = Now();
-    ListItem leftRoot;
-    PlvSearch::NameIndex index;
-    index.Build(PlvSearch::SearchRoots(leftRoot, &tree, {}));
-    PlvSearch::KeptSettingsSearch settingsSearch(settings);
-    const double indexMs = Now() - started;
-
+// Types every prefix of the queries in each mode: search(mode, typed) is one keystroke.
+template <typename Search>
+void TypeQueries(const char* menu, const std::vector<std::wstring>& folded, double foldMs, Search search)
+{
     Times modes[3], baseline;
     size_t keystrokes = 0, hitsSeen = 0;
-    PlvList::SearchResultsState state;
     for (int mode = 0; mode < 3; mode++) {
         for (const wchar_t* query : Queries) {
             std::wstring typed;
             for (const wchar_t* c = query; *c; c++) {
                 typed += *c;
-                started = Now();
-                state.query = typed;
-                state.mode = mode;
-                state.patternValid = true;
-                PlvList::BuildHitRows(state, index.Find(mode, typed),
-                                      settingsSearch.Match(mode, typed, PlvList::MaxSettingRows), false, -1);
-                for (int32_t row = 0; row < std::min(ShownRows, state.Count()); row++)
-                    (void)state.At(row);
+                double started = Now();
+                hitsSeen += search(mode, typed);
                 modes[mode].ms.push_back(Now() - started);
-                hitsSeen += static_cast<size_t>(state.Count()) - 1; // all but the Run row
                 keystrokes++;
 
                 started = Now();
@@ -142,20 +137,198 @@ void RunMenu(int folders, const std::vector<ListItem>& settings, std::mt19937& r
         }
     }
     const double base = baseline.Median();
-    std::printf("names=%zu keystrokes=%zu hits=%zu fold_once_ms=%.1f\n", folded.size(), keystrokes, hitsSeen, indexMs);
+    std::printf("%snames=%zu keystrokes=%zu hits=%zu fold_once_ms=%.1f\n", menu, folded.size(), keystrokes, hitsSeen,
+                foldMs);
     for (int mode = 0; mode < 3; mode++) {
-        std::printf("names=%zu mode=%s median_ms=%.3f worst_ms=%.3f ratio_median=%.2f ratio_worst=%.2f\n",
+        std::printf("%snames=%zu mode=%s median_ms=%.3f worst_ms=%.3f ratio_median=%.2f ratio_worst=%.2f\n", menu,
                     folded.size(), ModeNames[mode], modes[mode].Median(), modes[mode].Worst(),
                     Ratio(modes[mode].Median(), base), Ratio(modes[mode].Worst(), baseline.Worst()));
     }
-    std::printf("names=%zu folded_baseline median_ms=%.3f worst_ms=%.3f\n", folded.size(), base, baseline.Worst());
+    std::printf("%snames=%zu folded_baseline median_ms=%.3f worst_ms=%.3f\n", menu, folded.size(), base,
+                baseline.Worst());
+}
+
+// The hits of a keystroke as the results list takes them, with the rows of its first screen made.
+size_t ShowHits(PlvList::SearchResultsState& state, int mode, const std::wstring& typed, PlvSearch::HitList hits,
+                PlvSearch::KeptSettingsSearch& settingsSearch)
+{
+    state.query = typed;
+    state.mode = mode;
+    state.patternValid = true;
+    PlvList::BuildHitRows(state, std::move(hits), settingsSearch.Match(mode, typed, PlvList::MaxSettingRows), false,
+                          -1);
+    for (int32_t row = 0; row < std::min(ShownRows, state.Count()); row++)
+        (void)state.At(row);
+    return static_cast<size_t>(state.Count()) - 1; // all but the Run row
+}
+
+void RunMenu(int folders, const std::vector<ListItem>& settings, std::mt19937& random)
+{
+    std::vector<std::wstring> folded;
+    ProgramsTree tree = MakeTree(folders, random, folded);
+    for (const ListItem& setting : settings)
+        folded.push_back(PlvSearch::Lower(setting.name));
+
+    // What the results list does when a tree arrives and when the settings are kept.
+    const double started = Now();
+    ListItem leftRoot;
+    PlvSearch::NameIndex index;
+    index.Build(PlvSearch::SearchRoots(leftRoot, &tree, {}));
+    PlvSearch::KeptSettingsSearch settingsSearch(settings);
+    const double indexMs = Now() - started;
+
+    PlvList::SearchResultsState state;
+    TypeQueries("", folded, indexMs, [&](int mode, const std::wstring& typed) {
+        return ShowHits(state, mode, typed, index.Find(mode, typed), settingsSearch);
+    });
+}
+
+// Rows of the user's own for the left panel, nine files to a folder, named as programs are; their names
+// folded are added to folded.
+std::vector<PlvLeftUser::Row> MakeRows(int count, std::mt19937& random, std::vector<std::wstring>& folded)
+{
+    auto pick = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
+    std::vector<PlvLeftUser::Row> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; i++) {
+        PlvLeftUser::Row row;
+        row.kind = i % 10 ? PlvLeftUser::RowFile : PlvLeftUser::RowFolder;
+        row.name = pick(Vendors) + L" " + pick(Products) + pick(Suffixes) + L" " + std::to_wstring(i);
+        row.path = L"D:\\Tools\\" + row.name + (row.kind == PlvLeftUser::RowFile ? L".exe" : L"");
+        folded.push_back(PlvSearch::Lower(row.name));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The rows stored and shown in the left panel, and the menu's index made for them and the shown tree.
+bool ShowRows(const std::vector<PlvLeftUser::Row>& rows)
+{
+    if (!PlvLeftUser::WriteRows(rows)) {
+        std::printf("left panel rows could not be written\n");
+        return false;
+    }
+    PlvLeftPanel::Rebuild();
+    PlvList::StartProgramIndex();
+    if (!PlvList::WaitForProgramIndex(600000)) {
+        std::printf("the menu's index was not made\n");
+        return false;
+    }
+    return true;
+}
+
+void HideRows(ProgramsTree* tree)
+{
+    PlvList::ForgetProgramIndex();
+    PlvList::CurrentTree = nullptr;
+    delete tree;
+    (void)PlvLeftUser::WriteRows({});
+    PlvLeftPanel::Forget();
+}
+
+// The menu's own keystroke path over the programs and a left panel of the user's rows: the index the
+// menu keeps for the shown tree and the panel's rows, and the search box's completion.
+void RunMenuWithLeftPanel(int folders, int leftRows, const std::vector<ListItem>& settings, std::mt19937& random)
+{
+    std::vector<std::wstring> folded;
+    auto* tree = new ProgramsTree(MakeTree(folders, random, folded));
+    for (const ListItem& setting : settings)
+        folded.push_back(PlvSearch::Lower(setting.name));
+    const std::vector<PlvLeftUser::Row> rows = MakeRows(leftRows, random, folded);
+
+    const double started = Now();
+    PlvList::CurrentTree = tree;
+    if (!ShowRows(rows))
+        return;
+    PlvSearch::KeptSettingsSearch settingsSearch(settings);
+    const double indexMs = Now() - started;
+
+    PlvList::SearchResultsState state;
+    char menu[64];
+    std::snprintf(menu, sizeof(menu), "left_rows=%d ", leftRows);
+    TypeQueries(menu, folded, indexMs, [&](int mode, const std::wstring& typed) {
+        size_t hits = ShowHits(state, mode, typed, PlvList::ProgramHitsFor(mode, typed), settingsSearch);
+        // The search box tries the text against its completions as the user types (not a regular
+        // expression: that one waits for Enter).
+        if (mode != PlvSearch::ModeRegex)
+            hits += PlvSearch::FindInList(PlvList::ProgramNames(), mode, typed, 0) >= 0 ? 1 : 0;
+        return hits;
+    });
+    PlvList::ForgetSearch(state);
+    HideRows(tree);
+}
+
+// The bytes the process has committed for itself (Wine leaves PrivateUsage at 0; on Windows the two
+// are the same).
+size_t PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof(counters);
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                 sizeof(counters)))
+        return 0;
+    return counters.PagefileUsage;
+}
+
+// What the menu keeps for each row of the left panel once it is shown and searchable, against the rows'
+// own text (name and path): the process's private bytes before the rows are written and after they are
+// shown, the rows made for the write kept meanwhile so that no memory they free is counted as the menu's.
+// Run alone in a process, so that no memory freed by an earlier run hides the growth.
+void MeasureRows(int leftRows, bool keep, std::mt19937& random)
+{
+    std::vector<std::wstring> folded;
+    auto* tree = new ProgramsTree(MakeTree(500, random, folded));
+    PlvList::CurrentTree = tree;
+    if (!ShowRows({}))
+        return;
+    const std::vector<PlvLeftUser::Row> rows = MakeRows(leftRows, random, folded);
+    size_t text = 0;
+    for (const PlvLeftUser::Row& row : rows)
+        text += (row.name.size() + row.path.size()) * sizeof(wchar_t);
+    const size_t before = PrivateBytes();
+    const double started = Now();
+    // The bytes per row after each step: the rows stored, made the panel's, folded for the search.
+    double steps[3] = {};
+    auto step = [&](int at) { steps[at] = (static_cast<double>(PrivateBytes()) - static_cast<double>(before)) / leftRows; };
+    if (!PlvLeftUser::WriteRows(rows)) {
+        std::printf("left panel rows could not be written\n");
+        return;
+    }
+    step(0);
+    PlvLeftPanel::Rebuild();
+    step(1);
+    PlvList::StartProgramIndex();
+    if (!PlvList::WaitForProgramIndex(600000)) {
+        std::printf("the menu's index was not made\n");
+        return;
+    }
+    (void)PlvList::ProgramNames();
+    step(2);
+    std::printf("left_rows=%d shown_ms=%.0f private_bytes_per_row=%.0f (stored %.0f, the panel's %.0f, the search's %.0f) "
+                "text_bytes_per_row=%.0f\n",
+                leftRows, Now() - started, steps[2], steps[0], steps[1] - steps[0], steps[2] - steps[1],
+                static_cast<double>(text) / leftRows);
+    if (keep) {
+        // Left stored for the menu to be started on and looked at.
+        PlvList::ForgetProgramIndex();
+        PlvList::CurrentTree = nullptr;
+        delete tree;
+        return;
+    }
+    HideRows(tree);
 }
 
 } // namespace
 
-int wmain()
+int wmain(int argc, wchar_t** argv)
 {
     std::mt19937 random(11);
+    // "rows N [keep]": only the memory the menu keeps for N rows of the left panel; with keep, the rows
+    // stay stored for a menu started after.
+    if ((argc == 3 || argc == 4) && std::wstring(argv[1]) == L"rows") {
+        MeasureRows(std::max(1, _wtoi(argv[2])), argc == 4 && std::wstring(argv[3]) == L"keep", random);
+        return 0;
+    }
     auto pick = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
     std::vector<ListItem> settings;
     for (int i = 0; i < 1000; i++) {
@@ -168,7 +341,8 @@ int wmain()
     }
     RunMenu(500, settings, random);
     RunMenu(4950, settings, random);
+    RunMenuWithLeftPanel(500, 100000, settings, random);
     std::printf("aim: at 11,000 names median under 1 ms, worst under 8 ms, median within 3x of the folded baseline "
-                "(wildcards, plain); at 100,000 names worst under 16 ms\n");
+                "(wildcards, plain); at 100,000 names, and with 100,000 left panel rows, worst under 16 ms\n");
     return 0;
 }

@@ -30,9 +30,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
+#include <deque>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace PlvLeftPanel {
 
@@ -44,7 +45,11 @@ using PlvList::ItemsView;
 const wchar_t RowsNotSaved[] = L"The left panel could not be saved in the registry; nothing was changed.";
 
 ListItem rootItem;
-std::vector<ListItem> rowItems;
+// The items of the stored rows, by slot, as the children of a root of their own. The search's index
+// points into them and a worker folds their names, so a rebuild makes a new root rather than change
+// this one; the window's thread changes only their looks and what a pop-up read into a folder row,
+// which neither the fold nor the looks' worker reads.
+std::shared_ptr<ListItem> rowsRoot = std::make_shared<ListItem>();
 // The row indices the list shows, ascending as the fitting gives them; past the stored rows, the empty
 // slots below them.
 std::vector<int32_t> shownIndices;
@@ -56,41 +61,78 @@ void Fail(const wchar_t* text)
     ShowText(text, MB_ICONWARNING);
 }
 
-// What a worker found of a row's path: whether it is surely gone, and its own icon (-1: the icon of its
-// kind), with the rebuild it was asked for.
-struct RowLook {
+// What a worker found of a path: whether it is surely gone and its own icon (-1: the icon of its
+// kind), with the rebuild whose pass found it; and the first row that holds the path.
+struct PathLook {
     int32_t icon = -1;
-    bool missing = false;
     uint32_t rebuild = 0;
+    int32_t slot = -1; // -1: a path of no row (a bottom panel entry's)
+    bool known = false;
+    bool missing = false;
+    bool wanted = false; // asked for and not arrived
 };
 
-// The looks at the rows' files, by lower-cased path. The UI thread never looks at a row's file or
-// drive: a drive may be asleep, removed or on the network, and the menu holds thousands of rows. A row
-// shows as present with the icon of its kind until its look comes, as a repaint; every rebuild asks
-// again (a file may have gone, come back or changed its icon), the last look shown meanwhile.
-std::unordered_map<std::wstring, RowLook> knownLooks;
+// Paths compare as the file system does, case ignored, without a lower-cased copy of each.
+struct FoldedHash {
+    size_t operator()(std::wstring_view text) const noexcept
+    {
+        uint64_t hash = 1469598103934665603ull;
+        for (wchar_t c : text) {
+            hash ^= static_cast<uint64_t>(std::towlower(c));
+            hash *= 1099511628211ull;
+        }
+        return static_cast<size_t>(hash);
+    }
+};
+struct FoldedEqual {
+    bool operator()(std::wstring_view a, std::wstring_view b) const noexcept
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); i++) {
+            if (a[i] != b[i] && std::towlower(a[i]) != std::towlower(b[i]))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The looks at the rows' files, one per path. The UI thread never looks at a row's file or drive: a
+// drive may be asleep, removed or on the network, and the menu holds thousands of rows. A row shows as
+// present with the icon of its kind until its look comes, as a repaint; every rebuild asks again (a
+// file may have gone, come back or changed its icon), the last look shown meanwhile. A row's path is
+// its key where the row item holds it; the paths of no row are kept in otherPaths.
+using LookMap = std::unordered_map<std::wstring_view, PathLook, FoldedHash, FoldedEqual>;
+LookMap looks;
+std::deque<std::wstring> otherPaths;
+// The other rows of a path that more than one row holds, by the first one's slot.
+std::unordered_map<int32_t, std::vector<int32_t>> moreSlots;
 uint32_t rebuildCount = 0;
-std::unordered_set<std::wstring> wantedKeys;
-std::vector<std::wstring> wantedLooks;
+// Asked for and not handed to a worker yet: rows by slot, other paths by themselves.
+std::vector<int32_t> wantedSlots;
+std::vector<std::wstring> wantedOthers;
 std::function<void()> looksArrived;
-// Where each path's rows are, by lower-cased path, so that a look reaches its rows without a walk
-// over all of them.
-std::unordered_map<std::wstring, std::vector<int32_t>> slotsByPath;
 
 // The worker that looks: one path at a time, told to stop between paths, handing on what it found
-// in batches so that the rows shown first change first.
+// in batches so that the rows shown first change first. It reads the rows' paths from the items it
+// shares and owns the other paths.
 struct LookFetch {
     HWND target = nullptr;
-    std::vector<std::wstring> paths;
-    std::shared_ptr<std::atomic<bool>> stop;
+    uint32_t rebuild = 0;
+    std::shared_ptr<const ListItem> rows;
+    std::vector<int32_t> slots;
+    std::vector<std::wstring> others;
+    std::shared_ptr<std::atomic<int>> stop;
 };
+// What a fetch is told: go on, stop and say so (the rows changed), stop and say nothing (the list goes).
+constexpr int FetchGoOn = 0, FetchStopAndTell = 1, FetchStopQuietly = 2;
 HANDLE fetchThread = nullptr;
-std::shared_ptr<std::atomic<bool>> fetchStop;
+std::shared_ptr<std::atomic<int>> fetchStop;
 constexpr size_t LooksPerBatch = 256;
 constexpr ULONGLONG BatchEveryMs = 250;
 
 // What a worker learnt of the drives in one fetch: a drive's type is asked once, as every ask may
-// be a call to another process, and a drive that did not answer in its time is given up.
+// be a call to another process; a drive that did not answer in its time is given up.
 struct DriveFacts {
     std::wstring dead;
     std::unordered_map<wchar_t, UINT> types;
@@ -119,11 +161,14 @@ bool DriveTypeOf(const std::wstring& path, DriveFacts& drives, UINT& type)
     return true;
 }
 
-// One path's look, on the worker. The file system is asked through a bounded reader: a drive that
-// does not answer in its time is given up for the rest of the fetch, its rows counted as present.
-RowLook LookAt(const std::wstring& path, DriveFacts& drives)
+// One path's look, on the worker. The file system is asked through a bounded reader. A path that does
+// not answer in its time stays not known (present, the icon of its kind) and its drive's other rows
+// are still looked at: one slow or hung file says nothing of the rest. Only when the drive's root does
+// not answer either is the drive given up for the rest of the fetch, so that a drive that hangs costs
+// the pass two waits rather than one for each of its rows.
+PathLook LookAt(const std::wstring& path, DriveFacts& drives)
 {
-    RowLook look;
+    PathLook look;
     if (PlvApps::IsAppsFolderName(path)) {
         look.icon = PlvApps::AppIconIndex(path);
         return look;
@@ -134,7 +179,10 @@ RowLook LookAt(const std::wstring& path, DriveFacts& drives)
     bool answered = true;
     look.missing = PlvLeftUser::PathIsMissingWithin(path, type, &answered);
     if (!answered) {
-        drives.dead += static_cast<wchar_t>(towupper(path[0]));
+        const wchar_t letter = static_cast<wchar_t>(towupper(path[0]));
+        const std::wstring root = {letter, L':', L'\\'};
+        if (!PlvFileReads::Run(root, [root] { (void)GetFileAttributesW(root.c_str()); }))
+            drives.dead += letter;
         return look;
     }
     // Only a file on a local fixed or RAM drive is asked for its own icon; removable, network and UNC
@@ -150,73 +198,99 @@ DWORD WINAPI FetchLooks(void* parameter)
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     DriveFacts drives;
     auto found = std::make_unique<RowLooks>();
+    found->rebuild = fetch->rebuild;
     const ULONGLONG began = GetTickCount64();
     ULONGLONG posted = began;
+    const size_t asked = fetch->slots.size() + fetch->others.size();
     size_t looked = 0, missing = 0;
-    for (const std::wstring& path : fetch->paths) {
-        if (fetch->stop->load())
+    bool gone = false;
+    for (size_t i = 0; i < asked && !gone; i++) {
+        if (fetch->stop->load() != FetchGoOn)
             break;
-        const RowLook look = LookAt(path, drives);
+        const bool row = i < fetch->slots.size();
+        const std::wstring& path = row ? fetch->rows->children[static_cast<size_t>(fetch->slots[i])].path
+                                       : fetch->others[i - fetch->slots.size()];
+        const PathLook look = LookAt(path, drives);
         looked++;
         missing += look.missing ? 1 : 0;
-        found->paths.push_back(path);
-        found->icons.push_back(look.icon);
-        found->missing.push_back(look.missing);
-        if (found->paths.size() >= LooksPerBatch || GetTickCount64() - posted >= BatchEveryMs) {
+        if (row)
+            found->rows.push_back({fetch->slots[i], {look.icon, look.missing}});
+        else
+            found->others.push_back({path, {look.icon, look.missing}});
+        if (found->rows.size() + found->others.size() >= LooksPerBatch || GetTickCount64() - posted >= BatchEveryMs) {
             // A list that is gone refuses the post, which frees the looks; the rest are of no use then.
-            if (!PlvPayloads::Post(fetch->target, PlvList::MsgRowIcons, 0, std::move(found)))
-                break;
+            gone = !PlvPayloads::Post(fetch->target, PlvList::MsgRowIcons, 0, std::move(found));
             found = std::make_unique<RowLooks>();
+            found->rebuild = fetch->rebuild;
             posted = GetTickCount64();
         }
     }
     if (SUCCEEDED(com))
         CoUninitialize();
     PlvLog::Print("menu", "left panel: looked at %d of %d paths in %llu ms, %d missing", static_cast<int>(looked),
-                  static_cast<int>(fetch->paths.size()), GetTickCount64() - began, static_cast<int>(missing));
-    // The last batch tells the list that the worker has ended (wParam 1), also when it is empty.
-    (void)PlvPayloads::Post(fetch->target, PlvList::MsgRowIcons, 1, std::move(found));
+                  static_cast<int>(asked), GetTickCount64() - began, static_cast<int>(missing));
+    // The last batch tells the list that the worker has ended (wParam 1), also when it is empty; a list
+    // going away is told nothing.
+    if (!gone && fetch->stop->load() != FetchStopQuietly)
+        (void)PlvPayloads::Post(fetch->target, PlvList::MsgRowIcons, 1, std::move(found));
     return 0;
 }
 
 // Starts the worker on the looks wanted, unless one is running (its end starts the next).
 void FetchWanted()
 {
-    if (fetchThread || wantedLooks.empty() || !ItemsView.hwnd)
+    if (fetchThread || (wantedSlots.empty() && wantedOthers.empty()) || !ItemsView.hwnd)
         return;
     auto fetch = std::make_unique<LookFetch>();
     fetch->target = ItemsView.hwnd;
-    fetch->paths.swap(wantedLooks);
-    fetch->stop = fetchStop = std::make_shared<std::atomic<bool>>(false);
+    fetch->rebuild = rebuildCount;
+    fetch->rows = rowsRoot;
+    fetch->slots.swap(wantedSlots);
+    fetch->others.swap(wantedOthers);
+    fetch->stop = fetchStop = std::make_shared<std::atomic<int>>(FetchGoOn);
     fetchThread = CreateThread(nullptr, 0, FetchLooks, fetch.get(), 0, nullptr);
     if (fetchThread) {
         fetch.release();
     } else {
         PlvLog::Print("menu", "left panel: no thread for the rows' looks");
-        wantedLooks.swap(fetch->paths);
+        wantedSlots.swap(fetch->slots);
+        wantedOthers.swap(fetch->others);
     }
 }
 
-// The look last found for the path, null when none was; a path not looked at since the last rebuild
-// is wanted.
-const RowLook* KnownLook(const std::wstring& path)
+// Asks for the path's look unless one of this rebuild's is known or asked for.
+void Want(std::wstring_view path, PathLook& look)
 {
-    std::wstring key = PlvText::ToLower(path);
-    auto known = knownLooks.find(key);
-    const bool fresh = known != knownLooks.end() && known->second.rebuild == rebuildCount;
-    if (!fresh && wantedKeys.insert(key).second)
-        wantedLooks.push_back(path);
-    return known == knownLooks.end() ? nullptr : &known->second;
+    if (look.wanted || (look.known && look.rebuild == rebuildCount))
+        return;
+    look.wanted = true;
+    if (look.slot >= 0)
+        wantedSlots.push_back(look.slot);
+    else
+        wantedOthers.emplace_back(path);
 }
 
-int32_t IconFor(const Row& row, const RowLook* look)
+// The look last found for the path, null when none was; a path not looked at since the last rebuild
+// is wanted. A path of no row is kept for its look.
+const PathLook* KnownLook(const std::wstring& path)
+{
+    auto at = looks.find(path);
+    if (at == looks.end()) {
+        otherPaths.push_back(path);
+        at = looks.emplace(std::wstring_view(otherPaths.back()), PathLook{}).first;
+    }
+    Want(at->first, at->second);
+    return at->second.known ? &at->second : nullptr;
+}
+
+int32_t IconFor(const std::wstring& path, bool isFolder, const PathLook* look)
 {
     if (look && look->icon >= 0)
         return look->icon;
     // A packaged app has no file: its icon comes with its look.
-    if (PlvApps::IsAppsFolderName(row.path))
+    if (PlvApps::IsAppsFolderName(path))
         return -1;
-    return ProgramsView::TypeIcon(row.path, row.kind == PlvLeftUser::RowFolder);
+    return ProgramsView::TypeIcon(path, isFolder);
 }
 
 void HideTip()
@@ -238,6 +312,30 @@ int32_t PositionOf(int32_t slot)
 {
     auto at = std::lower_bound(shownIndices.begin(), shownIndices.end(), slot);
     return at == shownIndices.end() || *at != slot ? -1 : static_cast<int32_t>(at - shownIndices.begin());
+}
+
+// The row item at the slot and the list's copy of it, when shown, take the look; true when one
+// changed.
+bool ShowLook(int32_t slot, const PathLook& look)
+{
+    std::vector<ListItem>& items = rowsRoot->children;
+    if (slot < 0 || static_cast<size_t>(slot) >= items.size())
+        return false;
+    ListItem& held = items[static_cast<size_t>(slot)];
+    const int32_t icon = IconFor(held.path, held.isFolder, &look);
+    ListItem* shown[] = {&held, nullptr};
+    const int32_t position = PositionOf(slot);
+    if (position >= 0 && position < rowItemCount && static_cast<size_t>(position) < rootItem.children.size())
+        shown[1] = &rootItem.children[static_cast<size_t>(position)];
+    bool changed = false;
+    for (ListItem* item : shown) {
+        if (item && (item->iconIndex != icon || item->isMissing != look.missing)) {
+            item->iconIndex = icon;
+            item->isMissing = look.missing;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 // The stored file or folder row that the list shows at the position; null for any other.
@@ -331,7 +429,7 @@ int32_t RowIconIndex(const Row& row)
 {
     if (!PlvLeftUser::IsFileOrFolder(row))
         return -1;
-    const int32_t icon = IconFor(row, KnownLook(row.path));
+    const int32_t icon = IconFor(row.path, row.kind == PlvLeftUser::RowFolder, KnownLook(row.path));
     FetchWanted();
     return icon;
 }
@@ -340,7 +438,7 @@ bool RowIsMissing(const Row& row)
 {
     if (!PlvLeftUser::IsFileOrFolder(row))
         return false;
-    const RowLook* look = KnownLook(row.path);
+    const PathLook* look = KnownLook(row.path);
     FetchWanted();
     return look && look->missing;
 }
@@ -360,32 +458,37 @@ void TakeRowLooks(HWND window, WPARAM wParam, LPARAM lParam)
         CloseHandle(fetchThread);
         fetchThread = nullptr;
     }
-    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+    // The slots of a fetch begun before the last rebuild are of rows that are gone; that rebuild asked
+    // for every row's look again.
+    const bool current = found->rebuild == rebuildCount;
+    const std::vector<ListItem>& items = rowsRoot->children;
     bool changed = false;
-    for (size_t i = 0; i < found->paths.size() && i < found->icons.size() && i < found->missing.size(); i++) {
-        std::wstring key = PlvText::ToLower(found->paths[i]);
-        wantedKeys.erase(key);
-        RowLook& look = knownLooks[key];
-        look = {found->icons[i], found->missing[i], rebuildCount};
-        auto slots = slotsByPath.find(key);
-        if (slots == slotsByPath.end())
+    auto take = [&](PathLook& look, const RowLooks::Look& seen) {
+        look.icon = seen.icon;
+        look.missing = seen.missing;
+        look.known = true;
+        look.rebuild = found->rebuild;
+        if (current)
+            look.wanted = false;
+    };
+    for (const auto& [slot, seen] : current ? found->rows : decltype(found->rows)()) {
+        if (slot < 0 || static_cast<size_t>(slot) >= items.size())
             continue;
-        for (int32_t slot : slots->second) {
-            if (static_cast<size_t>(slot) >= rowItems.size() || static_cast<size_t>(slot) >= rows.size())
-                continue;
-            const int32_t icon = IconFor(rows[static_cast<size_t>(slot)], &look);
-            ListItem* items[] = {&rowItems[static_cast<size_t>(slot)], nullptr};
-            const int32_t position = PositionOf(slot);
-            if (position >= 0 && static_cast<size_t>(position) < rootItem.children.size())
-                items[1] = &rootItem.children[static_cast<size_t>(position)];
-            for (ListItem* item : items) {
-                if (item && (item->iconIndex != icon || item->isMissing != look.missing)) {
-                    item->iconIndex = icon;
-                    item->isMissing = look.missing;
-                    changed = true;
-                }
-            }
+        auto at = looks.find(items[static_cast<size_t>(slot)].path);
+        if (at == looks.end() || at->second.slot != slot)
+            continue;
+        take(at->second, seen);
+        changed = ShowLook(slot, at->second) || changed;
+        auto more = moreSlots.find(slot);
+        if (more != moreSlots.end()) {
+            for (int32_t other : more->second)
+                changed = ShowLook(other, at->second) || changed;
         }
+    }
+    for (const auto& [path, seen] : found->others) {
+        auto at = looks.find(path);
+        if (at != looks.end() && at->second.slot < 0)
+            take(at->second, seen);
     }
     if (changed)
         PlvList::Invalidate(ItemsView);
@@ -398,21 +501,24 @@ void TakeRowLooks(HWND window, WPARAM wParam, LPARAM lParam)
 void StopIconFetch()
 {
     if (fetchStop)
-        fetchStop->store(true);
+        fetchStop->store(FetchStopQuietly);
     if (fetchThread) {
-        // A file it waits on is given up within its reader's limit; a shell call that never returns
-        // keeps the thread, whose post then finds no window.
-        WaitForSingleObject(fetchThread, 2 * PlvFileReads::ReadLimitMs + 1000);
+        // A look waits for a file at most its reader's limit, and so does the closing window for the
+        // worker: one in a shell call that does not return, or still busy with its look, is let go, and
+        // ends without a word to the list.
+        WaitForSingleObject(fetchThread, PlvFileReads::ReadLimitMs);
         CloseHandle(fetchThread);
         fetchThread = nullptr;
     }
-    wantedLooks.clear();
-    wantedKeys.clear();
+    wantedSlots.clear();
+    wantedOthers.clear();
+    for (auto& [path, look] : looks)
+        look.wanted = false;
 }
 
 bool LooksPending()
 {
-    return fetchThread || !wantedKeys.empty();
+    return fetchThread || !wantedSlots.empty() || !wantedOthers.empty();
 }
 
 ListItem ItemForRow(const Row& row)
@@ -439,9 +545,9 @@ ListItem ItemForRow(const Row& row)
         item.name = row.name;
         item.path = row.path;
         item.isFolder = item.isShellFolder = row.kind == PlvLeftUser::RowFolder;
-        const RowLook* look = KnownLook(row.path);
+        const PathLook* look = KnownLook(row.path);
         item.isMissing = look && look->missing;
-        item.iconIndex = IconFor(row, look);
+        item.iconIndex = IconFor(row.path, item.isFolder, look);
         break;
     }
     }
@@ -450,7 +556,17 @@ ListItem ItemForRow(const Row& row)
 
 const std::vector<ListItem>& RowItems()
 {
-    return rowItems;
+    return rowsRoot->children;
+}
+
+std::shared_ptr<const ListItem> SearchRows()
+{
+    return rowsRoot;
+}
+
+uint32_t RowsChangeCount()
+{
+    return rebuildCount;
 }
 
 const std::vector<int32_t>& ShownIndices()
@@ -467,31 +583,86 @@ void Rebuild()
     rootItem = ListItem();
     rootItem.name = L"Left panel entries";
     rootItem.isFolder = true;
-    rowItems.clear();
-    slotsByPath.clear();
-    // Each rebuild looks at the files afresh: the looks of a worker still running are of the rows
-    // before, so it stops and the next starts on these.
-    rebuildCount++;
-    wantedKeys.clear();
-    wantedLooks.clear();
-    if (fetchStop)
-        fetchStop->store(true);
-    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
-    rowItems.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); i++) {
-        rowItems.push_back(ItemForRow(rows[i]));
-        if (PlvLeftUser::IsFileOrFolder(rows[i]))
-            slotsByPath[PlvText::ToLower(rows[i].path)].push_back(static_cast<int32_t>(i));
-    }
-    FetchWanted();
-    rootItem.children = rowItems;
-    rowItemCount = static_cast<int32_t>(rowItems.size());
     shownIndices.clear();
-    for (int32_t i = 0; i < rowItemCount; i++)
-        shownIndices.push_back(i);
+    rowItemCount = 0;
+    // Each rebuild looks at the files afresh: the looks of a worker still running are of the rows
+    // before, so it stops and the next starts on these. The looks asked for the paths of no row and
+    // not handed to it yet stay asked for (the bottom panel asks before the lists exist).
+    rebuildCount++;
+    if (fetchStop && fetchStop->load() == FetchGoOn)
+        fetchStop->store(FetchStopAndTell);
+    wantedSlots.clear();
+    const std::shared_ptr<ListItem> before = rowsRoot; // the old keys point into its rows
+    LookMap previous = std::move(looks);
+    looks = LookMap();
+    moreSlots.clear();
+
+    auto held = std::make_shared<ListItem>();
+    held->isFolder = true;
+    const std::vector<Row>& rows = PlvLeftUser::ReadRows();
+    std::vector<ListItem>& items = held->children;
+    items.reserve(rows.size());
+    for (const Row& row : rows) {
+        if (PlvLeftUser::IsFileOrFolder(row)) {
+            ListItem item;
+            item.name = row.name;
+            item.path = row.path;
+            item.isFolder = item.isShellFolder = row.kind == PlvLeftUser::RowFolder;
+            items.push_back(std::move(item));
+        } else {
+            items.push_back(ItemForRow(row));
+        }
+    }
+    // Keyed by the items' own paths, now that the items stay where they are.
+    looks.reserve(items.size());
+    for (size_t i = 0; i < items.size(); i++) {
+        ListItem& item = items[i];
+        if (!PlvLeftUser::IsFileOrFolder(rows[i]))
+            continue;
+        const int32_t slot = static_cast<int32_t>(i);
+        auto [at, added] = looks.try_emplace(std::wstring_view(item.path));
+        PathLook& look = at->second;
+        if (!added) {
+            moreSlots[look.slot].push_back(slot);
+        } else {
+            auto old = previous.find(item.path);
+            if (old != previous.end())
+                look = old->second;
+            look.slot = slot;
+            look.wanted = false;
+            Want(at->first, look);
+        }
+        item.isMissing = look.known && look.missing;
+        item.iconIndex = IconFor(item.path, item.isFolder, look.known ? &look : nullptr);
+    }
+    // The paths of no row keep their looks; those not handed to a worker yet stay asked for.
+    for (auto& [path, look] : previous) {
+        if (look.slot >= 0 || looks.count(path))
+            continue;
+        look.wanted = false;
+        looks.emplace(path, look);
+    }
+    for (const std::wstring& path : wantedOthers) {
+        auto at = looks.find(path);
+        if (at != looks.end())
+            at->second.wanted = true;
+    }
+    rowsRoot = held;
+    FetchWanted();
+    // The index of the search folds the new rows on a worker; until it has, the search reads the old.
+    PlvList::StartProgramIndex();
+
     ItemsView.root = &rootItem;
     ItemsView.hoverRow = ItemsView.openRow = ItemsView.keyboardRow = -1;
-    Relayout();
+    if (ItemsView.hwnd) {
+        Relayout();
+    } else {
+        // No window to fit them to: every row is shown.
+        rootItem.children = items;
+        rowItemCount = static_cast<int32_t>(items.size());
+        for (int32_t i = 0; i < rowItemCount; i++)
+            shownIndices.push_back(i);
+    }
     PlvList::RestoreSelection(ItemsView, kept);
     PlvList::Invalidate(ItemsView);
     if (PlvList::SearchResultsShown())
@@ -512,21 +683,26 @@ void Relayout()
     if (shown != shownIndices) {
         PlvList::ClosePopups(1);
         PlvList::SavedSelection kept = PlvList::SaveSelection(ItemsView);
-        // Contents that a pop-up already read stay with their row.
+        // Contents that a pop-up already read stay with their row (the row item's children only: the
+        // rest of it is shared with the workers).
+        std::vector<ListItem>& items = rowsRoot->children;
         for (size_t i = 0; i < static_cast<size_t>(rowItemCount) && i < rootItem.children.size() &&
                            i < shownIndices.size();
              i++) {
             int32_t slot = shownIndices[i];
-            if (rootItem.children[i].childrenRead && slot >= 0 && static_cast<size_t>(slot) < rowItems.size())
-                rowItems[static_cast<size_t>(slot)] = rootItem.children[i];
+            ListItem& shownItem = rootItem.children[i];
+            if (shownItem.childrenRead && slot >= 0 && static_cast<size_t>(slot) < items.size()) {
+                items[static_cast<size_t>(slot)].children = std::move(shownItem.children);
+                items[static_cast<size_t>(slot)].childrenRead = true;
+            }
         }
         HideTip();
         shownIndices = shown;
         rootItem.children.clear();
         rowItemCount = 0;
         for (int32_t slot : shownIndices) {
-            if (slot >= 0 && static_cast<size_t>(slot) < rowItems.size()) {
-                rootItem.children.push_back(rowItems[static_cast<size_t>(slot)]);
+            if (slot >= 0 && static_cast<size_t>(slot) < items.size()) {
+                rootItem.children.push_back(items[static_cast<size_t>(slot)]);
                 rowItemCount++;
             } else {
                 ListItem space;
@@ -545,10 +721,15 @@ void Relayout()
 void Forget()
 {
     rootItem = ListItem();
-    rowItems.clear();
+    rowsRoot = std::make_shared<ListItem>();
     shownIndices.clear();
     rowItemCount = 0;
-    slotsByPath.clear();
+    rebuildCount++;
+    looks.clear();
+    moreSlots.clear();
+    otherPaths.clear();
+    wantedSlots.clear();
+    wantedOthers.clear();
 }
 
 bool EditRow(int command, int32_t slot)

@@ -11,8 +11,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ListView;
@@ -30,12 +33,17 @@ int32_t RowIconIndex(const PlvLeftUser::Row& row);
 // thread.
 bool RowIsMissing(const PlvLeftUser::Row& row);
 
-// What the worker found: each path with its icon and whether it is missing. The last batch of a
-// worker comes with wParam 1.
+// What the worker found for the rows of one rebuild: each row's path (by the row's slot) and each other
+// path asked about, with its icon and whether it is missing. The last batch of a worker comes with
+// wParam 1.
 struct RowLooks {
-    std::vector<std::wstring> paths;
-    std::vector<int32_t> icons;
-    std::vector<bool> missing;
+    struct Look {
+        int32_t icon = -1;
+        bool missing = false;
+    };
+    uint32_t rebuild = 0;
+    std::vector<std::pair<int32_t, Look>> rows;
+    std::vector<std::pair<std::wstring, Look>> others;
 };
 // The list's rows take the looks posted to it; then the callback set here runs (the main window's
 // bottom panel shows the same files).
@@ -48,6 +56,12 @@ bool LooksPending();
 
 // The items of the stored rows, in row order (the search walks them too).
 const std::vector<ListItem>& RowItems();
+// The same items as the children of their root, for the search's index to point into and a worker to
+// fold: a rebuild makes a new root, and the root's rows change only in their looks (icon, missing) and
+// in what a folder row's pop-up read into it.
+std::shared_ptr<const ListItem> SearchRows();
+// Changes at every rebuild of the rows: what is worked out from all of them is kept while it stays.
+uint32_t RowsChangeCount();
 // The row index shown at each list position.
 const std::vector<int32_t>& ShownIndices();
 

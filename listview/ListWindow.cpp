@@ -278,6 +278,10 @@ void DestroyLists()
     PlvPayloads::Purge(FoldersView.hwnd, MsgRecentList);
     PlvLeftPanel::StopIconFetch();
     PlvPayloads::Purge(ItemsView.hwnd, MsgRowIcons);
+    // The search's index worker is stopped before the commands still queued for the lists go; the
+    // results shown go first, so that none of their hits is made a row on the way out.
+    ForgetSearch(SearchState());
+    ForgetProgramIndex();
     // Whatever else is still registered for a list (task snapshots...) goes too: every sender
     // has stopped, so nothing can arrive at a list after this.
     for (ListView* list : FixedLists) {
@@ -304,7 +308,6 @@ void DestroyLists()
         tooltip = nullptr;
     }
     CascadeRoot = &MainView;
-    ForgetProgramIndex();
     delete CurrentTree;
     CurrentTree = nullptr;
     delete PendingTree;
@@ -605,9 +608,10 @@ void ApplyProgramsTree(ProgramsTree* tree)
     const bool refillResults = SearchResultsShown();
     if (refillResults)
         DropResultHits(SearchState());
-    ForgetProgramIndex();
-    delete CurrentTree;
+    // The search reads the index of the tree before until the new tree's is folded.
+    ProgramsTree* former = CurrentTree;
     CurrentTree = tree;
+    KeepFormerTree(former);
     StartProgramIndex();
 
     if (!PlaceKey.empty() &&

@@ -28,6 +28,8 @@ inline constexpr UINT MsgSearchResults = WM_APP + 0x10;
 inline constexpr UINT MsgDefaultAction = WM_APP + 0x11;
 inline constexpr UINT MsgProgramIcons = WM_APP + 0x12;
 inline constexpr UINT MsgRowIcons = WM_APP + 0x13;
+// A worker folded the search's index (a command: PlvPayloads::PostCommand).
+inline constexpr UINT MsgProgramIndex = WM_APP + 0x2F;
 // Of the main window.
 inline constexpr UINT MsgLeftPanelChanged = WM_APP + 0x16;
 inline constexpr UINT MsgListClicked = WM_APP + 0x17;

@@ -577,6 +577,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         else
             PlvPayloads::Discard(window, message, lParam);
         return 0;
+    case MsgProgramIndex:
+        if (list == &ResultsView && PlvPayloads::TakeCommand(window, message, wParam, lParam))
+            TakeProgramIndex();
+        return 0;
     case MsgSearchResults:
         if (std::unique_ptr<PlvSearch::FileResults> results =
                 PlvPayloads::Take<PlvSearch::FileResults>(window, message, lParam))

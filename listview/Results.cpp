@@ -62,7 +62,8 @@ void FreezeResultRows(SearchResultsState& state)
             rows.push_back(std::move(made->second));
         else
             rows.push_back(ResultRowFromHit(state.programHits.Hit(i)));
-        sources.push_back(state.programHits.Item(i));
+        // A left panel row's pop-up reads the result's own row (ResultRowFolder).
+        sources.push_back(state.programHits.RootKind(i) != 2 ? state.programHits.Item(i) : nullptr);
     }
     for (ListItem& row : state.resultsRoot.children)
         rows.push_back(std::move(row));
@@ -133,6 +134,10 @@ ListItem ResultRowFromHit(SearchHit&& hit)
         row.collectionId = item->collectionId;
         row.newestTime = item->newestTime;
     }
+    // A left panel row is found as it is, not as a folder the list reads: its pop-up shows what the
+    // row itself holds.
+    if (hit.rootKind == 2)
+        row.isShellFolder = false;
     row.name = std::move(hit.name);
     row.note = std::move(hit.rootName);
     return row;
@@ -141,8 +146,9 @@ ListItem ResultRowFromHit(SearchHit&& hit)
 const ListItem& ResultRowFolder(const SearchResultsState& state, int32_t row, const ListItem& shown)
 {
     if (row >= 0 && static_cast<size_t>(row) < state.programHits.Size()) {
+        // The left panel's row is the panel's own: what its pop-up reads stays in the result's row.
         const ListItem* item = state.programHits.Item(static_cast<size_t>(row));
-        return item ? *item : shown;
+        return item && state.programHits.RootKind(static_cast<size_t>(row)) != 2 ? *item : shown;
     }
     if (row >= 0 && static_cast<size_t>(row) < state.rowSources.size() && state.rowSources[static_cast<size_t>(row)])
         return *state.rowSources[static_cast<size_t>(row)];

@@ -128,15 +128,35 @@ ListItem StartItemOf(const ListItem& row);
 // The icon of the Run row: the system's small application icon.
 int32_t RunRowIcon();
 
-// The programs' names folded for the search, begun on a worker when a tree is shown so that
-// neither the window nor a keystroke waits for them (a keystroke before they are made waits for the
-// rest), and made again when the left panel's entries changed. Forget before the shown tree goes:
-// the index points into it.
+// The programs' names folded for the search, with the left panel's rows: made on a worker whenever
+// the shown tree or the panel's rows change (StartProgramIndex; PrepareProgramIndex at a keystroke
+// begins one only when none was), and taken when the worker posts MsgProgramIndex to the results list
+// (TakeProgramIndex), the shown results then filled again. Neither the window nor a keystroke waits
+// for a fold: until the new index is taken, the search reads the one before, with the tree it was made
+// for (KeepFormerTree) and the rows it points into. Forget before the lists go: it tells the worker to
+// stop, waiting for it no longer than for a file's read.
 void StartProgramIndex();
 void PrepareProgramIndex();
-// How many times the window's thread folded the names itself rather than take the worker's.
-uint32_t ProgramIndexesMadeHere();
+void TakeProgramIndex();
 void ForgetProgramIndex();
+// The programs' hits for a text, as the results list finds them at a keystroke.
+PlvSearch::HitList ProgramHitsFor(int32_t mode, const std::wstring& text);
+// The tree the shown one replaced: kept while the search's index points into it, else deleted.
+void KeepFormerTree(ProgramsTree* tree);
+// For a caller without the results list's window (the search bench): waits up to ms for the index
+// of the shown tree and rows, taking it; false when it is not made by then.
+bool WaitForProgramIndex(unsigned long ms);
+struct ProgramIndexCounts {
+    uint32_t begun = 0;   // workers begun
+    uint32_t stopped = 0; // workers that ended without an index (told to stop)
+    uint32_t taken = 0;   // indexes taken by the window's thread
+    bool running = false; // a worker runs now
+    bool current = false; // the index searched is of the shown tree and the panel's rows
+};
+ProgramIndexCounts ProgramIndexState();
+// Runs on the worker before it folds (null: nothing); a test holds a fold with it.
+using ProgramIndexHook = void (*)();
+void SetProgramIndexHook(ProgramIndexHook hook);
 // The names the search box completes from: PlvSearch::AllProgramNames of the shown tree and the
 // left panel's entries, made again for a new tree or when those entries changed. Empty without
 // a tree.

@@ -1,6 +1,9 @@
 // The search results list window: filled from the search model, shown in place of the left
 // panel's lists while the search box holds text, and started from the search box's keys.
+#include "base/FileReads.h"
 #include "base/Lang.h"
+#include "base/Log.h"
+#include "base/Payloads.h"
 #include "base/Sync.h"
 #include "launch/Launch.h"
 #include "listview/LeftPanel.h"
@@ -20,6 +23,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <optional>
@@ -34,28 +39,42 @@ void ClosePopupsOfResults()
         ClosePopups(1);
 }
 
-// An index made on a thread of its own from a copy of the tree and the left panel's entries as
-// stored: with tens of thousands of entries their sort keys held the window's thread for most of a
-// second, and a copy of the panel's own entries for as long again at 400,000. Where the stored
-// entries differ from the panel's (another copy changed them since), the index is not taken.
+// The index of the names of the shown tree and of the left panel's rows, folded on a thread of its own:
+// with tens of thousands of names the fold holds a thread for seconds. The job has a copy of the tree
+// (the window's thread changes the shown one's icons as they come) and shares the left panel's rows
+// (the window's thread changes only their looks, which the fold does not read). One job runs at a
+// time; one no longer wanted is told to stop, and ends early.
 struct IndexJob {
     ProgramsTree tree;
-    ListItem leftRoot;
+    std::shared_ptr<const ListItem> leftRows;
+    // What it was begun for: the shown tree (compared, never followed) and the rows' change count.
+    const ProgramsTree* shownTree = nullptr;
+    uint32_t leftChange = 0;
+    HWND target = nullptr;
+    std::atomic<bool> stop{false};
     PlvSearch::NameIndex index;
-    PlvSync::Signal made;
+    std::vector<std::wstring> names;
+    bool made = false;   // written before ended is set
+    bool failed = false; // no memory for the fold; likewise
+    PlvSync::Signal ended;
 };
 
-// The names of the shown tree and of the left panel's entries, folded once for every keystroke
-// that follows: made again for a new tree, or when the left panel's entries changed.
+// What each keystroke searches: the names folded once for the shown tree and the left panel's rows,
+// taken from the job that folded them. Until a new one is taken the keystrokes search the one before,
+// which keeps alive the tree and the rows it points into.
 struct ProgramIndex {
     PlvSearch::NameIndex index;
-    ListItem leftRoot; // the hits of the left panel point into it
     bool built = false;
-    std::vector<std::wstring> names; // the search box's candidates
-    bool namesMade = false;
-    // The index begun for the shown tree, until it is taken.
-    std::shared_ptr<IndexJob> job;
-    uint32_t madeHere = 0;
+    const ProgramsTree* tree = nullptr;         // the tree the index points into
+    std::unique_ptr<ProgramsTree> formerTree;   // that tree, when another is shown now
+    std::shared_ptr<const ListItem> leftRows;   // the left panel's rows it points into
+    uint32_t leftChange = 0;
+    std::vector<std::wstring> names;            // the search box's candidates, in the index's walk order
+    std::shared_ptr<IndexJob> job;              // the running job, or the one ended and not taken yet
+    // The tree and rows whose job failed for want of memory: not begun again until either changes.
+    const ProgramsTree* failedTree = nullptr;
+    uint32_t failedChange = 0;
+    ProgramIndexCounts counts;
 };
 
 ProgramIndex& KeptIndex()
@@ -64,29 +83,86 @@ ProgramIndex& KeptIndex()
     return kept;
 }
 
-// Every field a result row copies (the left panel's copies have no children) but the looks a worker
-// finds of a left panel entry once it is made: its icon and whether it is missing.
-bool SameRow(const ListItem& a, const ListItem& b)
+std::atomic<ProgramIndexHook> indexHook{nullptr};
+std::atomic<uint32_t> jobsStopped{0};
+
+bool IndexIsCurrent(const ProgramIndex& kept)
 {
-    return a.name == b.name && a.path == b.path && a.sourcePaths == b.sourcePaths && a.isFolder == b.isFolder &&
-           a.isShellFolder == b.isShellFolder && a.opensInExplorer == b.opensInExplorer &&
-           a.childrenRead == b.childrenRead && a.kind == b.kind && a.note == b.note &&
-           a.groupId == b.groupId && a.groupName == b.groupName && a.extraId == b.extraId &&
-           a.arguments == b.arguments && a.runAsAdmin == b.runAsAdmin && a.isRecent == b.isRecent &&
-           a.collectionId == b.collectionId && a.newestTime == b.newestTime;
+    return kept.built && CurrentTree && kept.tree == CurrentTree &&
+           kept.leftChange == PlvLeftPanel::RowsChangeCount();
 }
 
-bool SameRows(const std::vector<ListItem>& a, const std::vector<ListItem>& b)
+bool JobIsCurrent(const IndexJob& job)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameRow);
+    return job.shownTree == CurrentTree && job.leftChange == PlvLeftPanel::RowsChangeCount();
+}
+
+DWORD WINAPI MakeIndex(void* parameter)
+{
+    std::unique_ptr<std::shared_ptr<IndexJob>> held(static_cast<std::shared_ptr<IndexJob>*>(parameter));
+    IndexJob& job = **held;
+    if (ProgramIndexHook hook = indexHook.load())
+        hook();
+    try {
+        const std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(&job.tree, job.leftRows.get());
+        if (job.index.Build(roots, &job.stop)) {
+            PlvSearch::AllNames(roots, job.names);
+            job.made = true;
+        }
+    } catch (const std::bad_alloc&) {
+        job.index.Clear(); // the search keeps the index it has; the next change tries again
+        job.names.clear();
+        job.failed = true;
+    }
+    if (!job.made)
+        jobsStopped++;
+    job.ended.Set();
+    // The window takes it; a window gone takes nothing, and the job goes with this thread.
+    (void)PlvPayloads::PostCommand(job.target, MsgProgramIndex);
+    return 0;
+}
+
+// Begins a job for the shown tree and the left panel's rows unless one runs: one for other rows or
+// another tree is told to stop, and its end begins the next.
+void BeginIndex()
+{
+    ProgramIndex& kept = KeptIndex();
+    if (!CurrentTree || IndexIsCurrent(kept))
+        return;
+    if (kept.failedTree == CurrentTree && kept.failedChange == PlvLeftPanel::RowsChangeCount())
+        return;
+    if (kept.job) {
+        if (!JobIsCurrent(*kept.job))
+            kept.job->stop = true;
+        return;
+    }
+    auto job = std::make_shared<IndexJob>();
+    try {
+        job->tree = *CurrentTree;
+    } catch (const std::bad_alloc&) {
+        PlvLog::Print("menu", "search: no memory for the index's copy of the programs");
+        return;
+    }
+    job->leftRows = PlvLeftPanel::SearchRows();
+    job->shownTree = CurrentTree;
+    job->leftChange = PlvLeftPanel::RowsChangeCount();
+    job->target = ResultsView.hwnd;
+    // The thread holds the job until it ends: a window that goes may let it go.
+    auto* held = new std::shared_ptr<IndexJob>(job);
+    HANDLE thread = CreateThread(nullptr, 0, MakeIndex, held, 0, nullptr);
+    if (!thread) {
+        delete held;
+        PlvLog::Print("menu", "search: no thread for the index (Windows error %lu)", GetLastError());
+        return;
+    }
+    CloseHandle(thread);
+    kept.job = std::move(job);
+    kept.counts.begun++;
 }
 
 PlvSearch::HitList ProgramHits(const SearchResultsState& state)
 {
-    if (!CurrentTree)
-        return {};
-    PrepareProgramIndex();
-    return KeptIndex().index.Find(state.mode, state.query);
+    return ProgramHitsFor(state.mode, state.query);
 }
 
 std::vector<ListItem> SettingRows(const SearchResultsState& state)
@@ -111,99 +187,140 @@ void Refill(SearchResultsState& state)
     ResultsView.openRow = ResultsView.pressedRow = -1;
 }
 
-// The index the worker made for the shown tree, pointed at the tree and at leftRoot's entries;
-// false when none was begun for it or the entries changed since.
-bool TakeMadeIndex(ProgramIndex& kept, const std::vector<PlvSearch::SearchRoot>& roots)
+// Fills the results again, the selection kept on the same row (the Run row stays the Run row) and
+// the list where it was, after change() gave them new parts.
+template <typename Change>
+void RefillKeepingSelection(SearchResultsState& state, Change change)
 {
-    std::shared_ptr<IndexJob> job = std::move(kept.job);
-    if (!job)
-        return false;
-    job->made.Wait();
-    return kept.index.TakeFrom(job->index, roots);
-}
-
-DWORD WINAPI MakeIndex(void* parameter)
-{
-    std::unique_ptr<std::shared_ptr<IndexJob>> held(static_cast<std::shared_ptr<IndexJob>*>(parameter));
-    IndexJob& job = **held;
-    try {
-        const std::vector<ListItem> left = PlvLeftUser::SearchEntries(PlvLeftUser::ReadStoredRows());
-        job.index.Build(PlvSearch::SearchRoots(job.leftRoot, &job.tree, left));
-    } catch (const std::bad_alloc&) {
-        job.index.Clear(); // the first keystroke tries again
-    }
-    job.made.Set();
-    return 0;
+    // Only the two rows it needs are kept from before, not every row.
+    auto kept = [&](int32_t row, std::optional<ListItem>& copy) {
+        if (IsValidRow(ResultsView, row))
+            copy = RowAt(ResultsView, row);
+        return row >= 0 && row == state.runRowIndex;
+    };
+    std::optional<ListItem> oldSelection, oldKeyboard;
+    const bool selectionWasRun = kept(ResultsView.hoverRow, oldSelection);
+    const bool keyboardWasRun = kept(ResultsView.keyboardRow, oldKeyboard);
+    const bool hadKeyboard = ResultsView.keyboardRow >= 0;
+    int32_t oldFirst = ResultsView.firstRow;
+    change();
+    Refill(state);
+    ResultsView.hoverRow = KeptSelection(oldSelection ? &*oldSelection : nullptr, selectionWasRun, state);
+    if (hadKeyboard)
+        ResultsView.keyboardRow = KeptSelection(oldKeyboard ? &*oldKeyboard : nullptr, keyboardWasRun, state);
+    LayoutSingleColumn(ResultsView);
+    ScrollToRow(ResultsView, oldFirst);
+    int32_t first = FirstRowShowing(ResultsView.firstRow, ResultsView.hoverRow, VisibleRows(ResultsView));
+    if (first != ResultsView.firstRow)
+        ScrollToRow(ResultsView, first);
+    Invalidate(ResultsView);
 }
 
 } // namespace
 
+PlvSearch::HitList ProgramHitsFor(int32_t mode, const std::wstring& text)
+{
+    if (!CurrentTree)
+        return {};
+    PrepareProgramIndex();
+    ProgramIndex& kept = KeptIndex();
+    return kept.built ? kept.index.Find(mode, text) : PlvSearch::HitList();
+}
+
 void StartProgramIndex()
 {
-    ProgramIndex& kept = KeptIndex();
-    kept.job.reset();
-    if (!CurrentTree)
-        return;
-    auto job = std::make_shared<IndexJob>();
-    job->tree = *CurrentTree;
-    // The thread holds the job until it ends; nothing waits for it but a keystroke, through made.
-    auto* held = new std::shared_ptr<IndexJob>(job);
-    HANDLE thread = CreateThread(nullptr, 0, MakeIndex, held, 0, nullptr);
-    if (!thread) {
-        delete held; // the first keystroke makes the index
-        return;
-    }
-    CloseHandle(thread);
-    kept.job = std::move(job);
+    BeginIndex();
 }
 
 void PrepareProgramIndex()
 {
-    if (!CurrentTree)
-        return;
-    ProgramIndex& kept = KeptIndex();
-    ListItem leftRoot;
-    PlvSearch::SearchRoots(leftRoot, CurrentTree, PlvLeftPanel::RowItems());
-    if (kept.built && SameRows(kept.leftRoot.children, leftRoot.children)) {
-        // The looks arrive in batches for as long as the worker looks at the entries: the names folded
-        // stay, and the copies the hits point into take the looks.
-        for (size_t i = 0; i < leftRoot.children.size(); i++) {
-            kept.leftRoot.children[i].iconIndex = leftRoot.children[i].iconIndex;
-            kept.leftRoot.children[i].isMissing = leftRoot.children[i].isMissing;
-        }
-        return;
-    }
-    // The rows shown may point into the left panel's old copies; the hits not read yet need the
-    // old index to become rows.
-    FreezeResultRows(SearchState());
-    SearchState().rowSources.clear();
-    // The roots point at the kept left root, which takes the copies just made rather than copy the
-    // panel's entries again.
-    const std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(kept.leftRoot, CurrentTree, {});
-    kept.leftRoot.children = std::move(leftRoot.children);
-    if (!TakeMadeIndex(kept, roots)) {
-        kept.index.Build(roots);
-        kept.madeHere++;
-    }
-    kept.built = true;
-    kept.namesMade = false;
+    // Nothing is copied or compared here: the change count says whether the left panel's rows are
+    // those of the index (looks that arrive change only the rows' icons and missing marks, which the
+    // hits read from the rows themselves).
+    BeginIndex();
 }
 
-uint32_t ProgramIndexesMadeHere()
+void TakeProgramIndex()
 {
-    return KeptIndex().madeHere;
+    ProgramIndex& kept = KeptIndex();
+    if (!kept.job || !kept.job->ended.IsSet())
+        return;
+    std::shared_ptr<IndexJob> job = std::move(kept.job);
+    if (job->failed) {
+        kept.failedTree = job->shownTree;
+        kept.failedChange = job->leftChange;
+    }
+    if (job->made && CurrentTree && job->shownTree == CurrentTree) {
+        const std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(CurrentTree, job->leftRows.get());
+        auto take = [&] {
+            // Pointed at the shown tree; false when a name changed in it since the copy was made.
+            if (!kept.index.TakeFrom(job->index, roots))
+                return;
+            kept.built = true;
+            kept.tree = CurrentTree;
+            kept.leftRows = job->leftRows;
+            kept.leftChange = job->leftChange;
+            kept.names = std::move(job->names);
+            kept.counts.taken++;
+        };
+        if (SearchResultsShown())
+            RefillKeepingSelection(SearchState(), take);
+        else
+            take();
+        // The rows shown were made again from the new index (their pop-ups closed): nothing points
+        // into the tree before it now.
+        if (kept.tree == CurrentTree)
+            kept.formerTree.reset();
+    }
+    BeginIndex();
+}
+
+bool WaitForProgramIndex(unsigned long ms)
+{
+    const ULONGLONG deadline = GetTickCount64() + ms;
+    ProgramIndex& kept = KeptIndex();
+    while (!IndexIsCurrent(kept)) {
+        BeginIndex();
+        const ULONGLONG now = GetTickCount64();
+        if (!kept.job || now >= deadline ||
+            !kept.job->ended.WaitFor(std::chrono::milliseconds(deadline - now)))
+            return false;
+        TakeProgramIndex();
+    }
+    return true;
+}
+
+void KeepFormerTree(ProgramsTree* tree)
+{
+    ProgramIndex& kept = KeptIndex();
+    if (tree && kept.built && kept.tree == tree) {
+        // Its index is searched until the new tree's is taken.
+        kept.formerTree.reset(tree);
+        return;
+    }
+    delete tree;
+}
+
+ProgramIndexCounts ProgramIndexState()
+{
+    ProgramIndex& kept = KeptIndex();
+    ProgramIndexCounts counts = kept.counts;
+    counts.stopped = jobsStopped.load();
+    counts.running = kept.job && !kept.job->ended.IsSet();
+    counts.current = IndexIsCurrent(kept);
+    return counts;
+}
+
+void SetProgramIndexHook(ProgramIndexHook hook)
+{
+    indexHook = hook;
 }
 
 const std::vector<std::wstring>& ProgramNames()
 {
-    ProgramIndex& kept = KeptIndex();
     // A name pinned only in the left panel is a candidate too.
     PrepareProgramIndex();
-    if (!kept.namesMade && CurrentTree) {
-        kept.names = PlvSearch::AllProgramNames(CurrentTree, PlvLeftPanel::RowItems());
-        kept.namesMade = true;
-    }
-    return kept.names;
+    return KeptIndex().names;
 }
 
 const ListItem& ShownResultFolder(int32_t row, const ListItem& shown)
@@ -217,12 +334,20 @@ void ForgetProgramIndex()
     // The rows shown keep their own fields; what they pointed to in the tree goes with it.
     FreezeResultRows(SearchState());
     SearchState().rowSources.clear();
+    if (std::shared_ptr<IndexJob> job = std::move(kept.job)) {
+        // It reads no disk and stops within a few names; a closing window waits no longer than for a
+        // file's read, and one that runs on then goes with its own copies.
+        job->stop = true;
+        if (!job->ended.WaitFor(std::chrono::milliseconds(PlvFileReads::ReadLimitMs)))
+            PlvLog::Print("menu", "search: the index's worker did not stop in time and was let go");
+    }
     kept.index.Clear();
-    kept.leftRoot = ListItem();
     kept.built = false;
-    kept.job.reset(); // its thread keeps what it reads until it ends
+    kept.tree = nullptr;
+    kept.failedTree = nullptr;
+    kept.formerTree.reset();
+    kept.leftRows.reset();
     kept.names.clear();
-    kept.namesMade = false;
 }
 
 int32_t RunRowIcon()
@@ -303,34 +428,19 @@ void TakeFileResults(int32_t sequence, const std::wstring& query, int32_t mode, 
     SearchResultsState& state = SearchState();
     if (!AcceptsFileResults(state, sequence, query, mode, SearchResultsShown()))
         return;
-    state.fileResults = std::move(items);
-    state.fileResultsQuery = query;
-    state.fileResultsMode = mode;
-    if (state.fileResults.empty())
+    if (items.empty()) {
+        state.fileResults.clear();
+        state.fileResultsQuery = query;
+        state.fileResultsMode = mode;
         return;
+    }
     // The user may have moved the selection while the files were searched: it stays on the same
-    // row (the Run row stays the Run row), wherever the new files put it.
-    // Only the two rows it needs are kept from before, not every row.
-    auto kept = [&](int32_t row, std::optional<ListItem>& copy) {
-        if (IsValidRow(ResultsView, row))
-            copy = RowAt(ResultsView, row);
-        return row >= 0 && row == state.runRowIndex;
-    };
-    std::optional<ListItem> oldSelection, oldKeyboard;
-    const bool selectionWasRun = kept(ResultsView.hoverRow, oldSelection);
-    const bool keyboardWasRun = kept(ResultsView.keyboardRow, oldKeyboard);
-    const bool hadKeyboard = ResultsView.keyboardRow >= 0;
-    int32_t oldFirst = ResultsView.firstRow;
-    Refill(state);
-    ResultsView.hoverRow = KeptSelection(oldSelection ? &*oldSelection : nullptr, selectionWasRun, state);
-    if (hadKeyboard)
-        ResultsView.keyboardRow = KeptSelection(oldKeyboard ? &*oldKeyboard : nullptr, keyboardWasRun, state);
-    LayoutSingleColumn(ResultsView);
-    ScrollToRow(ResultsView, oldFirst);
-    int32_t first = FirstRowShowing(ResultsView.firstRow, ResultsView.hoverRow, VisibleRows(ResultsView));
-    if (first != ResultsView.firstRow)
-        ScrollToRow(ResultsView, first);
-    Invalidate(ResultsView);
+    // row, wherever the new files put it.
+    RefillKeepingSelection(state, [&] {
+        state.fileResults = std::move(items);
+        state.fileResultsQuery = query;
+        state.fileResultsMode = mode;
+    });
 }
 
 bool SearchResultsKey(UINT key)

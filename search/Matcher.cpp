@@ -433,6 +433,23 @@ void Walk(const ListItem& folder, std::vector<FlatEntry>& out, uint64_t rootInde
     }
 }
 
+// A root's entries. The left panel's are its rows as the panel holds them: only those with a path are
+// entries, and what a row's pop-up read into it is not walked (another thread may walk these rows
+// while the panel's pop-ups fill them).
+void WalkRoot(const SearchRoot& root, std::vector<FlatEntry>& out, uint64_t rootIndex)
+{
+    if (!root.item)
+        return;
+    if (root.kind != 2) {
+        Walk(*root.item, out, rootIndex);
+        return;
+    }
+    for (const ListItem& row : root.item->children) {
+        if (IsEntry(row) && !row.path.empty())
+            out.emplace_back(&row, root.item, rootIndex);
+    }
+}
+
 // The folder whose name tells an entry apart from others of its name: none at the top of a collection
 // or the left panel, and none when the folder has no name.
 const ListItem* TellingFolder(const SearchRoot& root, const ListItem* folder)
@@ -569,10 +586,8 @@ std::vector<SearchHit> Match(const std::vector<SearchRoot>& roots, int32_t mode,
     }
 
     std::vector<FlatEntry> entries;
-    for (size_t i = 0; i < roots.size(); i++) {
-        if (roots[i].item)
-            Walk(*roots[i].item, entries, i);
-    }
+    for (size_t i = 0; i < roots.size(); i++)
+        WalkRoot(roots[i], entries, i);
 
     std::unordered_set<std::wstring> seen;
     std::vector<const ListItem*> parents;
@@ -624,6 +639,13 @@ bool HitList::Valid() const
     return index_ && index_->generation_ == generation_;
 }
 
+int32_t HitList::RootKind(size_t at) const
+{
+    if (!Valid() || at >= refs_.size())
+        return 0;
+    return index_->roots_[index_->entries_[refs_[at].entry].root].kind;
+}
+
 SearchHit HitList::Hit(size_t at) const
 {
     if (!Valid() || at >= refs_.size())
@@ -667,29 +689,39 @@ void NameIndex::Clear()
     lastNarrowed_ = false;
 }
 
-void NameIndex::Build(const std::vector<SearchRoot>& roots)
+bool NameIndex::Build(const std::vector<SearchRoot>& roots, const std::atomic<bool>* stop)
 {
     Clear();
     roots_ = roots;
     std::vector<FlatEntry> flat;
-    for (size_t i = 0; i < roots.size(); i++) {
-        if (roots[i].item)
-            Walk(*roots[i].item, flat, i);
-    }
+    for (size_t i = 0; i < roots.size(); i++)
+        WalkRoot(roots[i], flat, i);
+    auto stopped = [&] {
+        if (!stop || !stop->load())
+            return false;
+        Clear();
+        return true;
+    };
     std::unordered_map<std::wstring, uint32_t> keyIds, nameIds;
     entries_.reserve(flat.size());
-    for (const auto& [item, folder, rootIndex] : flat)
+    for (size_t i = 0; i < flat.size(); i++) {
+        // A fold of hundreds of thousands of names takes seconds: one no longer wanted ends early.
+        if (i % 4096 == 0 && stopped())
+            return false;
+        const auto& [item, folder, rootIndex] = flat[i];
         AddEntry(*item, TellingFolder(roots[rootIndex], folder), static_cast<uint32_t>(rootIndex), keyIds, nameIds);
+    }
+    if (stopped())
+        return false;
     Finish(keyIds.size(), nameIds.size());
+    return true;
 }
 
 bool NameIndex::TakeFrom(NameIndex& built, const std::vector<SearchRoot>& roots)
 {
     std::vector<FlatEntry> flat;
-    for (size_t i = 0; i < roots.size(); i++) {
-        if (roots[i].item)
-            Walk(*roots[i].item, flat, i);
-    }
+    for (size_t i = 0; i < roots.size(); i++)
+        WalkRoot(roots[i], flat, i);
     if (flat.size() != built.entries_.size() || roots.size() != built.roots_.size())
         return false;
     for (size_t i = 0; i < flat.size(); i++) {
@@ -988,8 +1020,7 @@ HitList NameIndex::Find(int32_t mode, const std::wstring& pattern, bool* invalid
     return hits;
 }
 
-std::vector<SearchRoot> SearchRoots(ListItem& leftRoot, const ProgramsTree* tree,
-                                    const std::vector<ListItem>& leftEntries)
+std::vector<SearchRoot> SearchRoots(const ProgramsTree* tree, const ListItem* leftRoot)
 {
     std::vector<SearchRoot> roots;
     if (!tree)
@@ -998,6 +1029,15 @@ std::vector<SearchRoot> SearchRoots(ListItem& leftRoot, const ProgramsTree* tree
     roots.push_back(SearchRoot{&tree->hidden, std::wstring(), 0});
     for (const ListItem& collection : tree->collectionTrees)
         roots.push_back(SearchRoot{&collection, collection.name, 1});
+    roots.push_back(SearchRoot{leftRoot, std::wstring(), 2});
+    return roots;
+}
+
+std::vector<SearchRoot> SearchRoots(ListItem& leftRoot, const ProgramsTree* tree,
+                                    const std::vector<ListItem>& leftEntries)
+{
+    if (!tree)
+        return {};
     leftRoot = ListItem();
     leftRoot.isFolder = true;
     for (const ListItem& entry : leftEntries) {
@@ -1008,18 +1048,15 @@ std::vector<SearchRoot> SearchRoots(ListItem& leftRoot, const ProgramsTree* tree
         copy.isShellFolder = false;
         leftRoot.children.push_back(std::move(copy));
     }
-    roots.push_back(SearchRoot{&leftRoot, std::wstring(), 2});
-    return roots;
+    return SearchRoots(tree, &leftRoot);
 }
 
 void AllNames(const std::vector<SearchRoot>& roots, std::vector<std::wstring>& names)
 {
     names.clear();
     std::vector<FlatEntry> entries;
-    for (size_t i = 0; i < roots.size(); i++) {
-        if (roots[i].item)
-            Walk(*roots[i].item, entries, i);
-    }
+    for (size_t i = 0; i < roots.size(); i++)
+        WalkRoot(roots[i], entries, i);
     names.reserve(entries.size());
     for (const FlatEntry& entry : entries)
         names.push_back(std::get<0>(entry)->name);

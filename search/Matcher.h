@@ -5,6 +5,7 @@
 // time. NameIndex, the search at each keystroke, keeps its folded names and its last text.
 #include "programs/items/ListItem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,8 +51,11 @@ std::vector<SearchHit> MatchTree(const ListItem* tree, int32_t mode, const std::
                                  bool* invalid = nullptr);
 
 // The roots of a search of the whole menu: the programs tree's root and its hidden entries, one
-// root per collection, then leftRoot filled with copies of the left panel's entries. No tree: no
-// roots, leftRoot untouched. The caller keeps tree and leftRoot alive while it uses the hits.
+// root per collection, then the left panel's root, whose children are the panel's rows as it holds
+// them (a left root walks only its children that have a path, and nothing below them). No tree: no
+// roots. The caller keeps tree and leftRoot alive while it uses the hits.
+std::vector<SearchRoot> SearchRoots(const ProgramsTree* tree, const ListItem* leftRoot);
+// The same with leftRoot filled with copies of the left panel's entries; no tree: leftRoot untouched.
 std::vector<SearchRoot> SearchRoots(ListItem& leftRoot, const ProgramsTree* tree,
                                     const std::vector<ListItem>& leftEntries);
 void AllNames(const std::vector<SearchRoot>& roots, std::vector<std::wstring>& names);
@@ -70,6 +74,8 @@ public:
     bool Valid() const;
     // The hit as NameIndex::Match gives it at that place.
     SearchHit Hit(size_t at) const;
+    // The kind of the hit's root (SearchRoot::kind).
+    int32_t RootKind(size_t at) const;
     // Its item and its name as shown, without the rest of the hit.
     const ListItem* Item(size_t at) const;
     std::wstring Name(size_t at) const;
@@ -96,8 +102,9 @@ private:
 // unchanged while it is used (build it again for a new tree).
 class NameIndex {
 public:
-    // Walks the roots as Match does.
-    void Build(const std::vector<SearchRoot>& roots);
+    // Walks the roots as Match does. With stop given, a build that finds it set ends early, the index
+    // cleared, and returns false.
+    bool Build(const std::vector<SearchRoot>& roots, const std::atomic<bool>* stop = nullptr);
     // The items of one list as the entries of an unnamed folder: their own children are not
     // walked, and no hit gets a folder's name.
     void BuildFlat(const std::vector<ListItem>& items);

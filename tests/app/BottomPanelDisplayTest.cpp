@@ -8,9 +8,11 @@
 #include "base/Settings.h"
 #include "listview/LeftPanelList.h"
 #include "panels/Collections.h"
+#include "panels/LeftUser.h"
 #include "panels/Tabs.h"
 
 #include "MenuFixture.h"
+#include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,43 @@ protected:
 
     std::unique_ptr<MainWindow> window_;
 };
+
+// The window's first reload asks for the files' looks before the lists exist: they come whatever the
+// left panel holds, with no reload after, and the files are marked and given their icons.
+TEST_F(BottomPanelDisplay, TheFilesAreLookedAtFromTheFirstReloadWhateverTheLeftPanelHolds)
+{
+    TempFolder temp;
+    const std::wstring there = temp.Path() + L"\\there.txt";
+    ASSERT_TRUE(WriteBytes(there, ""));
+    std::vector<std::wstring> slots;
+    FileEntry(slots, L"Gone", temp.Path() + L"\\gone.txt");
+    FileEntry(slots, L"There", there);
+    FileEntry(slots, L"Folder", temp.Path(), true);
+    ASSERT_TRUE(PlvTabs::WriteOrder(slots));
+
+    const struct {
+        const char* name;
+        std::vector<PlvLeftUser::Row> rows;
+    } panels[] = {
+        {"no rows", {}},
+        {"a line only", {{PlvLeftUser::RowLine, L"", L""}}},
+        {"a file of its own", {{PlvLeftUser::RowFile, L"Own", temp.Path() + L"\\own.txt"}}},
+        {"the same file", {{PlvLeftUser::RowFile, L"Gone too", temp.Path() + L"\\gone.txt"}}},
+    };
+    for (const auto& panel : panels) {
+        SCOPED_TRACE(panel.name);
+        ASSERT_TRUE(PlvLeftUser::WriteRows(panel.rows));
+        MainWindow& window = Open();
+        ASSERT_TRUE(PumpUntil([] { return !PlvLeftPanel::LooksPending(); }, 20000)) << "the looks did not arrive";
+        ASSERT_EQ(window.bottom.entries.size(), 3u);
+        EXPECT_EQ(window.bottom.missing, (std::vector<bool>{true, false, false}));
+        for (size_t i = 0; i < 3; i++)
+            EXPECT_GE(window.bottom.iconIndices[i], 0) << i;
+        DestroyWindow(window.hwnd);
+        Pump();
+        window_.reset();
+    }
+}
 
 TEST_F(BottomPanelDisplay, ReloadBuildsEntriesSlotTextsAndForgetsACurrentIdWithoutATab)
 {
@@ -297,6 +336,8 @@ TEST_F(BottomPanelDisplay, PaintingDimsMissingFilesDrawsSeparatorsAndNothingForA
     ASSERT_TRUE(PlvTabs::WriteOrder(slots));
     MainWindow& window = Open();
     PlvTabs::Reload(window);
+    // The gone file is dimmed once the worker's look at it has arrived.
+    ASSERT_TRUE(PumpUntil([] { return !PlvLeftPanel::LooksPending(); }, 20000)) << "the looks did not arrive";
     const Palette palette = PlvTheme::WindowPalette();
     ASSERT_NE(palette.DimText, palette.Text);
 
@@ -372,6 +413,8 @@ TEST_F(BottomPanelDisplay, DropMarksShowTheEmptySlotsTheBarAndTheHoveredTarget)
     ASSERT_TRUE(PlvTabs::WriteOrder(slots));
     MainWindow& window = Open();
     PlvTabs::Reload(window);
+    // The gone file is dimmed once the worker's look at it has arrived.
+    ASSERT_TRUE(PumpUntil([] { return !PlvLeftPanel::LooksPending(); }, 20000)) << "the looks did not arrive";
     const Palette palette = PlvTheme::WindowPalette();
     PlvTabs::PanelRects panel;
     panel.band = {0, 10, 400, 50};

@@ -6,7 +6,9 @@
 #include "app/MainWindow.h"
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
+#include "base/FileReads.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 #include "listview/FolderView.h"
 #include "listview/LeftPanel.h"
 #include "listview/LeftPanelList.h"
@@ -19,6 +21,7 @@
 #include "panels/WinFolders.h"
 
 #include "MenuFixture.h"
+#include "PictureBytes.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,6 +320,64 @@ TEST_F(LeftPanelWindow, RowsShowTheirKindUntilTheWorkerHasLookedAtTheirFiles)
     EXPECT_FALSE(items[2].isMissing);
     EXPECT_FALSE(PlvLeftPanel::RowIsMissing(share));
     EXPECT_GE(PlvLeftPanel::RowIconIndex(share), 0);
+}
+
+// Holds the reads of one file until released.
+std::atomic<const std::wstring*> heldPath{nullptr};
+PlvSync::Signal* heldRelease = nullptr;
+std::atomic<int> heldReads{0};
+void HoldRead(const std::wstring& path, PlvFileReads::ReadKind kind)
+{
+    const std::wstring* held = heldPath.load();
+    if (kind != PlvFileReads::ReadKind::Read || !held || _wcsicmp(path.c_str(), held->c_str()) != 0)
+        return;
+    heldReads++;
+    heldRelease->Wait();
+}
+
+// A file that does not answer in the reader's time leaves only its own row as not known (present, the
+// icon of its kind): the rows after it on the same drive are still looked at, a file gone among them.
+TEST_F(LeftPanelWindow, AFileThatDoesNotAnswerLeavesOnlyItsOwnRowUnknown)
+{
+    TempFolder temp;
+    const std::wstring slow = temp.Path() + L"\\slow.txt";
+    ASSERT_TRUE(WriteBytes(slow, ""));
+    const Row held = {PlvLeftUser::RowFile, L"Slow", slow};
+    const Row heldToo = {PlvLeftUser::RowFile, L"Slow too", slow};
+    const Row gone = {PlvLeftUser::RowFile, L"Gone", temp.Path() + L"\\gone.txt"};
+    const Row folder = {PlvLeftUser::RowFolder, L"Temp", temp.Path()};
+    const int32_t kindOfFile = PlvLeftPanel::ItemForRow(held).iconIndex;
+
+    PlvSync::Signal release;
+    heldRelease = &release;
+    heldReads = 0;
+    heldPath = &slow;
+    PlvFileReads::SetReadHook(HoldRead);
+    struct Unhold {
+        PlvSync::Signal& release;
+        ~Unhold()
+        {
+            heldPath = nullptr;
+            release.Set();
+            PlvFileReads::SetReadHook(nullptr);
+            PlvFileReads::ForgetGivenUp();
+        }
+    } unhold{release};
+
+    Open({held, gone, heldToo, folder});
+    ASSERT_TRUE(PumpUntil([] { return !PlvLeftPanel::LooksPending(); }, 30000)) << "the looks did not arrive";
+    EXPECT_GE(heldReads.load(), 1) << "the file was not held";
+    const std::vector<ListItem>& items = PlvList::Rows(PlvList::ItemsView);
+    ASSERT_GE(items.size(), 4u);
+    for (size_t row : {0u, 2u}) {
+        EXPECT_FALSE(items[row].isMissing) << row;
+        EXPECT_EQ(items[row].iconIndex, kindOfFile) << row;
+    }
+    EXPECT_TRUE(items[1].isMissing) << "the drive of the file that did not answer was given up";
+    EXPECT_TRUE(PlvLeftPanel::RowIsMissing(gone));
+    EXPECT_FALSE(PlvLeftPanel::RowIsMissing(held));
+    EXPECT_FALSE(items[3].isMissing);
+    EXPECT_GE(items[3].iconIndex, 0);
 }
 
 TEST_F(LeftPanelWindow, RecentProgramsBelowTheLeftPanelTakeALineAndTheirRows)

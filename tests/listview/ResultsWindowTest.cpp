@@ -7,6 +7,7 @@
 #include "appearance/Theme.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 #include "launch/Launch.h"
 #include "listview/Keys.h"
 #include "listview/LeftPanelList.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -40,6 +42,12 @@ ListItem FileRow(const wchar_t* name)
     item.path = std::wstring(L"C:\\files\\") + name;
     item.note = L"C:\\files";
     return item;
+}
+
+// The index of the shown tree and the left panel's rows, folded on its worker, is taken.
+bool IndexTaken()
+{
+    return PumpUntil([] { return PlvList::ProgramIndexState().current; }, 20000);
 }
 
 class ResultsWindowTest : public testing::Test {
@@ -196,6 +204,8 @@ TEST_F(ResultsWindowTest, AFolderFoundBySearchOpensTheShownTreesOwnFolder)
 
     PlvList::ApplyProgramsTree(new ProgramsTree(*PlvList::CurrentTree));
     EXPECT_TRUE(PlvList::PopupStack.empty());
+    // Until the new tree's names are folded the results point into the tree before, kept for them.
+    ASSERT_TRUE(IndexTaken());
     row = RowNamed(results, L"PlvFx Folder");
     inTree = RowNamed(PlvList::MainView, L"PlvFx Folder");
     ASSERT_GE(row, 0);
@@ -226,6 +236,7 @@ TEST_F(ResultsWindowTest, ThousandsOfHitsMakeOnlyTheRowsShownOrMovedTo)
     }
     PlvList::ApplyProgramsTree(tree);
     ASSERT_EQ(PlvList::CurrentTree, tree);
+    ASSERT_TRUE(IndexTaken());
 
     ListView& results = PlvList::ResultsView;
     const PlvList::SearchResultsState& state = PlvList::SearchState();
@@ -303,6 +314,7 @@ TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTreeAndTheLeftPan
     // A name pinned only in the left panel joins them once its row is written.
     EXPECT_EQ(std::find(names.begin(), names.end(), L"PlvFx Pinned"), names.end());
     ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowFile, L"PlvFx Pinned", L"C:\\nowhere\\pinned.txt"}, -1));
+    ASSERT_TRUE(IndexTaken());
     const std::vector<std::wstring>& pinned = PlvList::ProgramNames();
     EXPECT_EQ(&pinned, &names);
     EXPECT_NE(std::find(pinned.begin(), pinned.end(), L"PlvFx Pinned"), pinned.end());
@@ -315,36 +327,124 @@ TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTreeAndTheLeftPan
               top.end());
     PlvList::ApplyProgramsTree(tree);
     ASSERT_EQ(PlvList::CurrentTree, tree);
+    ASSERT_TRUE(IndexTaken());
     const std::vector<std::wstring>& after = PlvList::ProgramNames();
     EXPECT_EQ(after, PlvSearch::AllProgramNames(tree, PlvLeftPanel::RowItems()));
     EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvFx Notepad"), after.end());
 }
 
-// A tree that arrives has its names folded on a worker, the left panel's read from the stored rows:
-// the window's thread takes that index, unless the stored rows moved on (another copy wrote them)
-// and the panel still shows its own; then it folds the panel's names itself.
-TEST_F(ResultsWindowTest, TheNamesFoldedOnAWorkerAreTakenWhileTheStoredRowsAreThePanels)
+// Holds the index's worker before it folds while held is set, counting the workers that came.
+std::atomic<PlvSync::Signal*> heldFold{nullptr};
+std::atomic<int> foldsCome{0};
+void HoldFold()
 {
-    ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowFile, L"PlvFx Pinned", L"C:\\nowhere\\pinned.txt"}, -1));
-    ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowLine, L"", L""}, -1));
-    ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowFolder, L"PlvFx Stack", L"C:\\nowhere"}, -1));
-    PlvList::ApplyProgramsTree(new ProgramsTree(*PlvList::CurrentTree));
-    const uint32_t madeHere = PlvList::ProgramIndexesMadeHere();
+    foldsCome++;
+    if (PlvSync::Signal* held = heldFold.load())
+        held->Wait();
+}
+
+struct FoldHold {
+    PlvSync::Signal release;
+    FoldHold()
+    {
+        foldsCome = 0;
+        heldFold = &release;
+        PlvList::SetProgramIndexHook(HoldFold);
+    }
+    void Release()
+    {
+        heldFold = nullptr;
+        release.Set();
+    }
+    ~FoldHold()
+    {
+        Release();
+        PlvList::SetProgramIndexHook(nullptr);
+    }
+};
+
+bool HitsName(int32_t mode, const std::wstring& text, const std::wstring& name)
+{
+    const PlvSearch::HitList hits = PlvList::ProgramHitsFor(mode, text);
+    for (size_t i = 0; i < hits.Size(); i++) {
+        if (hits.Name(i) == name)
+            return true;
+    }
+    return false;
+}
+
+// The names are folded on a worker only, never at a keystroke: a keystroke neither copies nor compares
+// the left panel's rows (their change count tells the index's rows apart) and searches the index it
+// has while a new one is folded; a burst of changes stops the worker of the rows or tree before and
+// runs one worker at a time; the index taken has the new names, the results shown are filled again.
+TEST_F(ResultsWindowTest, TheNamesAreFoldedOnOneWorkerAtATimeAndKeystrokesSearchTheIndexTheyHave)
+{
+    ASSERT_TRUE(IndexTaken());
+    const PlvList::ProgramIndexCounts at = PlvList::ProgramIndexState();
+    for (int i = 0; i < 20; i++)
+        EXPECT_TRUE(HitsName(PlvSearch::ModePlainText, L"notepad", L"PlvFx Notepad"));
+    EXPECT_FALSE(PlvList::ProgramIndexState().running);
+    EXPECT_EQ(PlvList::ProgramIndexState().begun, at.begun) << "a keystroke began a fold of the same rows";
+    EXPECT_EQ(PlvList::ProgramIndexState().taken, at.taken);
+
+    {
+        FoldHold hold;
+        PlvList::ShowSearchResults(PlvSearch::ModePlainText, L"PlvFx", true);
+        const int before = PlvList::RowCount(PlvList::ResultsView);
+        ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowFile, L"PlvFx Pinned", L"C:\\nowhere\\pinned.txt"}, -1));
+        ASSERT_TRUE(PumpUntil([] { return foldsCome.load() == 1; }, 20000));
+        // While the fold is held, keystrokes answer from the index before, without the new row.
+        EXPECT_TRUE(PlvList::ProgramIndexState().running);
+        EXPECT_FALSE(PlvList::ProgramIndexState().current);
+        EXPECT_TRUE(HitsName(PlvSearch::ModePlainText, L"notepad", L"PlvFx Notepad"));
+        EXPECT_FALSE(HitsName(PlvSearch::ModePlainText, L"pinned", L"PlvFx Pinned"));
+        const std::vector<std::wstring>& names = PlvList::ProgramNames();
+        EXPECT_EQ(std::find(names.begin(), names.end(), L"PlvFx Pinned"), names.end());
+        // Three trees arrive: the held worker is told to stop, and none other begins meanwhile.
+        for (int i = 0; i < 3; i++)
+            PlvList::ApplyProgramsTree(new ProgramsTree(*PlvList::CurrentTree));
+        EXPECT_EQ(PlvList::ProgramIndexState().begun, at.begun + 1);
+        EXPECT_TRUE(HitsName(PlvSearch::ModePlainText, L"notepad", L"PlvFx Notepad"));
+        hold.Release();
+        ASSERT_TRUE(IndexTaken());
+        const PlvList::ProgramIndexCounts after = PlvList::ProgramIndexState();
+        EXPECT_EQ(after.begun, at.begun + 2) << "one stopped for the rows before, one for the rows and tree now";
+        EXPECT_EQ(after.stopped, at.stopped + 1);
+        EXPECT_EQ(after.taken, at.taken + 1);
+        EXPECT_EQ(foldsCome.load(), 2);
+        // The results shown were filled from the new index.
+        EXPECT_EQ(PlvList::RowCount(PlvList::ResultsView), before + 1);
+        EXPECT_GE(RowNamed(PlvList::ResultsView, L"PlvFx Pinned"), 0);
+        PlvList::HideSearchResults();
+    }
+    EXPECT_TRUE(HitsName(PlvSearch::ModePlainText, L"pinned", L"PlvFx Pinned"));
     const std::vector<std::wstring>& names = PlvList::ProgramNames();
-    EXPECT_EQ(PlvList::ProgramIndexesMadeHere(), madeHere) << "the worker's index was made again";
     EXPECT_EQ(names, PlvSearch::AllProgramNames(PlvList::CurrentTree, PlvLeftPanel::RowItems()));
-    for (const wchar_t* name : {L"PlvFx Pinned", L"PlvFx Stack", L"PlvFx Notepad"})
+    for (const wchar_t* name : {L"PlvFx Pinned", L"PlvFx Notepad"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << Printable(name);
 
-    std::vector<std::wstring> stored;
-    ASSERT_TRUE(PlvRegistry::ReadMultiString(PlvWinFolders::LeftPanelKey, L"Rows", stored));
-    stored.push_back(L"file\tPlvFx Other\tC:\\nowhere\\other.txt");
-    ASSERT_TRUE(PlvRegistry::WriteMultiString(PlvWinFolders::LeftPanelKey, L"Rows", stored));
+    // The looks that arrive for the rows change neither their count nor the index.
+    const PlvList::ProgramIndexCounts looked = PlvList::ProgramIndexState();
+    ASSERT_TRUE(PumpUntil([] { return !PlvLeftPanel::LooksPending(); }, 20000));
+    EXPECT_TRUE(PlvList::ProgramIndexState().current);
+    EXPECT_EQ(PlvList::ProgramIndexState().begun, looked.begun);
+}
+
+// A window that closes while the index's worker is held does not wait for it beyond a file's read:
+// the worker is told to stop, let go, and ends on its own once it runs again.
+TEST_F(ResultsWindowTest, AClosingWindowLetsAHeldIndexWorkerGo)
+{
+    ASSERT_TRUE(IndexTaken());
+    const uint32_t stopped = PlvList::ProgramIndexState().stopped;
+    FoldHold hold;
     PlvList::ApplyProgramsTree(new ProgramsTree(*PlvList::CurrentTree));
-    const std::vector<std::wstring>& after = PlvList::ProgramNames();
-    EXPECT_EQ(PlvList::ProgramIndexesMadeHere(), madeHere + 1);
-    EXPECT_EQ(after, PlvSearch::AllProgramNames(PlvList::CurrentTree, PlvLeftPanel::RowItems()));
-    EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvFx Other"), after.end()) << "not in the panel shown";
+    ASSERT_TRUE(PumpUntil([] { return foldsCome.load() == 1; }, 20000));
+    DestroyMainWindow(window_);
+    EXPECT_FALSE(PlvList::ProgramIndexState().running) << "the closed window still holds the worker";
+    EXPECT_EQ(PlvList::ProgramIndexState().stopped, stopped) << "the held worker ran on before it was let go";
+    hold.Release();
+    ASSERT_TRUE(PumpUntil([stopped] { return PlvList::ProgramIndexState().stopped == stopped + 1; }, 20000))
+        << "the worker let go did not end";
 }
 
 TEST_F(ResultsWindowTest, KeysOfTheProgramsZoneOpenAndCloseAFolder)

@@ -101,6 +101,8 @@ protected:
         ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), true));
         ASSERT_NE(window_->searchBox.historyEdit, nullptr);
         ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
+        // The names are folded on a worker; the keys typed below are searched in them.
+        ASSERT_TRUE(PumpUntil([] { return PlvList::ProgramIndexState().current; }, 20000)) << "no index";
         Pump();
     }
     HWND Edit() const { return window_->searchBox.historyEdit; }
