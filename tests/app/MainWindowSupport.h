@@ -569,15 +569,7 @@ inline bool MenuShown()
 // that waits for a Linux program: callers look for its outcome.
 inline bool RunXdotool(const std::wstring& arguments)
 {
-    std::wstring command = L"xdotool " + arguments;
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(L"Z:\\usr\\bin\\xdotool", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    return PlvTestSupport::StartLinux(L"Z:\\usr\\bin\\xdotool", L"xdotool " + arguments);
 }
 
 // True when the X server's keyboard focus is on the window (a top-level window of any process):
@@ -604,13 +596,8 @@ inline bool XKeyboardFocusIs(HWND window)
     HeapFree(GetProcessHeap(), 0, unixPath);
     const std::string script = "xdotool getwindowfocus > '" + path + ".part' && mv '" + path + ".part' '" + path + "'";
     std::wstring command = L"sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
-    STARTUPINFOW startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!PlvTestSupport::StartLinux(L"Z:\\bin\\sh", command))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     std::string focus;
     for (DWORD start = GetTickCount(); GetTickCount() - start < 3000 && focus.empty(); Sleep(10))
         focus = PlvTestSupport::ReadFileBytes(file);

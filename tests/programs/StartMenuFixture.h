@@ -51,18 +51,12 @@ inline std::wstring UnixPath(const std::wstring& path)
 }
 
 // Starts a Linux tool (ln, rm) through Wine with a command line; false when it could not start.
+// Wine gives no handle that waits for it: callers look for its result.
 inline bool RunLinuxTool(const wchar_t* tool, std::wstring command)
 {
     for (const wchar_t* folder : {L"Z:\\usr\\bin\\", L"Z:\\bin\\"}) {
-        STARTUPINFOW startup = {sizeof(startup)};
-        PROCESS_INFORMATION process = {};
-        if (CreateProcessW((std::wstring(folder) + tool).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           nullptr, &startup, &process)) {
-            WaitForSingleObject(process.hProcess, 10000);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
+        if (PlvTestSupport::StartLinux((std::wstring(folder) + tool).c_str(), command))
             return true;
-        }
     }
     return false;
 }

@@ -28,18 +28,6 @@ std::string UnixPath(const std::wstring& path)
     return text;
 }
 
-// Wine gives no handle of a Linux process it starts: the server is found again by its pid file. What it
-// leaves in the process information is junk (a thread "handle" of 1, a made-up pid), and closing such a
-// value closes whatever handle of this process happens to have it (a socket, a file): it is left alone.
-bool StartLinux(const wchar_t* program, std::wstring commandLine)
-{
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    return CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process) != FALSE;
-}
-
 std::wstring Widened(const std::string& text)
 {
     return std::wstring(text.begin(), text.end());

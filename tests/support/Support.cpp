@@ -99,6 +99,15 @@ RunResult RunProgram(const std::wstring& program, const std::wstring& arguments,
     return result;
 }
 
+bool StartLinux(const wchar_t* program, std::wstring commandLine)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    return CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process) != FALSE;
+}
+
 RunResult RunPilvandor(const std::wstring& arguments, DWORD timeoutMs)
 {
     return RunProgram(BuiltProgram(PLV_EXE_NAME), arguments, timeoutMs);

@@ -30,6 +30,12 @@ RunResult RunProgram(const std::wstring& program, const std::wstring& arguments,
 // Runs Pilvandor.exe with the arguments.
 RunResult RunPilvandor(const std::wstring& arguments, DWORD timeoutMs = 30000);
 
+// Starts a Linux program (a Z: path) under Wine; false when it could not be started. Wine gives no
+// handle of a Linux process: what it leaves in the process information is junk, a thread "handle"
+// that is some other handle of this process (closing it closed a process handle a test was waiting
+// on), so it is left alone and callers look for the program's outcome.
+bool StartLinux(const wchar_t* program, std::wstring commandLine);
+
 // The lines of an output without their CR LF; fails the test when a line lacks its CR LF.
 std::vector<std::string> Lines(const std::string& output);
 

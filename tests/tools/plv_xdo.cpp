@@ -25,7 +25,7 @@ int main()
     if (!CreateProcessW(L"Z:\\usr\\bin\\xdotool", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return 1;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Wine gives no handle of a Linux process: what it leaves in the process information is
+    // junk that may name another handle of this process, so nothing of it is closed.
     return 0;
 }

@@ -89,8 +89,8 @@ bool Xdotool(const std::wstring& arguments)
     if (!CreateProcessW(L"Z:\\usr\\bin\\xdotool", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Wine gives no handle of a Linux process: what it leaves in the process information is
+    // junk that may name another handle of this process, so nothing of it is closed.
     return true;
 }
 
