@@ -144,6 +144,33 @@ int MainLayout::SmallestWholeHeight(int from, int most, int step, const std::fun
     return h;
 }
 
+int MainLayout::ProgramsColumnsWidth(const std::vector<int32_t>& names, const std::vector<bool>& folders, int height,
+                                     int dpi, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
+                                     int recentWidthUser, const Inputs& inputs, const PlvList::RowMetrics& metrics)
+{
+    // Whether the list holds them at a client width. A wider window holds them too: the list only
+    // widens, and grows taller where the bottom panel's slots wrap into fewer rows. Followed from a
+    // width, the list's height and the columns it needs can swing to and fro between two widths.
+    auto holds = [&](int width) {
+        const MainLayout layout = Compute(width, height, dpi, leftWidthUser, slotTexts, recentWidthUser, -1, inputs);
+        const int listW = layout.ProgramsList.right - layout.ProgramsList.left;
+        return listW >= layout.MiddleMinWidth &&
+               listW >= PlvList::ColumnsWidth(metrics, names, folders,
+                                              layout.ProgramsList.bottom - layout.ProgramsList.top);
+    };
+    int below = 0, width = PlvScreen::MaxWindowSide;
+    if (!holds(width))
+        return width;
+    while (width - below > 1) {
+        const int middle = below + (width - below) / 2;
+        if (holds(middle))
+            width = middle;
+        else
+            below = middle;
+    }
+    return width;
+}
+
 FirstStartFit MainLayout::FirstStart(const std::vector<int32_t>& names, const std::vector<bool>& folders, int dpi,
                                      const RECT& workArea, int leftWidthUser,
                                      const std::vector<std::wstring>* slotTexts, int recentWidthUser,

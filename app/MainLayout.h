@@ -177,6 +177,13 @@ struct MainLayout {
                               const PlvList::RowMetrics& metrics,
                               const std::function<bool(const RECT& leftList, int foldersBandHeight)>& leftWidgetsWhole);
 
+    // The least client width at which the programs list, at a client height, holds the measured
+    // names' columns side by side (and the middle column its least width); the largest window's
+    // width when none does.
+    static int ProgramsColumnsWidth(const std::vector<int32_t>& names, const std::vector<bool>& folders, int height,
+                                    int dpi, int leftWidthUser, const std::vector<std::wstring>* slotTexts,
+                                    int recentWidthUser, const Inputs& inputs, const PlvList::RowMetrics& metrics);
+
     // The left widgets' band as the left panel cuts it from the left lists' rectangle, below the
     // Windows Folders rows of foldersBandHeight, and how many of the left side's widgets it holds.
     struct LeftWidgets {

@@ -138,6 +138,7 @@ bool MainWindow::Create(HINSTANCE instance, bool floatingMode)
     bool found = false;
     RECT start = StartRect(floating, &found);
     fitPending = !found;
+    widthPending = found;
 
     HWND window = CreateWindowExW(floating ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW, ClassName, PlvApp::ProductName,
                                   WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, start.left, start.top,

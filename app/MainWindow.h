@@ -79,6 +79,9 @@ public:
     void OnScreensChanged();
     // A window without a saved place is sized once to its programs as soon as they are read.
     void FitFirstStart();
+    // A window with a saved place is widened once, as soon as the programs are read, where it is too
+    // narrow for their columns in the language shown; a wider one keeps its width.
+    void FitWidthToPrograms();
     void ToggleOnTop();
     void TogglePin();
     void ApplyLayout();
@@ -227,6 +230,7 @@ public:
     HMENU powerMenu = nullptr;
     HWND powerMenuTip = nullptr;
     bool fitPending = false;
+    bool widthPending = false;
     bool trackingMouse = false;
     // The control the left button went down on (the system's press), run when it comes up over it.
     int pressedKind = 0;

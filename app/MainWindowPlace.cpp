@@ -10,6 +10,7 @@
 #include "base/Places.h"
 #include "base/Settings.h"
 #include "listview/LeftPanel.h"
+#include "listview/Metrics.h"
 #include "listview/ListWindow.h"
 #include "listview/Popups.h"
 #include "programs/ListSettings.h"
@@ -109,7 +110,9 @@ void MainWindow::OnScreensChanged()
     ApplyLayout();
     InvalidateRect(hwnd, nullptr, FALSE);
     fitPending = !found;
+    widthPending = found;
     FitFirstStart();
+    FitWidthToPrograms();
     attachedToStart = IsAttachedToStart(floating);
     FollowStartButton();
 }
@@ -146,6 +149,51 @@ void MainWindow::FitFirstStart()
     // A size that does not hold everything the window shows (no height showed the programs, the left
     // rows and the widgets at once) grows for what it left out, as far as the screen allows.
     GrowForRoom();
+}
+
+void MainWindow::FitWidthToPrograms()
+{
+    if (!hwnd || !widthPending || moving || splitterDrag || IsIconic(hwnd) || IsZoomed(hwnd))
+        return;
+    std::vector<int32_t> names;
+    std::vector<bool> folders;
+    // Until the programs have been read there is nothing to fit to: the next change of the lists asks again.
+    if (!PlvList::MeasureMainNames(dpi, names, folders))
+        return;
+    widthPending = false;
+    // A locked width follows the programs list's one column already.
+    if (names.empty() || PlvSettings::WidthLocked())
+        return;
+    RECT window = {}, client = {};
+    HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetWindowRect(hwnd, &window) || !GetClientRect(hwnd, &client) || !GetMonitorInfoW(monitor, &info))
+        return;
+    // The place was saved in another language, or before the left panel's or the bottom panel's
+    // texts grew: the columns may need more than it gives the programs list now.
+    const std::vector<std::wstring> slotTexts = PlvTabs::SlotTexts(*this);
+    const int need = MainLayout::ProgramsColumnsWidth(names, folders, client.bottom, dpi, leftWidthUser, &slotTexts,
+                                                      recentWidthUser, MainLayout::ReadInputs(dpi, false),
+                                                      PlvList::MetricsFor(dpi));
+    const int frameW = (window.right - window.left) - client.right;
+    const int most = std::min(static_cast<int>(info.rcWork.right - info.rcWork.left), PlvScreen::MaxWindowSide);
+    const int width = std::min(need + frameW, most);
+    if (width <= window.right - window.left) {
+        PlvLog::Print("menu", "programs' columns: %d px wide, the window keeps %ld px", need + frameW,
+                      window.right - window.left);
+        return;
+    }
+    RECT rect = window;
+    if (attachedToStart)
+        PlaceOnMonitor(rect, monitor, width, window.bottom - window.top);
+    else
+        rect = ResizedInWorkArea(window, info.rcWork, width, dpi);
+    SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOACTIVATE | SWP_NOZORDER);
+    SavePlace();
+    PlvLog::Print("menu", "programs' columns: %d px wide, the window widened to %ldx%ld", need + frameW,
+                  rect.right - rect.left, rect.bottom - rect.top);
 }
 
 namespace {

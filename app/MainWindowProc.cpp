@@ -423,6 +423,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         ReapplySearch();
         FitFirstStart();
+        FitWidthToPrograms();
         ApplyLayout();
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;

@@ -128,6 +128,11 @@ int Current()
     return index;
 }
 
+int ChosenLanguage()
+{
+    return Decide();
+}
+
 const wchar_t* Translate(const wchar_t* english)
 {
     if (!english)

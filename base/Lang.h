@@ -30,6 +30,9 @@ std::wstring Format(const wchar_t* english, const std::wstring& first = {}, cons
 
 // Index of the current language (0 to 34), decided on first use.
 int Current();
+// The language a start of the menu shows (the saved one, else the one of Windows), also where this
+// process was told to speak another.
+int ChosenLanguage();
 // English for the rest of the process: the diagnostic command line prints the texts of the code.
 void ForceEnglish();
 // The language of the rest of the process, for tests that lay windows out in each language in turn.

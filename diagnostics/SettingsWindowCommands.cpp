@@ -2,6 +2,7 @@
 #include "diagnostics/Commands.h"
 
 #include "appearance/ui/SettingsWindow.h"
+#include "base/Lang.h"
 #include "base/Screen.h"
 #include "integration/Power.h"
 #include "programs/Custom.h"
@@ -28,12 +29,24 @@ RECT PrimaryWork()
     return ParseInt(text, dpi) && dpi >= 48 && dpi <= 960;
 }
 
+// The settings window's size follows its texts: it is measured in the language the menu shows it in
+// rather than in the command line's English, which is put back for what is printed after.
+class ChosenLanguageInUse {
+public:
+    ChosenLanguageInUse() { PlvLang::UseForTests(static_cast<unsigned>(PlvLang::ChosenLanguage())); }
+    ~ChosenLanguageInUse() { PlvLang::ForceEnglish(); }
+    ChosenLanguageInUse(const ChosenLanguageInUse&) = delete;
+    ChosenLanguageInUse& operator=(const ChosenLanguageInUse&) = delete;
+};
+
 void PrintAspects(int workWidth, int workHeight, int dpi)
 {
+    const ChosenLanguageInUse language;
     PlvSettings::AspectFit fit = PlvSettings::AspectSizes(workWidth, workHeight, dpi);
-    Print("work=%dx%d dpi=%d narrow=%dx%d narrowfits=%d wide=%dx%d widefits=%d pick=%s", workWidth, workHeight, dpi,
-          fit.narrowWidth, fit.narrowHeight, fit.narrowFits ? 1 : 0, fit.wideWidth, fit.wideHeight,
-          fit.wideFits ? 1 : 0, fit.pick ? "wide" : "narrow");
+    Print("work=%dx%d dpi=%d narrow=%dx%d narrowfits=%d wide=%dx%d widefits=%d pick=%s lang=%s", workWidth,
+          workHeight, dpi, fit.narrowWidth, fit.narrowHeight, fit.narrowFits ? 1 : 0, fit.wideWidth, fit.wideHeight,
+          fit.wideFits ? 1 : 0, fit.pick ? "wide" : "narrow",
+          Ascii(PlvLang::Info(static_cast<unsigned>(PlvLang::Current())).code).c_str());
     bool saved = false;
     bool present = PlvSettings::ReadSettingsWide(saved);
     Print("chosen=%s opens=%s opensat=%s", present ? (saved ? "wide" : "narrow") : "none",

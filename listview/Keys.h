@@ -42,7 +42,8 @@ struct KeyLists {
     std::function<void(int column)> scrollMainToColumn;
     // The same for a pop-up wider than its work area.
     std::function<void(ListView& popup, int column)> scrollPopupToColumn;
-    // A row's client rectangle and the client area's right edge.
+    // A row's client rectangle, whole also where the list's edge cuts its column, and the client
+    // area's right edge.
     std::function<RECT(const ListView& list, int row)> rowRect;
     std::function<int(const ListView& list)> clientRight;
     std::function<std::wstring(const ListView& list, const ListItem& item)> defaultTarget;

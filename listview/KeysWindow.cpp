@@ -35,7 +35,8 @@ void BindWindowKeyLists()
     l.scrollIntoView = [](ListView& list, int row) { ScrollIntoView(list, row); };
     l.scrollMainToColumn = [](int column) { ScrollMainToColumn(column); };
     l.scrollPopupToColumn = [](ListView& popup, int column) { ScrollToColumn(popup, column); };
-    l.rowRect = [](const ListView& list, int row) { return RowRect(list, row); };
+    // The row's whole column: a row the list's edge cuts is scrolled to until it is seen whole.
+    l.rowRect = [](const ListView& list, int row) { return ColumnRowRect(list, row); };
     l.clientRight = [](const ListView& list) {
         RECT client = {};
         if (list.hwnd)

@@ -90,6 +90,20 @@ int MaxNameWidth(int dpi)
     return (PlvAppearance::ShortenNames() ? PlvAppearance::MaxNameChars() : 1000) * AverageCharWidth(dpi);
 }
 
+int EllipsisWidth(int dpi)
+{
+    HDC dc = GetDC(nullptr);
+    if (!dc)
+        return 0;
+    HGDIOBJ old = SelectObject(dc, ListFont(dpi));
+    SIZE size = {};
+    if (!GetTextExtentPoint32W(dc, L"...", 3, &size))
+        size.cx = 0;
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
 int RowIconSize(int dpi)
 {
     int size = PlvAppearance::IconSize();

@@ -40,6 +40,8 @@ int AverageCharWidth(int dpi);
 int CharUnit(int dpi);
 int ColumnGap(int dpi);
 int MaxNameWidth(int dpi);
+// "..." in the list font: what a name that does not fit ends in.
+int EllipsisWidth(int dpi);
 // IconSize scaled; at 16 the height of the system small-icon list (16 without one).
 int RowIconSize(int dpi);
 int RowHeight(int dpi);

@@ -97,7 +97,26 @@ int ColumnLeft(const ListView& list, int column)
     return ColumnLeft(list, column, ViewMargin(list));
 }
 
-RECT RowRect(const ListView& list, int row, int margin, int rowHeight)
+int LeastShownColumn(int dpi)
+{
+    return Scale(6, dpi) + RowIconSize(dpi) + Scale(6, dpi) + EllipsisWidth(dpi) + Scale(16, dpi);
+}
+
+namespace {
+
+// What the client area shows of a column that starts at x: all of it, else what reaches the list's
+// right edge when that holds a row's icon, an ellipsis and an arrow, else nothing (0). Rows cut at
+// the edge would lose their arrows and end in a part of a letter.
+int ShownWidth(const ListView& list, int x, int width)
+{
+    RECT client = {};
+    if (!list.hwnd || !GetClientRect(list.hwnd, &client) || x + width <= client.right)
+        return width;
+    const int shown = client.right - x;
+    return shown >= LeastShownColumn(ListDpi()) ? shown : 0;
+}
+
+RECT ColumnRowRect(const ListView& list, int row, int margin, int rowHeight, bool shown)
 {
     if (row < 0)
         return Empty();
@@ -125,12 +144,29 @@ RECT RowRect(const ListView& list, int row, int margin, int rowHeight)
         return Empty();
     int x = ColumnLeft(list, column, margin);
     int y = margin + list.topOffset + (r - list.firstRow) * rowHeight;
-    return RECT{x, y, x + list.columnWidths[static_cast<size_t>(column)], y + rowHeight};
+    int width = list.columnWidths[static_cast<size_t>(column)];
+    if (shown)
+        width = ShownWidth(list, x, width);
+    if (width <= 0)
+        return Empty();
+    return RECT{x, y, x + width, y + rowHeight};
+}
+
+} // namespace
+
+RECT RowRect(const ListView& list, int row, int margin, int rowHeight)
+{
+    return ColumnRowRect(list, row, margin, rowHeight, true);
 }
 
 RECT RowRect(const ListView& list, int row)
 {
     return RowRect(list, row, ViewMargin(list), RowHeight(ListDpi()));
+}
+
+RECT ColumnRowRect(const ListView& list, int row)
+{
+    return ColumnRowRect(list, row, ViewMargin(list), RowHeight(ListDpi()), false);
 }
 
 int HitTest(const ListView& list, int x, int y, int margin, int rowHeight)
@@ -156,7 +192,8 @@ int HitTest(const ListView& list, int x, int y, int margin, int rowHeight)
             int left = ColumnLeft(list, c, margin);
             if (x < left)
                 return -1;
-            if (static_cast<size_t>(c) < list.columnWidths.size() && x < left + list.columnWidths[static_cast<size_t>(c)]) {
+            if (static_cast<size_t>(c) < list.columnWidths.size() &&
+                x < left + ShownWidth(list, left, list.columnWidths[static_cast<size_t>(c)])) {
                 int row = c * list.rowsPerColumn + r;
                 return row < count ? row : -1;
             }

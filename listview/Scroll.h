@@ -24,9 +24,15 @@ void SetColumnWidths(ListView& list, const std::vector<int32_t>& widths);
 int ColumnLeft(const ListView& list, int column, int margin);
 int ColumnLeft(const ListView& list, int column);
 
-// The client rectangle of a valid row; empty for a row outside the layout.
+// The client rectangle of a valid row as the list shows it; empty for a row outside the layout. A
+// column that the list's right edge cuts (a list that scrolls sideways) is shown as far as the edge
+// where that holds the row's icon, an ellipsis and a folder's arrow, else not at all.
 RECT RowRect(const ListView& list, int row, int margin, int rowHeight);
 RECT RowRect(const ListView& list, int row);
+// The row's whole place in its column, also where the list's edge cuts it.
+RECT ColumnRowRect(const ListView& list, int row);
+// The least width of a cut column that is still shown.
+int LeastShownColumn(int dpi);
 
 // The row at a client point, -1 for none.
 int HitTest(const ListView& list, int x, int y, int margin, int rowHeight);

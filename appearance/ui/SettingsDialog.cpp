@@ -170,9 +170,49 @@ void DrawNamesBox(HWND dialog, DialogData& data, const DRAWITEMSTRUCT& item)
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | DT_LEFT);
 }
 
-// Moves every control to its place in the other aspect and resizes the window around them.
+// The window's outer size for the records of an aspect, as this window maps them.
+SIZE OuterSize(HWND dialog, const Controls& controls)
+{
+    RECT size = {0, 0, controls.width, controls.height};
+    MapDialogRect(dialog, &size);
+    UINT dpi = GetDpiForWindow(dialog);
+    AdjustWindowRectExForDpi(&size, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)), dpi ? dpi : 96);
+    return {size.right - size.left, size.bottom - size.top};
+}
+
+// Whether the window may take the other aspect's size on the work area of the monitor it is on: the
+// other aspect fits, or it reaches less far past the work area than the aspect shown (both added up
+// across and down, as the aspect a window opens in is picked). A work area that cannot be read stops
+// nothing.
+bool MayTakeSize(HWND dialog, SIZE size)
+{
+    MONITORINFO info = {sizeof(info)};
+    RECT now = {};
+    if (!GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTONEAREST), &info) || !GetWindowRect(dialog, &now))
+        return true;
+    auto over = [&](LONG width, LONG height) {
+        return std::max(0L, width - (info.rcWork.right - info.rcWork.left)) +
+               std::max(0L, height - (info.rcWork.bottom - info.rcWork.top));
+    };
+    const LONG taken = over(size.cx, size.cy);
+    return taken == 0 || taken < over(now.right - now.left, now.bottom - now.top);
+}
+
+// Moves every control to its place in the other aspect and resizes the window around them. An
+// aspect that would reach past the screen is not taken (its Cancel and close box would be out of
+// reach) and not stored: the window opens in the aspect it shows.
 void SwitchAspect(HWND dialog, DialogData& data, bool wide)
 {
+    Controls controls = BuildControls(wide);
+    const SIZE outer = OuterSize(dialog, controls);
+    if (!MayTakeSize(dialog, outer)) {
+        CheckDlgButton(dialog, IdWide, data.wide ? BST_CHECKED : BST_UNCHECKED);
+        Warn(dialog, PlvLang::Translate(
+                         wide ? L"The wide settings window does not fit on this screen, so it stays narrow."
+                              : L"The narrow settings window does not fit on this screen, so it stays wide."));
+        return;
+    }
     if (!SetSettingsWide(wide)) {
         CheckDlgButton(dialog, IdWide, data.wide ? BST_CHECKED : BST_UNCHECKED);
         Warn(dialog, PlvLang::Translate(L"The setting could not be saved in the registry; nothing was changed."));
@@ -180,7 +220,6 @@ void SwitchAspect(HWND dialog, DialogData& data, bool wide)
     }
     data.wideWritten = true;
     CloseNameList(dialog, data);
-    Controls controls = BuildControls(wide);
     SendMessageW(dialog, WM_SETREDRAW, FALSE, 0);
     HWND after = HWND_TOP;
     for (const ControlRecord& record : controls.records) {
@@ -195,12 +234,7 @@ void SwitchAspect(HWND dialog, DialogData& data, bool wide)
     }
     FitTitlesToText(dialog);
     FitLabelToText(dialog);
-    RECT size = {0, 0, controls.width, controls.height};
-    MapDialogRect(dialog, &size);
-    UINT dpi = GetDpiForWindow(dialog);
-    AdjustWindowRectExForDpi(&size, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)), dpi ? dpi : 96);
-    int width = size.right - size.left, height = size.bottom - size.top;
+    const int width = outer.cx, height = outer.cy;
     POINT at = PlvPlaces::SwitchDialogPlace(dialog, wide ? L"settings" : L"settingsnarrow", width, height);
     SetWindowPos(dialog, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(dialog, WM_SETREDRAW, TRUE, 0);

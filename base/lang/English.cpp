@@ -774,6 +774,8 @@ const wchar_t* const EnglishTexts[] = {
     L"Edit Collection",
     L"Settings Panel Aspect:",
     L"Wide",
+    L"The wide settings window does not fit on this screen, so it stays narrow.",
+    L"The narrow settings window does not fit on this screen, so it stays wide.",
     L"A calendar file",
     L"The file is too large.",
     L"the file \"%1\" cannot be read (error %2).",

@@ -774,6 +774,8 @@ extern const Pair PairsAr[] = {
     {L"Edit Collection", L"تحرير التجميعة"},
     {L"Settings Panel Aspect:", L"مظهر لوحة الإعدادات:"},
     {L"Wide", L"عريض"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"لا تتسع شاشة العرض هذه لنافذة الإعدادات العريضة، لذا تبقى ضيقة."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"لا تتسع شاشة العرض هذه لنافذة الإعدادات الضيقة، لذا تبقى عريضة."},
     {L"A calendar file", L"ملف تقويم"},
     {L"The file is too large.", L"الملف كبير جداً."},
     {L"the file \"%1\" cannot be read (error %2).", L"يتعذر قراءة الملف \"%1\" (الخطأ %2)."},

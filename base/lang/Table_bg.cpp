@@ -774,6 +774,8 @@ extern const Pair PairsBg[] = {
     {L"Edit Collection", L"Редактиране на колекция"},
     {L"Settings Panel Aspect:", L"Изглед на панела с настройки:"},
     {L"Wide", L"Широк"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Широкият прозорец с настройки не се побира на този екран, затова остава тесен."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Тесният прозорец с настройки не се побира на този екран, затова остава широк."},
     {L"A calendar file", L"Файл с календар"},
     {L"The file is too large.", L"Файлът е твърде голям."},
     {L"the file \"%1\" cannot be read (error %2).", L"файлът „%1“ не може да бъде прочетен (грешка %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsCs[] = {
     {L"Edit Collection", L"Upravit kolekci"},
     {L"Settings Panel Aspect:", L"Vzhled panelu nastavení:"},
     {L"Wide", L"Široký"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Široké okno nastavení se na tuto obrazovku nevejde, proto zůstane úzké."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Úzké okno nastavení se na tuto obrazovku nevejde, proto zůstane široké."},
     {L"A calendar file", L"Soubor kalendáře"},
     {L"The file is too large.", L"Soubor je příliš velký."},
     {L"the file \"%1\" cannot be read (error %2).", L"soubor „%1“ nelze přečíst (chyba %2)."},

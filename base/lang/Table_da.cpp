@@ -774,6 +774,8 @@ extern const Pair PairsDa[] = {
     {L"Edit Collection", L"Rediger samling"},
     {L"Settings Panel Aspect:", L"Indstillingspanelets format:"},
     {L"Wide", L"Bred"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Det brede indstillingsvindue kan ikke være på denne skærm, så det forbliver smalt."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Det smalle indstillingsvindue kan ikke være på denne skærm, så det forbliver bredt."},
     {L"A calendar file", L"En kalenderfil"},
     {L"The file is too large.", L"Filen er for stor."},
     {L"the file \"%1\" cannot be read (error %2).", L"filen \"%1\" kan ikke læses (fejl %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsDe[] = {
     {L"Edit Collection", L"Sammlung bearbeiten"},
     {L"Settings Panel Aspect:", L"Format des Einstellungsfensters:"},
     {L"Wide", L"Breit"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Das breite Einstellungsfenster passt nicht auf diesen Bildschirm, deshalb bleibt es schmal."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Das schmale Einstellungsfenster passt nicht auf diesen Bildschirm, deshalb bleibt es breit."},
     {L"A calendar file", L"Eine Kalenderdatei"},
     {L"The file is too large.", L"Die Datei ist zu groß."},
     {L"the file \"%1\" cannot be read (error %2).", L"die Datei \"%1\" kann nicht gelesen werden (Fehler %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsEl[] = {
     {L"Edit Collection", L"Επεξεργασία συλλογής"},
     {L"Settings Panel Aspect:", L"Όψη πλαισίου ρυθμίσεων:"},
     {L"Wide", L"Φαρδιά"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Το φαρδύ παράθυρο ρυθμίσεων δεν χωράει σε αυτή την οθόνη, γι' αυτό μένει στενό."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Το στενό παράθυρο ρυθμίσεων δεν χωράει σε αυτή την οθόνη, γι' αυτό μένει φαρδύ."},
     {L"A calendar file", L"Ένα αρχείο ημερολογίου"},
     {L"The file is too large.", L"Το αρχείο είναι πολύ μεγάλο."},
     {L"the file \"%1\" cannot be read (error %2).", L"δεν είναι δυνατή η ανάγνωση του αρχείου «%1» (σφάλμα %2)."},

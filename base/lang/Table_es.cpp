@@ -774,6 +774,8 @@ extern const Pair PairsEs[] = {
     {L"Edit Collection", L"Editar colección"},
     {L"Settings Panel Aspect:", L"Aspecto del panel de configuración:"},
     {L"Wide", L"Ancho"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"La ventana de configuración ancha no cabe en esta pantalla, así que se queda estrecha."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"La ventana de configuración estrecha no cabe en esta pantalla, así que se queda ancha."},
     {L"A calendar file", L"Un archivo de calendario"},
     {L"The file is too large.", L"El archivo es demasiado grande."},
     {L"the file \"%1\" cannot be read (error %2).", L"no se puede leer el archivo \"%1\" (error %2)."},

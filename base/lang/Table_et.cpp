@@ -774,6 +774,8 @@ extern const Pair PairsEt[] = {
     {L"Edit Collection", L"Kogu redigeerimine"},
     {L"Settings Panel Aspect:", L"Sätete paani kuju:"},
     {L"Wide", L"Lai"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Lai sätete aken ei mahu sellele ekraanile, seega jääb see kitsaks."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Kitsas sätete aken ei mahu sellele ekraanile, seega jääb see laiaks."},
     {L"A calendar file", L"Kalendrifail"},
     {L"The file is too large.", L"Fail on liiga suur."},
     {L"the file \"%1\" cannot be read (error %2).", L"faili \"%1\" ei saa lugeda (tõrge %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsFi[] = {
     {L"Edit Collection", L"Muokkaa kokoelmaa"},
     {L"Settings Panel Aspect:", L"Asetuspaneelin muoto:"},
     {L"Wide", L"Leveä"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Leveä asetusikkuna ei mahdu tälle näytölle, joten se pysyy kapeana."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Kapea asetusikkuna ei mahdu tälle näytölle, joten se pysyy leveänä."},
     {L"A calendar file", L"Kalenteritiedosto"},
     {L"The file is too large.", L"Tiedosto on liian suuri."},
     {L"the file \"%1\" cannot be read (error %2).", L"tiedostoa \"%1\" ei voi lukea (virhe %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsFr[] = {
     {L"Edit Collection", L"Modifier la collection"},
     {L"Settings Panel Aspect:", L"Aspect du panneau des paramètres :"},
     {L"Wide", L"Large"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"La fenêtre large des paramètres ne tient pas sur cet écran, elle reste donc étroite."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"La fenêtre étroite des paramètres ne tient pas sur cet écran, elle reste donc large."},
     {L"A calendar file", L"Un fichier de calendrier"},
     {L"The file is too large.", L"Le fichier est trop volumineux."},
     {L"the file \"%1\" cannot be read (error %2).", L"le fichier « %1 » ne peut pas être lu (erreur %2)."},

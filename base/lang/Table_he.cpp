@@ -774,6 +774,8 @@ extern const Pair PairsHe[] = {
     {L"Edit Collection", L"עריכת אוסף"},
     {L"Settings Panel Aspect:", L"מראה חלונית ההגדרות:"},
     {L"Wide", L"רחב"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"חלון ההגדרות הרחב אינו נכנס במסך הזה, ולכן הוא נשאר צר."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"חלון ההגדרות הצר אינו נכנס במסך הזה, ולכן הוא נשאר רחב."},
     {L"A calendar file", L"קובץ לוח שנה"},
     {L"The file is too large.", L"הקובץ גדול מדי."},
     {L"the file \"%1\" cannot be read (error %2).", L"לא ניתן לקרוא את הקובץ \"%1\" (שגיאה %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsHr[] = {
     {L"Edit Collection", L"Uređivanje zbirke"},
     {L"Settings Panel Aspect:", L"Izgled ploče s postavkama:"},
     {L"Wide", L"Široko"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Široki prozor s postavkama ne stane na ovaj zaslon, pa ostaje uzak."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Uski prozor s postavkama ne stane na ovaj zaslon, pa ostaje širok."},
     {L"A calendar file", L"Datoteka kalendara"},
     {L"The file is too large.", L"Datoteka je prevelika."},
     {L"the file \"%1\" cannot be read (error %2).", L"datoteku „%1” nije moguće pročitati (pogreška %2)."},

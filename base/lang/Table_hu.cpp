@@ -774,6 +774,8 @@ extern const Pair PairsHu[] = {
     {L"Edit Collection", L"Gyűjtemény szerkesztése"},
     {L"Settings Panel Aspect:", L"Beállítási panel elrendezése:"},
     {L"Wide", L"Széles"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"A széles beállítási ablak nem fér el ezen a képernyőn, ezért keskeny marad."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"A keskeny beállítási ablak nem fér el ezen a képernyőn, ezért széles marad."},
     {L"A calendar file", L"Naptárfájl"},
     {L"The file is too large.", L"A fájl túl nagy."},
     {L"the file \"%1\" cannot be read (error %2).", L"a(z) „%1” fájl nem olvasható (hiba: %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsIt[] = {
     {L"Edit Collection", L"Modifica raccolta"},
     {L"Settings Panel Aspect:", L"Aspetto del pannello Impostazioni:"},
     {L"Wide", L"Largo"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"La finestra Impostazioni larga non entra in questo schermo, quindi resta stretta."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"La finestra Impostazioni stretta non entra in questo schermo, quindi resta larga."},
     {L"A calendar file", L"Un file di calendario"},
     {L"The file is too large.", L"Il file è troppo grande."},
     {L"the file \"%1\" cannot be read (error %2).", L"impossibile leggere il file \"%1\" (errore %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsJa[] = {
     {L"Edit Collection", L"コレクションの編集"},
     {L"Settings Panel Aspect:", L"設定パネルの形状:"},
     {L"Wide", L"ワイド"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"ワイドの設定ウィンドウはこの画面に収まらないため、狭いままにします。"},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"狭い設定ウィンドウはこの画面に収まらないため、ワイドのままにします。"},
     {L"A calendar file", L"カレンダー ファイル"},
     {L"The file is too large.", L"ファイルが大きすぎます。"},
     {L"the file \"%1\" cannot be read (error %2).", L"ファイル「%1」を読み取れません (エラー %2)。"},

@@ -774,6 +774,8 @@ extern const Pair PairsKo[] = {
     {L"Edit Collection", L"컬렉션 편집"},
     {L"Settings Panel Aspect:", L"설정 패널 모양:"},
     {L"Wide", L"넓게"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"넓은 설정 창이 이 화면에 맞지 않으므로 좁게 유지됩니다."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"좁은 설정 창이 이 화면에 맞지 않으므로 넓게 유지됩니다."},
     {L"A calendar file", L"달력 파일"},
     {L"The file is too large.", L"파일이 너무 큽니다."},
     {L"the file \"%1\" cannot be read (error %2).", L"\"%1\" 파일을 읽을 수 없습니다(오류 %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsLt[] = {
     {L"Edit Collection", L"Rinkinio redagavimas"},
     {L"Settings Panel Aspect:", L"Parametrų skydelio išvaizda:"},
     {L"Wide", L"Platus"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Platus parametrų langas netelpa šiame ekrane, todėl lieka siauras."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Siauras parametrų langas netelpa šiame ekrane, todėl lieka platus."},
     {L"A calendar file", L"Kalendoriaus failas"},
     {L"The file is too large.", L"Failas per didelis."},
     {L"the file \"%1\" cannot be read (error %2).", L"failo „%1“ negalima perskaityti (klaida %2)."},

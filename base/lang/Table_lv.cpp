@@ -774,6 +774,8 @@ extern const Pair PairsLv[] = {
     {L"Edit Collection", L"Kolekcijas rediģēšana"},
     {L"Settings Panel Aspect:", L"Iestatījumu paneļa izskats:"},
     {L"Wide", L"Plašs skats"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Plašais iestatījumu logs neietilpst šajā ekrānā, tāpēc tas paliek šaurs."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Šaurais iestatījumu logs neietilpst šajā ekrānā, tāpēc tas paliek plašs."},
     {L"A calendar file", L"Kalendāra fails"},
     {L"The file is too large.", L"Fails ir pārāk liels."},
     {L"the file \"%1\" cannot be read (error %2).", L"failu „%1” nevar nolasīt (kļūda %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsNb[] = {
     {L"Edit Collection", L"Rediger samling"},
     {L"Settings Panel Aspect:", L"Format på innstillingspanelet:"},
     {L"Wide", L"Bred"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Det brede innstillingsvinduet får ikke plass på denne skjermen, så det forblir smalt."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Det smale innstillingsvinduet får ikke plass på denne skjermen, så det forblir bredt."},
     {L"A calendar file", L"En kalenderfil"},
     {L"The file is too large.", L"Filen er for stor."},
     {L"the file \"%1\" cannot be read (error %2).", L"filen \"%1\" kan ikke leses (feil %2)."},

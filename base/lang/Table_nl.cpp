@@ -774,6 +774,8 @@ extern const Pair PairsNl[] = {
     {L"Edit Collection", L"Verzameling bewerken"},
     {L"Settings Panel Aspect:", L"Vorm van instellingenvenster:"},
     {L"Wide", L"Breed"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Het brede instellingenvenster past niet op dit scherm, dus het blijft smal."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Het smalle instellingenvenster past niet op dit scherm, dus het blijft breed."},
     {L"A calendar file", L"Een agendabestand"},
     {L"The file is too large.", L"Het bestand is te groot."},
     {L"the file \"%1\" cannot be read (error %2).", L"het bestand \"%1\" kan niet worden gelezen (fout %2)."},

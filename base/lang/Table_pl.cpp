@@ -774,6 +774,8 @@ extern const Pair PairsPl[] = {
     {L"Edit Collection", L"Edytowanie kolekcji"},
     {L"Settings Panel Aspect:", L"Wygląd panelu ustawień:"},
     {L"Wide", L"Szeroki"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Szerokie okno ustawień nie mieści się na tym ekranie, więc pozostaje wąskie."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Wąskie okno ustawień nie mieści się na tym ekranie, więc pozostaje szerokie."},
     {L"A calendar file", L"Plik kalendarza"},
     {L"The file is too large.", L"Plik jest za duży."},
     {L"the file \"%1\" cannot be read (error %2).", L"nie można odczytać pliku „%1” (błąd %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsPtBr[] = {
     {L"Edit Collection", L"Editar Coleção"},
     {L"Settings Panel Aspect:", L"Aspecto do Painel de Configurações:"},
     {L"Wide", L"Largo"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"A janela de configurações larga não cabe nesta tela, por isso continua estreita."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"A janela de configurações estreita não cabe nesta tela, por isso continua larga."},
     {L"A calendar file", L"Um arquivo de calendário"},
     {L"The file is too large.", L"O arquivo é grande demais."},
     {L"the file \"%1\" cannot be read (error %2).", L"o arquivo \"%1\" não pode ser lido (erro %2)."},

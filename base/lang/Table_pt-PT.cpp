@@ -774,6 +774,8 @@ extern const Pair PairsPtPt[] = {
     {L"Edit Collection", L"Editar coleção"},
     {L"Settings Panel Aspect:", L"Aspeto do painel de definições:"},
     {L"Wide", L"Largo"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"A janela de definições larga não cabe neste ecrã, por isso mantém-se estreita."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"A janela de definições estreita não cabe neste ecrã, por isso mantém-se larga."},
     {L"A calendar file", L"Um ficheiro de calendário"},
     {L"The file is too large.", L"O ficheiro é demasiado grande."},
     {L"the file \"%1\" cannot be read (error %2).", L"não é possível ler o ficheiro \"%1\" (erro %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsRo[] = {
     {L"Edit Collection", L"Editare colecție"},
     {L"Settings Panel Aspect:", L"Aspect panou setări:"},
     {L"Wide", L"Lat"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Fereastra de setări lată nu încape pe acest ecran, așa că rămâne îngustă."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Fereastra de setări îngustă nu încape pe acest ecran, așa că rămâne lată."},
     {L"A calendar file", L"Un fișier de calendar"},
     {L"The file is too large.", L"Fișierul este prea mare."},
     {L"the file \"%1\" cannot be read (error %2).", L"fișierul „%1” nu poate fi citit (eroare %2)."},

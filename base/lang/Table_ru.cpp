@@ -774,6 +774,8 @@ extern const Pair PairsRu[] = {
     {L"Edit Collection", L"Изменение коллекции"},
     {L"Settings Panel Aspect:", L"Вид панели параметров:"},
     {L"Wide", L"Широкий"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Широкое окно параметров не помещается на этом экране, поэтому оно остаётся узким."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Узкое окно параметров не помещается на этом экране, поэтому оно остаётся широким."},
     {L"A calendar file", L"Файл календаря"},
     {L"The file is too large.", L"Файл слишком большой."},
     {L"the file \"%1\" cannot be read (error %2).", L"не удаётся прочитать файл «%1» (ошибка %2)."},

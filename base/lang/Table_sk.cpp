@@ -774,6 +774,8 @@ extern const Pair PairsSk[] = {
     {L"Edit Collection", L"Upraviť kolekciu"},
     {L"Settings Panel Aspect:", L"Vzhľad panela nastavenia:"},
     {L"Wide", L"Široký"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Široké okno nastavenia sa na túto obrazovku nezmestí, preto zostane úzke."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Úzke okno nastavenia sa na túto obrazovku nezmestí, preto zostane široké."},
     {L"A calendar file", L"Súbor kalendára"},
     {L"The file is too large.", L"Súbor je príliš veľký."},
     {L"the file \"%1\" cannot be read (error %2).", L"súbor „%1“ sa nedá prečítať (chyba %2)."},

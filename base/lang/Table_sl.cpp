@@ -774,6 +774,8 @@ extern const Pair PairsSl[] = {
     {L"Edit Collection", L"Urejanje zbirke"},
     {L"Settings Panel Aspect:", L"Videz podokna z nastavitvami:"},
     {L"Wide", L"Široko"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Široko okno z nastavitvami ne gre na ta zaslon, zato ostane ozko."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Ozko okno z nastavitvami ne gre na ta zaslon, zato ostane široko."},
     {L"A calendar file", L"Datoteka koledarja"},
     {L"The file is too large.", L"Datoteka je prevelika."},
     {L"the file \"%1\" cannot be read (error %2).", L"datoteke »%1« ni mogoče prebrati (napaka %2)."},

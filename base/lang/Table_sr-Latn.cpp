@@ -774,6 +774,8 @@ extern const Pair PairsSrLatn[] = {
     {L"Edit Collection", L"Uređivanje kolekcije"},
     {L"Settings Panel Aspect:", L"Izgled okna postavki:"},
     {L"Wide", L"Široko"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Široki prozor postavki ne staje na ovaj ekran, pa ostaje uzak."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Uski prozor postavki ne staje na ovaj ekran, pa ostaje širok."},
     {L"A calendar file", L"Datoteka kalendara"},
     {L"The file is too large.", L"Datoteka je prevelika."},
     {L"the file \"%1\" cannot be read (error %2).", L"datoteka „%1“ ne može da se pročita (greška %2)."},

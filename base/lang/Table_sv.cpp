@@ -774,6 +774,8 @@ extern const Pair PairsSv[] = {
     {L"Edit Collection", L"Redigera samling"},
     {L"Settings Panel Aspect:", L"Inställningspanelens format:"},
     {L"Wide", L"Bred"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Det breda inställningsfönstret får inte plats på den här skärmen, så det förblir smalt."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Det smala inställningsfönstret får inte plats på den här skärmen, så det förblir brett."},
     {L"A calendar file", L"En kalenderfil"},
     {L"The file is too large.", L"Filen är för stor."},
     {L"the file \"%1\" cannot be read (error %2).", L"filen \"%1\" kan inte läsas (fel %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsTh[] = {
     {L"Edit Collection", L"แก้ไขคอลเลกชัน"},
     {L"Settings Panel Aspect:", L"ลักษณะของแผงการตั้งค่า:"},
     {L"Wide", L"กว้าง"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"หน้าต่างการตั้งค่าแบบกว้างไม่พอดีกับหน้าจอนี้ จึงยังคงเป็นแบบแคบ"},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"หน้าต่างการตั้งค่าแบบแคบไม่พอดีกับหน้าจอนี้ จึงยังคงเป็นแบบกว้าง"},
     {L"A calendar file", L"ไฟล์ปฏิทิน"},
     {L"The file is too large.", L"ไฟล์มีขนาดใหญ่เกินไป"},
     {L"the file \"%1\" cannot be read (error %2).", L"ไม่สามารถอ่านไฟล์ \"%1\" ได้ (ข้อผิดพลาด %2)"},

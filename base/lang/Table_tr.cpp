@@ -774,6 +774,8 @@ extern const Pair PairsTr[] = {
     {L"Edit Collection", L"Koleksiyonu Düzenle"},
     {L"Settings Panel Aspect:", L"Ayarlar Paneli Görünümü:"},
     {L"Wide", L"Geniş"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Geniş ayarlar penceresi bu ekrana sığmıyor, bu yüzden dar kalıyor."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Dar ayarlar penceresi bu ekrana sığmıyor, bu yüzden geniş kalıyor."},
     {L"A calendar file", L"Bir takvim dosyası"},
     {L"The file is too large.", L"Dosya çok büyük."},
     {L"the file \"%1\" cannot be read (error %2).", L"\"%1\" dosyası okunamıyor (hata %2)."},

@@ -774,6 +774,8 @@ extern const Pair PairsUk[] = {
     {L"Edit Collection", L"Редагування колекції"},
     {L"Settings Panel Aspect:", L"Вигляд панелі настройок:"},
     {L"Wide", L"Широкий"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"Широке вікно настройок не вміщується на цьому екрані, тому воно лишається вузьким."},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"Вузьке вікно настройок не вміщується на цьому екрані, тому воно лишається широким."},
     {L"A calendar file", L"Файл календаря"},
     {L"The file is too large.", L"Файл завеликий."},
     {L"the file \"%1\" cannot be read (error %2).", L"не вдається прочитати файл «%1» (помилка %2)."},

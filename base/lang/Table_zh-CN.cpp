@@ -774,6 +774,8 @@ extern const Pair PairsZhCn[] = {
     {L"Edit Collection", L"编辑集合"},
     {L"Settings Panel Aspect:", L"设置面板外观："},
     {L"Wide", L"宽"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"宽设置窗口在此屏幕上放不下，因此保持窄版。"},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"窄设置窗口在此屏幕上放不下，因此保持宽版。"},
     {L"A calendar file", L"日历文件"},
     {L"The file is too large.", L"文件太大。"},
     {L"the file \"%1\" cannot be read (error %2).", L"无法读取文件“%1”（错误 %2）。"},

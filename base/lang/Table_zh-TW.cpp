@@ -774,6 +774,8 @@ extern const Pair PairsZhTw[] = {
     {L"Edit Collection", L"編輯集合"},
     {L"Settings Panel Aspect:", L"設定面板外觀："},
     {L"Wide", L"寬"},
+    {L"The wide settings window does not fit on this screen, so it stays narrow.", L"寬設定視窗在此螢幕上放不下，因此保持窄版。"},
+    {L"The narrow settings window does not fit on this screen, so it stays wide.", L"窄設定視窗在此螢幕上放不下，因此保持寬版。"},
     {L"A calendar file", L"行事曆檔案"},
     {L"The file is too large.", L"檔案太大。"},
     {L"the file \"%1\" cannot be read (error %2).", L"無法讀取檔案「%1」(錯誤 %2)。"},

@@ -261,6 +261,49 @@ TEST(MainFit, LeftRowsAreShownWholeWhenTheWorkAreaAllows)
     EXPECT_EQ(fallback.size.cy, small.size.cy);
 }
 
+// The width a saved place is widened to at a start is the least client width at which the programs
+// list shows every column at the window's height: with a left panel made wider by its rows (another
+// language's names) it is wider by as much, and with bottom-panel slots that wrap into more rows at
+// narrower widths (where following the list's height from one width to the next swings between two
+// widths) it is still the least.
+TEST(MainFit, ProgramsColumnsWidthIsTheLeastWidthThatShowsEveryColumn)
+{
+    const int dpi = 96;
+    const std::vector<std::wstring> fewSlots = {L"Documents", L"Pictures"};
+    std::vector<std::wstring> manySlots;
+    for (int i = 0; i < 14; i++)
+        manySlots.push_back(L"Collection number " + std::to_wstring(i));
+    struct Case {
+        const char* what;
+        int leftRowsWidth;
+        const std::vector<std::wstring>* slots;
+    } cases[] = {
+        {"the left panel's own width", 0, &fewSlots},
+        {"a wider left panel", 260, &fewSlots},
+        {"slots that wrap", 0, &manySlots},
+    };
+    const Names names = Make(40, 170);
+    const int height = 560;
+    int plain = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Inputs inputs = Plain();
+        inputs.leftRowsWidth = c.leftRowsWidth;
+        auto at = [&](int width) { return MainLayout::Compute(width, height, dpi, -1, c.slots, -1, -1, inputs); };
+        const int width = MainLayout::ProgramsColumnsWidth(names.widths, names.folders, height, dpi, -1, c.slots, -1,
+                                                           inputs, PlvList::MetricsFor(dpi));
+        EXPECT_TRUE(ProgramsWhole(at(width), names, dpi)) << width;
+        for (int narrower : {width - 1, width - 40, width - 200})
+            EXPECT_FALSE(ProgramsWhole(at(narrower), names, dpi)) << narrower << " of " << width;
+        if (c.leftRowsWidth == 0 && c.slots == &fewSlots)
+            plain = width;
+        if (c.leftRowsWidth > 0) {
+            EXPECT_EQ(width - plain,
+                      at(width).LeftWidth - MainLayout::Compute(plain, height, dpi, -1, c.slots, -1, -1, Plain()).LeftWidth);
+        }
+    }
+}
+
 // The height search for the widgets' room finds the least height that holds, to the pixel, whatever
 // the step, and none when even the largest does not.
 TEST(MainFit, SmallestWholeHeightFindsTheLeastHeightThatHolds)

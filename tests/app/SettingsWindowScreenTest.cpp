@@ -1,10 +1,11 @@
 // The settings window opened from the floating window's Settings label: its size by the aspect it
-// opens in, its German texts shown whole, a tick box changed by its mnemonic and kept by Enter,
-// and Esc keeping nothing.
+// opens in, its German texts shown whole and its wide aspect kept off a screen it does not fit, a
+// tick box changed by its mnemonic and kept by Enter, and Esc keeping nothing.
 #include "appearance/Backgrounds.h"
 #include "base/App.h"
 #include "base/Lang.h"
 #include "base/Settings.h"
+#include "programs/ListSettings.h"
 
 #include "DialogSupport.h"
 #include "MainWindowSupport.h"
@@ -82,45 +83,55 @@ TEST_F(SettingsWindowScreen, OpensAtTheSizeOfItsAspect)
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }
 
-// In German, opened by a click on the menu's band and switched to the other aspect by a click on
-// its Wide tick: every label, tick box and button shows its whole text.
-TEST_F(SettingsWindowScreen, InGermanEveryControlShowsItsWholeTextInBothAspects)
+// In German, opened by a click on the menu's band: every label, tick box and button shows its whole
+// text, and a click on its Wide tick keeps the window narrow and on the screen with a box that says
+// why (the German window's wide aspect is wider than this screen, as the aspect listing says in the
+// language saved).
+TEST_F(SettingsWindowScreen, InGermanEveryTextIsWholeAndWideKeepsTheWindowOnTheScreen)
 {
     const int german = PlvLang::IndexOfCode(L"de");
     ASSERT_GE(german, 1);
     ASSERT_TRUE(PlvLang::SaveLanguage(german));
+    const std::vector<std::string> aspects = RunTest(L"settings aspect", 0);
+    ASSERT_GE(aspects.size(), 1u);
+    ASSERT_NE(aspects[0].find("widefits=0"), std::string::npos) << aspects[0];
+    ASSERT_NE(aspects[0].find(" lang=de"), std::string::npos) << aspects[0];
     const std::wstring title = PlvLang::TranslateInto(static_cast<unsigned>(german), Title);
     HWND dialog = OpenFromTheBand(title.c_str());
     ASSERT_NE(dialog, nullptr);
     HWND wide = GetDlgItem(dialog, 7162);
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(PlvDialogTest::TextOf(wide), PlvLang::TranslateInto(static_cast<unsigned>(german), L"Wide"));
+    ASSERT_EQ(SendMessageW(wide, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     // The window's font made again in this process: 9-point "Segoe UI" at the window's DPI.
     const UINT dpi = GetDpiForWindow(dialog) ? GetDpiForWindow(dialog) : 96;
     HFONT font = CreateFontW(-MulDiv(9, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
                              L"Segoe UI");
     ASSERT_NE(font, nullptr);
-    const bool wideFirst = SendMessageW(wide, BM_GETCHECK, 0, 0) == BST_CHECKED;
     std::vector<std::string> cut = PlvDialogTest::CutTexts(dialog, font);
-    EXPECT_TRUE(cut.empty()) << (wideFirst ? "wide: " : "narrow: ") << Joined(cut);
+    EXPECT_TRUE(cut.empty()) << "narrow: " << Joined(cut);
+    DeleteObject(font);
+
     RECT tick = {}, before = {};
     GetWindowRect(wide, &tick);
     GetWindowRect(dialog, &before);
     ASSERT_TRUE(ClickAt({tick.left + 6, (tick.top + tick.bottom) / 2}));
-    ASSERT_TRUE(WaitFor([&] { return (SendMessageW(wide, BM_GETCHECK, 0, 0) == BST_CHECKED) != wideFirst; }, 5000))
-        << "the click switched the aspect";
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            RECT now = {};
-            GetWindowRect(dialog, &now);
-            return now.right - now.left != before.right - before.left;
-        },
-        5000))
-        << "the window took the other aspect's size";
-    cut = PlvDialogTest::CutTexts(dialog, font);
-    EXPECT_TRUE(cut.empty()) << (wideFirst ? "narrow: " : "wide: ") << Joined(cut);
-    DeleteObject(font);
+    ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32770", PlvApp::ProductName) != nullptr; }, 5000))
+        << "a box says why";
+    std::vector<std::wstring> said;
+    AnswerBox(said);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], PlvLang::TranslateInto(static_cast<unsigned>(german),
+                                              L"The wide settings window does not fit on this screen, so it stays "
+                                              L"narrow."));
+    EXPECT_EQ(SendMessageW(wide, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    RECT after = {};
+    GetWindowRect(dialog, &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    bool stored = true;
+    EXPECT_FALSE(PlvSettings::ReadSettingsWide(stored)) << "nothing is stored";
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }

@@ -5,6 +5,7 @@
 #include "tests/programs/StartMenuFixture.h"
 
 #include "app/MainLayout.h"
+#include "base/Settings.h"
 #include "integration/Power.h"
 #include "panels/Recent.h"
 #include "programs/ListSettings.h"
@@ -174,6 +175,171 @@ TEST_F(WindowSizeScreen, ALockedWidthFollowsTheNamesOfTheProgramsList)
     RECT saved = {};
     ASSERT_TRUE(MainWindow::ReadSavedPlace(true, saved));
     EXPECT_EQ(SizeOf(saved).cx, wide) << "the new width is saved";
+}
+
+// A row of a list as a screen reader finds it: its name, its place on the screen and whether it
+// cascades.
+struct ShownRow {
+    std::wstring name;
+    RECT rect{};
+    bool folder = false;
+};
+
+std::vector<ShownRow> ShownRows(HWND list)
+{
+    std::vector<ShownRow> rows;
+    IAccessible* object = nullptr;
+    if (AccessibleObjectFromWindow(list, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                   reinterpret_cast<void**>(&object)) != S_OK || !object)
+        return rows;
+    LONG count = 0;
+    if (SUCCEEDED(object->get_accChildCount(&count))) {
+        for (LONG id = 1; id <= count; id++) {
+            VARIANT child;
+            VariantInit(&child);
+            child.vt = VT_I4;
+            child.lVal = id;
+            ShownRow row;
+            BSTR text = nullptr;
+            if (object->get_accName(child, &text) == S_OK && text)
+                row.name.assign(text, SysStringLen(text));
+            SysFreeString(text);
+            LONG x = 0, y = 0, w = 0, h = 0;
+            if (object->accLocation(&x, &y, &w, &h, child) == S_OK)
+                row.rect = {x, y, x + w, y + h};
+            VARIANT state;
+            VariantInit(&state);
+            if (object->get_accState(child, &state) == S_OK && state.vt == VT_I4)
+                row.folder = (state.lVal & STATE_SYSTEM_HASPOPUP) != 0;
+            rows.push_back(row);
+        }
+    }
+    object->Release();
+    return rows;
+}
+
+// The rows of a list that lie in its height: every one of them lies whole across the list too, with
+// room for its icon, its arrow and an ellipsis, and its name shown whole or ending in the ellipsis.
+// Returns the names of the rows that do not, with why; counts the rows seen.
+std::vector<std::string> RowsNotWhole(HWND list, int& seen)
+{
+    std::vector<std::string> faults;
+    RECT client = {};
+    GetClientRect(list, &client);
+    MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int dpi = MainWindow::WindowDpi(list);
+    auto m = [dpi](int n) { return MulDiv(n, dpi, 96); };
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, PlvList::ListFont(dpi));
+    auto width = [dc](const std::wstring& text) {
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const int ellipsis = width(L"...");
+    for (const ShownRow& row : ShownRows(list)) {
+        if (row.name.empty() || row.rect.top < client.top || row.rect.bottom > client.bottom)
+            continue;
+        seen++;
+        const std::string name = Printable(row.name);
+        if (row.rect.left < client.left || row.rect.right > client.right) {
+            faults.push_back(name + ": cut at the list's edge");
+            continue;
+        }
+        const int room = (row.rect.right - row.rect.left) - m(6) - PlvList::RowIconSize(dpi) - m(6) -
+                         m(row.folder ? 16 : 6);
+        if (width(row.name) > room && room < ellipsis)
+            faults.push_back(name + ": " + std::to_string(room) + " px for its name");
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return faults;
+}
+
+// After a language change the window is as wide as the programs' columns need in the language
+// shown, from the place the English window saved: the programs list scrolls no more sideways than
+// in English, every row of it and of the left panel lies whole in its list, each name whole or
+// ellipsized beside its arrow, within the work area. A width the user made wider than that stays.
+TEST_F(WindowSizeScreen, AfterALanguageChangeEveryColumnHoldsItsRows)
+{
+    LocalAppDataRedirect logFolder;
+    LayPrograms(L"Program", 30);
+    for (const wchar_t* folder : {L"PlvFx Administrative Tools", L"PlvFx System Tools and Utilities"}) {
+        ASSERT_TRUE(PlvFixture::MakeShortcut(user_ + L"\\" + folder + L"\\Inside.lnk"));
+    }
+    const std::vector<std::string> fitsize = RunTest(L"fitsize", 0);
+    ASSERT_EQ(fitsize.size(), 4u);
+    SIZE english = {};
+    ASSERT_EQ(sscanf(fitsize[1].c_str(), "size=%ldx%ld", &english.cx, &english.cy), 2) << fitsize[1];
+    HWND window = nullptr;
+    RECT rect = {};
+    ASSERT_NO_FATAL_FAILURE(StartFitted(logFolder, english, "", window, rect));
+    EXPECT_EQ(runs_.Close(0).exitCode, 0u);
+    RECT saved = {};
+    ASSERT_TRUE(MainWindow::ReadSavedPlace(true, saved));
+
+    MONITORINFO work = {sizeof(work)};
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromRect(&saved, MONITOR_DEFAULTTONEAREST), &work));
+    const LONG workWidth = work.rcWork.right - work.rcWork.left;
+    ASSERT_LT(saved.right - saved.left, workWidth) << "the English window leaves room to widen";
+
+    struct Case {
+        const wchar_t* code;
+        bool userWidest; // the user made the window as wide as the work area (else it has the English width)
+        bool widens;     // the language's columns need more than the English width gives them
+    } cases[] = {{L"en", false, false}, {L"de", false, true}, {L"ru", false, true}, {L"ru", true, false}};
+    size_t run = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Printable(c.code) + (c.userWidest ? " widest" : ""));
+        const int language = PlvLang::IndexOfCode(c.code);
+        ASSERT_GE(language, 0);
+        ASSERT_TRUE(PlvLang::SaveLanguage(language));
+        const DWORD width = static_cast<DWORD>(c.userWidest ? workWidth : saved.right - saved.left);
+        const std::wstring place = MainWindow::PlaceKey(true);
+        ASSERT_TRUE(PlvSettings::WriteDword(place.c_str(), L"Width", width));
+        ASSERT_TRUE(PlvSettings::WriteDword(place.c_str(), L"Left", static_cast<DWORD>(c.userWidest ? work.rcWork.left
+                                                                                                    : saved.left)));
+        const size_t logged = Count(ReadFileBytes(logFolder.MenuLog()), "programs' columns: ");
+        window = runs_.Start();
+        ASSERT_NE(window, nullptr);
+        // Logged once the programs were read and the window took its width.
+        ASSERT_TRUE(WaitFor(
+            [&] { return Count(ReadFileBytes(logFolder.MenuLog()), "programs' columns: ") > logged; }, 20000))
+            << ReadFileBytes(logFolder.MenuLog());
+        ASSERT_TRUE(GetWindowRect(window, &rect));
+        EXPECT_LE(rect.right - rect.left, workWidth);
+        if (c.widens) {
+            EXPECT_GT(rect.right - rect.left, static_cast<LONG>(width));
+        } else {
+            EXPECT_EQ(rect.right - rect.left, static_cast<LONG>(width));
+        }
+        HWND programs = ProgramsListOf(window);
+        ASSERT_NE(programs, nullptr);
+        EXPECT_FALSE(GetWindowLongPtrW(programs, GWL_STYLE) & WS_HSCROLL);
+        std::vector<HWND> lefts;
+        for (HWND list = FindWindowExW(window, nullptr, PlvList::ClassName, nullptr); list;
+             list = FindWindowExW(window, list, PlvList::ClassName, nullptr)) {
+            if (list != programs && IsWindowVisible(list))
+                lefts.push_back(list);
+        }
+        // The left panel's Windows folders come from a worker of their own.
+        auto leftRows = [&] {
+            size_t rows = 0;
+            for (HWND list : lefts)
+                rows += ShownRows(list).size();
+            return rows;
+        };
+        EXPECT_TRUE(WaitFor([&] { return leftRows() > 0; }, 10000));
+        int seen = 0;
+        std::vector<std::string> faults = RowsNotWhole(programs, seen);
+        EXPECT_TRUE(faults.empty()) << "programs: " << Joined(faults);
+        EXPECT_GE(seen, 32) << "the programs' rows";
+        for (HWND list : lefts) {
+            faults = RowsNotWhole(list, seen);
+            EXPECT_TRUE(faults.empty()) << "left panel: " << Joined(faults);
+        }
+        EXPECT_EQ(runs_.Close(run++).exitCode, 0u);
+    }
 }
 
 // The profiles a first start is fitted for: what the user has, and what fitsize must say of it.

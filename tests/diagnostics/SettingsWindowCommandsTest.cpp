@@ -3,6 +3,8 @@
 // renamed names as the window lists them.
 #include "tests/programs/StartMenuFixture.h"
 
+#include "base/Lang.h"
+
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +278,44 @@ TEST_F(SettingsWindowCommands, AspectPicksTheOneThatFits)
                               0);
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(ReadOuter(got[0]).pick, c.pick) << got[0];
+    }
+}
+
+// The aspects are measured in the language the menu shows the window in: the one saved, else the one
+// of Windows. The German and French windows are too wide for 1280 x 800 in their wide aspect where
+// the English one fits.
+TEST_F(SettingsWindowCommands, AspectsAreMeasuredInTheLanguageTheMenuShows)
+{
+    struct Case {
+        const wchar_t* saved; // null: none
+        const wchar_t* shown; // null: Windows' language
+        const char* wideFits;
+    } cases[] = {
+        {L"en", L"en", "widefits=1"},
+        {L"de", L"de", "widefits=0"},
+        {L"fr", L"fr", "widefits=0"},
+        {nullptr, nullptr, nullptr},
+    };
+    int englishWide = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved ? PlvTestSupport::Printable(c.saved) : "none saved");
+        ASSERT_TRUE(PlvLang::SaveLanguage(c.saved ? PlvLang::IndexOfCode(c.saved) : -1));
+        const std::wstring shown =
+            c.shown ? c.shown : PlvLang::Info(static_cast<unsigned>(PlvLang::SystemLanguage())).code;
+        for (const wchar_t* arguments : {L"settings aspect 1280 800 96", L"settings aspect set auto"}) {
+            const Strings lines = RunTest(arguments, 0);
+            ASSERT_GE(lines.size(), 2u) << Joined(lines);
+            const std::string& sizes = lines[lines.size() - 2];
+            EXPECT_NE(sizes.find(" lang=" + PlvTestSupport::Printable(shown)), std::string::npos) << sizes;
+            if (c.wideFits && sizes.find("work=1280x800 ") == 0) {
+                EXPECT_NE(sizes.find(c.wideFits), std::string::npos) << sizes;
+                const Outer outer = ReadOuter(sizes);
+                if (shown == L"en")
+                    englishWide = outer.wideWidth;
+                else
+                    EXPECT_GT(outer.wideWidth, englishWide);
+            }
+        }
     }
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
 namespace {
 
 constexpr int M = 4;  // margin
@@ -109,6 +114,56 @@ TEST(HitTest, Cells)
     EXPECT_EQ(Text(PlvList::RowRect(f.list, 2, M, H)), "4,80,64,156");
     f.list.firstRow = 2;
     EXPECT_EQ(PlvList::HitTest(f.list, 10, 10, M, H), 2);
+}
+
+// A column that the list's right edge cuts (the list scrolls sideways) is shown as far as the edge
+// when that leaves its rows their icon, an ellipsis and an arrow, and not at all when it leaves less;
+// the row's rectangle and a click follow what is shown, while the keyboard's rectangle stays the
+// row's whole one, so that it scrolls until the row is seen whole.
+TEST(HitTest, AColumnCutByTheListsEdgeIsShownNarrowedOrNotAtAll)
+{
+    PlvList::SetListDpi(96);
+    const int least = PlvList::LeastShownColumn(96);
+    ASSERT_GT(least, 40);
+    ASSERT_LT(least, 190);
+    Fixture f(30);
+    f.list.rowsPerColumn = 10;
+    PlvList::SetColumnWidths(f.list, {200, 200, 200}, 14);
+    // The third column starts at 4 + 428.
+    const int left = 432;
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 800, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    f.list.hwnd = window;
+    struct Case {
+        const char* what;
+        int clientWidth;
+        int right; // of the third column's rows; 0: not shown
+    } cases[] = {
+        {"whole", left + 200, left + 200},
+        {"whole with room to spare", left + 260, left + 200},
+        {"cut by a pixel", left + 199, left + 199},
+        {"cut to the least it is shown at", left + least, left + least},
+        {"cut below that", left + least - 1, 0},
+        {"past the edge", left - 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, c.clientWidth, 300, SWP_NOZORDER | SWP_NOACTIVATE));
+        const RECT row = PlvList::RowRect(f.list, 21, M, H);
+        if (c.right > 0) {
+            EXPECT_EQ(Text(row), std::to_string(left) + ",24," + std::to_string(c.right) + ",44");
+            EXPECT_EQ(PlvList::HitTest(f.list, c.right - 1, 30, M, H), 21);
+        } else {
+            EXPECT_EQ(Text(row), "0,0,0,0");
+            EXPECT_EQ(PlvList::HitTest(f.list, std::max(left, c.clientWidth - 1), 30, M, H), -1);
+        }
+        EXPECT_EQ(PlvList::HitTest(f.list, c.clientWidth + 5, 30, M, H), -1) << "past the edge";
+        EXPECT_EQ(Text(PlvList::RowRect(f.list, 1, M, H)), "4,24,204,44") << "the first column stays whole";
+        const RECT whole = PlvList::ColumnRowRect(f.list, 21);
+        EXPECT_EQ(whole.left, left);
+        EXPECT_EQ(whole.right, left + 200);
+    }
+    DestroyWindow(window);
 }
 
 TEST(Scrolling, VisibleRowsAndTheLargestFirstRow)

@@ -7,7 +7,9 @@
 #include "appearance/Theme.h"
 #include "base/App.h"
 #include "base/Lang.h"
+#include "base/Screen.h"
 #include "base/Settings.h"
+#include "base/dialogs/Dialogs.h"
 #include "integration/Power.h"
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
@@ -23,6 +25,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,23 @@ TEST(SettingsTemplate, HoldsEveryRecordInTheKitsFrame)
     }
 }
 
+// Shows the window in one aspect, whether or not the screen would open it so; the caller's drive
+// closes it.
+void ShowIn(bool wide, const wchar_t* title, const std::function<void(HWND)>& drive)
+{
+    WhileShown<int>(
+        title,
+        [wide] {
+            PlvSettings::DialogData data;
+            data.wide = wide;
+            PlvDialogs::RunDialog(PlvSettings::DialogTemplate(PlvSettings::BuildControls(wide)), nullptr,
+                                  PlvSettings::DialogProc, reinterpret_cast<LPARAM>(&data));
+            PlvAppearance::DeleteData(data.appearance);
+            return 0;
+        },
+        drive);
+}
+
 // Every label, tick box and button shows its whole text in every language and in both aspects:
 // the columns laid out for English widen for longer texts, and the window with them.
 TEST_F(SettingsDialogTest, EveryControlShowsItsWholeTextInEveryLanguage)
@@ -117,20 +137,16 @@ TEST_F(SettingsDialogTest, EveryControlShowsItsWholeTextInEveryLanguage)
         PlvLang::UseForTests(language);
         const std::string code = PlvTestSupport::Printable(PlvLang::Info(language).code);
         const std::wstring title = PlvSettings::WindowTitle();
-        WhileShown<PlvSettings::Result>(
-            title.c_str(), [] { return PlvSettings::ShowDialog(nullptr, false); },
-            [&](HWND dialog) {
+        for (bool wide : {false, true}) {
+            ShowIn(wide, title.c_str(), [&](HWND dialog) {
                 ASSERT_TRUE(dialog) << code;
                 const HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
-                const bool wide = IsDlgButtonChecked(dialog, PlvSettings::IdWide) == BST_CHECKED;
+                EXPECT_EQ(IsDlgButtonChecked(dialog, PlvSettings::IdWide) == BST_CHECKED, wide) << code;
                 std::vector<std::string> cut = PlvDialogTest::CutTexts(dialog, font);
                 EXPECT_TRUE(cut.empty()) << code << (wide ? " wide: " : " narrow: ") << PlvTestSupport::Joined(cut);
-                SendMessageW(GetDlgItem(dialog, PlvSettings::IdWide), BM_CLICK, 0, 0);
-                EXPECT_NE(IsDlgButtonChecked(dialog, PlvSettings::IdWide) == BST_CHECKED, wide) << code;
-                cut = PlvDialogTest::CutTexts(dialog, font);
-                EXPECT_TRUE(cut.empty()) << code << (wide ? " narrow: " : " wide: ") << PlvTestSupport::Joined(cut);
                 PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
             });
+        }
     }
     PlvLang::UseForTests(static_cast<unsigned>(before));
 }
@@ -406,6 +422,95 @@ TEST_F(SettingsDialogTest, CancelPutsBackTheStoredAspectAndOkKeepsTheOneShown)
             if (present) {
                 EXPECT_EQ(wide, c.stored == 1);
             }
+        }
+    }
+}
+
+// The Wide tick takes the wide aspect only where the wide window fits the screen: in English it
+// does at 1280 x 800, and in Russian with a few pixels to spare, and the window switches with every
+// text whole; the German and Bulgarian windows are wider than that, so the tick keeps the narrow
+// aspect, the box says why in the language shown and the stored aspect stays as it was, after OK as
+// after Cancel.
+TEST_F(SettingsDialogTest, WideIsTakenOnlyWhereTheWideWindowFitsTheScreen)
+{
+    struct Case {
+        const wchar_t* code;
+        bool fits;
+        int close;
+    } cases[] = {{L"en", true, IDCANCEL}, {L"ru", true, IDCANCEL}, {L"de", false, IDOK}, {L"bg", false, IDCANCEL}};
+    // The language is put back also where a case stops the test, or the next test finds no window.
+    struct LanguageBack {
+        int before = PlvLang::Current();
+        ~LanguageBack() { PlvLang::UseForTests(static_cast<unsigned>(before)); }
+    } back;
+    for (const Case& c : cases) {
+        const std::string code = PlvTestSupport::Printable(c.code);
+        SCOPED_TRACE(code);
+        PlvTestSupport::ResetProgramKey();
+        ASSERT_TRUE(PlvSettings::SetSettingsWide(false));
+        const int language = PlvLang::IndexOfCode(c.code);
+        ASSERT_GE(language, 0);
+        PlvLang::UseForTests(static_cast<unsigned>(language));
+        // The premise: the screen holds the narrow window, and the wide one as the case says.
+        MONITORINFO info = {sizeof(info)};
+        const HMONITOR monitor = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
+        const PlvSettings::AspectFit fit =
+            PlvSettings::AspectSizes(info.rcWork.right - info.rcWork.left, info.rcWork.bottom - info.rcWork.top,
+                                     static_cast<int>(PlvScreen::MonitorDpi(monitor)));
+        ASSERT_TRUE(fit.narrowFits);
+        ASSERT_EQ(fit.wideFits, c.fits) << "wide " << fit.wideWidth << " x " << fit.wideHeight << " on "
+                                        << info.rcWork.right - info.rcWork.left << " x "
+                                        << info.rcWork.bottom - info.rcWork.top;
+
+        const std::wstring title = PlvSettings::WindowTitle();
+        RECT opened = {}, shown = {};
+        bool ticked = true, closed = false;
+        std::wstring said;
+        std::vector<std::string> cut;
+        WhileShown<PlvSettings::Result>(
+            title.c_str(), [] { return PlvSettings::ShowDialog(nullptr, false); },
+            [&](HWND dialog) {
+                ASSERT_NE(dialog, nullptr);
+                ASSERT_EQ(IsDlgButtonChecked(dialog, PlvSettings::IdWide), BST_UNCHECKED);
+                GetWindowRect(dialog, &opened);
+                PostMessageW(GetDlgItem(dialog, PlvSettings::IdWide), BM_CLICK, 0, 0);
+                if (c.fits) {
+                    EXPECT_TRUE(WaitFor(
+                        [&] {
+                            GetWindowRect(dialog, &shown);
+                            return shown.right - shown.left > opened.right - opened.left;
+                        },
+                        5000))
+                        << "the window took the wide aspect's size";
+                    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+                    cut = PlvDialogTest::CutTexts(dialog, font);
+                } else {
+                    // The tick is put back before the box shows.
+                    said = AnswerBox();
+                    GetWindowRect(dialog, &shown);
+                }
+                ticked = IsDlgButtonChecked(dialog, PlvSettings::IdWide) == BST_CHECKED;
+                PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(c.close), 0);
+                closed = WaitFor([&] { return !IsWindow(dialog); }, 5000);
+                Close(dialog);
+            });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(ticked, c.fits);
+        RECT within = {};
+        EXPECT_TRUE(IntersectRect(&within, &shown, &info.rcWork) && EqualRect(&within, &shown))
+            << "the window lies on the work area: " << shown.left << "," << shown.top << " - " << shown.right << ","
+            << shown.bottom;
+        EXPECT_TRUE(cut.empty()) << PlvTestSupport::Joined(cut);
+        bool wide = true;
+        EXPECT_TRUE(PlvSettings::ReadSettingsWide(wide));
+        EXPECT_FALSE(wide) << "the narrow aspect stays stored";
+        if (!c.fits) {
+            EXPECT_EQ(said, PlvLang::TranslateInto(static_cast<unsigned>(language),
+                                                   L"The wide settings window does not fit on this screen, so "
+                                                   L"it stays narrow."));
+            EXPECT_EQ(shown.right - shown.left, opened.right - opened.left);
+            EXPECT_EQ(shown.bottom - shown.top, opened.bottom - opened.top);
         }
     }
 }
