@@ -4,6 +4,7 @@
 #include "appearance/Theme.h"
 #include "base/Lang.h"
 #include "base/Payloads.h"
+#include "base/ShowPhases.h"
 #include "webdata/Weather.h"
 #include "widgets/ui/Kinds.h"
 
@@ -871,11 +872,15 @@ LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
     case WM_PAINT: {
-        PAINTSTRUCT paint{};
-        HDC dc = BeginPaint(window, &paint);
-        if (dc)
-            PaintPane(pane, dc);
-        EndPaint(window, &paint);
+        {
+            PlvShowPhases::Part part(PlvShowPhases::Widgets);
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(window, &paint);
+            if (dc)
+                PaintPane(pane, dc);
+            EndPaint(window, &paint);
+        }
+        PlvShowPhases::PaintDone();
         return 0;
     }
     case WM_PRINTCLIENT:
