@@ -76,11 +76,15 @@ void PaintDone()
     if (!OnShowThread())
         return;
     show.painted = NowMs();
-    // The parts around this paint (none in a window procedure's paint) would end after the close.
-    if (show.depth == 0 && (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT) == 0) {
-        show.open = false;
-        show.closed = true;
-    }
+}
+
+void Idle()
+{
+    if (!OnShowThread() || show.painted == 0 || show.depth != 0 || HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0)
+        return;
+    show.painted = NowMs();
+    show.open = false;
+    show.closed = true;
 }
 
 std::string TakeLine()
@@ -98,9 +102,9 @@ std::string TakeLine()
     char line[256];
     std::snprintf(line, sizeof line,
                   "request=%.2f painted=%.2f prepare=%.2f window=%.2f answer=%.2f lists=%.2f icons=%.2f widgets=%.2f "
-                  "background=%.2f paint=%.2f",
+                  "background=%.2f paint=%.2f system=%.2f",
                   s.request, s.painted, s.phases[Prepare], s.phases[Window], s.phases[Answer], s.phases[Lists], s.phases[Icons],
-                  s.phases[Widgets], s.phases[Background], s.phases[Paint]);
+                  s.phases[Widgets], s.phases[Background], s.phases[Paint], s.phases[System]);
     return line;
 }
 

@@ -18,6 +18,7 @@ enum Phase {
     Widgets,    // the widget panes drawn
     Background, // the background picture or colour drawn behind the window and its lists
     Paint,      // the main window's own drawing (bands, user row, bottom panel, footer) and its copy
+    System,     // Windows' own work in the window's messages: its controls (the search box), frames, defaults
     PhaseCount
 };
 
@@ -44,9 +45,13 @@ private:
     bool counted_;
 };
 
-// A window of the menu finished a paint: once no paint of the thread is pending any more, the
-// first paint is done and the show's timing closed.
+// A window of the menu finished a paint; the show's last one so far ends its first paint, should
+// the thread not wait for its messages in its own loop before the hide.
 void PaintDone();
+
+// The window's thread is about to wait for its next message: once a show has painted, nothing of
+// its first paint is left, and its timing is closed with now as the paint's end.
+void Idle();
 
 // The line written for the last closed show ("request=... prepare=... painted=..."): the request's
 // and the first paint's end as counter milliseconds, each phase in milliseconds. Empty when no
