@@ -3,6 +3,7 @@
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
 #include "appearance/Theme.h"
+#include "base/Handles.h"
 #include "base/Lang.h"
 #include "base/ShowPhases.h"
 #include "base/Text.h"
@@ -461,15 +462,10 @@ void Paint(ListView& list, HDC dc)
     const int height = client.bottom - client.top;
     if (width < 1 || height < 1)
         return;
-    HDC memory = CreateCompatibleDC(dc);
+    PlvApp::PaintBuffer buffer(dc, width, height);
+    HDC memory = buffer.dc;
     if (!memory)
         return;
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    if (!bitmap) {
-        DeleteDC(memory);
-        return;
-    }
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
 
     PlvBackgrounds::Paint(memory, client, OffsetInMainWindow(list.hwnd), 0);
     const PaintStyle style = CurrentPaintStyle();
@@ -495,11 +491,8 @@ void Paint(ListView& list, HDC dc)
     PlvLeftPanel::PaintDropTarget(memory, list);
     PlvArrange::DrawDropLine(memory, list);
 
-    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    buffer.CopyTo(dc);
     SelectObject(memory, oldFont);
-    SelectObject(memory, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
 }
 
 // ---- Long-name roll ----
