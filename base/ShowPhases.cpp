@@ -89,10 +89,11 @@ void Idle()
 
 std::string TakeLine()
 {
-    // A show still open at the hide ends with the last paint it saw.
-    if (show.open && show.painted > 0) {
+    // A show still open at the hide ends with the last paint it saw; one that painted nothing is
+    // dropped.
+    if (show.open) {
         show.open = false;
-        show.closed = true;
+        show.closed = show.painted > 0;
     }
     if (!show.closed)
         return {};
