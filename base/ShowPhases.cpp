@@ -50,7 +50,8 @@ bool Open()
     return OnShowThread();
 }
 
-Part::Part(Phase phase) : counted_(OnShowThread() && show.depth < static_cast<int>(sizeof show.stack / sizeof show.stack[0]))
+Part::Part(Phase phase)
+    : counted_(OnShowThread() && show.depth < static_cast<int>(sizeof show.stack / sizeof show.stack[0]))
 {
     if (!counted_)
         return;
@@ -104,8 +105,8 @@ std::string TakeLine()
     std::snprintf(line, sizeof line,
                   "request=%.2f painted=%.2f prepare=%.2f window=%.2f answer=%.2f lists=%.2f icons=%.2f widgets=%.2f "
                   "background=%.2f paint=%.2f system=%.2f",
-                  s.request, s.painted, s.phases[Prepare], s.phases[Window], s.phases[Answer], s.phases[Lists], s.phases[Icons],
-                  s.phases[Widgets], s.phases[Background], s.phases[Paint], s.phases[System]);
+                  s.request, s.painted, s.phases[Prepare], s.phases[Window], s.phases[Answer], s.phases[Lists],
+                  s.phases[Icons], s.phases[Widgets], s.phases[Background], s.phases[Paint], s.phases[System]);
     return line;
 }
 

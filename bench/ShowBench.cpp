@@ -273,7 +273,8 @@ std::vector<std::pair<std::string, double>> ParsePhases(const std::string& line)
         if (end == std::string::npos)
             end = line.size();
         if (equals != std::string::npos && equals < end)
-            values.emplace_back(line.substr(at, equals - at), std::atof(line.substr(equals + 1, end - equals - 1).c_str()));
+            values.emplace_back(line.substr(at, equals - at),
+                                std::atof(line.substr(equals + 1, end - equals - 1).c_str()));
         at = end + 1;
     }
     return values;
