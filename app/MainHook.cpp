@@ -6,6 +6,7 @@
 #include "base/App.h"
 #include "base/Lang.h"
 #include "base/Log.h"
+#include "base/ShowPhases.h"
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "integration/StartupTask.h"
@@ -86,6 +87,7 @@ void MainWindow::OnHostWake()
 void MainWindow::OnHookRequest(WPARAM code, LPARAM value, DWORD posted)
 {
     const DWORD now = GetTickCount();
+    const double takenMs = PlvShowPhases::NowMs();
     const DWORD queued = now - posted;
     const auto seq = static_cast<uint32_t>(value);
 
@@ -112,6 +114,8 @@ void MainWindow::OnHookRequest(WPARAM code, LPARAM value, DWORD posted)
     case PlvHook::RequestAction::Show:
         if (code == PlvHook::CodeShow)
             step = "show";
+        if (!visible)
+            PlvShowPhases::Begin(takenMs);
         // Shown but not in front: the host brings the window forward itself, or the menu's open
         // box, which must stay in front of the window.
         if (!Show() && hwnd) {
@@ -135,8 +139,11 @@ void MainWindow::OnHookRequest(WPARAM code, LPARAM value, DWORD posted)
     case PlvHook::RequestAction::Ignore:
         return;
     }
-    HandWaitingKeysOn();
-    PlvHook::SendToHost(PlvHook::CodeAck, seq, value2);
+    {
+        PlvShowPhases::Part part(PlvShowPhases::Answer);
+        HandWaitingKeysOn();
+        PlvHook::SendToHost(PlvHook::CodeAck, seq, value2);
+    }
     DWORD done = GetTickCount();
     if (done - posted >= 300)
         PlvLog::Print("menu", "seq %lu slow: %lu ms in the queue, %lu ms to %s", static_cast<unsigned long>(seq),

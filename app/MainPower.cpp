@@ -122,7 +122,7 @@ bool MainWindow::FooterRightClick(POINT point)
 
 void MainWindow::RefreshLockAvailable()
 {
-    const bool available = PlvPower::LockAvailable(PlvPower::ReadCapabilities());
+    const bool available = PlvPower::ReadLockAvailable();
     if (available == lockAvailable)
         return;
     lockAvailable = available;

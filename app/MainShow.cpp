@@ -3,10 +3,14 @@
 #include "app/MainWindow.h"
 
 #include "base/Log.h"
+#include "base/ShowPhases.h"
 #include "integration/Hotkeys.h"
 #include "listview/Popups.h"
 #include "listview/Results.h"
 #include "widgets/ui/Panes.h"
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -54,6 +58,9 @@ bool MainWindow::Show()
     DWORD tick = GetTickCount();
     const DWORD began = tick;
     bool hidden = !IsWindowVisible(hwnd) || IsIconic(hwnd);
+    if (hidden && !PlvShowPhases::Open())
+        PlvShowPhases::Begin(PlvShowPhases::NowMs());
+    std::optional<PlvShowPhases::Part> part(PlvShowPhases::Prepare);
     // A menu shown over its own modal box would sit disabled in front of it and look frozen: the
     // box comes to the front instead. Looked for first, while the box is still the last active.
     const HWND box = OpenModalBox(hwnd);
@@ -76,6 +83,8 @@ bool MainWindow::Show()
         FollowStartButton();
     unsigned long place = Lap(tick);
 
+    part.reset();
+    part.emplace(PlvShowPhases::Window);
     ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : box ? SW_SHOWNA : SW_SHOW);
     unsigned long window = Lap(tick);
 
@@ -98,6 +107,7 @@ bool MainWindow::Show()
     // The keyboard stays with the box: a focus in the window would activate it over the box.
     if (!box)
         FocusSearch();
+    part.reset();
     PlvLog::Print("menu", "shown front=%d", front ? 1 : 0);
     return front;
 }
@@ -143,6 +153,10 @@ void MainWindow::Hide()
 
     if (GetTickCount() - began >= 300)
         PlvLog::Print("menu", "hide slow: search %lu, submenus %lu, window %lu ms", search, submenus, window);
+    // Written once the menu is out of the way, so that the show it describes is not slowed.
+    const std::string phases = PlvShowPhases::TakeLine();
+    if (!phases.empty())
+        PlvLog::Print("menu", "show took: %s", phases.c_str());
 }
 
 void MainWindow::MenuShownChanged(bool shown)

@@ -8,6 +8,7 @@
 #include "base/KeyState.h"
 #include "base/Log.h"
 #include "base/Payloads.h"
+#include "base/ShowPhases.h"
 #include "integration/HookPipe.h"
 #include "integration/Hotkeys.h"
 #include "launch/Launch.h"
@@ -139,11 +140,15 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
             SetFocus(searchBox.historyEdit);
         return 0;
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(hwnd, &paint);
-        if (dc)
-            Paint(dc);
-        EndPaint(hwnd, &paint);
+        {
+            PlvShowPhases::Part part(PlvShowPhases::Paint);
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(hwnd, &paint);
+            if (dc)
+                Paint(dc);
+            EndPaint(hwnd, &paint);
+        }
+        PlvShowPhases::PaintDone();
         return 0;
     }
     case WM_PRINTCLIENT:

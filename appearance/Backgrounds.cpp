@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "base/Registry.h"
 #include "base/Settings.h"
+#include "base/ShowPhases.h"
 #include "base/Text.h"
 
 #include <algorithm>
@@ -456,6 +457,7 @@ void Paint(HDC dc, const RECT& rect, POINT origin, int which)
 {
     if (!dc || rect.right <= rect.left || rect.bottom <= rect.top || (which != 0 && which != 1))
         return;
+    PlvShowPhases::Part part(PlvShowPhases::Background);
     PaintState(dc, rect, origin, Shown(which));
 }
 

@@ -44,8 +44,11 @@ inline HBITMAP NewDib(int width, int height, void** bits)
 }
 
 // A memory bitmap of the given size to paint a window into before it is shown in one copy, so
-// the window never flickers through its half-painted layers. dc is null when either GDI object
-// could not be made: then nothing is painted.
+// the window never flickers through its half-painted layers; it starts black, as a new bitmap
+// does. dc is null when either GDI object could not be made: then nothing is painted.
+// A paint onto a window keeps its bitmap for the thread's next one, grown to the largest window
+// painted: a show paints each of the menu's windows afresh, and a new bitmap for each, its memory
+// handed out page by page as it is first drawn on, cost more than the drawing itself.
 struct PaintBuffer {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
@@ -53,30 +56,18 @@ struct PaintBuffer {
     int width = 0;
     int height = 0;
 
-    PaintBuffer(HDC target, int w, int h) : width(w), height(h)
-    {
-        HDC memory = CreateCompatibleDC(target);
-        bitmap = memory ? CreateCompatibleBitmap(target, width, height) : nullptr;
-        if (!bitmap) {
-            if (memory)
-                DeleteDC(memory);
-            return;
-        }
-        dc = memory;
-        oldBitmap = SelectObject(dc, bitmap);
-    }
-    ~PaintBuffer()
-    {
-        if (!dc)
-            return;
-        SelectObject(dc, oldBitmap);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+    PaintBuffer(HDC target, int w, int h);
+    ~PaintBuffer();
     PaintBuffer(const PaintBuffer&) = delete;
     PaintBuffer& operator=(const PaintBuffer&) = delete;
 
     void CopyTo(HDC target) const { BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY); }
+
+    // Whether the bitmap is the thread's kept one (for tests).
+    bool Kept() const { return kept_; }
+
+private:
+    bool kept_ = false;
 };
 
 } // namespace PlvApp

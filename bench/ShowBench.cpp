@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,11 +61,26 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
 // The shared log from where it stood when the bench began.
 class LogTail {
 public:
-    LogTail() : path_(PlvLog::LogPath(false)), start_(Read().size()) {}
+    LogTail() : path_(PlvLog::LogPath(false)), start_(Read().size()), next_(start_) {}
     bool Has(const std::string& text) const
     {
         std::string all = Read();
         return all.size() > start_ && all.find(text, start_) != std::string::npos;
+    }
+    // The rest of the first whole line after the last one taken that holds the text; empty when
+    // none came yet.
+    std::string Take(const std::string& text)
+    {
+        std::string all = Read();
+        size_t at = all.size() > next_ ? all.find(text, next_) : std::string::npos;
+        size_t end = at == std::string::npos ? at : all.find('\n', at);
+        if (end == std::string::npos)
+            return {};
+        next_ = end;
+        std::string line = all.substr(at + text.size(), end - at - text.size());
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        return line;
     }
 
 private:
@@ -82,7 +99,7 @@ private:
         return text;
     }
     std::wstring path_;
-    size_t start_;
+    size_t start_, next_;
 };
 
 class Process {
@@ -245,13 +262,35 @@ private:
     uint32_t* bits_ = nullptr;
 };
 
+// The menu's own account of a show ("show took: request=... painted=... prepare=..."): each
+// name's value, moments as the counter's milliseconds, the same clock as Now() here.
+std::vector<std::pair<std::string, double>> ParsePhases(const std::string& line)
+{
+    std::vector<std::pair<std::string, double>> values;
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t equals = line.find('=', at), end = line.find(' ', at);
+        if (end == std::string::npos)
+            end = line.size();
+        if (equals != std::string::npos && equals < end)
+            values.emplace_back(line.substr(at, equals - at),
+                                std::atof(line.substr(equals + 1, end - equals - 1).c_str()));
+        at = end + 1;
+    }
+    return values;
+}
+
 struct Timing {
     std::vector<double> painted; // the window's pixels on the screen
     std::vector<double> mapped;  // the window reported visible
+    // Each show's parts as the menu timed them, in the menu's order; the first two turned into
+    // milliseconds since the key (request, painted), the rest as the menu's own durations.
+    std::vector<std::vector<std::pair<std::string, double>>> phases;
 };
 
-// Times Rounds shows of the window on the Windows key; false with the reason on failure.
-bool Measure(HWND window, Timing& timing, const char*& error)
+// Times Rounds shows of the window on the Windows key; false with the reason on failure. With a
+// log, each show's own account is read after it is hidden again.
+bool Measure(HWND window, Timing& timing, const char*& error, LogTail* log = nullptr)
 {
     auto visible = [&] { return IsWindowVisible(window) != FALSE; };
     auto hidden = [&] { return !IsWindowVisible(window); };
@@ -273,6 +312,10 @@ bool Measure(HWND window, Timing& timing, const char*& error)
     }
     Sleep(500);
     std::vector<uint32_t> gone = rows.Grab();
+    if (log && !WaitFor([&] { return !log->Take("show took: ").empty(); }, 5000)) {
+        error = "the menu wrote no account of a show";
+        return false;
+    }
     std::vector<size_t> telling;
     for (size_t i = 0; i < shown.size() && i < gone.size(); i++) {
         if (shown[i] != gone[i])
@@ -311,6 +354,19 @@ bool Measure(HWND window, Timing& timing, const char*& error)
         if (!WaitFor(hidden, 5000)) {
             error = "the window did not hide";
             return false;
+        }
+        if (log) {
+            std::string line;
+            if (!WaitFor([&] { return !(line = log->Take("show took: ")).empty(); }, 5000)) {
+                error = "the menu wrote no account of a show";
+                return false;
+            }
+            auto values = ParsePhases(line);
+            for (auto& [name, value] : values) {
+                if (name == "request" || name == "painted")
+                    value -= began;
+            }
+            timing.phases.push_back(std::move(values));
         }
         Sleep(300);
     }
@@ -366,7 +422,8 @@ int wmain()
             return 1;
         }
         Sleep(3000); // the programs tree and the icons arrive
-        bool ok = Measure(window, menu, error);
+        // The account of the show that learns the pixels is not one of the timed ones.
+        bool ok = Measure(window, menu, error, &log);
         shell.End();
         host.Wait(8000);
         if (!ok) {
@@ -375,6 +432,35 @@ int wmain()
         }
     }
 
+    // Each part's median over the shows; "other" is what the menu's parts do not account for
+    // between the request and the end of the first paint (Wine's own work on the menu's thread,
+    // the window's messages), "screen" what follows the paint until its pixels are seen.
+    if (!menu.phases.empty()) {
+        std::printf("show_phases");
+        for (size_t i = 0; i < menu.phases[0].size(); i++) {
+            std::vector<double> values;
+            for (const auto& show : menu.phases) {
+                if (i < show.size())
+                    values.push_back(show[i].second);
+            }
+            std::printf(" %s_ms=%.1f", menu.phases[0][i].first.c_str(), Median(values));
+        }
+        std::vector<double> other, screen;
+        for (size_t round = 0; round < menu.phases.size() && round < menu.painted.size(); round++) {
+            double request = 0, painted = 0, parts = 0;
+            for (const auto& [name, value] : menu.phases[round]) {
+                if (name == "request")
+                    request = value;
+                else if (name == "painted")
+                    painted = value;
+                else
+                    parts += value;
+            }
+            other.push_back(painted - request - parts);
+            screen.push_back(menu.painted[round] - painted);
+        }
+        std::printf(" other_ms=%.1f screen_ms=%.1f\n", Median(other), Median(screen));
+    }
     double shown = Median(menu.painted), least = Median(baseline.painted);
     std::printf("show_visible median_ms=%.1f baseline_ms=%.1f\n", Median(menu.mapped), Median(baseline.mapped));
     std::printf("show median_ms=%.1f baseline_ms=%.1f ratio=%.2f\n", shown, least, least > 0 ? shown / least : 0.0);

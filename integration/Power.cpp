@@ -256,6 +256,14 @@ bool LockAvailable(const Capabilities& r)
     return !r.hideLock && !r.disableLockWorkstation;
 }
 
+bool ReadLockAvailable()
+{
+    Capabilities r;
+    r.hideLock = IsOne(HKEY_LOCAL_MACHINE, StartPolicy, L"HideLock");
+    r.disableLockWorkstation = Policy(PoliciesSystem, L"DisableLockWorkstation");
+    return LockAvailable(r);
+}
+
 bool HybridShutdown(const Capabilities& r)
 {
     return r.fastStartup && r.hibernateSupported && r.hiberFilePresent;

@@ -107,6 +107,9 @@ Capabilities ReadCapabilities();
 Capabilities ReadCapabilitiesWith(System& system);
 std::vector<MenuEntry> MenuEntries(const Capabilities& record);
 bool LockAvailable(const Capabilities& record);
+// LockAvailable(ReadCapabilities()) from the only two policies it depends on: what each show
+// asks, in three registry reads instead of some twenty.
+bool ReadLockAvailable();
 bool HybridShutdown(const Capabilities& record);
 // The cached record, read on first need and kept until forgotten.
 const Capabilities& CachedCapabilities();

@@ -3,6 +3,7 @@
 #include "base/App.h"
 #include "base/Lang.h"
 #include "base/Payloads.h"
+#include "base/ShowPhases.h"
 #include "base/Text.h"
 #include "integration/Schedule.h"
 #include "listview/Accessible.h"
@@ -709,11 +710,15 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         }
         return 0;
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        if (dc)
-            Paint(*list, dc);
-        EndPaint(window, &paint);
+        {
+            PlvShowPhases::Part part(PlvShowPhases::Lists);
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            if (dc)
+                Paint(*list, dc);
+            EndPaint(window, &paint);
+        }
+        PlvShowPhases::PaintDone();
         return 0;
     }
     case WM_PRINTCLIENT:

@@ -3,7 +3,9 @@
 #include "appearance/Backgrounds.h"
 #include "appearance/Sizes.h"
 #include "appearance/Theme.h"
+#include "base/Handles.h"
 #include "base/Lang.h"
+#include "base/ShowPhases.h"
 #include "base/Text.h"
 #include "integration/ClockMark.h"
 #include "integration/Schedule.h"
@@ -131,8 +133,10 @@ void DrawTile(HDC dc, const PaintStyle& style, const RECT& cell, const ListItem&
     const bool namesUnder = LeftNamesUnderTiles();
     const int x = (cell.left + cell.right - size) / 2;
     const int y = namesUnder ? cell.top + (tile - size) / 2 : (cell.top + cell.bottom - size) / 2;
-    if (HICON icon = CachedIcon(entry.iconIndex, size))
+    if (HICON icon = CachedIcon(entry.iconIndex, size)) {
+        PlvShowPhases::Part part(PlvShowPhases::Icons);
         DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
+    }
     if (namesUnder) {
         RECT text{cell.left + 2, cell.top + tile - Scale(4, style.dpi), cell.right - 2, cell.bottom};
         SetTextColor(dc, entry.isMissing ? style.palette.DimText : style.palette.Text);
@@ -405,6 +409,7 @@ void DrawRow(HDC dc, const PaintStyle& style, const RECT& row, const ListItem& e
     if (marks.badgeX >= 0)
         PlvArrange::DrawGroupBadge(dc, marks.badgeX, middle, style.dpi);
     if (iconIndex >= 0) {
+        PlvShowPhases::Part part(PlvShowPhases::Icons);
         if (style.smallList) {
             ImageList_Draw(style.smallList, iconIndex, dc, marks.iconX, marks.iconY, ILD_TRANSPARENT);
         } else if (HICON icon = CachedIcon(iconIndex, style.iconSize)) {
@@ -457,15 +462,10 @@ void Paint(ListView& list, HDC dc)
     const int height = client.bottom - client.top;
     if (width < 1 || height < 1)
         return;
-    HDC memory = CreateCompatibleDC(dc);
+    PlvApp::PaintBuffer buffer(dc, width, height);
+    HDC memory = buffer.dc;
     if (!memory)
         return;
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    if (!bitmap) {
-        DeleteDC(memory);
-        return;
-    }
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
 
     PlvBackgrounds::Paint(memory, client, OffsetInMainWindow(list.hwnd), 0);
     const PaintStyle style = CurrentPaintStyle();
@@ -491,11 +491,8 @@ void Paint(ListView& list, HDC dc)
     PlvLeftPanel::PaintDropTarget(memory, list);
     PlvArrange::DrawDropLine(memory, list);
 
-    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    buffer.CopyTo(dc);
     SelectObject(memory, oldFont);
-    SelectObject(memory, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
 }
 
 // ---- Long-name roll ----

@@ -6,6 +6,7 @@
 #include "base/Handles.h"
 #include "base/Lang.h"
 #include "base/Payloads.h"
+#include "base/ShowPhases.h"
 #include "base/Text.h"
 #include "listview/FolderView.h"
 #include "listview/ListView.h"
@@ -247,11 +248,15 @@ LRESULT CALLBACK FoundHead::WndProc(HWND window, UINT message, WPARAM wParam, LP
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        if (dc)
-            Paint(*head, dc);
-        EndPaint(window, &paint);
+        {
+            PlvShowPhases::Part part(PlvShowPhases::Lists);
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            if (dc)
+                Paint(*head, dc);
+            EndPaint(window, &paint);
+        }
+        PlvShowPhases::PaintDone();
         return 0;
     }
     case WM_PRINTCLIENT:

@@ -10,6 +10,7 @@
 #include "base/Lang.h"
 #include "base/Log.h"
 #include "base/Screen.h"
+#include "base/ShowPhases.h"
 #include "base/Text.h"
 #include "diagnostics/Test.h"
 #include "integration/HookHost.h"
@@ -224,7 +225,13 @@ int WinMain(HINSTANCE instance)
         (void)window.TellRestored(PlvSettingsFile::ParentProcessId()); // told or not, the menu runs on
         MSG msg;
         BOOL got;
-        while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0 && got != -1) {
+        for (;;) {
+            PlvShowPhases::Idle();
+            got = GetMessageW(&msg, nullptr, 0, 0);
+            if (got == 0 || got == -1)
+                break;
+            // What the window's own parts do not time inside a message is Windows' own work.
+            PlvShowPhases::Part part(PlvShowPhases::System);
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

@@ -208,4 +208,41 @@ TEST_F(PowerTest, CapabilitiesComeFromTheSystem)
     EXPECT_FALSE(record.hibernateSupported);
 }
 
+// Each show asks only the lock's own two policies: they must decide as the whole record does,
+// either hive counting for the user's policy and only a value of 1 hiding.
+TEST_F(PowerTest, LockAvailabilityAloneAgreesWithTheWholeRecord)
+{
+    const wchar_t* system = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+    const wchar_t* start = L"SOFTWARE\\Microsoft\\PolicyManager\\current\\device\\Start";
+    struct Case {
+        HKEY root;
+        const wchar_t* key;
+        const wchar_t* name;
+        DWORD value;
+        bool available;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, 0, true},
+        {HKEY_LOCAL_MACHINE, start, L"HideLock", 1, false},
+        {HKEY_LOCAL_MACHINE, start, L"HideLock", 0, true},
+        {HKEY_LOCAL_MACHINE, start, L"HideLock", 2, true},
+        {HKEY_CURRENT_USER, start, L"HideLock", 1, true},
+        {HKEY_CURRENT_USER, system, L"DisableLockWorkstation", 1, false},
+        {HKEY_LOCAL_MACHINE, system, L"DisableLockWorkstation", 1, false},
+        {HKEY_LOCAL_MACHINE, system, L"HideFastUserSwitching", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(&c - cases));
+        if (c.root) {
+            ASSERT_EQ(RegSetKeyValueW(c.root, c.key, c.name, REG_DWORD, &c.value, sizeof c.value), ERROR_SUCCESS);
+        }
+        const bool alone = PlvPower::ReadLockAvailable();
+        const bool whole = PlvPower::LockAvailable(PlvPower::ReadCapabilities());
+        if (c.root)
+            RegDeleteKeyValueW(c.root, c.key, c.name);
+        EXPECT_EQ(alone, c.available);
+        EXPECT_EQ(whole, c.available);
+    }
+}
+
 } // namespace

@@ -238,9 +238,11 @@ int PaintContext::AddRow(const RECT& rect, int32_t code, int32_t param1, int32_t
 
 void Paint(Live& live, const RECT& body, PaintContext& context)
 {
-    HRGN clip = CreateRectRgnIndirect(&body);
-    if (clip)
-        SelectClipRgn(context.dc, clip);
+    // The clip the pane had comes back afterwards, not none: the pane's bitmap may be larger than
+    // the pane and clipped to it.
+    HRGN before = CreateRectRgn(0, 0, 0, 0);
+    const bool hadClip = before && GetClipRgn(context.dc, before) == 1;
+    IntersectClipRect(context.dc, body.left, body.top, body.right, body.bottom);
     context.y = body.top;
     switch (live.kind) {
     case KindClock:
@@ -267,9 +269,9 @@ void Paint(Live& live, const RECT& body, PaintContext& context)
     default:
         break;
     }
-    SelectClipRgn(context.dc, nullptr);
-    if (clip)
-        DeleteObject(clip);
+    SelectClipRgn(context.dc, hadClip ? before : nullptr);
+    if (before)
+        DeleteObject(before);
 }
 
 void StepShownMonth(Live& live, int step)

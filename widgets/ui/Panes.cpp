@@ -2,8 +2,10 @@
 
 #include "appearance/Backgrounds.h"
 #include "appearance/Theme.h"
+#include "base/Handles.h"
 #include "base/Lang.h"
 #include "base/Payloads.h"
+#include "base/ShowPhases.h"
 #include "webdata/Weather.h"
 #include "widgets/ui/Kinds.h"
 
@@ -688,14 +690,10 @@ void PaintPane(Pane& pane, HDC target)
     if (width <= 0 || height <= 0)
         return;
     const int dpi = DpiNow();
-    HDC dc = CreateCompatibleDC(target);
-    HBITMAP bitmap = dc ? CreateCompatibleBitmap(target, width, height) : nullptr;
-    if (!bitmap) {
-        if (dc)
-            DeleteDC(dc);
+    PlvApp::PaintBuffer buffer(target, width, height);
+    HDC dc = buffer.dc;
+    if (!dc)
         return;
-    }
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     RECT all = {0, 0, width, height};
     PlvBackgrounds::Paint(dc, all, {pane.area.left, pane.area.top}, 1);
 
@@ -765,11 +763,8 @@ void PaintPane(Pane& pane, HDC target)
         FillRect(dc, &marker, accent);
     }
     DeleteObject(accent);
-    BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    buffer.CopyTo(target);
     SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 HMENU WidgetMenu(const Live* live, const Row* row, int index, int count, const std::vector<ListEntry>& undrawn)
@@ -974,11 +969,15 @@ LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
     case WM_PAINT: {
-        PAINTSTRUCT paint{};
-        HDC dc = BeginPaint(window, &paint);
-        if (dc)
-            PaintPane(pane, dc);
-        EndPaint(window, &paint);
+        {
+            PlvShowPhases::Part part(PlvShowPhases::Widgets);
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(window, &paint);
+            if (dc)
+                PaintPane(pane, dc);
+            EndPaint(window, &paint);
+        }
+        PlvShowPhases::PaintDone();
         return 0;
     }
     case WM_PRINTCLIENT:
