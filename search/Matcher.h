@@ -141,14 +141,13 @@ private:
         uint32_t globAt = 0;
         uint32_t length = 0;
         uint64_t wordStartMask = 0; // bit p: a word begins at place p of the name
-        std::string sortKey;     // until the ranks are made
     };
     using HitRef = HitList::Ref;
+    // What a build gathers until the ranks are made (Matcher.cpp).
+    struct Gathered;
 
-    void AddEntry(const ListItem& item, const ListItem* folder, uint32_t root,
-                  std::unordered_map<std::wstring, uint32_t>& keyIds,
-                  std::unordered_map<std::wstring, uint32_t>& nameIds);
-    void Finish(size_t keyCount, size_t nameCount);
+    void AddEntry(const ListItem& item, const ListItem* folder, uint32_t root, Gathered& gathered);
+    void Finish(Gathered& gathered);
     uint32_t NextStamp();
     // Sorts the hits as Match sorts them, by their ranks or, when a name has no sort key, by the
     // names themselves.
