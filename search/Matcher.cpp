@@ -1133,6 +1133,17 @@ void AllNames(const std::vector<SearchRoot>& roots, std::vector<std::wstring>& n
         names.push_back(std::get<0>(entry)->name);
 }
 
+void AllNameItems(const std::vector<SearchRoot>& roots, std::vector<const ListItem*>& items)
+{
+    items.clear();
+    std::vector<FlatEntry> entries;
+    for (size_t i = 0; i < roots.size(); i++)
+        WalkRoot(roots[i], entries, i);
+    items.reserve(entries.size());
+    for (const FlatEntry& entry : entries)
+        items.push_back(std::get<0>(entry));
+}
+
 std::vector<std::wstring> AllProgramNames(const ProgramsTree* tree, const std::vector<ListItem>& leftEntries)
 {
     ListItem leftRoot;
@@ -1141,14 +1152,15 @@ std::vector<std::wstring> AllProgramNames(const ProgramsTree* tree, const std::v
     return names;
 }
 
-int32_t FindInList(const std::vector<std::wstring>& list, int32_t mode, const std::wstring& pattern, int32_t start,
-                   bool* invalid)
+namespace {
+
+template <typename Name>
+int32_t FindInNames(size_t count, Name name, int32_t mode, const std::wstring& pattern, int32_t start, bool* invalid)
 {
     if (invalid)
         *invalid = false;
-    if (pattern.empty() || list.empty())
+    if (pattern.empty() || count == 0)
         return -1;
-    const size_t count = list.size();
     if (start < 0 || static_cast<size_t>(start) >= count)
         start = 0;
     Pattern compiled(mode, pattern);
@@ -1160,10 +1172,26 @@ int32_t FindInList(const std::vector<std::wstring>& list, int32_t mode, const st
     for (size_t i = 0; i < count; i++) {
         size_t index = (static_cast<size_t>(start) + i) % count;
         bool atWordStart = false;
-        if (compiled.Test(list[index], atWordStart))
+        if (compiled.Test(name(index), atWordStart))
             return static_cast<int32_t>(index);
     }
     return -1;
+}
+
+} // namespace
+
+int32_t FindInList(const std::vector<std::wstring>& list, int32_t mode, const std::wstring& pattern, int32_t start,
+                   bool* invalid)
+{
+    return FindInNames(
+        list.size(), [&](size_t i) -> std::wstring_view { return list[i]; }, mode, pattern, start, invalid);
+}
+
+int32_t FindInItems(const std::vector<const ListItem*>& list, int32_t mode, const std::wstring& pattern, int32_t start,
+                    bool* invalid)
+{
+    return FindInNames(
+        list.size(), [&](size_t i) -> std::wstring_view { return list[i]->name; }, mode, pattern, start, invalid);
 }
 
 std::wstring TrimBlanks(std::wstring_view text)
