@@ -484,14 +484,17 @@ TEST(MainLayout, FooterLabelsGiveWayBeforeAButtonIsLeftOut)
                 EXPECT_GE(Width(L.FooterButtons[i]), Scale(18, dpi) + 2 * Scale(6, dpi));
                 EXPECT_LE(L.FooterButtons[i].right,
                           std::min(static_cast<LONG>(w) - Scale(16, dpi), L.Inner.right - Scale(4, dpi)));
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_EQ(L.FooterButtons[i].left, L.FooterButtons[i - 1].right + Scale(4, dpi));
+                }
             }
             EXPECT_EQ(L.TextsWhole, allWhole);
-            if (n < 5)
+            if (n < 5) {
                 EXPECT_TRUE(allGlyphs) << "a button was left out while a label could still give way";
-            if (!allWhole)
+            }
+            if (!allWhole) {
                 EXPECT_EQ(L.SearchExtra, 0) << "the search box took room the labels needed";
+            }
             sawWhole = sawWhole || allWhole;
             sawCut = sawCut || (n == 5 && !allWhole && !allGlyphs);
             sawGlyphs = sawGlyphs || (n == 5 && allGlyphs);

@@ -365,8 +365,8 @@ TEST(NameIndex, AnIndexBuiltOverCopiesIsTakenForTheRootsItWasCopiedFrom)
     };
     const Change changes[] = {
         {"a name", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[2].name = L"Help me"; }},
-        {"a path", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[2].path = L"C:\Other.lnk"; }},
-        {"a source", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[2].sourcePaths = {L"C:\S"}; }},
+        {"a path", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[2].path = L"C:\\Other.lnk"; }},
+        {"a source", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[2].sourcePaths = {L"C:\\S"}; }},
         {"a folder's name", [](ProgramsTree& t, std::vector<ListItem>&) { t.root.children[0].name = L"Alpha 2"; }},
         {"an entry more", [](ProgramsTree& t, std::vector<ListItem>&) { t.hidden.children.push_back(Entry(L"X")); }},
         {"an entry less", [](ProgramsTree&, std::vector<ListItem>& left) { left.pop_back(); }},
