@@ -82,7 +82,10 @@ bool PaintDarkCue(HWND edit)
 
 std::vector<std::wstring> MainWindow::SearchCandidates()
 {
-    return PlvList::ProgramNames();
+    std::vector<std::wstring> names;
+    for (const ListItem* item : PlvList::ProgramNames())
+        names.push_back(item->name);
+    return names;
 }
 
 void MainWindow::CreateSearch(HINSTANCE instance)
@@ -92,7 +95,7 @@ void MainWindow::CreateSearch(HINSTANCE instance)
         [] { return SearchCandidates(); }, [this](int32_t, int32_t) { RunSearch(); },
         [this](int32_t size) { return MulDiv(size, dpi > 0 ? dpi : 96, 96); });
     // The programs' names are kept with the shown tree: each keystroke reads them in place.
-    searchBox.candidateList = []() -> const std::vector<std::wstring>& { return PlvList::ProgramNames(); };
+    searchBox.candidateList = []() -> const std::vector<const ListItem*>& { return PlvList::ProgramNames(); };
     // Installed after the box's own subclass, so it sees every message first.
     if (searchBox.historyEdit)
         SetWindowSubclass(searchBox.historyEdit, SearchEditProc, SearchEditSubclassId, reinterpret_cast<DWORD_PTR>(this));
@@ -184,7 +187,7 @@ bool MainWindow::SearchEditKey(UINT key)
         if (KeyHeld(VK_SHIFT)) {
             PlvList::RunWebSearch(text, ctrl);
         } else if (searchBox.Mode() == PlvSearch::ModeRegex && !regexShown && !text.empty()) {
-            const int32_t index = PlvSearch::FindInList(PlvList::ProgramNames(), PlvSearch::ModeRegex, text, 0);
+            const int32_t index = PlvSearch::FindInItems(PlvList::ProgramNames(), PlvSearch::ModeRegex, text, 0);
             // The runner reads the request while SetMatch calls it, and only then.
             regexRunRequested = true;
             searchBox.SetMatch(index, index < 0);

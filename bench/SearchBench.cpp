@@ -251,7 +251,7 @@ void RunMenuWithLeftPanel(int folders, int leftRows, const std::vector<ListItem>
         // The search box tries the text against its completions as the user types (not a regular
         // expression: that one waits for Enter).
         if (mode != PlvSearch::ModeRegex)
-            hits += PlvSearch::FindInList(PlvList::ProgramNames(), mode, typed, 0) >= 0 ? 1 : 0;
+            hits += PlvSearch::FindInItems(PlvList::ProgramNames(), mode, typed, 0) >= 0 ? 1 : 0;
         return hits;
     });
     PlvList::ForgetSearch(state);

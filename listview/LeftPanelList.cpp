@@ -44,6 +44,7 @@ using PlvList::ItemsView;
 
 const wchar_t RowsNotSaved[] = L"The left panel could not be saved in the registry; nothing was changed.";
 
+// The rows the list shows when fitted to its window; without a window the list shows rowsRoot itself.
 ListItem rootItem;
 // The items of the stored rows, by slot, as the children of a root of their own. The search's index
 // points into them and a worker folds their names, so a rebuild makes a new root rather than change
@@ -598,6 +599,7 @@ void Rebuild()
     moreSlots.clear();
 
     auto held = std::make_shared<ListItem>();
+    held->name = rootItem.name;
     held->isFolder = true;
     const std::vector<Row>& rows = PlvLeftUser::ReadRows();
     std::vector<ListItem>& items = held->children;
@@ -657,8 +659,9 @@ void Rebuild()
     if (ItemsView.hwnd) {
         Relayout();
     } else {
-        // No window to fit them to: every row is shown.
-        rootItem.children = items;
+        // No window to fit them to: every row is shown, from the row items themselves rather than a copy
+        // of each (a window's list holds copies of the rows it shows, a screen's worth).
+        ItemsView.root = held.get();
         rowItemCount = static_cast<int32_t>(items.size());
         for (int32_t i = 0; i < rowItemCount; i++)
             shownIndices.push_back(i);
@@ -680,7 +683,8 @@ void Relayout()
         ProgramsView::UserShown(PlvLeftUser::ReadRows(), client.bottom - 2 * margin,
                                 std::max(0, static_cast<int>(client.right) - 2 * margin),
                                 static_cast<unsigned>(PlvList::ListDpi()));
-    if (shown != shownIndices) {
+    // A list that showed the row items themselves before it had a window takes copies of those it shows.
+    if (shown != shownIndices || ItemsView.root != &rootItem) {
         PlvList::ClosePopups(1);
         PlvList::SavedSelection kept = PlvList::SaveSelection(ItemsView);
         // Contents that a pop-up already read stay with their row (the row item's children only: the
@@ -710,6 +714,7 @@ void Relayout()
                 rootItem.children.push_back(std::move(space));
             }
         }
+        ItemsView.root = &rootItem;
         ItemsView.hoverRow = ItemsView.openRow = -1;
         PlvList::LayoutSingleColumn(ItemsView);
         PlvList::RestoreSelection(ItemsView, kept);
@@ -720,6 +725,8 @@ void Relayout()
 
 void Forget()
 {
+    if (ItemsView.root == rowsRoot.get())
+        ItemsView.root = &rootItem;
     rootItem = ListItem();
     rowsRoot = std::make_shared<ListItem>();
     shownIndices.clear();

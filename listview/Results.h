@@ -157,10 +157,10 @@ ProgramIndexCounts ProgramIndexState();
 // Runs on the worker before it folds (null: nothing); a test holds a fold with it.
 using ProgramIndexHook = void (*)();
 void SetProgramIndexHook(ProgramIndexHook hook);
-// The names the search box completes from: PlvSearch::AllProgramNames of the shown tree and the
-// left panel's entries, made again for a new tree or when those entries changed. Empty without
-// a tree.
-const std::vector<std::wstring>& ProgramNames();
+// The entries whose names the search box completes from: PlvSearch::AllNameItems of the shown tree and
+// the left panel's entries, made again for a new tree or when those entries changed, valid until then.
+// Empty without a tree.
+const std::vector<const ListItem*>& ProgramNames();
 // ResultRowFolder of the shown results.
 const ListItem& ShownResultFolder(int32_t row, const ListItem& shown);
 // Runs and shows the search for the text, or hides the results for an empty text.

@@ -53,7 +53,6 @@ struct IndexJob {
     HWND target = nullptr;
     std::atomic<bool> stop{false};
     PlvSearch::NameIndex index;
-    std::vector<std::wstring> names;
     bool made = false;   // written before ended is set
     bool failed = false; // no memory for the fold; likewise
     PlvSync::Signal ended;
@@ -69,7 +68,9 @@ struct ProgramIndex {
     std::unique_ptr<ProgramsTree> formerTree;   // that tree, when another is shown now
     std::shared_ptr<const ListItem> leftRows;   // the left panel's rows it points into
     uint32_t leftChange = 0;
-    std::vector<std::wstring> names;            // the search box's candidates, in the index's walk order
+    // The search box's candidates, in the index's walk order: the entries whose names they are, read in
+    // place rather than copied, alive as long as the index's.
+    std::vector<const ListItem*> names;
     std::shared_ptr<IndexJob> job;              // the running job, or the one ended and not taken yet
     // The tree and rows whose job failed for want of memory: not begun again until either changes.
     const ProgramsTree* failedTree = nullptr;
@@ -105,13 +106,10 @@ DWORD WINAPI MakeIndex(void* parameter)
         hook();
     try {
         const std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(&job.tree, job.leftRows.get());
-        if (job.index.Build(roots, &job.stop)) {
-            PlvSearch::AllNames(roots, job.names);
+        if (job.index.Build(roots, &job.stop))
             job.made = true;
-        }
     } catch (const std::bad_alloc&) {
         job.index.Clear(); // the search keeps the index it has; the next change tries again
-        job.names.clear();
         job.failed = true;
     }
     if (!job.made)
@@ -260,7 +258,7 @@ void TakeProgramIndex()
             kept.tree = CurrentTree;
             kept.leftRows = job->leftRows;
             kept.leftChange = job->leftChange;
-            kept.names = std::move(job->names);
+            PlvSearch::AllNameItems(roots, kept.names);
             kept.counts.taken++;
         };
         if (SearchResultsShown())
@@ -316,7 +314,7 @@ void SetProgramIndexHook(ProgramIndexHook hook)
     indexHook = hook;
 }
 
-const std::vector<std::wstring>& ProgramNames()
+const std::vector<const ListItem*>& ProgramNames()
 {
     // A name pinned only in the left panel is a candidate too.
     PrepareProgramIndex();

@@ -689,6 +689,62 @@ void NameIndex::Clear()
     lastNarrowed_ = false;
 }
 
+// The keys, names and sort keys of a build, each kind in one text of its own with the place and length
+// of each: a string for each would leave hundreds of thousands of small blocks freed behind in the heap,
+// which the process keeps.
+struct NameIndex::Gathered {
+    std::wstring keyText;
+    std::vector<uint32_t> keyAt, keyLength; // by the key's place in keyIds_
+    std::string sortText;
+    std::vector<uint32_t> sortAt, sortLength; // by entry * 2 (+1 for "name (folder)")
+    std::string sortKey;                      // the key being made, its room used again
+
+    void AddSortKey(size_t slot)
+    {
+        if (sortAt.size() <= slot) {
+            sortAt.resize(slot + 1, 0);
+            sortLength.resize(slot + 1, 0);
+        }
+        sortAt[slot] = static_cast<uint32_t>(sortText.size());
+        sortLength[slot] = static_cast<uint32_t>(sortKey.size());
+        sortText += sortKey;
+    }
+    std::string_view SortKeyOf(size_t slot) const
+    {
+        return std::string_view(sortText).substr(sortAt[slot], sortLength[slot]);
+    }
+};
+
+namespace {
+
+// Gives each of count texts a number, equal texts the same one, in the order each first appears (ids[i]
+// for text(i)); returns how many differ. An open table of the texts' places rather than a map of copies.
+template <typename TextAt>
+uint32_t NumberTexts(size_t count, TextAt text, std::vector<uint32_t>& ids)
+{
+    ids.assign(count, 0);
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    std::vector<uint32_t> table(size, 0); // a text's place + 1; 0 empty
+    uint32_t next = 0;
+    for (size_t i = 0; i < count; i++) {
+        const std::wstring_view value = text(i);
+        size_t slot = std::hash<std::wstring_view>()(value) & (size - 1);
+        while (table[slot] != 0 && text(table[slot] - 1) != value)
+            slot = (slot + 1) & (size - 1);
+        if (table[slot] == 0) {
+            table[slot] = static_cast<uint32_t>(i + 1);
+            ids[i] = next++;
+        } else {
+            ids[i] = ids[table[slot] - 1];
+        }
+    }
+    return next;
+}
+
+} // namespace
+
 bool NameIndex::Build(const std::vector<SearchRoot>& roots, const std::atomic<bool>* stop)
 {
     Clear();
@@ -702,18 +758,18 @@ bool NameIndex::Build(const std::vector<SearchRoot>& roots, const std::atomic<bo
         Clear();
         return true;
     };
-    std::unordered_map<std::wstring, uint32_t> keyIds, nameIds;
+    Gathered gathered;
     entries_.reserve(flat.size());
     for (size_t i = 0; i < flat.size(); i++) {
         // A fold of hundreds of thousands of names takes seconds: one no longer wanted ends early.
         if (i % 4096 == 0 && stopped())
             return false;
         const auto& [item, folder, rootIndex] = flat[i];
-        AddEntry(*item, TellingFolder(roots[rootIndex], folder), static_cast<uint32_t>(rootIndex), keyIds, nameIds);
+        AddEntry(*item, TellingFolder(roots[rootIndex], folder), static_cast<uint32_t>(rootIndex), gathered);
     }
     if (stopped())
         return false;
-    Finish(keyIds.size(), nameIds.size());
+    Finish(gathered);
     return true;
 }
 
@@ -751,18 +807,16 @@ void NameIndex::BuildFlat(const std::vector<ListItem>& items)
 {
     Clear();
     roots_.push_back(SearchRoot{nullptr, std::wstring(), 0});
-    std::unordered_map<std::wstring, uint32_t> keyIds, nameIds;
+    Gathered gathered;
     entries_.reserve(items.size());
     for (const ListItem& item : items) {
         if (IsEntry(item))
-            AddEntry(item, nullptr, 0, keyIds, nameIds);
+            AddEntry(item, nullptr, 0, gathered);
     }
-    Finish(keyIds.size(), nameIds.size());
+    Finish(gathered);
 }
 
-void NameIndex::AddEntry(const ListItem& item, const ListItem* folder, uint32_t root,
-                         std::unordered_map<std::wstring, uint32_t>& keyIds,
-                         std::unordered_map<std::wstring, uint32_t>& nameIds)
+void NameIndex::AddEntry(const ListItem& item, const ListItem* folder, uint32_t root, Gathered& gathered)
 {
     Entry entry;
     entry.item = &item;
@@ -781,47 +835,64 @@ void NameIndex::AddEntry(const ListItem& item, const ListItem* folder, uint32_t 
             folded_ += folded;
         }
     }
-    entry.nameId = nameIds.try_emplace(std::move(lowered), static_cast<uint32_t>(nameIds.size())).first->second;
     entry.firstKey = static_cast<uint32_t>(keyIds_.size());
-    for (std::wstring& key : ItemKeys(item))
-        keyIds_.push_back(keyIds.try_emplace(std::move(key), static_cast<uint32_t>(keyIds.size())).first->second);
+    for (const std::wstring& key : ItemKeys(item)) {
+        gathered.keyAt.push_back(static_cast<uint32_t>(gathered.keyText.size()));
+        gathered.keyLength.push_back(static_cast<uint32_t>(key.size()));
+        gathered.keyText += key;
+        keyIds_.push_back(0); // numbered once all are gathered
+    }
     entry.keyCount = static_cast<uint32_t>(keyIds_.size()) - entry.firstKey;
-    entry.keyed = SortKey(item.name, entry.sortKey);
-    entries_.push_back(std::move(entry));
+    entry.keyed = SortKey(item.name, gathered.sortKey);
+    if (entry.keyed)
+        gathered.AddSortKey(2 * entries_.size());
+    entries_.push_back(entry);
 }
 
-void NameIndex::Finish(size_t keyCount, size_t nameCount)
+void NameIndex::Finish(Gathered& gathered)
 {
     const size_t count = entries_.size();
+    const std::wstring_view keyText(gathered.keyText);
+    const size_t keyCount = NumberTexts(
+        keyIds_.size(), [&](size_t i) { return keyText.substr(gathered.keyAt[i], gathered.keyLength[i]); }, keyIds_);
+    gathered.keyText = std::wstring();
+    gathered.keyAt = std::vector<uint32_t>();
+    gathered.keyLength = std::vector<uint32_t>();
+    std::vector<uint32_t> nameIds;
+    const std::wstring_view folded(folded_);
+    const size_t nameCount = NumberTexts(
+        count, [&](size_t i) { return folded.substr(entries_[i].loweredAt, entries_[i].length); }, nameIds);
+    for (size_t i = 0; i < count; i++)
+        entries_[i].nameId = nameIds[i];
+    nameIds = std::vector<uint32_t>();
     // Only a name that two entries share can ever get its folder's name: those names with the
     // folder added get their sort keys now too, so that no keystroke makes a key.
     std::vector<uint32_t> sharing(nameCount, 0);
     for (const Entry& entry : entries_)
         sharing[entry.nameId]++;
-    std::vector<std::string> keys(2 * count);
     std::vector<uint32_t> slots;
     slots.reserve(count);
     for (size_t i = 0; i < count; i++) {
         Entry& entry = entries_[i];
-        if (entry.keyed) {
-            keys[2 * i] = std::move(entry.sortKey);
+        if (entry.keyed)
             slots.push_back(static_cast<uint32_t>(2 * i));
-        }
         if (entry.folder && sharing[entry.nameId] >= 2) {
-            entry.suffixKeyed = SortKey(HitName(HitRef{static_cast<uint32_t>(i), false, true}), keys[2 * i + 1]);
-            if (entry.suffixKeyed)
+            entry.suffixKeyed = SortKey(HitName(HitRef{static_cast<uint32_t>(i), false, true}), gathered.sortKey);
+            if (entry.suffixKeyed) {
+                gathered.AddSortKey(2 * i + 1);
                 slots.push_back(static_cast<uint32_t>(2 * i + 1));
+            }
         }
-        entry.sortKey = std::string();
     }
+    auto key = [&](uint32_t slot) { return gathered.SortKeyOf(slot); };
     // One order for bare and suffixed names alike: by key, equal keys in walk order.
     std::stable_sort(slots.begin(), slots.end(), [&](uint32_t a, uint32_t b) {
-        int order = keys[a].compare(keys[b]);
+        int order = key(a).compare(key(b));
         return order != 0 ? order < 0 : (a >> 1) < (b >> 1);
     });
     uint32_t rank = 0;
     for (size_t i = 0; i < slots.size(); i++) {
-        if (i > 0 && keys[slots[i]] != keys[slots[i - 1]])
+        if (i > 0 && key(slots[i]) != key(slots[i - 1]))
             rank++;
         Entry& entry = entries_[slots[i] >> 1];
         if (slots[i] & 1)
@@ -1062,6 +1133,17 @@ void AllNames(const std::vector<SearchRoot>& roots, std::vector<std::wstring>& n
         names.push_back(std::get<0>(entry)->name);
 }
 
+void AllNameItems(const std::vector<SearchRoot>& roots, std::vector<const ListItem*>& items)
+{
+    items.clear();
+    std::vector<FlatEntry> entries;
+    for (size_t i = 0; i < roots.size(); i++)
+        WalkRoot(roots[i], entries, i);
+    items.reserve(entries.size());
+    for (const FlatEntry& entry : entries)
+        items.push_back(std::get<0>(entry));
+}
+
 std::vector<std::wstring> AllProgramNames(const ProgramsTree* tree, const std::vector<ListItem>& leftEntries)
 {
     ListItem leftRoot;
@@ -1070,14 +1152,15 @@ std::vector<std::wstring> AllProgramNames(const ProgramsTree* tree, const std::v
     return names;
 }
 
-int32_t FindInList(const std::vector<std::wstring>& list, int32_t mode, const std::wstring& pattern, int32_t start,
-                   bool* invalid)
+namespace {
+
+template <typename Name>
+int32_t FindInNames(size_t count, Name name, int32_t mode, const std::wstring& pattern, int32_t start, bool* invalid)
 {
     if (invalid)
         *invalid = false;
-    if (pattern.empty() || list.empty())
+    if (pattern.empty() || count == 0)
         return -1;
-    const size_t count = list.size();
     if (start < 0 || static_cast<size_t>(start) >= count)
         start = 0;
     Pattern compiled(mode, pattern);
@@ -1089,10 +1172,26 @@ int32_t FindInList(const std::vector<std::wstring>& list, int32_t mode, const st
     for (size_t i = 0; i < count; i++) {
         size_t index = (static_cast<size_t>(start) + i) % count;
         bool atWordStart = false;
-        if (compiled.Test(list[index], atWordStart))
+        if (compiled.Test(name(index), atWordStart))
             return static_cast<int32_t>(index);
     }
     return -1;
+}
+
+} // namespace
+
+int32_t FindInList(const std::vector<std::wstring>& list, int32_t mode, const std::wstring& pattern, int32_t start,
+                   bool* invalid)
+{
+    return FindInNames(
+        list.size(), [&](size_t i) -> std::wstring_view { return list[i]; }, mode, pattern, start, invalid);
+}
+
+int32_t FindInItems(const std::vector<const ListItem*>& list, int32_t mode, const std::wstring& pattern, int32_t start,
+                    bool* invalid)
+{
+    return FindInNames(
+        list.size(), [&](size_t i) -> std::wstring_view { return list[i]->name; }, mode, pattern, start, invalid);
 }
 
 std::wstring TrimBlanks(std::wstring_view text)

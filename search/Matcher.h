@@ -59,6 +59,9 @@ std::vector<SearchRoot> SearchRoots(const ProgramsTree* tree, const ListItem* le
 std::vector<SearchRoot> SearchRoots(ListItem& leftRoot, const ProgramsTree* tree,
                                     const std::vector<ListItem>& leftEntries);
 void AllNames(const std::vector<SearchRoot>& roots, std::vector<std::wstring>& names);
+// The same as the entries whose names they are, for a list that reads the names in place: valid while the
+// roots' trees live, as a NameIndex's hits are.
+void AllNameItems(const std::vector<SearchRoot>& roots, std::vector<const ListItem*>& items);
 std::vector<std::wstring> AllProgramNames(const ProgramsTree* tree, const std::vector<ListItem>& leftEntries);
 void FlattenTree(const ListItem& folder, std::vector<FlatEntry>& out, uint64_t rootIndex);
 std::vector<std::wstring> ItemKeys(const ListItem& item);
@@ -141,14 +144,13 @@ private:
         uint32_t globAt = 0;
         uint32_t length = 0;
         uint64_t wordStartMask = 0; // bit p: a word begins at place p of the name
-        std::string sortKey;     // until the ranks are made
     };
     using HitRef = HitList::Ref;
+    // What a build gathers until the ranks are made (Matcher.cpp).
+    struct Gathered;
 
-    void AddEntry(const ListItem& item, const ListItem* folder, uint32_t root,
-                  std::unordered_map<std::wstring, uint32_t>& keyIds,
-                  std::unordered_map<std::wstring, uint32_t>& nameIds);
-    void Finish(size_t keyCount, size_t nameCount);
+    void AddEntry(const ListItem& item, const ListItem* folder, uint32_t root, Gathered& gathered);
+    void Finish(Gathered& gathered);
     uint32_t NextStamp();
     // Sorts the hits as Match sorts them, by their ranks or, when a name has no sort key, by the
     // names themselves.
@@ -180,6 +182,9 @@ private:
 // The first string from start on, wrapping around, that matches; -1 when none does.
 int32_t FindInList(const std::vector<std::wstring>& list, int32_t mode, const std::wstring& pattern, int32_t start,
                    bool* invalid = nullptr);
+// The same over the names of the items.
+int32_t FindInItems(const std::vector<const ListItem*>& list, int32_t mode, const std::wstring& pattern, int32_t start,
+                    bool* invalid = nullptr);
 
 std::wstring WildcardToRegex(const std::wstring& pattern);
 std::wstring Lower(std::wstring_view text);

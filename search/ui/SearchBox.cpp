@@ -149,15 +149,19 @@ int32_t SearchBox::Mode() const
 
 std::vector<std::wstring> SearchBox::Candidates() const
 {
-    if (candidateList)
-        return candidateList();
+    if (candidateList) {
+        std::vector<std::wstring> names;
+        for (const ListItem* item : candidateList())
+            names.push_back(item->name);
+        return names;
+    }
     return candidates ? candidates() : std::vector<std::wstring>();
 }
 
 int32_t SearchBox::FindMatch(int32_t start) const
 {
     if (candidateList)
-        return FindInList(candidateList(), Mode(), Text(), start);
+        return FindInItems(candidateList(), Mode(), Text(), start);
     return FindInList(Candidates(), Mode(), Text(), start);
 }
 

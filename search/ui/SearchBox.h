@@ -6,6 +6,8 @@
 // Everything here runs on the UI thread.
 #include <windows.h>
 
+#include "programs/items/ListItem.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,8 +30,9 @@ int32_t ModeBoxWidthFor(HDC dc, int32_t dpi, int32_t padding);
 class SearchBox {
 public:
     using CandidatesFn = std::function<std::vector<std::wstring>()>;
-    // The candidates kept by the owner, read in place at each keystroke instead of copied.
-    using CandidateListFn = std::function<const std::vector<std::wstring>&()>;
+    // The candidates kept by the owner, the names of its entries, read in place at each keystroke instead
+    // of copied.
+    using CandidateListFn = std::function<const std::vector<const ListItem*>&()>;
     using MatchChangedFn = std::function<void(int32_t oldIndex, int32_t newIndex)>;
     using ScaleFn = std::function<int32_t(int32_t size)>;
 

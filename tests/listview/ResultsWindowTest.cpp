@@ -304,19 +304,29 @@ TEST_F(ResultsWindowTest, ThousandsOfHitsMakeOnlyTheRowsShownOrMovedTo)
     PlvList::HideSearchResults();
 }
 
+// The names of the search box's entries, as the search box reads them.
+std::vector<std::wstring> NamesOf(const std::vector<const ListItem*>& entries)
+{
+    std::vector<std::wstring> names;
+    for (const ListItem* entry : entries)
+        names.push_back(entry->name);
+    return names;
+}
+
 TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTreeAndTheLeftPanel)
 {
-    const std::vector<std::wstring>& names = PlvList::ProgramNames();
+    const std::vector<const ListItem*>& entries = PlvList::ProgramNames();
+    const std::vector<std::wstring> names = NamesOf(entries);
     EXPECT_EQ(names, PlvSearch::AllProgramNames(PlvList::CurrentTree, PlvLeftPanel::RowItems()));
     EXPECT_NE(std::find(names.begin(), names.end(), L"PlvFx Notepad"), names.end());
-    EXPECT_EQ(&PlvList::ProgramNames(), &names);
+    EXPECT_EQ(&PlvList::ProgramNames(), &entries);
 
     // A name pinned only in the left panel joins them once its row is written.
     EXPECT_EQ(std::find(names.begin(), names.end(), L"PlvFx Pinned"), names.end());
     ASSERT_TRUE(PlvLeftPanel::TryPutRowAt({PlvLeftUser::RowFile, L"PlvFx Pinned", L"C:\\nowhere\\pinned.txt"}, -1));
     ASSERT_TRUE(IndexTaken());
-    const std::vector<std::wstring>& pinned = PlvList::ProgramNames();
-    EXPECT_EQ(&pinned, &names);
+    EXPECT_EQ(&PlvList::ProgramNames(), &entries);
+    const std::vector<std::wstring> pinned = NamesOf(PlvList::ProgramNames());
     EXPECT_NE(std::find(pinned.begin(), pinned.end(), L"PlvFx Pinned"), pinned.end());
     EXPECT_EQ(pinned, PlvSearch::AllProgramNames(PlvList::CurrentTree, PlvLeftPanel::RowItems()));
 
@@ -328,7 +338,7 @@ TEST_F(ResultsWindowTest, TheSearchBoxsNamesAreKeptWithTheShownTreeAndTheLeftPan
     PlvList::ApplyProgramsTree(tree);
     ASSERT_EQ(PlvList::CurrentTree, tree);
     ASSERT_TRUE(IndexTaken());
-    const std::vector<std::wstring>& after = PlvList::ProgramNames();
+    const std::vector<std::wstring> after = NamesOf(PlvList::ProgramNames());
     EXPECT_EQ(after, PlvSearch::AllProgramNames(tree, PlvLeftPanel::RowItems()));
     EXPECT_EQ(std::find(after.begin(), after.end(), L"PlvFx Notepad"), after.end());
 }
@@ -398,7 +408,7 @@ TEST_F(ResultsWindowTest, TheNamesAreFoldedOnOneWorkerAtATimeAndKeystrokesSearch
         EXPECT_FALSE(PlvList::ProgramIndexState().current);
         EXPECT_TRUE(HitsName(PlvSearch::ModePlainText, L"notepad", L"PlvFx Notepad"));
         EXPECT_FALSE(HitsName(PlvSearch::ModePlainText, L"pinned", L"PlvFx Pinned"));
-        const std::vector<std::wstring>& names = PlvList::ProgramNames();
+        const std::vector<std::wstring> names = NamesOf(PlvList::ProgramNames());
         EXPECT_EQ(std::find(names.begin(), names.end(), L"PlvFx Pinned"), names.end());
         // Three trees arrive: the held worker is told to stop, and none other begins meanwhile.
         for (int i = 0; i < 3; i++)
@@ -418,7 +428,7 @@ TEST_F(ResultsWindowTest, TheNamesAreFoldedOnOneWorkerAtATimeAndKeystrokesSearch
         PlvList::HideSearchResults();
     }
     EXPECT_TRUE(HitsName(PlvSearch::ModePlainText, L"pinned", L"PlvFx Pinned"));
-    const std::vector<std::wstring>& names = PlvList::ProgramNames();
+    const std::vector<std::wstring> names = NamesOf(PlvList::ProgramNames());
     EXPECT_EQ(names, PlvSearch::AllProgramNames(PlvList::CurrentTree, PlvLeftPanel::RowItems()));
     for (const wchar_t* name : {L"PlvFx Pinned", L"PlvFx Notepad"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << Printable(name);

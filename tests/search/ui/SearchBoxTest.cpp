@@ -285,13 +285,19 @@ TEST_F(SearchBoxTest, AKeptCandidateListIsReadInPlaceOfACopy)
 {
     // With a kept list the copying callback is never asked, and the list it keeps is searched.
     BoxOwner owner({L"never asked"});
-    const std::vector<std::wstring> kept = {L"Calculator", L"Paint", L"Notepad"};
+    const std::vector<std::wstring> names = {L"Calculator", L"Paint", L"Notepad"};
+    std::vector<ListItem> entries(names.size());
+    std::vector<const ListItem*> kept;
+    for (size_t i = 0; i < names.size(); i++) {
+        entries[i].name = names[i];
+        kept.push_back(&entries[i]);
+    }
     int reads = 0;
     owner.box.candidates = [] {
         ADD_FAILURE() << "the copy was asked for";
         return std::vector<std::wstring>();
     };
-    owner.box.candidateList = [&]() -> const std::vector<std::wstring>& {
+    owner.box.candidateList = [&]() -> const std::vector<const ListItem*>& {
         reads++;
         return kept;
     };
@@ -300,7 +306,7 @@ TEST_F(SearchBoxTest, AKeptCandidateListIsReadInPlaceOfACopy)
     EXPECT_GT(reads, 0);
     owner.box.SetMatch(3, false); // beyond the kept list
     EXPECT_EQ(owner.box.currentMatch, -1);
-    EXPECT_EQ(owner.box.Candidates(), kept);
+    EXPECT_EQ(owner.box.Candidates(), names);
 }
 
 TEST_F(SearchBoxTest, TheModeBoxAndTheEditShareTheSearchRectangle)
