@@ -139,18 +139,9 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (searchBox.historyEdit)
             SetFocus(searchBox.historyEdit);
         return 0;
-    case WM_PAINT: {
-        {
-            PlvShowPhases::Part part(PlvShowPhases::Paint);
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(hwnd, &paint);
-            if (dc)
-                Paint(dc);
-            EndPaint(hwnd, &paint);
-        }
-        PlvShowPhases::PaintDone();
+    case WM_PAINT:
+        PlvShowPhases::TimedPaint(hwnd, PlvShowPhases::Paint, [&](HDC dc) { Paint(dc); });
         return 0;
-    }
     case WM_PRINTCLIENT:
         Paint(reinterpret_cast<HDC>(wParam));
         return 0;

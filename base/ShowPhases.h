@@ -49,6 +49,21 @@ private:
 // the thread not wait for its messages in its own loop before the hide.
 void PaintDone();
 
+// A window's WM_PAINT as a show counts it: the paint is timed as the phase, and done once it is on
+// the window.
+template <typename Painter> void TimedPaint(HWND window, Phase phase, Painter&& paint)
+{
+    {
+        Part part(phase);
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(window, &ps);
+        if (dc)
+            paint(dc);
+        EndPaint(window, &ps);
+    }
+    PaintDone();
+}
+
 // The window's thread is about to wait for its next message: once a show has painted, nothing of
 // its first paint is left, and its timing is closed with now as the paint's end.
 void Idle();

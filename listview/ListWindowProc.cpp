@@ -709,18 +709,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             LayoutColumns(MainView);
         }
         return 0;
-    case WM_PAINT: {
-        {
-            PlvShowPhases::Part part(PlvShowPhases::Lists);
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            if (dc)
-                Paint(*list, dc);
-            EndPaint(window, &paint);
-        }
-        PlvShowPhases::PaintDone();
+    case WM_PAINT:
+        PlvShowPhases::TimedPaint(window, PlvShowPhases::Lists, [&](HDC dc) { Paint(*list, dc); });
         return 0;
-    }
     case WM_PRINTCLIENT:
         Paint(*list, reinterpret_cast<HDC>(wParam));
         return 0;

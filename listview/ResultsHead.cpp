@@ -247,18 +247,9 @@ LRESULT CALLBACK FoundHead::WndProc(HWND window, UINT message, WPARAM wParam, LP
     if (!head)
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
-    case WM_PAINT: {
-        {
-            PlvShowPhases::Part part(PlvShowPhases::Lists);
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            if (dc)
-                Paint(*head, dc);
-            EndPaint(window, &paint);
-        }
-        PlvShowPhases::PaintDone();
+    case WM_PAINT:
+        PlvShowPhases::TimedPaint(window, PlvShowPhases::Lists, [&](HDC dc) { Paint(*head, dc); });
         return 0;
-    }
     case WM_PRINTCLIENT:
         Paint(*head, reinterpret_cast<HDC>(wParam));
         return 0;

@@ -968,18 +968,9 @@ LRESULT CALLBACK PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     Pane& pane = *found;
     const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
-    case WM_PAINT: {
-        {
-            PlvShowPhases::Part part(PlvShowPhases::Widgets);
-            PAINTSTRUCT paint{};
-            HDC dc = BeginPaint(window, &paint);
-            if (dc)
-                PaintPane(pane, dc);
-            EndPaint(window, &paint);
-        }
-        PlvShowPhases::PaintDone();
+    case WM_PAINT:
+        PlvShowPhases::TimedPaint(window, PlvShowPhases::Widgets, [&](HDC dc) { PaintPane(pane, dc); });
         return 0;
-    }
     case WM_PRINTCLIENT:
         PaintPane(pane, reinterpret_cast<HDC>(wParam));
         return 0;
