@@ -495,8 +495,11 @@ void TakeRowLooks(HWND window, WPARAM wParam, LPARAM lParam)
         PlvList::Invalidate(ItemsView);
     if (looksArrived)
         looksArrived();
-    if (ended)
+    if (ended) {
         FetchWanted();
+        if (!LooksPending())
+            PlvLog::Print("menu", "left panel: every look asked for is in (%zu rows)", rowsRoot->children.size());
+    }
 }
 
 void StopIconFetch()

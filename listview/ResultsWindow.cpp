@@ -269,6 +269,9 @@ void TakeProgramIndex()
         // into the tree before it now.
         if (kept.tree == CurrentTree)
             kept.formerTree.reset();
+        if (IndexIsCurrent(kept))
+            PlvLog::Print("menu", "search: the index is current: %zu names, %zu left panel rows", kept.names.size(),
+                          kept.leftRows ? kept.leftRows->children.size() : size_t{0});
     }
     BeginIndex();
 }
