@@ -249,12 +249,12 @@ void RunMenuWithLeftPanel(int folders, int leftRows, const std::vector<ListItem>
     char menu[64];
     std::snprintf(menu, sizeof(menu), "left_rows=%d ", leftRows);
     TypeQueries(menu, folded, indexMs, [&](int mode, const std::wstring& typed) {
-        size_t hits = ShowHits(state, mode, typed, PlvList::ProgramHitsFor(mode, typed), settingsSearch);
-        // The search box tries the text against its completions as the user types (not a regular
-        // expression: that one waits for Enter).
+        // The search box first tries the text against its completions as the user types (not a regular
+        // expression: that one waits for Enter), then the results list searches.
+        size_t hits = 0;
         if (mode != PlvSearch::ModeRegex)
-            hits += PlvSearch::FindInItems(PlvList::ProgramNames(), mode, typed, 0) >= 0 ? 1 : 0;
-        return hits;
+            hits += PlvList::FindProgramName(mode, typed, 0) >= 0 ? 1 : 0;
+        return hits + ShowHits(state, mode, typed, PlvList::ProgramHitsFor(mode, typed), settingsSearch);
     });
     PlvList::ForgetSearch(state);
     HideRows(tree);
@@ -333,7 +333,8 @@ HWND MenuWindow(DWORD process)
             DWORD owner = 0;
             wchar_t name[64] = {};
             GetWindowThreadProcessId(window, &owner);
-            if (owner != seek->process || !GetClassNameW(window, name, 64) || std::wstring(name) != MainWindow::ClassName)
+            if (owner != seek->process || !GetClassNameW(window, name, 64) ||
+                std::wstring(name) != MainWindow::ClassName)
                 return TRUE;
             seek->found = window;
             return FALSE;

@@ -324,6 +324,14 @@ const std::vector<const ListItem*>& ProgramNames()
     return KeptIndex().names;
 }
 
+int32_t FindProgramName(int32_t mode, const std::wstring& text, int32_t start)
+{
+    PrepareProgramIndex();
+    ProgramIndex& kept = KeptIndex();
+    // The names are the index's entries, one for one, in its walk order.
+    return kept.built ? kept.index.FirstMatch(mode, text, start) : -1;
+}
+
 const ListItem& ShownResultFolder(int32_t row, const ListItem& shown)
 {
     return ResultRowFolder(SearchState(), row, shown);
