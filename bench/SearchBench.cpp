@@ -8,8 +8,8 @@
 // once in advance, timed at the same keystrokes. Prints, per menu, the time to fold the names,
 // each mode's median and worst milliseconds per keystroke and their ratios to the baseline's.
 // A third menu adds 100,000 rows of the user's own to the left panel of the first, and types the same
-// keys as the menu's window takes them: the results list's search of the menu's index (the left
-// panel's rows among its names) and the search box's own look for the first name it completes to.
+// keys as the menu's window takes them: the search box's own look for the first name it completes to,
+// then the results list's search of the menu's index (the left panel's rows among its names).
 #include "app/MainWindow.h"
 #include "bench/MenuProcess.h"
 #include "listview/LeftPanelList.h"
