@@ -96,6 +96,10 @@ void MainWindow::CreateSearch(HINSTANCE instance)
         [this](int32_t size) { return MulDiv(size, dpi > 0 ? dpi : 96, 96); });
     // The programs' names are kept with the shown tree: each keystroke reads them in place.
     searchBox.candidateList = []() -> const std::vector<const ListItem*>& { return PlvList::ProgramNames(); };
+    // Found from the index's folded names rather than each name folded again at every keystroke.
+    searchBox.findCandidate = [](int32_t mode, const std::wstring& text, int32_t start) {
+        return PlvList::FindProgramName(mode, text, start);
+    };
     // Installed after the box's own subclass, so it sees every message first.
     if (searchBox.historyEdit)
         SetWindowSubclass(searchBox.historyEdit, SearchEditProc, SearchEditSubclassId, reinterpret_cast<DWORD_PTR>(this));
@@ -187,7 +191,7 @@ bool MainWindow::SearchEditKey(UINT key)
         if (KeyHeld(VK_SHIFT)) {
             PlvList::RunWebSearch(text, ctrl);
         } else if (searchBox.Mode() == PlvSearch::ModeRegex && !regexShown && !text.empty()) {
-            const int32_t index = PlvSearch::FindInItems(PlvList::ProgramNames(), PlvSearch::ModeRegex, text, 0);
+            const int32_t index = PlvList::FindProgramName(PlvSearch::ModeRegex, text, 0);
             // The runner reads the request while SetMatch calls it, and only then.
             regexRunRequested = true;
             searchBox.SetMatch(index, index < 0);

@@ -8,8 +8,10 @@
 // once in advance, timed at the same keystrokes. Prints, per menu, the time to fold the names,
 // each mode's median and worst milliseconds per keystroke and their ratios to the baseline's.
 // A third menu adds 100,000 rows of the user's own to the left panel of the first, and types the same
-// keys as the menu's window takes them: the results list's search of the menu's index (the left
-// panel's rows among its names) and the search box's own look for the first name it completes to.
+// keys as the menu's window takes them: the search box's own look for the first name it completes to,
+// then the results list's search of the menu's index (the left panel's rows among its names).
+#include "app/MainWindow.h"
+#include "bench/MenuProcess.h"
 #include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
 #include "listview/Results.h"
@@ -247,12 +249,12 @@ void RunMenuWithLeftPanel(int folders, int leftRows, const std::vector<ListItem>
     char menu[64];
     std::snprintf(menu, sizeof(menu), "left_rows=%d ", leftRows);
     TypeQueries(menu, folded, indexMs, [&](int mode, const std::wstring& typed) {
-        size_t hits = ShowHits(state, mode, typed, PlvList::ProgramHitsFor(mode, typed), settingsSearch);
-        // The search box tries the text against its completions as the user types (not a regular
-        // expression: that one waits for Enter).
+        // The search box first tries the text against its completions as the user types (not a regular
+        // expression: that one waits for Enter), then the results list searches.
+        size_t hits = 0;
         if (mode != PlvSearch::ModeRegex)
-            hits += PlvSearch::FindInItems(PlvList::ProgramNames(), mode, typed, 0) >= 0 ? 1 : 0;
-        return hits;
+            hits += PlvList::FindProgramName(mode, typed, 0) >= 0 ? 1 : 0;
+        return hits + ShowHits(state, mode, typed, PlvList::ProgramHitsFor(mode, typed), settingsSearch);
     });
     PlvList::ForgetSearch(state);
     HideRows(tree);
@@ -318,13 +320,130 @@ void MeasureRows(int leftRows, bool keep, std::mt19937& random)
     HideRows(tree);
 }
 
+// The menu's window of the process; null while it has none.
+HWND MenuWindow(DWORD process)
+{
+    struct Seek {
+        DWORD process;
+        HWND found;
+    } seek = {process, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* seek = reinterpret_cast<Seek*>(parameter);
+            DWORD owner = 0;
+            wchar_t name[64] = {};
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != seek->process || !GetClassNameW(window, name, 64) ||
+                std::wstring(name) != MainWindow::ClassName)
+                return TRUE;
+            seek->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&seek));
+    return seek.found && IsWindowVisible(seek.found) ? seek.found : nullptr;
+}
+
+// The edit field of the menu's search box: the edit inside a combo box.
+HWND SearchEdit(HWND main)
+{
+    HWND found = nullptr;
+    EnumChildWindows(
+        main,
+        [](HWND window, LPARAM parameter) -> BOOL {
+            wchar_t name[32] = {}, parent[32] = {};
+            if (!GetClassNameW(window, name, 32) || _wcsicmp(name, L"Edit") ||
+                !GetClassNameW(GetParent(window), parent, 32) || _wcsicmp(parent, L"ComboBox"))
+                return TRUE;
+            *reinterpret_cast<HWND*>(parameter) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The bytes the menu's own process has committed with the rows stored: started floating, shown, its looks
+// at the rows' files all in and its search's index made for the rows, then one letter typed into its
+// search box, which shows the results. 0 (with the step that did not come) when the menu never got there.
+size_t MenuBytes(const std::vector<PlvLeftUser::Row>& rows, double& readyMs)
+{
+    if (!PlvLeftUser::WriteRows(rows)) {
+        std::printf("left panel rows could not be written\n");
+        return 0;
+    }
+    PlvBench::LogTail log;
+    const double started = Now();
+    PlvBench::Process menu(PlvBench::Beside(L"Pilvandor.exe"), L"-float -deelevated");
+    HWND main = nullptr;
+    const std::string count = std::to_string(rows.size());
+    const std::string indexLine = ", " + count + " left panel rows";
+    const std::string looksLine = "every look asked for is in (" + count + " rows)";
+    const char* missing = nullptr;
+    if (!menu.Started())
+        missing = "the menu's start";
+    else if (!PlvBench::WaitFor([&] { return (main = MenuWindow(menu.Id())) != nullptr; }, 60000))
+        missing = "the menu's window";
+    else if (!PlvBench::WaitFor([&] { return log.Has(indexLine); }, 900000))
+        missing = "the search's index of the rows";
+    else if (!rows.empty() && !PlvBench::WaitFor([&] { return log.Has(looksLine); }, 900000))
+        missing = "the rows' looks";
+    readyMs = Now() - started;
+    HWND edit = missing ? nullptr : SearchEdit(main);
+    wchar_t typed[8] = {};
+    DWORD_PTR result = 0;
+    // Asked of the edit itself: GetWindowText reads another process's window's title only.
+    if (!missing && (!edit || !SendMessageTimeoutW(edit, WM_CHAR, L'a', 1, SMTO_NORMAL, 600000, &result) ||
+                     !SendMessageTimeoutW(edit, WM_GETTEXT, 8, reinterpret_cast<LPARAM>(typed), SMTO_NORMAL, 60000,
+                                          &result) ||
+                     std::wstring(typed) != L"a"))
+        missing = edit ? "the letter in the search box" : "the search box";
+    if (missing) {
+        std::printf("left_rows=%zu: %s did not come\n", rows.size(), missing);
+        return 0;
+    }
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof(counters);
+    if (!K32GetProcessMemoryInfo(menu.Handle(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                 sizeof(counters))) {
+        std::printf("the menu's memory could not be read (Windows error %lu)\n", GetLastError());
+        return 0;
+    }
+    return counters.PagefileUsage;
+}
+
+// What the running menu keeps for each of N rows of the left panel: its bytes with the rows against the
+// same menu with none, each in a process of its own, beside the rows' own text.
+void MeasureMenu(int leftRows, std::mt19937& random)
+{
+    std::vector<std::wstring> folded;
+    const std::vector<PlvLeftUser::Row> rows = MakeRows(leftRows, random, folded);
+    size_t text = 0;
+    for (const PlvLeftUser::Row& row : rows)
+        text += (row.name.size() + row.path.size()) * sizeof(wchar_t);
+    double noneMs = 0, rowsMs = 0;
+    const size_t none = MenuBytes({}, noneMs);
+    const size_t with = none ? MenuBytes(rows, rowsMs) : 0;
+    (void)PlvLeftUser::WriteRows({});
+    if (!with)
+        return;
+    std::printf("menu left_rows=%d private_bytes_per_row=%.0f (none %.1f MB, ready in %.0f ms; with the rows %.1f MB, "
+                "ready in %.0f ms) text_bytes_per_row=%.0f\n",
+                leftRows, (static_cast<double>(with) - static_cast<double>(none)) / leftRows,
+                static_cast<double>(none) / 1048576.0, noneMs, static_cast<double>(with) / 1048576.0, rowsMs,
+                static_cast<double>(text) / leftRows);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     std::mt19937 random(11);
-    // "rows N [keep]": only the memory the menu keeps for N rows of the left panel; with keep, the rows
-    // stay stored for a menu started after.
+    // "menu N": the memory the menu's own process, with its window, keeps for N rows of the left panel.
+    if (argc == 3 && std::wstring(argv[1]) == L"menu") {
+        MeasureMenu(std::max(1, _wtoi(argv[2])), random);
+        return 0;
+    }
+    // "rows N [keep]": the same for the lists and the index made here, without a window; with keep, the
+    // rows stay stored for a menu started after.
     if ((argc == 3 || argc == 4) && std::wstring(argv[1]) == L"rows") {
         MeasureRows(std::max(1, _wtoi(argv[2])), argc == 4 && std::wstring(argv[3]) == L"keep", random);
         return 0;

@@ -250,21 +250,13 @@ int LeftPanelWidth(int dpi)
     MeasuredNames& names = measuredNames;
     if (!names.valid || names.generation != generation || names.font != font || names.cap != cap) {
         names = {true, generation, font, cap, {-1, -1}};
-        std::vector<ListItem> entries;
+        // Measured in place: a list of the names to measure held a second copy of every row.
+        const NameMeter meter(dpi);
         for (const PlvLeftUser::Row& row : rows) {
             if (!PlvLeftUser::IsFileOrFolder(row))
                 continue;
-            ListItem entry;
-            entry.name = row.name;
-            entry.isFolder = row.kind == PlvLeftUser::RowFolder;
-            entries.push_back(std::move(entry));
-        }
-        std::vector<int32_t> widths;
-        std::vector<bool> folders;
-        MeasureNames(entries, dpi, widths, folders);
-        for (size_t i = 0; i < widths.size(); i++) {
-            int& widest = names.widest[folders[i] ? 1 : 0];
-            widest = std::max(widest, static_cast<int>(widths[i]));
+            int& widest = names.widest[row.kind == PlvLeftUser::RowFolder ? 1 : 0];
+            widest = std::max(widest, meter.Width(row.name));
         }
     }
     // A row's width grows with its name's, so the widest names give the widest rows.

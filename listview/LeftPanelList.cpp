@@ -495,8 +495,11 @@ void TakeRowLooks(HWND window, WPARAM wParam, LPARAM lParam)
         PlvList::Invalidate(ItemsView);
     if (looksArrived)
         looksArrived();
-    if (ended)
+    if (ended) {
         FetchWanted();
+        if (!LooksPending())
+            PlvLog::Print("menu", "left panel: every look asked for is in (%zu rows)", rowsRoot->children.size());
+    }
 }
 
 void StopIconFetch()
@@ -683,13 +686,20 @@ void Relayout()
         ProgramsView::UserShown(PlvLeftUser::ReadRows(), client.bottom - 2 * margin,
                                 std::max(0, static_cast<int>(client.right) - 2 * margin),
                                 static_cast<unsigned>(PlvList::ListDpi()));
-    // A list that showed the row items themselves before it had a window takes copies of those it shows.
-    if (shown != shownIndices || ItemsView.root != &rootItem) {
+    // A list that shows every stored row in order (rows that fill more than the window, which then
+    // scrolls through them) shows the row items themselves, as a list without a window does: a copy of
+    // each held a second item for every one of the user's rows. Otherwise it takes copies of those it
+    // shows, a screen's worth, among them the empty slots the fitting adds.
+    std::vector<ListItem>& items = rowsRoot->children;
+    bool everyRow = shown.size() == items.size();
+    for (size_t i = 0; everyRow && i < shown.size(); i++)
+        everyRow = shown[i] == static_cast<int32_t>(i);
+    ListItem* const root = everyRow ? rowsRoot.get() : &rootItem;
+    if (shown != shownIndices || ItemsView.root != root) {
         PlvList::ClosePopups(1);
         PlvList::SavedSelection kept = PlvList::SaveSelection(ItemsView);
         // Contents that a pop-up already read stay with their row (the row item's children only: the
         // rest of it is shared with the workers).
-        std::vector<ListItem>& items = rowsRoot->children;
         for (size_t i = 0; i < static_cast<size_t>(rowItemCount) && i < rootItem.children.size() &&
                            i < shownIndices.size();
              i++) {
@@ -701,10 +711,12 @@ void Relayout()
             }
         }
         HideTip();
-        shownIndices = shown;
-        rootItem.children.clear();
-        rowItemCount = 0;
-        for (int32_t slot : shownIndices) {
+        shownIndices = std::move(shown);
+        // Emptied of its room too: the copies of a larger set of rows are not kept for a smaller.
+        std::vector<ListItem>().swap(rootItem.children);
+        rowItemCount = everyRow ? static_cast<int32_t>(items.size()) : 0;
+        for (size_t i = 0; !everyRow && i < shownIndices.size(); i++) {
+            const int32_t slot = shownIndices[i];
             if (slot >= 0 && static_cast<size_t>(slot) < items.size()) {
                 rootItem.children.push_back(items[static_cast<size_t>(slot)]);
                 rowItemCount++;
@@ -714,7 +726,7 @@ void Relayout()
                 rootItem.children.push_back(std::move(space));
             }
         }
-        ItemsView.root = &rootItem;
+        ItemsView.root = root;
         ItemsView.hoverRow = ItemsView.openRow = -1;
         PlvList::LayoutSingleColumn(ItemsView);
         PlvList::RestoreSelection(ItemsView, kept);

@@ -150,33 +150,44 @@ RowMetrics MetricsFor(int dpi)
                        GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(effective)));
 }
 
+NameMeter::NameMeter(int dpi) : dc_(GetDC(nullptr)), cap_(MaxNameWidth(dpi))
+{
+    old_ = dc_ ? SelectObject(dc_, ListFont(dpi)) : nullptr;
+}
+
+NameMeter::~NameMeter()
+{
+    if (!dc_)
+        return;
+    if (old_)
+        SelectObject(dc_, old_);
+    ReleaseDC(nullptr, dc_);
+}
+
+int NameMeter::Width(std::wstring_view name) const
+{
+    SIZE size = {};
+    if (!dc_ || name.empty() || !GetTextExtentPoint32W(dc_, name.data(), static_cast<int>(name.size()), &size))
+        size.cx = 0;
+    return std::min<int>(size.cx, cap_);
+}
+
 void MeasureNames(const std::vector<ListItem>& entries, int dpi, std::vector<int32_t>& widths,
                   std::vector<bool>& folders)
 {
     widths.clear();
     folders.clear();
-    int cap = MaxNameWidth(dpi);
     int badge = Scale(18, dpi);
     int clock = Scale(16, dpi);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = dc ? SelectObject(dc, ListFont(dpi)) : nullptr;
+    const NameMeter meter(dpi);
     for (const ListItem& entry : entries) {
-        SIZE size = {};
-        if (!dc || entry.name.empty() ||
-            !GetTextExtentPoint32W(dc, entry.name.c_str(), static_cast<int>(entry.name.size()), &size))
-            size.cx = 0;
-        int width = std::min<int>(size.cx, cap);
+        int width = meter.Width(entry.name);
         if (!entry.groupId.empty())
             width += badge;
         if (PlvSchedule::HasTask(entry))
             width += clock;
         widths.push_back(width);
         folders.push_back(entry.isFolder);
-    }
-    if (dc) {
-        if (old)
-            SelectObject(dc, old);
-        ReleaseDC(nullptr, dc);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace PlvList {
@@ -50,6 +51,22 @@ int RowHeightFor(int spacingPixels, int textHeight, int iconSize, int dpi);
 
 // a - b, or 0 when that is not positive.
 int ClampedDiff(int a, int b);
+
+// Names measured one at a time in the list font of a DPI, each capped at the maximum name width: a
+// caller with tens of thousands of names needs no list of them. While it lives it holds a screen DC.
+class NameMeter {
+public:
+    explicit NameMeter(int dpi);
+    ~NameMeter();
+    NameMeter(const NameMeter&) = delete;
+    NameMeter& operator=(const NameMeter&) = delete;
+    int Width(std::wstring_view name) const;
+
+private:
+    HDC dc_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    int cap_ = 0;
+};
 
 // Name widths in the list font, capped at the maximum name width, with room for the group badge
 // and the clock mark; the folder flags run parallel.

@@ -161,6 +161,9 @@ void SetProgramIndexHook(ProgramIndexHook hook);
 // the left panel's entries, made again for a new tree or when those entries changed, valid until then.
 // Empty without a tree.
 const std::vector<const ListItem*>& ProgramNames();
+// PlvSearch::FindInItems over ProgramNames(), found from the index's folded names: a text that
+// completes to none of a large left panel's names was tried on every name as it stands.
+int32_t FindProgramName(int32_t mode, const std::wstring& text, int32_t start);
 // ResultRowFolder of the shown results.
 const ListItem& ShownResultFolder(int32_t row, const ListItem& shown);
 // Runs and shows the search for the text, or hides the results for an empty text.

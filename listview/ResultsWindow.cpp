@@ -269,6 +269,9 @@ void TakeProgramIndex()
         // into the tree before it now.
         if (kept.tree == CurrentTree)
             kept.formerTree.reset();
+        if (IndexIsCurrent(kept))
+            PlvLog::Print("menu", "search: the index is current: %zu names, %zu left panel rows", kept.names.size(),
+                          kept.leftRows ? kept.leftRows->children.size() : size_t{0});
     }
     BeginIndex();
 }
@@ -319,6 +322,14 @@ const std::vector<const ListItem*>& ProgramNames()
     // A name pinned only in the left panel is a candidate too.
     PrepareProgramIndex();
     return KeptIndex().names;
+}
+
+int32_t FindProgramName(int32_t mode, const std::wstring& text, int32_t start)
+{
+    PrepareProgramIndex();
+    ProgramIndex& kept = KeptIndex();
+    // The names are the index's entries, one for one, in its walk order.
+    return kept.built ? kept.index.FirstMatch(mode, text, start) : -1;
 }
 
 const ListItem& ShownResultFolder(int32_t row, const ListItem& shown)

@@ -1002,6 +1002,63 @@ std::vector<SearchHit> NameIndex::Match(int32_t mode, const std::wstring& patter
     return hits;
 }
 
+bool NameIndex::Narrows(int32_t effective, const std::wstring& pattern) const
+{
+    // A name with a match of the new text has one of the last text inside it: in plain text the
+    // lowered last text lies in the lowered new one, and with wildcards the last pattern's
+    // expression is a run of the new one's, whose match is not empty once it holds more than
+    // stars. A regular expression may match more as it grows ("a" then "a|b"): never narrowed.
+    return haveLast_ && effective == lastMode_ && effective != ModeRegex &&
+           pattern.find(lastPattern_) != std::wstring::npos &&
+           (effective == ModePlainText || lastPattern_.find_first_not_of(L'*') != std::wstring::npos);
+}
+
+template <typename Compiled>
+bool NameIndex::Test(Compiled& compiled, uint32_t index, bool& atWordStart) const
+{
+    const Entry& entry = entries_[index];
+    const std::wstring_view folded(folded_);
+    return compiled.TestFolded(entry.item->name, entry.wordStartMask, folded.substr(entry.loweredAt, entry.length),
+                               folded.substr(entry.globAt, entry.length), atWordStart);
+}
+
+int32_t NameIndex::FirstMatch(int32_t mode, const std::wstring& pattern, int32_t start, bool* invalid)
+{
+    if (invalid)
+        *invalid = false;
+    if (pattern.empty() || entries_.empty())
+        return -1;
+    if (start < 0 || static_cast<size_t>(start) >= entries_.size())
+        start = 0;
+    Pattern compiled(mode, pattern);
+    if (compiled.Invalid()) {
+        if (invalid)
+            *invalid = true;
+        return -1;
+    }
+    bool atWordStart = false;
+    const uint32_t from = static_cast<uint32_t>(start);
+    if (Narrows(compiled.Mode(), pattern)) {
+        // The entries that matched the last text, in walk order: those from start on, then those before.
+        const auto split = std::lower_bound(lastMatched_.begin(), lastMatched_.end(), from);
+        for (auto at = split; at != lastMatched_.end(); ++at) {
+            if (Test(compiled, *at, atWordStart))
+                return static_cast<int32_t>(*at);
+        }
+        for (auto at = lastMatched_.begin(); at != split; ++at) {
+            if (Test(compiled, *at, atWordStart))
+                return static_cast<int32_t>(*at);
+        }
+        return -1;
+    }
+    for (size_t i = 0; i < entries_.size(); i++) {
+        const uint32_t index = static_cast<uint32_t>((from + i) % entries_.size());
+        if (Test(compiled, index, atWordStart))
+            return static_cast<int32_t>(index);
+    }
+    return -1;
+}
+
 HitList NameIndex::Find(int32_t mode, const std::wstring& pattern, bool* invalid)
 {
     if (invalid)
@@ -1018,26 +1075,15 @@ HitList NameIndex::Find(int32_t mode, const std::wstring& pattern, bool* invalid
         return hits;
     }
 
-    // A name with a match of the new text has one of the last text inside it: in plain text the
-    // lowered last text lies in the lowered new one, and with wildcards the last pattern's
-    // expression is a run of the new one's, whose match is not empty once it holds more than
-    // stars. A regular expression may match more as it grows ("a" then "a|b"): never narrowed.
-    const int32_t effective = compiled.Mode();
-    const bool narrow = haveLast_ && effective == lastMode_ && effective != ModeRegex &&
-                        pattern.find(lastPattern_) != std::wstring::npos &&
-                        (effective == ModePlainText || lastPattern_.find_first_not_of(L'*') != std::wstring::npos);
-
-    const std::wstring_view folded(folded_);
+    const bool narrow = Narrows(compiled.Mode(), pattern);
     std::vector<uint32_t> matched;
     std::vector<uint8_t> wordStarts;
     const size_t candidates = narrow ? lastMatched_.size() : entries_.size();
     matched.reserve(candidates);
     wordStarts.reserve(candidates);
     auto test = [&](uint32_t index) {
-        const Entry& entry = entries_[index];
         bool atWordStart = false;
-        if (compiled.TestFolded(entry.item->name, entry.wordStartMask, folded.substr(entry.loweredAt, entry.length),
-                                folded.substr(entry.globAt, entry.length), atWordStart)) {
+        if (Test(compiled, index, atWordStart)) {
             matched.push_back(index);
             wordStarts.push_back(atWordStart ? 1 : 0);
         }
@@ -1081,7 +1127,7 @@ HitList NameIndex::Find(int32_t mode, const std::wstring& pattern, bool* invalid
     }
 
     haveLast_ = true;
-    lastMode_ = effective;
+    lastMode_ = compiled.Mode();
     lastPattern_ = pattern;
     lastMatched_ = std::move(matched);
     lastNarrowed_ = narrow;

@@ -124,6 +124,11 @@ public:
     std::vector<SearchHit> Match(int32_t mode, const std::wstring& pattern, bool* invalid = nullptr);
     // Whether the last Match tried only the entries that matched the text before it.
     bool LastNarrowed() const { return lastNarrowed_; }
+    // The first entry in walk order (AllNameItems of the roots) from start on, wrapping around, whose name
+    // matches: what FindInItems finds over those items, read from the folded names, and only among the
+    // entries that matched the last text where Find would narrow to them. -1 when none does. Leaves the
+    // last text as it was.
+    int32_t FirstMatch(int32_t mode, const std::wstring& pattern, int32_t start, bool* invalid = nullptr);
 
 private:
     friend class HitList;
@@ -152,6 +157,11 @@ private:
     void AddEntry(const ListItem& item, const ListItem* folder, uint32_t root, Gathered& gathered);
     void Finish(Gathered& gathered);
     uint32_t NextStamp();
+    // Whether a text in that mode need only be tried on the entries that matched the last text.
+    bool Narrows(int32_t effectiveMode, const std::wstring& pattern) const;
+    // Whether the entry's name matches the compiled text, read from its folded forms (Matcher.cpp).
+    template <typename Compiled>
+    bool Test(Compiled& compiled, uint32_t index, bool& atWordStart) const;
     // Sorts the hits as Match sorts them, by their ranks or, when a name has no sort key, by the
     // names themselves.
     void Order(std::vector<HitRef>& refs);

@@ -161,7 +161,8 @@ std::vector<std::wstring> SearchBox::Candidates() const
 int32_t SearchBox::FindMatch(int32_t start) const
 {
     if (candidateList)
-        return FindInItems(candidateList(), Mode(), Text(), start);
+        return findCandidate ? findCandidate(Mode(), Text(), start)
+                             : FindInItems(candidateList(), Mode(), Text(), start);
     return FindInList(Candidates(), Mode(), Text(), start);
 }
 

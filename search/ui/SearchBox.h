@@ -33,6 +33,8 @@ public:
     // The candidates kept by the owner, the names of its entries, read in place at each keystroke instead
     // of copied.
     using CandidateListFn = std::function<const std::vector<const ListItem*>&()>;
+    // The first of the kept candidates from start on that the text matches in the mode (FindInItems).
+    using FindCandidateFn = std::function<int32_t(int32_t mode, const std::wstring& text, int32_t start)>;
     using MatchChangedFn = std::function<void(int32_t oldIndex, int32_t newIndex)>;
     using ScaleFn = std::function<int32_t(int32_t size)>;
 
@@ -91,6 +93,7 @@ public:
     int32_t modeBoxWidth = 0;
     CandidatesFn candidates;
     CandidateListFn candidateList; // when set, used in place of candidates
+    FindCandidateFn findCandidate; // when set with candidateList, finds in it
     MatchChangedFn matchChanged;
     ScaleFn scale;
 

@@ -14,6 +14,7 @@
 #include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
 #include "listview/Metrics.h"
+#include "listview/Popups.h"
 #include "listview/Scroll.h"
 #include "listview/Tiles.h"
 #include "panels/LeftUser.h"
@@ -320,6 +321,58 @@ TEST_F(LeftPanelWindow, RowsShowTheirKindUntilTheWorkerHasLookedAtTheirFiles)
     EXPECT_FALSE(items[2].isMissing);
     EXPECT_FALSE(PlvLeftPanel::RowIsMissing(share));
     EXPECT_GE(PlvLeftPanel::RowIconIndex(share), 0);
+}
+
+// A panel whose rows are more than its window holds shows the rows' own items, every one, and scrolls
+// through them; a window with room to spare shows copies of its rows and the empty slots below them.
+// What a folder row's pop-up read stays with the row as the list goes from one to the other and back.
+TEST_F(LeftPanelWindow, RowsTallerThanTheListAreShownFromTheRowItemsThemselves)
+{
+    TempFolder temp;
+    ASSERT_TRUE(WriteBytes(temp.Path() + L"\\inside.txt", ""));
+    const Row folder = {PlvLeftUser::RowFolder, L"Temp", temp.Path()};
+    Open({folder, File(L"B"), File(L"C")});
+    ListView& list = PlvList::ItemsView;
+    RECT client = {};
+    GetClientRect(list.hwnd, &client);
+    const int rowHeight = PlvList::RowHeight(PlvList::ListDpi());
+    ASSERT_GT(client.bottom, 6 * rowHeight) << "the start size holds the rows and empty slots";
+    auto shownFromRows = [&] { return &PlvList::Rows(list) == &PlvLeftPanel::RowItems(); };
+    auto height = [&](int pixels) {
+        SetWindowPos(list.hwnd, nullptr, 0, 0, client.right, pixels, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    EXPECT_FALSE(shownFromRows());
+    EXPECT_GT(PlvList::RowCount(list), 3);
+
+    for (int round = 0; round < 2; round++) {
+        // The first round reads the folder into the copy, the second into the row item.
+        if (round == 1)
+            height(rowHeight);
+        SCOPED_TRACE(round == 0 ? "read into a copy" : "read into the row item");
+        ASSERT_EQ(shownFromRows(), round == 1);
+        PlvList::OpenPopup(list, 0);
+        ASSERT_TRUE(PumpUntil([&] { return PlvList::RowAt(list, 0).childrenRead; }, 5000));
+        ASSERT_EQ(PlvList::RowAt(list, 0).children.size(), 1u);
+        PlvList::ClosePopups(1);
+
+        height(round == 0 ? rowHeight : client.bottom);
+        EXPECT_EQ(shownFromRows(), round == 0);
+        EXPECT_EQ(PlvList::RowCount(list) > 3, round == 1);
+        EXPECT_EQ(PlvLeftPanel::RowItemCount(), 3);
+        EXPECT_EQ(PlvLeftPanel::ShownIndices().size(), static_cast<size_t>(PlvList::RowCount(list)));
+        EXPECT_EQ(PlvList::RowAt(list, 1).name, L"B");
+        EXPECT_TRUE(PlvList::RowAt(list, 0).childrenRead);
+        ASSERT_EQ(PlvList::RowAt(list, 0).children.size(), 1u);
+        EXPECT_EQ(PlvList::RowAt(list, 0).children[0].name, L"inside.txt");
+        EXPECT_EQ(PlvLeftPanel::RowPathAt(list, 2), L"C:\\nowhere\\C.txt");
+    }
+
+    // The rows' looks reach the rows shown either way: a file gone is marked.
+    height(rowHeight);
+    ASSERT_TRUE(shownFromRows());
+    ASSERT_TRUE(PumpUntil([] { return !PlvLeftPanel::LooksPending(); }, 20000)) << "the looks did not arrive";
+    EXPECT_TRUE(PlvList::RowAt(list, 1).isMissing);
+    EXPECT_FALSE(PlvList::RowAt(list, 0).isMissing);
 }
 
 // Holds the reads of one file until released.

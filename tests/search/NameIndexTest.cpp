@@ -153,6 +153,53 @@ TEST(NameIndex, OnlyAGrowingTextInPlainTextOrWildcardsTriesTheLastMatchesAlone)
     ExpectSame(index, roots, PlvSearch::ModeWildcards, L"e");
 }
 
+// The search box completes to the first name from a place on: the index finds the one a walk over the
+// names as they stand finds, from every place, before and after the keystroke's search narrowed to the
+// last text's matches, with texts that grow, shrink, change and are invalid; and it leaves the last text
+// to the next search.
+TEST(NameIndex, TheFirstMatchFromAPlaceIsTheOneAWalkOverTheNamesFinds)
+{
+    ProgramsTree tree = FixtureTree();
+    ListItem leftRoot;
+    std::vector<SearchRoot> roots = PlvSearch::SearchRoots(leftRoot, &tree, FixtureLeft());
+    std::vector<const ListItem*> names;
+    PlvSearch::AllNameItems(roots, names);
+    const int32_t count = static_cast<int32_t>(names.size());
+    const wchar_t* const queries[] = {L"help", L"foo", L"ed", L"éd", L"xyz", L"a?z", L"*e*p", L"ÄRGER", L"(x",
+                                      L"tool", L"o", L"e r", L"zzz", L"a|b(", L"straße"};
+    for (int32_t mode : {PlvSearch::ModeWildcards, PlvSearch::ModePlainText, PlvSearch::ModeRegex}) {
+        for (bool searchedFirst : {false, true}) {
+            NameIndex index;
+            index.Build(roots);
+            for (const wchar_t* query : queries) {
+                std::wstring typed;
+                for (const wchar_t* c = query; *c; c++) {
+                    typed += *c;
+                    if (searchedFirst)
+                        (void)index.Find(mode, typed);
+                    for (int32_t start : {-1, 0, 1, count / 2, count - 1, count}) {
+                        bool invalid = false, invalidWalk = false;
+                        EXPECT_EQ(index.FirstMatch(mode, typed, start, &invalid),
+                                  PlvSearch::FindInItems(names, mode, typed, start, &invalidWalk))
+                            << "mode " << mode << " text " << Printable(typed) << " from " << start;
+                        EXPECT_EQ(invalid, invalidWalk) << "mode " << mode << " text " << Printable(typed);
+                    }
+                    if (!searchedFirst)
+                        (void)index.Find(mode, typed);
+                }
+            }
+        }
+    }
+    NameIndex index;
+    index.Build(roots);
+    (void)index.Find(PlvSearch::ModePlainText, L"e");
+    EXPECT_EQ(index.FirstMatch(PlvSearch::ModePlainText, L"q", 0), -1);
+    EXPECT_EQ(index.FirstMatch(PlvSearch::ModePlainText, L"", 0), -1);
+    ExpectSame(index, roots, PlvSearch::ModePlainText, L"ed");
+    EXPECT_TRUE(index.LastNarrowed());
+    EXPECT_EQ(NameIndex().FirstMatch(PlvSearch::ModePlainText, L"e", 0), -1);
+}
+
 TEST(NameIndex, AnEntryKeptOutByTheSameFileComesBackWhenThatOneStopsMatching)
 {
     // "Foo" and "Foobar" are one file: "foo" shows the first only, "foob" must show the second,
