@@ -14,4 +14,10 @@ inline constexpr const wchar_t* AppearanceKey = L"Software\\TAVIK\\Pilvandor\\Ap
 // Writes a REG_DWORD value, creating the key when missing.
 [[nodiscard]] bool WriteDword(const wchar_t* subKey, const wchar_t* valueName, DWORD value);
 
+// ReadDword for a value under ProgramKey that is read on every paint: the answer is kept for the
+// process and the registry asked again only once anything under the program's key has changed
+// since, whoever changed it (a setter, a settings import or restore, another process, a deleted
+// key), as a change notification tells. Where the notification cannot be had, every read asks.
+[[nodiscard]] bool ReadKeptDword(const wchar_t* subKey, const wchar_t* valueName, DWORD& value);
+
 } // namespace PlvSettings
