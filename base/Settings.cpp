@@ -75,7 +75,10 @@ bool ReadDword(const wchar_t* subKey, const wchar_t* valueName, DWORD& value)
 
 bool WriteDword(const wchar_t* subKey, const wchar_t* valueName, DWORD value)
 {
-    return RegSetKeyValueW(HKEY_CURRENT_USER, subKey, valueName, REG_DWORD, &value, sizeof(value)) == ERROR_SUCCESS;
+    const bool written =
+        RegSetKeyValueW(HKEY_CURRENT_USER, subKey, valueName, REG_DWORD, &value, sizeof(value)) == ERROR_SUCCESS;
+    ForgetKept();
+    return written;
 }
 
 bool ReadKeptDword(const wchar_t* subKey, const wchar_t* valueName, DWORD& value)
@@ -97,6 +100,13 @@ bool ReadKeptDword(const wchar_t* subKey, const wchar_t* valueName, DWORD& value
         return false;
     value = *found->second;
     return true;
+}
+
+void ForgetKept()
+{
+    Kept& kept = TheKept();
+    PlvSync::Hold hold(kept.lock);
+    kept.values.clear();
 }
 
 } // namespace PlvSettings
