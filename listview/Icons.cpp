@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <utility>
 
 namespace PlvList {
@@ -337,29 +336,22 @@ bool DrawKeptIcon(HDC dc, int index, int size, int x, int y, HIMAGELIST list)
     // Never destroyed: the copies live as long as the icons they stand for.
     static auto* sizes = new std::map<std::pair<HIMAGELIST, int>, KeptSize>;
     KeptSize& kept = (*sizes)[{list, size}];
+    auto draw = [&](HDC into, int left, int top) {
+        if (list)
+            return ImageList_Draw(list, index, into, left, top, ILD_TRANSPARENT) != FALSE;
+        HICON icon = CachedIcon(index, size);
+        return icon && DrawIconEx(into, left, top, icon, size, size, 0, nullptr, DI_NORMAL) != FALSE;
+    };
     auto found = kept.slots.find(index);
     if (found == kept.slots.end()) {
-        int slot = -1;
         const int page = kept.used / SlotsPerPage;
-        if (page < static_cast<int>(kept.pages.size()) || AddPage(kept, size)) {
-            auto draw = [&](HDC into, int left, int top) {
-                if (list)
-                    return ImageList_Draw(list, index, into, left, top, ILD_TRANSPARENT) != FALSE;
-                HICON icon = CachedIcon(index, size);
-                return icon && DrawIconEx(into, left, top, icon, size, size, 0, nullptr, DI_NORMAL) != FALSE;
-            };
-            // An icon not to be had yet is asked for again at the next draw, as CachedIcon does.
-            if (!MakeKeptCopy(kept.pages[static_cast<size_t>(page)], kept.used % SlotsPerPage, size, draw))
-                return false;
-            slot = kept.used++;
-        } else {
-            // No page to keep it in: drawn as it comes, every time.
-            if (list)
-                return ImageList_Draw(list, index, dc, x, y, ILD_TRANSPARENT) != FALSE;
-            HICON icon = CachedIcon(index, size);
-            return icon && DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL) != FALSE;
-        }
-        found = kept.slots.emplace(index, slot).first;
+        // No page to keep it in: drawn as it comes, every time.
+        if (page >= static_cast<int>(kept.pages.size()) && !AddPage(kept, size))
+            return draw(dc, x, y);
+        // An icon not to be had yet is asked for again at the next draw, as CachedIcon does.
+        if (!MakeKeptCopy(kept.pages[static_cast<size_t>(page)], kept.used % SlotsPerPage, size, draw))
+            return false;
+        found = kept.slots.emplace(index, kept.used++).first;
     }
     const KeptPage& page = kept.pages[static_cast<size_t>(found->second / SlotsPerPage)];
     const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
