@@ -67,6 +67,7 @@ void MainWindow::RefreshAppearance()
 void MainWindow::OnColourSettingChange(WPARAM wParam, const wchar_t* area)
 {
     if (area && lstrcmpW(area, L"ImmersiveColorSet") == 0) {
+        PlvTheme::ForgetWindowsTheme();
         if (PlvTheme::ThemeSetting() == PlvTheme::ThemeAsWindows || PlvBackgrounds::UsesTaskbar()) {
             PlvBackgrounds::ReloadSoon();
             RefreshAppearance();

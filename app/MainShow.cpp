@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr UINT ShownLineDelayMs = 200;
+
 // Milliseconds since the tick, the tick then moved on to now.
 unsigned long Lap(DWORD& tick)
 {
@@ -108,8 +110,20 @@ bool MainWindow::Show()
     if (!box)
         FocusSearch();
     part.reset();
-    PlvLog::Print("menu", "shown front=%d", front ? 1 : 0);
+    // Timer messages wait behind the window's paints, and the delay passes a show's first paint.
+    shownLine = front ? 1 : 0;
+    SetTimer(hwnd, TimerShownLine, ShownLineDelayMs, nullptr);
     return front;
+}
+
+void MainWindow::WriteShownLine()
+{
+    if (hwnd)
+        KillTimer(hwnd, TimerShownLine);
+    if (shownLine < 0)
+        return;
+    PlvLog::Print("menu", "shown front=%d", shownLine);
+    shownLine = -1;
 }
 
 void MainWindow::PrepareShow()
@@ -132,6 +146,7 @@ void MainWindow::Hide()
 {
     if (!hwnd)
         return;
+    WriteShownLine();
     DWORD tick = GetTickCount();
     const DWORD began = tick;
 

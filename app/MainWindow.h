@@ -49,6 +49,9 @@ public:
     // the box became the foreground window.
     bool Show();
     void Hide();
+    // The line of the last show ("shown front=..."), kept until the show is on the screen or the
+    // window hides: a write to the log on the way would keep the show waiting. Nothing when written.
+    void WriteShownLine();
     // The modal box or dialog open over the window (its last active pop-up while the window is
     // disabled), or null when there is none.
     static HWND OpenModalBox(HWND window);
@@ -201,11 +204,15 @@ public:
     static constexpr UINT_PTR TimerRenewFocus = 22282;
     // The scrolling name of the hovered bottom panel entry.
     static constexpr UINT_PTR TimerNameScroll = 22281;
+    // One shot after a show: its log line, written once the show is on the screen.
+    static constexpr UINT_PTR TimerShownLine = 22283;
 
     HWND hwnd = nullptr;
     bool floating = true;
     bool exiting = false;
     DWORD hostConnectTick = 0;
+    // Whether the last show came in front (1) or not (0), its line not yet written; -1 when none.
+    int shownLine = -1;
     bool placeFrozen = false;
     std::wstring screenLayout;
     bool attachedToStart = false;

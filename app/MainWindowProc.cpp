@@ -98,6 +98,7 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 
     switch (message) {
     case WM_DESTROY:
+        WriteShownLine();
         Destroyed();
         return 0;
     case WM_SIZE:
@@ -226,6 +227,10 @@ LRESULT MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
                 FollowStartButton();
             else
                 PrepareShow();
+            return 0;
+        }
+        if (wParam == TimerShownLine) {
+            WriteShownLine();
             return 0;
         }
         if (wParam == TimerNameScroll) {

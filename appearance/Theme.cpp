@@ -2,6 +2,7 @@
 
 #include "appearance/Backgrounds.h"
 #include "base/Settings.h"
+#include "base/Sync.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,33 @@ const wchar_t* const PersonalizeKey = L"Software\\Microsoft\\Windows\\CurrentVer
 
 unsigned fontSizeSetting = 0;
 unsigned themeSetting = ThemeDark;
+
+// Windows' own theme values as last read: As Windows asks for them at every paint of every
+// window of the menu. Windows announces their change (WM_SETTINGCHANGE "ImmersiveColorSet"), and
+// whoever hears it forgets them.
+struct WindowsValues {
+    bool read = false;
+    bool systemLightKnown = false;
+    DWORD systemLight = 0;
+    bool appsLightKnown = false;
+    DWORD appsLight = 0;
+};
+WindowsValues windowsValues;
+PlvSync::Lock windowsValuesLock;
+
+WindowsValues CurrentWindowsValues()
+{
+    PlvSync::Hold hold(windowsValuesLock);
+    if (!windowsValues.read) {
+        windowsValues = WindowsValues{};
+        windowsValues.systemLightKnown =
+            PlvSettings::ReadDword(PersonalizeKey, L"SystemUsesLightTheme", windowsValues.systemLight);
+        windowsValues.appsLightKnown =
+            PlvSettings::ReadDword(PersonalizeKey, L"AppsUseLightTheme", windowsValues.appsLight);
+        windowsValues.read = true;
+    }
+    return windowsValues;
+}
 
 FontCache baseFonts;
 FontCache titleFonts;
@@ -348,8 +376,11 @@ WindowsTheme ReadWindowsTheme()
     WindowsTheme theme;
     theme.windowIsTaskbar = PlvBackgrounds::WindowIsTaskbar();
     theme.taskbarColourInUse = PlvBackgrounds::TaskbarColourInUse(theme.taskbarColour);
-    theme.systemLightKnown = PlvSettings::ReadDword(PersonalizeKey, L"SystemUsesLightTheme", theme.systemLight);
-    theme.appsLightKnown = PlvSettings::ReadDword(PersonalizeKey, L"AppsUseLightTheme", theme.appsLight);
+    const WindowsValues values = CurrentWindowsValues();
+    theme.systemLightKnown = values.systemLightKnown;
+    theme.systemLight = values.systemLight;
+    theme.appsLightKnown = values.appsLightKnown;
+    theme.appsLight = values.appsLight;
     return theme;
 }
 
@@ -369,8 +400,14 @@ bool IsDark()
 
 bool AppsUseDark()
 {
-    DWORD value = 1;
-    return PlvSettings::ReadDword(PersonalizeKey, L"AppsUseLightTheme", value) && value == 0;
+    const WindowsValues values = CurrentWindowsValues();
+    return values.appsLightKnown && values.appsLight == 0;
+}
+
+void ForgetWindowsTheme()
+{
+    PlvSync::Hold hold(windowsValuesLock);
+    windowsValues.read = false;
 }
 
 } // namespace PlvTheme

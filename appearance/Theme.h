@@ -66,6 +66,9 @@ bool IsDark();
 bool WindowsIsDark();
 // Windows' AppsUseLightTheme is readable and 0.
 bool AppsUseDark();
+// Windows' theme values are read again at the next ask: Windows changed them (WM_SETTINGCHANGE
+// with "ImmersiveColorSet"). Until then the values last read are used.
+void ForgetWindowsTheme();
 
 // What As Windows decides from: the window background and Windows' own theme values.
 struct WindowsTheme {

@@ -14,4 +14,14 @@ inline constexpr const wchar_t* AppearanceKey = L"Software\\TAVIK\\Pilvandor\\Ap
 // Writes a REG_DWORD value, creating the key when missing.
 [[nodiscard]] bool WriteDword(const wchar_t* subKey, const wchar_t* valueName, DWORD value);
 
+// ReadDword for a value under ProgramKey that is read on every paint: the answer is kept for the
+// process and the registry asked again only once anything under the program's key has changed
+// since, whoever changed it (a setter, a settings import or restore, another process, a deleted
+// key), as a change notification tells. Where the notification cannot be had, every read asks.
+[[nodiscard]] bool ReadKeptDword(const wchar_t* subKey, const wchar_t* valueName, DWORD& value);
+// Drops the kept values: this process has just written under the program's key. Windows may set
+// the change notification only after the write returns, and a read at once must see the write.
+// WriteDword calls it itself; any other writer of kept values calls it after writing.
+void ForgetKept();
+
 } // namespace PlvSettings

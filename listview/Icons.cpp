@@ -5,7 +5,9 @@
 #include <commoncontrols.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 namespace PlvList {
 
@@ -45,6 +47,94 @@ int ListIconHeight(HIMAGELIST list)
 HICON CopyDeletingOriginal(HICON icon, int size)
 {
     return static_cast<HICON>(CopyImage(icon, IMAGE_ICON, size, size, LR_COPYDELETEORG));
+}
+
+// The kept copies of one size from one source: pages of SlotsPerPage icons stacked top to bottom
+// in a 32-bit DIB section, each page selected in its own memory DC for good.
+constexpr int SlotsPerPage = 64;
+
+struct KeptPage {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    uint32_t* bits = nullptr;
+};
+
+struct KeptSize {
+    std::vector<KeptPage> pages;
+    std::map<int, int> slots; // index -> slot
+    int used = 0;
+};
+
+// A picture of size x size drawn twice, onto black and onto white, gives its premultiplied
+// colours (on black) and its alpha (from the difference), whichever way it is drawn.
+template <typename DrawAt> bool MakeKeptCopy(KeptPage& page, int slot, int size, DrawAt draw)
+{
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = size;
+    format.bmiHeader.biHeight = -2 * size;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP both = dc ? CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    bool drawn = false;
+    if (both) {
+        HGDIOBJ old = SelectObject(dc, both);
+        auto* pixels = static_cast<uint32_t*>(bits);
+        const size_t count = static_cast<size_t>(size) * static_cast<size_t>(size);
+        std::fill(pixels, pixels + count, 0xFF000000u);
+        std::fill(pixels + count, pixels + 2 * count, 0xFFFFFFFFu);
+        drawn = draw(dc, 0, 0) && draw(dc, 0, size);
+        GdiFlush();
+        if (drawn) {
+            uint32_t* out = page.bits + static_cast<size_t>(slot) * count;
+            for (size_t i = 0; i < count; i++) {
+                const uint32_t black = pixels[i], white = pixels[count + i];
+                // The channel that changed least keeps rounding out of the alpha.
+                int alpha = 255;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int onBlack = static_cast<int>((black >> shift) & 0xFF);
+                    const int onWhite = static_cast<int>((white >> shift) & 0xFF);
+                    alpha = std::min(alpha, 255 - std::max(0, onWhite - onBlack));
+                }
+                uint32_t colour = 0;
+                for (int shift = 0; shift < 24; shift += 8)
+                    colour |= std::min<uint32_t>((black >> shift) & 0xFF, static_cast<uint32_t>(alpha)) << shift;
+                out[i] = colour | static_cast<uint32_t>(alpha) << 24;
+            }
+        }
+        SelectObject(dc, old);
+        DeleteObject(both);
+    }
+    if (dc)
+        DeleteDC(dc);
+    return drawn;
+}
+
+bool AddPage(KeptSize& kept, int size)
+{
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof(format.bmiHeader);
+    format.bmiHeader.biWidth = size;
+    format.bmiHeader.biHeight = -size * SlotsPerPage;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    KeptPage page;
+    void* bits = nullptr;
+    page.dc = CreateCompatibleDC(nullptr);
+    page.bitmap = page.dc ? CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!page.bitmap) {
+        if (page.dc)
+            DeleteDC(page.dc);
+        return false;
+    }
+    page.bits = static_cast<uint32_t*>(bits);
+    SelectObject(page.dc, page.bitmap);
+    kept.pages.push_back(page);
+    return true;
 }
 
 } // namespace
@@ -230,6 +320,43 @@ HICON CachedIcon(int index, int size)
     if (!icon)
         icon = IconAtSize(index, size, true).icon;
     return icon;
+}
+
+bool DrawKeptIcon(HDC dc, int index, int size, int x, int y, HIMAGELIST list)
+{
+    constexpr int MaxIndex = 1 << 20;
+    if (list) {
+        int width = 0, height = 0;
+        if (!ImageList_GetIconSize(list, &width, &height) || width != height)
+            return ImageList_Draw(list, index, dc, x, y, ILD_TRANSPARENT) != FALSE;
+        size = width;
+    }
+    if (index < 0 || index > MaxIndex || size <= 0 || size > 256)
+        return false;
+    // Never destroyed: the copies live as long as the icons they stand for.
+    static auto* sizes = new std::map<std::pair<HIMAGELIST, int>, KeptSize>;
+    KeptSize& kept = (*sizes)[{list, size}];
+    auto draw = [&](HDC into, int left, int top) {
+        if (list)
+            return ImageList_Draw(list, index, into, left, top, ILD_TRANSPARENT) != FALSE;
+        HICON icon = CachedIcon(index, size);
+        return icon && DrawIconEx(into, left, top, icon, size, size, 0, nullptr, DI_NORMAL) != FALSE;
+    };
+    auto found = kept.slots.find(index);
+    if (found == kept.slots.end()) {
+        const int page = kept.used / SlotsPerPage;
+        // No page to keep it in: drawn as it comes, every time.
+        if (page >= static_cast<int>(kept.pages.size()) && !AddPage(kept, size))
+            return draw(dc, x, y);
+        // An icon not to be had yet is asked for again at the next draw, as CachedIcon does.
+        if (!MakeKeptCopy(kept.pages[static_cast<size_t>(page)], kept.used % SlotsPerPage, size, draw))
+            return false;
+        found = kept.slots.emplace(index, kept.used++).first;
+    }
+    const KeptPage& page = kept.pages[static_cast<size_t>(found->second / SlotsPerPage)];
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    return GdiAlphaBlend(dc, x, y, size, size, page.dc, 0, (found->second % SlotsPerPage) * size, size, size,
+                         blend) != FALSE;
 }
 
 } // namespace PlvList

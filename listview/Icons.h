@@ -53,4 +53,10 @@ IconPick ProbeIconAtSize(int index, int size, bool newChoice);
 // negative index. The caller never destroys it.
 HICON CachedIcon(int index, int size);
 
+// Draws the icon of the index at size x size, as DrawIconEx draws CachedIcon (or, given a list,
+// as ImageList_Draw draws the list's icon at the list's own size), from a premultiplied copy made
+// at the first draw and kept for the run like the icon itself: under Wine a blend of a kept copy
+// costs a small part of drawing the icon anew. False when there is no icon to draw.
+bool DrawKeptIcon(HDC dc, int index, int size, int x, int y, HIMAGELIST list = nullptr);
+
 } // namespace PlvList

@@ -875,8 +875,7 @@ void DrawIconAt(HDC dc, int iconIndex, int x, int y, int size)
 {
     if (iconIndex < 0 || size <= 0)
         return;
-    if (HICON icon = PlvList::CachedIcon(iconIndex, size))
-        DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
+    (void)PlvList::DrawKeptIcon(dc, iconIndex, size, x, y);
 }
 
 void OpenRow(const Row& row, bool keepOpen)

@@ -133,9 +133,9 @@ void DrawTile(HDC dc, const PaintStyle& style, const RECT& cell, const ListItem&
     const bool namesUnder = LeftNamesUnderTiles();
     const int x = (cell.left + cell.right - size) / 2;
     const int y = namesUnder ? cell.top + (tile - size) / 2 : (cell.top + cell.bottom - size) / 2;
-    if (HICON icon = CachedIcon(entry.iconIndex, size)) {
+    {
         PlvShowPhases::Part part(PlvShowPhases::Icons);
-        DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
+        (void)DrawKeptIcon(dc, entry.iconIndex, size, x, y);
     }
     if (namesUnder) {
         RECT text{cell.left + 2, cell.top + tile - Scale(4, style.dpi), cell.right - 2, cell.bottom};
@@ -410,11 +410,7 @@ void DrawRow(HDC dc, const PaintStyle& style, const RECT& row, const ListItem& e
         PlvArrange::DrawGroupBadge(dc, marks.badgeX, middle, style.dpi);
     if (iconIndex >= 0) {
         PlvShowPhases::Part part(PlvShowPhases::Icons);
-        if (style.smallList) {
-            ImageList_Draw(style.smallList, iconIndex, dc, marks.iconX, marks.iconY, ILD_TRANSPARENT);
-        } else if (HICON icon = CachedIcon(iconIndex, style.iconSize)) {
-            DrawIconEx(dc, marks.iconX, marks.iconY, icon, style.iconSize, style.iconSize, 0, nullptr, DI_NORMAL);
-        }
+        (void)DrawKeptIcon(dc, iconIndex, style.iconSize, marks.iconX, marks.iconY, style.smallList);
     }
 
     SetTextColor(dc, entry.isMissing ? palette.DimText : palette.Text);

@@ -61,7 +61,7 @@ bool IsRealFolder(PCIDLIST_ABSOLUTE item)
 bool ReadFlag(const wchar_t* name, bool absent)
 {
     DWORD value = 0;
-    if (!PlvSettings::ReadDword(LeftPanelKey, name, value))
+    if (!PlvSettings::ReadKeptDword(LeftPanelKey, name, value))
         return absent;
     return value != 0;
 }
@@ -69,7 +69,7 @@ bool ReadFlag(const wchar_t* name, bool absent)
 int ReadClamped(const wchar_t* name, int absent, int low, int high)
 {
     DWORD value = 0;
-    if (!PlvSettings::ReadDword(LeftPanelKey, name, value))
+    if (!PlvSettings::ReadKeptDword(LeftPanelKey, name, value))
         return absent;
     return static_cast<int>(std::clamp<DWORD>(value, static_cast<DWORD>(low), static_cast<DWORD>(high)));
 }

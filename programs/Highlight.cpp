@@ -25,7 +25,7 @@ uint64_t FromFileTime(const FILETIME& time)
 bool Enabled()
 {
     DWORD value = 0;
-    if (!PlvSettings::ReadDword(PlvSettings::SettingsKey, L"HighlightNew", value))
+    if (!PlvSettings::ReadKeptDword(PlvSettings::SettingsKey, L"HighlightNew", value))
         return true;
     return value != 0;
 }
@@ -38,7 +38,7 @@ bool SetEnabled(bool on)
 int NewDays()
 {
     DWORD value = 0;
-    if (!PlvSettings::ReadDword(PlvSettings::SettingsKey, L"HighlightNewDays", value))
+    if (!PlvSettings::ReadKeptDword(PlvSettings::SettingsKey, L"HighlightNewDays", value))
         return 7;
     if (value < 1)
         return 1;

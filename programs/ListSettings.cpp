@@ -5,7 +5,7 @@ namespace PlvSettings {
 bool ReadFlag(const wchar_t* valueName, bool defaultValue)
 {
     DWORD value = 0;
-    if (!ReadDword(SettingsKey, valueName, value))
+    if (!ReadKeptDword(SettingsKey, valueName, value))
         return defaultValue;
     return value != 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The yes/no settings of the lists, kept as REG_DWORD values under Settings. Nothing is cached:
-// every reader asks the registry.
+// The yes/no settings of the lists, kept as REG_DWORD values under Settings. The lists read them
+// on every paint: each reader gets the value as last read until the program's key changes.
 #include "base/Settings.h"
 
 namespace PlvSettings {

@@ -189,6 +189,7 @@ bool WriteValue(const SettingValue& value)
         status = RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), value.name.c_str(), REG_MULTI_SZ, data.data(),
                                  static_cast<DWORD>(data.size() * sizeof(wchar_t)));
     }
+    PlvSettings::ForgetKept();
     return status == ERROR_SUCCESS;
 }
 
@@ -196,9 +197,11 @@ bool WriteRawValue(const RawValue& value)
 {
     if (refuseWrite && refuseWrite(value.key, value.name))
         return false;
-    return RegSetKeyValueW(HKEY_CURRENT_USER, FullKey(value.key).c_str(), value.name.c_str(), value.type,
-                           value.data.empty() ? nullptr : value.data.data(),
-                           static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
+    const bool written = RegSetKeyValueW(HKEY_CURRENT_USER, FullKey(value.key).c_str(), value.name.c_str(),
+                                         value.type, value.data.empty() ? nullptr : value.data.data(),
+                                         static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
+    PlvSettings::ForgetKept();
+    return written;
 }
 
 void DeleteKnownKeys()
@@ -210,6 +213,7 @@ void DeleteKnownKeys()
         RegDeleteTreeW(HKEY_CURRENT_USER, FullKey(tree).c_str());
     RegDeleteKeyValueW(HKEY_CURRENT_USER, PlvSettings::ProgramKey, L"SearchMode");
     RegDeleteKeyValueW(HKEY_CURRENT_USER, PlvSettings::ProgramKey, L"SearchHistory");
+    PlvSettings::ForgetKept();
 }
 
 bool Export(const std::wstring& path, std::wstring& error)

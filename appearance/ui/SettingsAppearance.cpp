@@ -339,6 +339,8 @@ bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARA
     result = 0;
     if (message == WM_WININICHANGE && lParam &&
         lstrcmpW(reinterpret_cast<const wchar_t*>(lParam), L"ImmersiveColorSet") == 0) {
+        // The settings window may hear the change before the menu's window does.
+        PlvTheme::ForgetWindowsTheme();
         FillThemeList(settings);
         DropAllSwatches(data);
         return false;

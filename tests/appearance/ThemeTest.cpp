@@ -91,6 +91,7 @@ protected:
         PlvTestSupport::ResetProgramKey();
         DeleteValue(Personalize, L"AppsUseLightTheme");
         DeleteValue(Personalize, L"SystemUsesLightTheme");
+        PlvTheme::ForgetWindowsTheme();
         PlvTheme::SetFontSizeSetting(0);
         PlvTheme::SetThemeSetting(PlvTheme::ThemeDark);
         PlvBackgrounds::Apply(L"", 0);
@@ -99,6 +100,7 @@ protected:
     {
         DeleteValue(Personalize, L"AppsUseLightTheme");
         DeleteValue(Personalize, L"SystemUsesLightTheme");
+        PlvTheme::ForgetWindowsTheme();
         PlvTheme::SetFontSizeSetting(0);
         PlvTheme::SetThemeSetting(PlvTheme::ThemeDark);
         PlvBackgrounds::Apply(L"", 0);
@@ -216,23 +218,32 @@ TEST_F(ThemeTest, AsWindowsFollowsWindowsValues)
     PlvBackgrounds::Apply(L"rgb:102030", 0);
     EXPECT_FALSE(PlvTheme::IsDark());
     EXPECT_FALSE(PlvTheme::AppsUseDark());
+    // Windows' values are read once and kept until Windows announces a change, as it does
+    // after writing them: a write alone changes nothing drawn.
     WriteDword(Personalize, L"AppsUseLightTheme", 0);
     WriteDword(Personalize, L"SystemUsesLightTheme", 1);
+    EXPECT_FALSE(PlvTheme::IsDark());
+    EXPECT_FALSE(PlvTheme::AppsUseDark());
+    PlvTheme::ForgetWindowsTheme();
     EXPECT_TRUE(PlvTheme::IsDark());
     EXPECT_TRUE(PlvTheme::WindowsIsDark());
     EXPECT_TRUE(PlvTheme::AppsUseDark());
     WriteDword(Personalize, L"AppsUseLightTheme", 1);
+    PlvTheme::ForgetWindowsTheme();
     EXPECT_FALSE(PlvTheme::IsDark());
     WriteSz(Personalize, L"AppsUseLightTheme", L"0"); // wrong type reads as absent
+    PlvTheme::ForgetWindowsTheme();
     EXPECT_FALSE(PlvTheme::IsDark());
 
     // The fixed settings ignore Windows.
     WriteDword(Personalize, L"AppsUseLightTheme", 0);
+    PlvTheme::ForgetWindowsTheme();
     PlvTheme::SetThemeSetting(PlvTheme::ThemeLight);
     EXPECT_FALSE(PlvTheme::IsDark());
     EXPECT_TRUE(PlvTheme::WindowsIsDark());
     PlvTheme::SetThemeSetting(PlvTheme::ThemeDark);
     WriteDword(Personalize, L"AppsUseLightTheme", 1);
+    PlvTheme::ForgetWindowsTheme();
     EXPECT_TRUE(PlvTheme::IsDark());
 }
 
@@ -244,6 +255,7 @@ TEST_F(ThemeTest, AsWindowsWithTaskbarBackgroundFollowsTheTaskbarsLightness)
     PlvTheme::SetThemeSetting(PlvTheme::ThemeAsWindows);
     WriteDword(Personalize, L"AppsUseLightTheme", 0);
     WriteDword(Personalize, L"SystemUsesLightTheme", 1);
+    PlvTheme::ForgetWindowsTheme();
     PlvBackgrounds::Apply(L"TaskBar", 0);
     COLORREF colour = 0;
     ASSERT_TRUE(PlvBackgrounds::TaskbarColourInUse(colour));
@@ -251,6 +263,7 @@ TEST_F(ThemeTest, AsWindowsWithTaskbarBackgroundFollowsTheTaskbarsLightness)
     EXPECT_FALSE(PlvTheme::IsDark()); // the apps' dark value does not count
     WriteDword(Personalize, L"SystemUsesLightTheme", 0);
     WriteDword(Personalize, L"AppsUseLightTheme", 1);
+    PlvTheme::ForgetWindowsTheme();
     PlvBackgrounds::Reload();
     ASSERT_TRUE(PlvBackgrounds::TaskbarColourInUse(colour));
     EXPECT_TRUE(colour == 0x101010u || colour == 0x1C1C1Cu) << colour;

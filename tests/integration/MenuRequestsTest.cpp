@@ -175,7 +175,9 @@ TEST_F(MenuWindowRequests, TogglesShowAndHideAndShowRequestsOnlyShow)
     // A show request shows a hidden menu and never hides a shown one.
     Request(PlvHook::CodeShow, 3);
     ASSERT_TRUE(WaitFor([&] { return Visible(); })) << mark.Text();
-    size_t shown = Count(mark.Text(), "shown front=");
+    // The show's line follows once it is on the screen.
+    ASSERT_TRUE(WaitFor([&] { return Count(mark.Text(), "shown front=") == 2; })) << mark.Text();
+    const size_t shown = Count(mark.Text(), "shown front=");
     Request(PlvHook::CodeShow, 4);
     WaitFor([] { return false; }, 300);
     EXPECT_TRUE(Visible());

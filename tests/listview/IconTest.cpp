@@ -9,6 +9,8 @@
 
 #include <objbase.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,139 @@ TEST(CachedIcon, KeepsOneIconPerIndexAndSize)
     HICON other = PlvList::CachedIcon(info.iIcon, 20);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, first);
+}
+
+// A 32-bit canvas filled with one colour, drawn into through its DC.
+class Canvas {
+public:
+    Canvas(int width, int height, uint32_t fill) : width_(width)
+    {
+        BITMAPINFO format = {};
+        format.bmiHeader.biSize = sizeof(format.bmiHeader);
+        format.bmiHeader.biWidth = width;
+        format.bmiHeader.biHeight = -height;
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+        pixels_ = static_cast<uint32_t*>(bits);
+        old_ = SelectObject(dc_, bitmap_);
+        std::fill(pixels_, pixels_ + static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    HDC Dc() const { return dc_; }
+    // The largest difference of one colour channel between the two canvases' size x size squares at x, y.
+    int Differs(const Canvas& other, int x, int y, int size) const
+    {
+        GdiFlush();
+        int most = 0;
+        for (int row = y; row < y + size; row++)
+            for (int column = x; column < x + size; column++)
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(column);
+                    most = std::max(most, std::abs(static_cast<int>((pixels_[at] >> shift) & 0xFF) -
+                                                   static_cast<int>((other.pixels_[at] >> shift) & 0xFF)));
+                }
+        return most;
+    }
+
+private:
+    int width_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    uint32_t* pixels_ = nullptr;
+};
+
+// A list of one size x size picture, alpha or masked, with a hole and a half-seen edge where the
+// kind allows.
+HIMAGELIST ListOfOnePicture(int size, bool alpha)
+{
+    HIMAGELIST list = ImageList_Create(size, size, (alpha ? ILC_COLOR32 : ILC_COLOR24) | ILC_MASK, 1, 0);
+    HICON icon = nullptr;
+    if (alpha) {
+        icon = MakeIcon(size, {2, 2, size - 2, size - 2});
+        ICONINFO info = {};
+        GetIconInfo(icon, &info);
+        BITMAP colour = {};
+        GetObjectW(info.hbmColor, sizeof colour, &colour);
+        std::vector<uint32_t> pixels(static_cast<size_t>(size * size));
+        BITMAPINFO format = {};
+        format.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HDC screen = GetDC(nullptr);
+        GetDIBits(screen, info.hbmColor, 0, size, pixels.data(), &format, DIB_RGB_COLORS);
+        for (int x = 0; x < size; x++)
+            pixels[static_cast<size_t>(size + x)] = 0x80102040u; // half seen, premultiplied
+        SetDIBits(screen, info.hbmColor, 0, size, pixels.data(), &format, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        DestroyIcon(icon);
+        icon = CreateIconIndirect(&info);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    } else {
+        icon = MakeIcon(size, {3, 1, size - 1, size - 4});
+    }
+    ImageList_AddIcon(list, icon);
+    DestroyIcon(icon);
+    return list;
+}
+
+// The rows draw their icons from kept copies: each looks as the icon drawn anew does, on any
+// background, at its first draw and at the later ones.
+TEST(KeptIcon, LooksAsTheIconDrawnAnew)
+{
+    SHFILEINFOW notepad = {}, folder = {};
+    ASSERT_NE(SHGetFileInfoW(L"C:\\windows\\notepad.exe", 0, &notepad, sizeof(notepad), SHGFI_SYSICONINDEX), 0u);
+    ASSERT_NE(SHGetFileInfoW(L"C:\\windows", 0, &folder, sizeof(folder), SHGFI_SYSICONINDEX), 0u);
+    // Test lists live for the run: the copies are kept by list.
+    HIMAGELIST masked = ListOfOnePicture(16, false), alpha = ListOfOnePicture(20, true);
+    ASSERT_NE(masked, nullptr);
+    ASSERT_NE(alpha, nullptr);
+    struct Case {
+        const char* what;
+        int index, size;
+        HIMAGELIST list;
+    } cases[] = {
+        {"notepad at 32", notepad.iIcon, 32, nullptr},
+        {"notepad at 20", notepad.iIcon, 20, nullptr},
+        {"a folder at 24", folder.iIcon, 24, nullptr},
+        {"a masked picture of a list", 0, 16, masked},
+        {"a half-seen picture of a list", 0, 20, alpha},
+    };
+    for (uint32_t background : {0xFFFFFFu, 0x000000u, 0x2050A0u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " on " + std::to_string(background));
+            const int size = c.size;
+            Canvas anew(3 * size, size, background), kept(3 * size, size, background);
+            if (c.list) {
+                ASSERT_TRUE(ImageList_Draw(c.list, c.index, anew.Dc(), 0, 0, ILD_TRANSPARENT));
+                ASSERT_TRUE(ImageList_Draw(c.list, c.index, anew.Dc(), 2 * size, 0, ILD_TRANSPARENT));
+            } else {
+                HICON icon = PlvList::CachedIcon(c.index, size);
+                ASSERT_NE(icon, nullptr);
+                ASSERT_TRUE(DrawIconEx(anew.Dc(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+                ASSERT_TRUE(DrawIconEx(anew.Dc(), 2 * size, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+            }
+            ASSERT_TRUE(PlvList::DrawKeptIcon(kept.Dc(), c.index, size, 0, 0, c.list));
+            ASSERT_TRUE(PlvList::DrawKeptIcon(kept.Dc(), c.index, size, 2 * size, 0, c.list));
+            // One step of rounding apart at most: the copy holds premultiplied colours.
+            EXPECT_LE(kept.Differs(anew, 0, 0, size), 2);
+            EXPECT_LE(kept.Differs(anew, 2 * size, 0, size), 2);
+            EXPECT_EQ(kept.Differs(anew, size, 0, size), 0) << "nothing drawn beside the icon";
+        }
+    }
+    Canvas none(16, 16, 0);
+    EXPECT_FALSE(PlvList::DrawKeptIcon(none.Dc(), -1, 16, 0, 0));
+    EXPECT_FALSE(PlvList::DrawKeptIcon(none.Dc(), notepad.iIcon, 0, 0, 0));
 }
 
 using PlvTestSupport::Lines;

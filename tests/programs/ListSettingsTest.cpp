@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 class ListSettings : public testing::Test {
@@ -93,6 +96,57 @@ TEST_F(ListSettings, CutoffFollowsTheHighlightSettings)
     EXPECT_LE(cutoff, PlvHighlight::Now() - 7 * PlvHighlight::OneDay);
     ASSERT_TRUE(PlvHighlight::SetEnabled(false));
     EXPECT_EQ(PlvHighlight::NewCutoff(), 0u);
+}
+
+// The lists read their settings at every paint and are given them as last read: whichever way a
+// value changes after a read, the next read has the change.
+TEST_F(ListSettings, AChangeByAnyWayShowsAtTheNextRead)
+{
+    const std::wstring settings = L"HKCU\\Software\\TAVIK\\Pilvandor\\Settings";
+    auto reg = [&](const std::wstring& arguments) {
+        const auto run = PlvTestSupport::RunProgram(L"C:\\windows\\system32\\reg.exe", arguments);
+        return run.started && !run.timedOut && run.exitCode == 0;
+    };
+    const struct {
+        const char* how;
+        std::function<bool()> change;
+        bool columnLines; // as read after the change
+    } cases[] = {
+        {"the setter", [] { return PlvSettings::SetColumnLines(false); }, false},
+        {"a plain registry write",
+         [] { return PlvSettings::WriteDword(PlvSettings::SettingsKey, L"ColumnLines", 0); }, false},
+        {"another process",
+         [&] { return reg(L"add " + settings + L" /v ColumnLines /t REG_DWORD /d 0 /f"); }, false},
+        {"the value deleted",
+         [] {
+             return PlvSettings::WriteDword(PlvSettings::SettingsKey, L"ColumnLines", 0) &&
+                    !PlvSettings::ColumnLines() &&
+                    RegDeleteKeyValueW(HKEY_CURRENT_USER, PlvSettings::SettingsKey, L"ColumnLines") == ERROR_SUCCESS;
+         },
+         true},
+        {"the program's key deleted",
+         [] {
+             return PlvSettings::SetColumnLines(false) && !PlvSettings::ColumnLines() &&
+                    RegDeleteTreeW(HKEY_CURRENT_USER, PlvSettings::ProgramKey) == ERROR_SUCCESS;
+         },
+         true},
+        {"the key deleted by another process",
+         [&] {
+             return PlvSettings::SetColumnLines(false) && !PlvSettings::ColumnLines() &&
+                    reg(L"delete HKCU\\Software\\TAVIK\\Pilvandor /f");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        PlvTestSupport::ResetProgramKey();
+        ASSERT_TRUE(PlvSettings::ColumnLines()) << c.how << ": the default, read and kept";
+        ASSERT_TRUE(c.change()) << c.how;
+        EXPECT_EQ(PlvSettings::ColumnLines(), c.columnLines) << c.how;
+        // Kept again after the change: a second read agrees, and another value of the same key too.
+        EXPECT_EQ(PlvSettings::ColumnLines(), c.columnLines) << c.how;
+        ASSERT_TRUE(PlvSettings::WriteDword(PlvSettings::SettingsKey, L"HighlightNewDays", 30)) << c.how;
+        EXPECT_EQ(PlvHighlight::NewDays(), 30) << c.how;
+    }
 }
 
 } // namespace

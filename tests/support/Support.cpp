@@ -1,6 +1,7 @@
 #include "Support.h"
 
 #include "base/Handles.h"
+#include "base/Settings.h"
 #include "base/Sync.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,7 @@ std::vector<std::string> Lines(const std::string& output)
 void ResetProgramKey()
 {
     LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor");
+    PlvSettings::ForgetKept();
     ASSERT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) << "status " << status;
 }
 
