@@ -22,16 +22,23 @@ std::string Text(const RECT& r)
            std::to_string(r.bottom);
 }
 
-// An icon of size x size pixels whose visible pixels fill ink (alpha and mask agree).
-HICON MakeIcon(int size, const RECT& ink)
+// The format of a 32-bit bitmap whose first row is its top.
+BITMAPINFO TopDown32(int width, int height)
 {
     BITMAPINFO format = {};
     format.bmiHeader.biSize = sizeof(format.bmiHeader);
-    format.bmiHeader.biWidth = size;
-    format.bmiHeader.biHeight = -size;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
+    return format;
+}
+
+// An icon of size x size pixels whose visible pixels fill ink (alpha and mask agree).
+HICON MakeIcon(int size, const RECT& ink)
+{
+    const BITMAPINFO format = TopDown32(size, size);
     void* bits = nullptr;
     HBITMAP colour = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::vector<BYTE> maskBits(static_cast<size_t>((size + 15) / 16 * 2) * static_cast<size_t>(size), 0xFF);
@@ -232,13 +239,7 @@ class Canvas {
 public:
     Canvas(int width, int height, uint32_t fill) : width_(width)
     {
-        BITMAPINFO format = {};
-        format.bmiHeader.biSize = sizeof(format.bmiHeader);
-        format.bmiHeader.biWidth = width;
-        format.bmiHeader.biHeight = -height;
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 32;
-        format.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO format = TopDown32(width, height);
         void* bits = nullptr;
         dc_ = CreateCompatibleDC(nullptr);
         bitmap_ = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
