@@ -1,5 +1,6 @@
 #include "listview/Icons.h"
 
+#include "base/Handles.h"
 #include "programs/ProgramsView.h"
 
 #include <commoncontrols.h>
@@ -69,16 +70,9 @@ struct KeptSize {
 // colours (on black) and its alpha (from the difference), whichever way it is drawn.
 template <typename DrawAt> bool MakeKeptCopy(KeptPage& page, int slot, int size, DrawAt draw)
 {
-    BITMAPINFO format = {};
-    format.bmiHeader.biSize = sizeof(format.bmiHeader);
-    format.bmiHeader.biWidth = size;
-    format.bmiHeader.biHeight = -2 * size;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP both = dc ? CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    HBITMAP both = dc ? PlvApp::NewDib(size, 2 * size, &bits) : nullptr;
     bool drawn = false;
     if (both) {
         HGDIOBJ old = SelectObject(dc, both);
@@ -115,17 +109,10 @@ template <typename DrawAt> bool MakeKeptCopy(KeptPage& page, int slot, int size,
 
 bool AddPage(KeptSize& kept, int size)
 {
-    BITMAPINFO format = {};
-    format.bmiHeader.biSize = sizeof(format.bmiHeader);
-    format.bmiHeader.biWidth = size;
-    format.bmiHeader.biHeight = -size * SlotsPerPage;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
     KeptPage page;
     void* bits = nullptr;
     page.dc = CreateCompatibleDC(nullptr);
-    page.bitmap = page.dc ? CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    page.bitmap = page.dc ? PlvApp::NewDib(size, size * SlotsPerPage, &bits) : nullptr;
     if (!page.bitmap) {
         if (page.dc)
             DeleteDC(page.dc);

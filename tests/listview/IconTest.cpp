@@ -1,5 +1,6 @@
 #include "listview/Icons.h"
 
+#include "base/Handles.h"
 #include "base/Log.h"
 
 #include "PictureBytes.h"
@@ -22,25 +23,11 @@ std::string Text(const RECT& r)
            std::to_string(r.bottom);
 }
 
-// The format of a 32-bit bitmap whose first row is its top.
-BITMAPINFO TopDown32(int width, int height)
-{
-    BITMAPINFO format = {};
-    format.bmiHeader.biSize = sizeof(format.bmiHeader);
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    return format;
-}
-
 // An icon of size x size pixels whose visible pixels fill ink (alpha and mask agree).
 HICON MakeIcon(int size, const RECT& ink)
 {
-    const BITMAPINFO format = TopDown32(size, size);
     void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP colour = PlvApp::NewDib(size, size, &bits);
     std::vector<BYTE> maskBits(static_cast<size_t>((size + 15) / 16 * 2) * static_cast<size_t>(size), 0xFF);
     const int stride = (size + 15) / 16 * 2;
     auto* pixels = static_cast<uint32_t*>(bits);
@@ -239,10 +226,9 @@ class Canvas {
 public:
     Canvas(int width, int height, uint32_t fill) : width_(width)
     {
-        const BITMAPINFO format = TopDown32(width, height);
         void* bits = nullptr;
         dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bitmap_ = PlvApp::NewDib(width, height, &bits);
         pixels_ = static_cast<uint32_t*>(bits);
         old_ = SelectObject(dc_, bitmap_);
         std::fill(pixels_, pixels_ + static_cast<size_t>(width) * static_cast<size_t>(height), fill);
