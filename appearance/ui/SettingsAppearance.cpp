@@ -174,13 +174,16 @@ void RefreshMainWindow(HWND main)
 
 namespace {
 
-// The glyphs' font follows the window's DPI.
-void SetGlyphFonts(HWND settings, const Data& data)
+// A power button's glyph, centred in its square in the colours the dialog gives its texts.
+void DrawPowerGlyph(HWND settings, const DRAWITEMSTRUCT& item)
 {
-    HFONT font = PlvPower::GlyphFont(MulDiv(16, WindowDpi(settings), 96));
-    for (size_t n = 0; n < data.offered.size(); ++n)
-        SendDlgItemMessageW(settings, PlvSettings::IdPowerGlyphFirst + static_cast<int>(n), WM_SETFONT,
-                            reinterpret_cast<WPARAM>(font), TRUE);
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(settings, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(item.hDC),
+                                                       reinterpret_cast<LPARAM>(item.hwndItem)));
+    FillRect(item.hDC, &item.rcItem, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    wchar_t glyph[2] = {};
+    GetWindowTextW(item.hwndItem, glyph, 2);
+    PlvPower::DrawIconGlyph(item.hDC, item.rcItem, glyph[0], GetTextColor(item.hDC),
+                            MulDiv(16, WindowDpi(settings), 96));
 }
 
 // "(-)" in the dialog's font with 6 pixels on each side.
@@ -262,7 +265,6 @@ Data* CreatePage(HWND settings, HWND main, bool focusWidgets)
         wchar_t glyph[2] = {PlvPower::ActionGlyph(action), 0};
         SetDlgItemTextW(settings, PlvSettings::IdPowerGlyphFirst + index, glyph);
     }
-    SetGlyphFonts(settings, *data);
     for (Chooser& chooser : data->boxes) {
         std::wstring path;
         // A picture in use is listed, so the box can show it; when the list cannot take it the box
@@ -352,12 +354,17 @@ bool HandleMessage(Data& data, HWND settings, UINT message, WPARAM wParam, LPARA
             SendMessageW(chooser.box, CB_SETITEMHEIGHT, 0, height);
         }
         DropAllSwatches(data);
-        SetGlyphFonts(settings, data);
         data.removeMarkWidth = MeasureRemoveMark(settings);
         return false;
     }
     if (message == WM_DRAWITEM) {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        const int glyph = static_cast<int>(item->CtlID) - PlvSettings::IdPowerGlyphFirst;
+        if (glyph >= 0 && glyph < static_cast<int>(data.offered.size())) {
+            DrawPowerGlyph(settings, *item);
+            result = TRUE;
+            return true;
+        }
         Chooser* chooser = ChooserOf(data, static_cast<int>(item->CtlID));
         if (!chooser)
             return false;

@@ -63,7 +63,8 @@ inline constexpr DWORD StyleAppearanceNumber = ES_RIGHT | ES_NUMBER | ES_AUTOHSC
 inline constexpr DWORD StyleBackgroundBox =
     CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP;
 inline constexpr DWORD StyleNamesBox = BS_OWNERDRAW | WS_TABSTOP;
-inline constexpr DWORD StyleGlyph = SS_CENTER | SS_NOPREFIX;
+// Drawn as the footer draws its buttons' glyphs: where the icon font lacks one, a shape of its own.
+inline constexpr DWORD StyleGlyph = SS_OWNERDRAW | SS_NOPREFIX;
 
 // Control ids.
 enum : int {

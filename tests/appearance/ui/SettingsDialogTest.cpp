@@ -25,6 +25,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1016,6 +1017,86 @@ TEST_F(SettingsDialogTest, APowerButtonIsPreviewedAtOnceWrittenAtOkAndPutBackAtC
         EXPECT_EQ(PlvPower::FooterButtons(), c.ok ? previewed : std::vector<int>{});
     }
     PlvPower::SetFooterButtons({});
+}
+
+// The pixels of a rectangle of the screen, row by row.
+std::vector<uint32_t> ScreenPixels(const RECT& rect)
+{
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(dc, old);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(info.bmiHeader), width, -height, 1, 32, BI_RGB};
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    for (uint32_t& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// What the footer draws for a glyph over a background, the same size.
+std::vector<uint32_t> FooterGlyph(wchar_t glyph, int width, int height, uint32_t background, int pixelHeight)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(info.bmiHeader), width, -height, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT cell = {0, 0, width, height};
+    // A DIB's pixel is 0x00RRGGBB, a COLORREF 0x00BBGGRR.
+    HBRUSH brush = CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
+    FillRect(dc, &cell, brush);
+    DeleteObject(brush);
+    PlvPower::DrawIconGlyph(dc, cell, glyph, GetSysColor(COLOR_WINDOWTEXT), pixelHeight);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = p[i] & 0xFFFFFF;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+// Under Wine the icon font is missing: the settings window's power glyphs are drawn as the footer
+// draws them, a shape for each button, never the font's empty box.
+TEST_F(SettingsDialogTest, EachPowerGlyphLooksAsTheFooterDrawsIt)
+{
+    const std::vector<int> offered = PlvPower::AvailableActions();
+    ASSERT_GE(offered.size(), 2u);
+    std::vector<std::vector<uint32_t>> shown(offered.size()), wanted(offered.size());
+    Run([&](HWND dialog) {
+        ASSERT_NE(dialog, nullptr);
+        SetForegroundWindow(dialog);
+        const int pixelHeight = MulDiv(16, GetDpiForWindow(dialog) ? static_cast<int>(GetDpiForWindow(dialog)) : 96, 96);
+        for (size_t n = 0; n < offered.size(); n++) {
+            HWND glyph = GetDlgItem(dialog, PlvSettings::IdPowerGlyphFirst + static_cast<int>(n));
+            ASSERT_NE(glyph, nullptr);
+            RECT rect = {};
+            GetWindowRect(glyph, &rect);
+            RedrawWindow(glyph, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            const uint32_t background = ScreenPixels({rect.left, rect.top, rect.left + 1, rect.top + 1})[0];
+            wanted[n] = FooterGlyph(PlvPower::ActionGlyph(offered[n]), rect.right - rect.left, rect.bottom - rect.top,
+                                    background, pixelHeight);
+            WaitFor([&] { return (shown[n] = ScreenPixels(rect)) == wanted[n]; }, 2000);
+        }
+        Close(dialog);
+    });
+    for (size_t n = 0; n < offered.size(); n++) {
+        SCOPED_TRACE(offered[n]);
+        EXPECT_EQ(shown[n], wanted[n]);
+        for (size_t m = 0; m < n; m++)
+            EXPECT_NE(shown[n], shown[m]) << "each button has a glyph of its own";
+    }
 }
 
 } // namespace
