@@ -306,31 +306,7 @@ public:
         Screenshot shot;
         shot.width_ = rect.right - rect.left;
         shot.height_ = rect.bottom - rect.top;
-        if (shot.width_ <= 0 || shot.height_ <= 0)
-            return shot;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = shot.width_;
-        info.bmiHeader.biHeight = -shot.height_;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (bitmap && bits) {
-            HGDIOBJ old = SelectObject(memory, bitmap);
-            if (BitBlt(memory, 0, 0, shot.width_, shot.height_, screen, rect.left, rect.top, SRCCOPY)) {
-                GdiFlush();
-                const auto* p = static_cast<const uint32_t*>(bits);
-                shot.pixels_.assign(p, p + static_cast<size_t>(shot.width_) * shot.height_);
-            }
-            SelectObject(memory, old);
-        }
-        if (bitmap)
-            DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
+        shot.pixels_ = PlvTestSupport::ScreenPixels(rect);
         return shot;
     }
     bool Valid() const { return !pixels_.empty(); }

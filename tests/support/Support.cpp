@@ -187,6 +187,34 @@ std::string ReadFileBytes(const std::wstring& path)
     return bytes;
 }
 
+std::vector<uint32_t> ScreenPixels(const RECT& rect)
+{
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    std::vector<uint32_t> pixels;
+    if (width <= 0 || height <= 0)
+        return pixels;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    if (HBITMAP bitmap = memory ? PlvApp::NewDib(width, height, &bits) : nullptr) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY)) {
+            GdiFlush();
+            const auto* p = static_cast<const uint32_t*>(bits);
+            pixels.assign(p, p + static_cast<size_t>(width) * static_cast<size_t>(height));
+            // The screen has no alpha: whatever the copy left in the top byte is not the picture's.
+            for (uint32_t& pixel : pixels)
+                pixel &= 0xFFFFFFu;
+        }
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    if (memory)
+        DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
 bool FileExists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;

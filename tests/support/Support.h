@@ -3,6 +3,7 @@
 // registry key, temporary folders.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -128,6 +129,8 @@ bool WritePicture(const std::wstring& path, int width, int height, const std::fu
 // The pixels of a picture file as 0x00RRGGBB, row by row; empty when it cannot be read. Starts COM on the
 // thread for the call when it is not started.
 std::vector<DWORD> ReadPicture(const std::wstring& path, UINT& width, UINT& height);
+// The screen's pixels in a rectangle as 0x00RRGGBB, row by row; empty when they cannot be read.
+std::vector<uint32_t> ScreenPixels(const RECT& rect);
 
 // Polls done every 25 ms without pumping messages; false when it did not come true within timeoutMs.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs);

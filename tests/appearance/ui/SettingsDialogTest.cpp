@@ -6,6 +6,7 @@
 #include "appearance/Sizes.h"
 #include "appearance/Theme.h"
 #include "base/App.h"
+#include "base/Handles.h"
 #include "base/Lang.h"
 #include "base/Screen.h"
 #include "base/Settings.h"
@@ -1019,51 +1020,28 @@ TEST_F(SettingsDialogTest, APowerButtonIsPreviewedAtOnceWrittenAtOkAndPutBackAtC
     PlvPower::SetFooterButtons({});
 }
 
-// The pixels of a rectangle of the screen, row by row.
-std::vector<uint32_t> ScreenPixels(const RECT& rect)
-{
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    SelectObject(dc, old);
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(info.bmiHeader), width, -height, 1, 32, BI_RGB};
-    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-    for (uint32_t& pixel : pixels)
-        pixel &= 0xFFFFFF;
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return pixels;
-}
-
-// What the footer draws for a glyph over a background, the same size.
+// What the footer draws for a glyph over a background (0x00RRGGBB), the same size.
 std::vector<uint32_t> FooterGlyph(wchar_t glyph, int width, int height, uint32_t background, int pixelHeight)
 {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(info.bmiHeader), width, -height, 1, 32, BI_RGB};
+    std::vector<uint32_t> pixels;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    const RECT cell = {0, 0, width, height};
-    // A DIB's pixel is 0x00RRGGBB, a COLORREF 0x00BBGGRR.
-    HBRUSH brush = CreateSolidBrush(RGB(background >> 16, (background >> 8) & 0xFF, background & 0xFF));
-    FillRect(dc, &cell, brush);
-    DeleteObject(brush);
-    PlvPower::DrawIconGlyph(dc, cell, glyph, GetSysColor(COLOR_WINDOWTEXT), pixelHeight);
-    GdiFlush();
-    const auto* p = static_cast<const uint32_t*>(bits);
-    for (size_t i = 0; i < pixels.size(); i++)
-        pixels[i] = p[i] & 0xFFFFFF;
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (HBITMAP bitmap = dc ? PlvApp::NewDib(width, height, &bits) : nullptr) {
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        auto* p = static_cast<uint32_t*>(bits);
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::fill(p, p + count, background);
+        const RECT cell = {0, 0, width, height};
+        PlvPower::DrawIconGlyph(dc, cell, glyph, GetSysColor(COLOR_WINDOWTEXT), pixelHeight);
+        GdiFlush();
+        pixels.assign(p, p + count);
+        for (uint32_t& pixel : pixels)
+            pixel &= 0xFFFFFFu;
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+    }
+    if (dc)
+        DeleteDC(dc);
     return pixels;
 }
 
@@ -1084,10 +1062,12 @@ TEST_F(SettingsDialogTest, EachPowerGlyphLooksAsTheFooterDrawsIt)
             RECT rect = {};
             GetWindowRect(glyph, &rect);
             RedrawWindow(glyph, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-            const uint32_t background = ScreenPixels({rect.left, rect.top, rect.left + 1, rect.top + 1})[0];
+            const std::vector<uint32_t> corner = PlvTestSupport::ScreenPixels({rect.left, rect.top, rect.left + 1, rect.top + 1});
+            // No pixel read: nothing drawn matches, and the comparison below says so.
+            const uint32_t background = corner.empty() ? 0u : corner[0];
             wanted[n] = FooterGlyph(PlvPower::ActionGlyph(offered[n]), rect.right - rect.left, rect.bottom - rect.top,
                                     background, pixelHeight);
-            WaitFor([&] { return (shown[n] = ScreenPixels(rect)) == wanted[n]; }, 2000);
+            WaitFor([&] { return (shown[n] = PlvTestSupport::ScreenPixels(rect)) == wanted[n]; }, 2000);
         }
         Close(dialog);
     });
