@@ -34,10 +34,16 @@ if [ ! -f "$WINEPREFIX/.plv-start-menu" ]; then
     touch "$WINEPREFIX/.plv-start-menu"
 fi
 args=("$@")
-[ ${#args[@]} -eq 0 ] && args=(-float -deelevated)
+if [ ${#args[@]} -eq 0 ]; then
+    args=(-float -deelevated)
+    echo "start: the floating menu (Escape ends it); tools/start.sh -deelevated starts the menu" \
+        "that the Windows key and Ctrl+Esc open" >&2
+fi
+menu_start=
 case "${args[0],,}" in
 -test | -setup | -power | -hook | -float) ;;
 *)
+    menu_start=1
     # A menu start. On Windows the menu runs the hook host's start-up task; Wine's Task
     # Scheduler cannot run tasks, so a host is started here first, and again whenever it ends
     # while a menu runs (a menu restarted by a language change, a restore or a merge).
@@ -58,17 +64,30 @@ fi
 # On Xvfb nobody sees the window: keep a picture of it instead, once the window is shown and its
 # paint has settled (two pictures a moment apart are the same), not a fixed time after it exists: on
 # a busy machine the first paint of a new prefix comes seconds later.
+# A menu start waits hidden for the Windows key: it is typed once the host has the menu's answer
+# (the log's lines from this start on).
+log=$(find "$WINEPREFIX/drive_c/users" -name menu_mode.log 2>/dev/null | head -n 1)
+mark=$([ -n "$log" ] && wc -l <"$log" || echo 0)
 "$root/tools/wine/wine-run" "$build/Pilvandor.exe" "${args[@]}" &
 program=$!
 shot="$build/start-screenshot.png"
 last=$(mktemp --suffix=.png)
-trap 'rm -f "$last"' EXIT
+# Beside the world's own ending, which this trap must not replace.
+trap 'rm -f "$last"; plv_world_down' EXIT
 shown=
+typed=
 deadline=$((SECONDS + 120))
 while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$program" 2>/dev/null || break
     if [ -z "$shown" ] && xdotool search --onlyvisible --name '^TAVIK Start Menu$' >/dev/null 2>&1; then
         shown=1
+    fi
+    if [ -n "$menu_start" ] && [ -z "$shown$typed" ]; then
+        [ -n "$log" ] || log=$(find "$WINEPREFIX/drive_c/users" -name menu_mode.log 2>/dev/null | head -n 1)
+        if [ -n "$log" ] && tail -n +"$((mark + 1))" "$log" | grep -qF "armed (ui ready)"; then
+            xdotool key super
+            typed=1
+        fi
     fi
     if [ -n "$shown" ]; then
         import -window root "$shot"

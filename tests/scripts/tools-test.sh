@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Tests of the build and test scripts themselves: a missing command stops the run early with one
 # line that names it, the start builds the program and its Wine world's tools and nothing of the
-# tests, Xvfb finds a free display where another server holds one through an abstract socket only,
-# a template interrupted half-way is built again, not reused, and the run script's hook host comes
-# back for a menu that restarted itself.
+# tests, a start without a display shows the menu and leaves nothing running, Xvfb finds a free
+# display where another server holds one through an abstract socket only, a template interrupted
+# half-way is built again, not reused, the run script's hook host comes back for a menu that
+# restarted itself, and a menu is known as one while it still reads as Wine's loader.
 # Run by ctest inside a test world; BUILD is the build tree.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -51,6 +52,22 @@ check "the start builds the program, its data and its Wine world's tools" $? "st
 tested=$(grep -F -e "$root/tests/" -e "$root/bench/" -e googletest <<<"$commands")
 [ -z "$tested" ]
 check "the start builds nothing of the tests" $? "$(grep -oE '[^ ]+$' <<<"$tested" | head -n 3 | tr '\n' ' ')"
+
+# Without a display, a menu start (the one the Windows key opens) leaves a picture of the menu, shown by
+# the Windows key the script types itself, and nothing running: its Xvfb, wineserver, keeper and host
+# end with it. Each process it started carries a mark in its environment.
+mark="plv-start-test-$$"
+out=$(env -u DISPLAY PLV_START_MARK="$mark" PLV_BUILD_DIR="$build" timeout 240 "$root/tools/start.sh" -deelevated 2>&1)
+status=$?
+left=
+for pid in $(pgrep -f .); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "PLV_START_MARK=$mark" && left="$left $pid"
+done
+[ "$status" -eq 0 ] && grep -qxF "screenshot: $build/start-screenshot.png" <<<"$out"
+check "a start without a display shows the menu on the Windows key and saves its picture" $? "status $status: $out"
+[ -z "$left" ]
+check "a start without a display leaves nothing running" $? "left:$left"
+for pid in $left; do kill -9 "$pid" 2>/dev/null; done
 
 # Another X server on the lowest free display, its socket file hidden in a /tmp of its own.
 # shellcheck source=../../tools/wine/world.sh
@@ -147,13 +164,31 @@ wait_log "$mark" "disarmed (ui gone)" && wait_log "$mark" "armed (ui ready)"
 check "the restarted menu finds a host again" $? "$(tail -n +"$((mark + 1))" "$log" 2>/dev/null | tail -n 8)"
 ! tail -n +"$((mark + 1))" "$log" | grep -qF "no host and"
 check "the restarted menu never gave up on the host" $?
-second=$(windows_pid -restarted)
-for pid in $second; do kill -9 "$pid"; done
+for pid in $(windows_pid -restarted); do kill -9 "$pid"; done
 for _ in $(seq 1 150); do kill -0 "$PLV_HOST_KEEPER_PID" 2>/dev/null || break; sleep 0.2; done
 ! kill -0 "$PLV_HOST_KEEPER_PID" 2>/dev/null
 check "with no menu left the keeper ends with its host" $?
 kill "$PLV_HOST_KEEPER_PID" 2>/dev/null
 for pid in $(windows_pid -hook); do kill -9 "$pid"; done
+
+# A menu that restarts itself reads, in its first moments, as Wine's loader with the program after it;
+# it is a menu all the same, and a host still is not. Stand-ins under that name hold the place of each.
+printf 'trap "kill \\$!; exit" TERM\nsleep 60 &\nwait\n' >"$scratch/Pilvandor.exe"
+loader_menu() { # loader_menu ARG: a stand-in whose command line is ".../wine64 .../Pilvandor.exe ARG"
+    bash -c 'exec -a /usr/lib/wine/wine64 bash "$0" "$1"' "$scratch/Pilvandor.exe" "$1" &
+}
+loader_menu -hook
+standin=$!
+for _ in $(seq 1 50); do grep -qF wine64 "/proc/$standin/cmdline" 2>/dev/null && break; sleep 0.1; done
+! plv_menu_runs
+check "a host under the loader's name is no menu" $?
+kill "$standin"; wait "$standin" 2>/dev/null
+loader_menu -restarted
+standin=$!
+for _ in $(seq 1 50); do grep -qF wine64 "/proc/$standin/cmdline" 2>/dev/null && break; sleep 0.1; done
+plv_menu_runs
+check "a restarting menu under the loader's name is a menu" $?
+kill "$standin"; wait "$standin" 2>/dev/null
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -95,6 +95,11 @@ plv_menu_runs() {
         # A process may end between the listing and the reading: the shell's own message is kept quiet too.
         { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
         args=$({ tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null) || continue
+        # In its first moments a Wine process still reads as its loader with the program after it
+        # (".../wine64 Z:\...\Pilvandor.exe -restarted"): a menu restarting itself must count then too.
+        case "$(head -n 1 <<<"$args")" in
+        wine | wine64 | */wine | */wine64 | *wine*-preloader) args=$(tail -n +2 <<<"$args") ;;
+        esac
         arg0=$(head -n 1 <<<"$args")
         first=$(sed -n 2p <<<"$args")
         case "${arg0,,}" in *pilvandor.exe) ;; *) continue ;; esac
