@@ -650,9 +650,9 @@ bool ReadChange(Context& context, const RawEvent& change, const RawEvent& master
     if (!context.ParseValue(id, id.value, idWall, idDate, idZone) ||
         !EventStart(context, change, start, out.shape.allDay, out.shape.zone))
         return false;
-    // An all-day series' instance is a date, and writers name it at midnight of UTC (Lotus Notes) or of
-    // their own zone (Exchange): the date written counts, as it does for the series' exclusions, not the
-    // day that midnight falls on in the PC's zone.
+    // An all-day series' instance is a date, which some writers name at midnight UTC and others at
+    // midnight of their own zone: the date written counts, as it does for the series' exclusions, not
+    // the day that midnight falls on in the PC's zone.
     if (x.allDay && !idDate) {
         idWall = FloorDiv(idWall, SecondsPerDay) * SecondsPerDay;
         idDate = true;

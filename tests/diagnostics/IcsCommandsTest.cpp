@@ -222,7 +222,7 @@ TEST(IcsCommandTokyo, UtcNamesMoveAndUnknownNamesStayLocal)
                      }));
 }
 
-// Lotus Notes names an all-day series' instances at midnight UTC, which east of UTC is the morning of the same
+// Some writers name an all-day series' instances at midnight UTC, which east of UTC is the morning of the same
 // date: an instance moved, replaced or excluded so is the one of the date written, as in UTC.
 TEST(IcsCommandTokyo, AllDayInstancesNamedAtMidnightUtcKeepTheirDates)
 {
