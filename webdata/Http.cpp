@@ -38,32 +38,31 @@ struct Handle {
 // What the caller of Download and the thread that runs the exchange share. WinHTTP bounds each wait
 // on its own and follows redirects inside one call: a server that drips its headers, or a chain of
 // slow redirects, keeps a call going whatever time-out is set. So the caller waits only until the
-// download's time is over and then closes the request from outside, which ends a blocked call on
+// download's time is over and then cuts the request from outside, which ends a blocked call on
 // Windows; where that does not end it (Wine), the thread is left to finish alone and its result is
 // dropped.
 struct Watch {
     PlvSync::Lock lock;
     PlvSync::Condition ended;
     bool finished = false;
-    bool cut = false;           // the caller closed the request at the end of the download's time
-    HINTERNET request = nullptr; // open and not yet closed from outside
+    bool cut = false;           // the caller gave the request up at the end of the download's time
+    HINTERNET request = nullptr; // open, and not yet closed by the exchange or the cut
     Result result;
     // The answer's headers once read, copied for the caller: a thread still blocked in the body when
     // the caller stops waiting has read them, and they are the caller's as on any other body failure.
     Result headers;
 
-    // Takes the request that was just opened; false when the time is already over (it is closed).
+    // Takes the request that was just opened; false when the time is already over (the exchange
+    // closes it, as it never was the watch's).
     bool Adopt(HINTERNET handle)
     {
         std::lock_guard<PlvSync::Lock> guard(lock);
-        if (cut) {
-            WinHttpCloseHandle(handle);
+        if (cut)
             return false;
-        }
         request = handle;
         return true;
     }
-    // Closes the request unless the caller already did: each handle is closed once.
+    // Closes the request unless the cut already did: each handle is closed once.
     void Release()
     {
         std::lock_guard<PlvSync::Lock> guard(lock);
@@ -75,23 +74,32 @@ struct Watch {
     {
         std::lock_guard<PlvSync::Lock> guard(lock);
         cut = true;
-        if (request) {
-            // Every further wait of a call still running on it ends at once, where the system reads
-            // the time-outs again; then the handle goes. Wine hands the time-outs to the request's
-            // connection, which it makes only inside the send, and crashes on a request cut before
-            // it has one: there the close alone must do.
-            const int shortest = 1;
-            if (!PlvApp::RunsUnderWine())
-                WinHttpSetTimeouts(request, shortest, shortest, shortest, shortest);
-            DWORD response = 1;
+        if (!request)
+            return;
+        DWORD response = 1;
+        if (PlvApp::RunsUnderWine()) {
+            // Wine's close ends no call in progress (the call holds the request until it returns) and
+            // gives the handle's value to the next handle opened, another download's, which the
+            // exchange could still reach with a call begun the moment before it saw the cut. The
+            // exchange closes the request itself, after its last call. Wine hands the time-outs to
+            // the request's connection, which it makes only inside the send, and crashes when they are
+            // set on a request cut before it has one: the response's alone is set here.
             WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof(response));
-            WinHttpCloseHandle(request);
+            return;
         }
+        // Every further wait of a call still running on it ends at once, where the system reads the
+        // time-outs again; then the handle goes, which ends the call's present wait too.
+        const int shortest = 1;
+        WinHttpSetTimeouts(request, shortest, shortest, shortest, shortest);
+        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof(response));
+        WinHttpCloseHandle(request);
         request = nullptr;
     }
 };
 
-// The request handle of an exchange: closed on every path, through the watch when there is one.
+// The request handle of an exchange, closed once on every path, through the watch when there is one.
+// Once the caller has cut the request, the exchange calls nothing more on it: its value may already
+// be another download's handle.
 struct RequestHandle {
     HINTERNET h = nullptr;
     Watch* watch = nullptr;
@@ -101,6 +109,36 @@ struct RequestHandle {
             watch->Release();
         else if (h)
             WinHttpCloseHandle(h);
+    }
+    // A call that returns at once (an option, a header), made under the watch's lock so that the cut
+    // cannot close the handle in its midst. FALSE, without the call, once the request was cut.
+    template <typename Call>
+    BOOL Quick(Call call)
+    {
+        if (!watch)
+            return call(h);
+        std::lock_guard<PlvSync::Lock> guard(watch->lock);
+        if (watch->cut) {
+            SetLastError(ErrorTimeout);
+            return FALSE;
+        }
+        return call(h);
+    }
+    // A call that waits (send, receive, read): begun only while the request was not cut. The cut
+    // cannot wait for it to end, as it is there to end it: on Windows it closes the handle under the
+    // call, which ends the wait (a close in the instant between this check and the call's start
+    // leaves the call a closed handle); under Wine it leaves the handle to the exchange.
+    template <typename Call>
+    BOOL Waiting(Call call)
+    {
+        if (watch) {
+            std::lock_guard<PlvSync::Lock> guard(watch->lock);
+            if (watch->cut) {
+                SetLastError(ErrorTimeout);
+                return FALSE;
+            }
+        }
+        return call(h);
     }
 };
 
@@ -118,24 +156,29 @@ bool IsBlank(wchar_t c)
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
 }
 
-void QueryText(HINTERNET request, DWORD query, std::wstring& text)
+void QueryText(RequestHandle& request, DWORD query, std::wstring& text)
 {
     // 128 units with the terminator: a longer value fails the query and stays empty.
     wchar_t buffer[128] = {};
     DWORD size = sizeof(buffer);
-    if (WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, buffer, &size, WINHTTP_NO_HEADER_INDEX))
+    if (request.Quick([&](HINTERNET h) {
+            return WinHttpQueryHeaders(h, query, WINHTTP_HEADER_NAME_BY_INDEX, buffer, &size, WINHTTP_NO_HEADER_INDEX);
+        }))
         text.assign(buffer, wcsnlen(buffer, 128));
 }
 
-void QueryFinalUrl(HINTERNET request, const std::wstring& url, std::wstring& finalUrl)
+void QueryFinalUrl(RequestHandle& request, const std::wstring& url, std::wstring& finalUrl)
 {
     DWORD size = 0;
-    if (!WinHttpQueryOption(request, WINHTTP_OPTION_URL, nullptr, &size) && size >= 2 &&
-        GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        std::wstring buffer(size / 2, L'\0');
-        if (WinHttpQueryOption(request, WINHTTP_OPTION_URL, buffer.data(), &size))
-            finalUrl.assign(buffer.c_str());
-    }
+    std::wstring buffer;
+    request.Quick([&](HINTERNET h) {
+        if (WinHttpQueryOption(h, WINHTTP_OPTION_URL, nullptr, &size) || size < 2 ||
+            GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return FALSE;
+        buffer.assign(size / 2, L'\0');
+        return WinHttpQueryOption(h, WINHTTP_OPTION_URL, buffer.data(), &size);
+    });
+    finalUrl.assign(buffer.c_str());
     // Wine answers this query with 87 even after a redirect: the requested address is all we know.
     if (finalUrl.empty())
         finalUrl = url;
@@ -153,12 +196,16 @@ public:
     }
     bool Passed() const { return LeftMs() == 0; }
     // Each of the request's waits ends when the download's time does; 0 would mean no limit at all.
-    void Bound(HINTERNET request) const
+    // Nothing to set on a request that was cut: its next call does not begin.
+    void Bound(RequestHandle& request) const
     {
         const int left = (int)std::max<DWORD>(LeftMs(), 1);
-        WinHttpSetTimeouts(request, left, left, left, left);
         DWORD response = (DWORD)left;
-        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof(response));
+        request.Quick([&](HINTERNET h) {
+            WinHttpSetTimeouts(h, left, left, left, left);
+            WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response, sizeof(response));
+            return TRUE;
+        });
     }
 
 private:
@@ -167,7 +214,7 @@ private:
 
 // The announced length of the body, when the server gave one and the body arrives as sent: a decoded
 // (compressed) body has another length, and 204, 304 and 1xx answers have no body whatever they say.
-bool AnnouncedLength(HINTERNET request, uint32_t status, uint64_t& length)
+bool AnnouncedLength(RequestHandle& request, uint32_t status, uint64_t& length)
 {
     if (status < 200 || status == 204 || status == 304)
         return false;
@@ -188,7 +235,7 @@ bool AnnouncedLength(HINTERNET request, uint32_t status, uint64_t& length)
     return true;
 }
 
-void ReadBody(HINTERNET request, uint64_t byteLimit, const Deadline& deadline, Result& result)
+void ReadBody(RequestHandle& request, uint64_t byteLimit, const Deadline& deadline, Result& result)
 {
     auto failed = [&result](uint32_t error) {
         result.error = error;
@@ -197,8 +244,9 @@ void ReadBody(HINTERNET request, uint64_t byteLimit, const Deadline& deadline, R
     uint64_t announced = 0;
     const bool hasLength = AnnouncedLength(request, result.status, announced);
     DWORD available = 0;
+    auto query = [&available](HINTERNET h) { return WinHttpQueryDataAvailable(h, &available); };
     deadline.Bound(request);
-    if (!WinHttpQueryDataAvailable(request, &available))
+    if (!request.Waiting(query))
         return failed(LastError());
     while (available > 0) {
         if (deadline.Passed())
@@ -208,13 +256,13 @@ void ReadBody(HINTERNET request, uint64_t byteLimit, const Deadline& deadline, R
             return failed(ErrorTooLarge);
         result.body.resize(old + available);
         DWORD read = 0;
-        if (!WinHttpReadData(request, result.body.data() + old, available, &read))
+        if (!request.Waiting([&](HINTERNET h) { return WinHttpReadData(h, result.body.data() + old, available, &read); }))
             return failed(LastError());
         result.body.resize(old + read);
         if (read == 0)
             break;
         deadline.Bound(request);
-        if (!WinHttpQueryDataAvailable(request, &available))
+        if (!request.Waiting(query))
             return failed(LastError());
     }
     // A connection that closed early ends the body like a whole one would: only the length the
@@ -279,10 +327,11 @@ void Exchange(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, co
     // Wine ignores the receive time-out while it waits for the headers (a server that accepts and never
     // answers would block for good); the response time-out that Bound sets limits that wait on both
     // systems. Its result is ignored like the decompression's: Windows has the other time-outs as well.
-    deadline.Bound(exchange.h);
+    deadline.Bound(exchange);
     DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_GZIP | WINHTTP_DECOMPRESSION_FLAG_DEFLATE;
-    const bool decodes =
-        WinHttpSetOption(exchange.h, WINHTTP_OPTION_DECOMPRESSION, &decompression, sizeof(decompression)) != FALSE;
+    const bool decodes = exchange.Quick([&](HINTERNET h) {
+        return WinHttpSetOption(h, WINHTTP_OPTION_DECOMPRESSION, &decompression, sizeof(decompression));
+    }) != FALSE;
 
     // A request that names no encoding lets the server compress, and a system that cannot decode
     // (Wine refuses the option) would hand the compressed bytes on as the body.
@@ -294,13 +343,15 @@ void Exchange(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, co
             headers += L"\r\n";
         headers += L"If-Modified-Since: " + request.ifModifiedSince;
     }
-    if (!WinHttpSendRequest(exchange.h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                            headers.empty() ? 0 : (DWORD)-1, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+    if (!exchange.Waiting([&](HINTERNET h) {
+            return WinHttpSendRequest(h, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                      headers.empty() ? 0 : (DWORD)-1, WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+        })) {
         result.error = LastError();
         return;
     }
-    deadline.Bound(exchange.h);
-    if (!WinHttpReceiveResponse(exchange.h, nullptr)) {
+    deadline.Bound(exchange);
+    if (!exchange.Waiting([](HINTERNET h) { return WinHttpReceiveResponse(h, nullptr); })) {
         result.error = LastError();
         return;
     }
@@ -310,20 +361,22 @@ void Exchange(const std::wstring& url, int32_t timeoutMs, uint64_t byteLimit, co
     }
     DWORD status = 0;
     DWORD size = sizeof(status);
-    if (!WinHttpQueryHeaders(exchange.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    if (!exchange.Quick([&](HINTERNET h) {
+            return WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                       WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+        })) {
         result.error = LastError();
         return;
     }
     result.status = status;
-    QueryText(exchange.h, WINHTTP_QUERY_EXPIRES, result.expires);
-    QueryText(exchange.h, WINHTTP_QUERY_LAST_MODIFIED, result.lastModified);
-    QueryFinalUrl(exchange.h, url, result.finalUrl);
+    QueryText(exchange, WINHTTP_QUERY_EXPIRES, result.expires);
+    QueryText(exchange, WINHTTP_QUERY_LAST_MODIFIED, result.lastModified);
+    QueryFinalUrl(exchange, url, result.finalUrl);
     if (watch) {
         std::lock_guard<PlvSync::Lock> guard(watch->lock);
         watch->headers = result;
     }
-    ReadBody(exchange.h, byteLimit, deadline, result);
+    ReadBody(exchange, byteLimit, deadline, result);
 }
 
 // The exception's code, with the body given up, as Download reports it.

@@ -656,13 +656,18 @@ bool Context::OccurrenceBefore(const Occurrence& a, const Occurrence& b) const
     return texts[a.texts].summary < texts[b.texts].summary;
 }
 
-void Context::Cut(std::vector<Occurrence>& list, bool uniqueStarts) const
+void Context::Cut(std::vector<Occurrence>& list, bool oneEach) const
 {
-    auto before = [this](const Occurrence& a, const Occurrence& b) { return OccurrenceBefore(a, b); };
+    // Copies of one instance share its start and texts, so the instance as the last key puts them side by side.
+    auto before = [this](const Occurrence& a, const Occurrence& b) {
+        if (OccurrenceBefore(a, b))
+            return true;
+        return !OccurrenceBefore(b, a) && a.instance < b.instance;
+    };
     std::sort(list.begin(), list.end(), before);
-    if (uniqueStarts)
+    if (oneEach)
         list.erase(std::unique(list.begin(), list.end(),
-                               [](const Occurrence& a, const Occurrence& b) { return a.start == b.start; }),
+                               [](const Occurrence& a, const Occurrence& b) { return a.instance == b.instance; }),
                    list.end());
     if (list.size() > maxCount)
         list.resize(static_cast<size_t>(maxCount));

@@ -228,6 +228,10 @@ struct Occurrence {
     int64_t end = 0;
     bool allDay = false;
     uint32_t texts = 0;
+    // The instance it shows, as its series gives it (the event's wall seconds, before any change moves it):
+    // an RDATE that repeats a rule's instance is that instance again, while a change may move another
+    // instance onto the same start.
+    int64_t instance = 0;
 };
 
 struct EventTexts {
@@ -288,8 +292,8 @@ struct Context {
                         std::vector<Occurrence>& out);
     void AddExclusions(EventExpansion& expansion, const Property& line, int64_t low, int64_t high);
     bool OccurrenceBefore(const Occurrence& a, const Occurrence& b) const;
-    // Sorted, and cut to the earliest maxCount; unique: one per start key (a single event's own list).
-    void Cut(std::vector<Occurrence>& list, bool uniqueStarts) const;
+    // Sorted, and cut to the earliest maxCount; oneEach: one per instance (a single event's own list).
+    void Cut(std::vector<Occurrence>& list, bool oneEach) const;
 };
 
 const Zone& ResolveTimeZone(Context& context, std::string_view tzid);

@@ -650,6 +650,14 @@ bool ReadChange(Context& context, const RawEvent& change, const RawEvent& master
     if (!context.ParseValue(id, id.value, idWall, idDate, idZone) ||
         !EventStart(context, change, start, out.shape.allDay, out.shape.zone))
         return false;
+    // An all-day series' instance is a date, which some writers name at midnight UTC and others at
+    // midnight of their own zone: the date written counts, as it does for the series' exclusions, not
+    // the day that midnight falls on in the PC's zone.
+    if (x.allDay && !idDate) {
+        idWall = FloorDiv(idWall, SecondsPerDay) * SecondsPerDay;
+        idDate = true;
+        idZone = &context.localZone;
+    }
     // The instance named, as the master's own instances are excluded: by its day where the master or the
     // value is a date, else by its instant in the master's clock.
     if (x.allDay || idDate)
@@ -761,6 +769,8 @@ void Context::ExpandEvent(const RawEvent& event, const RawEvent* master,
                                       [](const SeriesChange& c, int64_t value) { return c.after < value; });
         const bool kept = later == series.begin() ? EmitOccurrence(x, t, days, seconds, own)
                                                   : emitChanged(*std::prev(later), t, own);
+        if (kept)
+            own.back().instance = t;
         if (own.size() >= trimAt)
             Cut(own, true);
         return kept;

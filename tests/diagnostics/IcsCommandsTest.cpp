@@ -198,7 +198,7 @@ TEST_F(IcsCommand, CalendarsAsTheirWritersWriteThem)
         EXPECT_EQ(Ics(Write(c.name, c.bytes), c.window, c.exitCode), c.lines) << Printable(c.name);
 }
 
-// A separate test run sets TZ=Asia/Tokyo and runs only this case; the UTC run passes it over.
+// A separate test run sets TZ=Asia/Tokyo and runs only these cases; the UTC run passes them over.
 TEST(IcsCommandTokyo, UtcNamesMoveAndUnknownNamesStayLocal)
 {
     if (!PcZoneIs(-540))
@@ -219,6 +219,29 @@ TEST(IcsCommandTokyo, UtcNamesMoveAndUnknownNamesStayLocal)
                          "event start=2024-01-17_18:00 end=2024-01-17_18:00 allday=0 summary=z",
                          "event start=2024-01-18_09:00 end=2024-01-18_09:00 allday=0 summary=floating",
                          "event start=2024-01-19_09:00 end=2024-01-19_09:00 allday=0 summary=berlin",
+                     }));
+}
+
+// Some writers name an all-day series' instances at midnight UTC, which east of UTC is the morning of the same
+// date: an instance moved, replaced or excluded so is the one of the date written, as in UTC.
+TEST(IcsCommandTokyo, AllDayInstancesNamedAtMidnightUtcKeepTheirDates)
+{
+    if (!PcZoneIs(-540))
+        GTEST_SKIP() << "runs in the test run with TZ=Asia/Tokyo";
+    TempFolder folder;
+    const std::wstring path = folder.Path() + L"\\fridays.ics";
+    WriteBytes(path, Calendar(Event(";VALUE=DATE:20250103", "Friday",
+                                    "UID:f\r\nRRULE:FREQ=WEEKLY;COUNT=6\r\nEXDATE:20250117T000000Z\r\n") +
+                              Event(";VALUE=DATE:20250111", "Saturday", "UID:f\r\nRECURRENCE-ID:20250110T000000Z\r\n") +
+                              Event(";VALUE=DATE:20250127", "Monday",
+                                    "UID:f\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20250124T000000Z\r\n")));
+    EXPECT_EQ(RunTest(L"widgets ics \"" + path + L"\" 2025-01-01 2025-03-01", 0), std::vector<std::string>({
+                         "ok=1 events=5 error=",
+                         "event start=2025-01-03_00:00 end=2025-01-04_00:00 allday=1 summary=Friday",
+                         "event start=2025-01-11_00:00 end=2025-01-12_00:00 allday=1 summary=Saturday",
+                         "event start=2025-01-27_00:00 end=2025-01-28_00:00 allday=1 summary=Monday",
+                         "event start=2025-02-03_00:00 end=2025-02-04_00:00 allday=1 summary=Monday",
+                         "event start=2025-02-10_00:00 end=2025-02-11_00:00 allday=1 summary=Monday",
                      }));
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -331,6 +332,61 @@ TEST_F(HttpDownload, TenThousandDownloadsRacingTheirTimeAllEnd)
     const PlvHttp::Result next = PlvHttp::Download(server.Url(L"/"), 15000, 4096, {});
     EXPECT_EQ(next.error, 0u);
     EXPECT_EQ(next.body, "root");
+}
+
+// Downloads cut by their time beside downloads given all the time they need, on threads of their own. Wine
+// gives a closed handle's value to the next handle opened: an exchange cut in its body that went on calling on
+// its request's value read another download's body, set its time-outs to nothing or closed it, and a cut
+// download came back as answered in full with part of its body.
+TEST_F(HttpDownload, ACutDownloadLeavesTheOthersRequestsAlone)
+{
+    constexpr int Threads = 8;
+    constexpr int Rounds = 300;
+    LoopbackServer server(1800);
+    ASSERT_NE(server.Port(), 0);
+    const std::string body = Pattern(100000); // what /chunked sends, in pieces of 8 KiB
+    struct Tally {
+        int whole = 0, cut = 0, other = 0;
+        std::string firstOther;
+    };
+    std::vector<PlvTestSupport::Task<Tally>> loops;
+    for (int t = 0; t < Threads; t++) {
+        loops.emplace_back([&server, &body, t] {
+            Tally tally;
+            // Over the time the body takes (about 40 ms under Wine), so that most cuts come inside it,
+            // between two of the exchange's calls or in one of them.
+            const int32_t timeouts[] = {10, 20, 30, 45, 60};
+            auto count = [&](const char* which, int round, const PlvHttp::Result& result, bool mayBeCut) {
+                if (result.error == 0 && result.status == 200 && result.body == body)
+                    tally.whole++;
+                else if (mayBeCut && result.error == 12002 && result.body.empty())
+                    tally.cut++;
+                else if (!tally.other++)
+                    tally.firstOther = std::string(which) + " download of round " + std::to_string(round) +
+                                       ": error " + std::to_string(result.error) + ", status " +
+                                       std::to_string(result.status) + ", " + std::to_string(result.body.size()) +
+                                       " bytes";
+            };
+            const std::wstring url = server.Url(L"/chunked");
+            for (int i = 0; i < Rounds; i++) {
+                count("a short", i, PlvHttp::Download(url, timeouts[(i + t) % 5], 1 << 20, {}), true);
+                count("a long", i, PlvHttp::Download(url, 60000, 1 << 20, {}), false);
+            }
+            return tally;
+        });
+    }
+    int whole = 0, cut = 0;
+    for (PlvTestSupport::Task<Tally>& loop : loops) {
+        // Far above the run's own time on a busy machine: only a hang reaches it.
+        ASSERT_TRUE(loop.Ended(std::chrono::minutes(8))) << "a loop hung";
+        const Tally tally = loop.get();
+        EXPECT_EQ(tally.other, 0) << tally.firstOther;
+        whole += tally.whole;
+        cut += tally.cut;
+    }
+    EXPECT_EQ(whole + cut, 2 * Threads * Rounds);
+    // The short times did cut: a test whose every download ended in time would show nothing.
+    EXPECT_GT(cut, 0);
 }
 
 } // namespace

@@ -756,6 +756,17 @@ TEST(IcsReader, AChangeToThisAndAllFutureInstancesCarriesOnUntilTheNext)
     const std::string fridays = Vevent("UID:w\nDTSTART;TZID=Europe/Berlin:20240315T090000\n"
                                        "DTEND;TZID=Europe/Berlin:20240315T100000\nRRULE:FREQ=WEEKLY;COUNT=5\nSUMMARY:Friday");
     const std::string march = "2024-03-15_08:00 2024-03-15_09:00 0 Friday | 2024-03-22_08:00 2024-03-22_09:00 0 Friday | ";
+    // Daily 27 to 30 March 2025 at 10:00; an instance of it moved by a single override; one at 10:00 in March.
+    const std::string daily27 = Vevent("UID:d\nDTSTART:20250327T100000Z\nRRULE:FREQ=DAILY;COUNT=4\nSUMMARY:Original");
+    auto single = [](const char* day, const char* to) {
+        return Vevent(std::string("UID:d\nRECURRENCE-ID:202503") + day + "T100000Z\nDTSTART:202503" + to +
+                      "T100000Z\nSUMMARY:Moved");
+    };
+    auto at = [](const char* day, const char* summary) {
+        return std::string("2025-03-") + day + "_10:00 2025-03-" + day + "_10:00 0 " + summary;
+    };
+    const std::string movedOnto27 =
+        at("26", "Moved") + " | " + at("27", "Moved") + " | " + at("27", "Original") + " | " + at("28", "Moved");
     struct Case {
         const char* name;
         std::string text;
@@ -825,6 +836,36 @@ TEST(IcsReader, AChangeToThisAndAllFutureInstancesCarriesOnUntilTheNext)
                     "DTEND;VALUE=DATE:20240912\nSUMMARY:Away")),
          "2024-09-02_00:00 2024-09-03_00:00 1 Office | 2024-09-10_00:00 2024-09-12_00:00 1 Away | "
          "2024-09-17_00:00 2024-09-19_00:00 1 Away | 2024-09-24_00:00 2024-09-26_00:00 1 Away"},
+        {"an all-day instance named at midnight of a zone's clock is that date, whatever the zone",
+         Cal("BEGIN:VTIMEZONE\nTZID:Eastern\nBEGIN:STANDARD\nDTSTART:16010101T000000\nTZOFFSETFROM:-0500\n"
+             "TZOFFSETTO:-0500\nEND:STANDARD\nEND:VTIMEZONE\n" +
+             Vevent("UID:f\nDTSTART;VALUE=DATE:20250103\nRRULE:FREQ=WEEKLY;COUNT=6\nSUMMARY:Friday") +
+             Vevent("UID:f\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Eastern:20250124T000000\n"
+                    "DTSTART;VALUE=DATE:20250127\nSUMMARY:Monday")),
+         "2025-01-03_00:00 2025-01-04_00:00 1 Friday | 2025-01-10_00:00 2025-01-11_00:00 1 Friday | "
+         "2025-01-17_00:00 2025-01-18_00:00 1 Friday | 2025-01-27_00:00 2025-01-28_00:00 1 Monday | "
+         "2025-02-03_00:00 2025-02-04_00:00 1 Monday | 2025-02-10_00:00 2025-02-11_00:00 1 Monday",
+         "2025-01-01", "2025-03-01"},
+        {"a move onto an earlier instance's start shows both",
+         Cal(daily27 + Vevent("UID:d\nRECURRENCE-ID;RANGE=THISANDFUTURE:20250328T100000Z\n"
+                              "DTSTART:20250326T100000Z\nSUMMARY:Moved")),
+         movedOnto27, "2025-03-01", "2025-04-01"},
+        {"as the same move written as single overrides does", Cal(daily27 + single("28", "26") + single("29", "27") +
+                                                                  single("30", "28")),
+         movedOnto27, "2025-03-01", "2025-04-01"},
+        {"an RDATE repeating a moved instance is still one, an EXDATE still removes its instance",
+         Cal(Vevent("UID:d\nDTSTART:20250327T100000Z\nRRULE:FREQ=DAILY;COUNT=4\nRDATE:20250329T100000Z\n"
+                    "EXDATE:20250330T100000Z\nSUMMARY:Original") +
+             Vevent("UID:d\nRECURRENCE-ID;RANGE=THISANDFUTURE:20250328T100000Z\nDTSTART:20250326T100000Z\n"
+                    "SUMMARY:Moved")),
+         at("26", "Moved") + " | " + at("27", "Moved") + " | " + at("27", "Original"), "2025-03-01", "2025-04-01"},
+        {"a change moved onto the days of the next change shows the instances of both",
+         Cal(Vevent("UID:d\nDTSTART:20250301T100000Z\nRRULE:FREQ=DAILY;COUNT=8\nSUMMARY:S") +
+             Vevent("UID:d\nRECURRENCE-ID;RANGE=THISANDFUTURE:20250303T100000Z\nDTSTART:20250305T100000Z\nSUMMARY:A") +
+             Vevent("UID:d\nRECURRENCE-ID;RANGE=THISANDFUTURE:20250305T100000Z\nDTSTART:20250305T100000Z\nSUMMARY:B")),
+         at("01", "S") + " | " + at("02", "S") + " | " + at("05", "A") + " | " + at("05", "B") + " | " + at("06", "A") +
+             " | " + at("06", "B") + " | " + at("07", "B") + " | " + at("08", "B"),
+         "2025-03-01", "2025-04-01"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Read(c.text, c.from, c.to), c.expected) << c.name;
