@@ -84,9 +84,10 @@ public:
             SaveDefaultFloatingPlace();
         std::vector<HWND> before = MainWindows();
         auto run = std::make_shared<PlvTestSupport::Task<PlvTestSupport::RunResult>>(
-            PlvTestSupport::RunAsTask([arguments] { return PlvTestSupport::RunPilvandor(arguments, 60000); }));
+            PlvTestSupport::RunAsTask([arguments] { return PlvTestSupport::RunPilvandor(arguments, 600000); }));
         HWND window = nullptr;
-        for (int i = 0; i < 600 && !window; i++) {
+        // Bounds that only a hang reaches: a menu shows in a second or two, many times that on a busy machine.
+        for (const ULONGLONG start = GetTickCount64(); !window && GetTickCount64() - start < 120000;) {
             Sleep(25);
             for (HWND candidate : MainWindows()) {
                 bool old = false;
@@ -163,6 +164,24 @@ inline bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
         Sleep(25);
     }
     return true;
+}
+
+// The milliseconds of the nth log line (from 0) that holds `line` and goes on "... in N ms": work the
+// program timed itself in the same run, against which a test can set what a window's answers took. -1
+// when there is no such line.
+inline double LoggedMs(const std::string& log, const std::string& line, size_t nth = 0)
+{
+    size_t at = log.find(line);
+    for (size_t i = 0; i < nth && at != std::string::npos; i++)
+        at = log.find(line, at + line.size());
+    if (at == std::string::npos)
+        return -1.0;
+    const size_t end = log.find_first_of("\r\n", at);
+    const std::string text = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t in = text.rfind(" in ");
+    if (in == std::string::npos || text.find(" ms", in) == std::string::npos)
+        return -1.0;
+    return std::atof(text.c_str() + in + 4);
 }
 
 // Milliseconds the window (of any thread) took to answer WM_NULL; the time given when it did not.
