@@ -234,15 +234,15 @@ private:
 
 // Probes the window with WM_NULL from a thread of its own, one probe at a time, each beside a probe
 // of a window with nothing to do (QuietWindow), and keeps the longest wait for an answer of each (a
-// probe not answered in 5 s counts as 5 s). The window answers "at once" when its longest wait is
+// probe not answered in 60 s counts as 60 s: past any bound a case sets, short of a hang). The window answers "at once" when its longest wait is
 // the quiet window's, give or take what the check allows: on a busy machine both wait their turns.
 class Prober {
 public:
     explicit Prober(HWND window)
         : thread_([this, window] {
               while (!stop_) {
-                  longest_ = std::max(longest_.load(), AnswerMs(window));
-                  quietLongest_ = std::max(quietLongest_.load(), AnswerMs(quiet_.Handle()));
+                  longest_ = std::max(longest_.load(), AnswerMs(window, 60000));
+                  quietLongest_ = std::max(quietLongest_.load(), AnswerMs(quiet_.Handle(), 60000));
                   probes_++;
                   Sleep(25);
               }
@@ -763,16 +763,18 @@ inline void EscapeTwoClickedPopups(HWND main, HWND programs, int outerRow, int i
 {
     ASSERT_TRUE(ClickAt(RowPoint(programs, outerRow, false)));
     std::vector<HWND> popups;
-    ASSERT_TRUE(WaitFor([&] { return (popups = PopupLists(main)).size() == 1; }, 3000)) << "the folder opened";
+    ASSERT_TRUE(WaitFor([&] { return (popups = PopupLists(main)).size() == 1; }, 60000)) << "the folder opened";
     HWND outer = popups[0];
     ASSERT_TRUE(ClickAt(RowPoint(outer, innerRow, true)));
-    ASSERT_TRUE(WaitFor([&] { return PopupLists(main).size() == 2; }, 3000)) << "the inner folder opened";
+    ASSERT_TRUE(WaitFor([&] { return PopupLists(main).size() == 2; }, 60000)) << "the inner folder opened";
 
+    // Each wait ends as the pop-up closes; its bound only ends a hang (a second a pop-up was enough on a
+    // quiet machine, not beside other work).
     ASSERT_TRUE(PressKeys(L"Escape"));
-    EXPECT_TRUE(WaitFor([&] { return PopupLists(main) == std::vector<HWND>{outer}; }, 1000))
+    EXPECT_TRUE(WaitFor([&] { return PopupLists(main) == std::vector<HWND>{outer}; }, 60000))
         << "the first Esc closes the inner pop-up: " << PopupLists(main).size() << " open";
     ASSERT_TRUE(PressKeys(L"Escape"));
-    EXPECT_TRUE(WaitFor([&] { return PopupLists(main).empty(); }, 1000))
+    EXPECT_TRUE(WaitFor([&] { return PopupLists(main).empty(); }, 60000))
         << "the second Esc closes the other: " << PopupLists(main).size() << " open";
     Sleep(300);
     EXPECT_TRUE(IsWindowVisible(main)) << "the pop-ups took the Escs, not the window";
