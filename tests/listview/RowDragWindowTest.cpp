@@ -98,7 +98,7 @@ void MoveTo(POINT screen, bool right = false)
             last = now;
         }
         if (now.x != screen.x || now.y != screen.y) {
-            SetCursorPos(screen.x, screen.y);
+            PutPointer(screen);
             putAt = GetTickCount64();
         } else {
             settled = GetTickCount64() - putAt > ReadFromTheXServerAfterMs;
