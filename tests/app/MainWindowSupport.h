@@ -727,16 +727,18 @@ inline bool TypeText(const std::wstring& text)
     return XdotoolAndWait(L"type --delay 60 " + text);
 }
 
-// True when the window comes to have the keyboard focus of its thread within three seconds.
+// True when the window comes to have the keyboard focus of its thread. Like the next, it waits for the
+// keys that xdotool types once it runs, which on a busy machine can be seconds after plv_xdo started it:
+// the bound only ends a hang.
 inline bool FocusComesTo(HWND window)
 {
-    return WaitFor([&] { return FocusedWindow(window) == window; }, 3000);
+    return WaitFor([&] { return FocusedWindow(window) == window; }, 60000);
 }
 
-// True when the edit of another process comes to show the text within three seconds.
+// True when the edit of another process comes to show the text.
 inline bool EditComesToShow(HWND edit, const std::wstring& text)
 {
-    return WaitFor([&] { return EditText(edit) == text; }, 3000);
+    return WaitFor([&] { return EditText(edit) == text; }, 60000);
 }
 
 // Presses the left button at from and moves to to in small steps, with pauses.
