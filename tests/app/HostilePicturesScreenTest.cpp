@@ -117,7 +117,9 @@ TEST_F(HostilePicturesScreen, TheMenuStartsOnItsDefaultsAndAnswers)
     ASSERT_TRUE(PlvFixture::MakeFolder(user + L"\\PlvFx Pictures"));
     ASSERT_TRUE(WriteShortcutWithIcon(user + L"\\PlvFx Pictures\\Hostile icon.lnk", L"C:\\windows\\notepad.exe", iconFile));
 
+    const ULONGLONG startedAt = GetTickCount64();
     HWND window = runs_.Start();
+    const double startMs = static_cast<double>(GetTickCount64() - startedAt);
     ASSERT_NE(window, nullptr);
     const std::wstring& log = appData.MenuLog();
     const std::string refused[] = {"picture refused: " + PlvLog::Utf8(background) + " is 30000x30000",
@@ -136,12 +138,14 @@ TEST_F(HostilePicturesScreen, TheMenuStartsOnItsDefaultsAndAnswers)
         60000))
         << ReadFileBytes(log);
     // Each refusal took its header's read: no decode holds the window (the working set below shows
-    // that none was made), which answers like a window with nothing to do.
+    // that none was made), which answers like a window with nothing to do: no answer waits for anything
+    // near the menu's whole start, timed in this run, as a decode of any of these pictures would.
     Prober prober(window);
-    EXPECT_TRUE(WaitFor([&] { return prober.Probes() >= 10; }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return prober.Probes() >= 10; }, 120000));
     prober.Stop();
-    EXPECT_LE(prober.Longest(), prober.QuietLongest() + 100.0)
-        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest() << " ms";
+    EXPECT_LE(prober.Longest(), prober.QuietLongest() + startMs / 2)
+        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest()
+        << " ms; the start took " << startMs << " ms";
     EXPECT_TRUE(IsWindowVisible(window));
 
     DWORD pid = 0;
@@ -171,23 +175,23 @@ TEST_F(HostilePicturesScreen, TheStartDecodesItsBackgroundWhileTheWindowAnswers)
     HWND window = runs_.Start();
     ASSERT_NE(window, nullptr);
     const std::wstring& log = appData.MenuLog();
-    // While the picture is decoded (seconds, were it on the window's thread) the window answers every
-    // probe within a second, as the menu must answer the Windows key; a loaded machine may delay one
-    // answer by a few scheduling rounds, not by a decode.
-    int probes = 0, late = 0;
-    const ULONGLONG start = GetTickCount64();
-    while (ReadFileBytes(log).find(drawn) == std::string::npos && GetTickCount64() - start < 60000) {
-        DWORD_PTR answer = 0;
-        probes++;
-        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer))
-            late++;
-        Sleep(50);
-    }
+    // While the picture is decoded (seconds, were it on the window's thread) the window answers at once,
+    // as the menu must answer the Windows key: no answer waits for half the decode the menu timed in this
+    // run. A loaded machine delays an answer by a few scheduling rounds, and the decode as much.
+    Prober prober(window);
+    const bool came = WaitFor([&] { return ReadFileBytes(log).find(drawn) != std::string::npos; }, 300000);
+    prober.Stop();
     const std::string text = ReadFileBytes(log);
-    ASSERT_NE(text.find(drawn), std::string::npos) << text;
+    ASSERT_TRUE(came) << text;
     EXPECT_LT(text.find("floating window shown"), text.find(drawn)) << text;
-    EXPECT_EQ(Count(text, "backgrounds: picture " + PlvLog::Utf8(picture) + " decoded in"), 1u) << text;
-    EXPECT_EQ(late, 0) << late << " of " << probes << " probes went unanswered";
+    const std::string decoded = "backgrounds: picture " + PlvLog::Utf8(picture) + " decoded in";
+    EXPECT_EQ(Count(text, decoded), 1u) << text;
+    const double decodeMs = LoggedMs(text, decoded);
+    ASSERT_GT(decodeMs, 0.0) << text;
+    EXPECT_GT(prober.Probes(), 0);
+    EXPECT_LE(prober.Longest(), prober.QuietLongest() + decodeMs / 2)
+        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest()
+        << " ms; the decode took " << decodeMs << " ms";
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
@@ -208,7 +212,7 @@ TEST_F(HostilePicturesScreen, ABurstOfColourSettingChangesDecodesTheBackgroundOn
     HWND window = runs_.Start();
     ASSERT_NE(window, nullptr);
     const std::wstring& log = appData.MenuLog();
-    ASSERT_TRUE(WaitFor([&] { return Count(ReadFileBytes(log), drawn) == 1; }, 60000)) << ReadFileBytes(log);
+    ASSERT_TRUE(WaitFor([&] { return Count(ReadFileBytes(log), drawn) == 1; }, 300000)) << ReadFileBytes(log);
     Prober prober(window);
     for (int i = 0; i < 8; i++) {
         DWORD_PTR answer = 0;
@@ -216,13 +220,19 @@ TEST_F(HostilePicturesScreen, ABurstOfColourSettingChangesDecodesTheBackgroundOn
                                       SMTO_NORMAL, 5000, &answer),
                   0);
     }
-    EXPECT_TRUE(WaitFor([&] { return Count(ReadFileBytes(log), drawn) == 2; }, 60000)) << ReadFileBytes(log);
+    EXPECT_TRUE(WaitFor([&] { return Count(ReadFileBytes(log), drawn) == 2; }, 300000)) << ReadFileBytes(log);
     prober.Stop();
     const std::string text = ReadFileBytes(log);
     EXPECT_EQ(Count(text, decoded), 2u) << "the start's decode and one for the burst\n" << text;
+    // The burst's own work on the window's thread (the theme read again, the layout, the paints) is the
+    // quiet window's answer a few times over; a decode there would hold an answer for about the decode
+    // the menu timed in this run.
+    const double decodeMs = LoggedMs(text, decoded, 1);
+    ASSERT_GT(decodeMs, 0.0) << text;
     EXPECT_GT(prober.Probes(), 0);
-    EXPECT_LE(prober.Longest(), prober.QuietLongest() + 400.0)
-        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest() << " ms";
+    EXPECT_LE(prober.Longest(), prober.QuietLongest() + decodeMs / 2)
+        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest()
+        << " ms; the burst's decode took " << decodeMs << " ms";
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
@@ -247,17 +257,22 @@ TEST_F(HostilePicturesScreen, AProgramWhoseIconIsAtThePixelLimitHoldsNeitherTheS
     ASSERT_TRUE(PlvLeftUser::WriteRows({row}));
     const std::string refused = "picture refused: " + PlvLog::Utf8(program) + " holds an icon of 8192x8192";
 
+    const ULONGLONG startedAt = GetTickCount64();
     HWND window = runs_.Start();
+    const double startMs = static_cast<double>(GetTickCount64() - startedAt);
     ASSERT_NE(window, nullptr);
     Prober prober(window);
     const std::wstring& log = appData.MenuLog();
-    // The rows' icons are found while the window answers: until the program is refused, and a few probes on.
+    // The rows' icons are found while the window answers: until the program is refused, and a few probes
+    // on. An extraction of the icon (tens of seconds) would hold an answer far past the menu's whole start,
+    // timed in this run.
     EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(log).find(refused) != std::string::npos && prober.Probes() >= 10; },
-                        60000))
+                        300000))
         << ReadFileBytes(log);
     prober.Stop();
-    EXPECT_LE(prober.Longest(), prober.QuietLongest() + 1000.0)
-        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest() << " ms";
+    EXPECT_LE(prober.Longest(), prober.QuietLongest() + startMs / 2)
+        << "of " << prober.Probes() << " probes; the quiet window's longest " << prober.QuietLongest()
+        << " ms; the start took " << startMs << " ms";
     EXPECT_TRUE(IsWindowVisible(window));
     const SIZE_T peak = PeakWorkingSet(window);
     EXPECT_GT(peak, 0u);

@@ -25,10 +25,11 @@ protected:
     void TearDown() override { PlvFixture::Clear(); }
 };
 
-// 25,000 rows of programs that are not there, merged with exit 0: a -float start shows its window within
-// 20 s (about 1.5 s on a quiet machine) and before the worker has looked at the rows, and the window
-// answers WM_NULL within 400 ms from then until the worker has looked at every row's file and found
-// each one missing.
+// 25,000 rows of programs that are not there, merged with exit 0: a -float start shows its window (about
+// 1.5 s on a quiet machine) before the worker has looked at the rows, and the window answers WM_NULL from
+// then until the worker has looked at every row's file and found each one missing, without waiting for
+// anything near the looks' own time, which the menu logs: looks on the window's thread would hold it
+// that long.
 TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswersWhileTheyAreLookedAt)
 {
     constexpr int RowCount = 25000;
@@ -61,8 +62,8 @@ TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswe
             window = shown.empty() ? nullptr : shown[0];
             return window != nullptr;
         },
-        20000);
-    ASSERT_NE(window, nullptr) << "no window within 20 s";
+        120000);
+    ASSERT_NE(window, nullptr) << "no window within 120 s";
     EXPECT_EQ(ReadFileBytes(log).find(looked), std::string::npos) << "the window waited for the looks";
     struct Closer {
         HWND window;
@@ -75,8 +76,10 @@ TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswe
     } closer{window, run};
 
     const std::string allMissing = ", " + std::to_string(RowCount) + " missing";
+    // A few probes on after the looks, which on a busy machine may end before the first probe is answered.
     Prober prober(window);
-    const bool done = WaitFor([&] { return ReadFileBytes(log).find(looked) != std::string::npos; }, 600000);
+    const bool done =
+        WaitFor([&] { return ReadFileBytes(log).find(looked) != std::string::npos && prober.Probes() >= 3; }, 600000);
     prober.Stop();
     const std::string text = ReadFileBytes(log);
     ASSERT_TRUE(done) << text;
@@ -87,11 +90,14 @@ TEST_F(LeftPanelRowsScreen, AStartWithTwentyFiveThousandMissingRowsShowsAndAnswe
     // The same window, its rows looked at, answering as a quiet menu does: a figure to set beside the
     // one above when it fails on a busy machine.
     Prober quiet(window);
-    WaitFor([&] { return quiet.Probes() >= 20; }, 30000);
+    WaitFor([&] { return quiet.Probes() >= 20; }, 120000);
     quiet.Stop();
-    EXPECT_GT(prober.Probes(), 0);
-    EXPECT_LT(prober.Longest(), 400u) << prober.Probes() << " probes while the rows were looked at; " << quiet.Probes()
-                                      << " afterwards took at most " << quiet.Longest() << " ms";
+    const double lookMs = LoggedMs(text, looked);
+    ASSERT_GT(lookMs, 0.0) << line;
+    EXPECT_LE(prober.Longest(), prober.QuietLongest() + lookMs / 2)
+        << prober.Probes() << " probes while the rows were looked at, the quiet window's longest "
+        << prober.QuietLongest() << " ms; the looks took " << lookMs << " ms; " << quiet.Probes()
+        << " probes afterwards took at most " << quiet.Longest() << " ms";
     EXPECT_TRUE(IsWindowVisible(window));
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,18 +429,27 @@ TEST_F(MainCommands, RestartTipFollowsTheHighlightInTheRealMenu)
                     PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
                     Sleep(120);
                     if (GetMenuState(menu, 408, MF_BYCOMMAND) & MF_HILITE) {
-                        Sleep(150);
-                        HWND tipWindow = window_->powerMenuTip;
+                        // The tip follows the highlight a moment later: its place is waited for (the
+                        // bound only ends a hang), and the checks below say where it stood.
                         int position = -1;
                         for (int p = 0; p < GetMenuItemCount(menu); p++)
                             position = GetMenuItemID(menu, p) == 408 ? p : position;
-                        shown = tipWindow && IsWindowVisible(tipWindow) && GetWindowRect(tipWindow, &tip) &&
-                                GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item);
+                        const auto placed = [&] {
+                            const LONG side = atRightEdge ? tip.right - (item.left - 8) : tip.left - (item.right + 8);
+                            return std::labs(side) <= 1 && std::labs(tip.top - item.top) <= 1;
+                        };
+                        for (const ULONGLONG since = GetTickCount64();
+                             !(shown && placed()) && GetTickCount64() - since < 60000; Sleep(25)) {
+                            HWND tipWindow = window_->powerMenuTip;
+                            shown = tipWindow && IsWindowVisible(tipWindow) && GetWindowRect(tipWindow, &tip) &&
+                                    GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item);
+                        }
                     }
                 }
                 PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-                Sleep(200);
-                hiddenAfter = window_->powerMenuTip && !IsWindowVisible(window_->powerMenuTip);
+                for (const ULONGLONG since = GetTickCount64(); !hiddenAfter && GetTickCount64() - since < 60000;
+                     Sleep(25))
+                    hiddenAfter = window_->powerMenuTip && !IsWindowVisible(window_->powerMenuTip);
                 PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
                 done = true;
             });

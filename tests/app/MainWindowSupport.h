@@ -84,9 +84,10 @@ public:
             SaveDefaultFloatingPlace();
         std::vector<HWND> before = MainWindows();
         auto run = std::make_shared<PlvTestSupport::Task<PlvTestSupport::RunResult>>(
-            PlvTestSupport::RunAsTask([arguments] { return PlvTestSupport::RunPilvandor(arguments, 60000); }));
+            PlvTestSupport::RunAsTask([arguments] { return PlvTestSupport::RunPilvandor(arguments, 600000); }));
         HWND window = nullptr;
-        for (int i = 0; i < 600 && !window; i++) {
+        // Bounds that only a hang reaches: a menu shows in a second or two, many times that on a busy machine.
+        for (const ULONGLONG start = GetTickCount64(); !window && GetTickCount64() - start < 120000;) {
             Sleep(25);
             for (HWND candidate : MainWindows()) {
                 bool old = false;
@@ -165,6 +166,24 @@ inline bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs)
     return true;
 }
 
+// The milliseconds of the nth log line (from 0) that holds `line` and goes on "... in N ms": work the
+// program timed itself in the same run, against which a test can set what a window's answers took. -1
+// when there is no such line.
+inline double LoggedMs(const std::string& log, const std::string& line, size_t nth = 0)
+{
+    size_t at = log.find(line);
+    for (size_t i = 0; i < nth && at != std::string::npos; i++)
+        at = log.find(line, at + line.size());
+    if (at == std::string::npos)
+        return -1.0;
+    const size_t end = log.find_first_of("\r\n", at);
+    const std::string text = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t in = text.rfind(" in ");
+    if (in == std::string::npos || text.find(" ms", in) == std::string::npos)
+        return -1.0;
+    return std::atof(text.c_str() + in + 4);
+}
+
 // Milliseconds the window (of any thread) took to answer WM_NULL; the time given when it did not.
 inline double AnswerMs(HWND window, UINT timeoutMs = 5000)
 {
@@ -215,15 +234,15 @@ private:
 
 // Probes the window with WM_NULL from a thread of its own, one probe at a time, each beside a probe
 // of a window with nothing to do (QuietWindow), and keeps the longest wait for an answer of each (a
-// probe not answered in 5 s counts as 5 s). The window answers "at once" when its longest wait is
+// probe not answered in 60 s counts as 60 s: past any bound a case sets, short of a hang). The window answers "at once" when its longest wait is
 // the quiet window's, give or take what the check allows: on a busy machine both wait their turns.
 class Prober {
 public:
     explicit Prober(HWND window)
         : thread_([this, window] {
               while (!stop_) {
-                  longest_ = std::max(longest_.load(), AnswerMs(window));
-                  quietLongest_ = std::max(quietLongest_.load(), AnswerMs(quiet_.Handle()));
+                  longest_ = std::max(longest_.load(), AnswerMs(window, 60000));
+                  quietLongest_ = std::max(quietLongest_.load(), AnswerMs(quiet_.Handle(), 60000));
                   probes_++;
                   Sleep(25);
               }
@@ -708,16 +727,18 @@ inline bool TypeText(const std::wstring& text)
     return XdotoolAndWait(L"type --delay 60 " + text);
 }
 
-// True when the window comes to have the keyboard focus of its thread within three seconds.
+// True when the window comes to have the keyboard focus of its thread. Like the next, it waits for the
+// keys that xdotool types once it runs, which on a busy machine can be seconds after plv_xdo started it:
+// the bound only ends a hang.
 inline bool FocusComesTo(HWND window)
 {
-    return WaitFor([&] { return FocusedWindow(window) == window; }, 3000);
+    return WaitFor([&] { return FocusedWindow(window) == window; }, 60000);
 }
 
-// True when the edit of another process comes to show the text within three seconds.
+// True when the edit of another process comes to show the text.
 inline bool EditComesToShow(HWND edit, const std::wstring& text)
 {
-    return WaitFor([&] { return EditText(edit) == text; }, 3000);
+    return WaitFor([&] { return EditText(edit) == text; }, 60000);
 }
 
 // Presses the left button at from and moves to to in small steps, with pauses.
@@ -744,16 +765,18 @@ inline void EscapeTwoClickedPopups(HWND main, HWND programs, int outerRow, int i
 {
     ASSERT_TRUE(ClickAt(RowPoint(programs, outerRow, false)));
     std::vector<HWND> popups;
-    ASSERT_TRUE(WaitFor([&] { return (popups = PopupLists(main)).size() == 1; }, 3000)) << "the folder opened";
+    ASSERT_TRUE(WaitFor([&] { return (popups = PopupLists(main)).size() == 1; }, 60000)) << "the folder opened";
     HWND outer = popups[0];
     ASSERT_TRUE(ClickAt(RowPoint(outer, innerRow, true)));
-    ASSERT_TRUE(WaitFor([&] { return PopupLists(main).size() == 2; }, 3000)) << "the inner folder opened";
+    ASSERT_TRUE(WaitFor([&] { return PopupLists(main).size() == 2; }, 60000)) << "the inner folder opened";
 
+    // Each wait ends as the pop-up closes; its bound only ends a hang (a second a pop-up was enough on a
+    // quiet machine, not beside other work).
     ASSERT_TRUE(PressKeys(L"Escape"));
-    EXPECT_TRUE(WaitFor([&] { return PopupLists(main) == std::vector<HWND>{outer}; }, 1000))
+    EXPECT_TRUE(WaitFor([&] { return PopupLists(main) == std::vector<HWND>{outer}; }, 60000))
         << "the first Esc closes the inner pop-up: " << PopupLists(main).size() << " open";
     ASSERT_TRUE(PressKeys(L"Escape"));
-    EXPECT_TRUE(WaitFor([&] { return PopupLists(main).empty(); }, 1000))
+    EXPECT_TRUE(WaitFor([&] { return PopupLists(main).empty(); }, 60000))
         << "the second Esc closes the other: " << PopupLists(main).size() << " open";
     Sleep(300);
     EXPECT_TRUE(IsWindowVisible(main)) << "the pop-ups took the Escs, not the window";

@@ -129,8 +129,13 @@ TEST_F(MainWindowTest, TheMouseMovesAndResizesTheWindowAndTheNextStartOpensThere
 {
     HWND window = windows_.Start();
     ASSERT_NE(window, nullptr);
+    // The drag starts from the place the window opens at, its saved one: on a busy machine it may be
+    // read before the window has gone there.
     RECT before;
-    ASSERT_TRUE(GetWindowRect(window, &before));
+    ASSERT_TRUE(MainWindow::ReadSavedPlace(true, before));
+    const RECT opened = WaitForRect(window, [&](const RECT& r) { return EqualRect(&r, &before) != FALSE; }, 60000);
+    ASSERT_TRUE(EqualRect(&opened, &before)) << "the window stands at " << opened.left << "," << opened.top
+                                             << " rather than its saved " << before.left << "," << before.top;
     POINT grab = {(before.left + before.right) / 2, (before.top + before.bottom) / 2};
     ASSERT_TRUE(MouseDrag(grab, {grab.x - 120, grab.y - 90}));
     // The drag's last steps may still be on their way on a busy machine: wait for where it ends.

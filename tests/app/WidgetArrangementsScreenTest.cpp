@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -359,11 +360,25 @@ protected:
     FloatingRuns windows_;
 };
 
-// Each row lays widgets with -test (or leaves the first run to lay them), starts the menu, makes its change
-// through the menu's own interface, and expects that many widgets drawn on each side.
-TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
+using Action = std::function<void(HWND main)>;
+
+struct DrawnRow {
+    const char* name;
+    std::vector<const wchar_t*> laid; // -test widgets add ..., in order
+    bool firstRun;
+    Action change;
+    size_t left, right;
+    // The window starts just tall enough for the laid widgets: the change must make it grow.
+    bool tight = false;
+    // Laid after the tight place was saved: the window grows for them as it starts.
+    std::vector<const wchar_t*> later = {};
+    // What else must hold once the change is made.
+    std::function<void()> check = nullptr;
+};
+
+// The rows of the case below, each a case of its own so that the shards of the test run share them out.
+const std::vector<DrawnRow>& DrawnRows()
 {
-    using Action = std::function<void(HWND main)>;
     // "Add Widget" lists the kinds as Clock, Calendar, System, Calculator, ...: downs moves to one.
     auto addThroughMenu = [](int downs) {
         return [downs](HWND main) {
@@ -379,19 +394,7 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
     };
-    struct Row {
-        const char* name;
-        std::vector<const wchar_t*> laid; // -test widgets add ..., in order
-        bool firstRun;
-        Action change;
-        size_t left, right;
-        // The window starts just tall enough for the laid widgets: the change must make it grow.
-        bool tight = false;
-        // Laid after the tight place was saved: the window grows for them as it starts.
-        std::vector<const wchar_t*> later = {};
-        // What else must hold once the change is made.
-        std::function<void()> check = nullptr;
-    } rows[] = {
+    static const std::vector<DrawnRow> rows = {
         {"a third on the right, added through the menu",
          {L"clock right", L"calendar right"},
          false,
@@ -520,60 +523,70 @@ TEST_F(WidgetArrangementsScreenTest, EveryWidgetThePanesWereMadeForIsDrawn)
          true,
          {L"clock right"}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ASSERT_TRUE(PlvFixture::PrepareWindowKey());
-        // Recently Used below the right pane, as the first run has it: the pane takes only the height its
-        // widgets need, and each widget more moves the list down.
-        ASSERT_TRUE(PlvRecent::SetShown(true) && PlvRecent::SetRightSide(true));
-        if (row.firstRun) {
-            // Programs for the first start to fit the window to, then no key at all: the start is a first run.
-            ASSERT_TRUE(PlvFixture::MakeNumberedPrograms(12));
-            ResetProgramKey();
-        }
-        for (const wchar_t* widget : row.laid)
-            RunTest(std::wstring(L"widgets add ") + widget, 0);
-        const int tightHeight = row.tight ? SaveTightPlace() : 0;
-        ASSERT_GE(tightHeight, 0) << "no height holds the laid widgets";
-        for (const wchar_t* widget : row.later)
-            RunTest(std::wstring(L"widgets add ") + widget, 0);
-        HWND main = windows_.Start(L"-float -deelevated", row.firstRun);
-        ASSERT_NE(main, nullptr);
-        const int dpi = static_cast<int>(GetDpiForWindow(main));
-        if (row.change) {
-            // The change starts from a drawn pane: the menu is opened on a widget the user can see.
-            const size_t laidRight = SideCount("right");
-            ASSERT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == laidRight; }, 10000))
-                << "before the change: " << LayoutCells(main);
-            ASSERT_NO_FATAL_FAILURE(row.change(main));
-        }
-        ASSERT_TRUE(WaitFor([&] { return SideCount("left") == row.left && SideCount("right") == row.right; }, 5000))
-            << "the change was not made: " << SideCount("left") << " left, " << SideCount("right") << " right";
-        // The first start fits the window a while after it shows; the panes follow each size.
-        size_t left = 0, right = 0;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                left = DrawnFrames(LeftPane(main), dpi).size();
-                right = DrawnFrames(RightPane(main), dpi).size();
-                return left == row.left && right == row.right;
-            },
-            20000))
-            << left << " of " << row.left << " drawn on the left, " << right << " of " << row.right
-            << " on the right; the layout: " << LayoutCells(main);
-        if (row.check)
-            row.check();
-        if (row.tight) {
-            // The room came from a taller window, kept as its place.
-            RECT now{}, saved{};
-            ASSERT_TRUE(GetWindowRect(main, &now));
-            EXPECT_GT(now.bottom - now.top, tightHeight);
-            ASSERT_TRUE(MainWindow::ReadSavedPlace(true, saved));
-            EXPECT_EQ(saved.bottom - saved.top, now.bottom - now.top);
-            EXPECT_EQ(saved.right - saved.left, now.right - now.left);
-        }
-        windows_.CloseAll();
-    }
+    return rows;
 }
+
+// Each row lays widgets with -test (or leaves the first run to lay them), starts the menu, makes its change
+// through the menu's own interface, and expects that many widgets drawn on each side.
+class WidgetArrangementsDrawn : public WidgetArrangementsScreenTest, public testing::WithParamInterface<size_t> {};
+
+TEST_P(WidgetArrangementsDrawn, EveryWidgetThePanesWereMadeForIsDrawn)
+{
+    const DrawnRow& row = DrawnRows()[GetParam()];
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(PlvFixture::PrepareWindowKey());
+    // Recently Used below the right pane, as the first run has it: the pane takes only the height its
+    // widgets need, and each widget more moves the list down.
+    ASSERT_TRUE(PlvRecent::SetShown(true) && PlvRecent::SetRightSide(true));
+    if (row.firstRun) {
+        // Programs for the first start to fit the window to, then no key at all: the start is a first run.
+        ASSERT_TRUE(PlvFixture::MakeNumberedPrograms(12));
+        ResetProgramKey();
+    }
+    for (const wchar_t* widget : row.laid)
+        RunTest(std::wstring(L"widgets add ") + widget, 0);
+    const int tightHeight = row.tight ? SaveTightPlace() : 0;
+    ASSERT_GE(tightHeight, 0) << "no height holds the laid widgets";
+    for (const wchar_t* widget : row.later)
+        RunTest(std::wstring(L"widgets add ") + widget, 0);
+    HWND main = windows_.Start(L"-float -deelevated", row.firstRun);
+    ASSERT_NE(main, nullptr);
+    const int dpi = static_cast<int>(GetDpiForWindow(main));
+    if (row.change) {
+        // The change starts from a drawn pane: the menu is opened on a widget the user can see.
+        const size_t laidRight = SideCount("right");
+        ASSERT_TRUE(WaitFor([&] { return DrawnFrames(RightPane(main), dpi).size() == laidRight; }, 10000))
+            << "before the change: " << LayoutCells(main);
+        ASSERT_NO_FATAL_FAILURE(row.change(main));
+    }
+    ASSERT_TRUE(WaitFor([&] { return SideCount("left") == row.left && SideCount("right") == row.right; }, 5000))
+        << "the change was not made: " << SideCount("left") << " left, " << SideCount("right") << " right";
+    // The first start fits the window a while after it shows; the panes follow each size.
+    size_t left = 0, right = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            left = DrawnFrames(LeftPane(main), dpi).size();
+            right = DrawnFrames(RightPane(main), dpi).size();
+            return left == row.left && right == row.right;
+        },
+        20000))
+        << left << " of " << row.left << " drawn on the left, " << right << " of " << row.right
+        << " on the right; the layout: " << LayoutCells(main);
+    if (row.check)
+        row.check();
+    if (row.tight) {
+        // The room came from a taller window, kept as its place.
+        RECT now{}, saved{};
+        ASSERT_TRUE(GetWindowRect(main, &now));
+        EXPECT_GT(now.bottom - now.top, tightHeight);
+        ASSERT_TRUE(MainWindow::ReadSavedPlace(true, saved));
+        EXPECT_EQ(saved.bottom - saved.top, now.bottom - now.top);
+        EXPECT_EQ(saved.right - saved.left, now.right - now.left);
+    }
+    windows_.CloseAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachArrangement, WidgetArrangementsDrawn, testing::Range<size_t>(0, DrawnRows().size()));
 
 // An added widget that not even a window as tall as the work area could draw is refused with a box that
 // names it, and the list stays as it was, every widget still drawn.
@@ -914,44 +927,55 @@ HWND FirstStartWithFourWidgets(FloatingRuns& windows, int language)
 // Started for the first time in each language with four widgets: at the size the start gives the window,
 // every footer label and the recent list's title read whole (wherever a window as wide as the screen shows
 // them whole), and every widget the panes hold is drawn. (The settings window's controls read whole in every
-// language: SettingsDialogTest.)
-TEST_F(WidgetArrangementsScreenTest, AFirstStartInEveryLanguageShowsItsTextsAndWidgetsWhole)
+// language: SettingsDialogTest.) A case for each language, so that the shards of the test run share them out.
+class WidgetArrangementsFirstStart : public WidgetArrangementsScreenTest,
+                                     public testing::WithParamInterface<unsigned> {};
+
+TEST_P(WidgetArrangementsFirstStart, ShowsItsTextsAndWidgetsWhole)
 {
+    const unsigned language = GetParam();
     ASSERT_TRUE(PlvFixture::MakeNumberedPrograms(12));
     MONITORINFO info = {};
     info.cbSize = sizeof(info);
     ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info));
-    for (unsigned language = 0; language < PlvLang::Count(); language++) {
-        const std::wstring code = PlvLang::Info(language).code;
-        SCOPED_TRACE(Printable(code));
-        RECT saved{};
-        HWND main = FirstStartWithFourWidgets(windows_, static_cast<int>(language));
-        ASSERT_NE(main, nullptr);
-        const int dpi = static_cast<int>(GetDpiForWindow(main));
-        // The start fits the window once the programs are read, and grows it for what it holds.
-        RECT client{}, window{};
-        bool texts = false, stands = false;
-        size_t left = 0, right = 0;
-        const bool shown = WaitFor(
-            [&] {
-                saved = SavedPlace(main, stands);
-                GetClientRect(main, &client);
-                GetWindowRect(main, &window);
-                const int frame = (window.right - window.left) - client.right;
-                // Where not even a window as wide as the screen shows the texts whole, none has to.
-                texts = LayoutIn(main, code.c_str()).TextsWhole ||
-                        !LayoutIn(main, code.c_str(), info.rcWork.right - info.rcWork.left - frame).TextsWhole;
-                left = DrawnFrames(LeftPane(main, static_cast<int>(language)), dpi).size();
-                right = DrawnFrames(RightPane(main, static_cast<int>(language)), dpi).size();
-                return stands && texts && left == 1 && right == 3;
-            },
-            20000);
-        EXPECT_TRUE(shown) << "saved " << RectText(saved) << (stands ? "" : " (the window stands elsewhere)")
-                           << ", client " << client.right << "x" << client.bottom << (texts ? "" : ", texts cut")
-                           << "; drawn " << left << " left, " << right << " right; " << LayoutCells(main);
-        windows_.CloseAll();
-    }
+    const std::wstring code = PlvLang::Info(language).code;
+    RECT saved{};
+    HWND main = FirstStartWithFourWidgets(windows_, static_cast<int>(language));
+    ASSERT_NE(main, nullptr);
+    const int dpi = static_cast<int>(GetDpiForWindow(main));
+    // The start fits the window once the programs are read, and grows it for what it holds.
+    RECT client{}, window{};
+    bool texts = false, stands = false;
+    size_t left = 0, right = 0;
+    const bool shown = WaitFor(
+        [&] {
+            saved = SavedPlace(main, stands);
+            GetClientRect(main, &client);
+            GetWindowRect(main, &window);
+            const int frame = (window.right - window.left) - client.right;
+            // Where not even a window as wide as the screen shows the texts whole, none has to.
+            texts = LayoutIn(main, code.c_str()).TextsWhole ||
+                    !LayoutIn(main, code.c_str(), info.rcWork.right - info.rcWork.left - frame).TextsWhole;
+            left = DrawnFrames(LeftPane(main, static_cast<int>(language)), dpi).size();
+            right = DrawnFrames(RightPane(main, static_cast<int>(language)), dpi).size();
+            return stands && texts && left == 1 && right == 3;
+        },
+        20000);
+    EXPECT_TRUE(shown) << "saved " << RectText(saved) << (stands ? "" : " (the window stands elsewhere)")
+                       << ", client " << client.right << "x" << client.bottom << (texts ? "" : ", texts cut")
+                       << "; drawn " << left << " left, " << right << " right; " << LayoutCells(main);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, WidgetArrangementsFirstStart, testing::Range(0u, PlvLang::Count()),
+                         [](const testing::TestParamInfo<unsigned>& info) {
+                             // Test names take letters and digits only: "pt-BR" is "ptBR".
+                             std::string name;
+                             for (wchar_t c : std::wstring(PlvLang::Info(info.param).code)) {
+                                 if (iswalnum(c))
+                                     name += static_cast<char>(c);
+                             }
+                             return name;
+                         });
 
 // Opening the settings window or a widget's menu and cancelling changes nothing, the window's saved place
 // neither, in English and in Russian (where the window grew for the texts as it started); the settings

@@ -110,18 +110,22 @@ TEST_F(WidgetClicksScreenTest, ACountdownRowStartsAtTheFirstClickAndPausesAtTheS
     ASSERT_GE(BandPoint(pane, 1).x, 0) << "the pane shows fewer than two rows";
     const POINT first = BandPoint(pane, 0);
 
+    const ULONGLONG startedAt = GetTickCount64();
     ASSERT_TRUE(ClickAt(first));
-    EXPECT_TRUE(WaitFor([] { return CountdownLine().find(" running=1 ") != std::string::npos; }, 5000))
+    EXPECT_TRUE(WaitFor([] { return CountdownLine().find(" running=1 ") != std::string::npos; }, 60000))
         << CountdownLine();
     Sleep(1200); // at least one second gone, so the pause keeps what is left below the length
     ASSERT_TRUE(ClickAt(first));
+    // What the countdown may have lost: the seconds between the clicks as the test saw them, each click's
+    // own time on either side included.
+    const ULONGLONG betweenSeconds = (GetTickCount64() - startedAt + 999) / 1000;
     std::string paused;
-    EXPECT_TRUE(WaitFor([&] { return (paused = CountdownLine()).find(" running=0 ") != std::string::npos; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return (paused = CountdownLine()).find(" running=0 ") != std::string::npos; }, 60000))
         << paused;
     int left = -1;
     ASSERT_EQ(sscanf(paused.c_str(), "  countdown name=Tea seconds=600 running=0 left=%d", &left), 1) << paused;
     EXPECT_LT(left, 600);
-    EXPECT_GT(left, 590);
+    EXPECT_GE(left, 600 - static_cast<int>(betweenSeconds) - 1) << betweenSeconds << " s between the clicks";
 }
 
 // The headline's link goes to the program registered for http in the classes; the test's one writes

@@ -568,23 +568,25 @@ TEST_F(BackgroundsTest, PicturesADecoderWouldHoldGigabytesOfAreRefusedFromTheirH
         {L"one-frame.gif", ConstantGif(8192, 8192, 1), true, nullptr, 250},
     };
     // A small sound picture drawn the same way, timed just before: the start of the program dominates
-    // it and a refusal, which reads headers only, while decoding one of these takes seconds.
+    // it and a refusal, which reads headers only, while decoding one of these takes seconds. The command
+    // decodes and draws the picture once at the window's size: bgrect would also time twenty resizes of
+    // the drawn picture, seconds each for the large ones, which only a hang guard would have bounded.
     const std::wstring small = folder.Path() + L"\\small.png";
     ASSERT_TRUE(WritePicture(small, 64, 64, [](int x, int) { return x < 32 ? 0x336699u : 0x996633u; }));
     const ULONGLONG smallStart = GetTickCount64();
-    const RunResult smallRun = RunPilvandor(L"-test bgrect 640 720 96 \"file:" + small + L"\"", 120000);
+    const RunResult smallRun = RunPilvandor(L"-test palette \"file:" + small + L"\"", 120000);
     const ULONGLONG smallTook = GetTickCount64() - smallStart;
-    ASSERT_NE(smallRun.output.find("active=1 kind=image"), std::string::npos) << smallRun.output;
+    ASSERT_NE(smallRun.output.find(" active=1 "), std::string::npos) << smallRun.output;
     for (const auto& c : cases) {
         const std::wstring file = folder.Path() + L"\\" + c.name;
         ASSERT_TRUE(WriteBytes(file, c.bytes)) << Printable(file);
         const size_t logStart = ReadFileBytes(PlvLog::LogPath(false)).size();
         const ULONGLONG start = GetTickCount64();
-        const RunResult run = RunPilvandor(L"-test bgrect 640 720 96 \"file:" + file + L"\"", 120000);
+        const RunResult run = RunPilvandor(L"-test palette \"file:" + file + L"\"", 120000);
         const ULONGLONG took = GetTickCount64() - start;
         ASSERT_TRUE(run.started);
         EXPECT_FALSE(run.timedOut) << Printable(file);
-        EXPECT_NE(run.output.find(c.drawn ? "active=1 kind=image" : "active=0 kind=none"), std::string::npos)
+        EXPECT_NE(run.output.find(c.drawn ? " active=1 " : " active=0 "), std::string::npos)
             << Printable(file) << run.output;
         // The bound is the refusal's; the large pictures drawn are decoded and painted, which takes
         // longer (a hang still ends the run at its timeout).

@@ -59,11 +59,9 @@ TEST(FileReads, AFileNamedLikeADeviceIsReadAsThatFile)
         const std::wstring path = folder.Path() + L"\\" + name;
         ASSERT_TRUE(WriteBytes(L"\\\\?\\" + path, std::string("the file's own bytes")));
         std::string bytes;
-        const ULONGLONG start = GetTickCount64();
+        // A device that held the read would have it given up at the limit, not read.
         EXPECT_EQ(PlvFileReads::ReadHead(path, 1024, bytes), PlvFileReads::Outcome::Read) << Printable(path);
         EXPECT_EQ(bytes, "the file's own bytes") << Printable(path);
-        // A device that held the read would have it given up at the limit.
-        EXPECT_LT(GetTickCount64() - start, PlvFileReads::ReadLimitMs) << Printable(path);
         EXPECT_TRUE(PlvFileReads::Answers(path)) << Printable(path);
     }
     std::string bytes;

@@ -328,7 +328,7 @@ TEST_F(HotkeysTest, TheUiThreadsLooksAtAShortcutThatDoesNotAnswerAreGivenUpInTim
     {
         PlvTestSupport::HeldReads hold(L"Held.lnk");
         ASSERT_TRUE(hold.Ready());
-        ULONGLONG begin = GetTickCount64();
+        const ULONGLONG begin = GetTickCount64();
         EXPECT_TRUE(PlvApps::AppUserModelIds(held).empty());
         // The read is held as long as the hold lasts: one not given up would never end; twice the limit
         // leaves a busy machine its turns.
@@ -338,14 +338,11 @@ TEST_F(HotkeysTest, TheUiThreadsLooksAtAShortcutThatDoesNotAnswerAreGivenUpInTim
         ListItem item;
         item.name = L"Held";
         item.path = held;
-        begin = GetTickCount64();
         EXPECT_FALSE(PlvDefaults::IsUninstaller(item));
         const PlvHotkeys::Conflict conflict = PlvHotkeys::FindConflicts(keys, ERROR_HOTKEY_ALREADY_REGISTERED);
-        // Waited for again, it would take the read's limit once more.
-        EXPECT_LT(GetTickCount64() - begin, PlvFileReads::ReadLimitMs) << "a given-up shortcut was waited for again";
         EXPECT_TRUE(conflict.incomplete);
         EXPECT_EQ(conflict.files, std::vector<std::wstring>{keyed});
-        EXPECT_EQ(hold.Count(), 1);
+        EXPECT_EQ(hold.Count(), 1) << "a given-up shortcut was read again";
     }
     // Answering, both shortcuts hold the keys.
     const PlvHotkeys::Conflict conflict = PlvHotkeys::FindConflicts(keys, ERROR_HOTKEY_ALREADY_REGISTERED);

@@ -80,9 +80,10 @@ TEST_F(GroupRowsWindowTest, AGroupMadeElsewhereShowsAtTheHeadAndOpensItsMembers)
     POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     POINT screen = at;
     ClientToScreen(list.hwnd, &screen);
-    SetCursorPos(screen.x, screen.y);
+    ASSERT_TRUE(SettlePointer(screen));
     SendMessageW(list.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
-    ASSERT_TRUE(PumpUntil([] { return !PlvList::PopupStack.empty(); }, PlvList::HoverDelay() + 2000));
+    // The bound only ends a hang: the pop-up opens a hover delay after the move.
+    ASSERT_TRUE(PumpUntil([] { return !PlvList::PopupStack.empty(); }, PlvList::HoverDelay() + 60000));
     ListView& popup = *PlvList::PopupStack.back();
     ASSERT_EQ(PlvList::RowCount(popup), 2);
     EXPECT_EQ(PlvList::Rows(popup)[0].name, L"PlvFx C");

@@ -80,22 +80,31 @@ void Press(const ListView& list, int row, bool right = false)
 // GetCursorPos from the X server once the place it was last told is 100 ms old, and the X pointer
 // may not have gone there (on a busy machine the handler reads it later than that): the pointer is
 // taken as put once it has read right for longer than that, and is put again while it reads wrong.
+// The bound only ends a hang; what the pointer read is kept for the failure's message.
 void MoveTo(POINT screen, bool right = false)
 {
     constexpr DWORD ReadFromTheXServerAfterMs = 150;
-    DWORD putAt = GetTickCount();
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG putAt = start;
     bool settled = false;
-    for (const DWORD start = GetTickCount(); !settled && GetTickCount() - start < 5000; Sleep(10)) {
+    std::string reads;
+    POINT last = {-1, -1};
+    for (; !settled && GetTickCount64() - start < 60000; Sleep(10)) {
         POINT now = {};
         GetCursorPos(&now);
+        if (now.x != last.x || now.y != last.y) {
+            reads += " " + std::to_string(now.x) + "," + std::to_string(now.y) + "@" +
+                     std::to_string(GetTickCount64() - start);
+            last = now;
+        }
         if (now.x != screen.x || now.y != screen.y) {
-            SetCursorPos(screen.x, screen.y);
-            putAt = GetTickCount();
+            PutPointer(screen);
+            putAt = GetTickCount64();
         } else {
-            settled = GetTickCount() - putAt > ReadFromTheXServerAfterMs;
+            settled = GetTickCount64() - putAt > ReadFromTheXServerAfterMs;
         }
     }
-    ASSERT_TRUE(settled) << "the pointer did not stay at " << screen.x << "," << screen.y;
+    ASSERT_TRUE(settled) << "the pointer did not stay at " << screen.x << "," << screen.y << "; it read" << reads;
     HWND window = MouseWindow(screen);
     SendMessageW(window, WM_MOUSEMOVE, right ? MK_RBUTTON : MK_LBUTTON, ClientParam(window, screen));
 }

@@ -33,6 +33,16 @@ inline void PumpFor(DWORD ms)
     PumpUntil([&] { return GetTickCount64() >= end; }, ms + 50);
 }
 
+// Puts the pointer at the screen point through a point beside it. Wine moves the X pointer only when the
+// place asked differs from the one it last knew, and a late pointer event (a move an earlier step made)
+// can leave Wine knowing the point while the X pointer stands elsewhere: GetCursorPos reads the X pointer
+// once Wine's place is 100 ms old, and a pointer put again at the same point would never go there.
+inline void PutPointer(POINT screen)
+{
+    SetCursorPos(screen.x + 1, screen.y);
+    SetCursorPos(screen.x, screen.y);
+}
+
 // Puts the pointer at the screen point and waits until it has stayed there: a pointer move of an earlier
 // window test may still arrive from the X server. False when it never settled there.
 inline bool SettlePointer(POINT screen)
@@ -42,7 +52,7 @@ inline bool SettlePointer(POINT screen)
         return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
     };
     for (int attempt = 0; attempt < 20; attempt++) {
-        SetCursorPos(screen.x, screen.y);
+        PutPointer(screen);
         PumpUntil(at, 1000);
         PumpFor(60);
         if (at())

@@ -140,8 +140,9 @@ TEST_F(CalendarWidget, WhyASourceIsNoCalendarIsShownInTheUsersLanguage)
     EXPECT_TRUE(result.events.empty());
 }
 
-// A source that answers late keeps no other waiting: the healthy one's lines come at once, as a part,
-// with the failing one named; the slow one joins the whole when it ends.
+// A source that answers late keeps no other waiting: each of the others' lines come as it is read, as a
+// part, with the failing one named; the slow one joins the whole when it ends. The server holds the slow
+// and the failing source until the test lets each go, so every part is waited for, not timed.
 TEST_F(CalendarWidget, SourcesAreReadAtOnceAndEachComesAsItIsRead)
 {
     PlvTestSupport::LoopbackServer server;
@@ -149,16 +150,15 @@ TEST_F(CalendarWidget, SourcesAreReadAtOnceAndEachComesAsItIsRead)
     PlvTestSupport::ClearProxyVariables();
     server.SetFile(L"good.ics", Calendar(Event("20300110T090000", "healthy")));
     settings_.IcsName1 = L"Slow";
-    settings_.IcsUrl1 = server.Url(L"/never");
+    settings_.IcsUrl1 = server.Url(L"/hold/slow.ics"); // no such file: 404 once let go
     settings_.IcsName2 = L"Good";
     settings_.IcsUrl2 = server.Url(L"/file/good.ics");
     settings_.IcsName3 = L"Gone";
-    settings_.IcsUrl3 = server.Url(L"/missing");
+    settings_.IcsUrl3 = server.Url(L"/hold/gone.ics");
     struct Seen {
         PlvSync::Lock lock;
         std::vector<FetchResult> parts;
     } seen;
-    const ULONGLONG start = GetTickCount64();
     FetchResult whole;
     PlvSync::Thread fetch([&] {
         FetchCalendars(whole, settings_, L"w7", Day(2030, 1, 1), Day(2030, 2, 1), false, false,
@@ -167,25 +167,29 @@ TEST_F(CalendarWidget, SourcesAreReadAtOnceAndEachComesAsItIsRead)
                            seen.parts.push_back(part);
                        });
     });
-    auto partsSeen = [&seen] {
-        std::lock_guard<PlvSync::Lock> hold(seen.lock);
-        return seen.parts.size();
+    // The bound only ends a hang: the server answers a loopback request in milliseconds.
+    auto partsCame = [&seen](size_t count) {
+        return PlvTestSupport::WaitUntil(
+            [&seen, count] {
+                std::lock_guard<PlvSync::Lock> hold(seen.lock);
+                return seen.parts.size() >= count;
+            },
+            120000);
     };
-    // Whether the second part came while the slow source was out its note says: it names the slow
-    // source only once that one has ended.
-    while (partsSeen() < 2 && GetTickCount64() - start < 60000)
-        Sleep(20);
-    const bool twoParts = partsSeen() >= 2;
+    const bool first = partsCame(1);
+    server.SetFile(L"gone.ics.release", "");
+    const bool second = first && partsCame(2);
+    server.SetFile(L"slow.ics.release", "");
     fetch.join();
-    ASSERT_TRUE(twoParts) << "the good and the gone source's parts";
+    ASSERT_TRUE(first) << "the good source's part";
+    ASSERT_TRUE(second) << "the gone source's part";
     ASSERT_EQ(seen.parts.size(), 2u) << "one part per source read while the slow one is out";
-    const FetchResult& part = seen.parts[1];
-    EXPECT_EQ(Texts(part), std::vector<std::wstring>{L"healthy (Good)"});
-    EXPECT_EQ(part.note.rfind(L"Gone: ", 0), 0u) << PlvTestSupport::Printable(part.note);
-    EXPECT_EQ(part.note.find(L"Slow"), std::wstring::npos) << "not named before it ends";
+    EXPECT_EQ(Texts(seen.parts[0]), std::vector<std::wstring>{L"healthy (Good)"});
+    EXPECT_EQ(seen.parts[0].note, L"");
+    EXPECT_EQ(Texts(seen.parts[1]), std::vector<std::wstring>{L"healthy (Good)"});
+    EXPECT_EQ(seen.parts[1].note, L"Gone: The server answered 404.") << "the slow one is not named before it ends";
     EXPECT_EQ(Texts(whole), std::vector<std::wstring>{L"healthy (Good)"});
-    EXPECT_EQ(whole.note.rfind(L"Slow: ", 0), 0u) << PlvTestSupport::Printable(whole.note);
-    EXPECT_NE(whole.note.find(L"\nGone: "), std::wstring::npos) << PlvTestSupport::Printable(whole.note);
+    EXPECT_EQ(whole.note, L"Slow: The server answered 404.\nGone: The server answered 404.");
 }
 
 TEST_F(CalendarWidget, ACalendarCutShortShowsWhatItHasWithANote)
@@ -320,9 +324,7 @@ TEST_F(CalendarWidget, ALinkIsAskedOnceAcrossClicksAndItsFailureStaysNamed)
 
     // Ten clicks while the slow server holds the first request: one request, the others wait for it.
     clickDays(10);
-    const ULONGLONG start = GetTickCount64();
-    while (Requests(server.Log(), "/hold/slow.ics") == 0 && GetTickCount64() - start < 10000)
-        Sleep(20);
+    EXPECT_TRUE(PlvTestSupport::WaitUntil([&server] { return Requests(server.Log(), "/hold/slow.ics") > 0; }, 120000));
     server.SetFile(L"slow.ics.release", "");
     Joinable::JoinAll();
     EXPECT_EQ(Requests(server.Log(), "/hold/slow.ics"), 1u) << server.Log();
