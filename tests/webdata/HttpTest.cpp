@@ -285,6 +285,21 @@ TEST_F(HttpDownload, SlowHeadersAndSlowRedirectsEndAtTheDownloadsTime)
 // it, so that the end of the exchange races the caller's wait, the close from outside and the grace
 // wait after it; now and then a server that never answers leaves its exchange to end alone. A lock
 // or a wait that can be left shut shows as a run that does not end.
+// Only a hang ends the wait for a loop of many downloads: it goes on while some round of it ends within
+// a minute, however long a busy machine makes the whole (at a load of 50 on 8 cores, ten minutes).
+template <typename Tally>
+bool EndsWhileRoundsGoOn(PlvTestSupport::Task<Tally>& loop, const std::atomic<int>& rounds)
+{
+    int seen = -1;
+    while (!loop.Ended(std::chrono::minutes(1))) {
+        const int now = rounds.load();
+        if (now == seen)
+            return false;
+        seen = now;
+    }
+    return true;
+}
+
 TEST_F(HttpDownload, TenThousandDownloadsRacingTheirTimeAllEnd)
 {
     constexpr int Rounds = 10000;
@@ -319,8 +334,7 @@ TEST_F(HttpDownload, TenThousandDownloadsRacingTheirTimeAllEnd)
         }
         return tally;
     });
-    // Far above the run's own time on a busy machine: only a hang reaches it.
-    ASSERT_TRUE(loop.Ended(std::chrono::minutes(8))) << "the loop hung in round " << round.load();
+    ASSERT_TRUE(EndsWhileRoundsGoOn(loop, round)) << "the loop hung in round " << round.load();
     const Tally tally = loop.get();
     EXPECT_EQ(tally.other, 0) << tally.firstOther;
     EXPECT_EQ(tally.answered + tally.timedOut, Rounds);
@@ -350,8 +364,9 @@ TEST_F(HttpDownload, ACutDownloadLeavesTheOthersRequestsAlone)
         std::string firstOther;
     };
     std::vector<PlvTestSupport::Task<Tally>> loops;
+    std::atomic<int> rounds{0};
     for (int t = 0; t < Threads; t++) {
-        loops.emplace_back([&server, &body, t] {
+        loops.emplace_back([&server, &body, &rounds, t] {
             Tally tally;
             // Over the time the body takes (about 40 ms under Wine), so that most cuts come inside it,
             // between two of the exchange's calls or in one of them.
@@ -371,14 +386,14 @@ TEST_F(HttpDownload, ACutDownloadLeavesTheOthersRequestsAlone)
             for (int i = 0; i < Rounds; i++) {
                 count("a short", i, PlvHttp::Download(url, timeouts[(i + t) % 5], 1 << 20, {}), true);
                 count("a long", i, PlvHttp::Download(url, 60000, 1 << 20, {}), false);
+                rounds++;
             }
             return tally;
         });
     }
     int whole = 0, cut = 0;
     for (PlvTestSupport::Task<Tally>& loop : loops) {
-        // Far above the run's own time on a busy machine: only a hang reaches it.
-        ASSERT_TRUE(loop.Ended(std::chrono::minutes(8))) << "a loop hung";
+        ASSERT_TRUE(EndsWhileRoundsGoOn(loop, rounds)) << "a loop hung after " << rounds.load() << " rounds";
         const Tally tally = loop.get();
         EXPECT_EQ(tally.other, 0) << tally.firstOther;
         whole += tally.whole;
