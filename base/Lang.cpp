@@ -60,17 +60,22 @@ const wchar_t* const LanguageValue = L"Language";
 std::atomic<int> current{-2};
 
 // One map per language, built on its first lookup; afterwards only read, so lookups take no lock.
+// Never destroyed: a worker let go at the menu's close may still translate while the process ends.
 using Map = std::unordered_map<std::wstring_view, const wchar_t*>;
 struct LanguageMap {
     PlvSync::Once built;
     Map map;
 };
-LanguageMap maps[LanguageCount];
+LanguageMap& Slot(unsigned index)
+{
+    static LanguageMap* const maps = new LanguageMap[LanguageCount];
+    return maps[index];
+}
 
 // Null when the map could not be built (out of memory): the next lookup tries again.
 const Map* MapOf(unsigned index)
 {
-    LanguageMap& slot = maps[index];
+    LanguageMap& slot = Slot(index);
     try {
         slot.built.Run([&] {
             Map built;
