@@ -75,18 +75,18 @@ LanguageMap& Slot(unsigned index)
 // Null when the map could not be built (out of memory): the next lookup tries again.
 const Map* MapOf(unsigned index)
 {
-    LanguageMap& slot = Slot(index);
     try {
+        LanguageMap& slot = Slot(index); // the maps' own record may not be had either
         slot.built.Run([&] {
             Map built;
             for (const Pair* pair = Languages[index].pairs; pair && pair->english; pair++)
                 built.emplace(pair->english, pair->translation); // the first of a doubled text wins
             slot.map = std::move(built);
         });
+        return &slot.map;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return &slot.map;
 }
 
 // The translation, or null for none; a map that cannot be built gives none, so the text shows in
