@@ -200,6 +200,7 @@ std::vector<uint32_t> RenderTile(int side, const std::vector<uint32_t>* picture,
 namespace {
 
 // The one picture decoded off the UI thread: for which file and side, and whether its decode ended.
+// Never destroyed: a decode is never waited for, and may end while the process ends.
 struct Decoded {
     PlvSync::Lock lock;
     std::wstring path;
@@ -208,7 +209,11 @@ struct Decoded {
     bool decoded = false;
     std::vector<uint32_t> pixels;
 };
-Decoded decodedTile;
+Decoded& DecodedTile()
+{
+    static Decoded* const decoded = new Decoded;
+    return *decoded;
+}
 
 HBITMAP TileOf(int side, const std::vector<uint32_t>* picture, COLORREF colour)
 {
@@ -235,6 +240,7 @@ DWORD WINAPI DecodeTile(void* parameter)
     std::vector<uint32_t> pixels;
     const bool decoded = DecodeSquare(job->path, job->side, pixels);
     {
+        Decoded& decodedTile = DecodedTile();
         std::lock_guard<PlvSync::Lock> hold(decodedTile.lock);
         // A newer request (another side or file) has the record now: this one is dropped.
         if (decodedTile.path != job->path || decodedTile.side != job->side)
@@ -256,6 +262,7 @@ HBITMAP TileBitmap(int side, COLORREF colour, HWND window, UINT message)
     const std::wstring path = PicturePath(side);
     if (path.empty())
         return TileOf(side, nullptr, colour);
+    Decoded& decodedTile = DecodedTile();
     {
         std::lock_guard<PlvSync::Lock> hold(decodedTile.lock);
         if (decodedTile.path == path && decodedTile.side == side) {

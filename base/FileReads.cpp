@@ -130,20 +130,29 @@ void StopRetry(const std::shared_ptr<Retry>& retry)
 }
 
 // The files given up, by their lower-cased paths, each with the slot whose read was given up (its
-// answered flag tells that the read ended after all) and its retry.
+// answered flag tells that the read ended after all) and its retry. Never destroyed: a worker let go
+// at the menu's close may still give a file up while the process ends.
 struct GivenUpFile {
     std::shared_ptr<Reader::Slot> slot;
     std::shared_ptr<Retry> retry;
 };
-PlvSync::Lock givenUpLock;
-std::unordered_map<std::wstring, GivenUpFile> givenUp;
+struct GivenUp {
+    PlvSync::Lock lock;
+    std::unordered_map<std::wstring, GivenUpFile> files;
+};
+GivenUp& TheGivenUp()
+{
+    static GivenUp* const givenUp = new GivenUp;
+    return *givenUp;
+}
 
 void Remember(const std::wstring& path, const std::shared_ptr<Reader::Slot>& slot)
 {
     std::shared_ptr<Retry> retry = StartRetry(path);
     try {
-        std::lock_guard<PlvSync::Lock> hold(givenUpLock);
-        GivenUpFile& file = givenUp[PlvText::ToLower(path)];
+        GivenUp& givenUp = TheGivenUp();
+        std::lock_guard<PlvSync::Lock> hold(givenUp.lock);
+        GivenUpFile& file = givenUp.files[PlvText::ToLower(path)];
         StopRetry(file.retry); // a file given up again has one retry
         file = {slot, retry};
     } catch (const std::bad_alloc&) {
@@ -417,11 +426,12 @@ bool IsGivenUp(const std::wstring& path)
 {
     // Every read asks, the UI thread's too: the answer is what the record holds, with no look at
     // the file (which could wait on it as the read did).
-    std::lock_guard<PlvSync::Lock> hold(givenUpLock);
-    if (givenUp.empty())
+    GivenUp& givenUp = TheGivenUp();
+    std::lock_guard<PlvSync::Lock> hold(givenUp.lock);
+    if (givenUp.files.empty())
         return false;
-    auto found = givenUp.find(PlvText::ToLower(path));
-    if (found == givenUp.end())
+    auto found = givenUp.files.find(PlvText::ToLower(path));
+    if (found == givenUp.files.end())
         return false;
     bool ended = found->second.retry && found->second.retry->answered;
     if (!ended) {
@@ -431,16 +441,17 @@ bool IsGivenUp(const std::wstring& path)
     if (!ended)
         return true;
     StopRetry(found->second.retry);
-    givenUp.erase(found);
+    givenUp.files.erase(found);
     return false;
 }
 
 void ForgetGivenUp()
 {
-    std::lock_guard<PlvSync::Lock> hold(givenUpLock);
-    for (auto& [key, file] : givenUp)
+    GivenUp& givenUp = TheGivenUp();
+    std::lock_guard<PlvSync::Lock> hold(givenUp.lock);
+    for (auto& [key, file] : givenUp.files)
         StopRetry(file.retry);
-    givenUp.clear();
+    givenUp.files.clear();
 }
 
 void SetReadHook(ReadHook hook)

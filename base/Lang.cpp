@@ -7,6 +7,7 @@
 #include "base/Text.h"
 
 #include <atomic>
+#include <new>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -59,27 +60,44 @@ const wchar_t* const LanguageValue = L"Language";
 std::atomic<int> current{-2};
 
 // One map per language, built on its first lookup; afterwards only read, so lookups take no lock.
+// Never destroyed: a worker let go at the menu's close may still translate while the process ends.
+using Map = std::unordered_map<std::wstring_view, const wchar_t*>;
 struct LanguageMap {
     PlvSync::Once built;
-    std::unordered_map<std::wstring_view, const wchar_t*> map;
+    Map map;
 };
-LanguageMap maps[LanguageCount];
-
-const std::unordered_map<std::wstring_view, const wchar_t*>& MapOf(unsigned index)
+LanguageMap& Slot(unsigned index)
 {
-    LanguageMap& slot = maps[index];
-    slot.built.Run([&] {
-        for (const Pair* pair = Languages[index].pairs; pair && pair->english; pair++)
-            slot.map.emplace(pair->english, pair->translation); // the first of a doubled text wins
-    });
-    return slot.map;
+    static LanguageMap* const maps = new LanguageMap[LanguageCount];
+    return maps[index];
 }
 
+// Null when the map could not be built (out of memory): the next lookup tries again.
+const Map* MapOf(unsigned index)
+{
+    try {
+        LanguageMap& slot = Slot(index); // the maps' own record may not be had either
+        slot.built.Run([&] {
+            Map built;
+            for (const Pair* pair = Languages[index].pairs; pair && pair->english; pair++)
+                built.emplace(pair->english, pair->translation); // the first of a doubled text wins
+            slot.map = std::move(built);
+        });
+        return &slot.map;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The translation, or null for none; a map that cannot be built gives none, so the text shows in
+// English rather than an exception leaving the lookup.
 const wchar_t* Lookup(unsigned index, const wchar_t* english)
 {
-    const auto& map = MapOf(index);
-    auto found = map.find(english);
-    if (found == map.end() || !found->second || !*found->second)
+    const Map* map = MapOf(index);
+    if (!map)
+        return nullptr;
+    auto found = map->find(english);
+    if (found == map->end() || !found->second || !*found->second)
         return nullptr;
     return found->second;
 }

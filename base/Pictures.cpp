@@ -654,9 +654,17 @@ Reading ReadFrom(const std::wstring& path, Sharing sharing)
 }
 
 // The refusals logged, per lower-cased path: a file refused again for the same reason, as every scan
-// and every theme change asks, is named once.
-PlvSync::Lock loggedLock;
-std::unordered_map<std::wstring, std::string> logged;
+// and every theme change asks, is named once. Never destroyed: a worker let go at the menu's close
+// may still refuse a picture while the process ends.
+struct Logged {
+    PlvSync::Lock lock;
+    std::unordered_map<std::wstring, std::string> byPath;
+};
+Logged& TheLogged()
+{
+    static Logged* const logged = new Logged;
+    return *logged;
+}
 constexpr size_t MostLogged = 4096;
 
 void LogOnce(const std::wstring& path, const Reading& reading, const std::string& line)
@@ -667,15 +675,16 @@ void LogOnce(const std::wstring& path, const Reading& reading, const std::string
              static_cast<unsigned long long>(reading.lastWrite));
     const std::string key = line + version;
     {
-        std::lock_guard<PlvSync::Lock> hold(loggedLock);
+        Logged& logged = TheLogged();
+        std::lock_guard<PlvSync::Lock> hold(logged.lock);
         const std::wstring name = PlvText::ToLower(path);
-        auto found = logged.find(name);
-        if (found != logged.end() && found->second == key)
+        auto found = logged.byPath.find(name);
+        if (found != logged.byPath.end() && found->second == key)
             return;
-        if (logged.size() >= MostLogged)
-            logged.clear();
+        if (logged.byPath.size() >= MostLogged)
+            logged.byPath.clear();
         try {
-            logged[name] = key;
+            logged.byPath[name] = key;
         } catch (const std::bad_alloc&) {
             // Named again next time.
         }
@@ -1411,8 +1420,9 @@ IWICBitmapSource* ViewOf(const unsigned char* bytes, uint32_t width, uint32_t he
 
 void ForgetChecks()
 {
-    std::lock_guard<PlvSync::Lock> hold(loggedLock);
-    logged.clear();
+    Logged& logged = TheLogged();
+    std::lock_guard<PlvSync::Lock> hold(logged.lock);
+    logged.byPath.clear();
 }
 
 } // namespace PlvPictures

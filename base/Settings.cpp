@@ -15,12 +15,18 @@ namespace {
 // signalled under Wine, while the deletion of the program key is a change in its parent's subtree.
 constexpr const wchar_t* WatchedKey = L"Software\\TAVIK";
 
+HANDLE MakeEvent()
+{
+    return CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
+
 struct Kept {
     PlvSync::Lock lock;
-    HKEY watched = nullptr;
+    HKEY watched = nullptr; // the key as last opened, while a watch on it is armed
     HANDLE changed = nullptr;
-    bool armed = false;
+    EventMaker makeEvent = MakeEvent;
     std::map<std::pair<std::wstring, std::wstring>, std::optional<DWORD>> values;
+    unsigned long long asks = 0;
 };
 
 // Never destroyed: a paint on another thread may read while the process ends.
@@ -30,35 +36,51 @@ Kept& TheKept()
     return *kept;
 }
 
+void CloseWatch(Kept& kept)
+{
+    if (kept.watched)
+        RegCloseKey(kept.watched);
+    kept.watched = nullptr;
+}
+
+// A watch that cannot be armed (the key was deleted: a key made again under the name is another key)
+// is closed, for the next read to open the key anew.
 bool Arm(Kept& kept)
 {
     // Thread-agnostic: the watch must outlive the thread that happened to read first.
-    kept.armed = RegNotifyChangeKeyValue(kept.watched, TRUE,
-                                         REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET |
-                                             REG_NOTIFY_THREAD_AGNOSTIC,
-                                         kept.changed, TRUE) == ERROR_SUCCESS;
-    return kept.armed;
+    if (RegNotifyChangeKeyValue(kept.watched, TRUE,
+                                REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_THREAD_AGNOSTIC,
+                                kept.changed, TRUE) == ERROR_SUCCESS)
+        return true;
+    CloseWatch(kept);
+    return false;
+}
+
+// Opens and arms the watch on the key as it is now. False while the key does not exist: a read
+// makes no key, and asks the registry until the key is there to be watched.
+bool OpenWatch(Kept& kept)
+{
+    if (!kept.changed && !(kept.changed = kept.makeEvent()))
+        return false;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, WatchedKey, 0, KEY_NOTIFY, &kept.watched) != ERROR_SUCCESS) {
+        kept.watched = nullptr;
+        return false;
+    }
+    // A watch closed before this one signals as it goes: that is no change after this watch.
+    ResetEvent(kept.changed);
+    return Arm(kept);
 }
 
 // Whether the kept values may be used; drops them when anything changed since they were read.
 // The watch is armed again before the values are read anew, so a write in between is not missed.
 bool Current(Kept& kept)
 {
-    if (!kept.changed) {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, WatchedKey, 0, nullptr, 0, KEY_NOTIFY, nullptr, &kept.watched,
-                            nullptr) != ERROR_SUCCESS)
-            kept.watched = nullptr;
-        kept.changed = kept.watched ? CreateEventW(nullptr, FALSE, FALSE, nullptr) : nullptr;
-        if (!kept.changed)
-            return false;
-        kept.values.clear();
-        return Arm(kept);
-    }
-    if (WaitForSingleObject(kept.changed, 0) == WAIT_OBJECT_0 || !kept.armed) {
-        kept.values.clear();
-        return Arm(kept);
-    }
-    return true;
+    if (kept.watched && WaitForSingleObject(kept.changed, 0) != WAIT_OBJECT_0)
+        return true;
+    kept.values.clear();
+    if (kept.watched && Arm(kept))
+        return true;
+    return OpenWatch(kept);
 }
 
 } // namespace
@@ -85,13 +107,16 @@ bool ReadKeptDword(const wchar_t* subKey, const wchar_t* valueName, DWORD& value
 {
     Kept& kept = TheKept();
     PlvSync::Hold hold(kept.lock);
-    if (!Current(kept))
+    if (!Current(kept)) {
+        kept.asks++;
         return ReadDword(subKey, valueName, value);
+    }
     auto key = std::make_pair(std::wstring(subKey), std::wstring(valueName));
     auto found = kept.values.find(key);
     if (found == kept.values.end()) {
         DWORD read = 0;
         std::optional<DWORD> answer;
+        kept.asks++;
         if (ReadDword(subKey, valueName, read))
             answer = read;
         found = kept.values.emplace(std::move(key), answer).first;
@@ -106,6 +131,25 @@ void ForgetKept()
 {
     Kept& kept = TheKept();
     PlvSync::Hold hold(kept.lock);
+    kept.values.clear();
+}
+
+unsigned long long KeptAsks()
+{
+    Kept& kept = TheKept();
+    PlvSync::Hold hold(kept.lock);
+    return kept.asks;
+}
+
+void SetEventMakerForTests(EventMaker make)
+{
+    Kept& kept = TheKept();
+    PlvSync::Hold hold(kept.lock);
+    kept.makeEvent = make ? make : MakeEvent;
+    CloseWatch(kept);
+    if (kept.changed)
+        CloseHandle(kept.changed);
+    kept.changed = nullptr;
     kept.values.clear();
 }
 

@@ -17,11 +17,18 @@ inline constexpr const wchar_t* AppearanceKey = L"Software\\TAVIK\\Pilvandor\\Ap
 // ReadDword for a value under ProgramKey that is read on every paint: the answer is kept for the
 // process and the registry asked again only once anything under the program's key has changed
 // since, whoever changed it (a setter, a settings import or restore, another process, a deleted
-// key), as a change notification tells. Where the notification cannot be had, every read asks.
+// key), as a change notification tells. Where the notification cannot be had, every read asks, and
+// so does every read while the program's parent key does not exist: a read makes no key.
 [[nodiscard]] bool ReadKeptDword(const wchar_t* subKey, const wchar_t* valueName, DWORD& value);
 // Drops the kept values: this process has just written under the program's key. Windows may set
 // the change notification only after the write returns, and a read at once must see the write.
 // WriteDword calls it itself; any other writer of kept values calls it after writing.
 void ForgetKept();
+// How many kept reads have asked the registry so far: the tests' proof that a value was kept.
+unsigned long long KeptAsks();
+// Test seam: the maker of the watch's event in place of CreateEventW (null puts it back). The watch
+// is dropped, so that the next kept read makes its own through the maker.
+using EventMaker = HANDLE (*)();
+void SetEventMakerForTests(EventMaker make);
 
 } // namespace PlvSettings

@@ -200,7 +200,9 @@ inline unsigned Cores()
 }
 
 // A set-up run once, by the first caller; later callers and those that came at the same time
-// return once it is done (INIT_ONCE).
+// return once it is done (INIT_ONCE). A body that throws has not done it: the exception goes to the
+// caller that ran the body, and the next caller, one that waited meanwhile or a later one, runs its
+// own body as if none had run, as the standard once does.
 class Once {
 public:
     Once() = default;
@@ -210,17 +212,22 @@ public:
     template <typename Body>
     void Run(Body&& body)
     {
-        InitOnceExecuteOnce(&once_, &Call<std::remove_reference_t<Body>>, &body, nullptr);
+        // The body runs in this frame rather than in a callback of the system's: an exception leaving
+        // it must reach the INIT_ONCE's "failed", which lets the waiting callers go on, instead of
+        // passing through the system's frames with every later caller left waiting for ever.
+        BOOL pending = FALSE;
+        if (!InitOnceBeginInitialize(&once_, 0, &pending, nullptr) || !pending)
+            return; // done already (the call fails only for a record that is not an INIT_ONCE)
+        try {
+            body();
+        } catch (...) {
+            InitOnceComplete(&once_, INIT_ONCE_INIT_FAILED, nullptr);
+            throw;
+        }
+        InitOnceComplete(&once_, 0, nullptr);
     }
 
 private:
-    template <typename Body>
-    static BOOL CALLBACK Call(INIT_ONCE*, void* body, void**)
-    {
-        (*static_cast<Body*>(body))();
-        return TRUE;
-    }
-
     INIT_ONCE once_ = INIT_ONCE_STATIC_INIT;
 };
 

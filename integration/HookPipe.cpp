@@ -73,16 +73,23 @@ struct Client {
     UINT message = 0;
 } client;
 
-// The host's requests on their way from the reader to the UI thread.
+// The host's requests on their way from the reader to the UI thread. Never destroyed: a reader let
+// go at the menu's close may still queue one while the process ends.
 struct RequestQueue {
     SRWLOCK lock = SRWLOCK_INIT;
     std::deque<HostRequest> requests;
-} requestQueue;
+};
+RequestQueue& Requests()
+{
+    static RequestQueue* const queue = new RequestQueue;
+    return *queue;
+}
 
 // A flood of foreign posts may fill the window's message queue for a moment: the wake is tried
 // again for a while, and the request waits in the queue in any case for the next wake.
 void Queue(HWND window, UINT message, uint32_t code, uint32_t value)
 {
+    RequestQueue& requestQueue = Requests();
     AcquireSRWLockExclusive(&requestQueue.lock);
     try {
         requestQueue.requests.push_back({code, value, GetTickCount()});
@@ -377,6 +384,7 @@ bool ConnectToHost(HWND window, UINT message, std::wstring& error)
     client.window = window;
     client.message = message;
     // What the old connection's reader left untaken belongs to it: its host is gone.
+    RequestQueue& requestQueue = Requests();
     AcquireSRWLockExclusive(&requestQueue.lock);
     requestQueue.requests.clear();
     ReleaseSRWLockExclusive(&requestQueue.lock);
@@ -451,6 +459,7 @@ void QueueRequest(uint32_t code, uint32_t value)
 
 bool TakeRequest(HostRequest& request)
 {
+    RequestQueue& requestQueue = Requests();
     AcquireSRWLockExclusive(&requestQueue.lock);
     const bool any = !requestQueue.requests.empty();
     if (any) {

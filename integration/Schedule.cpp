@@ -16,7 +16,13 @@ std::vector<std::wstring> snapshot; // lower-cased, sorted, unique
 HWND taskListWindow = nullptr;
 UINT taskListMessage = 0;
 LONG running = 0;
-std::function<std::vector<std::wstring>(std::wstring& error)> readerForTests;
+using MarkerReader = std::function<std::vector<std::wstring>(std::wstring& error)>;
+// Never destroyed: a refresh is never waited for, and may still read while the process ends.
+MarkerReader& ReaderForTests()
+{
+    static MarkerReader* const reader = new MarkerReader;
+    return *reader;
+}
 
 std::wstring Lower(std::wstring text)
 {
@@ -59,7 +65,7 @@ void SetTaskListWindow(HWND window, UINT message)
 
 void SetMarkerReaderForTests(std::function<std::vector<std::wstring>(std::wstring& error)> reader)
 {
-    readerForTests = std::move(reader);
+    ReaderForTests() = std::move(reader);
 }
 
 void RefreshTaskList()
@@ -79,7 +85,8 @@ DWORD WINAPI TaskListThread(void* window)
 {
     auto markers = std::make_unique<std::vector<std::wstring>>();
     std::wstring error;
-    *markers = readerForTests ? readerForTests(error) : ListTaskMarkers(error);
+    const MarkerReader& reader = ReaderForTests();
+    *markers = reader ? reader(error) : ListTaskMarkers(error);
     // From here a new refresh may start: what it reads is at least as new as this.
     InterlockedExchange(&running, 0);
     if (error.empty())

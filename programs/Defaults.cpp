@@ -23,8 +23,17 @@ struct KnownShortcut {
     uint64_t written = 0;
     bool uninstaller = false;
 };
-PlvSync::Lock uninstallerLock;
-std::unordered_map<std::wstring, KnownShortcut> uninstallerOf; // by lower-cased path
+// Never destroyed: the programs watcher, let go at the menu's close, may still look while the
+// process ends.
+struct Uninstallers {
+    PlvSync::Lock lock;
+    std::unordered_map<std::wstring, KnownShortcut> byPath; // lower-cased
+};
+Uninstallers& KnownUninstallers()
+{
+    static Uninstallers* const known = new Uninstallers;
+    return *known;
+}
 
 bool Refused(const wchar_t* subKey, const std::wstring& name)
 {
@@ -373,15 +382,16 @@ bool IsUninstaller(const ListItem& entry)
     const uint64_t written =
         (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     const std::wstring key = Lower(entry.path);
+    Uninstallers& uninstallers = KnownUninstallers();
     {
-        std::lock_guard<PlvSync::Lock> hold(uninstallerLock);
-        auto known = uninstallerOf.find(key);
-        if (known != uninstallerOf.end() && known->second.size == size && known->second.written == written)
+        std::lock_guard<PlvSync::Lock> hold(uninstallers.lock);
+        auto known = uninstallers.byPath.find(key);
+        if (known != uninstallers.byPath.end() && known->second.size == size && known->second.written == written)
             return known->second.uninstaller;
     }
     bool uninstaller = IsUninstallerShortcut(ProgramsView::ReadShortcutQuickly(entry.path));
-    std::lock_guard<PlvSync::Lock> hold(uninstallerLock);
-    uninstallerOf[key] = {size, written, uninstaller};
+    std::lock_guard<PlvSync::Lock> hold(uninstallers.lock);
+    uninstallers.byPath[key] = {size, written, uninstaller};
     return uninstaller;
 }
 

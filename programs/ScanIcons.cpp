@@ -39,10 +39,19 @@ struct FileFacts {
     uint64_t targetTime = 0;
 };
 
-PlvSync::Lock cacheLock;
-std::unordered_map<std::wstring, FileFacts> fileCache;     // by lower-cased path
-std::unordered_map<std::wstring, int32_t> sourceCache;     // by icon source key
-std::unordered_map<std::wstring, int32_t> genericCache;    // by kind: "\\" for folders, else extension
+// Never destroyed: the programs watcher and the left panel's looks, let go at the menu's close, may
+// still ask for icons while the process ends.
+struct Caches {
+    PlvSync::Lock lock;
+    std::unordered_map<std::wstring, FileFacts> files;  // by lower-cased path
+    std::unordered_map<std::wstring, int32_t> sources;  // by icon source key
+    std::unordered_map<std::wstring, int32_t> kinds;    // "\\" for folders, else the extension
+};
+Caches& TheCaches()
+{
+    static Caches* const caches = new Caches;
+    return *caches;
+}
 
 const wchar_t* const PlainFolderKey = L"d|";
 
@@ -61,7 +70,7 @@ uint64_t FromFileTime(const FILETIME& time)
 // Facts of the entry for this size and last-write time; a changed file starts afresh.
 FileFacts& FactsFor(const IconJob& job)
 {
-    FileFacts& facts = fileCache[Lower(job.path)];
+    FileFacts& facts = TheCaches().files[Lower(job.path)];
     if (facts.size != job.size || facts.lastWrite != job.lastWrite) {
         facts = FileFacts();
         facts.size = job.size;
@@ -362,10 +371,11 @@ int32_t IconOfFile(const std::wstring& file, int index)
 // that kind: never the user's path, which a shell may still open for its icon (Wine does for a program).
 int32_t KindIcon(const std::wstring& kind)
 {
+    Caches& caches = TheCaches();
     {
-        std::lock_guard<PlvSync::Lock> hold(cacheLock);
-        auto found = genericCache.find(kind);
-        if (found != genericCache.end())
+        std::lock_guard<PlvSync::Lock> hold(caches.lock);
+        auto found = caches.kinds.find(kind);
+        if (found != caches.kinds.end())
             return found->second;
     }
     SHFILEINFOW info = {};
@@ -375,8 +385,8 @@ int32_t KindIcon(const std::wstring& kind)
     if (ShellFileInfo(name.c_str(), isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL, &info,
                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
         icon = info.iIcon;
-    std::lock_guard<PlvSync::Lock> hold(cacheLock);
-    genericCache[kind] = icon;
+    std::lock_guard<PlvSync::Lock> hold(caches.lock);
+    caches.kinds[kind] = icon;
     return icon;
 }
 
@@ -605,16 +615,17 @@ namespace {
 KnownFacts RecallStored(const IconJob& job, std::wstring& target, uint64_t& targetTime)
 {
     KnownFacts known;
-    std::lock_guard<PlvSync::Lock> hold(cacheLock);
+    Caches& caches = TheCaches();
+    std::lock_guard<PlvSync::Lock> hold(caches.lock);
     if (IsPlainFolder(job.attributes)) {
-        auto found = sourceCache.find(PlainFolderKey);
-        if (found != sourceCache.end()) {
+        auto found = caches.sources.find(PlainFolderKey);
+        if (found != caches.sources.end()) {
             known.hasIcon = true;
             known.iconIndex = found->second;
         }
     }
-    auto found = fileCache.find(Lower(job.path));
-    if (found == fileCache.end() || found->second.size != job.size || found->second.lastWrite != job.lastWrite)
+    auto found = caches.files.find(Lower(job.path));
+    if (found == caches.files.end() || found->second.size != job.size || found->second.lastWrite != job.lastWrite)
         return known;
     const FileFacts& facts = found->second;
     known.hasShellName = facts.hasShellName;
@@ -642,7 +653,7 @@ KnownFacts Recall(const IconJob& job, TargetTimes& targets)
         return known;
     // The target changed in place since: the entry's newest time is taken again, as for a new entry.
     known.newestTime = std::max(job.ownNewest, now);
-    std::lock_guard<PlvSync::Lock> hold(cacheLock);
+    std::lock_guard<PlvSync::Lock> hold(TheCaches().lock);
     FileFacts& facts = FactsFor(job);
     facts.hasNewest = true;
     facts.newestTime = known.newestTime;
@@ -653,7 +664,7 @@ KnownFacts Recall(const IconJob& job, TargetTimes& targets)
 
 void RememberShellName(const IconJob& job, const std::wstring& name)
 {
-    std::lock_guard<PlvSync::Lock> hold(cacheLock);
+    std::lock_guard<PlvSync::Lock> hold(TheCaches().lock);
     FileFacts& facts = FactsFor(job);
     facts.hasShellName = true;
     facts.shellName = name;
@@ -713,7 +724,7 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         bool watchTarget = false;
         newest[i] = known.hasNewest ? known.newestTime
                                     : NewestOf(job, shortcut ? &link : nullptr, targets, watchTarget, targetTime);
-        std::lock_guard<PlvSync::Lock> hold(cacheLock);
+        std::lock_guard<PlvSync::Lock> hold(TheCaches().lock);
         FileFacts& facts = FactsFor(job);
         facts.hasNewest = true;
         facts.newestTime = newest[i];
@@ -728,20 +739,21 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
     ProgramIcons ready;
     {
         std::unordered_map<std::wstring, size_t> groupOf;
-        std::lock_guard<PlvSync::Lock> hold(cacheLock);
+        Caches& caches = TheCaches();
+        std::lock_guard<PlvSync::Lock> hold(caches.lock);
         for (size_t i = 0; i < jobs.size(); i++) {
             if (!readable[i])
                 continue;
-            auto own = fileCache.find(Lower(jobs[i].path));
-            if (own != fileCache.end() && own->second.hasIcon) {
+            auto own = caches.files.find(Lower(jobs[i].path));
+            if (own != caches.files.end() && own->second.hasIcon) {
                 ready.paths.push_back(jobs[i].path);
                 ready.icons.push_back(own->second.iconIndex);
                 ready.newestTimes.push_back(newest[i]);
                 continue;
             }
             if (!keys[i].empty()) {
-                auto shared = sourceCache.find(keys[i]);
-                if (shared != sourceCache.end()) {
+                auto shared = caches.sources.find(keys[i]);
+                if (shared != caches.sources.end()) {
                     FactsFor(jobs[i]).hasIcon = true;
                     FactsFor(jobs[i]).iconIndex = shared->second;
                     ready.paths.push_back(jobs[i].path);
@@ -768,9 +780,10 @@ void FetchIcons(const std::vector<IconJob>& given, const std::function<void(Prog
         const int32_t icon = GroupIcon(jobs[first], links[first]);
         ProgramIcons lot;
         {
-            std::lock_guard<PlvSync::Lock> hold(cacheLock);
+            Caches& caches = TheCaches();
+            std::lock_guard<PlvSync::Lock> hold(caches.lock);
             if (!group.key.empty() && icon >= 0)
-                sourceCache[group.key] = icon;
+                caches.sources[group.key] = icon;
             for (size_t i : group.members) {
                 FileFacts& facts = FactsFor(jobs[i]);
                 facts.hasIcon = true;
@@ -851,10 +864,11 @@ bool ApplyIconsTo(const std::vector<ListItem*>& items, const ProgramIcons& icons
 
 void ForgetScans()
 {
-    std::lock_guard<PlvSync::Lock> hold(cacheLock);
-    fileCache.clear();
-    sourceCache.clear();
-    genericCache.clear();
+    Caches& caches = TheCaches();
+    std::lock_guard<PlvSync::Lock> hold(caches.lock);
+    caches.files.clear();
+    caches.sources.clear();
+    caches.kinds.clear();
     shellOnPrograms.ignored = 0;
     shellOnPrograms.shown = 0;
     PlvPictures::ForgetChecks();

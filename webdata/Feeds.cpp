@@ -402,7 +402,8 @@ const NamedCharacter OtherNames[] = {
 // The code point of a character's name (exact case), or -1.
 long NamedReference(std::wstring_view name)
 {
-    static const std::vector<NamedCharacter> sorted = [] {
+    // Never destroyed: a feed's fetch is never waited for, and may still read while the process ends.
+    static const std::vector<NamedCharacter>& sorted = *new std::vector<NamedCharacter>([] {
         std::vector<NamedCharacter> all(std::begin(OtherNames), std::end(OtherNames));
         for (size_t i = 0; i < std::size(Latin1Names); i++)
             all.push_back({Latin1Names[i], static_cast<long>(0xA0 + i)});
@@ -410,7 +411,7 @@ long NamedReference(std::wstring_view name)
             return std::wcscmp(a.name, b.name) < 0;
         });
         return all;
-    }();
+    }());
     const auto found = std::lower_bound(sorted.begin(), sorted.end(), name, [](const NamedCharacter& entry,
                                                                                std::wstring_view key) {
         return std::wstring_view(entry.name) < key;

@@ -26,8 +26,16 @@ constexpr uint64_t Interval = 108000000000ULL;
 // TLS handshake) keeps the service from being asked again: the widget's own refresh time.
 constexpr uint64_t RetryWait = 6000000000ULL;
 
-PlvSync::Lock ServiceBaseLock;
-std::wstring ServiceBaseOverride;
+// Never destroyed: a forecast's fetch is never waited for, and may still ask while the process ends.
+struct ServiceBaseOverride {
+    PlvSync::Lock lock;
+    std::wstring base;
+};
+ServiceBaseOverride& TheOverride()
+{
+    static ServiceBaseOverride* const given = new ServiceBaseOverride;
+    return *given;
+}
 
 std::wstring PlaceText(const wchar_t* format, double latitude, double longitude)
 {
@@ -129,14 +137,16 @@ std::wstring UnreadText(const std::wstring& readerError)
 
 std::wstring ServiceBase()
 {
-    std::lock_guard<PlvSync::Lock> lock(ServiceBaseLock);
-    return ServiceBaseOverride.empty() ? std::wstring(L"https://") + ServiceHost : ServiceBaseOverride;
+    ServiceBaseOverride& given = TheOverride();
+    std::lock_guard<PlvSync::Lock> lock(given.lock);
+    return given.base.empty() ? std::wstring(L"https://") + ServiceHost : given.base;
 }
 
 void SetServiceBaseForTests(const std::wstring& base)
 {
-    std::lock_guard<PlvSync::Lock> lock(ServiceBaseLock);
-    ServiceBaseOverride = base;
+    ServiceBaseOverride& given = TheOverride();
+    std::lock_guard<PlvSync::Lock> lock(given.lock);
+    given.base = base;
 }
 
 std::wstring CreditLink()

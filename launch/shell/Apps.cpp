@@ -25,12 +25,20 @@ namespace {
 
 const wchar_t ProgramsKey[] = L"Software\\TAVIK\\Pilvandor\\Programs";
 
-PlvSync::Lock appListLock;
-std::vector<AppEntry> appList;
-
-// Set once by a test before use; the menu never changes them.
-AppSource appSource;
-LinkAppIdReader linkAppIdReader;
+// Never destroyed: the programs watcher, let go at the menu's close, may still list the apps while
+// the process ends. The source and the reader are set once by a test before use; the menu never
+// changes them.
+struct Apps {
+    PlvSync::Lock lock;
+    std::vector<AppEntry> list;
+    AppSource source;
+    LinkAppIdReader linkAppIdReader;
+};
+Apps& TheApps()
+{
+    static Apps* const apps = new Apps;
+    return *apps;
+}
 
 std::wstring WindowsFolder()
 {
@@ -153,33 +161,35 @@ void ShellAppSource(std::vector<AppEntry>& apps)
 void EnumerateApps(std::vector<AppEntry>& apps)
 {
     apps.clear();
-    if (appSource)
-        appSource(apps);
+    if (const AppSource& source = TheApps().source)
+        source(apps);
     else
         ShellAppSource(apps);
 }
 
 void SetAppSource(AppSource source)
 {
-    appSource = std::move(source);
+    TheApps().source = std::move(source);
 }
 
 void SetLinkAppIdReader(LinkAppIdReader reader)
 {
-    linkAppIdReader = std::move(reader);
+    TheApps().linkAppIdReader = std::move(reader);
 }
 
 void SetAppList(const std::vector<AppEntry>& apps)
 {
     std::vector<AppEntry> copy(apps);
-    std::lock_guard<PlvSync::Lock> hold(appListLock);
-    appList.swap(copy);
+    Apps& known = TheApps();
+    std::lock_guard<PlvSync::Lock> hold(known.lock);
+    known.list.swap(copy);
 }
 
 std::vector<AppEntry> AppList()
 {
-    std::lock_guard<PlvSync::Lock> hold(appListLock);
-    return appList;
+    Apps& known = TheApps();
+    std::lock_guard<PlvSync::Lock> hold(known.lock);
+    return known.list;
 }
 
 int AppIconIndex(const std::wstring& text)
@@ -250,7 +260,8 @@ std::vector<std::wstring> AppUserModelIds(const std::wstring& path)
     const bool isLink = lstrcmpiW(PathFindExtensionW(path.c_str()), L".lnk") == 0;
     std::wstring program = path;
     if (isLink) {
-        std::wstring own = linkAppIdReader ? linkAppIdReader(path) : ShellLinkAppId(path);
+        const LinkAppIdReader& reader = TheApps().linkAppIdReader;
+        std::wstring own = reader ? reader(path) : ShellLinkAppId(path);
         if (!own.empty())
             return {own};
         program = PlvShell::ReadShortcut(path).target;
