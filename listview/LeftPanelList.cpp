@@ -698,17 +698,20 @@ void Relayout()
     // hides as many and adds as many empty slots as the list shows now shows the same rows (resizing the
     // window over a large panel fitted and compared every row at each size).
     const PlvLeftUser::FitPlan& plan = PlvList::UserRowsPlan(PlvList::ListDpi());
-    const FittedAt fitted = {PlvList::UserRowsPlansMade(), plan.HiddenAt(height), plan.SlotsAt(height)};
+    std::vector<ListItem>& items = rowsRoot->children;
+    // The list's window is sized as it is made, before Rebuild has made the stored rows' items: until then
+    // it shows nothing, rather than an empty slot for each of the stored rows.
+    const bool made = static_cast<size_t>(plan.RowCount()) == items.size();
+    const FittedAt fitted =
+        made ? FittedAt{PlvList::UserRowsPlansMade(), plan.HiddenAt(height), plan.SlotsAt(height)} : FittedAt{};
     // A list that shows every stored row in order (rows that fill more than the window, which then
     // scrolls through them) shows the row items themselves, as a list without a window does: a copy of
     // each held a second item for every one of the user's rows. Otherwise it takes copies of those it
     // shows, a screen's worth, among them the empty slots the fitting adds.
-    std::vector<ListItem>& items = rowsRoot->children;
-    const bool everyRow =
-        fitted.hidden == 0 && fitted.slots == 0 && static_cast<size_t>(plan.RowCount()) == items.size();
+    const bool everyRow = made && fitted.hidden == 0 && fitted.slots == 0;
     ListItem* const root = everyRow ? rowsRoot.get() : &rootItem;
-    if (ItemsView.root != root || fitted != shownFit) {
-        std::vector<int32_t> shown = plan.ShownAt(height);
+    if (ItemsView.root != root || fitted != shownFit || !made) {
+        std::vector<int32_t> shown = made ? plan.ShownAt(height) : std::vector<int32_t>();
         shownFit = fitted;
         if (shown == shownIndices && ItemsView.root == root) {
             PlvList::LayoutSingleColumn(ItemsView);
