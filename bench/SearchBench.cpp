@@ -489,7 +489,8 @@ void MeasureMenu(int leftRows, bool iconView, std::mt19937& random)
                 static_cast<double>(text) / leftRows);
     std::printf("menu left_rows=%d view=%s answer_worst_ms=%.0f at_ms=%.0f probes=%d (none: worst %.0f ms at %.0f "
                 "ms, %d probes)\n",
-                leftRows, iconView ? "icons" : "list", rowsAnswers.worstMs, rowsAnswers.worstAtMs, rowsAnswers.probes, noneAnswers.worstMs,
+                leftRows, iconView ? "icons" : "list", rowsAnswers.worstMs, rowsAnswers.worstAtMs, rowsAnswers.probes,
+                noneAnswers.worstMs,
                 noneAnswers.worstAtMs, noneAnswers.probes);
 }
 

@@ -235,8 +235,8 @@ int MaxFirstRow(const ListView& list, int clientHeight, int margin, int rowHeigh
         // The first row from which the rest fit the room; the tops only grow, so it is sought by halves
         // rather than row by row through a panel of tens of thousands.
         const int room = clientHeight - 2 * margin;
-        const auto rows = list.rowTops.begin();
-        const int first = static_cast<int>(std::lower_bound(rows, rows + n, list.rowTops[static_cast<size_t>(n)] - room) - rows);
+        const auto tops = list.rowTops.begin();
+        const int first = static_cast<int>(std::lower_bound(tops, tops + n, tops[n] - room) - tops);
         return first < n ? first : (n < 2 ? 0 : n - 1);
     }
     int count = list.verticalColumns ? list.rowsPerColumn : n;

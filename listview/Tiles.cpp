@@ -61,9 +61,10 @@ std::vector<int32_t> TileKinds(const std::vector<PlvLeftUser::Row>& rows, const 
 {
     std::vector<int32_t> kinds;
     kinds.reserve(shown.size());
-    for (int32_t index : shown)
-        kinds.push_back(index < 0 || static_cast<size_t>(index) >= rows.size() ? TileEmpty
-                                                                               : TileKind(rows[static_cast<size_t>(index)]));
+    for (int32_t index : shown) {
+        const bool inside = index >= 0 && static_cast<size_t>(index) < rows.size();
+        kinds.push_back(inside ? TileKind(rows[static_cast<size_t>(index)]) : TileEmpty);
+    }
     return kinds;
 }
 

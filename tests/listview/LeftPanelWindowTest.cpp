@@ -343,8 +343,8 @@ TEST_F(LeftPanelWindow, ASizeThatShowsTheSameRowsLaysNoneOutAgain)
         RECT client = {};
         GetClientRect(list.hwnd, &client);
         EXPECT_EQ(PlvLeftPanel::ShownIndices(),
-                  ProgramsView::UserShown(PlvLeftUser::ReadRows(), client.bottom - 2 * margin, client.right - 2 * margin,
-                                          static_cast<unsigned>(PlvList::ListDpi())))
+                  ProgramsView::UserShown(PlvLeftUser::ReadRows(), client.bottom - 2 * margin,
+                                          client.right - 2 * margin, static_cast<unsigned>(PlvList::ListDpi())))
             << what << " at " << client.right << "x" << client.bottom;
     };
     for (bool icons : {false, true}) {
@@ -367,7 +367,7 @@ TEST_F(LeftPanelWindow, ASizeThatShowsTheSameRowsLaysNoneOutAgain)
             size(start.right - (step % 3) * 40, 300 + (step % 4) * 70);
             showsTheFitting("many rows");
             EXPECT_EQ(list.rowTops.data(), tops) << "the rows' tops were laid out again at step " << step;
-            EXPECT_EQ(PlvLeftPanel::ShownIndices().data(), shown) << "the rows shown were fitted again at step " << step;
+            EXPECT_EQ(PlvLeftPanel::ShownIndices().data(), shown) << "the rows shown were made again at step " << step;
         }
     }
 }

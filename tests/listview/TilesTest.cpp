@@ -172,7 +172,8 @@ Indices Fitting(const std::vector<Row>& rows, int height, bool iconView, const P
         size_t j = i + 1;
         while (j < all.size() && kinds[j] != PlvList::TileLine && cells[j].top == cells[i].top)
             line.push_back(all[j++]);
-        if (std::all_of(line.begin(), line.end(), [&](int32_t at) { return kinds[static_cast<size_t>(at)] == PlvList::TileEmpty; }))
+        auto empty = [&](int32_t at) { return kinds[static_cast<size_t>(at)] == PlvList::TileEmpty; };
+        if (std::all_of(line.begin(), line.end(), empty))
             candidates.push_back(line);
         i = j;
     }

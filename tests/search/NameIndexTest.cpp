@@ -443,12 +443,14 @@ TEST(NameIndex, TheLeftPanelsRowsSharedWithTheBuildAreTakenAsTheyAre)
 {
     ProgramsTree tree = FixtureTree();
     for (int i = 0; i < 2000; i++)
-        tree.hidden.children.push_back(Entry(L"Hidden " + std::to_wstring(i), L"C:\\H\\" + std::to_wstring(i) + L".lnk"));
+        tree.hidden.children.push_back(
+            Entry(L"Hidden " + std::to_wstring(i), L"C:\\H\\" + std::to_wstring(i) + L".lnk"));
     auto leftRows = [](int count) {
         auto left = std::make_shared<ListItem>();
         left->isFolder = true;
         for (int i = 0; i < count; i++)
-            left->children.push_back(Entry(L"Row " + std::to_wstring(i % 997), L"C:\\R\\" + std::to_wstring(i) + L".exe"));
+            left->children.push_back(
+                Entry(L"Row " + std::to_wstring(i % 997), L"C:\\R\\" + std::to_wstring(i) + L".exe"));
         return left;
     };
     // What a worker hands over: the index and the names over its copy of the tree and the shared rows.
@@ -492,7 +494,8 @@ TEST(NameIndex, TheLeftPanelsRowsSharedWithTheBuildAreTakenAsTheyAre)
         for (int run = 0; run < 5; run++) {
             Built made = build(left.get());
             NameIndex taker;
-            const double ms = PlvTestSupport::ElapsedMs([&] { EXPECT_TRUE(taker.TakeFrom(made.index, shown, 1, &made.names)); });
+            const double ms =
+                PlvTestSupport::ElapsedMs([&] { EXPECT_TRUE(taker.TakeFrom(made.index, shown, 1, &made.names)); });
             least = run == 0 ? ms : std::min(least, ms);
         }
         return least;
