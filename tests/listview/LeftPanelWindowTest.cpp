@@ -302,10 +302,11 @@ std::vector<Row> LargePanel(int count)
 TEST_F(LeftPanelWindow, AFitAsksALargePanelAtEveryHeightAtTheCostOfASmallOne)
 {
     const int dpi = 96;
-    auto asked = [&](int rows) {
-        EXPECT_TRUE(PlvLeftUser::WriteRows(LargePanel(rows)));
+    const std::vector<Row> smallPanel = LargePanel(200), largePanel = LargePanel(20000);
+    auto asked = [&](const std::vector<Row>& rows) {
+        EXPECT_TRUE(PlvLeftUser::WriteRows(rows));
         (void)PlvList::UserRowsRoom(RECT{0, 0, 300, 100}, dpi); // the rows' plan, made once for them
-        return LeastMs([&] {
+        return ElapsedMs([&] {
             int room = 0;
             for (int height = 0; height < 1200; height += 3) {
                 const RECT area = {0, 0, 300, height};
@@ -318,8 +319,13 @@ TEST_F(LeftPanelWindow, AFitAsksALargePanelAtEveryHeightAtTheCostOfASmallOne)
     for (bool icons : {false, true}) {
         SCOPED_TRACE(icons ? "tiles" : "list");
         ASSERT_TRUE(PlvSettings::SetLeftIconView(icons));
-        const double small = asked(200);
-        const double large = asked(20000);
+        // The two panels take turns, so that a busy moment of the machine weighs on both alike.
+        double small = 0.0, large = 0.0;
+        for (int run = 0; run < 5; run++) {
+            const double smallMs = asked(smallPanel), largeMs = asked(largePanel);
+            small = run == 0 ? smallMs : std::min(small, smallMs);
+            large = run == 0 ? largeMs : std::min(large, largeMs);
+        }
         EXPECT_LT(large, 4 * small) << "200 rows: " << small << " ms, 20,000 rows: " << large << " ms";
     }
 }
