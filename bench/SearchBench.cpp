@@ -10,12 +10,15 @@
 // A third menu adds 100,000 rows of the user's own to the left panel of the first, and types the same
 // keys as the menu's window takes them: the search box's own look for the first name it completes to,
 // then the results list's search of the menu's index (the left panel's rows among its names).
+#include "app/FirstRun.h"
 #include "app/MainWindow.h"
+#include "base/Settings.h"
 #include "bench/MenuProcess.h"
 #include "listview/LeftPanelList.h"
 #include "listview/ListWindow.h"
 #include "listview/Results.h"
 #include "panels/LeftUser.h"
+#include "programs/ListSettings.h"
 #include "search/Matcher.h"
 #include "search/SettingsItems.h"
 
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,7 +190,8 @@ void RunMenu(int folders, const std::vector<ListItem>& settings, std::mt19937& r
 }
 
 // Rows of the user's own for the left panel, nine files to a folder, named as programs are; their names
-// folded are added to folded.
+// folded are added to folded. Their folder is absent from a drive that is there: the menu's looks find
+// every one missing, as they would a panel of files removed since.
 std::vector<PlvLeftUser::Row> MakeRows(int count, std::mt19937& random, std::vector<std::wstring>& folded)
 {
     auto pick = [&](auto& table) { return std::wstring(table[random() % std::size(table)]); };
@@ -196,7 +201,7 @@ std::vector<PlvLeftUser::Row> MakeRows(int count, std::mt19937& random, std::vec
         PlvLeftUser::Row row;
         row.kind = i % 10 ? PlvLeftUser::RowFile : PlvLeftUser::RowFolder;
         row.name = pick(Vendors) + L" " + pick(Products) + pick(Suffixes) + L" " + std::to_wstring(i);
-        row.path = L"D:\\Tools\\" + row.name + (row.kind == PlvLeftUser::RowFile ? L".exe" : L"");
+        row.path = L"C:\\Tools\\" + row.name + (row.kind == PlvLeftUser::RowFile ? L".exe" : L"");
         folded.push_back(PlvSearch::Lower(row.name));
         rows.push_back(std::move(row));
     }
@@ -361,11 +366,56 @@ HWND SearchEdit(HWND main)
     return found;
 }
 
-// The bytes the menu's own process has committed with the rows stored: started floating, shown, its looks
-// at the rows' files all in and its search's index made for the rows, then one letter typed into its
-// search box, which shows the results. 0 (with the step that did not come) when the menu never got there.
-size_t MenuBytes(const std::vector<PlvLeftUser::Row>& rows, double& readyMs)
+// How long the menu's window took to answer: a WM_NULL sent to it every 250 ms from here, as a user's
+// click would wait, from its window's showing until the menu is ready.
+struct Answers {
+    double worstMs = 0;
+    double worstAtMs = 0; // when the slowest was sent, from the window's showing
+    int probes = 0;
+};
+
+// Waits for the condition while it probes the window; false when it did not hold within the time.
+bool WaitProbing(HWND window, double shownAt, Answers& answers, const std::function<bool()>& condition,
+                 DWORD timeoutMs)
 {
+    const double started = Now();
+    double next = started;
+    while (!condition()) {
+        const double now = Now();
+        if (now - started > timeoutMs)
+            return false;
+        if (now < next) {
+            Sleep(10);
+            continue;
+        }
+        next = now + 250;
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result))
+            return false;
+        const double took = Now() - now;
+        answers.probes++;
+        if (took > answers.worstMs) {
+            answers.worstMs = took;
+            answers.worstAtMs = now - shownAt;
+        }
+    }
+    return true;
+}
+
+// The bytes the menu's own process has committed with the rows stored: started floating as a new user's
+// first start (the first run's settings, the rows, no place kept, the left panel in icon view when asked),
+// shown, fitted, its looks at the rows' files all in and its search's index made for the rows, then one
+// letter typed into its search box, which shows the results. 0 (with the step that did not come) when the
+// menu never got there. Its window is probed meanwhile (answers).
+size_t MenuBytes(const std::vector<PlvLeftUser::Row>& rows, bool iconView, double& readyMs, Answers& answers)
+{
+    // An absent key is deleted already; one that stays leaves a place, and the wait for the fit says so.
+    (void)RegDeleteTreeW(HKEY_CURRENT_USER, PlvSettings::ProgramKey);
+    PlvLeftUser::ForgetCache();
+    if (PlvApp::WriteFirstRunDefaults() != PlvApp::FirstRunMade || (iconView && !PlvSettings::SetLeftIconView(true))) {
+        std::printf("the first run's settings could not be written\n");
+        return 0;
+    }
     if (!PlvLeftUser::WriteRows(rows)) {
         std::printf("left panel rows could not be written\n");
         return 0;
@@ -382,10 +432,16 @@ size_t MenuBytes(const std::vector<PlvLeftUser::Row>& rows, double& readyMs)
         missing = "the menu's start";
     else if (!PlvBench::WaitFor([&] { return (main = MenuWindow(menu.Id())) != nullptr; }, 60000))
         missing = "the menu's window";
-    else if (!PlvBench::WaitFor([&] { return log.Has(indexLine); }, 900000))
+    const double shownAt = Now();
+    auto probeUntil = [&](const std::string& line) {
+        return WaitProbing(main, shownAt, answers, [&] { return log.Has(line); }, 900000);
+    };
+    if (!missing && !probeUntil(indexLine))
         missing = "the search's index of the rows";
-    else if (!rows.empty() && !PlvBench::WaitFor([&] { return log.Has(looksLine); }, 900000))
+    if (!missing && !rows.empty() && !probeUntil(looksLine))
         missing = "the rows' looks";
+    if (!missing && !probeUntil("first start: "))
+        missing = "the first start's fit";
     readyMs = Now() - started;
     HWND edit = missing ? nullptr : SearchEdit(main);
     wchar_t typed[8] = {};
@@ -412,7 +468,7 @@ size_t MenuBytes(const std::vector<PlvLeftUser::Row>& rows, double& readyMs)
 
 // What the running menu keeps for each of N rows of the left panel: its bytes with the rows against the
 // same menu with none, each in a process of its own, beside the rows' own text.
-void MeasureMenu(int leftRows, std::mt19937& random)
+void MeasureMenu(int leftRows, bool iconView, std::mt19937& random)
 {
     std::vector<std::wstring> folded;
     const std::vector<PlvLeftUser::Row> rows = MakeRows(leftRows, random, folded);
@@ -420,8 +476,9 @@ void MeasureMenu(int leftRows, std::mt19937& random)
     for (const PlvLeftUser::Row& row : rows)
         text += (row.name.size() + row.path.size()) * sizeof(wchar_t);
     double noneMs = 0, rowsMs = 0;
-    const size_t none = MenuBytes({}, noneMs);
-    const size_t with = none ? MenuBytes(rows, rowsMs) : 0;
+    Answers noneAnswers, rowsAnswers;
+    const size_t none = MenuBytes({}, iconView, noneMs, noneAnswers);
+    const size_t with = none ? MenuBytes(rows, iconView, rowsMs, rowsAnswers) : 0;
     (void)PlvLeftUser::WriteRows({});
     if (!with)
         return;
@@ -430,6 +487,11 @@ void MeasureMenu(int leftRows, std::mt19937& random)
                 leftRows, (static_cast<double>(with) - static_cast<double>(none)) / leftRows,
                 static_cast<double>(none) / 1048576.0, noneMs, static_cast<double>(with) / 1048576.0, rowsMs,
                 static_cast<double>(text) / leftRows);
+    std::printf("menu left_rows=%d view=%s answer_worst_ms=%.0f at_ms=%.0f probes=%d (none: worst %.0f ms at %.0f "
+                "ms, %d probes)\n",
+                leftRows, iconView ? "icons" : "list", rowsAnswers.worstMs, rowsAnswers.worstAtMs, rowsAnswers.probes,
+                noneAnswers.worstMs,
+                noneAnswers.worstAtMs, noneAnswers.probes);
 }
 
 } // namespace
@@ -437,9 +499,10 @@ void MeasureMenu(int leftRows, std::mt19937& random)
 int wmain(int argc, wchar_t** argv)
 {
     std::mt19937 random(11);
-    // "menu N": the memory the menu's own process, with its window, keeps for N rows of the left panel.
-    if (argc == 3 && std::wstring(argv[1]) == L"menu") {
-        MeasureMenu(std::max(1, _wtoi(argv[2])), random);
+    // "menu N [icons]": the memory the menu's own process, with its window, keeps for N rows of the left
+    // panel, and how long its window took to answer while it started; icons shows the panel as tiles.
+    if ((argc == 3 || argc == 4) && std::wstring(argv[1]) == L"menu") {
+        MeasureMenu(std::max(1, _wtoi(argv[2])), argc == 4 && std::wstring(argv[3]) == L"icons", random);
         return 0;
     }
     // "rows N [keep]": the same for the lists and the index made here, without a window; with keep, the

@@ -120,60 +120,58 @@ std::vector<int32_t> FoldersTileKinds()
 
 namespace {
 
-// The stored rows' heights in list view, counted once for each set of rows: a fit tries many heights,
-// and a walk over tens of thousands of rows at each held the window's thread for seconds.
-struct RowsExtent {
+// The fitting of the stored rows, made once for each set of rows in the view and at the sizes they are
+// shown in: a fit tries many heights and the window takes many sizes, and a fitting of tens of
+// thousands of rows at each held the window's thread for seconds.
+struct KeptPlan {
     bool valid = false;
     uint32_t generation = 0;
-    int64_t full = 0;     // rows of a whole row's height
-    int64_t small = 0;    // small spaces, of half a row
-    int64_t standing = 0; // rows that are no space, which the fitting never hides
+    bool iconView = false;
+    TileMetrics metrics;
+    PlvLeftUser::FitPlan plan;
 };
-RowsExtent rowsExtent;
+KeptPlan keptPlan;
+uint32_t plansMade = 0;
 
-const RowsExtent& StoredRowsExtent()
+bool SameMetrics(const TileMetrics& a, const TileMetrics& b)
 {
-    const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
-    if (rowsExtent.valid && rowsExtent.generation == PlvLeftUser::RowsGeneration())
-        return rowsExtent;
-    rowsExtent = {true, PlvLeftUser::RowsGeneration(), 0, 0, 0};
-    for (const PlvLeftUser::Row& row : rows) {
-        const bool small = row.kind == PlvLeftUser::RowSmallSpace;
-        rowsExtent.small += small ? 1 : 0;
-        rowsExtent.full += small ? 0 : 1;
-        rowsExtent.standing += PlvLeftUser::IsSpace(row) ? 0 : 1;
-    }
-    return rowsExtent;
-}
-
-// In list view the rows are all shown where their whole height fits; otherwise the fitting hides spaces
-// until they fit (all of them where even the rows without spaces are too tall).
-int64_t AllRowsHeight(const RowsExtent& extent, int rowHeight)
-{
-    return extent.full * rowHeight + extent.small * (rowHeight / 2);
+    return a.tile == b.tile && a.tileHeight == b.tileHeight && a.lineHeight == b.lineHeight &&
+           a.rowHeight == b.rowHeight;
 }
 
 } // namespace
 
-int UserRowsRoom(const RECT& rect, int dpi)
+const PlvLeftUser::FitPlan& UserRowsPlan(int dpi)
 {
     const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
-    if (rows.empty())
+    const bool iconView = PlvSettings::LeftIconView();
+    const TileMetrics metrics = TileMetricsFor(dpi);
+    KeptPlan& kept = keptPlan;
+    if (!kept.valid || kept.generation != PlvLeftUser::RowsGeneration() || kept.iconView != iconView ||
+        !SameMetrics(kept.metrics, metrics)) {
+        kept.plan = {}; // the old plan goes before the new one is made, not beside it
+        kept.plan = iconView ? TileFitPlan(rows, metrics) : PlvLeftUser::ListFitPlan(rows, metrics.rowHeight);
+        kept.valid = true;
+        kept.generation = PlvLeftUser::RowsGeneration();
+        kept.iconView = iconView;
+        kept.metrics = metrics;
+        plansMade++;
+    }
+    return kept.plan;
+}
+
+uint32_t UserRowsPlansMade()
+{
+    return plansMade;
+}
+
+int UserRowsRoom(const RECT& rect, int dpi)
+{
+    if (PlvLeftUser::ReadRows().empty())
         return 0;
     const int margin = MarginAtDpi(dpi);
-    const int width = std::max(0, static_cast<int>(rect.right - rect.left) - 2 * margin);
     const int height = std::max(0, static_cast<int>(rect.bottom - rect.top) - 2 * margin);
-    if (!PlvSettings::LeftIconView()) {
-        const RowsExtent& extent = StoredRowsExtent();
-        const int rowHeight = RowHeight(dpi);
-        const int64_t all = AllRowsHeight(extent, rowHeight), standing = extent.standing * rowHeight;
-        if (all <= height || standing > height)
-            return static_cast<int>(std::min<int64_t>(all <= height ? all : standing, INT_MAX / 2)) + 2 * margin;
-    }
-    std::vector<int32_t> shown = ProgramsView::UserShown(rows, height, width, static_cast<unsigned>(dpi));
-    // The empty slots the fitting adds below the rows hold no room against the widgets.
-    std::erase_if(shown, [&](int32_t index) { return index < 0 || static_cast<size_t>(index) >= rows.size(); });
-    return UserRowsHeight(rows, shown, width, dpi) + 2 * margin;
+    return static_cast<int>(std::min<int64_t>(UserRowsPlan(dpi).RowsHeightAt(height), INT_MAX / 2)) + 2 * margin;
 }
 
 void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band)
@@ -200,25 +198,12 @@ bool LeftRowsWhole(const RECT& rect, int dpi, int foldersHeight)
     SplitFoldersBand(rect, dpi, foldersHeight, upper, band);
     if (band.bottom - band.top < foldersHeight + 2 * margin)
         return false;
-    const std::vector<PlvLeftUser::Row>& rows = PlvLeftUser::ReadRows();
-    if (rows.empty())
+    if (PlvLeftUser::ReadRows().empty())
         return true;
     RECT items{}, widgets{};
     SplitWidgetsArea(upper, dpi, items, widgets);
     const int height = static_cast<int>(items.bottom - items.top) - 2 * margin;
-    const int width = std::max(0, static_cast<int>(items.right - items.left) - 2 * margin);
-    if (height < 1)
-        return false;
-    if (!PlvSettings::LeftIconView()) {
-        // Every row stays where none is a space the fitting could hide.
-        const RowsExtent& extent = StoredRowsExtent();
-        return extent.full + extent.small == extent.standing || AllRowsHeight(extent, RowHeight(dpi)) <= height;
-    }
-    std::vector<int32_t> shown = ProgramsView::UserShown(rows, height, width, static_cast<unsigned>(dpi));
-    size_t real = 0;
-    for (int32_t index : shown)
-        real += index >= 0 && static_cast<size_t>(index) < rows.size() ? 1 : 0;
-    return real >= rows.size();
+    return height >= 1 && UserRowsPlan(dpi).HiddenAt(height) == 0;
 }
 
 namespace {

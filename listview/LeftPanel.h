@@ -1,6 +1,7 @@
 #pragma once
 // The left panel's geometry: Your Items at the top, the Windows Folders band at the bottom, and
 // the search results list with its header over the whole panel while a search is shown.
+#include "panels/LeftUser.h"
 #include "programs/items/ListItem.h"
 
 #include <windows.h>
@@ -33,6 +34,11 @@ std::vector<int32_t> FoldersTileKinds();
 // The height the user's own rows take in the rectangle (without the empty slots the fitting adds), with
 // the list's margins; 0 without rows.
 int UserRowsRoom(const RECT& rect, int dpi);
+// The fitting of the user's stored rows in the panel's view at the DPI, made once for each set of rows,
+// view and size of rows and kept: what it answers for a height asks nothing of the rows.
+const PlvLeftUser::FitPlan& UserRowsPlan(int dpi);
+// How many times UserRowsPlan has made a plan: a new count is a new plan.
+uint32_t UserRowsPlansMade();
 // Takes the left widgets pane's band off the bottom of the rectangle; an empty band without one.
 void SplitWidgetsArea(const RECT& rect, int dpi, RECT& upper, RECT& band);
 // The width the left panel's own rows need: two tiles in icon view, else the widest file or

@@ -54,6 +54,16 @@ std::shared_ptr<ListItem> rowsRoot = std::make_shared<ListItem>();
 // The row indices the list shows, ascending as the fitting gives them; past the stored rows, the empty
 // slots below them.
 std::vector<int32_t> shownIndices;
+// What the fitting gave for shownIndices: the plan it came from, the candidates hidden and the slots added.
+struct FittedAt {
+    uint32_t plan = 0; // none: plans are counted from 1
+    size_t hidden = 0;
+    int32_t slots = 0;
+    bool operator==(const FittedAt&) const = default;
+};
+FittedAt shownFit;
+// Changed with every set of rows the list shows, so that its layout keeps the tops it made for the same.
+uint64_t rowsStamp = 0;
 int32_t rowItemCount = 0;
 ShowFailure showFailure = nullptr;
 
@@ -588,6 +598,7 @@ void Rebuild()
     rootItem.name = L"Left panel entries";
     rootItem.isFolder = true;
     shownIndices.clear();
+    shownFit = {};
     rowItemCount = 0;
     // Each rebuild looks at the files afresh: the looks of a worker still running are of the rows
     // before, so it stops and the next starts on these. The looks asked for the paths of no row and
@@ -658,6 +669,7 @@ void Rebuild()
     PlvList::StartProgramIndex();
 
     ItemsView.root = &rootItem;
+    ItemsView.rowsStamp = ++rowsStamp;
     ItemsView.hoverRow = ItemsView.openRow = ItemsView.keyboardRow = -1;
     if (ItemsView.hwnd) {
         Relayout();
@@ -681,21 +693,30 @@ void Relayout()
         return;
     RECT client = {};
     GetClientRect(ItemsView.hwnd, &client);
-    int margin = PlvList::ViewMargin(ItemsView);
-    std::vector<int32_t> shown =
-        ProgramsView::UserShown(PlvLeftUser::ReadRows(), client.bottom - 2 * margin,
-                                std::max(0, static_cast<int>(client.right) - 2 * margin),
-                                static_cast<unsigned>(PlvList::ListDpi()));
+    const int height = client.bottom - 2 * PlvList::ViewMargin(ItemsView);
+    // Which rows the fitting shows is told from the rows' plan without a pass over them: a size that
+    // hides as many and adds as many empty slots as the list shows now shows the same rows (resizing the
+    // window over a large panel fitted and compared every row at each size).
+    const PlvLeftUser::FitPlan& plan = PlvList::UserRowsPlan(PlvList::ListDpi());
+    std::vector<ListItem>& items = rowsRoot->children;
+    // The list's window is sized as it is made, before Rebuild has made the stored rows' items: until then
+    // it shows nothing, rather than an empty slot for each of the stored rows.
+    const bool made = static_cast<size_t>(plan.RowCount()) == items.size();
+    const FittedAt fitted =
+        made ? FittedAt{PlvList::UserRowsPlansMade(), plan.HiddenAt(height), plan.SlotsAt(height)} : FittedAt{};
     // A list that shows every stored row in order (rows that fill more than the window, which then
     // scrolls through them) shows the row items themselves, as a list without a window does: a copy of
     // each held a second item for every one of the user's rows. Otherwise it takes copies of those it
     // shows, a screen's worth, among them the empty slots the fitting adds.
-    std::vector<ListItem>& items = rowsRoot->children;
-    bool everyRow = shown.size() == items.size();
-    for (size_t i = 0; everyRow && i < shown.size(); i++)
-        everyRow = shown[i] == static_cast<int32_t>(i);
+    const bool everyRow = made && fitted.hidden == 0 && fitted.slots == 0;
     ListItem* const root = everyRow ? rowsRoot.get() : &rootItem;
-    if (shown != shownIndices || ItemsView.root != root) {
+    if (ItemsView.root != root || fitted != shownFit || !made) {
+        std::vector<int32_t> shown = made ? plan.ShownAt(height) : std::vector<int32_t>();
+        shownFit = fitted;
+        if (shown == shownIndices && ItemsView.root == root) {
+            PlvList::LayoutSingleColumn(ItemsView);
+            return;
+        }
         PlvList::ClosePopups(1);
         PlvList::SavedSelection kept = PlvList::SaveSelection(ItemsView);
         // Contents that a pop-up already read stay with their row (the row item's children only: the
@@ -727,6 +748,7 @@ void Relayout()
             }
         }
         ItemsView.root = root;
+        ItemsView.rowsStamp = ++rowsStamp;
         ItemsView.hoverRow = ItemsView.openRow = -1;
         PlvList::LayoutSingleColumn(ItemsView);
         PlvList::RestoreSelection(ItemsView, kept);
@@ -741,7 +763,9 @@ void Forget()
         ItemsView.root = &rootItem;
     rootItem = ListItem();
     rowsRoot = std::make_shared<ListItem>();
+    ItemsView.rowsStamp = ++rowsStamp;
     shownIndices.clear();
+    shownFit = {};
     rowItemCount = 0;
     rebuildCount++;
     looks.clear();

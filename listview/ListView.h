@@ -25,6 +25,23 @@ protected:
     ~RowSource() = default;
 };
 
+// What a single column's row tops and cells were laid out for: the rows (their owner's stamp, their
+// root and count), the row height and whether heights vary, and for tiles their sizes and the width
+// they were placed at.
+struct LaidRows {
+    uint64_t stamp = 0;
+    const ListItem* root = nullptr;
+    int32_t count = 0;
+    int32_t rowHeight = 0;
+    bool varying = false;
+    bool tiles = false;
+    int32_t width = 0;
+    int32_t tile = 0;
+    int32_t tileHeight = 0;
+    int32_t lineHeight = 0;
+    bool operator==(const LaidRows&) const = default;
+};
+
 } // namespace PlvList
 
 struct ListView {
@@ -53,6 +70,10 @@ struct ListView {
     std::vector<int32_t> rowTops; // rowCount + 1 tops when heights vary or cells are laid out
     int32_t keyboardRow = -1;
     std::vector<RECT> cellRects;  // one per row in icon view
+    // Set anew by the list's owner whenever the rows it shows change (0: never, for a list whose owner
+    // does not): a single column keeps the tops and cells it laid out for the same rows.
+    uint64_t rowsStamp = 0;
+    PlvList::LaidRows laid;
 };
 
 namespace PlvList {

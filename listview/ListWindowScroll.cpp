@@ -82,6 +82,44 @@ bool RectHoldsCursor(const ListView& list)
     return GetWindowRect(list.hwnd, &rect) && GetCursorPos(&cursor) && PtInRect(&rect, cursor);
 }
 
+// The rows' tops, and for tiles their cells: a pass over the rows.
+void LayOutRows(ListView& list, bool tiles, int n, int h, int dpi)
+{
+    list.cellRects.clear();
+    list.rowTops.clear();
+    // A list without varying heights reads no row here: the results list makes its rows only
+    // when they are shown.
+    std::vector<int32_t> kinds;
+    if (&list == &ItemsView && tiles) {
+        for (const ListItem& row : Rows(list)) {
+            if (row.kind == KindLine)
+                kinds.push_back(TileLine);
+            else if (row.kind >= KindSpace && row.kind <= KindEndOfGroups)
+                kinds.push_back(TileEmpty);
+            else if (row.kind == KindCollection)
+                kinds.push_back(TileFullRow);
+            else
+                kinds.push_back(TileIcon);
+        }
+    } else if (&list == &RecentView && tiles) {
+        kinds.assign(static_cast<size_t>(n), TileIcon);
+    } else if (&list == &FoldersView && tiles) {
+        kinds = FoldersTileKinds();
+    }
+    if (tiles) {
+        int total = 0;
+        list.cellRects = LayoutTiles(kinds, list.columnWidths[0], dpi, &total);
+        list.rowTops.assign(static_cast<size_t>(n) + 1, 0);
+        for (int i = 0; i < n && i < static_cast<int>(list.cellRects.size()); i++)
+            list.rowTops[static_cast<size_t>(i)] = list.cellRects[static_cast<size_t>(i)].top;
+        list.rowTops[static_cast<size_t>(n)] = total;
+    } else if (list.varyingHeights) {
+        for (const ListItem& row : Rows(list))
+            kinds.push_back(row.kind);
+        list.rowTops = RowTops(kinds, h);
+    }
+}
+
 } // namespace
 
 void LayoutColumns(ListView& list)
@@ -138,42 +176,33 @@ void LayoutSingleColumn(ListView& list)
     int h = RowHeight(dpi);
     list.rowsPerColumn = std::max(n, 1);
     SetColumnWidths(list, {std::max(0, ClientWidth(list) - 2 * m)});
-    list.cellRects.clear();
-    list.rowTops.clear();
-    // A list without varying heights reads no row here: the results list makes its rows only
-    // when they are shown.
-    std::vector<int32_t> kinds;
-    bool tiles = false;
-    if (&list == &ItemsView && list.varyingHeights && PlvSettings::LeftIconView()) {
-        tiles = true;
-        for (const ListItem& row : Rows(list)) {
-            if (row.kind == KindLine)
-                kinds.push_back(TileLine);
-            else if (row.kind >= KindSpace && row.kind <= KindEndOfGroups)
-                kinds.push_back(TileEmpty);
-            else if (row.kind == KindCollection)
-                kinds.push_back(TileFullRow);
-            else
-                kinds.push_back(TileIcon);
-        }
-    } else if (&list == &RecentView && PlvRecent::IsIconView()) {
-        tiles = true;
-        kinds.assign(static_cast<size_t>(n), TileIcon);
-    } else if (&list == &FoldersView && PlvRecent::IconViewShown()) {
-        tiles = true;
-        kinds = FoldersTileKinds();
-    }
+    const bool tiles = (&list == &ItemsView && list.varyingHeights && PlvSettings::LeftIconView()) ||
+                       (&list == &RecentView && PlvRecent::IsIconView()) ||
+                       (&list == &FoldersView && PlvRecent::IconViewShown());
+    LaidRows laid;
+    laid.stamp = list.rowsStamp;
+    laid.root = list.root;
+    laid.count = n;
+    laid.rowHeight = h;
+    laid.varying = list.varyingHeights;
+    laid.tiles = tiles;
     if (tiles) {
-        int total = 0;
-        list.cellRects = LayoutTiles(kinds, list.columnWidths[0], dpi, &total);
-        list.rowTops.assign(static_cast<size_t>(n) + 1, 0);
-        for (int i = 0; i < n && i < static_cast<int>(list.cellRects.size()); i++)
-            list.rowTops[static_cast<size_t>(i)] = list.cellRects[static_cast<size_t>(i)].top;
-        list.rowTops[static_cast<size_t>(n)] = total;
-    } else if (list.varyingHeights) {
-        for (const ListItem& row : Rows(list))
-            kinds.push_back(row.kind);
-        list.rowTops = RowTops(kinds, h);
+        const TileMetrics metrics = TileMetricsFor(dpi);
+        laid.width = list.columnWidths[0];
+        laid.tile = metrics.tile;
+        laid.tileHeight = metrics.tileHeight;
+        laid.lineHeight = metrics.lineHeight;
+    }
+    // The same rows at the same sizes have the same tops, and tiles the same cells at any width wider than
+    // a tile, which their rectangles take when asked (RowRect): a large panel's window resized at a first
+    // start laid every row out again at each size.
+    LaidRows across = laid;
+    across.width = list.laid.width;
+    const bool kept = list.rowsStamp != 0 && across == list.laid &&
+                      (laid.width == list.laid.width || (laid.width > laid.tile && list.laid.width > laid.tile));
+    if (!kept) {
+        LayOutRows(list, tiles, n, h, dpi);
+        list.laid = laid;
     }
     list.firstRow = std::clamp(list.firstRow, 0, std::max(0, MaxFirstRow(list)));
     list.topOffset = 0;

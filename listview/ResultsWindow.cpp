@@ -53,6 +53,9 @@ struct IndexJob {
     HWND target = nullptr;
     std::atomic<bool> stop{false};
     PlvSearch::NameIndex index;
+    // The search box's candidates over what was built (PlvSearch::AllNameItems): the window points those
+    // of the tree at the shown one and takes the left panel's rows' as they are.
+    std::vector<const ListItem*> names;
     bool made = false;   // written before ended is set
     bool failed = false; // no memory for the fold; likewise
     PlvSync::Signal ended;
@@ -106,10 +109,13 @@ DWORD WINAPI MakeIndex(void* parameter)
         hook();
     try {
         const std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(&job.tree, job.leftRows.get());
-        if (job.index.Build(roots, &job.stop))
+        if (job.index.Build(roots, &job.stop)) {
+            PlvSearch::AllNameItems(roots, job.names);
             job.made = true;
+        }
     } catch (const std::bad_alloc&) {
         job.index.Clear(); // the search keeps the index it has; the next change tries again
+        std::vector<const ListItem*>().swap(job.names);
         job.failed = true;
     }
     if (!job.made)
@@ -251,14 +257,16 @@ void TakeProgramIndex()
     if (job->made && CurrentTree && job->shownTree == CurrentTree) {
         const std::vector<PlvSearch::SearchRoot> roots = PlvSearch::SearchRoots(CurrentTree, job->leftRows.get());
         auto take = [&] {
-            // Pointed at the shown tree; false when a name changed in it since the copy was made.
-            if (!kept.index.TakeFrom(job->index, roots))
+            // Pointed at the shown tree; false when a name changed in it since the copy was made. The left
+            // panel's rows (the last root) are the job's own and are taken without a walk: a panel of a
+            // hundred thousand rows held the window's thread for a tenth of a second here.
+            if (!kept.index.TakeFrom(job->index, roots, 1, &job->names))
                 return;
             kept.built = true;
             kept.tree = CurrentTree;
             kept.leftRows = job->leftRows;
             kept.leftChange = job->leftChange;
-            PlvSearch::AllNameItems(roots, kept.names);
+            kept.names = std::move(job->names);
             kept.counts.taken++;
         };
         if (SearchResultsShown())

@@ -2,6 +2,7 @@
 
 #include "listview/Layout.h"
 #include "listview/Metrics.h"
+#include "listview/Tiles.h"
 
 #include <algorithm>
 
@@ -126,6 +127,9 @@ RECT ColumnRowRect(const ListView& list, int row, int margin, int rowHeight, boo
             return Empty();
         int f = std::clamp(list.firstRow, 0, static_cast<int>(list.cellRects.size()) - 1);
         RECT cell = list.cellRects[static_cast<size_t>(row)];
+        // Tiles placed at another width keep their tops and take the width the list has now across.
+        if (list.laid.tiles && !list.columnWidths.empty() && list.laid.width != list.columnWidths[0])
+            cell = TileAcross(cell, list.laid.tile, list.laid.width, list.columnWidths[0]);
         OffsetRect(&cell, left, margin + list.topOffset - list.cellRects[static_cast<size_t>(f)].top);
         return cell;
     }
@@ -228,12 +232,12 @@ int MaxFirstRow(const ListView& list, int clientHeight, int margin, int rowHeigh
 {
     int n = RowCount(list);
     if (!list.verticalColumns && list.rowTops.size() == static_cast<size_t>(n) + 1) {
-        int room = clientHeight - 2 * margin;
-        for (int i = 0; i < n; i++) {
-            if (list.rowTops[static_cast<size_t>(n)] - list.rowTops[static_cast<size_t>(i)] <= room)
-                return i;
-        }
-        return n < 2 ? 0 : n - 1;
+        // The first row from which the rest fit the room; the tops only grow, so it is sought by halves
+        // rather than row by row through a panel of tens of thousands.
+        const int room = clientHeight - 2 * margin;
+        const auto tops = list.rowTops.begin();
+        const int first = static_cast<int>(std::lower_bound(tops, tops + n, tops[n] - room) - tops);
+        return first < n ? first : (n < 2 ? 0 : n - 1);
     }
     int count = list.verticalColumns ? list.rowsPerColumn : n;
     return std::max(0, count - VisibleRows(clientHeight, margin, rowHeight));

@@ -38,32 +38,80 @@ bool LeftNamesUnderTiles()
     return PlvAppearance::LeftIconSize() >= 48;
 }
 
+namespace {
+
+int32_t TileKind(const PlvLeftUser::Row& row)
+{
+    switch (row.kind) {
+    case PlvLeftUser::RowLine:
+        return TileLine;
+    case PlvLeftUser::RowCollection:
+        return TileFullRow;
+    case PlvLeftUser::RowFile:
+    case PlvLeftUser::RowFolder:
+        return TileIcon;
+    default:
+        return TileEmpty;
+    }
+}
+
+} // namespace
+
 std::vector<int32_t> TileKinds(const std::vector<PlvLeftUser::Row>& rows, const std::vector<int32_t>& shown)
 {
     std::vector<int32_t> kinds;
     kinds.reserve(shown.size());
     for (int32_t index : shown) {
-        if (index < 0 || static_cast<size_t>(index) >= rows.size()) {
-            kinds.push_back(TileEmpty);
-            continue;
-        }
-        switch (rows[static_cast<size_t>(index)].kind) {
-        case PlvLeftUser::RowLine:
-            kinds.push_back(TileLine);
-            break;
-        case PlvLeftUser::RowCollection:
-            kinds.push_back(TileFullRow);
-            break;
-        case PlvLeftUser::RowFile:
-        case PlvLeftUser::RowFolder:
-            kinds.push_back(TileIcon);
-            break;
-        default:
-            kinds.push_back(TileEmpty);
-            break;
-        }
+        const bool inside = index >= 0 && static_cast<size_t>(index) < rows.size();
+        kinds.push_back(inside ? TileKind(rows[static_cast<size_t>(index)]) : TileEmpty);
     }
     return kinds;
+}
+
+PlvLeftUser::FitPlan TileFitPlan(const std::vector<PlvLeftUser::Row>& rows, const TileMetrics& m)
+{
+    // The tiles laid out as LayoutTiles lays them, whose heights no width changes. A line of tiles that
+    // are all spaces is a candidate: it starts a line and ends one, so hiding it takes a tile's height
+    // away and moves no other tile to another line.
+    PlvLeftUser::FitPlan plan;
+    int64_t y = 0;
+    int column = 0;
+    int32_t first = -1;
+    int32_t lineBegin = -1; // the line of tiles being laid, while all of it is spaces
+    auto closeLine = [&](int32_t end) {
+        if (lineBegin >= 0)
+            plan.AddCandidate(lineBegin, end, m.tileHeight);
+        lineBegin = -1;
+    };
+    for (size_t i = 0; i < rows.size(); i++) {
+        const int32_t index = static_cast<int32_t>(i);
+        const int32_t kind = TileKind(rows[i]);
+        const bool space = PlvLeftUser::IsSpace(rows[i]);
+        if (!space && first < 0)
+            first = index;
+        if (kind == TileLine || kind == TileFullRow) {
+            closeLine(index);
+            y = (column == 0 ? y : y + m.tileHeight) + (kind == TileLine ? m.lineHeight : m.rowHeight);
+            column = 0;
+            continue;
+        }
+        if (column == 0) {
+            closeLine(index);
+            lineBegin = space ? index : -1;
+            column = 1;
+        } else {
+            if (!space)
+                lineBegin = -1;
+            column = 0;
+            y += m.tileHeight;
+        }
+    }
+    const int32_t count = static_cast<int32_t>(rows.size());
+    closeLine(count);
+    if (column == 1)
+        y += m.tileHeight;
+    plan.Finish(count, y, first < 0 ? count : first, m.tileHeight, 2, column == 1);
+    return plan;
 }
 
 std::vector<RECT> LayoutTiles(const TileMetrics& m, const std::vector<int32_t>& kinds, int width, int* totalHeight)
@@ -103,6 +151,16 @@ std::vector<RECT> LayoutTiles(const std::vector<int32_t>& kinds, int width, int 
     return LayoutTiles(TileMetricsFor(dpi), kinds, width, totalHeight);
 }
 
+RECT TileAcross(const RECT& cell, int tile, int from, int to)
+{
+    const int cellFrom = std::max(tile, from / 2), fullFrom = std::max(from, tile);
+    const int cellTo = std::max(tile, to / 2), fullTo = std::max(to, tile);
+    if (cell.left == 0 && cell.right == fullFrom && fullFrom != cellFrom)
+        return RECT{0, cell.top, fullTo, cell.bottom};
+    const int column = cell.left >= cellFrom ? 1 : 0;
+    return RECT{column * cellTo, cell.top, (column + 1) * cellTo, cell.bottom};
+}
+
 int UserRowsHeight(const std::vector<PlvLeftUser::Row>& rows, const std::vector<int32_t>& shown, int width,
                    bool iconView, const TileMetrics& metrics)
 {
@@ -132,49 +190,13 @@ std::wstring NameFirstWord(const ListItem& entry)
 
 namespace ProgramsView {
 
-std::vector<int32_t> UserShown(const std::vector<PlvLeftUser::Row>& rows, int height, int width, bool iconView,
+std::vector<int32_t> UserShown(const std::vector<PlvLeftUser::Row>& rows, int height, int, bool iconView,
                                const PlvList::TileMetrics& metrics)
 {
-    PlvLeftUser::HeightOf heightOf = [&](const std::vector<int32_t>& shown) {
-        return PlvList::UserRowsHeight(rows, shown, width, iconView, metrics);
-    };
-    if (!iconView) {
-        // Rows too tall for the height even without their spaces lose every space and gain no slot:
-        // that is known from one count, where the fitting would measure all the rows for each space.
-        std::vector<int32_t> standing;
-        for (size_t i = 0; i < rows.size(); i++) {
-            if (!PlvLeftUser::IsSpace(rows[i]))
-                standing.push_back(static_cast<int32_t>(i));
-        }
-        if (static_cast<int64_t>(standing.size()) * metrics.rowHeight > std::max(0, height))
-            return standing;
-        return PlvLeftUser::ShownRows(rows, height, heightOf);
-    }
-    std::vector<int32_t> all;
-    for (size_t i = 0; i < rows.size(); i++)
-        all.push_back(static_cast<int32_t>(i));
-    std::vector<int32_t> kinds = PlvList::TileKinds(rows, all);
-    std::vector<RECT> cells = PlvList::LayoutTiles(metrics, kinds, width);
-    // Lines of tiles made only of empty slots may go; a line that holds a tile, a separator and a
-    // full-width row stay.
-    std::vector<std::vector<int32_t>> candidates;
-    size_t i = 0;
-    while (i < all.size()) {
-        if (kinds[i] == PlvList::TileLine) {
-            i++;
-            continue;
-        }
-        std::vector<int32_t> line{all[i]};
-        size_t j = i + 1;
-        while (j < all.size() && kinds[j] != PlvList::TileLine && cells[j].top == cells[i].top)
-            line.push_back(all[j++]);
-        bool onlyEmpty = std::all_of(line.begin(), line.end(),
-                                     [&](int32_t index) { return kinds[static_cast<size_t>(index)] == PlvList::TileEmpty; });
-        if (onlyEmpty)
-            candidates.push_back(line);
-        i = j;
-    }
-    return PlvLeftUser::FitRows(rows, height, candidates, heightOf);
+    // The width places the tiles side by side and changes no height.
+    const PlvLeftUser::FitPlan plan =
+        iconView ? PlvList::TileFitPlan(rows, metrics) : PlvLeftUser::ListFitPlan(rows, metrics.rowHeight);
+    return plan.ShownAt(height);
 }
 
 std::vector<int32_t> UserShown(const std::vector<PlvLeftUser::Row>& rows, int height, int width, unsigned int dpi)

@@ -34,9 +34,14 @@ int LeftTileHeight(int dpi);
 bool LeftNamesUnderTiles();
 
 std::vector<int32_t> TileKinds(const std::vector<PlvLeftUser::Row>& rows, const std::vector<int32_t>& shown);
+// The fitting of the rows as tiles: a line of tiles that are all spaces is what it may hide.
+PlvLeftUser::FitPlan TileFitPlan(const std::vector<PlvLeftUser::Row>& rows, const TileMetrics& metrics);
 std::vector<RECT> LayoutTiles(const TileMetrics& metrics, const std::vector<int32_t>& kinds, int width,
                               int* totalHeight = nullptr);
 std::vector<RECT> LayoutTiles(const std::vector<int32_t>& kinds, int width, int dpi, int* totalHeight = nullptr);
+// A cell LayoutTiles placed at one width as it places it at another: a tile keeps its column, a line or a
+// full-width row spans the width. The first width is wider than a tile, where the two are told apart.
+RECT TileAcross(const RECT& cell, int tile, int from, int to);
 
 // The height the shown rows take in list view (LeftIconView off) or as tiles.
 int UserRowsHeight(const std::vector<PlvLeftUser::Row>& rows, const std::vector<int32_t>& shown, int width, int dpi);

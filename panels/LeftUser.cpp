@@ -609,4 +609,111 @@ std::vector<int32_t> FitRows(const std::vector<Row>& rows, int height,
     return shown;
 }
 
+void FitPlan::AddCandidate(int32_t begin, int32_t end, int64_t height)
+{
+    begins_.push_back(begin);
+    ends_.push_back(end);
+    heights_.push_back(height);
+}
+
+void FitPlan::Finish(int32_t rowCount, int64_t allHeight, int32_t firstStanding, int64_t slotStep,
+                     int32_t slotsPerStep, bool halfLine)
+{
+    rowCount_ = rowCount;
+    allHeight_ = allHeight;
+    slotStep_ = slotStep;
+    slotsPerStep_ = std::max(1, slotsPerStep);
+    halfLine_ = halfLine;
+    const size_t count = begins_.size();
+    leading_ = static_cast<size_t>(std::lower_bound(ends_.begin(), ends_.end(), firstStanding + 1) - ends_.begin());
+    taken_.assign(count + 1, 0);
+    for (size_t k = 0; k < count; k++) {
+        const size_t candidate = k < leading_ ? k : count - 1 - (k - leading_);
+        taken_[k + 1] = taken_[k] + heights_[candidate];
+    }
+    std::vector<int64_t>().swap(heights_);
+}
+
+bool FitPlan::Hidden(size_t candidate, size_t hidden) const
+{
+    // The first ones hidden are the leading candidates from the top, then the others from the bottom up.
+    if (candidate < leading_)
+        return candidate < std::min(hidden, leading_);
+    return hidden > leading_ && candidate >= begins_.size() - (hidden - leading_);
+}
+
+size_t FitPlan::HiddenAt(int height) const
+{
+    const int64_t available = std::max(0, height);
+    if (allHeight_ <= available)
+        return 0;
+    // The fewest candidates whose heights take the rows down to the height; every one where none do.
+    auto enough = std::lower_bound(taken_.begin() + 1, taken_.end(), allHeight_ - available);
+    return static_cast<size_t>(enough - taken_.begin()) - (enough == taken_.end() ? 1 : 0);
+}
+
+int64_t FitPlan::RowsHeightAt(int height) const
+{
+    return allHeight_ - taken_[HiddenAt(height)];
+}
+
+int32_t FitPlan::SlotsAt(int height) const
+{
+    const int64_t available = std::max(0, height);
+    const size_t hidden = HiddenAt(height);
+    const int64_t rows = allHeight_ - taken_[hidden];
+    // A last row hidden with its candidate leaves the rows ending in a whole line.
+    const bool lastHidden = !ends_.empty() && ends_.back() == rowCount_ && Hidden(ends_.size() - 1, hidden);
+    const int32_t free = halfLine_ && !lastHidden ? 1 : 0;
+    int32_t slots = 0;
+    for (int32_t n = 1; n <= MaxSlotsPast; n++) {
+        const int64_t steps = n <= free ? 0 : (n - free + slotsPerStep_ - 1) / slotsPerStep_;
+        const int64_t need = rows + steps * slotStep_;
+        if (need > available || need < 1)
+            break;
+        slots = n;
+    }
+    return slots;
+}
+
+std::vector<int32_t> FitPlan::ShownAt(int height) const
+{
+    const size_t hidden = HiddenAt(height);
+    const int32_t slots = SlotsAt(height);
+    std::vector<int32_t> shown;
+    shown.reserve(static_cast<size_t>(rowCount_) + static_cast<size_t>(slots));
+    size_t candidate = 0;
+    for (int32_t i = 0; i < rowCount_;) {
+        while (candidate < ends_.size() && ends_[candidate] <= i)
+            candidate++;
+        if (candidate < ends_.size() && begins_[candidate] <= i && Hidden(candidate, hidden)) {
+            i = ends_[candidate];
+            continue;
+        }
+        shown.push_back(i++);
+    }
+    for (int32_t n = 0; n < slots; n++)
+        shown.push_back(rowCount_ + n);
+    return shown;
+}
+
+FitPlan ListFitPlan(const std::vector<Row>& rows, int rowHeight)
+{
+    FitPlan plan;
+    int64_t all = 0;
+    int32_t first = -1;
+    for (size_t i = 0; i < rows.size(); i++) {
+        const int32_t index = static_cast<int32_t>(i);
+        const int height = RowHeight(rows[i], rowHeight);
+        all += height;
+        if (IsSpace(rows[i]))
+            plan.AddCandidate(index, index + 1, height);
+        else if (first < 0)
+            first = index;
+    }
+    const int32_t count = static_cast<int32_t>(rows.size());
+    plan.Finish(count, all, first < 0 ? count : first, rowHeight, 1, false);
+    return plan;
+}
+
 } // namespace PlvLeftUser

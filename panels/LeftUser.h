@@ -123,6 +123,49 @@ std::vector<int32_t> ShownRows(const std::vector<Row>& rows, int height, const H
 std::vector<int32_t> FitRows(const std::vector<Row>& rows, int height,
                              const std::vector<std::vector<int32_t>>& candidates, const HeightOf& heightOf);
 
+// FitRows worked out once for a set of rows whose candidates are runs of spaces that each take just
+// their own height away when hidden (a space in list view, a line of empty tiles in icon view): the
+// rows' height, the candidates in the order the fitting hides them with the height each takes, and
+// what the empty slots past the rows add. Any height is then answered without a pass over the rows,
+// and the rows shown at it with one: a large panel asked at every height a fit tries, or at every size
+// its window takes, was fitted row by row each time.
+class FitPlan {
+public:
+    // While it is made, in the rows' order: a candidate, the rows [begin, end), all of them spaces.
+    void AddCandidate(int32_t begin, int32_t end, int64_t height);
+    // Then the rows' count, their height, the first row that is no space (the candidates before it are
+    // hidden first, from the top, the others from the bottom up) and the empty slots: each slotsPerStep
+    // of them add slotStep, the first none where the rows end in a line of tiles with room for one more.
+    void Finish(int32_t rowCount, int64_t allHeight, int32_t firstStanding, int64_t slotStep, int32_t slotsPerStep,
+                bool halfLine);
+
+    int32_t RowCount() const { return rowCount_; }
+    // How many candidates the fitting hides at the height.
+    size_t HiddenAt(int height) const;
+    // The shown rows' height at the height, without the empty slots.
+    int64_t RowsHeightAt(int height) const;
+    // How many empty slots the fitting adds past the rows at the height (at most MaxSlotsPast).
+    int32_t SlotsAt(int height) const;
+    // What FitRows gives at the height: the rows not hidden, in order, then the slots.
+    std::vector<int32_t> ShownAt(int height) const;
+
+private:
+    bool Hidden(size_t candidate, size_t hidden) const;
+
+    int32_t rowCount_ = 0;
+    int64_t allHeight_ = 0;
+    std::vector<int32_t> begins_, ends_; // the candidates in the rows' order
+    std::vector<int64_t> heights_;       // theirs while the plan is made
+    size_t leading_ = 0;                 // the candidates before the first row that is no space
+    std::vector<int64_t> taken_;         // [k]: the height the first k candidates hidden take away
+    int64_t slotStep_ = 0;
+    int32_t slotsPerStep_ = 1;
+    bool halfLine_ = false;
+};
+
+// The plan of list view: every space a candidate of its own, each row of its RowHeight.
+FitPlan ListFitPlan(const std::vector<Row>& rows, int rowHeight);
+
 } // namespace PlvLeftUser
 
 namespace PlvLeftPanel {

@@ -773,12 +773,23 @@ bool NameIndex::Build(const std::vector<SearchRoot>& roots, const std::atomic<bo
     return true;
 }
 
-bool NameIndex::TakeFrom(NameIndex& built, const std::vector<SearchRoot>& roots)
+bool NameIndex::TakeFrom(NameIndex& built, const std::vector<SearchRoot>& roots, size_t sharedRoots,
+                         std::vector<const ListItem*>* names)
 {
+    if (roots.size() != built.roots_.size() || sharedRoots > roots.size() ||
+        (names && names->size() != built.entries_.size()))
+        return false;
+    // The shared roots' entries come last in walk order; the others are walked and compared.
+    const size_t walked = roots.size() - sharedRoots;
+    for (size_t i = walked; i < roots.size(); i++) {
+        if (roots[i].item != built.roots_[i].item || roots[i].kind != built.roots_[i].kind)
+            return false;
+    }
     std::vector<FlatEntry> flat;
-    for (size_t i = 0; i < roots.size(); i++)
+    for (size_t i = 0; i < walked; i++)
         WalkRoot(roots[i], flat, i);
-    if (flat.size() != built.entries_.size() || roots.size() != built.roots_.size())
+    if (flat.size() > built.entries_.size() ||
+        (flat.size() < built.entries_.size() && built.entries_[flat.size()].root < walked))
         return false;
     for (size_t i = 0; i < flat.size(); i++) {
         const auto& [item, folder, rootIndex] = flat[i];
@@ -799,6 +810,8 @@ bool NameIndex::TakeFrom(NameIndex& built, const std::vector<SearchRoot>& roots)
         const auto& [item, folder, rootIndex] = flat[i];
         entries_[i].item = item;
         entries_[i].folder = TellingFolder(roots[rootIndex], folder);
+        if (names)
+            (*names)[i] = item;
     }
     return true;
 }

@@ -113,8 +113,12 @@ public:
     void BuildFlat(const std::vector<ListItem>& items);
     // Takes what another index built (on another thread) over copies of these roots, pointed at the
     // roots themselves; the hit lists of before go stale. False, and nothing changes, when the roots
-    // walk to other names or paths than the copies did.
-    bool TakeFrom(NameIndex& built, const std::vector<SearchRoot>& roots);
+    // walk to other names or paths than the copies did. The last sharedRoots roots are no copies but the
+    // very ones built (the left panel's rows, shared with the worker, whose names and paths no thread
+    // changes): their entries are taken as they are, without a walk. Where names are given, the built
+    // roots' entries in walk order (AllNameItems over what was built), they are pointed at the roots too.
+    bool TakeFrom(NameIndex& built, const std::vector<SearchRoot>& roots, size_t sharedRoots = 0,
+                  std::vector<const ListItem*>* names = nullptr);
     void Clear();
     size_t Size() const { return entries_.size(); }
 

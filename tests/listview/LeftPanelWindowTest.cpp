@@ -20,6 +20,7 @@
 #include "panels/LeftUser.h"
 #include "panels/Recent.h"
 #include "panels/WinFolders.h"
+#include "programs/ListSettings.h"
 
 #include "MenuFixture.h"
 #include "PictureBytes.h"
@@ -216,25 +217,32 @@ TEST_F(LeftPanelWindow, RowItemsOfEveryKind)
     EXPECT_EQ(PlvLeftPanel::RowIconIndex({PlvLeftUser::RowLine, L"", L""}), -1);
 }
 
-// A fit asks at many heights whether the rows are whole and what room they take, answered from counts
-// kept for the set of rows rather than a fitting of all of them at each height: the answers are the
-// fitting's at every height, also once the rows have changed.
+// A fit asks at many heights whether the rows are whole and what room they take, answered from a plan
+// made once for the set of rows rather than a fitting of all of them at each height: the answers are the
+// fitting's at every height, in both views, also once the rows or the view have changed.
 TEST_F(LeftPanelWindow, WholeRowsAndTheirRoomAreTheFittingsAtEveryHeight)
 {
     const int dpi = 96;
     const int margin = PlvList::MarginAtDpi(dpi);
     const Row space = {PlvLeftUser::RowSpace, L"", L""};
     const Row small = {PlvLeftUser::RowSmallSpace, L"", L""};
+    const Row line = {PlvLeftUser::RowLine, L"", L""};
     const std::vector<std::vector<Row>> sets = {
         {File(L"a"), small, File(L"b"), space, space, File(L"c")},
         {space, space, File(L"d"), small, File(L"e")},
         {File(L"f")},
         {},
+        {File(L"g"), space, space, line, space, File(L"h"), File(L"i"), space, space, space, File(L"j")},
     };
-    for (size_t set = 0; set < sets.size(); set++) {
+    for (size_t at = 0; at < 2 * sets.size(); at++) {
+        const size_t set = at % sets.size();
+        const bool icons = at >= sets.size();
+        ASSERT_TRUE(PlvSettings::SetLeftIconView(icons));
+        SCOPED_TRACE(icons ? "tiles" : "list");
         ASSERT_TRUE(PlvLeftUser::WriteRows(sets[set]));
         const std::vector<Row>& rows = PlvLeftUser::ReadRows();
-        for (int height = 0; height < 10 * PlvList::RowHeight(dpi); height++) {
+        for (int height = 0; height < (icons ? 10 * PlvList::LeftTileHeight(dpi) : 10 * PlvList::RowHeight(dpi));
+             height++) {
             const RECT area = {0, 0, 200, height};
             RECT upper{}, band{}, items{}, widgets{};
             PlvList::SplitFoldersBand(area, dpi, 0, upper, band);
@@ -253,6 +261,119 @@ TEST_F(LeftPanelWindow, WholeRowsAndTheirRoomAreTheFittingsAtEveryHeight)
             std::erase_if(inArea, [&](int32_t i) { return i < 0 || static_cast<size_t>(i) >= rows.size(); });
             const int room = rows.empty() ? 0 : PlvList::UserRowsHeight(rows, inArea, 200 - 2 * margin, dpi) + 2 * margin;
             EXPECT_EQ(PlvList::UserRowsRoom(area, dpi), room) << "set " << set << ", height " << height;
+        }
+    }
+}
+
+namespace {
+
+// A panel as a user's grows: groups of files and folders under a line, a space or a small space between
+// them, some rows named alike.
+std::vector<Row> LargePanel(int count)
+{
+    std::vector<Row> rows;
+    for (int i = 0; i < count; i++) {
+        switch (i % 20) {
+        case 0:
+            rows.push_back({PlvLeftUser::RowLine, L"", L""});
+            break;
+        case 9:
+            rows.push_back({PlvLeftUser::RowSpace, L"", L""});
+            break;
+        case 14:
+            rows.push_back({PlvLeftUser::RowSmallSpace, L"", L""});
+            break;
+        case 17:
+            rows.push_back({PlvLeftUser::RowFolder, L"Tools", L"C:\\nowhere\\Tools " + std::to_wstring(i)});
+            break;
+        default:
+            rows.push_back(File((L"Program " + std::to_wstring(i % 997)).c_str()));
+            break;
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// A first start's fit asks at every height it tries whether the panel's rows are whole and what room
+// they take: a panel of twenty thousand rows answers in the time one of two hundred does, in both views.
+// Asking it a fitting of every row at each height held the menu's window for seconds while it started.
+TEST_F(LeftPanelWindow, AFitAsksALargePanelAtEveryHeightAtTheCostOfASmallOne)
+{
+    const int dpi = 96;
+    const std::vector<Row> smallPanel = LargePanel(200), largePanel = LargePanel(20000);
+    auto asked = [&](const std::vector<Row>& rows) {
+        EXPECT_TRUE(PlvLeftUser::WriteRows(rows));
+        (void)PlvList::UserRowsRoom(RECT{0, 0, 300, 100}, dpi); // the rows' plan, made once for them
+        return ElapsedMs([&] {
+            int room = 0;
+            for (int height = 0; height < 1200; height += 3) {
+                const RECT area = {0, 0, 300, height};
+                room += PlvList::LeftRowsWhole(area, dpi, 0) ? 1 : 0;
+                room += PlvList::UserRowsRoom(area, dpi);
+            }
+            EXPECT_GT(room, 0);
+        });
+    };
+    for (bool icons : {false, true}) {
+        SCOPED_TRACE(icons ? "tiles" : "list");
+        ASSERT_TRUE(PlvSettings::SetLeftIconView(icons));
+        // The two panels take turns, so that a busy moment of the machine weighs on both alike.
+        double small = 0.0, large = 0.0;
+        for (int run = 0; run < 5; run++) {
+            const double smallMs = asked(smallPanel), largeMs = asked(largePanel);
+            small = run == 0 ? smallMs : std::min(small, smallMs);
+            large = run == 0 ? largeMs : std::min(large, largeMs);
+        }
+        EXPECT_LT(large, 4 * small) << "200 rows: " << small << " ms, 20,000 rows: " << large << " ms";
+    }
+}
+
+// Your Items follows every size of its window with the rows the fitting shows at it, and a size that shows
+// the same rows lays none of them out again: a large panel keeps the tops of its rows and the rows it shows
+// as they were, in both views, narrower or wider, taller or lower. The first start's fit resizes the window
+// over the panel several times, and each size fitted, compared and laid out every row.
+TEST_F(LeftPanelWindow, ASizeThatShowsTheSameRowsLaysNoneOutAgain)
+{
+    Open(LargePanel(30));
+    ListView& list = PlvList::ItemsView;
+    const int margin = PlvList::ViewMargin(list);
+    const int rowHeight = PlvList::RowHeight(PlvList::ListDpi());
+    RECT start = {};
+    GetClientRect(list.hwnd, &start);
+    auto size = [&](int width, int height) {
+        SetWindowPos(list.hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    auto showsTheFitting = [&](const char* what) {
+        RECT client = {};
+        GetClientRect(list.hwnd, &client);
+        EXPECT_EQ(PlvLeftPanel::ShownIndices(),
+                  ProgramsView::UserShown(PlvLeftUser::ReadRows(), client.bottom - 2 * margin,
+                                          client.right - 2 * margin, static_cast<unsigned>(PlvList::ListDpi())))
+            << what << " at " << client.right << "x" << client.bottom;
+    };
+    for (bool icons : {false, true}) {
+        SCOPED_TRACE(icons ? "tiles" : "list");
+        ASSERT_TRUE(PlvSettings::SetLeftIconView(icons));
+        // Few rows: every height shows them whole with slots below, or with spaces dropped.
+        ASSERT_TRUE(PlvLeftPanel::SaveRows(LargePanel(30)));
+        for (int height = 0; height < 40 * rowHeight; height += rowHeight / 3) {
+            size(start.right, height);
+            showsTheFitting("few rows");
+        }
+        // Many: every size of a fit shows every row but the spaces, and lays out none of them again.
+        ASSERT_TRUE(PlvLeftPanel::SaveRows(LargePanel(20000)));
+        size(start.right, 300);
+        showsTheFitting("many rows");
+        const int32_t* tops = list.rowTops.data();
+        const int32_t* shown = PlvLeftPanel::ShownIndices().data();
+        ASSERT_NE(tops, nullptr);
+        for (int step = 0; step < 12; step++) {
+            size(start.right - (step % 3) * 40, 300 + (step % 4) * 70);
+            showsTheFitting("many rows");
+            EXPECT_EQ(list.rowTops.data(), tops) << "the rows' tops were laid out again at step " << step;
+            EXPECT_EQ(PlvLeftPanel::ShownIndices().data(), shown) << "the rows shown were made again at step " << step;
         }
     }
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 using Indices = std::vector<int32_t>;
@@ -72,6 +75,23 @@ TEST(LayoutTiles, TwoTilesALineWithLinesAndRowsAcross)
     EXPECT_EQ(total, 0);
 }
 
+// Cells placed at one width and moved to another are where a layout at the other width places them.
+TEST(LayoutTiles, CellsMoveAcrossToAnotherWidth)
+{
+    PlvList::TileMetrics m = PlvList::MakeTileMetrics(48, 16, 18, 96);
+    const Indices kinds = {PlvList::TileIcon, PlvList::TileIcon, PlvList::TileIcon, PlvList::TileLine,
+                           PlvList::TileEmpty, PlvList::TileFullRow, PlvList::TileIcon, PlvList::TileEmpty};
+    for (int from : {61, 100, 119, 120, 121, 200, 333}) {
+        const std::vector<RECT> placed = PlvList::LayoutTiles(m, kinds, from);
+        for (int to : {0, 30, 60, 61, 120, 121, 500}) {
+            const std::vector<RECT> there = PlvList::LayoutTiles(m, kinds, to);
+            for (size_t i = 0; i < kinds.size(); i++)
+                EXPECT_EQ(Text(PlvList::TileAcross(placed[i], m.tile, from, to)), Text(there[i]))
+                    << "cell " << i << " from " << from << " to " << to;
+        }
+    }
+}
+
 TEST(TileKinds, RowsBecomeTilesLinesSlotsAndFullRows)
 {
     std::vector<Row> rows{R(0), R(1), R(2), R(3), R(4), R(5)};
@@ -111,6 +131,84 @@ TEST(UserShown, IconViewDropsOnlyLinesOfEmptySlots)
         << "a slot beside the last tile still fits";
     EXPECT_EQ(ProgramsView::UserShown(rows, 300, 200, true, m), (Indices{2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(ProgramsView::UserShown(rows, 200, 200, true, m), (Indices{2, 3, 4, 7, 8}));
+}
+
+// Rows written as letters: _ a space, s a small space, - a line, c a collection, D a folder, any other a
+// file.
+std::vector<Row> Spelt(const char* text)
+{
+    std::vector<Row> rows;
+    for (const char* at = text; *at; at++) {
+        const char c = *at;
+        rows.push_back(R(c == '_' ? PlvLeftUser::RowSpace
+                         : c == 's' ? PlvLeftUser::RowSmallSpace
+                         : c == '-' ? PlvLeftUser::RowLine
+                         : c == 'c' ? PlvLeftUser::RowCollection
+                         : c == 'D' ? PlvLeftUser::RowFolder
+                                    : PlvLeftUser::RowFile));
+    }
+    return rows;
+}
+
+// The fitting itself, candidate by candidate, that the shown rows are worked out from without it: each
+// space a candidate in list view, each line of empty tiles in icon view.
+Indices Fitting(const std::vector<Row>& rows, int height, bool iconView, const PlvList::TileMetrics& m)
+{
+    auto heightOf = [&](const Indices& shown) { return PlvList::UserRowsHeight(rows, shown, 200, iconView, m); };
+    if (!iconView)
+        return PlvLeftUser::ShownRows(rows, height, heightOf);
+    Indices all;
+    for (size_t i = 0; i < rows.size(); i++)
+        all.push_back(static_cast<int32_t>(i));
+    const Indices kinds = PlvList::TileKinds(rows, all);
+    const std::vector<RECT> cells = PlvList::LayoutTiles(m, kinds, 200);
+    std::vector<Indices> candidates;
+    for (size_t i = 0; i < all.size();) {
+        if (kinds[i] == PlvList::TileLine) {
+            i++;
+            continue;
+        }
+        Indices line{all[i]};
+        size_t j = i + 1;
+        while (j < all.size() && kinds[j] != PlvList::TileLine && cells[j].top == cells[i].top)
+            line.push_back(all[j++]);
+        auto empty = [&](int32_t at) { return kinds[static_cast<size_t>(at)] == PlvList::TileEmpty; };
+        if (std::all_of(line.begin(), line.end(), empty))
+            candidates.push_back(line);
+        i = j;
+    }
+    return PlvLeftUser::FitRows(rows, height, candidates, heightOf);
+}
+
+// What the panel shows at a height is the fitting's, in both views and at every height from none to past
+// what the rows and their 400 slots need: spaces leading, inside and trailing, in runs of odd and even
+// length, beside tiles, before lines and collections, and panels of nothing but spaces or no rows.
+TEST(UserShown, EveryHeightShowsWhatTheFittingShows)
+{
+    const char* const sets[] = {
+        "",        "F",           "__F_F-_FFF", "_s_F__F_sF", "F_-_F", "FF__FF___F", "c__c_F",
+        "_F_",     "F__",         "____",       "s",          "F_F_F_F_F_F_F_F_F_F",  "-_-__-",
+        "D_cs-F_", "__F__F__F__", "FsFsFs--",   "_cc_",
+    };
+    for (int icon : {48, 32}) {
+        const PlvList::TileMetrics m = PlvList::MakeTileMetrics(icon, 16, 18, 96);
+        for (const char* set : sets) {
+            const std::vector<Row> rows = Spelt(set);
+            for (bool iconView : {false, true}) {
+                std::vector<int> heights;
+                for (int height = -1; height <= 1000; height++)
+                    heights.push_back(height);
+                // Past them, where the slots come to their 400.
+                heights.insert(heights.end(), {1500, 2500, 7200, 7300, 15300, 16000, 100000, INT_MAX});
+                for (int height : heights) {
+                    ASSERT_EQ(ProgramsView::UserShown(rows, height, 200, iconView, m),
+                              Fitting(rows, height, iconView, m))
+                        << "rows " << set << (iconView ? ", tiles of " : ", list, icons of ") << icon << ", height "
+                        << height;
+                }
+            }
+        }
+    }
 }
 
 TEST(NameFirstWord, TheLabelUnderATile)

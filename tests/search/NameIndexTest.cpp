@@ -434,6 +434,77 @@ TEST(NameIndex, AnIndexBuiltOverCopiesIsTakenForTheRootsItWasCopiedFrom)
     }
 }
 
+// The left panel's rows are shared with the worker that builds the index, the last root: taken, its rows'
+// entries and the search box's names stay as built and the tree's are pointed at the shown tree, the hits
+// those of a search from scratch. A panel of 200,000 rows is taken in the time one of 200 is: the window's
+// thread took a tenth of a second over a hundred thousand rows, walking and comparing each. A left root
+// that is not the one built is refused.
+TEST(NameIndex, TheLeftPanelsRowsSharedWithTheBuildAreTakenAsTheyAre)
+{
+    ProgramsTree tree = FixtureTree();
+    for (int i = 0; i < 2000; i++)
+        tree.hidden.children.push_back(
+            Entry(L"Hidden " + std::to_wstring(i), L"C:\\H\\" + std::to_wstring(i) + L".lnk"));
+    auto leftRows = [](int count) {
+        auto left = std::make_shared<ListItem>();
+        left->isFolder = true;
+        for (int i = 0; i < count; i++)
+            left->children.push_back(
+                Entry(L"Row " + std::to_wstring(i % 997), L"C:\\R\\" + std::to_wstring(i) + L".exe"));
+        return left;
+    };
+    // What a worker hands over: the index and the names over its copy of the tree and the shared rows.
+    struct Built {
+        std::unique_ptr<ProgramsTree> copy;
+        NameIndex index;
+        std::vector<const ListItem*> names;
+    };
+    auto build = [&](const ListItem* left) {
+        Built built{std::make_unique<ProgramsTree>(tree), NameIndex(), {}};
+        const std::vector<SearchRoot> roots = PlvSearch::SearchRoots(built.copy.get(), left);
+        built.index.Build(roots);
+        PlvSearch::AllNameItems(roots, built.names);
+        return built;
+    };
+
+    const std::shared_ptr<ListItem> few = leftRows(3);
+    const std::vector<SearchRoot> roots = PlvSearch::SearchRoots(&tree, few.get());
+    NameIndex index;
+    Built built = build(few.get());
+    ASSERT_TRUE(index.TakeFrom(built.index, roots, 1, &built.names));
+    built.copy.reset();
+    std::vector<const ListItem*> walked;
+    PlvSearch::AllNameItems(roots, walked);
+    EXPECT_EQ(built.names, walked) << "the names point at the shown tree and the shared rows";
+    for (int32_t mode : {PlvSearch::ModeWildcards, PlvSearch::ModePlainText, PlvSearch::ModeRegex}) {
+        for (const wchar_t* text : {L"help", L"row 1", L"tool", L"a*z", L"hidden 19", L"o"})
+            ExpectSame(index, roots, mode, text);
+    }
+
+    // Other rows than those built, though the same: refused, and the index kept.
+    const std::shared_ptr<ListItem> same = leftRows(3);
+    Built other = build(few.get());
+    EXPECT_FALSE(index.TakeFrom(other.index, PlvSearch::SearchRoots(&tree, same.get()), 1, &other.names));
+    ExpectSame(index, roots, PlvSearch::ModePlainText, L"help");
+
+    auto taking = [&](int rows) {
+        const std::shared_ptr<ListItem> left = leftRows(rows);
+        const std::vector<SearchRoot> shown = PlvSearch::SearchRoots(&tree, left.get());
+        double least = 0;
+        for (int run = 0; run < 5; run++) {
+            Built made = build(left.get());
+            NameIndex taker;
+            const double ms =
+                PlvTestSupport::ElapsedMs([&] { EXPECT_TRUE(taker.TakeFrom(made.index, shown, 1, &made.names)); });
+            least = run == 0 ? ms : std::min(least, ms);
+        }
+        return least;
+    };
+    const double small = taking(200);
+    const double large = taking(200000);
+    EXPECT_LT(large, 4 * small) << "200 rows: " << small << " ms, 200,000 rows: " << large << " ms";
+}
+
 TEST(NameIndex, AHitListOfAnIndexBuiltAgainOrClearedGivesNothing)
 {
     ProgramsTree tree = FixtureTree();
