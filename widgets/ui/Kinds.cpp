@@ -459,6 +459,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
                 copy.end = 0;
                 copy.left = copy.length;
                 RoomChange change;
+                change.ask = RoomAsk::EditCountdown;
                 change.make = [&] {
                     const std::vector<Countdown> before = countdowns;
                     Countdown& c = countdowns[static_cast<size_t>(a)];
@@ -495,6 +496,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
             fresh.end = 0;
             fresh.left = fresh.length;
             RoomChange change;
+            change.ask = RoomAsk::NewCountdown;
             change.make = [&] {
                 const std::vector<Countdown> before = countdowns;
                 countdowns.push_back(fresh);

@@ -45,7 +45,7 @@ Shared& S()
 
 int M(int dpi)
 {
-    return Px(6, dpi);
+    return Px(WidgetMargin, dpi);
 }
 
 int TitleLine(int dpi)
@@ -88,15 +88,20 @@ void Repaint(const Pane& pane)
         InvalidateRect(pane.window, nullptr, FALSE);
 }
 
+// The widget's place among every widget listed on the side, those past what a pane shows too (a move
+// and its undo count them all).
 int IndexInSide(const std::wstring& id, int side, int& count)
 {
-    std::vector<ListEntry> list = SideList(side);
-    count = static_cast<int>(list.size());
-    for (size_t i = 0; i < list.size(); i++) {
-        if (list[i].id == id)
-            return static_cast<int>(i);
+    count = 0;
+    int index = -1;
+    for (const ListEntry& entry : WholeList()) {
+        if (entry.side != side)
+            continue;
+        if (index < 0 && entry.id == id)
+            index = count;
+        count++;
     }
-    return -1;
+    return index;
 }
 
 void WarnAddFailed();
@@ -130,6 +135,7 @@ int ReturnPosition(const std::wstring& id, int side)
 bool MoveWithRoom(const std::wstring& id, int side, int index, int toSide, int position)
 {
     RoomChange change;
+    change.ask = RoomAsk::MoveWidget;
     change.make = [&] { return MoveWidget(id, toSide, position); };
     change.undo = [&] { return MoveWidget(id, side, index); };
     change.subject = [&] { return id; };
@@ -147,6 +153,7 @@ bool AddWithRoom(int kind, int side)
 {
     std::wstring id;
     RoomChange change;
+    change.ask = RoomAsk::AddWidget;
     change.make = [&] { return !(id = AddWidget(kind, side, -1)).empty(); };
     change.undo = [&] { return RemoveWidget(id); };
     change.subject = [&] { return id; };
@@ -394,13 +401,14 @@ std::vector<Slot> PlaceSide(const std::vector<Sized>& sized, const RECT& area, i
 // What stands for the names a note has no room for.
 const wchar_t MoreMark[] = L"...";
 
-// The note naming the first count of the titles, and the mark for the rest when it names fewer.
-std::wstring NoteText(const std::vector<std::wstring>& titles, size_t count)
+// The note naming the first count of the titles of total widgets left out, and the mark for the rest
+// when it names fewer.
+std::wstring NoteText(const std::vector<std::wstring>& titles, size_t count, size_t total)
 {
     std::wstring list;
     for (size_t i = 0; i < count && i < titles.size(); i++)
         list += (i == 0 ? L"" : L", ") + titles[i];
-    if (count < titles.size())
+    if (count < total)
         list += (count == 0 ? L"" : L", ") + std::wstring(MoreMark);
     return PlvLang::Format(L"No room for %1", list);
 }
@@ -493,15 +501,61 @@ private:
 
 } // namespace
 
+namespace {
+
+// The titles of the widgets a note names, in its order, read only as far as a note could ever show
+// them: a side may list thousands past what its pane holds, and each title read is a settings read.
+class NoteNames {
+public:
+    NoteNames(const NoteWrap& wrap, size_t tallest) : wrap_(wrap), tallest_(tallest) {}
+
+    // The titles of the entries, those past the first that make the note longer than tallest lines
+    // left out (titles.size() is then less than entries.size()), and the lines of the note that names
+    // them (all of them, or the titles read and the mark for the rest).
+    void Read(const std::vector<ListEntry>& entries, std::vector<std::wstring>& titles, std::vector<std::wstring>& lines)
+    {
+        titles.clear();
+        const size_t total = entries.size();
+        for (size_t count = std::min<size_t>(16, total);; count = std::min(2 * count, total)) {
+            while (titles.size() < count)
+                titles.push_back(Title(entries[titles.size()]));
+            lines = wrap_.Lines(NoteText(titles, count, total));
+            if (count == total || lines.size() > tallest_)
+                return;
+        }
+    }
+
+private:
+    const std::wstring& Title(const ListEntry& entry)
+    {
+        auto found = known_.find(entry.id);
+        if (found == known_.end())
+            found = known_.emplace(entry.id, TitleOf(entry)).first;
+        return found->second;
+    }
+
+    const NoteWrap& wrap_;
+    size_t tallest_;
+    std::map<std::wstring, std::wstring> known_;
+};
+
+} // namespace
+
 std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note)
 {
     const int m = M(dpi);
     const int lh = LineHeight(dpi);
     const std::vector<Sized> sized = SizeSide(side, area.right - area.left, dpi);
+    // Listed past what any pane can show: never placed, only named.
+    std::vector<ListEntry> leftOut;
+    for (const ListEntry& entry : LeftOut()) {
+        if (entry.side == side)
+            leftOut.push_back(entry);
+    }
     std::vector<ListEntry> missing;
     std::vector<Slot> slots = PlaceSide(sized, area, dpi, 0, missing);
     const int width = area.right - area.left - 4 * m;
-    if (missing.empty() || width <= 0) {
+    if ((missing.empty() && leftOut.empty()) || width <= 0 || lh <= 0) {
         if (note)
             *note = RoomNote();
         return slots;
@@ -511,15 +565,14 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note
     // way, and may wrap to more lines: the layout is tried again until its room holds it, at the latest
     // once no widget is drawn.
     const NoteWrap wrap(width, dpi);
+    NoteNames names(wrap, static_cast<size_t>(std::max(0, static_cast<int>(area.bottom - area.top)) / lh) + 1);
     int reserve = lh;
     std::vector<std::wstring> titles;
     std::vector<std::wstring> lines;
     for (;;) {
         slots = PlaceSide(sized, area, dpi, reserve, missing);
-        titles.clear();
-        for (const ListEntry& entry : missing)
-            titles.push_back(TitleOf(entry));
-        lines = wrap.Lines(NoteText(titles, titles.size()));
+        missing.insert(missing.end(), leftOut.begin(), leftOut.end());
+        names.Read(missing, titles, lines);
         const int height = static_cast<int>(lines.size()) * lh;
         if (height <= reserve || slots.empty())
             break;
@@ -534,18 +587,20 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note
         return slots;
     // A pane too short for the note whole names the widgets whose names its lines hold, each whole, and
     // marks the rest: a name cut off at the pane's edge would read as another widget's.
-    std::wstring text = NoteText(titles, titles.size());
+    const size_t total = missing.size();
+    std::wstring text = NoteText(titles, titles.size(), total);
     if (lines.size() > room) {
-        text = NoteText(titles, 0);
-        lines = wrap.Lines(text);
-        for (size_t count = 1; count < titles.size(); count++) {
-            std::wstring longer = NoteText(titles, count);
-            std::vector<std::wstring> more = wrap.Lines(longer);
-            if (more.size() > room)
-                break;
-            text = std::move(longer);
-            lines = std::move(more);
+        // The most names whose note the lines hold, sought by halves: a note grows with each name.
+        size_t fits = 0, over = titles.size();
+        while (over - fits > 1) {
+            const size_t count = fits + (over - fits) / 2;
+            if (wrap.Lines(NoteText(titles, count, total)).size() > room)
+                over = count;
+            else
+                fits = count;
         }
+        text = NoteText(titles, fits, total);
+        lines = wrap.Lines(text);
         if (lines.size() > room)
             lines.resize(room); // not even the mark alone fits: the lines of it that the pane holds
     }
@@ -1145,6 +1200,7 @@ bool EditWidgetSettings(HWND owner, Live& live)
         return true;
     };
     RoomChange change;
+    change.ask = RoomAsk::Settings;
     change.make = [&] { return save(copy); };
     change.undo = [&] { return save(before); };
     change.subject = [&] { return id; };
@@ -1196,6 +1252,7 @@ bool EditWidgetSettings(HWND owner, Live& live)
 std::vector<ListEntry> UndrawnEntries(int firstSide)
 {
     std::vector<ListEntry> undrawn;
+    const std::vector<ListEntry> leftOut = LeftOut();
     for (int side : {firstSide == 0 ? 0 : 1, firstSide == 0 ? 1 : 0}) {
         const Pane& pane = PaneOf(side);
         for (const ListEntry& entry : SideList(side)) {
@@ -1203,6 +1260,11 @@ std::vector<ListEntry> UndrawnEntries(int firstSide)
             for (const Slot& slot : pane.slots)
                 drawn = drawn || slot.id == entry.id;
             if (!drawn)
+                undrawn.push_back(entry);
+        }
+        // Listed past what a pane can show: after every other widget of the side, as the list has them.
+        for (const ListEntry& entry : leftOut) {
+            if (entry.side == side)
                 undrawn.push_back(entry);
         }
     }
@@ -1245,9 +1307,10 @@ bool RunUndrawnCommand(UINT command, UINT base, int firstSide)
         return false;
     const size_t k = (command - base) / UndrawnActions;
     const std::vector<ListEntry> undrawn = UndrawnEntries(firstSide);
-    std::shared_ptr<Live> live = k < undrawn.size() ? FindLive(undrawn[k].id) : nullptr;
-    if (!live)
+    if (k >= undrawn.size())
         return true;
+    // One listed past what a pane can show has no live record: its stored settings stand for it.
+    std::shared_ptr<Live> live = LiveOrStored(undrawn[k]);
     static constexpr UINT actions[UndrawnActions] = {CmdSettings, CmdMoveSide, CmdRemove};
     RunWidgetCommand(*live, nullptr, actions[(command - base) % UndrawnActions]);
     return true;
