@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <unordered_map>
 
 namespace PlvWidgets {
 
@@ -157,10 +158,16 @@ void ReadStoredSettings(const std::wstring& key, Settings& settings)
     if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
         return;
     std::vector<SettingField> fields = SettingFields(settings);
-    std::map<std::wstring, SettingField*> byName;
-    for (SettingField& field : fields)
-        byName[PlvText::FoldCase(field.name)] = &field;
-    const std::wstring countdownsName = PlvText::FoldCase(CountdownsValue);
+    // The fields' places by their folded names, the same for every widget.
+    static const auto* byName = [] {
+        auto* places = new std::unordered_map<std::wstring, size_t>;
+        Settings any;
+        const std::vector<SettingField> table = SettingFields(any);
+        for (size_t i = 0; i < table.size(); i++)
+            places->emplace(PlvText::FoldCase(table[i].name), i);
+        return places;
+    }();
+    static const auto* countdownsName = new std::wstring(PlvText::FoldCase(CountdownsValue));
     std::vector<wchar_t> name(256);
     std::vector<BYTE> data(1024);
     int grown = 0;
@@ -188,15 +195,15 @@ void ReadStoredSettings(const std::wstring& key, Settings& settings)
         std::fill_n(data.begin() + size, 2 * sizeof(wchar_t), BYTE{0});
         const auto* text = reinterpret_cast<const wchar_t*>(data.data());
         const std::wstring folded = PlvText::FoldCase(std::wstring_view(name.data(), nameLength));
-        if (folded == countdownsName) {
+        if (folded == *countdownsName) {
             if (type == REG_MULTI_SZ)
                 settings.countdowns = ParseCountdowns(MultiStringItems(text, size / sizeof(wchar_t)));
             continue;
         }
-        auto found = byName.find(folded);
-        if (found == byName.end())
+        auto found = byName->find(folded);
+        if (found == byName->end())
             continue;
-        SettingField& field = *found->second;
+        SettingField& field = fields[found->second];
         if (field.textField) {
             if (type == REG_SZ)
                 field.textField->assign(text);

@@ -124,8 +124,11 @@ std::wstring NoRoomText(RoomAsk ask, const std::wstring& subject, const std::vec
                                      L"screen, and the change could not be undone (the registry refused the "
                                      L"write): %1. Move one of them to the other panel or remove a widget.",
                                      names);
-    // The user asked for one thing and another widget is what stands in the way: the box says first
-    // what was not done, then which widgets it would have left without room.
+    // The user asked for one thing and another widget may be what stands in the way: the box says first
+    // what was not done, then which widgets it would have left without room. A widget's ask whose
+    // title is not known is told as a change the box does not name.
+    if (subject.empty() && ask != RoomAsk::LeftRows && ask != RoomAsk::Size)
+        ask = RoomAsk::Other;
     std::wstring text;
     switch (ask) {
     case RoomAsk::AddWidget:
@@ -152,9 +155,6 @@ std::wstring NoRoomText(RoomAsk ask, const std::wstring& subject, const std::vec
     case RoomAsk::Other:
         break;
     }
-    const bool named = ask == RoomAsk::LeftRows || ask == RoomAsk::Size || !subject.empty();
-    if (!named)
-        text.clear();
     text += (text.empty() ? L"" : L" ") +
             (titles.size() == 1 ? PlvLang::Format(L"There would be no room to show %1, even with the menu as tall "
                                                   L"as the screen.",

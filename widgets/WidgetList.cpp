@@ -24,6 +24,7 @@ struct ListCache {
     std::vector<ListEntry> whole;   // as stored
     std::vector<ListEntry> shown;   // each side's first MostInPane
     std::vector<ListEntry> leftOut; // the rest
+    size_t leftOutOf[2] = {0, 0};   // of them on each side
 };
 
 // Never destroyed, like every record a worker or an exit path could still reach.
@@ -31,6 +32,20 @@ ListCache& Cached()
 {
     static auto* cache = new ListCache;
     return *cache;
+}
+
+// The entries past MostInPane on their side, in list order; the others go to shown.
+std::vector<ListEntry> PastBound(const std::vector<ListEntry>& entries, std::vector<ListEntry>& shown)
+{
+    std::vector<ListEntry> past;
+    size_t count[2] = {0, 0};
+    for (const ListEntry& entry : entries) {
+        if (++count[entry.side == 0 ? 0 : 1] > MostInPane)
+            past.push_back(entry);
+        else
+            shown.push_back(entry);
+    }
+    return past;
 }
 
 const ListCache& Current()
@@ -43,7 +58,10 @@ const ListCache& Current()
         lines.clear();
     cache.whole = ParseList(lines);
     cache.shown.clear();
-    cache.leftOut = PastBound(cache.whole, &cache.shown);
+    cache.leftOut = PastBound(cache.whole, cache.shown);
+    cache.leftOutOf[0] = cache.leftOutOf[1] = 0;
+    for (const ListEntry& entry : cache.leftOut)
+        cache.leftOutOf[entry.side == 0 ? 0 : 1]++;
     cache.valid = true;
     return cache;
 }
@@ -206,6 +224,7 @@ void DropCaches()
     cache.whole.clear();
     cache.shown.clear();
     cache.leftOut.clear();
+    cache.leftOutOf[0] = cache.leftOutOf[1] = 0;
     DropSettingsCache();
 }
 
@@ -227,19 +246,6 @@ std::vector<ListEntry> ParseList(const std::vector<std::wstring>& lines)
     return entries;
 }
 
-std::vector<ListEntry> PastBound(const std::vector<ListEntry>& entries, std::vector<ListEntry>* shown)
-{
-    std::vector<ListEntry> past;
-    size_t count[2] = {0, 0};
-    for (const ListEntry& entry : entries) {
-        if (++count[entry.side == 0 ? 0 : 1] > MostInPane)
-            past.push_back(entry);
-        else if (shown)
-            shown->push_back(entry);
-    }
-    return past;
-}
-
 std::vector<ListEntry> ReadList()
 {
     return Current().shown;
@@ -248,6 +254,18 @@ std::vector<ListEntry> ReadList()
 std::vector<ListEntry> LeftOut()
 {
     return Current().leftOut;
+}
+
+size_t LeftOut(int side, size_t count, std::vector<ListEntry>& first)
+{
+    first.clear();
+    const ListCache& cache = Current();
+    const size_t index = side == 0 ? 0 : 1;
+    for (auto at = cache.leftOut.begin(); at != cache.leftOut.end() && first.size() < count; ++at) {
+        if ((at->side == 0 ? 0 : 1) == index)
+            first.push_back(*at);
+    }
+    return cache.leftOutOf[index];
 }
 
 std::vector<ListEntry> WholeList()

@@ -27,19 +27,19 @@ constexpr int WidgetMargin = 6;
 // The most widgets one pane can ever show. No window is taller than MaxWindowSide, no monitor has
 // fewer than 96 DPI, and a widget with nothing in it still takes its two margins and the gap below
 // it: MaxWindowSide less half a margin at the bottom, over three margins a widget. A side's widgets
-// listed past it are never drawn: the panes name them as left out and read nothing else of them,
-// and a settings file that lists more on one side is refused.
+// listed past it are never drawn: the panes name them as left out, read nothing of them but the names
+// a note shows, and a settings file that lists more on one side is refused.
 constexpr size_t MostInPane =
     static_cast<size_t>((PlvScreen::MaxWindowSide - WidgetMargin / 2) / (3 * WidgetMargin));
 
 // The entries of "List" lines in list order: unreadable lines are skipped, the first line of an id wins.
 std::vector<ListEntry> ParseList(const std::vector<std::wstring>& lines);
-// The entries past MostInPane on their side, in list order; the others go to shown.
-std::vector<ListEntry> PastBound(const std::vector<ListEntry>& entries, std::vector<ListEntry>* shown = nullptr);
 // Widgets\List in list order, each side's first MostInPane: the widgets the panes can show.
 std::vector<ListEntry> ReadList();
 // The listed widgets past MostInPane on their side (ReadList leaves them out), in list order.
 std::vector<ListEntry> LeftOut();
+// How many of them are on the side; first gets the side's first count of them.
+size_t LeftOut(int side, size_t count, std::vector<ListEntry>& first);
 // Every entry of Widgets\List as stored, in list order.
 std::vector<ListEntry> WholeList();
 [[nodiscard]] bool WriteList(const std::vector<ListEntry>& entries);

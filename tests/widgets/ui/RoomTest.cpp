@@ -418,6 +418,39 @@ TEST_F(WidgetsRoom, AWidgetThatFoundNoRoomIsReachedFromTheOtherPanesMenu)
     EXPECT_EQ(Ids(SideList(1)).front(), tall);
 }
 
+// A side listed past what a pane can ever show, as an older version or a hand left it: its widgets give way
+// to the note that would name them all, as on any side whose note cannot be whole; the note names them as
+// far as its lines hold and marks the rest, those past the bound come last among the menus' widgets without
+// room, and no record is made of them.
+TEST_F(WidgetsRoom, ASideListedPastWhatAPaneCanShowNamesItsWidgetsAndMarksTheRest)
+{
+    const int most = static_cast<int>(MostInPane);
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < most + 2; i++)
+        lines.push_back(L"w" + std::to_wstring(i) + L"\tclock\tleft");
+    lines.push_back(L"r1\tclock\tright");
+    StoreList(lines);
+    RebuildLive();
+    const std::wstring past = L"w" + std::to_wstring(most + 1);
+    EXPECT_EQ(FindLive(past), nullptr) << "no record is made of a widget past the bound";
+    EXPECT_EQ(SideList(0).size(), static_cast<size_t>(most));
+
+    RoomNote note;
+    EXPECT_TRUE(SlotIds(LayoutSide(0, {0, 0, PaneWidth, 1000}, Dpi, &note)).empty());
+    EXPECT_EQ(note.text.rfind(L"No room for Clock, Clock", 0), 0u) << PlvTestSupport::Printable(note.text);
+    EXPECT_EQ(note.text.substr(note.text.size() - 5), L", ...") << PlvTestSupport::Printable(note.text);
+    EXPECT_EQ(note.lines.size(), static_cast<size_t>((1000 - Margin() - Margin() / 2) / LineHeight(Dpi)))
+        << "as many lines as the pane holds";
+
+    PaneOf(0).area = {0, 0, PaneWidth, 1000};
+    RelayoutPane(PaneOf(0));
+    const std::vector<ListEntry> undrawn = UndrawnEntries(0);
+    ASSERT_EQ(undrawn.size(), static_cast<size_t>(most + 3));
+    EXPECT_EQ(undrawn[static_cast<size_t>(most)].id, L"w" + std::to_wstring(most)) << "the left side's, in list order";
+    EXPECT_EQ(undrawn[static_cast<size_t>(most) + 1].id, past);
+    EXPECT_EQ(undrawn.back().id, L"r1") << "then the other side's";
+}
+
 // Each row lays widgets, gives each side a pane as tall as the work area would, makes one change
 // through the panes' own commands and expects the box (or none) and what the store then holds.
 TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
