@@ -147,11 +147,6 @@ int CalendarEventLines(const Settings& s)
     return HasCalendarSource(s) ? s.Events : 0;
 }
 
-namespace {
-
-// A memory device context holding the widgets' base font, for the measures.
-} // namespace
-
 BaseFontDc::BaseFontDc(int dpi) : dc(CreateCompatibleDC(nullptr))
 {
     if (dc)
