@@ -8,7 +8,6 @@
 // ten seconds from then: the longest wait for an answer is what a user's click would have waited.
 // Prints one line per N. Not run by CI.
 #include "appearance/file/SettingsFile.h"
-#include "app/MainWindow.h"
 #include "base/Registry.h"
 #include "bench/MenuProcess.h"
 
@@ -59,28 +58,6 @@ double Run(const std::wstring& arguments, const std::wstring& out, long& code)
     return took;
 }
 
-HWND MenuWindow(DWORD process)
-{
-    struct Seek {
-        DWORD process;
-        HWND found;
-    } seek = {process, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* seek = reinterpret_cast<Seek*>(parameter);
-            DWORD owner = 0;
-            wchar_t name[64] = {};
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != seek->process || !GetClassNameW(window, name, 64) ||
-                std::wstring(name) != MainWindow::ClassName)
-                return TRUE;
-            seek->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&seek));
-    return seek.found && IsWindowVisible(seek.found) ? seek.found : nullptr;
-}
-
 void Measure(int count, const std::wstring& folder)
 {
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TAVIK\\Pilvandor");
@@ -110,7 +87,7 @@ void Measure(int count, const std::wstring& folder)
     PlvBench::Process menu(PlvBench::Beside(L"Pilvandor.exe"), L"-float -deelevated");
     HWND window = nullptr;
     const bool shown =
-        menu.Started() && PlvBench::WaitFor([&] { return (window = MenuWindow(menu.Id())) != nullptr; }, 600000);
+        menu.Started() && PlvBench::WaitFor([&] { return (window = PlvBench::MenuWindow(menu.Id())) != nullptr; }, 600000);
     const double windowMs = Now() - start;
     double longest = 0;
     int unanswered = 0;
