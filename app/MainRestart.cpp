@@ -94,7 +94,9 @@ void MainWindow::RestoreSettings(bool merge)
     std::wstring error;
     std::vector<PlvSettingsFile::SettingValue> values;
     std::vector<std::wstring> skipped;
-    if (!PlvSettingsFile::ReadFile(path, text, error) || !PlvSettingsFile::Parse(text, values, skipped, error)) {
+    // A file the menu could not show is refused before any question about it.
+    if (!PlvSettingsFile::ReadFile(path, text, error) || !PlvSettingsFile::Parse(text, values, skipped, error) ||
+        !PlvSettingsFile::WidgetsFit(values, error)) {
         PlvMainSeams::Box(hwnd, error + L"\n\n" + PlvLang::Translate(L"Nothing was changed."), PlvApp::ProductName,
                           MB_OK | MB_ICONWARNING);
         return;

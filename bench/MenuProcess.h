@@ -1,6 +1,7 @@
 #pragma once
 // What the benches that start the menu share: the programs beside the bench, waits for a state, the
 // shared log read from where a bench began, and a started process ended with its bench.
+#include "app/MainWindow.h"
 #include "base/Log.h"
 
 #include <windows.h>
@@ -9,6 +10,29 @@
 #include <string>
 
 namespace PlvBench {
+
+// The menu's window of the process, once shown; null while it has none.
+inline HWND MenuWindow(DWORD process)
+{
+    struct Seek {
+        DWORD process;
+        HWND found;
+    } seek = {process, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* seek = reinterpret_cast<Seek*>(parameter);
+            DWORD owner = 0;
+            wchar_t name[64] = {};
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != seek->process || !GetClassNameW(window, name, 64) ||
+                std::wstring(name) != MainWindow::ClassName)
+                return TRUE;
+            seek->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&seek));
+    return seek.found && IsWindowVisible(seek.found) ? seek.found : nullptr;
+}
 
 inline std::wstring Beside(const wchar_t* name)
 {

@@ -325,28 +325,7 @@ void MeasureRows(int leftRows, bool keep, std::mt19937& random)
     HideRows(tree);
 }
 
-// The menu's window of the process; null while it has none.
-HWND MenuWindow(DWORD process)
-{
-    struct Seek {
-        DWORD process;
-        HWND found;
-    } seek = {process, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* seek = reinterpret_cast<Seek*>(parameter);
-            DWORD owner = 0;
-            wchar_t name[64] = {};
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != seek->process || !GetClassNameW(window, name, 64) ||
-                std::wstring(name) != MainWindow::ClassName)
-                return TRUE;
-            seek->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&seek));
-    return seek.found && IsWindowVisible(seek.found) ? seek.found : nullptr;
-}
+using PlvBench::MenuWindow;
 
 // The edit field of the menu's search box: the edit inside a combo box.
 HWND SearchEdit(HWND main)

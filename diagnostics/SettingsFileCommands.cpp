@@ -54,7 +54,8 @@ int SettingsFile(Args& args)
     std::wstring text, error;
     std::vector<PlvSettingsFile::SettingValue> values;
     std::vector<std::wstring> skipped;
-    if (!PlvSettingsFile::ReadFile(path, text, error) || !PlvSettingsFile::Parse(text, values, skipped, error)) {
+    if (!PlvSettingsFile::ReadFile(path, text, error) || !PlvSettingsFile::Parse(text, values, skipped, error) ||
+        !PlvSettingsFile::WidgetsFit(values, error)) {
         Print("result=refused error=%s", Ascii(error).c_str());
         return 1;
     }

@@ -31,13 +31,24 @@ std::string A(const std::wstring& text)
     return Ascii(text);
 }
 
+// The widgets the panes can show with their settings; those listed past what a pane can show by
+// their list lines alone, as the menu reads nothing else of them.
 int List(Args&)
 {
-    std::vector<ListEntry> entries = ReadList();
-    Print("count=%d left=%d right=%d", static_cast<int>(entries.size()), static_cast<int>(SideList(0).size()),
-          static_cast<int>(SideList(1).size()));
+    const std::vector<ListEntry> whole = WholeList();
+    const std::vector<ListEntry> entries = ReadList();
+    const std::vector<ListEntry> leftOut = LeftOut();
+    const auto left = std::count_if(whole.begin(), whole.end(), [](const ListEntry& entry) { return entry.side == 0; });
+    Print("count=%d left=%d right=%d", static_cast<int>(whole.size()), static_cast<int>(left),
+          static_cast<int>(whole.size()) - static_cast<int>(left));
     for (size_t i = 0; i < entries.size(); i++)
         DumpWidget(static_cast<int>(i), entries[i]);
+    if (leftOut.empty())
+        return 0;
+    Print("leftout=%d most=%d", static_cast<int>(leftOut.size()), static_cast<int>(MostInPane));
+    for (size_t i = 0; i < leftOut.size(); i++)
+        Print("leftout%d id=%s kind=%s place=%s", static_cast<int>(i + 1), A(leftOut[i].id).c_str(),
+              A(KindName(leftOut[i].kind)).c_str(), A(SideName(leftOut[i].side)).c_str());
     return 0;
 }
 

@@ -370,6 +370,7 @@ bool Commit(const std::vector<Row>& rows, const std::vector<Row>* before, int32_
     // the window grows is refused, the rows put back as they were.
     const std::vector<Row> was = PlvLeftUser::ReadRows();
     PlvWidgets::RoomChange change;
+    change.ask = PlvWidgets::RoomAsk::LeftRows;
     change.make = [&] { return PlvLeftUser::WriteRows(rows); };
     change.undo = [&] { return PlvLeftUser::WriteRows(was); };
     switch (PlvWidgets::ChangeWithRoom(change)) {

@@ -18,6 +18,14 @@ constexpr const wchar_t* Unreadable = L"not a forecast (unreadable JSON)";
 constexpr const wchar_t* NoSeries = L"not a forecast (no time series)";
 constexpr const wchar_t* NoStep = L"not a forecast (no readable step)";
 
+// What weather can be, with room to spare: the coldest air ever measured was -89.2 degrees Celsius
+// (Vostok), the hottest 56.7 (Death Valley), the most rain of one day 1,825 mm (Foc-Foc). A step
+// beyond them is a fault of the service, not weather: it is not read, rather than shown as a number
+// no thermometer shows (1e300 degrees would print as the lowest 64-bit integer).
+constexpr double ColdestAir = -100;
+constexpr double HottestAir = 70;
+constexpr double MostRain = 2000; // millimetres in the one or six hours of a step
+
 struct ForecastStep {
     uint64_t time = 0;
     double temperature = 0;
@@ -91,9 +99,13 @@ bool ReadStep(const JsonValue& element, ForecastStep& step)
     step.symbol1 = JsonText(JsonPath(data, {"next_1_hours", "summary", "symbol_code"}));
     step.symbol6 = JsonText(JsonPath(data, {"next_6_hours", "summary", "symbol_code"}));
     step.symbol12 = JsonText(JsonPath(data, {"next_12_hours", "summary", "symbol_code"}));
-    step.rain1 = NumberOr(JsonPath(data, {"next_1_hours", "details", "precipitation_amount"}), -1);
-    step.rain6 = NumberOr(JsonPath(data, {"next_6_hours", "details", "precipitation_amount"}), -1);
-    return true;
+    // An amount the service leaves out reads as -1, none known; one it gives must be one rain can be.
+    auto rain = [&](const char* period, double& amount) {
+        amount = NumberOr(JsonPath(data, {period, "details", "precipitation_amount"}), -1);
+        return amount == -1 || (amount >= 0 && amount <= MostRain);
+    };
+    const bool air = !step.hasTemperature || (step.temperature >= ColdestAir && step.temperature <= HottestAir);
+    return rain("next_1_hours", step.rain1) && rain("next_6_hours", step.rain6) && air;
 }
 
 bool Fail(Forecast& forecast, std::wstring* error, const wchar_t* text)

@@ -5,8 +5,11 @@
 #include "base/Text.h"
 #include "widgets/WidgetList.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <map>
+#include <unordered_map>
 
 namespace PlvWidgets {
 
@@ -106,6 +109,121 @@ bool CountdownsWritable(const std::vector<Countdown>& countdowns)
     return true;
 }
 
+// The "Countdowns" lines that parse, in stored order.
+std::vector<Countdown> ParseCountdowns(const std::vector<std::wstring>& lines)
+{
+    std::vector<Countdown> countdowns;
+    for (const std::wstring& line : lines) {
+        Countdown countdown;
+        if (ParseCountdownLine(line, countdown))
+            countdowns.push_back(std::move(countdown));
+    }
+    return countdowns;
+}
+
+// A REG_MULTI_SZ's items up to the first empty one, as PlvRegistry reads a text list.
+std::vector<std::wstring> MultiStringItems(const wchar_t* data, size_t units)
+{
+    std::vector<std::wstring> items;
+    size_t at = 0;
+    while (at < units && data[at]) {
+        size_t end = at;
+        while (end < units && data[end])
+            end++;
+        items.emplace_back(data + at, end - at);
+        at = end + 1;
+    }
+    return items;
+}
+
+// A REG_EXPAND_SZ as a read by name gives it: its environment strings expanded.
+std::wstring Expanded(const wchar_t* text)
+{
+    const DWORD units = ExpandEnvironmentStringsW(text, nullptr, 0);
+    if (units == 0)
+        return text;
+    std::wstring expanded(units, L'\0');
+    if (ExpandEnvironmentStringsW(text, expanded.data(), units) == 0)
+        return text;
+    return expanded.c_str();
+}
+
+// Every value the widget's key holds, read in one pass over the key: a layout needs the settings of
+// every widget listed, and under Wine each registry call is a round trip to the server (one read by
+// name opens, reads twice and closes). A value of the wrong type, or a number wider than 32 bits,
+// leaves its default, as a read by name restricted to the type does.
+void ReadStoredSettings(const std::wstring& key, Settings& settings)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+        return;
+    std::vector<SettingField> fields = SettingFields(settings);
+    // The fields' places by their folded names, the same for every widget.
+    static const auto* byName = [] {
+        auto* places = new std::unordered_map<std::wstring, size_t>;
+        Settings any;
+        const std::vector<SettingField> table = SettingFields(any);
+        for (size_t i = 0; i < table.size(); i++)
+            places->emplace(PlvText::FoldCase(table[i].name), i);
+        return places;
+    }();
+    static const auto* countdownsName = new std::wstring(PlvText::FoldCase(CountdownsValue));
+    std::vector<wchar_t> name(256);
+    std::vector<BYTE> data(1024);
+    int grown = 0;
+    for (DWORD index = 0;;) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD size = static_cast<DWORD>(data.size() - 2 * sizeof(wchar_t));
+        DWORD type = 0;
+        LSTATUS status = RegEnumValueW(opened, index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        if (status == ERROR_MORE_DATA) {
+            // A longer name or larger data than the buffers hold (written meanwhile, perhaps): the same
+            // index again with room for the largest the key has now.
+            DWORD longestName = 0, largestData = 0;
+            if (++grown > 3 ||
+                RegQueryInfoKeyW(opened, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
+                                 &largestData, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            name.resize(std::max<size_t>(name.size(), longestName + 1));
+            data.resize(std::max<size_t>(data.size(), largestData + 2 * sizeof(wchar_t)));
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
+            break;
+        index++;
+        // Two spare units: a text stored without its terminator still ends.
+        std::fill_n(data.begin() + size, 2 * sizeof(wchar_t), BYTE{0});
+        const auto* text = reinterpret_cast<const wchar_t*>(data.data());
+        const std::wstring folded = PlvText::FoldCase(std::wstring_view(name.data(), nameLength));
+        if (folded == *countdownsName) {
+            if (type == REG_MULTI_SZ)
+                settings.countdowns = ParseCountdowns(MultiStringItems(text, size / sizeof(wchar_t)));
+            continue;
+        }
+        auto found = byName->find(folded);
+        if (found == byName->end())
+            continue;
+        SettingField& field = fields[found->second];
+        if (field.textField) {
+            if (type == REG_SZ)
+                field.textField->assign(text);
+            else if (type == REG_EXPAND_SZ)
+                *field.textField = Expanded(text);
+            continue;
+        }
+        if (type != REG_DWORD || size > sizeof(DWORD))
+            continue;
+        DWORD value = 0;
+        memcpy(&value, data.data(), size);
+        if (field.boolField) {
+            *field.boolField = value != 0;
+        } else {
+            *field.intField = std::clamp(static_cast<int32_t>(value), field.min, field.max);
+        }
+    }
+    RegCloseKey(opened);
+}
+
 } // namespace
 
 std::vector<SettingField> SettingFields(Settings& s)
@@ -193,46 +311,17 @@ Settings ReadSettings(const std::wstring& id)
     if (cached != Cache().end())
         return cached->second;
     Settings settings;
-    const std::wstring key = WidgetKey(id);
-    for (SettingField& field : SettingFields(settings)) {
-        if (field.textField) {
-            // An absent value leaves the text empty, which is the default of every text.
-            (void)PlvRegistry::ReadString(key, field.name, *field.textField);
-            continue;
-        }
-        DWORD value = 0;
-        DWORD size = sizeof(value);
-        if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), field.name.c_str(), RRF_RT_REG_DWORD, nullptr, &value,
-                         &size) != ERROR_SUCCESS)
-            continue;
-        if (field.boolField) {
-            *field.boolField = value != 0;
-        } else {
-            int32_t number = static_cast<int32_t>(value);
-            if (number > field.max)
-                number = field.max;
-            if (number < field.min)
-                number = field.min;
-            *field.intField = number;
-        }
-    }
-    settings.countdowns = StoredCountdowns(id);
+    ReadStoredSettings(WidgetKey(id), settings);
     Cache()[id] = settings;
     return settings;
 }
 
 std::vector<Countdown> StoredCountdowns(const std::wstring& id)
 {
-    std::vector<Countdown> countdowns;
     std::vector<std::wstring> lines;
-    if (PlvRegistry::ReadMultiString(WidgetKey(id), CountdownsValue, lines)) {
-        for (const std::wstring& line : lines) {
-            Countdown countdown;
-            if (ParseCountdownLine(line, countdown))
-                countdowns.push_back(std::move(countdown));
-        }
-    }
-    return countdowns;
+    if (!PlvRegistry::ReadMultiString(WidgetKey(id), CountdownsValue, lines))
+        return {};
+    return ParseCountdowns(lines);
 }
 
 bool UpdateCountdowns(const std::wstring& id, const std::vector<Countdown>& before, std::vector<Countdown>& countdowns)

@@ -27,8 +27,21 @@ bool RoomLost(const std::vector<std::wstring>& before, std::vector<ListEntry>& l
 // The title a widget shows: its Name, else the translated display name of its kind.
 std::wstring TitleOf(const ListEntry& entry);
 
+// What the user asked for, so that a box that refuses it says what was not done.
+enum class RoomAsk {
+    Other,         // a change the box does not name
+    AddWidget,     // the subject widget added
+    MoveWidget,    // the subject widget moved
+    Settings,      // the subject widget's settings saved
+    NewCountdown,  // a countdown added to the subject widget
+    EditCountdown, // a countdown of the subject widget changed
+    LeftRows,      // the left panel's own rows changed
+    Size,          // a size of the appearance (font, icons, rows)
+};
+
 // One change as the check runs it.
 struct RoomChange {
+    RoomAsk ask = RoomAsk::Other;
     // Makes the change; false when it was not made (nothing changed, nothing to check).
     std::function<bool()> make;
     // Puts back what stood before it; false when that could not be done.
@@ -57,10 +70,14 @@ enum class RoomOutcome {
 // and tells the user which widgets (or that the undo failed).
 [[nodiscard]] RoomOutcome ChangeWithRoom(const RoomChange& change);
 
-// The box that tells the user there is no room to show the widgets of those titles (one or more), even
-// with the menu as tall as its screen allows; with a choice (OK and Cancel), true when the user chose OK.
-// undone false: the change could not be taken back, and the box says so.
-bool TellNoRoom(const std::vector<std::wstring>& titles, bool withChoice, HWND owner = nullptr, bool undone = true);
+// The text of the box that tells the user there is no room to show the widgets of those titles (one or
+// more), even with the menu as tall as its screen allows. Undone: what the user asked for (of the
+// subject's title) was not done, then why, then what to do, or the choice's meaning. Not undone: the
+// change stands, and the box says it could not be taken back.
+std::wstring NoRoomText(RoomAsk ask, const std::wstring& subject, const std::vector<std::wstring>& titles,
+                        bool withChoice, bool undone);
+// That box; with a choice (OK and Cancel), true when the user chose OK.
+bool TellNoRoom(const std::wstring& text, bool withChoice, HWND owner = nullptr);
 // Seam under that box: what it would show and whether it offers the choice, answering for the user;
 // null puts the box back.
 using NoRoomBox = bool (*)(const std::wstring& text, bool withChoice);

@@ -4,6 +4,7 @@
 #include "base/Files.h"
 #include "base/Lang.h"
 #include "base/Text.h"
+#include "widgets/WidgetList.h"
 
 #include <cwctype>
 #include <unordered_map>
@@ -301,6 +302,34 @@ bool Parse(const std::wstring& text, std::vector<SettingValue>& values, std::vec
             skipped.push_back(value.key + L"\\" + value.name);
     }
     return true;
+}
+
+bool WidgetsFit(const std::vector<SettingValue>& values, std::wstring& error)
+{
+    const SettingValue* list = nullptr;
+    for (const SettingValue& value : values) {
+        if (PlvText::EqualsNoCase(value.key, L"Widgets") && PlvText::EqualsNoCase(value.name, L"List"))
+            list = &value;
+    }
+    if (!list || list->type != REG_MULTI_SZ)
+        return true;
+    // Counted as the menu reads the list: lines it skips show nothing.
+    size_t count[2] = {0, 0};
+    for (const PlvWidgets::ListEntry& entry : PlvWidgets::ParseList(list->list))
+        count[entry.side == 0 ? 0 : 1]++;
+    return WidgetsFit(count[0], 0, error) && WidgetsFit(count[1], 1, error);
+}
+
+bool WidgetsFit(size_t count, int side, std::wstring& error)
+{
+    if (count <= PlvWidgets::MostInPane)
+        return true;
+    error = PlvLang::Format(side == 0 ? L"The file puts %1 widgets in the left panel, more than a panel can show (%2 "
+                                        L"at most)."
+                                      : L"The file puts %1 widgets in the right panel, more than a panel can show "
+                                        L"(%2 at most).",
+                            std::to_wstring(count), std::to_wstring(PlvWidgets::MostInPane));
+    return false;
 }
 
 std::vector<std::wstring> GivenTwice(const std::vector<SettingValue>& values)

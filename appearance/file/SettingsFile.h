@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,12 @@ std::wstring Format(const std::vector<SettingValue>& values);
 // last line has no line end is refused as cut off.
 [[nodiscard]] bool Parse(const std::wstring& text, std::vector<SettingValue>& values, std::vector<std::wstring>& skipped,
                          std::wstring& error);
+
+// A widget list that puts more widgets on one side than a pane can ever show is refused (restore and
+// merge take the file's last list): false with the error, which gives that side's count and the bound.
+[[nodiscard]] bool WidgetsFit(const std::vector<SettingValue>& values, std::wstring& error);
+// The same for a count of widgets on a side (0 left, 1 right).
+[[nodiscard]] bool WidgetsFit(size_t count, int side, std::wstring& error);
 
 // "key\name" of each value that the values give more than once (key and name ignoring case), once
 // each, in the order their second one comes; restore and merge take the last.
@@ -226,6 +233,15 @@ struct WidgetMatching {
     std::vector<CurrentWidget> current;
     std::map<std::wstring, std::wstring> renamed; // lower-cased file id to current id
     SettingsMergePlan* plan = nullptr;
+    // The current widgets by folded kind, and by folded kind and side, in order, each with the first
+    // place that may still be free: made at the first match, so that a match costs no walk over the
+    // widgets taken before it.
+    struct Queue {
+        std::vector<size_t> at;
+        size_t next = 0;
+    };
+    std::unordered_map<std::wstring, Queue> byKind, byKindAndSide;
+    bool indexed = false;
 };
 // Takes the first current widget not yet taken of the file widget's kind (and, when exact, its
 // side, both ignoring case). A match that is not exact offers the widget's side as a "Place"

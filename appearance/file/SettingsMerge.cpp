@@ -84,28 +84,43 @@ bool IsFileOrFolderRow(const std::wstring& text)
 
 bool MatchWidget(WidgetMatching& matching, const FileWidget& widget, bool exact)
 {
-    for (CurrentWidget& current : matching.current) {
-        if (current.taken || !PlvText::EqualsNoCase(current.kind, widget.kind))
-            continue;
-        if (exact && !PlvText::EqualsNoCase(current.side, widget.side))
-            continue;
-        current.taken = true;
-        matching.renamed[PlvText::ToLower(widget.id)] = current.id;
-        if (matching.plan) {
-            matching.plan->widgetPairs.push_back({widget.id, current.id});
-            if (!exact) {
-                SettingValue now;
-                now.key = L"Widgets\\" + current.id;
-                now.name = PlaceName;
-                now.text = current.side;
-                SettingValue file = now;
-                file.text = PlvText::ToLower(widget.side);
-                matching.plan->conflicts.emplace_back(std::move(now), std::move(file));
-            }
+    auto both = [](const std::wstring& kind, const std::wstring& side) {
+        return PlvText::FoldCase(kind) + L'\t' + PlvText::FoldCase(side);
+    };
+    if (!matching.indexed) {
+        for (size_t i = 0; i < matching.current.size(); i++) {
+            const CurrentWidget& current = matching.current[i];
+            matching.byKind[PlvText::FoldCase(current.kind)].at.push_back(i);
+            matching.byKindAndSide[both(current.kind, current.side)].at.push_back(i);
         }
-        return true;
+        matching.indexed = true;
     }
-    return false;
+    auto& queues = exact ? matching.byKindAndSide : matching.byKind;
+    const auto found = queues.find(exact ? both(widget.kind, widget.side) : PlvText::FoldCase(widget.kind));
+    if (found == queues.end())
+        return false;
+    WidgetMatching::Queue& queue = found->second;
+    // What is taken stays taken: the places before the queue's next are never free again.
+    while (queue.next < queue.at.size() && matching.current[queue.at[queue.next]].taken)
+        queue.next++;
+    if (queue.next == queue.at.size())
+        return false;
+    CurrentWidget& current = matching.current[queue.at[queue.next]];
+    current.taken = true;
+    matching.renamed[PlvText::ToLower(widget.id)] = current.id;
+    if (matching.plan) {
+        matching.plan->widgetPairs.push_back({widget.id, current.id});
+        if (!exact) {
+            SettingValue now;
+            now.key = L"Widgets\\" + current.id;
+            now.name = PlaceName;
+            now.text = current.side;
+            SettingValue file = now;
+            file.text = PlvText::ToLower(widget.side);
+            matching.plan->conflicts.emplace_back(std::move(now), std::move(file));
+        }
+    }
+    return true;
 }
 
 SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
@@ -121,7 +136,7 @@ SettingsMergePlan Differences(const std::vector<SettingValue>& fileValues)
     PlvWidgets::DropCaches();
     WidgetMatching matching;
     matching.plan = &plan;
-    for (const PlvWidgets::ListEntry& entry : PlvWidgets::ReadList())
+    for (const PlvWidgets::ListEntry& entry : PlvWidgets::WholeList())
         matching.current.push_back({entry.id, PlvWidgets::KindName(entry.kind), PlvWidgets::SideName(entry.side)});
     std::vector<FileWidget> fileWidgets = FileWidgets(fileValues);
     std::vector<bool> matched(fileWidgets.size(), false);
@@ -264,6 +279,14 @@ bool Merge(const SettingsMergePlan& plan, const std::vector<bool>& ticks, std::w
            std::wstring& error)
 {
     backupPath.clear();
+    size_t added[2] = {0, 0};
+    for (const MergeWidget& widget : plan.newWidgets) {
+        int side = 0;
+        if (PlvWidgets::SideFromName(widget.side, side))
+            added[side == 0 ? 0 : 1]++;
+    }
+    if (!WidgetsFit(added[0], 0, error) || !WidgetsFit(added[1], 1, error))
+        return false;
     // The plan is only as current as the settings it was made from: its maker holds the lock from
     // then on, and this takes it again (or alone, for a plan of the state as it stands).
     ChangeLock lock;
@@ -286,6 +309,9 @@ bool Merge(const SettingsMergePlan& plan, const std::vector<bool>& ticks, std::w
         ok = WriteValue(value) && ok;
     for (const SettingValue& value : plan.mergedLists)
         ok = WriteValue(value) && ok;
+    // The list is written once for all the moves and once for all the new widgets: each write is the
+    // whole list, which may be long.
+    std::vector<std::pair<std::wstring, int>> moves;
     for (size_t i = 0; i < plan.conflicts.size(); i++) {
         if (i >= ticks.size() || !ticks[i])
             continue;
@@ -296,19 +322,30 @@ bool Merge(const SettingsMergePlan& plan, const std::vector<bool>& ticks, std::w
         }
         // A widget's place is its line in the list, not a value of its key.
         int side = 0;
-        if (!PlvWidgets::SideFromName(file.text, side) || !PlvWidgets::MoveWidget(file.key.substr(8), side, -1))
+        if (PlvWidgets::SideFromName(file.text, side))
+            moves.emplace_back(file.key.substr(8), side);
+        else
             ok = false;
     }
+    if (!moves.empty() && !PlvWidgets::MoveWidgetsToEnd(moves))
+        ok = false;
+    std::vector<PlvWidgets::ListEntry> wanted;
+    std::vector<const MergeWidget*> made;
     for (const MergeWidget& widget : plan.newWidgets) {
-        int kind = 0, side = 0;
-        if (!PlvWidgets::KindFromName(widget.kind, kind) || !PlvWidgets::SideFromName(widget.side, side))
+        PlvWidgets::ListEntry entry;
+        if (!PlvWidgets::KindFromName(widget.kind, entry.kind) || !PlvWidgets::SideFromName(widget.side, entry.side))
             continue;
-        std::wstring id = PlvWidgets::AddWidget(kind, side, -1);
+        wanted.push_back(entry);
+        made.push_back(&widget);
+    }
+    const std::vector<std::wstring> ids = PlvWidgets::AddWidgets(wanted);
+    for (size_t i = 0; i < made.size(); i++) {
+        const std::wstring id = i < ids.size() ? ids[i] : std::wstring();
         if (id.empty()) {
             ok = false;
             continue;
         }
-        for (SettingValue value : widget.values) {
+        for (SettingValue value : made[i]->values) {
             value.key = L"Widgets\\" + id;
             ok = WriteValue(value) && ok;
         }

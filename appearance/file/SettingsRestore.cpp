@@ -325,6 +325,8 @@ bool Restore(const std::vector<SettingValue>& values, std::wstring& backupPath, 
 {
     error.clear();
     backupPath.clear();
+    if (!WidgetsFit(values, error))
+        return false;
     ChangeLock lock;
     if (!TakeForChange(lock, error))
         return false;

@@ -105,6 +105,7 @@ void SelectValue(HWND dialog, int id, int value)
 void PreviewSize(HWND settings, const Data& data, int id, int now, int chosen, void (*set)(int))
 {
     PlvWidgets::RoomChange change;
+    change.ask = PlvWidgets::RoomAsk::Size;
     change.make = [&] {
         set(chosen);
         return true;

@@ -1,7 +1,8 @@
 // Every change that can take a widget's room goes through the one check, from where the user makes it: each
 // row makes its change while the clock on the right would lose its room to anything that changes what the
-// row watches, and the change is refused with the box that names the clock and undone, the store as it was.
-// Where the undo itself is refused the change stands and the box says so.
+// row watches, and the change is refused and undone, the store as it was, with the box that says what the
+// user asked for was not done and that it would have left the clock no room. Where the undo itself is
+// refused the change stands and the box says so.
 #include "appearance/Sizes.h"
 #include "appearance/Theme.h"
 #include "appearance/ui/SettingsAppearance.h"
@@ -47,13 +48,16 @@ struct Watch {
     }
 };
 
-std::wstring NoRoom(bool undone)
+// The box of a change undone says first what was not done, then that the clock would have no room; one that
+// could not be undone says that it stands.
+std::wstring NoRoom(const std::wstring& notDone, bool choice)
 {
-    return undone ? L"There is no room to show Clock, even with the menu as tall as the screen: move it to the "
-                    L"other panel or remove a widget."
-                  : L"There is no room to show Clock, even with the menu as tall as the screen, and the change "
-                    L"could not be undone: the registry refused the write. Move Clock to the other panel or remove "
-                    L"a widget.";
+    if (notDone.empty())
+        return L"There is no room to show Clock, even with the menu as tall as the screen, and the change could not "
+               L"be undone: the registry refused the write. Move Clock to the other panel or remove a widget.";
+    return notDone + L" There would be no room to show Clock, even with the menu as tall as the screen." +
+           (choice ? L" Choose OK to keep the change anyway, or Cancel to go back."
+                   : L" Move a widget to the other panel or remove one.");
 }
 
 std::wstring ListState()
@@ -133,8 +137,9 @@ TEST_F(RoomChanges, EachChangeIsRefusedWithTheBoxAndUndone)
         // Makes the change as the user does; the state right after it (for the settings window, while it is
         // still open).
         std::function<std::wstring()> act;
+        // What the box says was not done; empty where the change could not be undone.
+        std::wstring notDone;
         bool choice = false;
-        bool undone = true;
     };
     static std::wstring calendar, timer;
     auto paneCommand = [](int slot, UINT command) {
@@ -144,10 +149,12 @@ TEST_F(RoomChanges, EachChangeIsRefusedWithTheBoxAndUndone)
         };
     };
     const Case cases[] = {
-        {"a widget added", [] {}, ListState, paneCommand(-1, CmdAddBase + KindCalc)},
-        {"a widget moved up", [] { calendar = Add(KindCalendar, 1); }, ListState, paneCommand(1, CmdMoveUp)},
+        {"a widget added", [] {}, ListState, paneCommand(-1, CmdAddBase + KindCalc),
+         L"The widget \"Calculator\" was not added."},
+        {"a widget moved up", [] { calendar = Add(KindCalendar, 1); }, ListState, paneCommand(1, CmdMoveUp),
+         L"The widget \"Calendar\" was not moved."},
         {"a widget moved to the left panel", [] { calendar = Add(KindCalendar, 1); }, ListState,
-         paneCommand(1, CmdMoveSide)},
+         paneCommand(1, CmdMoveSide), L"The widget \"Calendar\" was not moved."},
         {"a widget's settings",
          [] {
              calendar = Add(KindCalendar, 1);
@@ -159,7 +166,8 @@ TEST_F(RoomChanges, EachChangeIsRefusedWithTheBoxAndUndone)
                  return ++dialogs == 1;
              });
          },
-         [] { return std::to_wstring(ReadSettings(calendar).Events); }, paneCommand(1, CmdSettings), true},
+         [] { return std::to_wstring(ReadSettings(calendar).Events); }, paneCommand(1, CmdSettings),
+         L"The settings of the widget \"Calendar\" were not saved.", true},
         {"a new countdown",
          [] {
              timer = Add(KindTimer, 1);
@@ -169,7 +177,8 @@ TEST_F(RoomChanges, EachChangeIsRefusedWithTheBoxAndUndone)
                  return true;
              });
          },
-         [] { return CountdownState(timer); }, paneCommand(1, KindMenuBase + MenuNewCountdown)},
+         [] { return CountdownState(timer); }, paneCommand(1, KindMenuBase + MenuNewCountdown),
+         L"The countdown was not added to the widget \"Timer\"."},
         {"a countdown edited",
          [] {
              timer = Add(KindTimer, 1);
@@ -195,12 +204,14 @@ TEST_F(RoomChanges, EachChangeIsRefusedWithTheBoxAndUndone)
              if (live)
                  (void)RunMenuCommand(nullptr, *live, &row, KindMenuBase + MenuEditCountdown, KindMenuBase);
              return std::wstring();
-         }},
+         },
+         L"The countdown of the widget \"Timer\" was not changed."},
         {"a program pinned", [] {}, RowsState,
          [] {
              PlvLeftPanel::AddPath(L"C:\\windows\\notepad.exe", false);
              return std::wstring();
-         }},
+         },
+         L"The left panel was not changed."},
         {"a program pinned, the rows refused their way back",
          [] {
              static int writes = 0;
@@ -212,16 +223,17 @@ TEST_F(RoomChanges, EachChangeIsRefusedWithTheBoxAndUndone)
              PlvLeftPanel::AddPath(L"C:\\windows\\notepad.exe", false);
              return std::wstring();
          },
-         false, false},
+         L""},
         {"a larger font", [] { PlvTheme::SetFontSizeSetting(0); },
          [] { return std::to_wstring(PlvTheme::FontSizeSetting()) + L" shown 0"; },
-         [] { return PickLast(6104, [] { return static_cast<int>(PlvTheme::FontSizeSetting()); }); }},
+         [] { return PickLast(6104, [] { return static_cast<int>(PlvTheme::FontSizeSetting()); }); },
+         L"The size was not changed."},
         {"a larger icon size", [] { PlvAppearance::SetIconSize(16); },
          [] { return std::to_wstring(PlvAppearance::IconSize()) + L" shown 16"; },
-         [] { return PickLast(6108, PlvAppearance::IconSize); }},
+         [] { return PickLast(6108, PlvAppearance::IconSize); }, L"The size was not changed."},
         {"a larger icon size of the bottom panel", [] { PlvAppearance::SetBottomIconSize(32); },
          [] { return std::to_wstring(PlvAppearance::BottomIconSize()) + L" shown 32"; },
-         [] { return PickLast(6167, PlvAppearance::BottomIconSize); }},
+         [] { return PickLast(6167, PlvAppearance::BottomIconSize); }, L"The size was not changed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,12 +254,12 @@ TEST_F(RoomChanges, EachChangeIsRefusedWithTheBoxAndUndone)
         const std::wstring after = c.state();
         Watch::state = nullptr;
         ASSERT_EQ(Boxes::texts.size(), 1u);
-        EXPECT_EQ(Boxes::texts[0], NoRoom(c.undone));
+        EXPECT_EQ(Boxes::texts[0], NoRoom(c.notDone, c.choice));
         EXPECT_EQ(Boxes::choices[0], c.choice);
         if (!during.empty()) {
             EXPECT_EQ(PlvTestSupport::Printable(during), PlvTestSupport::Printable(Watch::laid));
         }
-        if (c.undone) {
+        if (!c.notDone.empty()) {
             EXPECT_EQ(PlvTestSupport::Printable(after), PlvTestSupport::Printable(Watch::laid)) << "undone";
         } else {
             EXPECT_NE(after, Watch::laid) << "the change stands";

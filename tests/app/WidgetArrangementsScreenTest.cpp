@@ -198,10 +198,13 @@ bool ClickButtonOf(HWND dialog, int id)
     return button && ClickAt(CentreOf(button)) && WaitFor([&] { return !IsWindowVisible(dialog); }, 5000);
 }
 
-std::wstring NoRoomText(const std::wstring& title)
+// The box of a change undone: what the user asked for that was not done, the widget that would have had no
+// room, and what to do, or what the box's choice does.
+std::wstring NoRoomText(const std::wstring& notDone, const std::wstring& title, bool choice = false)
 {
-    return L"There is no room to show " + title +
-           L", even with the menu as tall as the screen: move it to the other panel or remove a widget.";
+    return notDone + L" There would be no room to show " + title + L", even with the menu as tall as the screen." +
+           (choice ? L" Choose OK to keep the change anyway, or Cancel to go back."
+                   : L" Move a widget to the other panel or remove one.");
 }
 
 // The settings line -test lists under a widget (after its "widgetN id=... " line).
@@ -608,7 +611,7 @@ TEST_F(WidgetArrangementsScreenTest, AnAddWithoutRoomIsRefusedAndChangesNothing)
             return !texts.empty();
         },
         10000));
-    EXPECT_EQ(texts[0], NoRoomText(L"Calendar"));
+    EXPECT_EQ(texts[0], NoRoomText(L"The widget \"Calendar\" was not added.", L"Calendar"));
     EXPECT_EQ(SideKinds("right"), before);
 }
 
@@ -633,7 +636,7 @@ TEST_F(WidgetArrangementsScreenTest, AWidgetWithoutRoomLeavesTheOthersDrawnAndSt
     std::wstring text;
     HWND box = WaitForBox(text);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(text, NoRoomText(L"Calendar"));
+    EXPECT_EQ(text, NoRoomText(L"The settings of the widget \"Calendar\" were not saved.", L"Calendar", true));
     ASSERT_TRUE(ClickButtonOf(box, IDOK)); // keeps the user's values
     ASSERT_TRUE(WaitFor([] { return SettingsLine("w1").find(" events=20") != std::string::npos; }, 5000))
         << SettingsLine("w1");
@@ -738,10 +741,11 @@ TEST_F(WidgetArrangementsScreenTest, TheBoxNamesTheWidgetLeftWithoutRoom)
     std::wstring text;
     HWND box = WaitForBox(text);
     ASSERT_NE(box, nullptr);
-    const std::wstring clock = L"There is no room to show Clock ";
+    const std::wstring notSaved = L"The settings of the widget \"Weather\" were not saved.";
+    const std::wstring clock = notSaved + L" There would be no room to show Clock ";
     EXPECT_EQ(text.rfind(clock, 0), 0u) << PlvTestSupport::Printable(text);
     const std::wstring number = text.substr(clock.size(), text.find(L',') - clock.size());
-    EXPECT_EQ(text, NoRoomText(L"Clock " + number));
+    EXPECT_EQ(text, NoRoomText(notSaved, L"Clock " + number, true));
     ASSERT_TRUE(ClickButtonOf(box, IDCANCEL));
     dialog = WaitForForegroundDialog(L"Widget Settings: Weather");
     ASSERT_NE(dialog, nullptr) << "Cancel goes back to the dialog";
@@ -796,7 +800,7 @@ TEST_F(WidgetArrangementsScreenTest, ALargerFontShowsEveryWidgetAndFooterButtonO
             std::wstring text;
             HWND box = WaitForBox(text);
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(text, NoRoomText(L"Calendar"));
+            EXPECT_EQ(text, NoRoomText(L"The size was not changed.", L"Calendar"));
             ASSERT_TRUE(ClickButtonOf(box, IDOK));
             EXPECT_TRUE(WaitFor([&] { return PlvDialogTest::TextOf(fonts) == before; }, 5000))
                 << "the list shows the size the menu keeps";

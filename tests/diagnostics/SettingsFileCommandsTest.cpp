@@ -165,8 +165,13 @@ TEST_F(SettingsFileCommand, CheckRefusesWhatIsNoSettingsFile)
         const char* bytes;
         const char* error;
     };
+    std::string widgets = "TAVIK Start Menu settings\r\nformat=1\r\n[Widgets]\r\nList=multi:";
+    for (int i = 0; i < 1821; i++)
+        widgets += (i ? "%00w" : "w") + std::to_string(i) + "%09clock%09left";
+    widgets += "\r\n";
     const Case cases[] = {
         {"just some text\r\n", "This is not a TAVIK Start Menu settings file (its first lines are not PLV's)."},
+        {widgets.c_str(), "The file puts 1821 widgets in the left panel, more than a panel can show (1820 at most)."},
         {"TAVIK Start Menu settings\r\nformat=1\r\n[Settings]\r\nColumnLines=dword:4294967296\r\n",
          "Line 4 of the file cannot be read: a dword is a number."},
         {"TAVIK Start Menu settings\r\nformat=1\r\n[\r\n", "Line 3 of the file cannot be read: a key line is \"[key]\"."},

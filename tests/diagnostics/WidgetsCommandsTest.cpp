@@ -113,6 +113,38 @@ TEST_F(WidgetsCommandsTest, RawListLinesAndStoredValuesOutOfRange)
     EXPECT_EQ(Widgets(L"add timer right"), (std::vector<std::string>{"add=1 id=w1"}));
 }
 
+// A side listed past what a pane can ever show, as an older version or a hand left it: the list gives
+// the widgets a pane can show with their settings and those past the bound by their lines alone, and the
+// layout lays out the pane's first and names them as left out.
+TEST_F(WidgetsCommandsTest, WidgetsPastWhatAPaneCanShowAreListedByTheirLinesAlone)
+{
+    std::wstring list;
+    for (int i = 0; i < 1822; i++)
+        list += L"w" + std::to_wstring(i) + L"\tclock\tleft" + L'\0';
+    list += L"r1\tcalendar\tright";
+    list += L'\0';
+    list += L'\0';
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, WidgetsKey, L"List", REG_MULTI_SZ, list.data(),
+                              static_cast<DWORD>(list.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    const std::vector<std::string> lines = Widgets(L"list");
+    ASSERT_EQ(lines.size(), 1u + 2 * 1821 + 3) << "a line of counts, two of each shown widget, three of the rest";
+    EXPECT_EQ(lines[0], "count=1823 left=1822 right=1");
+    EXPECT_EQ(lines[2 * 1820 + 1], "widget1821 id=r1 kind=calendar place=right name= title=1 frame=1");
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"leftout=2 most=1820", "leftout1 id=w1820 kind=clock place=left",
+                                        "leftout2 id=w1821 kind=clock place=left"}));
+    std::string band, note;
+    for (const std::string& line : Widgets(L"layout 1024 768")) {
+        if (line.rfind("leftband=", 0) == 0)
+            band = line;
+        if (line.rfind("leftnote=", 0) == 0)
+            note = line;
+    }
+    EXPECT_NE(band.find(" of 1820 "), std::string::npos) << "the pane lays out what it can show: " << band;
+    EXPECT_EQ(note.rfind("leftnote=No room for Clock, Clock", 0), 0u) << note;
+}
+
 TEST_F(WidgetsCommandsTest, SetAndCountdownWriteOnlyWhatReadsBack)
 {
     Widgets(L"add clock left");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -396,6 +397,44 @@ TEST(WeatherForecast, DaysTakeTheSymbolNearestNoonAndDropDaysWithoutTemperature)
     EXPECT_EQ(forecast.days[1].symbol, L"eleven"); // a step without a symbol takes no part
     EXPECT_EQ(forecast.days[1].maximum, 3);
     EXPECT_EQ(forecast.days[1].date.wHour, 0);
+}
+
+// A step giving a value no thermometer or rain gauge shows is not read: the coldest air measured was
+// -89.2 degrees Celsius, the hottest 56.7, the most rain of a day 1,825 mm; taken as they came, 1e300
+// degrees read as the lowest 64-bit integer. The steps around it are read as ever.
+TEST(WeatherForecast, AStepBeyondWhatWeatherCanBeIsNotRead)
+{
+    struct Case {
+        const char* temperature;
+        const char* rain;
+        bool read;
+    } cases[] = {
+        {"-100", "0", true},     {"70", "2000", true},     {"-100.5", "0", false}, {"70.5", "0", false},
+        {"1e300", "0", false},   {"-1e300", "0", false},   {"12", "2000.5", false}, {"12", "-0.5", false},
+        {"12", "1e300", false},  {nullptr, "0.4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.temperature ? c.temperature : "none") + " " + c.rain);
+        Forecast forecast;
+        std::wstring error;
+        ASSERT_TRUE(Parse(Document({Step("2024-06-01T10:00Z", "5", "a", "0.5"),
+                                    Step("2024-06-01T11:00Z", c.temperature, "b", c.rain),
+                                    Step("2024-06-01T12:00Z", "7", "c", "1")}),
+                          forecast, error, Utc(2024, 6, 1, 11, 30)))
+            << PlvTestSupport::Printable(error);
+        // At half past eleven the current step is the one at eleven when it is read, else the one at ten;
+        // the day takes the steps from the current one on.
+        const double own = c.temperature ? std::stod(c.temperature) : 7;
+        EXPECT_EQ(forecast.temperature, c.read ? (c.temperature ? own : 0) : 5);
+        EXPECT_EQ(forecast.precipitation, c.read ? std::stod(c.rain) : 0.5);
+        ASSERT_EQ(forecast.days.size(), 1u);
+        EXPECT_EQ(forecast.days[0].minimum, c.read ? std::min(own, 7.0) : 5);
+        EXPECT_EQ(forecast.days[0].maximum, c.read ? std::max(own, 7.0) : 7);
+    }
+    std::wstring error;
+    Forecast forecast;
+    EXPECT_FALSE(Parse(Document({Step("2024-06-01T10:00Z", "1e300", "a")}), forecast, error, Utc(2024, 6, 1, 10, 0)));
+    EXPECT_EQ(error, L"not a forecast (no readable step)");
 }
 
 TEST(WeatherForecast, RefusalsResetTheForecast)

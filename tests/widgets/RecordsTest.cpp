@@ -57,6 +57,56 @@ TEST_F(Records, SetSettingChecksTypeAndRange)
     EXPECT_EQ(name, L"");
 }
 
+// A widget's key is read in one pass over its values: each value as a read of it by name, restricted to its
+// field's type, would take it (the name in any case; a text with its environment expanded or without its
+// terminator; a 32-bit number only as REG_DWORD), and no value, however long its name or data, ends the
+// pass before the ones after it.
+TEST_F(Records, AWidgetsKeyIsReadAsEachValueReadByNameWouldBe)
+{
+    const std::wstring key = PlvWidgets::WidgetKey(L"w1");
+    auto store = [&](const std::wstring& name, DWORD type, const void* data, size_t bytes) {
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), type, data, static_cast<DWORD>(bytes)),
+                  ERROR_SUCCESS)
+            << PlvTestSupport::Printable(name);
+    };
+    auto text = [&](const std::wstring& name, DWORD type, const std::wstring& value, bool terminated = true) {
+        store(name, type, value.c_str(), (value.size() + (terminated ? 1 : 0)) * sizeof(wchar_t));
+    };
+    const DWORD zero = 0, five = 5;
+    const unsigned long long wide = 3;
+    const std::wstring longName(300, L'n'), longUrl = L"https://example.org/" + std::wstring(3000, L'a') + L".ics";
+    text(longName, REG_SZ, L"no field's");
+    store(L"tITLE", REG_DWORD, &zero, sizeof(zero));
+    text(L"Frame", REG_SZ, L"0");
+    store(L"Events", REG_QWORD, &wide, sizeof(wide));
+    store(L"Headlines", REG_DWORD, &wide, sizeof(wide)); // eight bytes under REG_DWORD
+    store(L"Date", REG_BINARY, &zero, sizeof(zero));
+    store(L"Name", REG_DWORD, &five, sizeof(five));
+    text(L"Label1", REG_EXPAND_SZ, L"%SystemRoot%\\zone");
+    text(L"Zone1", REG_SZ, L"Tokyo Standard Time", false);
+    text(L"IcsUrl1", REG_SZ, longUrl);
+    store(L"WeatherDays", REG_DWORD, &five, sizeof(five));
+    const std::wstring countdowns = std::wstring(L"Tea\t300\t0\t120") + L'\0' + L"Tea\t0\t0\t0" + L'\0' + L'\0';
+    store(L"COUNTDOWNS", REG_MULTI_SZ, countdowns.c_str(), countdowns.size() * sizeof(wchar_t));
+    PlvWidgets::DropCaches();
+
+    wchar_t expanded[MAX_PATH] = {};
+    ASSERT_GT(ExpandEnvironmentStringsW(L"%SystemRoot%\\zone", expanded, MAX_PATH), 0u);
+    const PlvWidgets::Settings s = PlvWidgets::ReadSettings(L"w1");
+    EXPECT_FALSE(s.Title) << "a name in another case";
+    EXPECT_TRUE(s.Frame) << "a bool stored as text keeps its default";
+    EXPECT_EQ(s.Events, 5) << "a REG_QWORD is no 32-bit number";
+    EXPECT_EQ(s.Headlines, 5) << "a REG_DWORD of eight bytes is no 32-bit number";
+    EXPECT_TRUE(s.Date) << "REG_BINARY is not REG_DWORD";
+    EXPECT_EQ(s.Name, L"") << "a number is no text";
+    EXPECT_EQ(s.Label1, expanded);
+    EXPECT_EQ(s.Zone1, L"Tokyo Standard Time") << "a text stored without its terminator";
+    EXPECT_EQ(s.IcsUrl1, longUrl) << "a text longer than a first read holds";
+    EXPECT_EQ(s.WeatherDays, 5);
+    ASSERT_EQ(s.countdowns.size(), 1u) << "the line that parses";
+    EXPECT_EQ(s.countdowns[0].left, 120);
+}
+
 TEST_F(Records, CountdownLinesThatReadAndThatAreSkipped)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "tests/widgets/WidgetsFixture.h"
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,12 @@ struct World {
     static std::vector<std::wstring> Undrawable() { return value > limit ? tooTall : std::vector<std::wstring>(); }
 };
 
-std::wstring NoRoom(const std::wstring& title)
+const wchar_t MoveOne[] = L" Move a widget to the other panel or remove one.";
+const wchar_t KeepOrBack[] = L" Choose OK to keep the change anyway, or Cancel to go back.";
+
+std::wstring NoRoom(const std::wstring& title, const wchar_t* advice = MoveOne)
 {
-    return L"There is no room to show " + title +
-           L", even with the menu as tall as the screen: move it to the other panel or remove a widget.";
+    return L"There would be no room to show " + title + L", even with the menu as tall as the screen." + advice;
 }
 
 std::wstring NotUndone(const std::wstring& title)
@@ -41,8 +44,8 @@ std::wstring NotUndone(const std::wstring& title)
 
 std::wstring Several(const std::wstring& titles)
 {
-    return L"There is no room to show these widgets, even with the menu as tall as the screen: " + titles +
-           L". Move one of them to the other panel or remove a widget.";
+    return L"There would be no room to show these widgets, even with the menu as tall as the screen: " + titles +
+           L"." + MoveOne;
 }
 
 std::wstring SeveralNotUndone(const std::wstring& titles)
@@ -140,7 +143,9 @@ TEST_F(RoomChangeTest, AChangeStandsUnlessItTakesTheRoomAWidgetHadAndAnUndoThatF
             continue;
         }
         ASSERT_EQ(NoRoomBoxes::texts.size(), 1u);
-        EXPECT_EQ(NoRoomBoxes::texts[0], std::wstring(c.box) == L"clock" ? NoRoom(L"Clock") : NotUndone(L"Clock"));
+        EXPECT_EQ(NoRoomBoxes::texts[0], std::wstring(c.box) == L"not undone"
+                                             ? NotUndone(L"Clock")
+                                             : NoRoom(L"Clock", c.choice ? KeepOrBack : MoveOne));
         EXPECT_EQ(NoRoomBoxes::choices[0], c.choice);
     }
 }
@@ -187,6 +192,81 @@ TEST_F(RoomChangeTest, TheBoxNamesTheChangedWidgetWhenItLostItsRoomElseEveryOneT
             change.title = home;
         EXPECT_EQ(ChangeWithRoom(change), c.refuseUndo ? RoomOutcome::Stuck : RoomOutcome::Refused);
         EXPECT_EQ(NoRoomBoxes::texts, std::vector<std::wstring>{c.box});
+    }
+}
+
+// What the change undone was, as the user asked for it, and then the widgets it would have left without
+// room: the one it was asked of (an added one named by its kind, as it is gone once undone), or those it
+// pushed out.
+TEST_F(RoomChangeTest, TheBoxSaysWhatWasNotDoneThenWhichWidgetsItWouldLeaveWithoutRoom)
+{
+    const std::wstring calendar = Add(KindCalendar, 0);
+    const std::wstring clock = Add(KindClock, 1);
+    ASSERT_TRUE(SetSetting(calendar, L"Name", L"Family"));
+    DropCaches();
+    enum Lost { ClockOnly, SubjectToo };
+    struct Case {
+        const char* name;
+        RoomAsk ask;
+        bool adds;     // the change adds a timer, its subject; else it raises the world's setting
+        bool calendarIsSubject;
+        Lost lost;
+        bool offerKeep;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"a widget added that pushes the clock out", RoomAsk::AddWidget, true, false, ClockOnly, false,
+         L"The widget \"Timer\" was not added. " + NoRoom(L"Clock")},
+        {"a widget added that finds no room itself", RoomAsk::AddWidget, true, false, SubjectToo, false,
+         L"The widget \"Timer\" was not added. " + NoRoom(L"Timer")},
+        {"a widget moved", RoomAsk::MoveWidget, false, true, ClockOnly, false,
+         L"The widget \"Family\" was not moved. " + NoRoom(L"Clock")},
+        {"settings that leave their own widget no room", RoomAsk::Settings, false, true, SubjectToo, true,
+         L"The settings of the widget \"Family\" were not saved. " + NoRoom(L"Family", KeepOrBack)},
+        {"a countdown added", RoomAsk::NewCountdown, false, true, ClockOnly, false,
+         L"The countdown was not added to the widget \"Family\". " + NoRoom(L"Clock")},
+        {"a countdown changed", RoomAsk::EditCountdown, false, true, ClockOnly, false,
+         L"The countdown of the widget \"Family\" was not changed. " + NoRoom(L"Clock")},
+        {"the left panel's rows", RoomAsk::LeftRows, false, false, SubjectToo, false,
+         L"The left panel was not changed. " + Several(L"Family, Clock")},
+        {"a size", RoomAsk::Size, false, false, ClockOnly, false, L"The size was not changed. " + NoRoom(L"Clock")},
+        {"a change the box does not name", RoomAsk::Other, false, false, ClockOnly, false, NoRoom(L"Clock")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring added;
+        World::value = 0;
+        World::limit = 0;
+        World::refuseMake = World::refuseUndo = false;
+        NoRoomBoxes::texts.clear();
+        NoRoomBoxes::answer = false;
+        RoomChange change = Raise();
+        change.ask = c.ask;
+        change.offerKeep = c.offerKeep;
+        if (c.adds) {
+            // The added timer loses its room with the clock, or takes the clock's.
+            SetRoomCheck([&] {
+                std::vector<std::wstring> ids;
+                if (!added.empty())
+                    ids.push_back(clock);
+                if (!added.empty() && c.lost == SubjectToo)
+                    ids.push_back(added);
+                return ids;
+            });
+            change.make = [&] { return !(added = AddWidget(KindTimer, 1, -1)).empty(); };
+            change.undo = [&] { return RemoveWidget(std::exchange(added, std::wstring())); };
+            change.subject = [&] { return added; };
+        } else {
+            World::tooTall = {clock};
+            if (c.lost == SubjectToo)
+                World::tooTall.push_back(calendar);
+            SetRoomCheck(World::Undrawable);
+            if (c.calendarIsSubject)
+                change.subject = [&] { return calendar; };
+        }
+        EXPECT_EQ(ChangeWithRoom(change), RoomOutcome::Refused);
+        EXPECT_EQ(NoRoomBoxes::texts, std::vector<std::wstring>{c.box});
+        EXPECT_EQ(WholeList().size(), 2u) << "undone";
     }
 }
 

@@ -118,6 +118,104 @@ TEST_F(WidgetList, NamesOfKindsAndSides)
     EXPECT_EQ(PlvWidgets::SideName(5), L"right");
 }
 
+// Lines of n clocks on the side, ids from first on.
+std::vector<std::wstring> Clocks(int first, int n, const wchar_t* side)
+{
+    std::vector<std::wstring> lines;
+    for (int i = first; i < first + n; i++)
+        lines.push_back(L"w" + std::to_wstring(i) + L"\tclock\t" + side);
+    return lines;
+}
+
+// A list longer than a pane can show, as an older version or a hand left it: each side's first
+// MostInPane are the panes', the rest left out in list order, and a change of the list keeps them all.
+TEST_F(WidgetList, EachSideShowsAtMostWhatAPaneCanAndTheRestAreLeftOutButKept)
+{
+    const int most = static_cast<int>(PlvWidgets::MostInPane);
+    ASSERT_EQ(most, (32767 - 3) / 18) << "the tallest window over a widget's least height and gap at 96 DPI";
+    std::vector<std::wstring> lines = Clocks(0, most - 1, L"left");
+    lines.push_back(L"W0\tclock\tleft"); // the same id again: skipped, not counted
+    lines.push_back(L"r1\tclock\tright");
+    for (const std::wstring& line : Clocks(most - 1, 3, L"left"))
+        lines.push_back(line);
+    lines.push_back(L"r2\tweather\tright");
+    StoreList(lines);
+    const std::vector<ListEntry> shown = PlvWidgets::ReadList();
+    ASSERT_EQ(shown.size(), static_cast<size_t>(most + 2));
+    EXPECT_EQ(PlvWidgets::SideList(0).size(), static_cast<size_t>(most));
+    EXPECT_EQ(Ids(PlvWidgets::SideList(1)), (IdList{L"r1", L"r2"}));
+    EXPECT_EQ(Ids(PlvWidgets::LeftOut()), (IdList{L"w" + std::to_wstring(most), L"w" + std::to_wstring(most + 1)}));
+    EXPECT_EQ(PlvWidgets::WholeList().size(), static_cast<size_t>(most + 4));
+    ListEntry found;
+    EXPECT_TRUE(PlvWidgets::FindEntry(L"W" + std::to_wstring(most + 1), found)) << "a left out widget is listed";
+
+    ASSERT_TRUE(PlvWidgets::MoveWidget(L"r1", 0, 0));
+    EXPECT_EQ(PlvWidgets::WholeList().size(), static_cast<size_t>(most + 4)) << "nothing lost by the write";
+    EXPECT_EQ(PlvWidgets::SideList(0).front().id, L"r1");
+    EXPECT_EQ(Ids(PlvWidgets::LeftOut()),
+              (IdList{L"w" + std::to_wstring(most - 1), L"w" + std::to_wstring(most), L"w" + std::to_wstring(most + 1)}))
+        << "one more pushed past the bound";
+}
+
+// Many widgets added or moved at once (a merge) end as the same changes made one by one would leave them,
+// with the list written once.
+TEST_F(WidgetList, ManyAddedOrMovedAtOnceEndAsOneByOne)
+{
+    using Moves = std::vector<std::pair<std::wstring, int>>;
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> list;
+        std::vector<std::pair<int, int>> adds; // kind, side
+        Moves moves;
+    } cases[] = {
+        {"both sides empty, adds alternating", {}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {}},
+        {"one side empty", {L"w1\tclock\tright", L"w2\tclock\tright"}, {{0, 0}, {1, 1}, {2, 0}}, {}},
+        {"the right side's last before the left's", {L"w1\tclock\tright", L"w2\tclock\tleft"}, {{4, 1}, {5, 0}, {6, 1}},
+         {}},
+        {"moves to the end of either side",
+         {L"w1\tclock\tleft", L"w2\tclock\tright", L"w3\tclock\tleft", L"w4\tclock\tright"},
+         {},
+         {{L"w3", 0}, {L"W1", 1}, {L"w4", 0}, {L"w1", 1}}},
+        {"a side's only widget moved and back", {L"w1\tclock\tleft", L"w2\tclock\tright"}, {}, {{L"w1", 1}, {L"w1", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        StoreList(c.list);
+        for (const auto& [id, side] : c.moves)
+            ASSERT_TRUE(PlvWidgets::MoveWidget(id, side, -1));
+        for (const auto& [kind, side] : c.adds)
+            Add(kind, side);
+        const std::vector<ListEntry> oneByOne = PlvWidgets::WholeList();
+
+        Fresh();
+        StoreList(c.list);
+        EXPECT_TRUE(PlvWidgets::MoveWidgetsToEnd(c.moves));
+        std::vector<ListEntry> added;
+        for (const auto& [kind, side] : c.adds)
+            added.push_back({L"", kind, side});
+        const std::vector<std::wstring> ids = PlvWidgets::AddWidgets(added);
+        const std::vector<ListEntry> atOnce = PlvWidgets::WholeList();
+        ASSERT_EQ(atOnce.size(), oneByOne.size());
+        for (size_t i = 0; i < atOnce.size(); i++) {
+            EXPECT_EQ(atOnce[i].id, oneByOne[i].id) << i;
+            EXPECT_EQ(atOnce[i].kind, oneByOne[i].kind) << i;
+            EXPECT_EQ(atOnce[i].side, oneByOne[i].side) << i;
+        }
+        ASSERT_EQ(ids.size(), c.adds.size());
+        for (const std::wstring& id : ids) {
+            DWORD events = 0, size = sizeof(events);
+            EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, PlvWidgets::WidgetKey(id).c_str(), L"Events", RRF_RT_REG_DWORD,
+                                   nullptr, &events, &size),
+                      ERROR_SUCCESS)
+                << "its default settings were written";
+        }
+    }
+    StoreList({L"w1\tclock\tleft"});
+    EXPECT_FALSE(PlvWidgets::MoveWidgetsToEnd({{L"w9", 1}, {L"w1", 1}})) << "an id not listed";
+    EXPECT_EQ(PlvWidgets::ReadList()[0].side, 1) << "the others still moved";
+}
+
 TEST_F(WidgetList, AddMenuHoldsTheSevenKindsAndAddsOnTheGivenSide)
 {
     HMENU menu = CreatePopupMenu();

@@ -147,36 +147,33 @@ int CalendarEventLines(const Settings& s)
     return HasCalendarSource(s) ? s.Events : 0;
 }
 
-namespace {
+BaseFontDc::BaseFontDc(int dpi) : dc(CreateCompatibleDC(nullptr))
+{
+    if (dc)
+        old = SelectObject(dc, PlvTheme::BaseFont(dpi));
+}
 
-// A memory device context holding the widgets' base font, for the measures.
-struct BaseFontDc {
-    HDC dc = nullptr;
-    HGDIOBJ old = nullptr;
-    explicit BaseFontDc(int dpi) : dc(CreateCompatibleDC(nullptr))
-    {
-        if (dc)
-            old = SelectObject(dc, PlvTheme::BaseFont(dpi));
+BaseFontDc::~BaseFontDc()
+{
+    if (dc) {
+        SelectObject(dc, old);
+        DeleteDC(dc);
     }
-    ~BaseFontDc()
-    {
-        if (dc) {
-            SelectObject(dc, old);
-            DeleteDC(dc);
-        }
-    }
-    BaseFontDc(const BaseFontDc&) = delete;
-    BaseFontDc& operator=(const BaseFontDc&) = delete;
-};
-
-} // namespace
+}
 
 int Measure(const Live& live, int width, int dpi)
 {
+    const BaseFontDc measure(dpi);
+    return Measure(live, width, dpi, measure.dc);
+}
+
+int Measure(const Live& live, int width, int dpi, HDC dc)
+{
     const Settings& s = live.settings;
     const int lh = LineHeight(dpi);
-    BaseFontDc measure(dpi);
-    HDC dc = measure.dc;
+    // A kind's measure may leave another font in the DC: each starts from the base font.
+    if (dc)
+        SelectObject(dc, PlvTheme::BaseFont(dpi));
     switch (live.kind) {
     case KindClock: {
         int zones = (s.Zone1.empty() ? 0 : 1) + (s.Zone2.empty() ? 0 : 1) + (s.Zone3.empty() ? 0 : 1);
@@ -459,6 +456,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
                 copy.end = 0;
                 copy.left = copy.length;
                 RoomChange change;
+                change.ask = RoomAsk::EditCountdown;
                 change.make = [&] {
                     const std::vector<Countdown> before = countdowns;
                     Countdown& c = countdowns[static_cast<size_t>(a)];
@@ -495,6 +493,7 @@ bool RunMenuCommand(HWND mainWindow, Live& live, const Row* row, UINT command, U
             fresh.end = 0;
             fresh.left = fresh.length;
             RoomChange change;
+            change.ask = RoomAsk::NewCountdown;
             change.make = [&] {
                 const std::vector<Countdown> before = countdowns;
                 countdowns.push_back(fresh);

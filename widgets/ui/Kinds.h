@@ -57,6 +57,18 @@ int Px(int value, int dpi);
 // taking as many lines as it wraps to over the width, so that it reads whole. The panes ask it for every
 // widget they lay out; what the live record shows (a failure's note, an error) may change it.
 int Measure(const Live& live, int width, int dpi);
+// The same on a DC the caller keeps for many widgets in a row (BaseFontDc): a DC made for each widget
+// cost a layout of a long list most of its time.
+int Measure(const Live& live, int width, int dpi, HDC dc);
+// A memory DC with the widgets' base font, for measuring.
+struct BaseFontDc {
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
+    explicit BaseFontDc(int dpi);
+    ~BaseFontDc();
+    BaseFontDc(const BaseFontDc&) = delete;
+    BaseFontDc& operator=(const BaseFontDc&) = delete;
+};
 void Paint(Live& live, const RECT& body, PaintContext& context);
 bool Click(HWND mainWindow, Live& live, const Row* row);
 void AppendKindMenu(HMENU menu, const Live& live, const Row* row, UINT base);

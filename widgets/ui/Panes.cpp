@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace PlvWidgets {
@@ -45,7 +46,7 @@ Shared& S()
 
 int M(int dpi)
 {
-    return Px(6, dpi);
+    return Px(WidgetMargin, dpi);
 }
 
 int TitleLine(int dpi)
@@ -88,15 +89,20 @@ void Repaint(const Pane& pane)
         InvalidateRect(pane.window, nullptr, FALSE);
 }
 
+// The widget's place among every widget listed on the side, those past what a pane shows too (a move
+// and its undo count them all).
 int IndexInSide(const std::wstring& id, int side, int& count)
 {
-    std::vector<ListEntry> list = SideList(side);
-    count = static_cast<int>(list.size());
-    for (size_t i = 0; i < list.size(); i++) {
-        if (list[i].id == id)
-            return static_cast<int>(i);
+    count = 0;
+    int index = -1;
+    for (const ListEntry& entry : WholeList()) {
+        if (entry.side != side)
+            continue;
+        if (index < 0 && entry.id == id)
+            index = count;
+        count++;
     }
-    return -1;
+    return index;
 }
 
 void WarnAddFailed();
@@ -130,6 +136,7 @@ int ReturnPosition(const std::wstring& id, int side)
 bool MoveWithRoom(const std::wstring& id, int side, int index, int toSide, int position)
 {
     RoomChange change;
+    change.ask = RoomAsk::MoveWidget;
     change.make = [&] { return MoveWidget(id, toSide, position); };
     change.undo = [&] { return MoveWidget(id, side, index); };
     change.subject = [&] { return id; };
@@ -147,6 +154,7 @@ bool AddWithRoom(int kind, int side)
 {
     std::wstring id;
     RoomChange change;
+    change.ask = RoomAsk::AddWidget;
     change.make = [&] { return !(id = AddWidget(kind, side, -1)).empty(); };
     change.undo = [&] { return RemoveWidget(id); };
     change.subject = [&] { return id; };
@@ -337,41 +345,51 @@ std::shared_ptr<Live> LiveOrStored(const ListEntry& entry)
 
 } // namespace
 
-int WidgetHeight(const Live& live, int width, int dpi)
+int WidgetHeight(const Live& live, int width, int dpi, HDC dc)
 {
     // The body lies inside the slot's margins; its lines wrap over its width.
-    return 2 * M(dpi) + (live.settings.Title ? TitleLine(dpi) : 0) + Measure(live, width - 2 * M(dpi), dpi);
+    const int body = width - 2 * M(dpi);
+    return 2 * M(dpi) + (live.settings.Title ? TitleLine(dpi) : 0) + (dc ? Measure(live, body, dpi, dc)
+                                                                         : Measure(live, body, dpi));
 }
 
 namespace {
 
 // A listed widget with the height it takes at the pane's width, measured once for every try of a layout.
 struct Sized {
-    ListEntry entry;
+    const ListEntry* entry = nullptr; // in the side's list the layout holds
     int height = 0;
     bool title = false;
 };
 
-std::vector<Sized> SizeSide(int side, int width, int dpi)
+std::vector<Sized> SizeSide(const std::vector<ListEntry>& entries, int width, int dpi)
 {
     std::vector<Sized> sized;
-    for (const ListEntry& entry : SideList(side)) {
+    sized.reserve(entries.size());
+    const BaseFontDc dc(dpi);
+    for (const ListEntry& entry : entries) {
         const std::shared_ptr<Live> live = LiveOrStored(entry);
-        sized.push_back({entry, WidgetHeight(*live, width - 2 * M(dpi), dpi), live->settings.Title});
+        sized.push_back({&entry, WidgetHeight(*live, width - 2 * M(dpi), dpi, dc.dc), live->settings.Title});
     }
     return sized;
+}
+
+// The area has room for a widget at all (PlaceSide places none otherwise).
+bool HoldsAny(const RECT& area, int dpi)
+{
+    return area.left + M(dpi) < area.right - M(dpi) && area.top < area.bottom;
 }
 
 // The widgets laid out in the area one under another, each too tall for the room left skipped: it leaves
 // that room to the ones after it. Every one placed leaves reserve pixels (and a margin) free below it, the
 // note's room; missing gets the entries left out.
 std::vector<Slot> PlaceSide(const std::vector<Sized>& sized, const RECT& area, int dpi, int reserve,
-                            std::vector<ListEntry>& missing)
+                            std::vector<const ListEntry*>& missing)
 {
     std::vector<Slot> slots;
     missing.clear();
     const int m = M(dpi);
-    const bool room = area.left + m < area.right - m && area.top < area.bottom;
+    const bool room = HoldsAny(area, dpi);
     const int floor = area.bottom - m / 2 - (reserve > 0 ? m + reserve : 0);
     for (const Sized& widget : sized) {
         const int y = slots.empty() ? area.top + m : slots.back().whole.bottom + m;
@@ -382,7 +400,7 @@ std::vector<Slot> PlaceSide(const std::vector<Sized>& sized, const RECT& area, i
         }
         const int t = widget.title ? TitleLine(dpi) : 0;
         Slot slot;
-        slot.id = widget.entry.id;
+        slot.id = widget.entry->id;
         slot.whole = {area.left + m, y, area.right - m, y + h};
         slot.title = {area.left + 2 * m, y + m, area.right - 2 * m, y + m + t};
         slot.body = {area.left + 2 * m, y + m + t, area.right - 2 * m, y + h - m};
@@ -394,26 +412,33 @@ std::vector<Slot> PlaceSide(const std::vector<Sized>& sized, const RECT& area, i
 // What stands for the names a note has no room for.
 const wchar_t MoreMark[] = L"...";
 
-// The note naming the first count of the titles, and the mark for the rest when it names fewer.
-std::wstring NoteText(const std::vector<std::wstring>& titles, size_t count)
+// The note naming the first count of the titles of total widgets left out, and the mark for the rest
+// when it names fewer.
+std::wstring NoteText(const std::vector<std::wstring>& titles, size_t count, size_t total)
 {
     std::wstring list;
     for (size_t i = 0; i < count && i < titles.size(); i++)
         list += (i == 0 ? L"" : L", ") + titles[i];
-    if (count < titles.size())
+    if (count < total)
         list += (count == 0 ? L"" : L", ") + std::wstring(MoreMark);
     return PlvLang::Format(L"No room for %1", list);
 }
 
 // Breaks a note into the lines the pane draws, in the widgets' base font: at spaces, as many words on a
 // line as its width holds; the mark stays on the line of the name before it, and a word wider than a line
-// goes on over the next ones.
+// goes on over the next ones. A window's fit lays a side out at many sizes in a row, each wrapping the
+// same notes again: the lines of the texts wrapped last are kept for the font and width they were
+// wrapped at.
 class NoteWrap {
 public:
-    NoteWrap(int width, int dpi) : width_(width), dc_(GetDC(nullptr))
+    NoteWrap(int width, int dpi) : width_(width), dpi_(dpi)
     {
-        if (dc_)
-            old_ = SelectObject(dc_, PlvTheme::BaseFont(dpi));
+        Kept& kept = Cache();
+        const Key key{PlvTheme::BaseFont(dpi), width, dpi, PlvTheme::FontSizeSetting()};
+        if (!(kept.key == key) || kept.lines.size() > MostKept) {
+            kept.lines.clear();
+            kept.key = key;
+        }
     }
     ~NoteWrap()
     {
@@ -425,7 +450,38 @@ public:
     NoteWrap(const NoteWrap&) = delete;
     NoteWrap& operator=(const NoteWrap&) = delete;
 
-    std::vector<std::wstring> Lines(const std::wstring& text) const
+    const std::vector<std::wstring>& Lines(const std::wstring& text) const
+    {
+        std::unordered_map<std::wstring, std::vector<std::wstring>>& kept = Cache().lines;
+        auto found = kept.find(text);
+        if (found == kept.end())
+            found = kept.emplace(text, Wrap(text)).first;
+        return found->second;
+    }
+
+private:
+    struct Key {
+        HFONT font = nullptr;
+        int width = 0, dpi = 0;
+        unsigned fontSize = 0;
+        bool operator==(const Key& other) const
+        {
+            return font == other.font && width == other.width && dpi == other.dpi && fontSize == other.fontSize;
+        }
+    };
+    struct Kept {
+        Key key;
+        std::unordered_map<std::wstring, std::vector<std::wstring>> lines;
+    };
+    static constexpr size_t MostKept = 512;
+    // Never destroyed: a layout may run while the process ends.
+    static Kept& Cache()
+    {
+        static auto* kept = new Kept;
+        return *kept;
+    }
+
+    std::vector<std::wstring> Wrap(const std::wstring& text) const
     {
         std::vector<std::wstring> words;
         for (size_t start = 0;;) {
@@ -462,13 +518,18 @@ public:
         lines.push_back(std::move(line));
         return lines;
     }
-
-private:
+    // The screen's DC with the base font, taken at the first text that is not kept.
+    HDC Dc() const
+    {
+        if (!dc_ && (dc_ = GetDC(nullptr)) != nullptr)
+            old_ = SelectObject(dc_, PlvTheme::BaseFont(dpi_));
+        return dc_;
+    }
     bool Fits(const std::wstring& text) const
     {
         SIZE size{};
         // One character goes on a line of its own whatever its width.
-        if (!dc_ || text.size() <= 1 || (text.size() == 2 && IS_HIGH_SURROGATE(text[0])))
+        if (text.size() <= 1 || (text.size() == 2 && IS_HIGH_SURROGATE(text[0])) || !Dc())
             return true;
         return (GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size) && size.cx <= width_);
     }
@@ -478,7 +539,7 @@ private:
     {
         INT fitted = 0;
         SIZE size{};
-        if (!GetTextExtentExPointW(dc_, word.c_str(), static_cast<int>(word.size()), width_, &fitted, nullptr, &size))
+        if (!GetTextExtentExPointW(Dc(), word.c_str(), static_cast<int>(word.size()), width_, &fitted, nullptr, &size))
             fitted = 1;
         size_t cut = std::clamp<size_t>(static_cast<size_t>(std::max(fitted, 1)), 1, word.size() - 1);
         if (IS_HIGH_SURROGATE(word[cut - 1]))
@@ -487,8 +548,62 @@ private:
     }
 
     int width_;
-    HDC dc_;
-    HGDIOBJ old_ = nullptr;
+    int dpi_;
+    mutable HDC dc_ = nullptr;
+    mutable HGDIOBJ old_ = nullptr;
+};
+
+// The titles of the widgets a note names, in its order, read only as far as a note could ever show
+// them: a side may list thousands past what its pane holds, and each title read is a settings read.
+class NoteNames {
+public:
+    NoteNames(const NoteWrap& wrap, size_t tallest, int side) : wrap_(wrap), tallest_(tallest), side_(side) {}
+
+    // The titles of the widgets missing and then of those past the bound, those past the first that make
+    // the note longer than tallest lines left out (titles.size() is then less than Total), and the lines
+    // of the note that names them (all of them, or the titles read and the mark for the rest).
+    void Read(const std::vector<const ListEntry*>& missing, std::vector<std::wstring>& titles,
+              std::vector<std::wstring>& lines)
+    {
+        titles.clear();
+        const size_t total = missing.size() + pastBound_;
+        for (size_t count = std::min<size_t>(16, total);; count = std::min(2 * count, total)) {
+            while (titles.size() < count) {
+                const size_t i = titles.size();
+                titles.push_back(Title(i < missing.size() ? *missing[i] : PastBound(i - missing.size())));
+            }
+            lines = wrap_.Lines(NoteText(titles, count, total));
+            if (count == total || lines.size() > tallest_)
+                return;
+        }
+    }
+    size_t Total(const std::vector<const ListEntry*>& missing) const { return missing.size() + pastBound_; }
+
+private:
+    const std::wstring& Title(const ListEntry& entry)
+    {
+        auto found = known_.find(entry.id);
+        if (found == known_.end()) {
+            // A widget's live record holds its settings already; one past the bound has none.
+            const std::shared_ptr<Live> live = FindLive(entry.id);
+            found = known_.emplace(entry.id, live ? TitleOf(*live) : TitleOf(entry)).first;
+        }
+        return found->second;
+    }
+    // The side's i-th widget past the bound, those before it fetched twice as far as last time.
+    const ListEntry& PastBound(size_t i)
+    {
+        if (i >= fetched_.size())
+            (void)LeftOut(side_, std::max<size_t>(2 * (i + 1), 16), fetched_);
+        return fetched_[i];
+    }
+
+    const NoteWrap& wrap_;
+    size_t tallest_;
+    int side_;
+    std::vector<ListEntry> fetched_;
+    size_t pastBound_ = LeftOut(side_, 0, fetched_);
+    std::map<std::wstring, std::wstring> known_;
 };
 
 } // namespace
@@ -497,29 +612,31 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note
 {
     const int m = M(dpi);
     const int lh = LineHeight(dpi);
-    const std::vector<Sized> sized = SizeSide(side, area.right - area.left, dpi);
-    std::vector<ListEntry> missing;
-    std::vector<Slot> slots = PlaceSide(sized, area, dpi, 0, missing);
     const int width = area.right - area.left - 4 * m;
-    if (missing.empty() || width <= 0) {
-        if (note)
-            *note = RoomNote();
+    if (note)
+        *note = RoomNote();
+    // Neither a widget nor a line of a note fits (many of a window's tries are such): nothing to measure.
+    if (!HoldsAny(area, dpi) || lh <= 0)
+        return {};
+    const std::vector<ListEntry> entries = SideList(side);
+    const std::vector<Sized> sized = SizeSide(entries, area.right - area.left, dpi);
+    std::vector<const ListEntry*> missing;
+    std::vector<Slot> slots = PlaceSide(sized, area, dpi, 0, missing);
+    const NoteWrap wrap(width, dpi);
+    // Listed past what any pane can show: never placed, only named, after the others.
+    NoteNames names(wrap, static_cast<size_t>(area.bottom - area.top) / static_cast<size_t>(lh) + 1, side);
+    if (names.Total(missing) == 0 || width <= 0)
         return slots;
-    }
     // A widget is left out: the note that names it keeps its room below the drawn ones, and a widget
     // that would take that room gives way to it (and is named in it). The note names more as more give
     // way, and may wrap to more lines: the layout is tried again until its room holds it, at the latest
     // once no widget is drawn.
-    const NoteWrap wrap(width, dpi);
     int reserve = lh;
     std::vector<std::wstring> titles;
     std::vector<std::wstring> lines;
     for (;;) {
         slots = PlaceSide(sized, area, dpi, reserve, missing);
-        titles.clear();
-        for (const ListEntry& entry : missing)
-            titles.push_back(TitleOf(entry));
-        lines = wrap.Lines(NoteText(titles, titles.size()));
+        names.Read(missing, titles, lines);
         const int height = static_cast<int>(lines.size()) * lh;
         if (height <= reserve || slots.empty())
             break;
@@ -527,25 +644,26 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note
     }
     if (!note)
         return slots;
-    *note = RoomNote();
     const int top = slots.empty() ? area.top + m : slots.back().whole.bottom + m;
     const size_t room = static_cast<size_t>(std::max(0, static_cast<int>(area.bottom) - m / 2 - top) / lh);
     if (room == 0)
         return slots;
     // A pane too short for the note whole names the widgets whose names its lines hold, each whole, and
     // marks the rest: a name cut off at the pane's edge would read as another widget's.
-    std::wstring text = NoteText(titles, titles.size());
+    const size_t total = names.Total(missing);
+    std::wstring text = NoteText(titles, titles.size(), total);
     if (lines.size() > room) {
-        text = NoteText(titles, 0);
-        lines = wrap.Lines(text);
-        for (size_t count = 1; count < titles.size(); count++) {
-            std::wstring longer = NoteText(titles, count);
-            std::vector<std::wstring> more = wrap.Lines(longer);
-            if (more.size() > room)
-                break;
-            text = std::move(longer);
-            lines = std::move(more);
+        // The most names whose note the lines hold, sought by halves: a note grows with each name.
+        size_t fits = 0, over = titles.size();
+        while (over - fits > 1) {
+            const size_t count = fits + (over - fits) / 2;
+            if (wrap.Lines(NoteText(titles, count, total)).size() > room)
+                over = count;
+            else
+                fits = count;
         }
+        text = NoteText(titles, fits, total);
+        lines = wrap.Lines(text);
         if (lines.size() > room)
             lines.resize(room); // not even the mark alone fits: the lines of it that the pane holds
     }
@@ -557,7 +675,8 @@ std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note
 
 int NeededHeight(int side, int width, int dpi)
 {
-    const std::vector<Sized> sized = SizeSide(side, width, dpi);
+    const std::vector<ListEntry> entries = SideList(side);
+    const std::vector<Sized> sized = SizeSide(entries, width, dpi);
     if (sized.empty())
         return 0;
     int total = M(dpi);
@@ -1145,6 +1264,7 @@ bool EditWidgetSettings(HWND owner, Live& live)
         return true;
     };
     RoomChange change;
+    change.ask = RoomAsk::Settings;
     change.make = [&] { return save(copy); };
     change.undo = [&] { return save(before); };
     change.subject = [&] { return id; };
@@ -1196,6 +1316,7 @@ bool EditWidgetSettings(HWND owner, Live& live)
 std::vector<ListEntry> UndrawnEntries(int firstSide)
 {
     std::vector<ListEntry> undrawn;
+    const std::vector<ListEntry> leftOut = LeftOut();
     for (int side : {firstSide == 0 ? 0 : 1, firstSide == 0 ? 1 : 0}) {
         const Pane& pane = PaneOf(side);
         for (const ListEntry& entry : SideList(side)) {
@@ -1203,6 +1324,11 @@ std::vector<ListEntry> UndrawnEntries(int firstSide)
             for (const Slot& slot : pane.slots)
                 drawn = drawn || slot.id == entry.id;
             if (!drawn)
+                undrawn.push_back(entry);
+        }
+        // Listed past what a pane can show: after every other widget of the side, as the list has them.
+        for (const ListEntry& entry : leftOut) {
+            if (entry.side == side)
                 undrawn.push_back(entry);
         }
     }

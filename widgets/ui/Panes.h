@@ -166,7 +166,8 @@ void RelayoutPane(Pane& pane);
 std::vector<Slot> LayoutSide(int side, const RECT& area, int dpi, RoomNote* note = nullptr);
 // A widget's whole height in a slot of the width: its margins, its title line and its body
 // (Measure), which grows for the lines its texts wrap to.
-int WidgetHeight(const Live& live, int width, int dpi);
+// dc: one with the base font that the caller keeps for many widgets (BaseFontDc); null makes one.
+int WidgetHeight(const Live& live, int width, int dpi, HDC dc = nullptr);
 int UsedHeight(int side, int width, int height, int dpi);
 int NeededHeight(int side, int width, int dpi);
 int AutoWidth(int dpi);

@@ -8,6 +8,7 @@
 #include "base/Sync.h"
 #include "base/Text.h"
 #include "base/dialogs/Dialogs.h"
+#include "widgets/WidgetList.h"
 
 #include "FakeFileDialog.h"
 #include "Support.h"
@@ -615,6 +616,64 @@ TEST_F(SettingsRestore, ReplacesTheScopeAndKeepsWhatAFileCannotHold)
     std::wstring text, readError;
     ASSERT_TRUE(PlvSettingsFile::ReadFile(backup, text, readError));
     EXPECT_EQ(text, PlvSettingsFile::Format(before));
+}
+
+// A widget list that puts more widgets on one side than a pane can ever show is refused, counted as the
+// menu reads the list (a line it skips shows nothing): by the check every way in makes, by the restore and
+// by the merge, with that side's count and the bound, and nothing is written, not even a backup.
+TEST_F(SettingsRestore, AWidgetListLongerThanAPaneCanShowIsRefusedWithNothingWritten)
+{
+    const size_t most = PlvWidgets::MostInPane;
+    ASSERT_EQ(most, 1820u);
+    auto clocks = [](size_t first, size_t count, const wchar_t* side) {
+        Texts lines;
+        for (size_t i = first; i < first + count; i++)
+            lines.push_back(L"w" + std::to_wstring(i) + L"\tclock\t" + side);
+        return lines;
+    };
+    auto joined = [](Texts a, const Texts& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        Texts list;
+        std::wstring error; // empty: taken
+    };
+    const Case cases[] = {
+        {"as many as a pane shows, on each side", joined(clocks(0, most, L"left"), clocks(most, most, L"right")), L""},
+        {"one more, whose id is there already", joined(clocks(0, most, L"left"), {L"W7\tcalc\tleft"}), L""},
+        {"one more, on no side", joined(clocks(0, most, L"left"), {L"w9999\tclock\tmiddle"}), L""},
+        {"one more on the left", clocks(0, most + 1, L"left"),
+         L"The file puts 1821 widgets in the left panel, more than a panel can show (1820 at most)."},
+        {"one more on the right", joined(clocks(0, 3, L"left"), clocks(3, most + 1, L"right")),
+         L"The file puts 1821 widgets in the right panel, more than a panel can show (1820 at most)."},
+        {"a hundred thousand", clocks(0, 100000, L"left"),
+         L"The file puts 100000 widgets in the left panel, more than a panel can show (1820 at most)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Values file = {Dword(L"", L"SearchMode", 3), Multi(L"Widgets", L"List", c.list)};
+        std::wstring error;
+        EXPECT_EQ(PlvSettingsFile::WidgetsFit(file, error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty())
+            continue;
+        const std::vector<std::string> before = Describe(PlvSettingsFile::Collect());
+        const Texts backups = BackupFiles();
+        std::wstring backup = L"left over";
+        error.clear();
+        EXPECT_FALSE(PlvSettingsFile::Restore(file, backup, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(backup, L"");
+        PlvWidgets::DropCaches();
+        const PlvSettingsFile::SettingsMergePlan plan = PlvSettingsFile::Differences(file);
+        error.clear();
+        EXPECT_FALSE(PlvSettingsFile::Merge(plan, {}, backup, error));
+        EXPECT_EQ(error, c.error) << "the file's widgets are all new here";
+        EXPECT_EQ(Describe(PlvSettingsFile::Collect()), before) << "nothing written";
+        EXPECT_EQ(BackupFiles(), backups) << "no backup either";
+    }
 }
 
 TEST_F(SettingsRestore, AnExportRestoredAfterChangesExportsTheSameBytes)

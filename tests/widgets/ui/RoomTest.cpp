@@ -107,15 +107,34 @@ protected:
         Room::height[1] = right;
         SetRoomCheck(Room::Undrawable);
     }
-    static std::wstring Title(const std::wstring& kind)
+    // The box of a change undone: what was not done, the widgets it would have left without room (one, or
+    // several), and what to do, or what the choice does.
+    static std::wstring Box(const std::wstring& notDone, const std::wstring& names, bool several = false,
+                            bool choice = false)
     {
-        return L"There is no room to show " + kind +
-               L", even with the menu as tall as the screen: move it to the other panel or remove a widget.";
+        return notDone + L" " +
+               (several ? L"There would be no room to show these widgets, even with the menu as tall as the screen: " +
+                              names + L"."
+                        : L"There would be no room to show " + names + L", even with the menu as tall as the screen.") +
+               (choice ? L" Choose OK to keep the change anyway, or Cancel to go back."
+                       : L" Move a widget to the other panel or remove one.");
     }
-    static std::wstring Titles(const std::wstring& names)
+    // A name that fills the first line of a note naming it, so that one more name takes a second line.
+    static std::wstring NameFillingANoteLine()
     {
-        return L"There is no room to show these widgets, even with the menu as tall as the screen: " + names +
-               L". Move one of them to the other panel or remove a widget.";
+        HDC dc = CreateCompatibleDC(nullptr);
+        const HGDIOBJ old = SelectObject(dc, PlvTheme::BaseFont(Dpi));
+        auto wide = [&](const std::wstring& text) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            return static_cast<int>(size.cx);
+        };
+        std::wstring name = L"Family";
+        while (wide(L"No room for " + name + L"x,") <= PaneWidth - 4 * Margin())
+            name += L'x';
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return name;
     }
 };
 
@@ -399,6 +418,39 @@ TEST_F(WidgetsRoom, AWidgetThatFoundNoRoomIsReachedFromTheOtherPanesMenu)
     EXPECT_EQ(Ids(SideList(1)).front(), tall);
 }
 
+// A side listed past what a pane can ever show, as an older version or a hand left it: its widgets give way
+// to the note that would name them all, as on any side whose note cannot be whole; the note names them as
+// far as its lines hold and marks the rest, those past the bound come last among the menus' widgets without
+// room, and no record is made of them.
+TEST_F(WidgetsRoom, ASideListedPastWhatAPaneCanShowNamesItsWidgetsAndMarksTheRest)
+{
+    const int most = static_cast<int>(MostInPane);
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < most + 2; i++)
+        lines.push_back(L"w" + std::to_wstring(i) + L"\tclock\tleft");
+    lines.push_back(L"r1\tclock\tright");
+    StoreList(lines);
+    RebuildLive();
+    const std::wstring past = L"w" + std::to_wstring(most + 1);
+    EXPECT_EQ(FindLive(past), nullptr) << "no record is made of a widget past the bound";
+    EXPECT_EQ(SideList(0).size(), static_cast<size_t>(most));
+
+    RoomNote note;
+    EXPECT_TRUE(SlotIds(LayoutSide(0, {0, 0, PaneWidth, 1000}, Dpi, &note)).empty());
+    EXPECT_EQ(note.text.rfind(L"No room for Clock, Clock", 0), 0u) << PlvTestSupport::Printable(note.text);
+    EXPECT_EQ(note.text.substr(note.text.size() - 5), L", ...") << PlvTestSupport::Printable(note.text);
+    EXPECT_EQ(note.lines.size(), static_cast<size_t>((1000 - Margin() - Margin() / 2) / LineHeight(Dpi)))
+        << "as many lines as the pane holds";
+
+    PaneOf(0).area = {0, 0, PaneWidth, 1000};
+    RelayoutPane(PaneOf(0));
+    const std::vector<ListEntry> undrawn = UndrawnEntries(0);
+    ASSERT_EQ(undrawn.size(), static_cast<size_t>(most + 3));
+    EXPECT_EQ(undrawn[static_cast<size_t>(most)].id, L"w" + std::to_wstring(most)) << "the left side's, in list order";
+    EXPECT_EQ(undrawn[static_cast<size_t>(most) + 1].id, past);
+    EXPECT_EQ(undrawn.back().id, L"r1") << "then the other side's";
+}
+
 // Each row lays widgets, gives each side a pane as tall as the work area would, makes one change
 // through the panes' own commands and expects the box (or none) and what the store then holds.
 TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
@@ -428,7 +480,8 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
              const int clockH = HeightOf(Add(KindClock, 1));
              UseRoom(0, PaneFor({clockH, clockH}));
          },
-         [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindCalendar); }, false, Title(L"Calendar"), false,
+         [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindCalendar); }, false,
+         Box(L"The widget \"Calendar\" was not added.", L"Calendar"), false,
          [] { EXPECT_EQ(SideList(1).size(), 1u) << "taken out again"; }},
         // The timer before it gives way to the note that would name the calendar: the box names the
         // calendar the user added, not the timer that was first in the list to lose its room.
@@ -438,7 +491,25 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
              const int timerH = HeightOf(Add(KindTimer, 1));
              UseRoom(0, PaneFor({clockH, timerH}));
          },
-         [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindCalendar); }, false, Title(L"Calendar"), false,
+         [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindCalendar); }, false,
+         Box(L"The widget \"Calendar\" was not added.", L"Calendar"), false,
+         [] { EXPECT_EQ(SideList(1).size(), 2u) << "taken out again"; }},
+        // A calendar that never fits and a calculator under it, the note naming the calendar on one line:
+        // a timer added after them does not fit, the note that would name it too takes a second line, the
+        // calculator gives way to it and the smaller timer takes the calculator's room. The timer was not
+        // added, and what it would have pushed out is the calculator.
+        {"a timer added that takes the room of the calculator before it",
+         [] {
+             const std::wstring family = TallCalendar(1);
+             ASSERT_TRUE(SetSetting(family, L"Name", NameFillingANoteLine()));
+             const int calculatorH = HeightOf(Add(KindCalc, 1));
+             DropCaches();
+             ASSERT_LE(HeightWith(Settings(), KindTimer), calculatorH - LineHeight(Dpi)) << "the timer is smaller";
+             UseRoom(0, PaneFor({calculatorH}) + Margin() / 2 + LineHeight(Dpi));
+             ASSERT_EQ(Room::Undrawable(), std::vector<std::wstring>{family}) << "the calculator is drawn";
+         },
+         [] { RunPaneCommand(PaneOf(1), -1, -1, CmdAddBase + KindTimer); }, false,
+         Box(L"The widget \"Timer\" was not added.", L"Calculator"), false,
          [] { EXPECT_EQ(SideList(1).size(), 2u) << "taken out again"; }},
         // The calendar still fits with its twenty lines; the two clocks after it do not.
         {"a calendar made taller that pushes the two clocks after it out",
@@ -460,7 +531,8 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
                  return ++dialogs == 1;
              });
          },
-         [=] { settingsOf(0); }, false, Titles(L"Tokyo, Oslo"), true,
+         [=] { settingsOf(0); }, false,
+         Box(L"The settings of the widget \"Calendar\" were not saved.", L"Tokyo, Oslo", true, true), true,
          [] { EXPECT_NE(ReadSettings(SideList(1)[0].id).Events, 20); }},
         {"the weather made smaller while a calendar never fits",
          [] {
@@ -503,7 +575,8 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
                  return ++dialogs == 1;
              });
          },
-         [=] { settingsOf(0); }, false, Title(L"Clock"), true,
+         [=] { settingsOf(0); }, false,
+         Box(L"The settings of the widget \"Weather\" were not saved.", L"Clock", false, true), true,
          [] {
              EXPECT_EQ(dialogs, 2) << "Cancel in the box goes back to the dialog";
              EXPECT_TRUE(ReadSettings(SideList(1)[0].id).WeatherLat.empty()) << "nothing changed";
@@ -518,7 +591,8 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
                  return true;
              });
          },
-         [] { RunPaneCommand(PaneOf(1), 0, -1, KindMenuBase + MenuNewCountdown); }, false, Title(L"Timer"), false,
+         [] { RunPaneCommand(PaneOf(1), 0, -1, KindMenuBase + MenuNewCountdown); }, false,
+         Box(L"The countdown was not added to the widget \"Timer\".", L"Timer"), false,
          [] {
              EXPECT_TRUE(StoredCountdowns(SideList(1)[0].id).empty());
              EXPECT_TRUE(FindLive(SideList(1)[0].id)->settings.countdowns.empty());
@@ -541,7 +615,7 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
              ASSERT_TRUE(live);
              (void)Click(nullptr, *live, &prompt);
          },
-         true, Title(L"Weather"), true, [] { EXPECT_EQ(ReadSettings(SideList(1)[0].id).WeatherLat, L"59.9100"); }},
+         true, Box(L"The settings of the widget \"Weather\" were not saved.", L"Weather", false, true), true, [] { EXPECT_EQ(ReadSettings(SideList(1)[0].id).WeatherLat, L"59.9100"); }},
         {"a widget without room moved to a side where it finds none either",
          [] {
              TallCalendar(0);
@@ -557,7 +631,8 @@ TEST_F(WidgetsRoom, AChangeIsKeptUnlessItLeavesAWidgetWithoutRoomThatHadIt)
              const int clockH = HeightOf(Add(KindClock, 1));
              UseRoom(PaneFor({clockH}), PaneFor({clockH}));
          },
-         [] { RunUndrawnCommand(510 + 1, 510, 1); }, false, Title(L"Clock"), false,
+         [] { RunUndrawnCommand(510 + 1, 510, 1); }, false, Box(L"The widget \"Calendar\" was not moved.", L"Clock"),
+         false,
          [] { EXPECT_EQ(SideList(1).size(), 1u) << "moved back"; }},
     };
     for (const Case& c : cases) {
