@@ -38,6 +38,15 @@ void HandWaitingKeysOn()
 
 } // namespace
 
+uint32_t MainWindow::TakesTheKeys() const
+{
+    if (!hwnd)
+        return 0;
+    HWND box = OpenModalBox(hwnd);
+    // Window handles fit in 32 bits, as they pass between 32- and 64-bit programs.
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(box ? box : hwnd));
+}
+
 bool MainWindow::ConnectHookHost(std::wstring& error)
 {
     hostConnectTick = GetTickCount();
@@ -116,15 +125,16 @@ void MainWindow::OnHookRequest(WPARAM code, LPARAM value, DWORD posted)
             step = "show";
         if (!visible)
             PlvShowPhases::Begin(takenMs);
-        // Shown but not in front: the host brings the window forward itself, or the menu's open
-        // box, which must stay in front of the window.
-        if (!Show() && hwnd) {
-            HWND box = OpenModalBox(hwnd);
-            value2 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(box ? box : hwnd));
-        }
+        // The answer names the window that takes the keys typed since the request: the menu's open
+        // box, which must stay in front of the window, or the window. In front or not, the host
+        // looks itself: it brings one that is not forward, and under Wine it hands the keys on once
+        // the window is in front.
+        (void)Show();
+        value2 = TakesTheKeys();
         break;
     case PlvHook::RequestAction::AnswerOnly:
         step = "show";
+        value2 = TakesTheKeys();
         break;
     case PlvHook::RequestAction::AnswerAlive:
         PlvLog::Print("menu", "host disarmed -> alive");

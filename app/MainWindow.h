@@ -443,6 +443,9 @@ public:
 private:
     // Connects to the hook host and says "ready"; false with an English error when it cannot.
     bool ConnectHookHost(std::wstring& error);
+    // What an answer to the host names as the window that takes the keys typed since its request,
+    // the menu shown: its open box, or else the window.
+    uint32_t TakesTheKeys() const;
     // Menu mode at creation: connected, or the user told why not and the window destroyed.
     bool ConnectAtCreation();
     // The widgets' live updates follow whether the menu is seen.

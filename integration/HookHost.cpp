@@ -35,6 +35,8 @@ std::atomic<bool> hookThreadEnds{false};
 std::atomic<bool> keyboardInstalled{false}, mouseInstalled{false};
 // Some slack for a thread timer that fires a little before its time.
 constexpr DWORD TimerSlackMs = 50;
+// How often, under Wine, the main thread looks for the window that takes the kept keys.
+constexpr DWORD FrontLookMs = 10;
 
 class SystemIo : public HookIo {
 public:
@@ -247,6 +249,9 @@ struct Host {
     // The hooks' requests heard so far, as the hook thread counts them.
     uint32_t heard = 0;
     bool wine = false; // Wine's layer is on (hookState.wine.on, set before the threads start)
+    DWORD requestSent = 0; // when the newest request went out
+    FrontWait front;        // Wine's layer: the answer's keys wait for their window
+    UINT_PTR frontTimer = 0;
 
     HANDLE Client() const { return server ? server->client.load() : nullptr; }
 
@@ -268,9 +273,15 @@ struct Host {
     }
     // The menu answered the newest request, or nobody will: the keys the hook kept since it went out
     // go on.
-    void HandOver()
+    void HandOver() { HandOver(heard); }
+    // The same for the requests heard up to number answered: keys kept for a later one wait for its
+    // own answer.
+    void HandOver(uint32_t answered)
     {
-        handOverAnswered = heard;
+        // Never back to fewer: an answer's keys waiting for their window may go on after a newer
+        // request's hand-over.
+        if (static_cast<int32_t>(answered - handOverAnswered.load()) > 0)
+            handOverAnswered = answered;
         handOverRequests++;
         PostThreadMessageW(hookThread, MsgHandOver, 0, 0);
     }
@@ -298,6 +309,7 @@ struct Host {
         bool allow = AllowSetForegroundWindow(uiPid) != FALSE;
         uint32_t code = trigger == 5 ? CodeShow : CodeToggle;
         if (HostSend(client, code, seq, 0)) {
+            requestSent = GetTickCount();
             PlvLog::Print("hook", "trigger=%s seq=%lu %s allow_fg=%d", TriggerName(trigger), static_cast<unsigned long>(seq),
                           trigger == 5 ? "ensure" : "toggle", allow ? 1 : 0);
             if (ack.Sent(seq, GetTickCount()) == AckWait::Timer::Start)
@@ -357,45 +369,61 @@ struct Host {
         case AckWait::Timer::Keep:
             break;
         }
-        if (value2 != 0)
-            BringForward(value, reinterpret_cast<HWND>(static_cast<uintptr_t>(value2)));
+        // The window that takes the keys when the menu showed itself: a window of another process is
+        // no business of the menu's.
+        HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(value2));
+        DWORD owner = 0;
+        if (window)
+            GetWindowThreadProcessId(window, &owner);
+        if (owner == 0 || owner != uiPid)
+            window = nullptr;
+        if (window && IsWindowVisible(window) && GetForegroundWindow() != window)
+            BringForward(value, window);
         // The keys go on once the menu has shown itself (with its search box taking them) or
         // hidden itself, after a window of the menu's behind has been brought forward.
         if (value != seq)
             return;
-        if (wine)
-            LetTheWindowInFrontCatchUp();
-        HandOver();
-    }
-
-    // Under Wine a window that takes the keyboard takes over the X server's key state when its thread
-    // next handles its X events: a Shift the host hands on before that is let go under the letter
-    // after it (seen: the host handed on "NotepadXyz4" in order, and Notepad, taking the keyboard
-    // back from the hidden menu, got "notepadXyz4"). A message the window in front answers shows its
-    // thread has handled what the X server sent it so far; a hung window is not waited for long.
-    // And Wine drops the keys injected while no window is in front: seen, after the menu hid itself,
-    // the letters handed on at once reached no window ("q7" after Ctrl+Esc, the N of "NotepadXyz19").
-    // The keys wait for a shown window in front too, as long.
-    static void LetTheWindowInFrontCatchUp()
-    {
-        const DWORD start = GetTickCount();
-        HWND front = GetForegroundWindow();
-        while ((!front || !IsWindowVisible(front)) && GetTickCount() - start < HoldMs) {
-            Sleep(5);
-            front = GetForegroundWindow();
+        if (!wine) {
+            HandOver();
+            return;
         }
-        DWORD_PTR result = 0;
-        if (front)
-            SendMessageTimeoutW(front, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, HoldMs, &result);
+        front.Answered(heard, window, requestSent);
+        LookInFront();
     }
 
-    // The menu's show did not get the foreground: the host, which had the last input, hands it on.
+    // Wine's layer: the answer's keys go on once their window is in front (FrontWait), looked for
+    // again every FrontLookMs meanwhile. And a window that takes the keyboard takes over the X
+    // server's key state when its thread next handles its X events: a Shift the host hands on before
+    // that is let go under the letter after it (seen: the host handed on "NotepadXyz4" in order, and
+    // Notepad, taking the keyboard back from the hidden menu, got "notepadXyz4"). A message the
+    // window in front answers shows its thread has handled what the X server sent it so far; a hung
+    // window is not waited for long.
+    void LookInFront()
+    {
+        HWND in = GetForegroundWindow();
+        uint32_t answered = 0;
+        if (!front.Ready(GetTickCount(), in, in && IsWindowVisible(in), answered)) {
+            if (!frontTimer)
+                frontTimer = SetTimer(nullptr, 0, FrontLookMs, nullptr);
+            return;
+        }
+        StopFrontTimer();
+        DWORD_PTR result = 0;
+        if (in)
+            SendMessageTimeoutW(in, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, HoldMs, &result);
+        HandOver(answered);
+    }
+    void StopFrontTimer()
+    {
+        if (frontTimer)
+            KillTimer(nullptr, frontTimer);
+        frontTimer = 0;
+    }
+
+    // The menu's shown window is not in front: the host, which had the last input, hands it the
+    // foreground.
     void BringForward(uint32_t value, HWND window)
     {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == 0 || owner != uiPid)
-            return; // a window of another process is no business of the menu's
         InjectDummy();
         bool ok = SetForegroundWindow(window) != FALSE;
         PlvLog::Print("hook", "seq %lu: the UI behind -> brought forward ok=%d front=%d", static_cast<unsigned long>(value),
@@ -606,6 +634,26 @@ uint32_t AckWait::Expire()
     return awaited;
 }
 
+void FrontWait::Answered(uint32_t answered, HWND window, DWORD sent)
+{
+    waiting_ = true;
+    answered_ = answered;
+    window_ = window;
+    sent_ = sent;
+}
+
+bool FrontWait::Ready(DWORD now, HWND front, bool shown, uint32_t& answered)
+{
+    if (!waiting_)
+        return false;
+    const bool come = front && shown && (!window_ || front == window_);
+    if (!come && now - sent_ < KeepLimitMs)
+        return false;
+    waiting_ = false;
+    answered = answered_;
+    return true;
+}
+
 WatchAction WatchTick(StartWatch& watch, int s, DWORD now, DWORD& goneAfter)
 {
     if (watch.netPending) {
@@ -754,6 +802,8 @@ int HostRun(const HostOptions& options)
                         }
                     } else if (host.ackTimer && message.wParam == host.ackTimer) {
                         host.OnAckExpired();
+                    } else if (host.frontTimer && message.wParam == host.frontTimer) {
+                        host.LookInFront();
                     }
                 }
                 // Every other thread message, the hooks' and the pipe's numbers posted from outside
@@ -766,6 +816,7 @@ int HostRun(const HostOptions& options)
         if (noMenuTimer)
             KillTimer(nullptr, noMenuTimer);
         host.StopAckTimer();
+        host.StopFrontTimer();
     }
 
     host.Disarm("host ends");

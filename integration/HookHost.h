@@ -54,6 +54,30 @@ private:
     std::deque<Open> open_;
 };
 
+// Under Wine the keys kept for a request go on, after the menu's answer, only once the window that
+// takes them is in front: Wine drops keys injected while no shown window is in front (as right after
+// the menu hid itself) and gives them to whichever window is, so that while a busy machine brings the
+// menu up they would reach the window behind it. The window is the one the answer names (the menu's
+// own when it showed itself), else any shown window. One that never comes is waited for as long as
+// the hook thread keeps keys at all (KeepLimitMs from the request): then the keys go to the window in
+// front, where the user sees them. Windows needs none of it: the menu is in front when it answers.
+class FrontWait {
+public:
+    // The menu answered the newest request heard: answered requests heard in all, the window it
+    // named (null for any shown window) and when the request went out.
+    void Answered(uint32_t answered, HWND window, DWORD sent);
+    // One look at the window in front (null for none) and whether it is shown: true when the keys
+    // go on now, with the count of requests heard when the answer came.
+    [[nodiscard]] bool Ready(DWORD now, HWND front, bool shown, uint32_t& answered);
+    bool Waiting() const { return waiting_; }
+
+private:
+    bool waiting_ = false;
+    uint32_t answered_ = 0;
+    HWND window_ = nullptr;
+    DWORD sent_ = 0;
+};
+
 // The 50 ms watch of Windows' own Start while armed.
 struct StartWatch {
     bool ours = false;    // the host opened Windows' Start itself

@@ -15,6 +15,14 @@ int64_t Since(DWORD time, DWORD base)
     return static_cast<int32_t>(time - base);
 }
 
+// Typed after the other: stamped after it, or in its millisecond and come after it, as keys of one
+// stamp go on in the order they came.
+bool TypedAfter(const KeptKey& key, const KeptKey& other)
+{
+    const int64_t apart = Since(key.time, other.time);
+    return apart > 0 || (apart == 0 && static_cast<int32_t>(key.serial - other.serial) > 0);
+}
+
 void Remember(HookThreadState& state, const KeptKey& key)
 {
     WineKeyState& wine = state.wine;
@@ -107,6 +115,7 @@ bool TakeLateSlot(HookThreadState& state, const KeyEvent& event, HookIo& io)
         next.time = next.stamp;
         next.arrived = io.Now();
         next.late = false;
+        next.serial = state.serial; // the place the queue gives it below
         release.moved = false;
         WineKeyState& wine = state.wine;
         for (int k = 0; k < wine.latelyCount; k++) {
@@ -351,6 +360,7 @@ void Keep(HookThreadState& state, KeptKey key, HookIo& io)
         key.time = press->time;
         key.moved = true;
     }
+    key.serial = state.serial; // the place the queue gives it, remembered with it
     Remember(state, key);
     Queue(state, key, io);
 }
@@ -362,7 +372,9 @@ void Keep(HookThreadState& state, KeptKey key, HookIo& io)
 // - Once a letter was pressed while a modifier was held, a letter pressed up to ModifierLetGoMs
 //   before the modifier's release is the next one, as a modifier is held over its own letter far
 //   longer: the release counts that much earlier ("NOtepad" before), but never ahead of a letter
-//   of its own stamp that came before it.
+//   of its own stamp that came before it. A letter of the press's own stamp that came before the
+//   press was typed before it, not while it was held (seen: "x7y2Z9" typed in a burst, the 2 and
+//   Shift in one millisecond and Shift's release a millisecond after Z, went on as "x7y2z9").
 // - Where the release's time was set from its press's (stamped before it, or its press came late),
 //   it came with the late clock and counts ModifierLetGoMs later.
 // No release goes before its own press. Keys of one stamp go in the order they came, and one key's
@@ -403,19 +415,17 @@ void Order(HookThreadState& state)
             order[i] = (at(i) + ModifierLetGoMs) * 4 + 3;
         } else {
             // What it was held over, among the keys kept lately, handed on or not.
-            bool pressed = false, letterHeld = false;
-            int64_t pressedAt = 0;
+            const KeptKey* pressed = nullptr;
             for (int j = 0; j < wine.latelyCount; j++) {
                 const KeptKey& other = wine.lately[j];
                 if (other.vk == key.vk && other.press && Since(other.time, base) <= at(i) &&
-                    (!pressed || Since(other.time, base) > pressedAt)) {
-                    pressed = true;
-                    pressedAt = Since(other.time, base);
-                }
+                    (!pressed || Since(other.time, pressed->time) > 0))
+                    pressed = &other;
             }
+            bool letterHeld = false;
             for (int j = 0; j < wine.latelyCount && pressed && !letterHeld; j++) {
                 const KeptKey& letter = wine.lately[j];
-                letterHeld = letter.press && !IsModifierKey(letter.vk) && Since(letter.time, base) >= pressedAt &&
+                letterHeld = letter.press && !IsModifierKey(letter.vk) && TypedAfter(letter, *pressed) &&
                              Since(letter.time, base) < at(i) - static_cast<int64_t>(ModifierLetGoMs);
             }
             bool sameStampBefore = false;

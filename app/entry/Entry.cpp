@@ -7,6 +7,7 @@
 #include "appearance/file/SettingsFile.h"
 #include "base/App.h"
 #include "base/Elevation.h"
+#include "base/KeyState.h"
 #include "base/Lang.h"
 #include "base/Log.h"
 #include "base/Screen.h"
@@ -14,6 +15,7 @@
 #include "base/Text.h"
 #include "diagnostics/Test.h"
 #include "integration/HookHost.h"
+#include "integration/HookKeys.h"
 #include "integration/Power.h"
 #include "integration/Setup.h"
 
@@ -232,6 +234,7 @@ int WinMain(HINSTANCE instance)
                 break;
             // What the window's own parts do not time inside a message is Windows' own work.
             PlvShowPhases::Part part(PlvShowPhases::System);
+            PlvKeyState::FollowReadKeys(msg, GetMessageExtraInfo() == static_cast<LPARAM>(PlvHook::TagPlv4));
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

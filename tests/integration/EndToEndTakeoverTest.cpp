@@ -190,20 +190,52 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == note; }, 5000)) << "Notepad in front";
     }
     void Key(const wchar_t* keys) { ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(std::wstring(L"key ") + keys)); }
-    // The Windows key through the host until the menu is hidden: a menu shown without the
-    // foreground is first shown in front.
+    // The menu's window, or a box of its own, is in front.
+    bool MenuInFront() const
+    {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(GetForegroundWindow(), &owner);
+        return menu && owner == menu->Pid();
+    }
+    // The Windows key through the host until the menu is hidden. Each press waits for the host's
+    // request for it and for the menu's answer to that very request, however long a busy machine
+    // takes: a show's "shown front=", written once the show was on the screen, answers no later
+    // key, and a key pressed again too soon reaches the menu after the hide and shows it again, in
+    // front of what the test does next. A menu shown without the foreground is first shown in
+    // front; a key lost before any hook is pressed again; a host that gave up on a slow answer is
+    // armed again before the next key.
     bool HideByKey()
     {
-        for (int tries = 0; tries < 3; tries++) {
+        for (int tries = 0; tries < 3 && MenuVisible(); tries++) {
+            const bool hides = MenuInFront();
             LogMark road;
             if (!PlvMainWindowTest::XdotoolAndWait(L"key super"))
                 return false;
-            if (!WaitFor([&] { return road.Has(" hidden") || road.Has("shown front="); }, 5000))
+            std::string seq;
+            if (!WaitFor([&] { return !(seq = RequestOf(road.Text())).empty(); }, 10000))
+                continue;
+            if (!hides) {
+                WaitFor([&] { return MenuInFront(); }, 10000);
+                continue;
+            }
+            const bool hidden =
+                WaitFor([&] { return road.Has("seq " + seq + " hidden") && !MenuVisible(); }, 10000);
+            if (road.Has("disarmed (no ack)") && !WaitFor([&] { return road.Has("armed (ui alive again)"); }, 10000))
                 return false;
-            if (WaitFor([] { return !MenuVisible(); }, 500))
+            if (hidden)
                 return true;
         }
-        return false;
+        return !MenuVisible();
+    }
+    // The number of the first request the host sent for the Windows key in a log's text, or nothing.
+    static std::string RequestOf(const std::string& log)
+    {
+        const std::string sent = "trigger=win seq=";
+        const size_t at = log.find(sent);
+        if (at == std::string::npos)
+            return {};
+        const size_t digits = at + sent.size();
+        return log.substr(digits, log.find_first_not_of("0123456789", digits) - digits);
     }
 };
 
@@ -990,13 +1022,14 @@ TEST_F(Takeover, ACtrlLetGoAfterCtrlEscHidTheMenuLeavesTheNextShowsLettersPlain)
             << "\nkey events: " << watch.TakeEvents() << "\n" << mark.Text();
         SetWindowTextW(noteEdit, L"");
 
+        watch.TakeRecord();
         LogMark typed;
         ASSERT_TRUE(PlvMainWindowTest::XdotoolAndWait(L"key super type --delay 0 " + word));
         WaitFor([&] { return PlvMainWindowTest::EditText(edit) == word; }, 5000);
         const std::wstring got = PlvMainWindowTest::EditText(edit), lost = PlvMainWindowTest::EditText(noteEdit);
         if (got != word || !lost.empty())
             wrong.push_back(PlvTestSupport::Printable(word + L": search box \"" + got + L"\", Notepad \"" + lost + L"\"") +
-                            "\n" + typed.Text());
+                            "\nkey events: " + watch.TakeEvents() + "\n" + typed.Text());
         SetWindowTextW(noteEdit, L"");
         ASSERT_TRUE(HideByKey()) << mark.Text();
     }

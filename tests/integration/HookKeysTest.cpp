@@ -377,6 +377,12 @@ TEST_P(HookKeysBothTest, KeysTypedBetweenARequestAndItsAnswerGoOnAsTyped)
                                       {Wait, PlvHook::HoldMs, Pass, nullptr},
                                       {Timer, 0, Pass, nullptr}};
     const std::vector<Step> ctrlZ = {Down(VK_LCONTROL, 1000), Down('Z', 1000), Up('Z', 1016), Up(VK_LCONTROL, 1016)};
+    // Stamped a millisecond at a time, as xdotool's burst reached the hooks under Wine: 2 and Shift in
+    // one millisecond, Z five later and Shift's release one after Z.
+    const std::vector<Step> burst = {
+        Down('X', 1000), Up('X', 1000), Down('7', 1000), Up('7', 1000), Down('Y', 1001), Up('Y', 1001),
+        Down('2', 1001), Up('2', 1001), Down(VK_LSHIFT, 1001), Down('Z', 1006), Up(VK_LSHIFT, 1007),
+        Up('Z', 1007), Down('9', 1007), Up('9', 1008)};
     struct Case {
         const char* what;
         std::vector<Step> steps;
@@ -385,6 +391,8 @@ TEST_P(HookKeysBothTest, KeysTypedBetweenARequestAndItsAnswerGoOnAsTyped)
         {"Note, typed with no gap: one stamp", Join({winTap, Word("Note", 1000, 100), answer}), "|Note"},
         {"Note, two events a tick", Join({winTap, Word("Note", 1000, 2), answer}), "|Note"},
         {"x7y2Z9, three events a tick", Join({winTap, Word("x7y2Z9", 1000, 3), answer}), "|x7y2Z9"},
+        {"x7y2Z9 in a burst: Shift pressed in the millisecond of the 2 before it", Join({winTap, burst, answer}),
+         "|x7y2Z9"},
         {"WordPad, one stamp", Join({winTap, Word("WordPad", 1000, 100), answer}), "|WordPad"},
         {"Control12, two events a tick", Join({winTap, Word("Control12", 1000, 2), answer}), "|Control12"},
         {"a rolled Shift: B pressed before Shift is let go",

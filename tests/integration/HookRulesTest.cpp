@@ -1,12 +1,14 @@
 // The rules of the conversation over the hook pipe that need no pipe: the wire format, the peer
-// comparison, the host's wait for answers, the watch of Windows' own Start and the menu's
-// handling of late requests and of its watchdog.
+// comparison, the host's wait for answers and, under Wine, for the window that takes the keys, the
+// watch of Windows' own Start and the menu's handling of late requests and of its watchdog.
 #include "integration/HookHost.h"
+#include "integration/HookKeys.h"
 #include "integration/HookPipe.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,73 @@ TEST(AckWait, NewerRequestIsTimedWhenTheAwaitedOneIsAnswered)
     EXPECT_EQ(wait.Acked(4, 3300, delay), AckWait::Timer::Keep);
     EXPECT_EQ(wait.Acked(3, 3400, delay), AckWait::Timer::Stop);
     EXPECT_EQ(wait.Pending(), 0u);
+}
+
+// Under Wine the keys kept for a request go on once the window that takes them is in front. Each row
+// is the host's looks at the window in front after the menu's answer, in milliseconds after it, the
+// show held back as a busy machine holds it: the keys go at the first look that finds their window,
+// so that they reach it, and at none before, when they would reach the window behind.
+TEST(FrontWait, TheKeysWaitForTheWindowThatTakesThem)
+{
+    const HWND menu = reinterpret_cast<HWND>(0x100), box = reinterpret_cast<HWND>(0x300);
+    const HWND behind = reinterpret_cast<HWND>(0x200);
+    constexpr DWORD Sent = 5000, Answer = Sent + 80; // the request went out, and was answered 80 ms later
+    struct Look {
+        DWORD after;
+        HWND front;
+        bool shown;
+    };
+    struct Case {
+        const char* what;
+        HWND named; // the window the answer names
+        std::vector<Look> looks;
+        int goes; // the look at which the keys go
+    } cases[] = {
+        {"shown: the menu in front at the answer", menu, {{0, menu, true}}, 0},
+        {"shown: the menu held back past 200 ms, the window behind in front until then",
+         menu,
+         {{0, behind, true}, {100, behind, true}, {200, behind, true}, {250, behind, true}, {300, menu, true}},
+         4},
+        {"shown: the menu in front but not shown yet", menu, {{0, menu, false}, {40, menu, true}}, 1},
+        {"shown with a box of its own open: the box", box, {{0, menu, true}, {30, box, true}}, 1},
+        {"hidden: no window in front for 250 ms, then the window behind",
+         nullptr,
+         {{0, nullptr, false}, {200, nullptr, false}, {250, behind, true}},
+         2},
+        {"hidden: the menu's hidden window still in front", nullptr, {{0, menu, false}, {30, behind, true}}, 1},
+        {"shown, but the menu never comes: the window in front once the hook thread keeps the keys no longer",
+         menu,
+         {{0, behind, true}, {1000, behind, true}, {PlvHook::KeepLimitMs - 81, behind, true},
+          {PlvHook::KeepLimitMs - 80, behind, true}},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlvHook::FrontWait wait;
+        wait.Answered(3, c.named, Sent);
+        int went = -1;
+        for (size_t i = 0; i < c.looks.size() && went < 0; i++) {
+            const Look& look = c.looks[i];
+            uint32_t answered = 0;
+            if (wait.Ready(Answer + look.after, look.front, look.shown, answered)) {
+                went = static_cast<int>(i);
+                EXPECT_EQ(answered, 3u) << "the requests heard when the answer came";
+            }
+        }
+        EXPECT_EQ(went, c.goes);
+        EXPECT_FALSE(wait.Waiting());
+        uint32_t again = 0;
+        EXPECT_FALSE(wait.Ready(Answer + 5000, behind, true, again)) << "the keys go on once";
+    }
+
+    // A newer answer takes the place of one whose window has not come.
+    PlvHook::FrontWait wait;
+    wait.Answered(3, menu, Sent);
+    uint32_t answered = 0;
+    EXPECT_FALSE(wait.Ready(Answer, behind, true, answered));
+    wait.Answered(4, nullptr, Sent + 300);
+    EXPECT_TRUE(wait.Ready(Sent + 400, behind, true, answered));
+    EXPECT_EQ(answered, 4u);
 }
 
 TEST(StartWatch, WindowsStartOpenedByAnotherPath)
