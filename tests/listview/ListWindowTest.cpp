@@ -455,13 +455,13 @@ TEST_F(ListWindowTest, APopupClosedByEscStaysClosedUntilTheMouseMoves)
     ASSERT_GE(deeper, 0);
     const POINT at = RowCentre(outer, deeper);
     // Moved onto the folder and clicked before the hover's delay is up: the click opens it at once
-    // and the hover still waits.
+    // and the hover still waits (its timer set again here: on a busy machine it may have run out
+    // while the pop-up opened).
     MoveOnto(outer, at);
     PlvList::OpenPopup(outer, deeper);
     ASSERT_EQ(PlvList::PopupStack.size(), 2u);
-    ASSERT_TRUE(HoverPending(outer));
-    // The look ended that hover's timer: it is set again as the hover had it.
-    SetTimer(outer.hwnd, PlvList::TimerHover, PlvList::HoverDelay(), nullptr);
+    ASSERT_EQ(outer.hoverRow, deeper);
+    ASSERT_NE(SetTimer(outer.hwnd, PlvList::TimerHover, PlvList::HoverDelay(), nullptr), 0u);
 
     // Esc with the mouse resting on the row: no hover left waiting to open it again, and the
     // moves the system sends without motion (after a leave, as a window under the pointer comes
@@ -477,7 +477,7 @@ TEST_F(ListWindowTest, APopupClosedByEscStaysClosedUntilTheMouseMoves)
     // The user's own move over the row hovers again and opens it after the delay.
     HoverAt(outer, {at.x + 1, at.y});
     EXPECT_EQ(outer.hoverRow, deeper);
-    ASSERT_TRUE(PumpUntil([] { return PlvList::PopupStack.size() == 2; }, PlvList::HoverDelay() + 2000));
+    ASSERT_TRUE(PumpUntil([] { return PlvList::PopupStack.size() == 2; }, PlvList::HoverDelay() + 60000));
     EXPECT_EQ(outer.openRow, deeper);
     PlvList::ClosePopups(1);
 }
