@@ -122,6 +122,18 @@ protected:
         ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
         PumpFor(100);
     }
+    // The fixture's window with the pop-up of the Nest folder open; the row of its Deeper folder.
+    void OpenNest(int& deeper)
+    {
+        ASSERT_NO_FATAL_FAILURE(LayFixture());
+        ASSERT_NO_FATAL_FAILURE(Open());
+        int nest = RowNamed(PlvList::MainView, L"PlvFx Nest");
+        ASSERT_GE(nest, 0);
+        PlvList::OpenPopup(PlvList::MainView, nest);
+        ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+        deeper = RowNamed(*PlvList::PopupStack[0], L"Deeper");
+        ASSERT_GE(deeper, 0);
+    }
     void Close()
     {
         DestroyMainWindow(window_);
@@ -241,15 +253,10 @@ TEST_F(ListWindowTest, ANewShortcutWhileRunningShowsAndTheKeyboardRowStaysOnItsE
 
 TEST_F(ListWindowTest, OpenPopupsComeBackAfterARebuildAndEscapeClosesThemOneLevelAtATime)
 {
-    LayFixture();
-    Open();
+    int deeper = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenNest(deeper));
     ListView& list = PlvList::MainView;
-    int nest = RowNamed(list, L"PlvFx Nest");
-    ASSERT_GE(nest, 0);
-    PlvList::OpenPopup(list, nest);
-    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
-    int deeper = RowNamed(*PlvList::PopupStack[0], L"Deeper");
-    ASSERT_GE(deeper, 0);
+    const int nest = list.openRow;
     PlvList::OpenPopup(*PlvList::PopupStack[0], deeper);
     ASSERT_EQ(PlvList::PopupStack.size(), 2u);
     EXPECT_EQ(PlvList::Rows(*PlvList::PopupStack[1])[0].name, L"Inner");
@@ -443,16 +450,9 @@ bool HoverPending(const ListView& list)
 
 TEST_F(ListWindowTest, APopupClosedByEscStaysClosedUntilTheMouseMoves)
 {
-    LayFixture();
-    Open();
-    ListView& list = PlvList::MainView;
-    int nest = RowNamed(list, L"PlvFx Nest");
-    ASSERT_GE(nest, 0);
-    PlvList::OpenPopup(list, nest);
-    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    int deeper = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenNest(deeper));
     ListView& outer = *PlvList::PopupStack[0];
-    int deeper = RowNamed(outer, L"Deeper");
-    ASSERT_GE(deeper, 0);
     const POINT at = RowCentre(outer, deeper);
     // Moved onto the folder and clicked before the hover's delay is up: the click opens it at once
     // and the hover still waits (its timer set again here: on a busy machine it may have run out
