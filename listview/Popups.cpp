@@ -481,6 +481,9 @@ bool CancelOneLevel()
         return true;
     }
     if (!PopupStack.empty()) {
+        // The pointer may rest on the row of the pop-up that closes: a hover still waiting from
+        // before, or a move the system sends there without motion, must not open it again.
+        StopHoverTimers();
         ClosePopups(static_cast<int>(PopupStack.size()));
         return true;
     }

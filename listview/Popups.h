@@ -31,7 +31,8 @@ bool IsPopupWindow(HWND window);
 void SetHover(ListView& list, int row, bool byMouse);
 void OnHoverTimer(ListView& list);
 void StopHoverTimers();
-// A mouse move at the position the keyboard stopped the timers at is ignored; any other clears it.
+// A mouse move at the position the keyboard or an Esc stopped the timers at is ignored; any other
+// clears it.
 bool HoverStoppedAt(POINT screen);
 // The menu show delay the hover waits (at least 1 ms).
 UINT HoverDelay();

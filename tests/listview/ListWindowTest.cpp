@@ -53,6 +53,15 @@ void HoverAt(const ListView& list, POINT client)
     SendMessageW(list.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
 }
 
+// The user's move onto the point, from a pixel below it: the pointer may rest on the point
+// since an earlier Esc or key stopped the hover there, and a move told there alone would rightly
+// be no hover.
+void MoveOnto(const ListView& list, POINT client)
+{
+    HoverAt(list, {client.x, client.y + 1});
+    HoverAt(list, client);
+}
+
 // A tree of count plain entries named "Entry n".
 ProgramsTree* SyntheticTree(int count)
 {
@@ -112,6 +121,18 @@ protected:
         ASSERT_TRUE(PlvList::WatcherRunning());
         ASSERT_TRUE(PumpUntil([] { return PlvList::CurrentTree != nullptr; }, 20000)) << "no tree from the watcher";
         PumpFor(100);
+    }
+    // The fixture's window with the pop-up of the Nest folder open; the row of its Deeper folder.
+    void OpenNest(int& deeper)
+    {
+        ASSERT_NO_FATAL_FAILURE(LayFixture());
+        ASSERT_NO_FATAL_FAILURE(Open());
+        int nest = RowNamed(PlvList::MainView, L"PlvFx Nest");
+        ASSERT_GE(nest, 0);
+        PlvList::OpenPopup(PlvList::MainView, nest);
+        ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+        deeper = RowNamed(*PlvList::PopupStack[0], L"Deeper");
+        ASSERT_GE(deeper, 0);
     }
     void Close()
     {
@@ -232,15 +253,10 @@ TEST_F(ListWindowTest, ANewShortcutWhileRunningShowsAndTheKeyboardRowStaysOnItsE
 
 TEST_F(ListWindowTest, OpenPopupsComeBackAfterARebuildAndEscapeClosesThemOneLevelAtATime)
 {
-    LayFixture();
-    Open();
+    int deeper = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenNest(deeper));
     ListView& list = PlvList::MainView;
-    int nest = RowNamed(list, L"PlvFx Nest");
-    ASSERT_GE(nest, 0);
-    PlvList::OpenPopup(list, nest);
-    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
-    int deeper = RowNamed(*PlvList::PopupStack[0], L"Deeper");
-    ASSERT_GE(deeper, 0);
+    const int nest = list.openRow;
     PlvList::OpenPopup(*PlvList::PopupStack[0], deeper);
     ASSERT_EQ(PlvList::PopupStack.size(), 2u);
     EXPECT_EQ(PlvList::Rows(*PlvList::PopupStack[1])[0].name, L"Inner");
@@ -411,7 +427,7 @@ TEST_F(ListWindowTest, AMouseThatRestsWhereTheKeyboardStoppedTheHoverDoesNotHove
     int folder = RowNamed(list, L"PlvFx Folder");
     ASSERT_GE(plain, 0);
     ASSERT_GE(folder, 0);
-    HoverAt(list, RowCentre(list, plain));
+    MoveOnto(list, RowCentre(list, plain));
     ASSERT_EQ(list.hoverRow, plain);
     PlvList::StopHoverTimers();
     // The keyboard moves the hover; a move the mouse reports where it rests changes nothing.
@@ -424,6 +440,46 @@ TEST_F(ListWindowTest, AMouseThatRestsWhereTheKeyboardStoppedTheHoverDoesNotHove
     EXPECT_EQ(list.hoverRow, plain);
     HoverAt(list, RowCentre(list, folder));
     EXPECT_EQ(list.hoverRow, folder);
+}
+
+// A hover timer of the list is waiting: KillTimer finds it (and ends it).
+bool HoverPending(const ListView& list)
+{
+    return KillTimer(list.hwnd, PlvList::TimerHover) != FALSE;
+}
+
+TEST_F(ListWindowTest, APopupClosedByEscStaysClosedUntilTheMouseMoves)
+{
+    int deeper = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenNest(deeper));
+    ListView& outer = *PlvList::PopupStack[0];
+    const POINT at = RowCentre(outer, deeper);
+    // Moved onto the folder and clicked before the hover's delay is up: the click opens it at once
+    // and the hover still waits (its timer set again here: on a busy machine it may have run out
+    // while the pop-up opened).
+    MoveOnto(outer, at);
+    PlvList::OpenPopup(outer, deeper);
+    ASSERT_EQ(PlvList::PopupStack.size(), 2u);
+    ASSERT_EQ(outer.hoverRow, deeper);
+    ASSERT_NE(SetTimer(outer.hwnd, PlvList::TimerHover, PlvList::HoverDelay(), nullptr), 0u);
+
+    // Esc with the mouse resting on the row: no hover left waiting to open it again, and the
+    // moves the system sends without motion (after a leave, as a window under the pointer comes
+    // or goes) start none.
+    EXPECT_TRUE(PlvList::CancelOneLevel());
+    ASSERT_EQ(PlvList::PopupStack.size(), 1u);
+    EXPECT_FALSE(HoverPending(outer)) << "the hover from before the Esc still waits";
+    SendMessageW(outer.hwnd, WM_MOUSELEAVE, 0, 0);
+    SendMessageW(outer.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_FALSE(HoverPending(outer)) << "a move without motion started a hover";
+    EXPECT_EQ(outer.hoverRow, -1);
+
+    // The user's own move over the row hovers again and opens it after the delay.
+    HoverAt(outer, {at.x + 1, at.y});
+    EXPECT_EQ(outer.hoverRow, deeper);
+    ASSERT_TRUE(PumpUntil([] { return PlvList::PopupStack.size() == 2; }, PlvList::HoverDelay() + 60000));
+    EXPECT_EQ(outer.openRow, deeper);
+    PlvList::ClosePopups(1);
 }
 
 TEST_F(ListWindowTest, APopupIsAsWideAsItsWidestNameWithTheGroupBadge)
