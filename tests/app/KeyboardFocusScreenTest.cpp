@@ -21,6 +21,11 @@ using namespace PlvMainWindowTest;
 
 namespace {
 
+// Every wait here ends at the event it waits for; its bound only ends a hang. The taskbar's process, the
+// X server and xdotool each take their turn before a click or a key has its effect, seconds on a busy
+// machine.
+constexpr DWORD HangMs = 60000;
+
 // The programs list's rows in the test prefix: its two empty folders around the fixture.
 constexpr int CounterRow = 1;
 constexpr int OuterRow = 2;
@@ -30,7 +35,7 @@ constexpr int InnerRow = 1;
 // A click on the empty desktop beside the window: another window becomes the active one.
 bool ClickAway(HWND main)
 {
-    return ClickAt({1100, 300}) && WaitFor([&] { return GetForegroundWindow() != main; }, 3000);
+    return ClickAt({1100, 300}) && WaitFor([&] { return GetForegroundWindow() != main; }, HangMs);
 }
 
 // The button of the window in Wine's taskbar: Wine's tray gives it the window's handle as its id.
@@ -112,7 +117,7 @@ protected:
         ASSERT_NE(main_, nullptr);
         edit_ = SearchEdit(main_);
         ASSERT_NE(edit_, nullptr) << "the search edit";
-        ASSERT_TRUE(WaitFor([&] { return (programs_ = ProgramsListOf(main_)) != nullptr; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return (programs_ = ProgramsListOf(main_)) != nullptr; }, HangMs));
         // The watcher hands over its first tree.
         Sleep(1500);
     }
@@ -139,7 +144,7 @@ TEST_F(KeyboardFocusScreenTest, EveryWayOfActivatingTheWindowLeavesTheKeyboardIn
     RECT list = {};
     GetWindowRect(programs_, &list);
     ASSERT_TRUE(ClickAt({(list.left + list.right) / 2, list.bottom - 30}));
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, HangMs));
     EXPECT_TRUE(FocusComesTo(edit_)) << "after a click in the window: " << FocusedWindow(main_);
     ASSERT_TRUE(TypeText(L"b"));
     EXPECT_TRUE(EditComesToShow(edit_, L"ab")) << Printable(EditText(edit_));
@@ -149,10 +154,10 @@ TEST_F(KeyboardFocusScreenTest, EveryWayOfActivatingTheWindowLeavesTheKeyboardIn
     ASSERT_NE(button, nullptr) << "the window's taskbar button";
     ASSERT_TRUE(ClickAway(main_));
     ASSERT_TRUE(ClickAt(CentreOf(button)));
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, HangMs));
     EXPECT_TRUE(FocusComesTo(edit_)) << "after the taskbar button: " << FocusedWindow(main_);
     // Activated by the taskbar's process, the window takes the X keyboard back a moment later.
-    ASSERT_TRUE(WaitFor([&] { return XKeyboardFocusIs(main_); }, 5000)) << "the X keyboard after the taskbar button";
+    ASSERT_TRUE(WaitFor([&] { return XKeyboardFocusIs(main_); }, HangMs)) << "the X keyboard after the taskbar button";
     ASSERT_TRUE(TypeText(L"c"));
     EXPECT_TRUE(EditComesToShow(edit_, L"abc")) << Printable(EditText(edit_));
 
@@ -160,12 +165,12 @@ TEST_F(KeyboardFocusScreenTest, EveryWayOfActivatingTheWindowLeavesTheKeyboardIn
     // minimising). The clicks are further apart than a double click.
     Sleep(GetDoubleClickTime() + 200);
     ASSERT_TRUE(ClickAt(CentreOf(button)));
-    ASSERT_TRUE(WaitFor([&] { return IsIconic(main_) != FALSE; }, 3000)) << "minimised";
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(main_) != FALSE; }, HangMs)) << "minimised";
     Sleep(GetDoubleClickTime() + 200);
     ASSERT_TRUE(ClickAt(CentreOf(button)));
-    ASSERT_TRUE(WaitFor([&] { return !IsIconic(main_) && GetForegroundWindow() == main_; }, 3000)) << "restored";
+    ASSERT_TRUE(WaitFor([&] { return !IsIconic(main_) && GetForegroundWindow() == main_; }, HangMs)) << "restored";
     EXPECT_TRUE(FocusComesTo(edit_)) << "after restoring: " << FocusedWindow(main_);
-    ASSERT_TRUE(WaitFor([&] { return XKeyboardFocusIs(main_); }, 5000)) << "the X keyboard after restoring";
+    ASSERT_TRUE(WaitFor([&] { return XKeyboardFocusIs(main_); }, HangMs)) << "the X keyboard after restoring";
     ASSERT_TRUE(TypeText(L"d"));
     EXPECT_TRUE(EditComesToShow(edit_, L"d")) << Printable(EditText(edit_));
 }
@@ -179,11 +184,11 @@ TEST_F(KeyboardFocusScreenTest, EscAfterAFailedStartClearsTheTextAndKeepsTheWind
     ASSERT_TRUE(EditComesToShow(edit_, L"plvfxstartsnothing")) << Printable(EditText(edit_));
     ASSERT_TRUE(PressKeys(L"Return"));
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindWindowW(L"#32770", PlvApp::ProductName)) != nullptr; }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindowW(L"#32770", PlvApp::ProductName)) != nullptr; }, HangMs))
         << "the start failed with a box";
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, HangMs));
     ASSERT_TRUE(PressKeys(L"Return")) << "OK";
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && GetForegroundWindow() == main_; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && GetForegroundWindow() == main_; }, HangMs));
     EXPECT_TRUE(FocusComesTo(edit_)) << "after the box: " << FocusedWindow(main_);
 
     ASSERT_TRUE(PressKeys(L"Escape"));
@@ -203,15 +208,15 @@ TEST_F(KeyboardFocusScreenTest, TheModeListGivesTheKeyboardBackToTheSearchEdit)
     // By the mouse: Regex chosen in the list, then letters that would pick modes in the box.
     ASSERT_TRUE(ClickAt(CentreOf(mode)));
     HWND dropped = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (dropped = DroppedList()) != nullptr; }, 3000)) << "the mode list opened";
+    ASSERT_TRUE(WaitFor([&] { return (dropped = DroppedList()) != nullptr; }, HangMs)) << "the mode list opened";
     int itemHeight = static_cast<int>(SendMessageW(dropped, LB_GETITEMHEIGHT, 0, 0));
     ASSERT_GT(itemHeight, 0);
     POINT regex = {0, 2 * itemHeight + itemHeight / 2};
     ClientToScreen(dropped, &regex);
     regex.x += 12;
     ASSERT_TRUE(ClickAt(regex));
-    ASSERT_TRUE(WaitFor([] { return DroppedList() == nullptr; }, 3000)) << "the mode list closed";
-    ASSERT_TRUE(WaitFor([] { return SavedMode() == 2; }, 3000)) << "Regex chosen: " << SavedMode();
+    ASSERT_TRUE(WaitFor([] { return DroppedList() == nullptr; }, HangMs)) << "the mode list closed";
+    ASSERT_TRUE(WaitFor([] { return SavedMode() == 2; }, HangMs)) << "Regex chosen: " << SavedMode();
     EXPECT_TRUE(FocusComesTo(edit_)) << "after the mode list: " << FocusedWindow(main_);
     ASSERT_TRUE(TypeText(L"pno"));
     EXPECT_TRUE(EditComesToShow(edit_, L"pno")) << Printable(EditText(edit_));
@@ -222,11 +227,11 @@ TEST_F(KeyboardFocusScreenTest, TheModeListGivesTheKeyboardBackToTheSearchEdit)
     ASSERT_TRUE(PressKeys(L"Escape"));
     ASSERT_TRUE(EditComesToShow(edit_, L"")) << Printable(EditText(edit_));
     ASSERT_TRUE(ClickAt(CentreOf(mode)));
-    ASSERT_TRUE(WaitFor([] { return DroppedList() != nullptr; }, 3000)) << "the mode list opened again";
+    ASSERT_TRUE(WaitFor([] { return DroppedList() != nullptr; }, HangMs)) << "the mode list opened again";
     ASSERT_TRUE(PressKeys(L"Up"));
     ASSERT_TRUE(PressKeys(L"Return"));
-    ASSERT_TRUE(WaitFor([] { return DroppedList() == nullptr; }, 3000)) << "Enter closed the mode list";
-    ASSERT_TRUE(WaitFor([] { return SavedMode() == 1; }, 3000)) << "Plain Text chosen: " << SavedMode();
+    ASSERT_TRUE(WaitFor([] { return DroppedList() == nullptr; }, HangMs)) << "Enter closed the mode list";
+    ASSERT_TRUE(WaitFor([] { return SavedMode() == 1; }, HangMs)) << "Plain Text chosen: " << SavedMode();
     EXPECT_TRUE(FocusComesTo(edit_)) << "after the mode list: " << FocusedWindow(main_);
     ASSERT_TRUE(TypeText(L"wr"));
     EXPECT_TRUE(EditComesToShow(edit_, L"wr")) << Printable(EditText(edit_));
@@ -241,8 +246,10 @@ TEST_F(KeyboardFocusScreenTest, EscClosesThePopupsOpenedByClicksOneLevelAtOnce)
     ASSERT_NE(button, nullptr) << "the window's taskbar button";
     ASSERT_TRUE(ClickAway(main_));
     ASSERT_TRUE(ClickAt(CentreOf(button)));
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, 3000));
-    Sleep(500);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, HangMs));
+    // Activated by the taskbar's process, the window takes the X keyboard back later, and the Escs
+    // typed before then go to the taskbar.
+    ASSERT_TRUE(WaitFor([&] { return XKeyboardFocusIs(main_); }, HangMs)) << "the X keyboard after the taskbar button";
     ASSERT_NO_FATAL_FAILURE(EscapeTwoClickedPopups(main_, programs_, OuterRow, InnerRow));
 
     // After the pop-ups the keys still go to the search edit.
@@ -256,7 +263,7 @@ TEST_F(KeyboardFocusScreenTest, ADoubleClickOnAProgramStartsItOnce)
     Open();
     const POINT counter = RowPoint(programs_, CounterRow, false);
     ASSERT_TRUE(ClickAt(counter, 2));
-    ASSERT_TRUE(WaitFor([&] { return Lines(counter_) >= 1; }, 15000)) << "the double click started the program";
+    ASSERT_TRUE(WaitFor([&] { return Lines(counter_) >= 1; }, HangMs)) << "the double click started the program";
     // A second start would have come by now.
     Sleep(3000);
     EXPECT_EQ(Lines(counter_), 1) << "one start for a double click";
@@ -264,7 +271,7 @@ TEST_F(KeyboardFocusScreenTest, ADoubleClickOnAProgramStartsItOnce)
     // A click after the double-click time is a start of its own.
     Sleep(GetDoubleClickTime() + 200);
     ASSERT_TRUE(ClickAt(counter));
-    EXPECT_TRUE(WaitFor([&] { return Lines(counter_) == 2; }, 15000)) << "the next click started it again";
+    EXPECT_TRUE(WaitFor([&] { return Lines(counter_) == 2; }, HangMs)) << "the next click started it again";
 }
 
 } // namespace
