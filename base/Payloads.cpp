@@ -46,10 +46,34 @@ std::vector<Command>& Commands()
     return *commands;
 }
 
-uint64_t Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// The windows purged as they go and not gone yet, under the same lock. A sender that a bounded
+// stop let go, or one never stopped (a folder read), may post to such a window until it is
+// destroyed; the post would succeed, its message be dropped with the window, and its payload stay
+// in the record for good. A handle is not given out again right after its window is gone (its
+// slot's generation changes), so one that is no window now is simply forgotten.
+std::vector<HWND>& Purged()
+{
+    static std::vector<HWND>* purged = new std::vector<HWND>;
+    return *purged;
+}
+
+// Whether a post to the window may be recorded now; under the lock. A window already gone is
+// refused too, so that a late sender's post never shows in the record even for a moment.
+bool Accepts(HWND window)
+{
+    std::vector<HWND>& purged = Purged();
+    purged.erase(std::remove_if(purged.begin(), purged.end(), [](HWND w) { return !IsWindow(w); }), purged.end());
+    return IsWindow(window) && std::find(purged.begin(), purged.end(), window) == purged.end();
+}
+
+// The command's number in the record; 0 (nothing recorded) when it is posted and the window does
+// not accept it.
+uint64_t Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool posted)
 {
     static uint64_t last = 0;
     std::lock_guard<PlvSync::Lock> guard(Lock());
+    if (posted && !Accepts(window))
+        return 0;
     const uint64_t number = ++last;
     Commands().push_back({window, message, wParam, lParam, number});
     return number;
@@ -122,9 +146,16 @@ bool PostRaw(HWND window, UINT message, WPARAM wParam, void* payload, Deleter de
             deleter(payload);
         return false;
     }
+    bool accepted = false;
     {
         std::lock_guard<PlvSync::Lock> guard(Lock());
-        Record().push_back({window, message, payload, deleter});
+        accepted = Accepts(window);
+        if (accepted)
+            Record().push_back({window, message, payload, deleter});
+    }
+    if (!accepted) {
+        deleter(payload);
+        return false;
     }
     if (PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(payload)))
         return true;
@@ -165,6 +196,8 @@ size_t PurgeWindow(HWND window)
 {
     {
         std::lock_guard<PlvSync::Lock> guard(Lock());
+        if (Accepts(window))
+            Purged().push_back(window);
         std::vector<Command>& commands = Commands();
         commands.erase(std::remove_if(commands.begin(), commands.end(),
                                       [&](const Command& command) { return command.window == window; }),
@@ -188,7 +221,9 @@ bool PostCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!window)
         return false;
-    const uint64_t number = Record(window, message, wParam, lParam);
+    const uint64_t number = Record(window, message, wParam, lParam, true);
+    if (!number)
+        return false;
     if (PostMessageW(window, message, wParam, lParam))
         return true;
     (void)Forget(number);
@@ -199,7 +234,8 @@ LRESULT SendCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!window)
         return 0;
-    const uint64_t number = Record(window, message, wParam, lParam);
+    // A window going away may still be asked while it is destroyed: its answer leaves nothing.
+    const uint64_t number = Record(window, message, wParam, lParam, false);
     LRESULT result = SendMessageW(window, message, wParam, lParam);
     // The receiver takes the newest equal command, this one; when it did not take it (a window
     // being destroyed), it is forgotten here, and an equal one still queued keeps its own.
@@ -219,6 +255,15 @@ bool TakeCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
     }
     return false;
+}
+
+std::vector<PendingPair> PendingPairs()
+{
+    std::lock_guard<PlvSync::Lock> guard(Lock());
+    std::vector<PendingPair> pairs;
+    for (const Entry& entry : Record())
+        pairs.push_back({entry.window, entry.message});
+    return pairs;
 }
 
 size_t PendingCommands(HWND window)

@@ -8,13 +8,15 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace PlvPayloads {
 
 using Deleter = void (*)(void* payload);
 
 // Registers the payload for (window, message) and posts it with wParam; false (payload freed)
-// when the window is null or PostMessageW fails. A null payload is refused.
+// when the window is null, gone or purged (PurgeWindow), or PostMessageW fails. A null payload is
+// refused.
 bool PostRaw(HWND window, UINT message, WPARAM wParam, void* payload, Deleter deleter);
 // The registered payload posted to the window with that message and lParam, taken out of the
 // record; null when the record does not hold it.
@@ -25,10 +27,18 @@ bool Discard(HWND window, UINT message, LPARAM lParam);
 // and frees every payload the record still holds for the pair. Returns the payloads freed.
 size_t Purge(HWND window, UINT message);
 // Frees every payload the record holds for the window, whatever the message, and forgets its
-// commands.
+// commands. Called as the window goes: from then on every post of a payload or a command to it is
+// refused, so that a sender let go by a bounded stop, or one never stopped, leaves nothing behind.
 size_t PurgeWindow(HWND window);
 // Payloads registered and not taken, for one pair or (window null) in all.
 size_t Pending(HWND window = nullptr, UINT message = 0);
+// The window and message of each payload registered and not taken, in the order posted: a test
+// that finds one left names its sender.
+struct PendingPair {
+    HWND window;
+    UINT message;
+};
+std::vector<PendingPair> PendingPairs();
 
 template <typename T>
 bool Post(HWND window, UINT message, WPARAM wParam, T* payload)
@@ -53,7 +63,8 @@ std::unique_ptr<T> Take(HWND window, UINT message, LPARAM lParam)
 // message, and a posted message names no sender: the window acts on such a message only when
 // TakeCommand finds it in the record, where this process's sender put it.
 //
-// Records the command and posts it; false (nothing recorded) when the post fails.
+// Records the command and posts it; false (nothing recorded) when the window is gone or purged or
+// the post fails.
 bool PostCommand(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // Records the command for the length of a SendMessageW and returns the window's answer; a
 // receiver that did not take it leaves nothing behind.

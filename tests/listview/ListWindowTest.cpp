@@ -8,6 +8,7 @@
 #include "base/Payloads.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "integration/Schedule.h"
 #include "launch/Launch.h"
 #include "listview/GroupBadge.h"
 #include "listview/ItemMenu.h"
@@ -26,8 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <shellapi.h>
@@ -74,6 +79,46 @@ ProgramsTree* SyntheticTree(int count)
         tree->root.children.push_back(entry);
     }
     return tree;
+}
+
+// The menu's windows by name, taken while they live: the lists by their part, the others by class.
+using WindowNames = std::vector<std::pair<HWND, std::string>>;
+
+WindowNames NamesOfWindows(HWND main)
+{
+    WindowNames names = {{PlvList::MainView.hwnd, "programs list"}, {PlvList::ItemsView.hwnd, "left panel list"},
+                         {PlvList::FoldersView.hwnd, "folders list"},  {PlvList::RecentView.hwnd, "recent list"},
+                         {PlvList::ResultsView.hwnd, "results list"},  {main, "main window"}};
+    EnumChildWindows(
+        main,
+        [](HWND child, LPARAM given) {
+            auto& found = *reinterpret_cast<WindowNames*>(given);
+            wchar_t name[128] = {};
+            GetClassNameW(child, name, 128);
+            found.push_back({child, "a " + PlvTestSupport::Printable(name) + " window"});
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&names));
+    return names;
+}
+
+// The payloads the record still holds, each as its window and message, so that a failure names the
+// sender that left it. The record is the process's: a payload an earlier case left shows here too.
+std::string PendingPayloads(const WindowNames& names)
+{
+    std::string text;
+    for (const PlvPayloads::PendingPair& pair : PlvPayloads::PendingPairs()) {
+        auto named = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.first == pair.window; });
+        char message[32];
+        if (pair.message >= WM_APP)
+            std::snprintf(message, sizeof(message), "WM_APP+0x%X", pair.message - WM_APP);
+        else
+            std::snprintf(message, sizeof(message), "message 0x%X", pair.message);
+        char unknown[64];
+        std::snprintf(unknown, sizeof(unknown), "a window %p of an earlier case", static_cast<void*>(pair.window));
+        text += (named != names.end() ? named->second : std::string(unknown)) + " " + message + "; ";
+    }
+    return text.empty() ? "none" : text;
 }
 
 class ListWindowTest : public testing::Test {
@@ -731,8 +776,9 @@ TEST_F(ListWindowTest, ExitWithTreesQueuedFreesEveryPayloadAndStopsTheWatcher)
     for (int i = 0; i < 5; i++)
         ASSERT_TRUE(PlvPayloads::Post(programs, PlvList::MsgProgramsScanned, 0, SyntheticTree(3)));
     EXPECT_EQ(PlvPayloads::Pending(programs, PlvList::MsgProgramsScanned), 5u);
+    const WindowNames names = NamesOfWindows(window_->hwnd);
     DestroyWindow(window_->hwnd);
-    EXPECT_EQ(PlvPayloads::Pending(), 0u) << "every payload is freed at teardown";
+    EXPECT_EQ(PlvPayloads::Pending(), 0u) << "every payload is freed at teardown; left: " << PendingPayloads(names);
     EXPECT_FALSE(PlvList::WatcherRunning());
     EXPECT_EQ(PlvList::CurrentTree, nullptr);
     EXPECT_FALSE(IsWindow(programs));
@@ -740,6 +786,77 @@ TEST_F(ListWindowTest, ExitWithTreesQueuedFreesEveryPayloadAndStopsTheWatcher)
     EXPECT_EQ(PlvList::CurrentTree, nullptr) << "no queued tree reached the lists after teardown";
     EXPECT_EQ(WaitForSingleObject(watcher, 0), WAIT_OBJECT_0) << "the watcher thread has ended";
     CloseHandle(watcher);
+}
+
+// A sender held until the programs list is being destroyed, after the teardown purged what the
+// record held for it: the task markers' reader, whose thread posts its list to the programs list.
+struct LateSender {
+    static inline HWND list = nullptr;
+    static inline HANDLE release = nullptr;
+    static inline std::atomic<HANDLE> thread{nullptr};
+    static inline bool endedInTheTeardown = false;
+
+    // At the list's WM_DESTROY the window still takes posts: the sender is let go and waited for.
+    static LRESULT CALLBACK OnCall(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->message == WM_DESTROY && call->hwnd == list && thread.load()) {
+            SetEvent(release);
+            // A hang guard only: the sender has nothing left to do but post.
+            endedInTheTeardown = WaitForSingleObject(thread.load(), 60000) == WAIT_OBJECT_0 && IsWindow(list);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HHOOK hook = nullptr;
+    LateSender()
+    {
+        release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        endedInTheTeardown = false;
+        PlvSchedule::SetMarkerReaderForTests([](std::wstring&) {
+            HANDLE self = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
+            HANDLE none = nullptr;
+            if (!thread.compare_exchange_strong(none, self))
+                CloseHandle(self);
+            WaitForSingleObject(release, 120000);
+            return std::vector<std::wstring>{L"plv-timer:lock"};
+        });
+    }
+    ~LateSender()
+    {
+        if (hook)
+            UnhookWindowsHookEx(hook);
+        SetEvent(release);
+        if (HANDLE held = thread.exchange(nullptr)) {
+            WaitForSingleObject(held, 60000);
+            CloseHandle(held);
+        }
+        PlvSchedule::SetMarkerReaderForTests({});
+        CloseHandle(release);
+        list = nullptr;
+    }
+};
+
+TEST_F(ListWindowTest, APayloadPostedWhileTheListsAreDestroyedIsFreedNotKept)
+{
+    LateSender sender;
+    Open();
+    // Another refresh's thread may still be reading: the held one starts once it is done.
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            PlvSchedule::RefreshTaskList();
+            return LateSender::thread.load() != nullptr;
+        },
+        20000))
+        << "the task markers' reader never started";
+    LateSender::list = PlvList::MainView.hwnd;
+    sender.hook = SetWindowsHookExW(WH_CALLWNDPROC, LateSender::OnCall, nullptr, GetCurrentThreadId());
+    ASSERT_NE(sender.hook, nullptr);
+
+    const WindowNames names = NamesOfWindows(window_->hwnd);
+    DestroyWindow(window_->hwnd);
+    ASSERT_TRUE(LateSender::endedInTheTeardown) << "the sender did not post while the list was destroyed";
+    EXPECT_EQ(PlvPayloads::Pending(), 0u) << "left: " << PendingPayloads(names);
 }
 
 } // namespace

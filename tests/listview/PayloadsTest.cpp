@@ -4,6 +4,8 @@
 #include "base/Payloads.h"
 #include "base/Sync.h"
 
+#include "Support.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -116,6 +118,57 @@ TEST_F(PayloadsTest, PurgeRemovesQueuedMessagesAndFreesWhatWorkersPosted)
     EXPECT_EQ(static_cast<int>(freed), 200 - taken);
     EXPECT_EQ(alive, 0);
     EXPECT_TRUE(Drain().empty()) << "no message is left to deliver a freed payload";
+}
+
+TEST_F(PayloadsTest, AWindowPurgedAsItGoesIsPostedNothingMore)
+{
+    // Until it is destroyed the window still takes posts, which would go with its queue and leave
+    // their payloads in the record for good.
+    ASSERT_TRUE(PlvPayloads::Post(window_, Msg, 0, new Counted));
+    EXPECT_EQ(PlvPayloads::PurgeWindow(window_), 1u);
+    EXPECT_FALSE(PlvPayloads::Post(window_, Msg, 0, new Counted));
+    EXPECT_FALSE(PlvPayloads::PostCommand(window_, Msg, 1, 2));
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(PlvPayloads::Pending(window_, Msg), 0u);
+    EXPECT_EQ(PlvPayloads::PendingCommands(window_), 0u);
+    // Only the message of the payload posted before the purge is queued, and it finds nothing.
+    std::vector<LPARAM> queued = Drain();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(PlvPayloads::Take<Counted>(window_, Msg, queued[0]), nullptr);
+
+    // Workers posting while another window is purged: every post that ends after the purge is
+    // refused, each worker's last one among them.
+    HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    std::atomic<bool> purged{false};
+    std::atomic<int> refusedAfter{0};
+    std::vector<PlvSync::Thread> workers;
+    for (int t = 0; t < 4; t++) {
+        workers.emplace_back([&] {
+            for (;;) {
+                const bool after = purged.load();
+                const bool posted = PlvPayloads::Post(other, Msg, 0, new Counted);
+                if (after) {
+                    refusedAfter += posted ? 0 : 1;
+                    return;
+                }
+                Sleep(1); // a pace, so that the record stays small
+            }
+        });
+    }
+    // The purge comes while the workers post (a hang guard only).
+    const bool posting = PlvTestSupport::WaitUntil([&] { return PlvPayloads::Pending(other, Msg) > 0; }, 60000);
+    PlvPayloads::PurgeWindow(other);
+    EXPECT_EQ(PlvPayloads::Pending(other, Msg), 0u);
+    purged = true;
+    for (PlvSync::Thread& worker : workers)
+        worker.join();
+    ASSERT_TRUE(posting) << "the workers never posted";
+    EXPECT_EQ(refusedAfter, 4);
+    EXPECT_EQ(PlvPayloads::Pending(other, Msg), 0u);
+    EXPECT_EQ(alive, 0);
+    // The window's queued messages go with it; no payload was left for them.
+    DestroyWindow(other);
 }
 
 TEST_F(PayloadsTest, PurgeLeavesOtherWindowsAndMessages)
