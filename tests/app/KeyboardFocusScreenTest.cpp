@@ -249,7 +249,8 @@ TEST_F(KeyboardFocusScreenTest, EscClosesThePopupsOpenedByClicksOneLevelAtOnce)
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main_; }, HangMs));
     // Activated by the taskbar's process, the window takes the X keyboard back later, and the Escs
     // typed before then go to the taskbar.
-    ASSERT_TRUE(WaitFor([&] { return XKeyboardFocusIs(main_); }, HangMs)) << "the X keyboard after the taskbar button";
+    ASSERT_TRUE(WaitFor([&] { return XKeyboardFocusIs(main_); }, HangMs))
+        << "the X keyboard after the taskbar button is with " << XKeyboardFocusOwner();
     ASSERT_NO_FATAL_FAILURE(EscapeTwoClickedPopups(main_, programs_, OuterRow, InnerRow));
 
     // After the pop-ups the keys still go to the search edit.

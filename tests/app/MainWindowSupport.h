@@ -567,18 +567,15 @@ inline bool RunXdotool(const std::wstring& arguments)
     return PlvTestSupport::StartLinux(L"Z:\\usr\\bin\\xdotool", L"xdotool " + arguments);
 }
 
-// True when the X server's keyboard focus is on the window (a top-level window of any process):
-// under Wine the keys the X server hands a window that has the foreground but not yet the X focus
-// go elsewhere. Wine keeps each top-level window's X window in a property; xdotool says which has
-// the focus, into a file, since Wine gives no handle that waits for a Linux program.
-inline bool XKeyboardFocusIs(HWND window)
+// The X window that has the keyboard, as xdotool reads it, into a file, since Wine gives no handle
+// that waits for a Linux program; 0 when it cannot be read.
+inline uintptr_t XKeyboardFocus()
 {
-    const auto xWindow = reinterpret_cast<uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
     using UnixName = char*(CDECL*)(const wchar_t*);
     const auto unixName =
         reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    if (!xWindow || !unixName)
-        return false;
+    if (!unixName)
+        return 0;
     static int calls = 0;
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
@@ -586,18 +583,53 @@ inline bool XKeyboardFocusIs(HWND window)
                               std::to_wstring(++calls) + L".txt";
     char* unixPath = unixName(file.c_str());
     if (!unixPath)
-        return false;
+        return 0;
     const std::string path = unixPath;
     HeapFree(GetProcessHeap(), 0, unixPath);
     const std::string script = "xdotool getwindowfocus > '" + path + ".part' && mv '" + path + ".part' '" + path + "'";
     std::wstring command = L"sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
     if (!PlvTestSupport::StartLinux(L"Z:\\bin\\sh", command))
-        return false;
+        return 0;
     std::string focus;
     for (DWORD start = GetTickCount(); GetTickCount() - start < 3000 && focus.empty(); Sleep(10))
         focus = PlvTestSupport::ReadFileBytes(file);
     DeleteFileW(file.c_str());
-    return !focus.empty() && std::strtoull(focus.c_str(), nullptr, 10) == xWindow;
+    return focus.empty() ? 0 : static_cast<uintptr_t>(std::strtoull(focus.c_str(), nullptr, 10));
+}
+
+// True when the X server's keyboard focus is on the window (a top-level window of any process):
+// under Wine the keys the X server hands a window that has the foreground but not yet the X focus
+// go elsewhere. Wine keeps each top-level window's X window in a property.
+inline bool XKeyboardFocusIs(HWND window)
+{
+    const auto xWindow = reinterpret_cast<uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
+    return xWindow && XKeyboardFocus() == xWindow;
+}
+
+// Which top-level window has the X keyboard, by its class and process, for a failure's message.
+inline std::string XKeyboardFocusOwner()
+{
+    struct Search {
+        uintptr_t focus;
+        std::string found;
+    } search{XKeyboardFocus(), {}};
+    if (!search.focus)
+        return "none read";
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(param);
+            if (reinterpret_cast<uintptr_t>(GetPropW(window, L"__wine_x11_whole_window")) != search->focus)
+                return TRUE;
+            char name[128] = {};
+            GetClassNameA(window, name, static_cast<int>(sizeof(name)));
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            search->found = std::string("\"") + name + "\" of process " + std::to_string(pid) +
+                            (IsWindowVisible(window) ? "" : " (hidden)");
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found.empty() ? "X window " + std::to_string(search.focus) + ", no window of Wine's" : search.found;
 }
 
 // Runs xdotool through a helper process of its own (see plv_xdo) and waits for it to end; true
